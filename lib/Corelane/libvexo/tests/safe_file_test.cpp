@@ -1,0 +1,180 @@
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "scratch_folder.hpp"
+#include "testkit/child_process.hpp"
+#include "vexo/safe_file.hpp"
+#include "vexo/safe_file_steps.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vexo::SafeWriteStep;
+
+bool save(const fs::path& path, std::string_view content) {
+    std::ofstream stream = vexo::open_temp_for_writing(path, std::ios::binary);
+    stream.write(content.data(), static_cast<std::streamsize>(content.size()));
+    return vexo::finalize_temp_file(path, stream);
+}
+
+std::string read_with_backup(const fs::path& path) {
+    std::ifstream stream = vexo::open_for_reading_with_backup(path, std::ios::binary);
+    if (!stream) return "<missing>";
+    return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+SafeWriteStep target_step;
+
+bool fail_at_target(SafeWriteStep step) { return step != target_step; }
+
+bool kill_at_target(SafeWriteStep step) {
+    if (step == target_step) raise(SIGKILL);
+    return true;
+}
+
+class SafeFile : public ::testing::Test {
+protected:
+    void TearDown() override { vexo::set_safe_write_hook(nullptr); }
+
+    ScratchFolder folder;
+    fs::path file = folder / "settings.json";
+};
+
+TEST_F(SafeFile, FirstSaveMakesNoBackupAndLaterSavesKeepThePreviousVersion) {
+    ASSERT_TRUE(save(file, "one"));
+    EXPECT_EQ(read_file(file), "one");
+    EXPECT_FALSE(fs::exists(folder / "settings.json.bak"));
+    EXPECT_FALSE(fs::exists(folder / "settings.json.temp"));
+
+    ASSERT_TRUE(save(file, "two"));
+    ASSERT_TRUE(save(file, "three"));
+    EXPECT_EQ(read_file(file), "three");
+    EXPECT_EQ(read_file(folder / "settings.json.bak"), "two");
+    EXPECT_FALSE(fs::exists(folder / "settings.json.temp"));
+}
+
+TEST_F(SafeFile, AFailedWriteReportsFailureAndKeepsTheOldFile) {
+    ASSERT_TRUE(save(file, "good"));
+    std::ofstream stream = vexo::open_temp_for_writing(file, std::ios::binary);
+    stream << "half";
+    stream.setstate(std::ios::badbit);
+    EXPECT_FALSE(vexo::finalize_temp_file(file, stream));
+    EXPECT_EQ(read_file(file), "good");
+    EXPECT_FALSE(fs::exists(folder / "settings.json.bak"));
+}
+
+TEST_F(SafeFile, AMissingFolderFailsWithoutCreatingIt) {
+    const fs::path nested = folder / "absent" / "file.json";
+    EXPECT_FALSE(save(nested, "x"));
+    EXPECT_FALSE(fs::exists(folder / "absent"));
+}
+
+TEST_F(SafeFile, AFailedBackupCopyLeavesFileAndTemp) {
+    ASSERT_TRUE(save(file, "old"));
+    fs::create_directory(folder / "settings.json.bak");
+    EXPECT_FALSE(save(file, "new"));
+    EXPECT_EQ(read_file(file), "old");
+    EXPECT_EQ(read_file(folder / "settings.json.temp"), "new");
+}
+
+TEST_F(SafeFile, ReaderFallsBackToTheBackupOnlyWhenTheFileCannotBeOpened) {
+    write_file(folder / "settings.json.bak", "backup");
+    EXPECT_EQ(read_with_backup(file), "backup");
+    write_file(file, "main");
+    EXPECT_EQ(read_with_backup(file), "main");
+    EXPECT_EQ(read_with_backup(folder / "nothing"), "<missing>");
+}
+
+struct StepCase {
+    SafeWriteStep step;
+    const char* file_after;    // content of the file after the failed attempt
+    const char* backup_after;  // content of the ".bak" file
+};
+
+class SafeFileStep : public SafeFile, public ::testing::WithParamInterface<StepCase> {
+protected:
+    // "v1" is the backup of the current "v2"; the attempt writes "v3".
+    void SetUp() override {
+        ASSERT_TRUE(save(file, "v1"));
+        ASSERT_TRUE(save(file, "v2"));
+        target_step = GetParam().step;
+    }
+};
+
+TEST_P(SafeFileStep, AFailureAtTheStepIsReportedAndLosesNothing) {
+    vexo::set_safe_write_hook(fail_at_target);
+    EXPECT_FALSE(save(file, "v3"));
+    EXPECT_EQ(read_file(file), GetParam().file_after);
+    EXPECT_EQ(read_file(folder / "settings.json.bak"), GetParam().backup_after);
+}
+
+TEST_P(SafeFileStep, AKillAtTheStepLeavesACompleteFile) {
+    const fs::path path = file;
+    const testkit::ChildResult killed = testkit::run_in_child([path] {
+        vexo::set_safe_write_hook(kill_at_target);
+        save(path, "v3");
+    });
+    EXPECT_FALSE(killed.exited);
+    EXPECT_EQ(killed.signal, SIGKILL);
+    EXPECT_EQ(read_file(file), GetParam().file_after);
+    EXPECT_EQ(read_with_backup(file), GetParam().file_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryStep, SafeFileStep,
+                         ::testing::Values(StepCase{SafeWriteStep::SyncTemp, "v2", "v1"},
+                                           StepCase{SafeWriteStep::CopyBackup, "v2", "v1"},
+                                           StepCase{SafeWriteStep::Replace, "v2", "v2"},
+                                           StepCase{SafeWriteStep::SyncFolder, "v3", "v2"}));
+
+// A version is a block of one repeated letter; a torn file would be short or mixed.
+std::string version(int n) { return std::string(256 * 1024, static_cast<char>('a' + n % 26)); }
+
+bool is_complete_version(const std::string& content) {
+    return content.size() == 256 * 1024 && content.find_first_not_of(content[0]) == std::string::npos;
+}
+
+TEST_F(SafeFile, AWriterKilledAtAnyMomentLeavesTheLastGoodContentReadable) {
+    ASSERT_TRUE(save(file, version(0)));
+    for (int round = 0; round < 24; ++round) {
+        const auto delay = std::chrono::microseconds(500 + 1700 * round);
+        const fs::path path = file;
+        const testkit::ChildResult child = testkit::run_in_child([path, delay] {
+            std::thread([delay] {
+                std::this_thread::sleep_for(delay);
+                raise(SIGKILL);
+            }).detach();
+            for (int n = 1;; ++n) save(path, version(n));
+        });
+        ASSERT_FALSE(child.exited);
+        const std::string content = read_with_backup(file);
+        ASSERT_TRUE(is_complete_version(content)) << "round " << round << ", size " << content.size();
+        ASSERT_TRUE(is_complete_version(read_file(file))) << "round " << round;
+    }
+}
+
+TEST_F(SafeFile, AWriteRefusedByTheSystemReportsFailure) {
+    ASSERT_TRUE(save(file, "old"));
+    const fs::path path = file;
+    const testkit::ChildResult child = testkit::run_in_child([path] {
+        // Files may not grow past 4 KiB: the buffered writes fail at flush or close.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        if (save(path, std::string(64 * 1024, 'x'))) std::_Exit(3);
+    });
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.exit_status, 0) << "a short write was reported as success";
+    EXPECT_EQ(read_file(file), "old");
+}
+
+}  // namespace
