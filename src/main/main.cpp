@@ -1,17 +1,16 @@
-// The program. The game cannot start yet: until the runtime start, window and audio
-// device are in, the program sets up its translated-code tables as a game start would,
-// says how far the translation is, and exits.
+// The program. The game cannot start yet: until the program start, window and audio
+// device are in, it sets up its translated-code tables as a game start would, says how
+// far the translation is, and exits.
 
 #include <cstdio>
 
 #include "game/tables.hpp"
+#include "game_sections.hpp"
 #include "vexo/overlays.hpp"
 
 int main() {
-    const auto sections = game::sections();
-    const std::int32_t no_overlays[] = {-1};
-    vexo::overlays::register_sections({sections.data(), sections.size(), game::total_section_slots},
-                                      {no_overlays, 1});
+    varkon::register_game_sections();
+    varkon::register_patches();
     vexo::overlays::init_overlays();
     for (const auto& layout : game::section_layouts) {
         vexo::overlays::load_overlays(layout.rom_offset, layout.vram, layout.size);
