@@ -1,0 +1,127 @@
+#include "vexoinput/devices.hpp"
+
+#include <algorithm>
+
+#include "device_state.hpp"
+#include "vexo/lifecycle.hpp"
+#include "vexoui/config/general.hpp"
+#include "vexoui/contexts.hpp"
+
+namespace vexoinput {
+
+namespace detail {
+
+Devices& devices() {
+    static Devices state;
+    return state;
+}
+
+SDL_GameController* controller_at(std::size_t index) {
+    const auto& controllers = devices().controllers;
+    return index < controllers.size() ? controllers[index] : nullptr;
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::devices;
+
+void open_controller(int joystick_index) {
+    SDL_GameController* controller = SDL_GameControllerOpen(joystick_index);
+    if (controller == nullptr) return;
+    std::lock_guard lock(devices().mutex);
+    auto& controllers = devices().controllers;
+    // An already opened controller is reported again when SDL starts: keep one entry.
+    if (std::find(controllers.begin(), controllers.end(), controller) != controllers.end()) {
+        SDL_GameControllerClose(controller);
+        return;
+    }
+    controllers.push_back(controller);
+}
+
+void close_controller(SDL_JoystickID instance) {
+    std::lock_guard lock(devices().mutex);
+    auto& controllers = devices().controllers;
+    const auto found = std::find_if(controllers.begin(), controllers.end(), [instance](SDL_GameController* c) {
+        return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) == instance;
+    });
+    if (found == controllers.end()) return;
+    SDL_GameControllerClose(*found);
+    controllers.erase(found);
+}
+
+void set_key(SDL_Scancode scancode, bool down) {
+    if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return;
+    std::lock_guard lock(devices().mutex);
+    devices().live_keys[scancode] = down;
+}
+
+void add_mouse_motion(float dx, float dy) {
+    std::lock_guard lock(devices().mutex);
+    devices().mouse_dx += dx;
+    devices().mouse_dy += dy;
+}
+
+double mouse_sensitivity() {
+    return vexoui::config::has_mouse_sensitivity_option() ? vexoui::config::get_mouse_sensitivity() : 0.0;
+}
+
+// Mouse aim wants the pointer captured; the UI wants it visible.
+void update_mouse_mode() {
+    const bool captured = !is_game_input_blocked_by_ui() && vexo::game_started() && mouse_sensitivity() != 0.0;
+    if ((SDL_GetRelativeMouseMode() == SDL_TRUE) != captured) SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE);
+    SDL_ShowCursor(captured ? SDL_DISABLE : SDL_ENABLE);
+}
+
+}  // namespace
+
+void pump_events() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        switch (event.type) {
+            case SDL_CONTROLLERDEVICEADDED:
+                open_controller(event.cdevice.which);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                close_controller(event.cdevice.which);
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                set_key(event.key.keysym.scancode, event.type == SDL_KEYDOWN);
+                break;
+            case SDL_MOUSEMOTION:
+                add_mouse_motion(static_cast<float>(event.motion.xrel), static_cast<float>(event.motion.yrel));
+                break;
+            case SDL_QUIT:
+                vexo::request_exit();
+                break;
+            default:
+                break;
+        }
+    }
+    update_mouse_mode();
+}
+
+void poll_devices() {
+    std::lock_guard lock(devices().mutex);
+    devices().keys = devices().live_keys;
+}
+
+std::size_t get_connected_controller_count() {
+    std::lock_guard lock(devices().mutex);
+    return devices().controllers.size();
+}
+
+void read_mouse_motion(float* dx, float* dy) {
+    const float scale = static_cast<float>(mouse_sensitivity() / 100.0);
+    std::lock_guard lock(devices().mutex);
+    *dx = devices().mouse_dx * scale;
+    *dy = devices().mouse_dy * scale;
+    devices().mouse_dx = 0.0f;
+    devices().mouse_dy = 0.0f;
+}
+
+bool is_game_input_blocked_by_ui() { return vexoui::any_context_shown(); }
+
+}  // namespace vexoinput

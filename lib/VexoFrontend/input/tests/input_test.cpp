@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "vexoinput/bindings.hpp"
+#include "vexoinput/devices.hpp"
+#include "vexoinput/players.hpp"
+#include "vexoui/config/general.hpp"
+#include "vexoui/contexts.hpp"
+
+namespace {
+
+using vexoinput::GameInput;
+using vexoinput::InputBinding;
+using vexoinput::InputType;
+
+std::vector<Uint16> rumble_requests;
+
+int record_rumble(void*, Uint16 low_frequency, Uint16) {
+    rumble_requests.push_back(low_frequency);
+    return 0;
+}
+
+struct Pad {
+    bool valid = false;
+    std::uint16_t buttons = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+// SDL's event and controller subsystems on the dummy video driver, the general
+// configuration the input reads its options from, and virtual game controllers.
+class Input : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+        general = &vexoui::config::create_general_tab({true, true, true}, "General");
+    }
+
+    void TearDown() override { SDL_Quit(); }
+
+    static void press(SDL_Scancode key, bool down) {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.keysym.scancode = key;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+
+    static void pump_and_poll() {
+        vexoinput::pump_events();
+        vexoinput::poll_devices();
+    }
+
+    static Pad read(std::int32_t player) {
+        Pad pad;
+        pad.valid = vexoinput::read_n64_controller_state(player, &pad.buttons, &pad.x, &pad.y);
+        return pad;
+    }
+
+    // A virtual game controller, opened by the input through its device event.
+    static SDL_Joystick* attach_controller() {
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.Rumble = &record_rumble;
+        const int index = SDL_JoystickAttachVirtualEx(&desc);
+        EXPECT_GE(index, 0) << SDL_GetError();
+        SDL_Joystick* joystick = SDL_JoystickOpen(index);
+        EXPECT_NE(joystick, nullptr) << SDL_GetError();
+        pump_and_poll();
+        return joystick;
+    }
+
+    vexo::config::Config* general = nullptr;
+};
+
+// The port's default keyboard bindings for a few inputs.
+void bind_keyboard_defaults() {
+    vexoinput::set_default_keyboard_mapping(GameInput::Up, {{InputType::Keyboard, SDL_SCANCODE_DOWN}});
+    vexoinput::set_default_keyboard_mapping(GameInput::Down, {{InputType::Keyboard, SDL_SCANCODE_UP}});
+    vexoinput::set_default_keyboard_mapping(GameInput::Right, {{InputType::Keyboard, SDL_SCANCODE_RIGHT}});
+    vexoinput::set_default_keyboard_mapping(GameInput::A, {{InputType::Keyboard, SDL_SCANCODE_E}});
+    vexoinput::set_default_keyboard_mapping(GameInput::Start, {{InputType::Keyboard, SDL_SCANCODE_RETURN}});
+    vexoinput::set_default_keyboard_mapping(GameInput::CLeft, {{InputType::Keyboard, SDL_SCANCODE_A}});
+}
+
+TEST_F(Input, KeysDriveTheFirstPlayersButtonsAndStickFromTheNextPoll) {
+    bind_keyboard_defaults();
+    press(SDL_SCANCODE_DOWN, true);  // the game's Up
+    press(SDL_SCANCODE_E, true);
+    press(SDL_SCANCODE_A, true);
+    vexoinput::pump_events();
+    Pad pad = read(0);
+    EXPECT_TRUE(pad.valid);
+    EXPECT_EQ(pad.buttons, 0u) << "keys count from the next poll";
+
+    vexoinput::poll_devices();
+    pad = read(0);
+    EXPECT_EQ(pad.buttons, 0x8000 | 0x0002);
+    EXPECT_EQ(pad.x, 0.0f);
+    EXPECT_EQ(pad.y, 1.0f);
+
+    press(SDL_SCANCODE_DOWN, false);
+    press(SDL_SCANCODE_RIGHT, true);
+    press(SDL_SCANCODE_RETURN, true);
+    pump_and_poll();
+    pad = read(0);
+    EXPECT_EQ(pad.buttons, 0x8000 | 0x0002 | 0x1000);
+    EXPECT_EQ(pad.x, 1.0f);
+    EXPECT_EQ(pad.y, 0.0f);
+    // The keyboard is the first player's only.
+    EXPECT_FALSE(read(1).valid);
+}
+
+TEST_F(Input, DefaultsAreFixedOnceRead) {
+    vexoinput::set_default_keyboard_mapping(GameInput::A, {{InputType::Keyboard, SDL_SCANCODE_E}});
+    vexoinput::set_default_keyboard_mapping(GameInput::A, {{InputType::Keyboard, SDL_SCANCODE_Q}});  // replaces
+    read(0);
+    testing::internal::CaptureStderr();
+    vexoinput::set_default_keyboard_mapping(GameInput::A, {{InputType::Keyboard, SDL_SCANCODE_E}});
+    vexoinput::set_default_controller_mapping(GameInput::B, {{InputType::ControllerDigital, 0}});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Cannot set default mapping after it has been used.\n"
+              "Cannot set default mapping after it has been used.\n");
+    press(SDL_SCANCODE_E, true);
+    pump_and_poll();
+    EXPECT_EQ(read(0).buttons, 0u);
+    press(SDL_SCANCODE_Q, true);
+    pump_and_poll();
+    EXPECT_EQ(read(0).buttons, 0x8000);
+}
+
+TEST_F(Input, AShownUiContextMakesThePadNeutral) {
+    bind_keyboard_defaults();
+    press(SDL_SCANCODE_E, true);
+    pump_and_poll();
+    EXPECT_FALSE(vexoinput::is_game_input_blocked_by_ui());
+    const vexoui::ContextId launcher = vexoui::create_context();
+    vexoui::show_context(launcher);
+    EXPECT_TRUE(vexoinput::is_game_input_blocked_by_ui());
+    const Pad pad = read(0);
+    EXPECT_TRUE(pad.valid);
+    EXPECT_EQ(pad.buttons, 0u);
+    vexoui::hide_context(launcher);
+    EXPECT_EQ(read(0).buttons, 0x8000);
+}
+
+TEST_F(Input, ControllerButtonsAndAxisDirectionsFollowTheirBindings) {
+    // As the port binds them: A on the right shoulder, Z on the right trigger, the
+    // game's Up on the right stick pushed down, C Left on the left stick pushed left.
+    vexoinput::set_default_controller_mapping(
+        GameInput::A, {{InputType::ControllerDigital, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER}});
+    vexoinput::set_default_controller_mapping(GameInput::Z, {{InputType::ControllerAnalog, SDL_CONTROLLER_AXIS_TRIGGERRIGHT + 1}});
+    vexoinput::set_default_controller_mapping(GameInput::Up, {{InputType::ControllerAnalog, SDL_CONTROLLER_AXIS_RIGHTY + 1}});
+    vexoinput::set_default_controller_mapping(GameInput::CLeft, {{InputType::ControllerAnalog, -(SDL_CONTROLLER_AXIS_LEFTX + 1)}});
+    EXPECT_EQ(vexoinput::get_connected_controller_count(), 0u);
+    SDL_Joystick* first = attach_controller();
+    SDL_Joystick* second = attach_controller();
+    ASSERT_EQ(vexoinput::get_connected_controller_count(), 2u);
+
+    SDL_JoystickSetVirtualButton(first, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 1);
+    SDL_JoystickSetVirtualAxis(first, SDL_CONTROLLER_AXIS_RIGHTY, 16384);
+    SDL_JoystickSetVirtualAxis(first, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    SDL_JoystickSetVirtualAxis(second, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+    // A trigger's raw axis runs from -32768 (released) to 32767: this is a fifth of the way.
+    SDL_JoystickSetVirtualAxis(second, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, -19660);
+    pump_and_poll();
+
+    const Pad one = read(0);
+    EXPECT_TRUE(one.valid);
+    EXPECT_EQ(one.buttons, 0x8000 | 0x2000);
+    EXPECT_NEAR(one.y, 0.5f, 0.001f);
+    const Pad two = read(1);
+    EXPECT_TRUE(two.valid);
+    EXPECT_EQ(two.buttons, 0x0002);
+    EXPECT_FALSE(read(2).valid);
+
+    // In single-player mode every controller plays for the first player.
+    vexoinput::set_single_player_mode(true);
+    EXPECT_EQ(read(0).buttons, 0x8000 | 0x2000 | 0x0002);
+    EXPECT_FALSE(read(1).valid);
+}
+
+TEST_F(Input, ARemovedControllerIsClosed) {
+    attach_controller();
+    ASSERT_EQ(vexoinput::get_connected_controller_count(), 1u);
+    ASSERT_EQ(SDL_JoystickDetachVirtual(0), 0) << SDL_GetError();
+    pump_and_poll();
+    EXPECT_EQ(vexoinput::get_connected_controller_count(), 0u);
+}
+
+TEST_F(Input, RumbleRampsUpWhileOnAndDownWhileOffAtTheChosenStrength) {
+    general->set_option_value("rumble_strength", vexo::config::Value{50.0});
+    attach_controller();
+    rumble_requests.clear();
+    vexoinput::set_rumble(0, true);
+    for (int i = 0; i < 5; ++i) vexoinput::update_rumble();
+    vexoinput::set_rumble(0, false);
+    for (int i = 0; i < 11; ++i) vexoinput::update_rumble();
+    // SDL passes a request on only when the level changes: full strength after four VIs,
+    // then ten steps down to 0.
+    ASSERT_EQ(rumble_requests.size(), 14u);
+    const std::vector<Uint16> rising(rumble_requests.begin(), rumble_requests.begin() + 4);
+    EXPECT_EQ(rising, (std::vector<Uint16>{8192, 16384, 24576, 32768}));
+    for (std::size_t i = 4; i < rumble_requests.size(); ++i) EXPECT_LT(rumble_requests[i], rumble_requests[i - 1]) << i;
+    EXPECT_EQ(rumble_requests.back(), 0u);
+}
+
+TEST_F(Input, MouseMotionIsScaledBySensitivityAndTakenOnce) {
+    general->set_option_value("mouse_sensitivity", vexo::config::Value{50.0});
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.xrel = 10;
+    event.motion.yrel = -4;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    vexoinput::pump_events();
+    float dx = 0.0f;
+    float dy = 0.0f;
+    vexoinput::read_mouse_motion(&dx, &dy);
+    EXPECT_EQ(dx, 10.0f);
+    EXPECT_EQ(dy, -4.0f);
+    vexoinput::read_mouse_motion(&dx, &dy);
+    EXPECT_EQ(dx, 0.0f);
+    EXPECT_EQ(dy, 0.0f);
+}
+
+TEST_F(Input, NoPlayerIsAssignedUntilTheAssignmentScreensMakeOne) {
+    vexoinput::set_player_count_limits(1, 4);
+    EXPECT_EQ(vexoinput::min_player_count(), 1u);
+    EXPECT_EQ(vexoinput::max_player_count(), 4u);
+    EXPECT_EQ(vexoinput::get_player_count(), 0u);
+    EXPECT_FALSE(vexoinput::is_player_assigned(0, false));
+    EXPECT_FALSE(vexoinput::is_player_assigned(0, true));
+}
+
+}  // namespace

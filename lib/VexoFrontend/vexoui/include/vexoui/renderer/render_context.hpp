@@ -1,0 +1,33 @@
+#pragma once
+// The UI's renderer context, made for the console OS runtime's Gfx thread, and the
+// settings the program hands to it before it exists.
+
+#include <cstdint>
+#include <memory>
+
+#include "ostrel/renderer/types.hpp"
+
+namespace vexo::mods {
+class ModContext;
+struct OpenedMod;
+}  // namespace vexo::mods
+
+namespace vexoui::renderer {
+
+// Makes the context for the window and hands it back through `out`. `present_mode_flag`
+// is the program's choice of presentation (it passes true).
+void create_render_context(std::unique_ptr<ostrel::renderer::RendererContext>& out, std::uint8_t* rdram,
+                           ostrel::renderer::WindowHandle window, bool present_mode_flag, bool developer_mode);
+
+// Whether each rendered frame is also copied back into RDRAM; read when a context is
+// made, so a change takes effect at the next one. True until set.
+void set_copy_frames_to_ram(bool enabled);
+bool get_copy_frames_to_ram();
+
+// Texture packs of mods. There is no renderer to apply them to yet: the requests have
+// nothing to act on and are dropped.
+void enable_texture_pack(vexo::mods::ModContext& context, vexo::mods::OpenedMod& mod);
+void disable_texture_pack(vexo::mods::OpenedMod& mod);
+void trigger_texture_pack_update();
+
+}  // namespace vexoui::renderer

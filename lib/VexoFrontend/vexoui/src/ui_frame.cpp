@@ -1,0 +1,21 @@
+#include "vexoui/ui_frame.hpp"
+
+#include <mutex>
+
+#include "ui_mutex.hpp"
+#include "vexo/lifecycle.hpp"
+#include "vexoui/contexts.hpp"
+#include "vexoui/launcher.hpp"
+
+namespace vexoui {
+
+void setup_ui() { create_launcher(); }
+
+void run_ui_frame() {
+    std::lock_guard lock(ui_mutex());
+    if (launcher_menu() == nullptr) return;
+    if (!any_context_shown() && !vexo::game_started()) show_context(launcher_context_id());
+    if (is_context_shown(launcher_context_id())) run_launcher_frame();
+}
+
+}  // namespace vexoui

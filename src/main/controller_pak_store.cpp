@@ -1,0 +1,178 @@
+#include "controller_pak_store.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "vexo/data_folder.hpp"
+#include "vexo/safe_file.hpp"
+
+namespace varkon::pak {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int max_link_hops = 40;
+constexpr int max_aside_names = 100;
+
+PortRecord port_records[port_count];
+
+enum class ReadResult { Missing, Unusable, Read };
+
+struct ReadOutcome {
+    ReadResult result = ReadResult::Missing;
+    std::string problem;
+    Image image;
+};
+
+ReadOutcome unusable(std::string problem) { return {ReadResult::Unusable, std::move(problem), {}}; }
+
+ReadOutcome read_image_file(const fs::path& path) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (status.type() == fs::file_type::not_found) return {};
+    if (error) return unusable("it cannot be examined: " + error.message());
+
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error) return unusable("it cannot be examined: " + error.message());
+    if (size % bank_size != 0 || size < bank_size || size > max_banks * bank_size) {
+        return unusable("its size of " + std::to_string(size) + " bytes is not 1 to 62 banks of 32768 bytes");
+    }
+
+    ReadOutcome outcome{ReadResult::Read, {}, {}};
+    outcome.image.banks = static_cast<std::int32_t>(size / bank_size);
+    outcome.image.bytes.resize(size);
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(outcome.image.bytes.data()), static_cast<std::streamsize>(size));
+    if (!in || static_cast<std::uintmax_t>(in.gcount()) != size) return unusable("it cannot be read");
+
+    const int bank_byte = outcome.image.bytes[id_block + id_field::bank_count];
+    if (bank_byte != outcome.image.banks) {
+        return unusable("its bank count " + std::to_string(bank_byte) + " does not match its size of " +
+                        std::to_string(outcome.image.banks) + " bank(s)");
+    }
+    return outcome;
+}
+
+// The file a path finally names, following symbolic links (a relative target is taken
+// against the link's folder), so that saving replaces the target and not the link.
+fs::path resolve_link_target(fs::path path) {
+    for (int hop = 0; hop < max_link_hops; ++hop) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(path, error)) || error) break;
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) break;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path;
+}
+
+bool exists_as_anything(const fs::path& path) {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() != fs::file_type::not_found;
+}
+
+fs::path free_aside_name(const fs::path& path) {
+    for (int n = 1; n <= max_aside_names; ++n) {
+        fs::path aside = path;
+        aside += n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n);
+        if (!exists_as_anything(aside)) return aside;
+    }
+    return {};
+}
+
+// Renames an unusable image out of the way of the save that replaces it.
+bool set_aside_unusable_file(std::int32_t channel, const fs::path& path) {
+    if (!exists_as_anything(path)) return true;
+    const fs::path aside = free_aside_name(path);
+    std::error_code error;
+    if (!aside.empty()) fs::rename(path, aside, error);
+    if (aside.empty() || error) {
+        std::fprintf(stderr, "[pak] port %d: could not move the unusable %s aside (%s), so the pak is not saved over it\n",
+                     channel + 1, path.c_str(), aside.empty() ? "no free name" : error.message().c_str());
+        return false;
+    }
+    std::fprintf(stderr, "[pak] port %d: kept the unusable %s as %s\n", channel + 1, path.c_str(), aside.c_str());
+    return true;
+}
+
+void report_save_failure(const std::string& message) { std::fprintf(stderr, "[pak] %s\n", message.c_str()); }
+
+}  // namespace
+
+std::mutex& pak_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+PortRecord& port_record(std::int32_t channel) { return port_records[channel & 3]; }
+
+fs::path image_path(std::int32_t channel) {
+    return vexo::get_data_folder() / "saves" / ("controllerpak_" + std::to_string((channel & 3) + 1) + ".mpk");
+}
+
+void load_image(std::int32_t channel) {
+    PortRecord& record = port_record(channel);
+    if (record.loaded) return;
+    const int port_number = (channel & 3) + 1;
+    const fs::path path = resolve_link_target(image_path(channel));
+
+    ReadOutcome outcome = read_image_file(path);
+    if (outcome.result == ReadResult::Unusable) {
+        record.file_unusable = true;
+        std::fprintf(stderr, "[pak] port %d: %s cannot be used: %s\n", port_number, path.c_str(), outcome.problem.c_str());
+    }
+    if (outcome.result != ReadResult::Read) {
+        const fs::path backup = vexo::backup_path_of(path);
+        ReadOutcome from_backup = read_image_file(backup);
+        if (from_backup.result == ReadResult::Read) {
+            std::fprintf(stderr, "[pak] port %d: using the backup %s\n", port_number, backup.c_str());
+            outcome = std::move(from_backup);
+        } else if (from_backup.result == ReadResult::Unusable) {
+            std::fprintf(stderr, "[pak] port %d: %s cannot be used: %s\n", port_number, backup.c_str(),
+                         from_backup.problem.c_str());
+        }
+    }
+
+    if (outcome.result == ReadResult::Read) {
+        record.image = std::move(outcome.image);
+    } else {
+        format_image(record.image, channel);
+    }
+    record.loaded = true;
+}
+
+bool save_image(std::int32_t channel, const Image& image) {
+    PortRecord& record = port_record(channel);
+    const fs::path target = resolve_link_target(image_path(channel));
+    std::error_code ignored;
+    fs::create_directories(target.parent_path(), ignored);
+
+    if (record.file_unusable) {
+        if (!set_aside_unusable_file(channel, target)) return false;
+        record.file_unusable = false;
+    }
+
+    std::ofstream out = vexo::open_temp_for_writing(target, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(image.bytes.data()), static_cast<std::streamsize>(image.bytes.size()));
+    out.close();
+    if (out.fail()) {
+        report_save_failure("could not write " + vexo::temp_path_of(target).string());
+        return false;
+    }
+
+    errno = 0;
+    if (!vexo::finalize_temp_file(target, out)) {
+        const int system_error = errno;
+        report_save_failure("could not replace " + target.string() + ": " +
+                            (system_error != 0 ? std::strerror(system_error) : "the replacement was refused"));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace varkon::pak

@@ -1,0 +1,47 @@
+#pragma once
+// The pak image of each controller port, kept in memory for the run and on disk as
+// saves/controllerpak_<port>.mpk in the data folder.
+//
+// Files on disk are outside input: an image that cannot be used is never written over.
+// It stays where it is until the pak is next saved, and is then renamed aside
+// (".damaged" and a number when that name is taken). Saves go through the runtime's
+// safe writes (".temp", then ".bak" of the previous image, then an atomic rename), and a
+// port whose file is missing or unusable starts from the ".bak" when that one is good.
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+
+#include "controller_pak_image.hpp"
+
+namespace varkon::pak {
+
+inline constexpr int port_count = 4;
+
+struct PortRecord {
+    bool loaded = false;
+    Image image;
+    // The port's file held an image that could not be used; it is moved aside before
+    // anything is saved in its place.
+    bool file_unusable = false;
+};
+
+// Held by every pak call for its whole work, saves included.
+std::mutex& pak_mutex();
+
+// The record of the channel's port (channel & 3).
+PortRecord& port_record(std::int32_t channel);
+
+// saves/controllerpak_<(channel & 3) + 1>.mpk in the data folder.
+std::filesystem::path image_path(std::int32_t channel);
+
+// Loads the port's image on its first use: from its file, else from the file's ".bak",
+// else a fresh image that stays in memory until the first change. With the pak mutex held.
+void load_image(std::int32_t channel);
+
+// Writes `image` as the port's file. False, with a "[pak] ..." message on stderr, when
+// the file could not be written; the file then keeps its previous content. With the pak
+// mutex held.
+bool save_image(std::int32_t channel, const Image& image);
+
+}  // namespace varkon::pak

@@ -1,0 +1,17 @@
+#pragma once
+// What the program calls itself and the files it looks for by name.
+
+namespace varkon {
+
+inline constexpr const char* project_version_text = "0.2.3";
+inline constexpr const char* program_name = "Varkon 3: Vexocast";
+inline constexpr const char* program_id = "Varkon3Vexocast";
+inline constexpr const char* asset_folder_name = "assets";
+inline constexpr const char* controller_database_file = "vexocontrollerdb.txt";
+inline constexpr const char* primary_font_file = "ChiaroNormal.otf";
+inline constexpr const char* primary_font_family = "Chiaro";
+inline constexpr const char* bold_font_file = "ChiaroBold.otf";
+inline constexpr const char* texture_pack_content_file = "lumora.json";
+inline constexpr const char* texture_pack_container_extension = "lmz";
+
+}  // namespace varkon

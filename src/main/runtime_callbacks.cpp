@@ -1,0 +1,56 @@
+#include "runtime_callbacks.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "display_list_glue.hpp"
+#include "memory_mapping.hpp"
+#include "ostrel/tasks.hpp"
+#include "ostrel/threads.hpp"
+#include "ucode/aspmain.hpp"
+#include "vexoui/renderer/render_context.hpp"
+
+namespace varkon {
+
+namespace {
+
+// The record's words sit in host order, so a field is at the record's host address plus
+// its offset.
+std::int32_t thread_word(const ostrel::OSThread& thread, std::uint32_t offset) {
+    std::int32_t word;
+    std::memcpy(&word, reinterpret_cast<const std::uint8_t*>(&thread) + offset, sizeof(word));
+    return word;
+}
+
+}  // namespace
+
+const char* game_thread_name(const ostrel::OSThread& thread) {
+    thread_local std::string name;
+    name = "[Game] " + std::to_string(thread_word(thread, ostrel::os_thread::id)) + " (priority " +
+           std::to_string(thread_word(thread, ostrel::os_thread::priority)) + ")";
+    return name.c_str();
+}
+
+vexo::rsp::UcodeFunction lookup_microcode(const ostrel::OSTask* task) {
+    const std::uint32_t type = task->type;
+    if (type == audio_task_type) return ucode::aspMain_run;
+    std::fprintf(stderr, "Unknown task: %u\n", type);
+    return nullptr;
+}
+
+std::unique_ptr<ostrel::renderer::RendererContext> make_render_context(std::uint8_t* rdram,
+                                                                       ostrel::renderer::WindowHandle window,
+                                                                       bool developer_mode) {
+    std::unique_ptr<ostrel::renderer::RendererContext> context;
+    vexoui::renderer::create_render_context(context, rdram, window, true, developer_mode);
+    return context;
+}
+
+void on_game_init(std::uint8_t* rdram, MipsContext* ctx) {
+    set_fpu_64bit_mode(ctx);
+    map_tlb_code(rdram);
+    select_dl_opcodes(display_list_pointer_address, true);
+}
+
+}  // namespace varkon

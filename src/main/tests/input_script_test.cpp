@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "input_script.hpp"
+
+namespace {
+
+using varkon::InputScriptEntry;
+using varkon::ScriptLine;
+
+TEST(InputScript, LinesParseAsTimeHexButtonsStickAndAim) {
+    struct Case {
+        const char* line;
+        ScriptLine kind;
+        InputScriptEntry entry;
+    };
+    const Case cases[] = {
+        {"0 1000 0 0", ScriptLine::entry, {0.0, 0x1000, 0, 0, 0, 0}},
+        {"2 8000", ScriptLine::entry, {2.0, 0x8000, 0, 0, 0, 0}},
+        {"1.5 0 0 0 10 -4", ScriptLine::entry, {1.5, 0, 0, 0, 10, -4}},
+        {"  0.25\t0x2000 -0.5 1\r", ScriptLine::entry, {0.25, 0x2000, -0.5f, 1.0f, 0, 0}},
+        {"3 ffffffff", ScriptLine::entry, {3.0, 0xFFFFFFFF, 0, 0, 0, 0}},
+        {"# 0 1000 0 0", ScriptLine::ignored, {}},
+        {"   # indented comment", ScriptLine::ignored, {}},
+        {"", ScriptLine::ignored, {}},
+        {" \t ", ScriptLine::ignored, {}},
+        {"abc", ScriptLine::bad, {}},
+        {"3", ScriptLine::bad, {}},
+        {"1 zz", ScriptLine::bad, {}},
+        {"1 -1", ScriptLine::bad, {}},
+        {"1 100000000", ScriptLine::bad, {}},  // beyond 32 bits
+        {"nan 1000", ScriptLine::bad, {}},
+        {"1 1000 inf 0", ScriptLine::bad, {}},
+        {"1 1000 1e39 0", ScriptLine::bad, {}},
+        {"1 1000 0 0 0 0 7", ScriptLine::bad, {}},
+        {"1 1000 0.5x", ScriptLine::bad, {}},
+    };
+    for (const Case& c : cases) {
+        InputScriptEntry entry{9.0, 9, 9, 9, 9, 9};
+        const InputScriptEntry untouched = entry;
+        ASSERT_EQ(varkon::parse_input_script_line(c.line, entry), c.kind) << '"' << c.line << '"';
+        const InputScriptEntry& expected = c.kind == ScriptLine::entry ? c.entry : untouched;
+        EXPECT_EQ(entry.time, expected.time) << c.line;
+        EXPECT_EQ(entry.buttons, expected.buttons) << c.line;
+        EXPECT_EQ(entry.stick_x, expected.stick_x) << c.line;
+        EXPECT_EQ(entry.stick_y, expected.stick_y) << c.line;
+        EXPECT_EQ(entry.aim_dx, expected.aim_dx) << c.line;
+        EXPECT_EQ(entry.aim_dy, expected.aim_dy) << c.line;
+    }
+}
+
+TEST(InputScript, TheCurrentEntryIsTheLastInFileOrderWhoseTimeHasCome) {
+    const std::vector<InputScriptEntry> script = {
+        {0.0, 0, 0, 0, 0, 0}, {2.0, 0x8000, 0, 0, 0, 0}, {5.0, 0x4000, 0, 0, 0, 0}, {1.0, 0x2000, 0, 0, 0, 0}};
+    EXPECT_FALSE(varkon::current_script_entry(script, -0.5).has_value());
+    EXPECT_EQ(varkon::current_script_entry(script, 0.0)->buttons, 0u);
+    EXPECT_EQ(varkon::current_script_entry(script, 1.9)->buttons, 0x2000u);  // later in the file than 0
+    EXPECT_EQ(varkon::current_script_entry(script, 3.0)->buttons, 0x2000u);  // and than 2
+    EXPECT_EQ(varkon::current_script_entry(script, 60.0)->buttons, 0x2000u);
+    EXPECT_FALSE(varkon::current_script_entry({}, 1.0).has_value());
+}
+
+class ScriptFile : public ::testing::Test {
+protected:
+    void TearDown() override { std::remove(path.c_str()); }
+
+    void write(const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    std::string path = ::testing::TempDir() + "varkon_input_script.txt";
+};
+
+TEST_F(ScriptFile, BadLinesAreReportedWithTheirNumberAndSkipped) {
+    const std::string long_comment = "#" + std::string(400, '1');
+    write("# a script\n0 1000 0 0\nabc\n" + long_comment + "\n3\n\n2 8000 0.5 -0.5 1 2");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(varkon::load_input_script(path));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(path + ":3:"), std::string::npos) << err;
+    EXPECT_NE(err.find(path + ":5:"), std::string::npos) << err;
+    EXPECT_EQ(err.find(":4:"), std::string::npos) << "a long comment stays one comment line";
+    ASSERT_EQ(varkon::input_script().size(), 2u);
+    EXPECT_EQ(varkon::input_script()[0].buttons, 0x1000u);
+    EXPECT_EQ(varkon::input_script()[1].buttons, 0x8000u);
+    EXPECT_EQ(varkon::input_script()[1].aim_dy, 2.0f);
+
+    // A second script appends.
+    write("7 4000\n");
+    ASSERT_TRUE(varkon::load_input_script(path));
+    EXPECT_EQ(varkon::input_script().size(), 3u);
+}
+
+TEST_F(ScriptFile, AFileOfCommentsGivesAnEmptyScript) {
+    write("# only\n#comments\n");
+    ASSERT_TRUE(varkon::load_input_script(path));
+    EXPECT_TRUE(varkon::input_script().empty());
+}
+
+TEST_F(ScriptFile, AMissingFileIsNotOpened) {
+    EXPECT_FALSE(varkon::load_input_script(path + ".missing"));
+    EXPECT_TRUE(varkon::input_script().empty());
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include "window.hpp"
+
+#include <cstdio>
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include "ostrel/errors.hpp"
+#include "program_identity.hpp"
+#include "startup_options.hpp"
+#include "vexoinput/devices.hpp"
+#include "vexoui/window.hpp"
+
+namespace varkon {
+
+namespace {
+
+[[noreturn]] void exit_error() { ostrel::fatal_exit("src/main/main", 70, "exit_error", 1); }
+
+// The window system's own handle of the window; null when SDL cannot tell it (the dummy
+// video driver has none).
+void* native_window_handle(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) return nullptr;
+    switch (info.subsystem) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        case SDL_SYSWM_X11:
+            return reinterpret_cast<void*>(info.info.x11.window);
+#endif
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+        case SDL_SYSWM_WAYLAND:
+            return info.info.wl.surface;
+#endif
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+std::uintptr_t init_video() {
+    SDL_SetHint("SDL_WINDOWS_DPI_AWARENESS", "permonitorv2");
+    SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+    SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI_PS4_RUMBLE, "1");
+    SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI_PS5_RUMBLE, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER) < 0) {
+        std::fprintf(stderr, "Failed to initialize SDL2: %s\n", SDL_GetError());
+        exit_error();
+    }
+    std::printf("SDL Video Driver: %s\n", SDL_GetCurrentVideoDriver());
+    return 0;
+}
+
+ostrel::renderer::WindowHandle open_window(std::uintptr_t) {
+    const StartupOptions& options = startup_options();
+    SDL_Window* window = SDL_CreateWindow(program_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          options.window_width, options.window_height, SDL_WINDOW_RESIZABLE);
+    if (window == nullptr) {
+        std::fprintf(stderr, "Failed to create window: %s\n", SDL_GetError());
+        exit_error();
+    }
+    vexoui::set_window(window);
+    return {native_window_handle(window), static_cast<std::uint32_t>(SDL_ThreadID())};
+}
+
+void frame_update(std::uintptr_t) { vexoinput::pump_events(); }
+
+}  // namespace varkon
