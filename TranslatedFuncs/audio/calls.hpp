@@ -5,35 +5,15 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "../support/abi.hpp"
 #include "vexo/mips_context.hpp"
 
 namespace game::al {
 
-// Space on the game stack for the life of a C++ scope: sp moves down by `size` (rounded
-// up to 8 bytes) and back. Locals whose address a callee receives live here.
-class StackFrame {
-public:
-    StackFrame(MipsContext* ctx, std::uint32_t size);
-    ~StackFrame();
-    StackFrame(const StackFrame&) = delete;
-    StackFrame& operator=(const StackFrame&) = delete;
-
-    // Game address of the byte at `offset` in the frame.
-    std::uint32_t at(std::uint32_t offset) const { return base_ + offset; }
-
-private:
-    MipsContext* ctx_;
-    std::uint32_t size_;
-    std::uint32_t base_;
-};
-
-// Calls a game function with up to four register arguments and the further arguments on
-// the stack (from sp + 0x10 of a frame made for the call); returns the low word of v0.
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction function,
-                   std::initializer_list<std::uint32_t> args);
-// The same for a function reached by game address through the function lookup.
-std::uint32_t call_at(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t addr,
-                      std::initializer_list<std::uint32_t> args);
+// Frames and calls with the console's ABI, shared with the rest of the game code.
+using abi::StackFrame;
+using abi::call;
+using abi::call_at;
 
 // Pulls `count` samples from a filter through its handler; returns the new command
 // pointer. A missing filter (0) writes nothing and returns `command` unchanged.

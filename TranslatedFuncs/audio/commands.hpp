@@ -15,6 +15,10 @@ inline constexpr std::uint32_t main_left = 0x440;
 inline constexpr std::uint32_t main_right = 0x580;
 inline constexpr std::uint32_t aux_left = 0x6C0;
 inline constexpr std::uint32_t aux_right = 0x800;
+// The effects unit's work buffers and the input of its swept output taps.
+inline constexpr std::uint32_t fx_work_1 = 0x000;
+inline constexpr std::uint32_t fx_work_2 = 0x140;
+inline constexpr std::uint32_t fx_resample_in = 0x280;
 }  // namespace dmem
 
 struct Command {
@@ -37,6 +41,7 @@ inline constexpr std::uint32_t A_DMEMMOVE = 0x0A;
 inline constexpr std::uint32_t A_LOADADPCM = 0x0B;
 inline constexpr std::uint32_t A_MIXER = 0x0C;
 inline constexpr std::uint32_t A_INTERLEAVE = 0x0D;
+inline constexpr std::uint32_t A_POLEF = 0x0E;
 inline constexpr std::uint32_t A_SETLOOP = 0x0F;
 
 // Flag bytes.
@@ -87,6 +92,9 @@ constexpr Command mixer(std::uint32_t gain, std::uint32_t source, std::uint32_t 
     return {op(A_MIXER) | (gain & 0xFFFF), halves(source, destination)};
 }
 constexpr Command interleave(std::uint32_t left, std::uint32_t right) { return {op(A_INTERLEAVE), halves(left, right)}; }
+constexpr Command polef(std::uint32_t flags, std::uint32_t gain, std::uint32_t state) {
+    return {op(A_POLEF, flags) | (gain & 0xFFFF), state};
+}
 constexpr Command set_loop(std::uint32_t state) { return {op(A_SETLOOP), state}; }
 
 }  // namespace cmd

@@ -142,6 +142,65 @@ inline constexpr std::uint32_t aux_size = 76;
 inline constexpr std::uint32_t main_size = 32;
 }  // namespace bus
 
+// ALFx, the effects unit (the `fx` member of the auxiliary bus), and its parts.
+namespace fx {
+inline constexpr std::uint32_t base = 0x14;
+inline constexpr std::uint32_t input = 0x18;
+inline constexpr std::uint32_t length = 0x1C;
+inline constexpr std::uint32_t delay = 0x20;
+inline constexpr std::uint32_t section_count = 0x24;  // u8
+inline constexpr std::uint32_t paramHdl = 0x28;
+inline constexpr std::uint32_t size = 44;
+}  // namespace fx
+
+// ALDelay, one section of the effects unit.
+namespace delay {
+inline constexpr std::uint32_t input = 0x00;
+inline constexpr std::uint32_t output = 0x04;
+inline constexpr std::uint32_t ffcoef = 0x08;  // s16
+inline constexpr std::uint32_t fbcoef = 0x0A;  // s16
+inline constexpr std::uint32_t gain = 0x0C;    // s16
+inline constexpr std::uint32_t rsinc = 0x10;   // f32
+inline constexpr std::uint32_t rsval = 0x14;   // f32
+inline constexpr std::uint32_t rsdelta = 0x18;  // s32
+inline constexpr std::uint32_t rsgain = 0x1C;  // f32
+inline constexpr std::uint32_t lp = 0x20;
+inline constexpr std::uint32_t rs = 0x24;  // an ALResampler of which state, delta and first are used
+inline constexpr std::uint32_t size = 40;
+}  // namespace delay
+
+// ALLowPass, a section's optional filter.
+namespace low_pass {
+inline constexpr std::uint32_t fc = 0x00;      // s16
+inline constexpr std::uint32_t fgain = 0x02;   // s16
+inline constexpr std::uint32_t fccoef = 0x08;  // 16 x s16
+inline constexpr std::uint32_t fstate = 0x28;
+inline constexpr std::uint32_t first = 0x2C;
+inline constexpr std::uint32_t size = 48;
+inline constexpr std::uint32_t coefficients = 16;
+}  // namespace low_pass
+
+inline constexpr std::uint32_t low_pass_state_size = 8;
+
+// The effect parameter tables: s32 words, section s at word 2 + 8 s.
+namespace fx_table {
+inline constexpr std::uint32_t section_count = 0;
+inline constexpr std::uint32_t length = 1;
+inline constexpr std::uint32_t first_section = 2;
+inline constexpr std::uint32_t section_words = 8;
+// Field order inside a section, also the live parameter ids' order.
+enum Field : std::int32_t { input, output, fbcoef, ffcoef, gain, rate, depth, cutoff };
+// The game's built-in tables, chosen by the configuration's fxType (1 to 5; the neutral
+// table for any type the list does not name).
+inline constexpr std::uint32_t for_type_1 = 0x8010CD30;
+inline constexpr std::uint32_t for_type_2 = 0x8010CD98;
+inline constexpr std::uint32_t for_type_3 = 0x8010CE48;
+inline constexpr std::uint32_t for_type_4 = 0x8010CE70;
+inline constexpr std::uint32_t for_type_5 = 0x8010CE20;
+inline constexpr std::uint32_t neutral = 0x8010CE98;
+inline constexpr std::uint8_t custom_type = 6;  // the configuration's own table
+}  // namespace fx_table
+
 namespace save {
 inline constexpr std::uint32_t dramout = 0x14;
 inline constexpr std::uint32_t first = 0x18;
@@ -248,6 +307,9 @@ inline constexpr std::uint32_t alMainBusPull = 0x002E9E70;
 inline constexpr std::uint32_t alMainBusParam = 0x002E9FB0;
 inline constexpr std::uint32_t alSavePull = 0x002E9D20;
 inline constexpr std::uint32_t alSaveParam = 0x002E9E20;
+inline constexpr std::uint32_t alFxPull = 0x002EEC90;
+inline constexpr std::uint32_t alFxParam = 0x002EF578;
+inline constexpr std::uint32_t alFxParamHdl = 0x002EF034;
 }  // namespace fn
 
 // Bank records the loader reads.
@@ -313,6 +375,34 @@ inline constexpr std::uint32_t rate_unit = 0x800FEDE8;
 inline constexpr std::uint32_t rate_fraction_scale = 0x800FEDF0;
 inline constexpr std::uint32_t vol_rate_scale = 0x800FEDF8;  // f32
 inline constexpr std::uint32_t vol_unit = 0x800FEDFC;        // f32
+// alFxNew.
+inline constexpr std::uint32_t fx_new_lp_scale = 0x800FEE48;   // f64
+inline constexpr std::uint32_t fx_new_rate_scale = 0x800FEE50;  // f32
+inline constexpr std::uint32_t fx_new_two_pow_32 = 0x800FEE58;  // f64
+inline constexpr std::uint32_t fx_new_depth_scale = 0x800FEE60;  // f32
+inline constexpr std::uint32_t fx_new_mod_start = 0x800FEE64;   // f32
+inline constexpr std::uint32_t fx_new_lp_step = 0x800FEE68;     // f64
+// init_lpfilter.
+inline constexpr std::uint32_t lp_step = 0x800FEE78;   // f64
+inline constexpr std::uint32_t lp_scale = 0x800FEE80;  // f64
+// alFxParamHdl.
+inline constexpr std::uint32_t fx_param_rate_scale = 0x800FF098;  // f32
+inline constexpr std::uint32_t fx_param_two_pow_32 = 0x800FF0A0;  // f64
+inline constexpr std::uint32_t fx_param_depth_scale = 0x800FF0A8;  // f32
+// _loadOutputBuffer and _doModFunc.
+inline constexpr std::uint32_t fx_pitch_scale = 0x800FF0AC;  // f32
+inline constexpr std::uint32_t fx_pitch_step = 0x800FF0B0;   // f32
+inline constexpr std::uint32_t fx_unity_ratio = 0x800FF0B4;  // f32
+inline constexpr std::uint32_t fx_mod_limit = 0x800FF0B8;    // f32
+inline constexpr std::uint32_t fx_mod_wrap = 0x800FF0BC;     // f32
+inline constexpr std::uint32_t fx_mod_centre = 0x800FF0C0;   // f32
+// The standard sequence reader.
+inline constexpr std::uint32_t seq_quarter_note = 0x800FF0D0;     // f32, alSeqNew
+inline constexpr std::uint32_t seq_to_sec_two_pow_32 = 0x800FF0D8;  // f64, alSeqTicksToSec
+inline constexpr std::uint32_t seq_to_sec_scale = 0x800FF0E0;     // f32
+inline constexpr std::uint32_t seq_to_ticks_scale = 0x800FF0E4;   // f32, alSeqSecToTicks
+inline constexpr std::uint32_t seq_to_ticks_two_pow_32 = 0x800FF0E8;  // f64
+inline constexpr std::uint32_t seq_to_ticks_two_pow_31 = 0x800FF0F0;  // f32
 }  // namespace data
 
 }  // namespace game::al

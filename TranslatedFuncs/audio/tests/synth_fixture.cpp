@@ -69,7 +69,7 @@ SynthFixture::SynthFixture(std::uint8_t* rdram, MipsContext* ctx) : rdram_(rdram
                       [](std::uint8_t*, MipsContext* ctx) { vexo::return_s32(ctx, player_period_us); });
 }
 
-void SynthFixture::build(std::int32_t voices, std::int32_t max_updates) {
+void SynthFixture::build(std::int32_t voices, std::int32_t max_updates, std::uint8_t fx_type) {
     write_library_data(rdram_);
     call(rdram_, ctx_, game::alHeapInit, {heap_record, heap_block, heap_length});
     vexo::store_u32(rdram_, config_record + syn_config::maxPVoices, static_cast<std::uint32_t>(voices));
@@ -77,7 +77,7 @@ void SynthFixture::build(std::int32_t voices, std::int32_t max_updates) {
     vexo::store_u32(rdram_, config_record + syn_config::dmaproc, dma_new);
     vexo::store_u32(rdram_, config_record + syn_config::heap, heap_record);
     vexo::store_u32(rdram_, config_record + syn_config::outputRate, static_cast<std::uint32_t>(output_rate));
-    vexo::store_u8(rdram_, config_record + syn_config::fxType, 0);
+    vexo::store_u8(rdram_, config_record + syn_config::fxType, fx_type);
     call(rdram_, ctx_, game::alInit, {synth_record, config_record});
 
     vexo::store_u32(rdram_, player_record + player::handler, player_handler);

@@ -54,9 +54,9 @@ public:
     SynthFixture(std::uint8_t* rdram, MipsContext* ctx);
 
     // Writes the library's data, initialises the heap and calls alInit with `voices`
-    // physical voices, `max_updates` parameter records and no effect; registers the idle
-    // player.
-    void build(std::int32_t voices, std::int32_t max_updates = 64);
+    // physical voices, `max_updates` parameter records and the effect `fx_type` (0: none;
+    // the effect's data and table must be in RDRAM first); registers the idle player.
+    void build(std::int32_t voices, std::int32_t max_updates = 64, std::uint8_t fx_type = 0);
 
     // An unlooped ADPCM wave of `frames` 9-byte frames (order 2, one predictor), its bytes
     // starting `misalign` bytes past an 8-byte boundary; returns the wave table.

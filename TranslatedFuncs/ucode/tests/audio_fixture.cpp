@@ -17,6 +17,12 @@ std::uint32_t next_random(std::uint32_t& state) {
     return state >> 8;
 }
 
+void store_dmem_u8(std::uint32_t addr, std::uint8_t value) { vexo::rsp::dmem[(addr & 0xFFF) ^ 3] = value; }
+void store_dmem_u16(std::uint32_t addr, std::uint16_t value) {
+    store_dmem_u8(addr, static_cast<std::uint8_t>(value >> 8));
+    store_dmem_u8(addr + 1, static_cast<std::uint8_t>(value));
+}
+
 MicrocodeData make_microcode_data() {
     MicrocodeData data{};
     const std::int16_t c[8] = {0, 1, 2, -1, 0x0020, 0x0800, 0x7FFF, 0x4000};
@@ -61,31 +67,35 @@ std::vector<std::uint8_t> noise_bytes(std::size_t count, std::uint32_t seed) {
     return bytes;
 }
 
-void AudioTest::SetUp() {
-    RdramTest::SetUp();
+void install_microcode_data() {
     // Everything the data does not define is noise, as the cartridge's data would be.
     const std::vector<std::uint8_t> fill = noise_bytes(vexo::rsp::dmem_size, 0xD3E3);
     for (std::uint32_t a = 0; a < vexo::rsp::dmem_size; ++a) {
-        put_dmem_u8(a, fill[a]);
+        store_dmem_u8(a, fill[a]);
     }
     const MicrocodeData& data = microcode_data();
     for (unsigned k = 0; k < 8; ++k) {
-        put_dmem_u16(0x000 + 2 * k, static_cast<std::uint16_t>(data.c[k]));
-        put_dmem_u16(0x050 + 2 * k, static_cast<std::uint16_t>(data.start_weights[k]));
-        put_dmem_u16(0x0B0 + 2 * k, data.start_fractions[k]);
+        store_dmem_u16(0x000 + 2 * k, static_cast<std::uint16_t>(data.c[k]));
+        store_dmem_u16(0x050 + 2 * k, static_cast<std::uint16_t>(data.start_weights[k]));
+        store_dmem_u16(0x0B0 + 2 * k, data.start_fractions[k]);
     }
     for (unsigned k = 0; k < 16; ++k) {
-        put_dmem_u16(0x010 + 2 * k, handler_addresses[k]);
+        store_dmem_u16(0x010 + 2 * k, handler_addresses[k]);
     }
     for (unsigned k = 0; k < 4; ++k) {
-        put_dmem_u16(0x030 + 2 * k, data.masks[k]);
-        put_dmem_u16(0x038 + 2 * k, static_cast<std::uint16_t>(data.factors[k]));
+        store_dmem_u16(0x030 + 2 * k, data.masks[k]);
+        store_dmem_u16(0x038 + 2 * k, static_cast<std::uint16_t>(data.factors[k]));
     }
     for (unsigned row = 0; row < 64; ++row) {
         for (unsigned j = 0; j < 4; ++j) {
-            put_dmem_u16(0x0C0 + 8 * row + 2 * j, static_cast<std::uint16_t>(data.coefficients[row][j]));
+            store_dmem_u16(0x0C0 + 8 * row + 2 * j, static_cast<std::uint16_t>(data.coefficients[row][j]));
         }
     }
+}
+
+void AudioTest::SetUp() {
+    RdramTest::SetUp();
+    install_microcode_data();
 }
 
 void AudioTest::add(std::uint32_t w0, std::uint32_t w1) {
@@ -110,11 +120,8 @@ std::uint16_t AudioTest::dmem_u16(std::uint32_t addr) {
 std::uint32_t AudioTest::dmem_u32(std::uint32_t addr) {
     return (std::uint32_t{dmem_u16(addr)} << 16) | dmem_u16(addr + 2);
 }
-void AudioTest::put_dmem_u8(std::uint32_t addr, std::uint8_t value) { vexo::rsp::dmem[(addr & 0xFFF) ^ 3] = value; }
-void AudioTest::put_dmem_u16(std::uint32_t addr, std::uint16_t value) {
-    put_dmem_u8(addr, static_cast<std::uint8_t>(value >> 8));
-    put_dmem_u8(addr + 1, static_cast<std::uint8_t>(value));
-}
+void AudioTest::put_dmem_u8(std::uint32_t addr, std::uint8_t value) { store_dmem_u8(addr, value); }
+void AudioTest::put_dmem_u16(std::uint32_t addr, std::uint16_t value) { store_dmem_u16(addr, value); }
 void AudioTest::put_dmem_u32(std::uint32_t addr, std::uint32_t value) {
     put_dmem_u16(addr, static_cast<std::uint16_t>(value >> 16));
     put_dmem_u16(addr + 2, static_cast<std::uint16_t>(value));

@@ -53,6 +53,10 @@ struct MicrocodeData {
 };
 const MicrocodeData& microcode_data();
 
+// Fills the runner's DMEM as a task start leaves it: the synthetic microcode data at its
+// places and noise everywhere else.
+void install_microcode_data();
+
 class AudioTest : public testkit::RdramTest {
 protected:
     static constexpr std::uint32_t list_address = 0x80300000;
