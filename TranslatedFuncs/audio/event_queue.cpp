@@ -2,6 +2,7 @@
 // pending list kept in order of due time, each item holding its time from the one before.
 
 #include "calls.hpp"
+#include "pending_events.hpp"
 #include "game/functions.hpp"
 #include "records.hpp"
 #include "vexo/game_function.hpp"
@@ -13,6 +14,7 @@ namespace game {
 using namespace evtq;
 namespace link = al::link;
 using al::call;
+using al::IntMask;
 
 namespace {
 
@@ -22,23 +24,6 @@ std::int32_t delta_of(const std::uint8_t* rdram, std::uint32_t item) { return ve
 void set_delta(std::uint8_t* rdram, std::uint32_t item, std::int32_t delta) {
     vexo::store_u32(rdram, item + event_list_item::delta, static_cast<std::uint32_t>(delta));
 }
-
-// Each operation masks interrupts around its list changes, as the library does; the
-// console's mask routine is empty here, so the remembered mask is whatever v0 held.
-class IntMask {
-public:
-    IntMask(std::uint8_t* rdram, MipsContext* ctx) : rdram_(rdram), ctx_(ctx) {
-        mask_ = call(rdram_, ctx_, osSetIntMask, {1});
-    }
-    ~IntMask() { call(rdram_, ctx_, osSetIntMask, {mask_}); }
-    IntMask(const IntMask&) = delete;
-    IntMask& operator=(const IntMask&) = delete;
-
-private:
-    std::uint8_t* rdram_;
-    MipsContext* ctx_;
-    std::uint32_t mask_;
-};
 
 void to_free_list(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t queue_addr, std::uint32_t item) {
     call(rdram, ctx, alUnlink, {item});

@@ -10,7 +10,8 @@
 
 namespace game::al {
 
-// Interrupts masked for the life of a scope, as the queue's own functions mask them.
+// Interrupts masked for the life of a scope, as the queue's own functions mask them. The
+// console's mask routine is empty here, so the remembered mask is whatever v0 held.
 class IntMask {
 public:
     IntMask(std::uint8_t* rdram, MipsContext* ctx);

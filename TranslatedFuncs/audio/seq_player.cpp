@@ -102,17 +102,7 @@ GAME_FUNCTION(alSeqpNew) {
 
 // a0 player; v0 = microseconds to its next call.
 GAME_FUNCTION(__seqpVoiceHandler) {
-    const std::uint32_t player = vexo::arg_u32(ctx, 0);
-    const std::uint32_t next_event = player + seq_player::nextEvent;
-    std::int32_t delta = 0;
-    do {
-        handle_event(rdram, ctx, player, next_event);
-        delta = static_cast<std::int32_t>(call(rdram, ctx, alEvtqNextEvent, {seqp::queue(player), next_event}));
-        put_s32(rdram, player + seq_player::nextDelta, delta);
-    } while (delta == 0);
-    put_s32(rdram, player + seq_player::curTime,
-            static_cast<std::int32_t>(vexo::load_u32(rdram, player + seq_player::curTime) + static_cast<std::uint32_t>(delta)));
-    vexo::return_s32(ctx, delta);
+    vexo::return_s32(ctx, seqp::service(rdram, ctx, vexo::arg_u32(ctx, 0), handle_event));
 }
 
 // a0 player: reads the next sequence event and acts on it.

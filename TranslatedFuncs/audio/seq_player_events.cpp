@@ -232,6 +232,19 @@ bool handle_shared_event(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t pl
     }
 }
 
+std::int32_t service(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t player, EventHandler handle_event) {
+    const std::uint32_t next_event = player + seq_player::nextEvent;
+    std::int32_t delta = 0;
+    do {
+        handle_event(rdram, ctx, player, next_event);
+        delta = static_cast<std::int32_t>(call(rdram, ctx, alEvtqNextEvent, {queue(player), next_event}));
+        put_s32(rdram, player + seq_player::nextDelta, delta);
+    } while (delta == 0);
+    put_s32(rdram, player + seq_player::curTime,
+            static_cast<std::int32_t>(vexo::load_u32(rdram, player + seq_player::curTime) + static_cast<std::uint32_t>(delta)));
+    return delta;
+}
+
 void release_all_and_stop(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t player) {
     for (std::uint32_t vs = vexo::load_u32(rdram, player + seq_player::vAllocHead); vs != 0;
          vs = vexo::load_u32(rdram, vs + voice_state::next)) {

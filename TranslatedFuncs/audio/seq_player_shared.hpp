@@ -32,6 +32,12 @@ bool handle_shared_event(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t pl
 // released over 50000 microseconds, then stopping until the final stop.
 void release_all_and_stop(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t player);
 
+// The voice handler's loop: acts on the player's next event and takes the queue's next
+// one until an event lies ahead, then advances the player's time; returns the
+// microseconds until that event.
+using EventHandler = void (*)(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t player, std::uint32_t event);
+std::int32_t service(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t player, EventHandler handle_event);
+
 // The end of the sequence: stopping, with the final stop behind every pending event.
 void end_of_sequence(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t player);
 
