@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 
 #include "vexo/mips_context.hpp"
+#include "vexo/runtime.hpp"
 
 namespace game::abi {
 
@@ -42,5 +44,40 @@ std::uint64_t call_u64(std::uint8_t* rdram, MipsContext* ctx, MipsFunction funct
 
 // trunc.w.s / trunc.w.d: toward zero; NaN and values outside the s32 range give 0x7FFFFFFF.
 std::int32_t truncate_to_s32(double value);
+
+// Integer division as the console's div/divu leave it in LO (quotient) and HI (remainder).
+// The guarded forms stand for the compiler's zero check before the division: a zero
+// divisor reaches the break trap at `break_address`, the game address of that check.
+// The unguarded forms give what the hardware leaves for a zero divisor. INT_MIN / -1 gives
+// INT_MIN remainder 0 in both, as the console does, never a host trap.
+struct DivResult32 {
+    std::int32_t quotient;
+    std::int32_t remainder;
+};
+struct DivResultU32 {
+    std::uint32_t quotient;
+    std::uint32_t remainder;
+};
+
+inline DivResult32 div_s32_unguarded(std::int32_t a, std::int32_t b) {
+    if (b == 0) return {a < 0 ? 1 : -1, a};
+    if (a == std::numeric_limits<std::int32_t>::min() && b == -1) return {a, 0};
+    return {a / b, a % b};
+}
+
+inline DivResultU32 div_u32_unguarded(std::uint32_t a, std::uint32_t b) {
+    if (b == 0) return {0xFFFFFFFFu, a};
+    return {a / b, a % b};
+}
+
+inline DivResult32 div_s32(std::int32_t a, std::int32_t b, std::uint32_t break_address) {
+    if (b == 0) vexo::break_encountered(break_address);
+    return div_s32_unguarded(a, b);
+}
+
+inline DivResultU32 div_u32(std::uint32_t a, std::uint32_t b, std::uint32_t break_address) {
+    if (b == 0) vexo::break_encountered(break_address);
+    return div_u32_unguarded(a, b);
+}
 
 }  // namespace game::abi
