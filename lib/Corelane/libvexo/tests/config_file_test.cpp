@@ -246,6 +246,26 @@ TEST_F(ConfigFile, ADamagedFileNeverReplacesTheGoodBackup) {
     EXPECT_EQ(read_file(folder / "general.json.bak"), R"({"title": "kept"})");
 }
 
+TEST_F(ConfigFile, AConfigurationBehindALinkIsSavedAndBackedUpBesideItsTarget) {
+    fs::create_directory(folder / "dotfiles");
+    const fs::path target = folder / "dotfiles" / "general.json";
+    write_file(target, R"({"title": "linked"})");
+    fs::create_symlink("dotfiles/general.json", general_file);
+
+    Config config = general_config();
+    ASSERT_TRUE(config.load());
+    config.set_option_value("on", Value(true));
+    ASSERT_TRUE(config.apply_changes());
+    EXPECT_TRUE(fs::is_symlink(general_file));
+    EXPECT_EQ(nlohmann::json::parse(read_file(target)).at("on"), true);
+    EXPECT_EQ(read_file(folder / "dotfiles" / "general.json.bak"), R"({"title": "linked"})");
+
+    write_file(target, "torn");
+    Config reread = general_config();
+    ASSERT_TRUE(reread.load());
+    EXPECT_EQ(reread.get_option_value("title"), Value("linked")) << "the backup is found through the link";
+}
+
 TEST_F(ConfigFile, SavingIntoAMissingFolderFailsAndStillCallsBack) {
     Config config = mod_config("my_mod");
     bool called = false;
