@@ -52,7 +52,7 @@ bool load_input_script(const std::string& path) {
         InputScriptEntry entry;
         switch (parse_input_script_line(line, entry)) {
             case ScriptLine::entry_with_zeros:
-                std::fprintf(stderr, "--input: %s:%zu: a stick or aim value that is not a finite number is taken as 0\n",
+                std::fprintf(stderr, "--input: %s:%zu: an infinite or NaN stick or aim value is taken as 0\n",
                              path.c_str(), number);
                 script.push_back(entry);
                 break;

@@ -85,14 +85,15 @@ protected:
 
 TEST_F(ScriptFile, SkippedLinesAreReportedWithTheirNumber) {
     const std::string long_comment = "#" + std::string(400, '1') + " 0 1000";
-    write("# a script\n0 1000 0 0 # hold start\nabc\n" + long_comment + "\n3\n\n2 8000 0.5 -0.5 1 2");
+    write("# a script\n0 1000 0 0 # hold start\nabc\n" + long_comment + "\n3\n\n2 8000 0.5 -0.5 1 2\n4 2000 nan 0");
     testing::internal::CaptureStderr();
     ASSERT_TRUE(varkon::load_input_script(path));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find(path + ":3:"), std::string::npos) << err;
     EXPECT_NE(err.find(path + ":5:"), std::string::npos) << err;
     EXPECT_EQ(err.find(":4:"), std::string::npos) << "a long comment stays one comment line";
-    ASSERT_EQ(varkon::input_script().size(), 2u);
+    EXPECT_NE(err.find(path + ":8: an infinite or NaN stick or aim value is taken as 0"), std::string::npos) << err;
+    ASSERT_EQ(varkon::input_script().size(), 3u);
     EXPECT_EQ(varkon::input_script()[0].buttons, 0x1000u);
     EXPECT_EQ(varkon::input_script()[1].buttons, 0x8000u);
     EXPECT_EQ(varkon::input_script()[1].aim_dy, 2.0f);
@@ -100,7 +101,7 @@ TEST_F(ScriptFile, SkippedLinesAreReportedWithTheirNumber) {
     // A second script appends.
     write("7 4000\n");
     ASSERT_TRUE(varkon::load_input_script(path));
-    EXPECT_EQ(varkon::input_script().size(), 3u);
+    EXPECT_EQ(varkon::input_script().size(), 4u);
 }
 
 TEST_F(ScriptFile, AFileOfCommentsGivesAnEmptyScript) {

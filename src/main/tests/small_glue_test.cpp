@@ -20,7 +20,9 @@ TEST_F(SmallGlue, RumbleStartUpAnswersFromThePortsAccessoriesWithoutTouchingTheR
         call(&varkon::varkon_motor_init, {0x80310000, pfs, channel});
         EXPECT_EQ(v0(), 1u) << channel;
     }
-    for (std::uint32_t offset = 0; offset < pfs_size; offset += 4) EXPECT_EQ(u32_at(pfs + offset), 0xA5A5A5A5u) << offset;
+    for (std::uint32_t offset = 0; offset < pfs_size; offset += 4) {
+        EXPECT_EQ(u32_at(pfs + offset), 0xA5A5A5A5u) << offset;
+    }
 }
 
 // The game walks thread queues itself: a head word, then each OSThread's `next` word

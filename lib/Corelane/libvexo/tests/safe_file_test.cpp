@@ -140,7 +140,8 @@ TEST_F(DamagedFile, IsReadPastAndKeptAsideWhileTheGoodBackupStays) {
 }
 
 TEST_F(DamagedFile, AWriteCutShortAtAnyStepLeavesTheLastGoodContentReadable) {
-    for (const SafeWriteStep step : {SafeWriteStep::SyncTemp, SafeWriteStep::KeepDamagedAside, SafeWriteStep::Replace}) {
+    for (const SafeWriteStep step :
+         {SafeWriteStep::SyncTemp, SafeWriteStep::KeepDamagedAside, SafeWriteStep::Replace}) {
         target_step = step;
         const fs::path path = file;
         const testkit::ChildResult killed = testkit::run_in_child([path] {
@@ -154,9 +155,8 @@ TEST_F(DamagedFile, AWriteCutShortAtAnyStepLeavesTheLastGoodContentReadable) {
 }
 
 TEST_F(DamagedFile, ThatCannotBeKeptAsideIsNotReplaced) {
-    for (int n = 1; n <= 100; ++n) {
-        fs::create_directory(folder / (n == 1 ? std::string("settings.json.damaged") : "settings.json.damaged-" + std::to_string(n)));
-    }
+    fs::create_directory(folder / "settings.json.damaged");
+    for (int n = 2; n <= 100; ++n) fs::create_directory(folder / ("settings.json.damaged-" + std::to_string(n)));
     testing::internal::CaptureStderr();
     EXPECT_FALSE(save(file, "v3"));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be kept aside"), std::string::npos);
