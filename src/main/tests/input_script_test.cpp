@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -80,7 +81,8 @@ protected:
         std::ofstream(path, std::ios::binary) << text;
     }
 
-    std::string path = ::testing::TempDir() + "varkon_input_script.txt";
+    // One file per process: CTest runs the cases side by side.
+    std::string path = ::testing::TempDir() + "varkon_input_script_" + std::to_string(getpid()) + ".txt";
 };
 
 TEST_F(ScriptFile, SkippedLinesAreReportedWithTheirNumber) {
