@@ -11,6 +11,7 @@ namespace varkon {
 namespace {
 
 constexpr int stereo = 2;
+constexpr std::uint32_t values_per_frame = 2;
 constexpr std::uint64_t bytes_per_frame = 8;
 constexpr float sample_scale = 1.0f / 32768.0f;
 
@@ -22,7 +23,8 @@ void AudioConversion::set_rates(std::uint32_t game_rate, std::uint32_t output_ra
         std::printf("Error creating SDL audio converter: %s\n", SDL_GetError());
         throw std::runtime_error("Error creating SDL audio converter");
     }
-    guard_length_ = output_rate * 4 / game_rate;
+    const std::uint32_t guard_frames = output_rate * 2 / game_rate;
+    guard_length_ = guard_frames * values_per_frame;
 }
 
 std::span<float> AudioConversion::convert(const std::int16_t* samples, std::uint64_t count, float volume) {

@@ -3,10 +3,11 @@
 // volume and resampled from the game's rate to the device's with SDL's converter.
 //
 // SDL's converter sees each block on its own, so every block is converted with the last
-// 8 values of the block before it in front (the guard), and the first and last G values
-// of the result are cut off (G = output rate x 4 / game rate): each block is then
-// converted with its neighbours on both sides, and the last four values of a block are
-// sent at the start of the next one.
+// 8 values (4 stereo frames) of the block before it in front (the guard), and the first
+// and last G values of the result are cut off: each block is then converted with its
+// neighbours on both sides, and the last two frames of a block are sent at the start of
+// the next one. G is counted in whole stereo frames (2 x (output rate x 2 / game rate)
+// values), so every block starts on a left-channel value.
 
 #include <cstdint>
 #include <span>
@@ -30,6 +31,7 @@ public:
     // until the next call.
     std::span<float> convert(const std::int16_t* samples, std::uint64_t count, float volume);
 
+    // G, in float values.
     std::uint32_t guard_length() const { return guard_length_; }
 
 private:

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "vexo/data_folder.hpp"
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int max_link_hops = 40;
+constexpr std::string_view pak_temp_suffix = ".tmp";
 constexpr int max_aside_names = 100;
 
 PortRecord port_records[port_count];
@@ -56,19 +57,6 @@ ReadOutcome read_image_file(const fs::path& path) {
                         std::to_string(outcome.image.banks) + " bank(s)");
     }
     return outcome;
-}
-
-// The file a path finally names, following symbolic links (a relative target is taken
-// against the link's folder), so that saving replaces the target and not the link.
-fs::path resolve_link_target(fs::path path) {
-    for (int hop = 0; hop < max_link_hops; ++hop) {
-        std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(path, error)) || error) break;
-        const fs::path target = fs::read_symlink(path, error);
-        if (error) break;
-        path = target.is_absolute() ? target : path.parent_path() / target;
-    }
-    return path;
 }
 
 bool exists_as_anything(const fs::path& path) {
@@ -119,7 +107,8 @@ void load_image(std::int32_t channel) {
     PortRecord& record = port_record(channel);
     if (record.loaded) return;
     const int port_number = (channel & 3) + 1;
-    const fs::path path = resolve_link_target(image_path(channel));
+    const vexo::WriteTarget target = vexo::resolve_write_target(image_path(channel));
+    const fs::path path = target.problem.empty() ? target.file : image_path(channel);
 
     ReadOutcome outcome = read_image_file(path);
     if (outcome.result == ReadResult::Unusable) {
@@ -148,7 +137,12 @@ void load_image(std::int32_t channel) {
 
 bool save_image(std::int32_t channel, const Image& image) {
     PortRecord& record = port_record(channel);
-    const fs::path target = resolve_link_target(image_path(channel));
+    const vexo::WriteTarget write_target = vexo::resolve_write_target(image_path(channel));
+    if (!write_target.problem.empty()) {
+        report_save_failure("not saving " + image_path(channel).string() + ": " + write_target.problem);
+        return false;
+    }
+    const fs::path& target = write_target.file;
     std::error_code ignored;
     fs::create_directories(target.parent_path(), ignored);
 
@@ -157,16 +151,19 @@ bool save_image(std::int32_t channel, const Image& image) {
         record.file_unusable = false;
     }
 
-    std::ofstream out = vexo::open_temp_for_writing(target, std::ios::binary);
+    std::ofstream out = vexo::open_temp_for_writing(target, std::ios::binary, pak_temp_suffix);
     out.write(reinterpret_cast<const char*>(image.bytes.data()), static_cast<std::streamsize>(image.bytes.size()));
     out.close();
     if (out.fail()) {
-        report_save_failure("could not write " + vexo::temp_path_of(target).string());
+        report_save_failure("could not write " + vexo::temp_path_of(target, pak_temp_suffix).string());
         return false;
     }
 
     errno = 0;
-    if (!vexo::finalize_temp_file(target, out)) {
+    const vexo::FileCheck reads_as_good = [](const fs::path& file) {
+        return read_image_file(file).result == ReadResult::Read;
+    };
+    if (!vexo::finalize_temp_file(target, out, reads_as_good, pak_temp_suffix)) {
         const int system_error = errno;
         report_save_failure("could not replace " + target.string() + ": " +
                             (system_error != 0 ? std::strerror(system_error) : "the replacement was refused"));

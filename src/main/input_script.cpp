@@ -1,72 +1,47 @@
 #include "input_script.hpp"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 
 namespace varkon {
 
 namespace {
 
-constexpr std::size_t max_fields = 6;
-
 std::vector<InputScriptEntry> script;
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::vector<std::string> split_fields(std::string_view line) {
-    std::vector<std::string> fields;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && is_space(line[i])) ++i;
-        const std::size_t start = i;
-        while (i < line.size() && !is_space(line[i])) ++i;
-        if (i > start) fields.emplace_back(line.substr(start, i - start));
-    }
-    return fields;
+bool is_blank_up_to_comment(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(" \t\r\n\v\f");
+    return first == std::string_view::npos || line[first] == '#';
 }
 
-bool parse_double(const std::string& text, double& value) {
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && errno == 0 && std::isfinite(value);
-}
-
-bool parse_float(const std::string& text, float& value) {
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtof(text.c_str(), &end);
-    return end == text.c_str() + text.size() && errno == 0 && std::isfinite(value);
-}
-
-bool parse_buttons(const std::string& text, std::uint32_t& value) {
-    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long parsed = std::strtoull(text.c_str(), &end, 16);
-    if (end != text.c_str() + text.size() || errno != 0 || parsed > 0xFFFFFFFFull) return false;
-    value = static_cast<std::uint32_t>(parsed);
+// A value the game cannot use (the stick's angle or the aim would become NaN) is taken
+// as 0; true when one was.
+bool zero_non_finite(float& value) {
+    if (std::isfinite(value)) return false;
+    value = 0.0f;
     return true;
 }
 
 }  // namespace
 
 ScriptLine parse_input_script_line(std::string_view line, InputScriptEntry& entry) {
-    const std::vector<std::string> fields = split_fields(line);
-    if (fields.empty() || fields[0][0] == '#') return ScriptLine::ignored;
-    if (fields.size() < 2 || fields.size() > max_fields) return ScriptLine::bad;
+    if (is_blank_up_to_comment(line)) return ScriptLine::ignored;
 
+    const std::string text(line);
     InputScriptEntry parsed;
-    float* const decimals[] = {&parsed.stick_x, &parsed.stick_y, &parsed.aim_dx, &parsed.aim_dy};
-    if (!parse_double(fields[0], parsed.time) || !parse_buttons(fields[1], parsed.buttons)) return ScriptLine::bad;
-    for (std::size_t i = 2; i < fields.size(); ++i) {
-        if (!parse_float(fields[i], *decimals[i - 2])) return ScriptLine::bad;
+    unsigned int buttons = 0;
+    const int fields = std::sscanf(text.c_str(), "%lf %x %f %f %f %f", &parsed.time, &buttons, &parsed.stick_x,
+                                   &parsed.stick_y, &parsed.aim_dx, &parsed.aim_dy);
+    if (fields < 2) return ScriptLine::skipped;
+    parsed.buttons = buttons;
+
+    bool zeroed = false;
+    for (float* value : {&parsed.stick_x, &parsed.stick_y, &parsed.aim_dx, &parsed.aim_dy}) {
+        zeroed = zero_non_finite(*value) || zeroed;
     }
     entry = parsed;
-    return ScriptLine::entry;
+    return zeroed ? ScriptLine::entry_with_zeros : ScriptLine::entry;
 }
 
 bool load_input_script(const std::string& path) {
@@ -76,11 +51,16 @@ bool load_input_script(const std::string& path) {
     for (std::size_t number = 1; std::getline(file, line); ++number) {
         InputScriptEntry entry;
         switch (parse_input_script_line(line, entry)) {
+            case ScriptLine::entry_with_zeros:
+                std::fprintf(stderr, "--input: %s:%zu: an infinite or NaN stick or aim value is taken as 0\n",
+                             path.c_str(), number);
+                script.push_back(entry);
+                break;
             case ScriptLine::entry:
                 script.push_back(entry);
                 break;
-            case ScriptLine::bad:
-                std::fprintf(stderr, "--input: %s:%zu: skipped a line that is not \"time buttons [x y [aim_x aim_y]]\"\n",
+            case ScriptLine::skipped:
+                std::fprintf(stderr, "--input: %s:%zu: skipped a line that does not start with \"time buttons\"\n",
                              path.c_str(), number);
                 break;
             case ScriptLine::ignored:

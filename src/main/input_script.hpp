@@ -2,9 +2,11 @@
 // The input script of `--input`: timed lines that replace the first controller's buttons
 // and stick and feed mouse aiming, for repeatable runs without a person at the controls.
 //
-// Each line is "time buttons [stick_x [stick_y [aim_dx [aim_dy]]]]": time in seconds,
-// buttons in hexadecimal (0x optional), the rest decimal; missing fields are 0. Lines
-// whose first non-blank character is '#' are comments.
+// A line is taken when the C scan format "%lf %x %f %f %f %f" reads at least its first
+// two fields: time in seconds, buttons in hexadecimal (0x optional), then stick x, stick
+// y, aim dx and aim dy; the fields that follow the last one read are 0, and whatever
+// follows the sixth field or stops the scan is ignored. Lines whose first non-blank
+// character is '#' are comments.
 
 #include <cstdint>
 #include <optional>
@@ -23,15 +25,16 @@ struct InputScriptEntry {
     float aim_dy = 0.0f;
 };
 
-enum class ScriptLine { entry, ignored, bad };
+// `entry_with_zeros`: an entry whose stick or aim values that are not finite numbers
+// were taken as 0.
+enum class ScriptLine { entry, entry_with_zeros, ignored, skipped };
 
 // Parses one line (without its line break): an entry, a comment or blank line, or a line
-// that is not an entry (fewer than two fields, more than six, a field that is not a
-// number, buttons beyond 32 bits, a number that is not finite).
+// from which fewer than two fields can be read.
 ScriptLine parse_input_script_line(std::string_view line, InputScriptEntry& entry);
 
-// Appends the entries of a script file to the process-wide script; every bad line is
-// reported on stderr with the file's name and the line number and skipped. False, with
+// Appends the entries of a script file to the process-wide script; every skipped line and
+// every value taken as 0 is reported on stderr with the file's name and the line number. False, with
 // nothing read, when the file cannot be opened.
 bool load_input_script(const std::string& path);
 

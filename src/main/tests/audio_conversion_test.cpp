@@ -65,6 +65,28 @@ TEST(AudioConversion, AGameRateOf32000IsResampledWithSixGuardValues) {
     EXPECT_TRUE(convert(conversion, {}).empty());
 }
 
+// Left at a steady +0.25 and right at -0.25: a block that starts on the wrong channel
+// swaps the signs.
+TEST(AudioConversion, LeftStaysLeftAtEveryGameRate) {
+    std::vector<std::int16_t> stereo_block;
+    for (int frame = 0; frame < 300; ++frame) stereo_block.insert(stereo_block.end(), {8192, -8192});
+
+    for (const std::uint32_t game_rate : {11025u, 22050u, 27000u, 32000u, 36000u, 44100u, 48000u}) {
+        varkon::AudioConversion conversion;
+        conversion.set_rates(game_rate, 48000);
+        convert(conversion, stereo_block);  // the first block starts from a silent guard
+        for (int block = 1; block < 4; ++block) {
+            const std::vector<float> converted = convert(conversion, stereo_block);
+            ASSERT_FALSE(converted.empty()) << game_rate;
+            ASSERT_EQ(converted.size() % 2, 0u) << game_rate;
+            for (std::size_t i = 0; i < converted.size(); i += 2) {
+                ASSERT_GT(converted[i], 0.1f) << game_rate << " Hz, block " << block << ", frame " << i / 2;
+                ASSERT_LT(converted[i + 1], -0.1f) << game_rate << " Hz, block " << block << ", frame " << i / 2;
+            }
+        }
+    }
+}
+
 TEST(AudioConversion, ARateThatSdlRefusesIsAnError) {
     varkon::AudioConversion conversion;
     testing::internal::CaptureStdout();

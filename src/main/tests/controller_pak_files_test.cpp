@@ -175,12 +175,12 @@ TEST_F(PakTest, AFailedTemporaryWriteTellsTheGameAndKeepsThePreviousFile) {
     ASSERT_EQ(init(), 0u);
     ASSERT_EQ(allocate("FIRST", 256), 0u);
     const Bytes saved = read_file_bytes(pak_path());
-    fs::create_directories(vexo::temp_path_of(pak_path()));
+    fs::create_directories(vexo::temp_path_of(pak_path(), ".tmp"));
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(write_file(0, 0, pattern(256, 3)), static_cast<std::uint32_t>(varkon::pfs_controller_failure));
     EXPECT_THAT(testing::internal::GetCapturedStderr(),
-                HasSubstr("[pak] could not write " + vexo::temp_path_of(pak_path()).string() + "\n"));
+                HasSubstr("[pak] could not write " + vexo::temp_path_of(pak_path(), ".tmp").string() + "\n"));
     EXPECT_EQ(read_file_bytes(pak_path()), saved);
     ASSERT_EQ(read_file(0, 0, 256), 0u);
     EXPECT_EQ(read_back(256), Bytes(256, 0));

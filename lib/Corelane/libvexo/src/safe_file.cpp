@@ -1,6 +1,7 @@
 #include "vexo/safe_file.hpp"
 
 #include <atomic>
+#include <cstdio>
 #include <system_error>
 
 #include "platform/files.hpp"
@@ -8,7 +9,12 @@
 
 namespace vexo {
 
+namespace fs = std::filesystem;
+
 namespace {
+
+constexpr int max_links = 40;
+constexpr int max_damaged_names = 100;
 
 std::atomic<SafeWriteHook> safe_write_hook{nullptr};
 
@@ -17,68 +23,130 @@ bool step_allowed(SafeWriteStep step) {
     return hook == nullptr || hook(step);
 }
 
-std::filesystem::path with_suffix(const std::filesystem::path& path, const char* suffix) {
-    std::filesystem::path result = path;
+fs::path with_suffix(const fs::path& path, std::string_view suffix) {
+    fs::path result = path;
     result += suffix;
     return result;
 }
 
-bool file_exists(const std::filesystem::path& path) {
+bool exists_as_anything(const fs::path& path) {
     std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    return !error && std::filesystem::exists(status);
+    return fs::symlink_status(path, error).type() != fs::file_type::not_found;
+}
+
+fs::path free_damaged_name(const fs::path& file) {
+    for (int n = 1; n <= max_damaged_names; ++n) {
+        const fs::path aside = with_suffix(file, n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n));
+        if (!exists_as_anything(aside)) return aside;
+    }
+    return {};
+}
+
+// Renames a file its readers refuse out of the way, so that it never becomes the ".bak".
+bool keep_damaged_aside(const fs::path& file) {
+    if (!step_allowed(SafeWriteStep::KeepDamagedAside)) return false;
+    const fs::path aside = free_damaged_name(file);
+    std::error_code error;
+    if (!aside.empty()) fs::rename(file, aside, error);
+    if (aside.empty() || error) {
+        std::fprintf(stderr, "Not replacing the damaged %s: it cannot be kept aside (%s)\n", file.c_str(),
+                     aside.empty() ? "no free name" : error.message().c_str());
+        return false;
+    }
+    std::fprintf(stderr, "Kept the damaged %s as %s; its backup stays as it was\n", file.c_str(), aside.c_str());
+    return true;
+}
+
+bool keep_previous_version(const fs::path& file, const FileCheck& reads_as_good) {
+    if (!reads_as_good(file)) return keep_damaged_aside(file);
+    // The file is never rewritten in place: a copy interrupted here can only tear the
+    // ".bak" file while the file itself still holds the last good content.
+    if (!step_allowed(SafeWriteStep::CopyBackup)) return false;
+    std::error_code error;
+    fs::copy_file(file, backup_path_of(file), fs::copy_options::overwrite_existing, error);
+    return !error;
 }
 
 }  // namespace
 
 void set_safe_write_hook(SafeWriteHook hook) { safe_write_hook.store(hook); }
 
-std::filesystem::path temp_path_of(const std::filesystem::path& path) { return with_suffix(path, ".temp"); }
-std::filesystem::path backup_path_of(const std::filesystem::path& path) { return with_suffix(path, ".bak"); }
+fs::path temp_path_of(const fs::path& path, std::string_view temp_suffix) { return with_suffix(path, temp_suffix); }
+fs::path backup_path_of(const fs::path& path) { return with_suffix(path, ".bak"); }
 
-std::ofstream open_temp_for_writing(const std::filesystem::path& path, std::ios_base::openmode mode) {
-    return std::ofstream(temp_path_of(path), mode | std::ios_base::out | std::ios_base::trunc);
+WriteTarget resolve_write_target(const fs::path& path) {
+    fs::path current = path;
+    for (int links = 0;; ++links) {
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(current, error);
+        if (error && status.type() != fs::file_type::not_found) {
+            return {{}, current.string() + " cannot be examined: " + error.message()};
+        }
+        if (status.type() != fs::file_type::symlink) return {current, {}};
+        if (links == max_links) return {{}, "more than 40 symbolic links, or a loop of them, lead on from it"};
+        const fs::path target = fs::read_symlink(current, error);
+        if (error) return {{}, "the link " + current.string() + " cannot be read: " + error.message()};
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
 }
 
-bool finalize_temp_file(const std::filesystem::path& path) {
-    const std::filesystem::path temp = temp_path_of(path);
+std::ofstream open_temp_for_writing(const fs::path& path, std::ios_base::openmode mode, std::string_view temp_suffix) {
+    const WriteTarget target = resolve_write_target(path);
+    if (!target.problem.empty()) {
+        std::fprintf(stderr, "Not writing %s: %s\n", path.c_str(), target.problem.c_str());
+        return {};
+    }
+    return std::ofstream(temp_path_of(target.file, temp_suffix), mode | std::ios_base::out | std::ios_base::trunc);
+}
+
+bool finalize_temp_file(const fs::path& path, const FileCheck& reads_as_good, std::string_view temp_suffix) {
+    const WriteTarget target = resolve_write_target(path);
+    if (!target.problem.empty()) return false;
+    const fs::path& file = target.file;
+    const fs::path temp = temp_path_of(file, temp_suffix);
     if (!step_allowed(SafeWriteStep::SyncTemp) || !platform::sync_file(temp)) return false;
 
-    // The file is never rewritten in place: a copy interrupted here can only tear the
-    // ".bak" file while the file itself still holds the last good content.
-    if (file_exists(path)) {
-        if (!step_allowed(SafeWriteStep::CopyBackup)) return false;
-        std::error_code error;
-        std::filesystem::copy_file(path, backup_path_of(path),
-                                   std::filesystem::copy_options::overwrite_existing, error);
-        if (error) return false;
-    }
+    if (exists_as_anything(file) && !keep_previous_version(file, reads_as_good)) return false;
 
     if (!step_allowed(SafeWriteStep::Replace)) return false;
     std::error_code error;
-    std::filesystem::rename(temp, path, error);
+    fs::rename(temp, file, error);
     if (error) return false;
 
-    return step_allowed(SafeWriteStep::SyncFolder) && platform::sync_folder(path.parent_path());
+    return step_allowed(SafeWriteStep::SyncFolder) && platform::sync_folder(file.parent_path());
 }
 
-bool finalize_temp_file(const std::filesystem::path& path, std::ofstream& written) {
+bool finalize_temp_file(const fs::path& path, std::ofstream& written, const FileCheck& reads_as_good,
+                        std::string_view temp_suffix) {
     if (written.is_open()) {
         written.flush();
         written.close();
     }
     if (written.fail()) return false;
-    return finalize_temp_file(path);
+    return finalize_temp_file(path, reads_as_good, temp_suffix);
 }
 
-std::ifstream open_backup_for_reading(const std::filesystem::path& path, std::ios_base::openmode mode) {
-    return std::ifstream(backup_path_of(path), mode | std::ios_base::in);
+std::ifstream open_backup_for_reading(const fs::path& path, std::ios_base::openmode mode) {
+    const WriteTarget target = resolve_write_target(path);
+    if (!target.problem.empty()) return {};
+    return std::ifstream(backup_path_of(target.file), mode | std::ios_base::in);
 }
 
-std::ifstream open_for_reading_with_backup(const std::filesystem::path& path, std::ios_base::openmode mode) {
+std::ifstream open_for_reading_with_backup(const fs::path& path, std::ios_base::openmode mode) {
     std::ifstream stream(path, mode | std::ios_base::in);
     if (stream.is_open() && stream.good()) return stream;
     return open_backup_for_reading(path, mode);
+}
+
+std::ifstream open_for_reading_with_backup(const fs::path& path, std::ios_base::openmode mode,
+                                           const FileCheck& reads_as_good) {
+    const WriteTarget target = resolve_write_target(path);
+    if (target.problem.empty()) {
+        for (const fs::path& candidate : {target.file, backup_path_of(target.file)}) {
+            if (reads_as_good(candidate)) return std::ifstream(candidate, mode | std::ios_base::in);
+        }
+    }
+    return open_for_reading_with_backup(path, mode);
 }
 
 }  // namespace vexo

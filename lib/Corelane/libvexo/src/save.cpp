@@ -6,6 +6,7 @@
 #include <fstream>
 #include <mutex>
 #include <semaphore>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -50,13 +51,23 @@ std::uint64_t bytes_inside_buffer(std::uint32_t offset, std::uint32_t size) {
     return end > offset ? end - offset : 0;
 }
 
+// A save file is whole when it holds exactly the save buffer; anything else was cut
+// short or written by something else.
+FileCheck holds_bytes(std::uint64_t size) {
+    return [size](const std::filesystem::path& path) {
+        std::error_code error;
+        const std::uintmax_t file_size = std::filesystem::file_size(path, error);
+        return !error && file_size == size;
+    };
+}
+
 // Makes `path` the save file and loads it into the buffer in one step, so the saving
 // thread never writes one file's contents to the other.
 void use_save_file(const std::filesystem::path& path) {
     std::filesystem::create_directories(path.parent_path());
-    std::ifstream stream = open_for_reading_with_backup(path, std::ios::binary);
-
     std::lock_guard lock(save_mutex);
+    std::ifstream stream = open_for_reading_with_backup(path, std::ios::binary, holds_bytes(buffer.size()));
+
     save_file_path = path;
     // A file shorter than the buffer must not leave the previous save's bytes behind it.
     std::fill(buffer.begin(), buffer.end(), 0);
@@ -114,7 +125,7 @@ bool write_save_file() {
     bool written = stream.is_open();
     if (written) {
         stream.write(reinterpret_cast<const char*>(contents.data()), static_cast<std::streamsize>(contents.size()));
-        written = finalize_temp_file(path, stream);
+        written = finalize_temp_file(path, stream, holds_bytes(contents.size()));
     }
     if (!written) ostrel::show_error(write_failed_message);
     return written;

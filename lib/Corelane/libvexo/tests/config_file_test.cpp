@@ -53,17 +53,20 @@ protected:
     fs::path general_file = folder / "general.json";
 };
 
+// The file of general_config() with its defaults.
+constexpr const char* default_general_text =
+    "{\n"
+    "    \"alpha\": \"fast\",\n"
+    "    \"on\": false,\n"
+    "    \"ratio\": 100.0,\n"
+    "    \"title\": \"none\",\n"
+    "    \"zeta\": 75\n"
+    "}";
+
 TEST_F(ConfigFile, AGeneralConfigurationIsWrittenSortedWithIndentFourAndNoFinalNewline) {
     Config config = general_config();
     ASSERT_TRUE(config.save(config.to_json()));
-    EXPECT_EQ(read_file(general_file),
-              "{\n"
-              "    \"alpha\": \"fast\",\n"
-              "    \"on\": false,\n"
-              "    \"ratio\": 100.0,\n"
-              "    \"title\": \"none\",\n"
-              "    \"zeta\": 75\n"
-              "}");
+    EXPECT_EQ(read_file(general_file), default_general_text);
 }
 
 TEST_F(ConfigFile, NumbersAreWrittenByPrecision) {
@@ -158,7 +161,7 @@ TEST_F(ConfigFile, WithNeitherFileAGeneralConfigurationWritesItsDefaults) {
     EXPECT_EQ(saves, 1);
     EXPECT_FALSE(loaded_callback);
     EXPECT_TRUE(config.loaded);
-    EXPECT_EQ(nlohmann::json::parse(read_file(general_file)), general_config().to_json());
+    EXPECT_EQ(read_file(general_file), default_general_text);
 }
 
 TEST_F(ConfigFile, LoadingNotifiesEveryOptionEvaluatesRulesAndClearsUpdates) {
@@ -214,6 +217,55 @@ TEST_F(ConfigFile, AFailedReplaceIsReportedAndKeepsTheSavedFile) {
     EXPECT_EQ(read_file(general_file), saved);
 }
 
+TEST_F(ConfigFile, ADamagedFileNeverReplacesTheGoodBackup) {
+    // The user's settings survive only in the backup; the file itself is torn.
+    const std::string torn = "{\"title\": \"tor";
+    write_file(general_file, torn);
+    write_file(folder / "general.json.bak", R"({"title": "kept"})");
+    Config config = general_config();
+    ASSERT_TRUE(config.load());
+    ASSERT_EQ(config.get_option_value("title"), Value("kept"));
+
+    // A save cut short right before its new file is installed ...
+    vexo::set_safe_write_hook([](vexo::SafeWriteStep step) { return step != vexo::SafeWriteStep::Replace; });
+    config.set_option_value("on", Value(true));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(config.apply_changes());
+    vexo::set_safe_write_hook(nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    // ... still leaves the settings readable, and the damaged file is kept aside.
+    Config reread = general_config();
+    ASSERT_TRUE(reread.load());
+    EXPECT_EQ(reread.get_option_value("title"), Value("kept"));
+    EXPECT_EQ(read_file(folder / "general.json.damaged"), torn);
+    EXPECT_NE(err.find("general.json.damaged"), std::string::npos) << err;
+
+    // The next save that goes through keeps the good backup too.
+    ASSERT_TRUE(reread.apply_changes());
+    EXPECT_EQ(read_file(folder / "general.json.bak"), R"({"title": "kept"})");
+}
+
+TEST_F(ConfigFile, AConfigurationBehindALinkIsSavedAndBackedUpBesideItsTarget) {
+    fs::create_directory(folder / "dotfiles");
+    const fs::path target = folder / "dotfiles" / "general.json";
+    write_file(target, R"({"title": "linked"})");
+    fs::create_symlink("dotfiles/general.json", general_file);
+
+    Config config = general_config();
+    ASSERT_TRUE(config.load());
+    config.set_option_value("on", Value(true));
+    ASSERT_TRUE(config.apply_changes());
+    EXPECT_TRUE(fs::is_symlink(general_file));
+    EXPECT_EQ(nlohmann::json::parse(read_file(target)).at("on"), true);
+    EXPECT_EQ(read_file(folder / "dotfiles" / "general.json.bak"), R"({"title": "linked"})");
+
+    write_file(target, "torn");
+    Config reread = general_config();
+    ASSERT_TRUE(reread.load());
+    EXPECT_EQ(reread.get_option_value("title"), Value("linked")) << "the backup is found through the link";
+}
+
 TEST_F(ConfigFile, SavingIntoAMissingFolderFailsAndStillCallsBack) {
     Config config = mod_config("my_mod");
     bool called = false;
@@ -229,14 +281,19 @@ TEST_F(ConfigFile, AModConfigurationIsWrappedInItsEnvelope) {
     config.set_option_value("title", Value("mine"));
     ASSERT_TRUE(config.save(config.to_json()));
 
-    const nlohmann::json document = nlohmann::json::parse(read_file(folder / "mod_config" / "my_mod.json"));
-    EXPECT_EQ(document.size(), 4u);
-    EXPECT_EQ(document["mod_id"], "my_mod");
-    EXPECT_EQ(document["mod_version"], "1.4.0-rc1");
-    EXPECT_EQ(document["vexo_version"], "2.0.1");
-    nlohmann::json storage = general_config().to_json();
-    storage["title"] = "mine";
-    EXPECT_EQ(document["storage"], storage);
+    EXPECT_EQ(read_file(folder / "mod_config" / "my_mod.json"),
+              "{\n"
+              "    \"mod_id\": \"my_mod\",\n"
+              "    \"mod_version\": \"1.4.0-rc1\",\n"
+              "    \"storage\": {\n"
+              "        \"alpha\": \"fast\",\n"
+              "        \"on\": false,\n"
+              "        \"ratio\": 100.0,\n"
+              "        \"title\": \"mine\",\n"
+              "        \"zeta\": 75\n"
+              "    },\n"
+              "    \"vexo_version\": \"2.0.1\"\n"
+              "}");
 
     Config reread = mod_config("my_mod");
     ASSERT_TRUE(reread.load());

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,16 +22,29 @@ namespace {
 namespace fs = std::filesystem;
 using vexo::SafeWriteStep;
 
+// The readers of these tests refuse a missing file and one that starts with "torn".
+bool reads_as_good(const fs::path& path) {
+    const std::string content = read_file(path);
+    return content != "<missing>" && content.rfind("torn", 0) != 0;
+}
+
 bool save(const fs::path& path, std::string_view content) {
     std::ofstream stream = vexo::open_temp_for_writing(path, std::ios::binary);
     stream.write(content.data(), static_cast<std::streamsize>(content.size()));
-    return vexo::finalize_temp_file(path, stream);
+    return vexo::finalize_temp_file(path, stream, reads_as_good);
+}
+
+std::string read_stream(std::ifstream stream) {
+    if (!stream) return "<missing>";
+    return std::string(std::istreambuf_iterator<char>(stream), {});
 }
 
 std::string read_with_backup(const fs::path& path) {
-    std::ifstream stream = vexo::open_for_reading_with_backup(path, std::ios::binary);
-    if (!stream) return "<missing>";
-    return std::string(std::istreambuf_iterator<char>(stream), {});
+    return read_stream(vexo::open_for_reading_with_backup(path, std::ios::binary));
+}
+
+std::string read_good_with_backup(const fs::path& path) {
+    return read_stream(vexo::open_for_reading_with_backup(path, std::ios::binary, reads_as_good));
 }
 
 SafeWriteStep target_step;
@@ -68,7 +82,7 @@ TEST_F(SafeFile, AFailedWriteReportsFailureAndKeepsTheOldFile) {
     std::ofstream stream = vexo::open_temp_for_writing(file, std::ios::binary);
     stream << "half";
     stream.setstate(std::ios::badbit);
-    EXPECT_FALSE(vexo::finalize_temp_file(file, stream));
+    EXPECT_FALSE(vexo::finalize_temp_file(file, stream, reads_as_good));
     EXPECT_EQ(read_file(file), "good");
     EXPECT_FALSE(fs::exists(folder / "settings.json.bak"));
 }
@@ -93,6 +107,127 @@ TEST_F(SafeFile, ReaderFallsBackToTheBackupOnlyWhenTheFileCannotBeOpened) {
     write_file(file, "main");
     EXPECT_EQ(read_with_backup(file), "main");
     EXPECT_EQ(read_with_backup(folder / "nothing"), "<missing>");
+}
+
+class DamagedFile : public SafeFile {
+protected:
+    // The file is torn; only its ".bak" holds the last good content.
+    void SetUp() override {
+        write_file(file, "torn v2");
+        write_file(folder / "settings.json.bak", "v1");
+    }
+};
+
+TEST_F(DamagedFile, IsReadPastAndKeptAsideWhileTheGoodBackupStays) {
+    EXPECT_EQ(read_good_with_backup(file), "v1");
+
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(save(file, "v3"));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_file(file), "v3");
+    EXPECT_EQ(read_file(folder / "settings.json.bak"), "v1");
+    EXPECT_EQ(read_file(folder / "settings.json.damaged"), "torn v2");
+    EXPECT_NE(err.find((folder / "settings.json.damaged").string()), std::string::npos) << err;
+
+    // A later damaged file gets a name of its own.
+    write_file(file, "torn v3");
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(save(file, "v4"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_file(folder / "settings.json.damaged"), "torn v2");
+    EXPECT_EQ(read_file(folder / "settings.json.damaged-2"), "torn v3");
+    EXPECT_EQ(read_file(folder / "settings.json.bak"), "v1");
+}
+
+TEST_F(DamagedFile, AWriteCutShortAtAnyStepLeavesTheLastGoodContentReadable) {
+    for (const SafeWriteStep step :
+         {SafeWriteStep::SyncTemp, SafeWriteStep::KeepDamagedAside, SafeWriteStep::Replace}) {
+        target_step = step;
+        const fs::path path = file;
+        const testkit::ChildResult killed = testkit::run_in_child([path] {
+            vexo::set_safe_write_hook(kill_at_target);
+            save(path, "v3");
+        });
+        ASSERT_FALSE(killed.exited) << static_cast<int>(step);
+        EXPECT_EQ(read_good_with_backup(file), "v1") << static_cast<int>(step);
+        EXPECT_EQ(read_file(folder / "settings.json.bak"), "v1") << static_cast<int>(step);
+    }
+}
+
+TEST_F(DamagedFile, ThatCannotBeKeptAsideIsNotReplaced) {
+    fs::create_directory(folder / "settings.json.damaged");
+    for (int n = 2; n <= 100; ++n) fs::create_directory(folder / ("settings.json.damaged-" + std::to_string(n)));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(save(file, "v3"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be kept aside"), std::string::npos);
+    EXPECT_EQ(read_file(file), "torn v2");
+    EXPECT_EQ(read_file(folder / "settings.json.bak"), "v1");
+}
+
+TEST_F(DamagedFile, WithoutAGoodCopyTheReaderStillOpensTheFile) {
+    write_file(folder / "settings.json.bak", "torn v1");
+    EXPECT_EQ(read_good_with_backup(file), "torn v2");
+    fs::remove(file);
+    EXPECT_EQ(read_good_with_backup(file), "torn v1");
+}
+
+class LinkedFile : public SafeFile {
+protected:
+    // settings.json -> link_1 -> ... -> link_<count> -> real/settings.json, each link
+    // relative to its own folder.
+    void chain_links(int count) {
+        fs::create_directory(folder / "real");
+        fs::path next = "real/settings.json";
+        for (int n = count; n >= 1; --n) {
+            const fs::path link = folder / ("link_" + std::to_string(n));
+            fs::create_symlink(next, link);
+            next = link.filename();
+        }
+        fs::create_symlink(next, file);
+    }
+
+    fs::path real = folder / "real" / "settings.json";
+};
+
+TEST_F(LinkedFile, IsWrittenThroughItsLinksWhichStayLinks) {
+    chain_links(39);  // 40 links with the file itself
+    ASSERT_TRUE(save(file, "v1"));
+    ASSERT_TRUE(save(file, "v2"));
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(read_file(real), "v2");
+    EXPECT_EQ(read_file(folder / "real" / "settings.json.bak"), "v1");
+    EXPECT_FALSE(fs::exists(folder / "settings.json.bak"));
+    EXPECT_EQ(read_with_backup(file), "v2");
+
+    fs::remove(real);
+    EXPECT_EQ(read_with_backup(file), "v1") << "the backup beside the target is found through the link";
+}
+
+TEST_F(LinkedFile, AnAbsoluteTargetIsFollowed) {
+    fs::create_directory(folder / "real");
+    fs::create_symlink(real, file);
+    ASSERT_TRUE(save(file, "v1"));
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(read_file(real), "v1");
+    EXPECT_EQ(vexo::resolve_write_target(file).file, real);
+}
+
+TEST_F(LinkedFile, ALoopOrMoreThanFortyLinksIsReportedAndNothingIsWritten) {
+    chain_links(40);
+    fs::create_symlink("loop_b", folder / "loop_a");
+    fs::create_symlink("loop_a", folder / "loop_b");
+    for (const fs::path& path : {file, folder / "loop_a"}) {
+        EXPECT_FALSE(vexo::resolve_write_target(path).problem.empty()) << path;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(save(path, "v1")) << path;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("Not writing " + path.string()), std::string::npos);
+    }
+    std::vector<fs::path> regular_files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+        if (!entry.is_symlink() && !entry.is_directory()) regular_files.push_back(entry.path());
+    }
+    EXPECT_TRUE(regular_files.empty()) << regular_files.front();
+    EXPECT_FALSE(vexo::finalize_temp_file(file, reads_as_good));
 }
 
 struct StepCase {

@@ -268,6 +268,30 @@ TEST_F(FailingSaveWrites, AFailedStepKeepsTheFileAndTellsTheUser) {
     EXPECT_EQ(read_bytes(game_save()), second);
 }
 
+TEST_F(SaveFiles, ADamagedSaveFileNeverReplacesTheGoodBackup) {
+    const Bytes torn = filled(0xD0, 100);
+    write_bytes(game_save(), torn);
+    write_bytes(folder / "saves" / (std::string(game_id) + ".bin.bak"), filled(0xB2));
+    vexo::save::init_saving(rdram);
+    stop_saving_thread();
+    EXPECT_EQ(buffer(), filled(0xB2)) << "a save file of the wrong size is not loaded over its good backup";
+
+    // A write cut short right before its new file is installed ...
+    change(0, filled(0xC3, 16));
+    chosen_step = vexo::SafeWriteStep::Replace;
+    vexo::set_safe_write_hook(fail_at_chosen_step);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(vexo::save::write_save_file());
+    vexo::set_safe_write_hook(nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    // ... leaves the good backup to load, and the damaged file kept aside.
+    vexo::save::load_save_file();
+    EXPECT_EQ(buffer(), filled(0xB2));
+    EXPECT_EQ(read_bytes(folder / "saves" / (std::string(game_id) + ".bin.damaged")), torn);
+    EXPECT_NE(err.find(".bin.damaged"), std::string::npos) << err;
+}
+
 TEST_F(FailingSaveWrites, AWriteCutShortAnywhereLeavesTheLastGoodSave) {
     for (vexo::SafeWriteStep step : every_step) {
         chosen_step = step;

@@ -7,10 +7,11 @@
 namespace vexo {
 
 enum class SafeWriteStep : std::uint32_t {
-    SyncTemp,    // the ".temp" file's data reaches the disk
-    CopyBackup,  // the existing file is copied to ".bak"
-    Replace,     // the ".temp" file is renamed over the file
-    SyncFolder,  // the folder's new entry reaches the disk
+    SyncTemp,          // the temporary file's data reaches the disk
+    CopyBackup,        // the existing, good file is copied to ".bak"
+    Replace,           // the temporary file is renamed over the file
+    SyncFolder,        // the folder's new entries reach the disk
+    KeepDamagedAside,  // the existing, damaged file is renamed to ".damaged"
 };
 
 // Called before each step; returning false makes that step fail. Null (the default)

@@ -95,7 +95,10 @@ bool Config::save(const nlohmann::json& document) {
         std::ofstream stream = open_temp_for_writing(path);
         if (stream.is_open() && stream.good()) {
             stream << document.dump(4, ' ', false, nlohmann::json::error_handler_t::replace);
-            saved = finalize_temp_file(path, stream);
+            const FileCheck reads_as_good = [this](const std::filesystem::path& file) {
+                return is_readable(parse_file(std::ifstream(file)));
+            };
+            saved = finalize_temp_file(path, stream, reads_as_good);
         }
     }
     if (on_save_callback) on_save_callback();
