@@ -65,7 +65,7 @@ TEST_F(HeapPoolTest, EvictionPicksAStaleBlockAtOnceOtherwiseTheOldestPastFourFra
         {"the oldest past four frames", {5, 10, 7}, {0, 0, 0}, 1},
         {"first in array order on a tie", {9, 9}, {0, 0}, 0},
         {"an age above 400 stops the scan", {300, 401, 1000}, {0, 0, 0}, 1},
-        {"exactly 400 is only old", {400, 399}, {0, 0}, 0},
+        {"exactly 400 is only old", {400, 401}, {0, 0}, 1},
         {"kept blocks stay", {1000, 6}, {0x2, 0}, 1},
         {"free headers are skipped", {1000, 6}, {0x10000, 0}, 1},
     };
