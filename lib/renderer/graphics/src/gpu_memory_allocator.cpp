@@ -114,6 +114,11 @@ void GpuMemoryAllocator::destroyPool(GpuMemoryPool* pool) {
     pools_.erase(found);
 }
 
+std::size_t GpuMemoryAllocator::blockCount(const GpuMemoryPool* pool) {
+    std::lock_guard lock(mutex_);
+    return pool->blocks.size();
+}
+
 VkResult GpuMemoryAllocator::allocate(const GpuAllocationRequest& request, GpuAllocation* allocation) {
     GpuMemoryPool* pool = request.options.pool;
     std::uint32_t memoryType;

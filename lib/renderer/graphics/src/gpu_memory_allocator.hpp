@@ -73,6 +73,7 @@ public:
 
     VkResult createPool(const GpuPoolDesc& desc, GpuMemoryPool** pool);
     void destroyPool(GpuMemoryPool* pool);
+    std::size_t blockCount(const GpuMemoryPool* pool);
 
     VkResult allocate(const GpuAllocationRequest& request, GpuAllocation* allocation);
     void free(GpuAllocation& allocation);
