@@ -16,9 +16,9 @@ bool BlockSuballocator::samePage(std::uint64_t lastByteOfFirst, std::uint64_t fi
     return lastByteOfFirst / granularity_ == firstByteOfSecond / granularity_;
 }
 
-std::optional<std::uint64_t> BlockSuballocator::fitBetween(Ranges::const_iterator previous,
-                                                           Ranges::const_iterator next, std::uint64_t size,
-                                                           std::uint64_t alignment, ResourceTiling tiling) const {
+std::optional<std::uint64_t> BlockSuballocator::fitBetween(Ranges::const_iterator previous, Ranges::const_iterator next,
+                                                           std::uint64_t size, std::uint64_t alignment,
+                                                           ResourceTiling tiling) const {
     std::uint64_t offset = 0;
     if (previous != used_.end()) {
         const std::uint64_t previousEnd = previous->first + previous->second.size;

@@ -52,7 +52,8 @@ GpuMemoryAllocator::~GpuMemoryAllocator() {
 }
 
 std::uint64_t GpuMemoryAllocator::blockSize(std::uint32_t memoryType) const {
-    const std::uint64_t heapSize = memoryProperties_.memoryHeaps[memoryProperties_.memoryTypes[memoryType].heapIndex].size;
+    const std::uint64_t heapSize =
+        memoryProperties_.memoryHeaps[memoryProperties_.memoryTypes[memoryType].heapIndex].size;
     const std::uint64_t size = heapSize <= smallHeapLimit ? heapSize / 8 : largeHeapBlockSize;
     return std::max(size / granularity_ * granularity_, granularity_);
 }
@@ -239,6 +240,18 @@ void GpuMemoryAllocator::unmap(const GpuAllocation& allocation) {
     }
 }
 
+VkResult GpuMemoryAllocator::allocateAndBind(GpuAllocationRequest request, bool requiresDedicated,
+                                             GpuAllocation* allocation) {
+    request.options.dedicated = request.options.dedicated || requiresDedicated;
+    VkResult result = allocate(request, allocation);
+    if (result != VK_SUCCESS) return result;
+    result = request.dedicatedBuffer != VK_NULL_HANDLE
+                 ? vkBindBufferMemory(device_, request.dedicatedBuffer, allocation->memory(), allocation->offset)
+                 : vkBindImageMemory(device_, request.dedicatedImage, allocation->memory(), allocation->offset);
+    if (result != VK_SUCCESS) free(*allocation);
+    return result;
+}
+
 VkResult GpuMemoryAllocator::createBuffer(const VkBufferCreateInfo& info, const GpuAllocationOptions& options,
                                           std::uint64_t minAlignment, VkBuffer* buffer, GpuAllocation* allocation) {
     VkResult result = vkCreateBuffer(device_, &info, nullptr, buffer);
@@ -252,17 +265,9 @@ VkResult GpuMemoryAllocator::createBuffer(const VkBufferCreateInfo& info, const 
     VkMemoryRequirements2 requirements{VK_STRUCTURE_TYPE_MEMORY_REQUIREMENTS_2, &dedicated};
     vkGetBufferMemoryRequirements2(device_, &requirementsInfo, &requirements);
 
-    GpuAllocationRequest request;
-    request.requirements = requirements.memoryRequirements;
+    GpuAllocationRequest request{requirements.memoryRequirements, ResourceTiling::LINEAR, options, *buffer};
     request.requirements.alignment = std::max<std::uint64_t>(request.requirements.alignment, minAlignment);
-    request.options = options;
-    request.options.dedicated = options.dedicated || dedicated.requiresDedicatedAllocation;
-    request.dedicatedBuffer = *buffer;
-    result = allocate(request, allocation);
-    if (result == VK_SUCCESS) {
-        result = vkBindBufferMemory(device_, *buffer, allocation->memory(), allocation->offset);
-        if (result != VK_SUCCESS) free(*allocation);
-    }
+    result = allocateAndBind(request, dedicated.requiresDedicatedAllocation, allocation);
     if (result != VK_SUCCESS) {
         vkDestroyBuffer(device_, *buffer, nullptr);
         *buffer = VK_NULL_HANDLE;
@@ -283,17 +288,10 @@ VkResult GpuMemoryAllocator::createImage(const VkImageCreateInfo& info, const Gp
     VkMemoryRequirements2 requirements{VK_STRUCTURE_TYPE_MEMORY_REQUIREMENTS_2, &dedicated};
     vkGetImageMemoryRequirements2(device_, &requirementsInfo, &requirements);
 
-    GpuAllocationRequest request;
-    request.requirements = requirements.memoryRequirements;
-    request.tiling = info.tiling == VK_IMAGE_TILING_OPTIMAL ? ResourceTiling::OPTIMAL : ResourceTiling::LINEAR;
-    request.options = options;
-    request.options.dedicated = options.dedicated || dedicated.requiresDedicatedAllocation;
-    request.dedicatedImage = *image;
-    result = allocate(request, allocation);
-    if (result == VK_SUCCESS) {
-        result = vkBindImageMemory(device_, *image, allocation->memory(), allocation->offset);
-        if (result != VK_SUCCESS) free(*allocation);
-    }
+    const ResourceTiling tiling =
+        info.tiling == VK_IMAGE_TILING_OPTIMAL ? ResourceTiling::OPTIMAL : ResourceTiling::LINEAR;
+    const GpuAllocationRequest request{requirements.memoryRequirements, tiling, options, VK_NULL_HANDLE, *image};
+    result = allocateAndBind(request, dedicated.requiresDedicatedAllocation, allocation);
     if (result != VK_SUCCESS) {
         vkDestroyImage(device_, *image, nullptr);
         *image = VK_NULL_HANDLE;

@@ -35,7 +35,7 @@ struct GpuAllocationRequest {
     VkMemoryRequirements requirements{};
     ResourceTiling tiling = ResourceTiling::LINEAR;
     GpuAllocationOptions options;
-    // The resource a dedicated allocation is made for, when known.
+    // The resource the memory is for, when known; a dedicated allocation names it.
     VkBuffer dedicatedBuffer = VK_NULL_HANDLE;
     VkImage dedicatedImage = VK_NULL_HANDLE;
 };
@@ -89,11 +89,13 @@ public:
     void destroyImage(VkImage image, GpuAllocation& allocation);
 
 private:
+    // Allocates for the request's buffer or image and binds the memory to it.
+    VkResult allocateAndBind(GpuAllocationRequest request, bool requiresDedicated, GpuAllocation* allocation);
     VkResult allocateDedicated(const GpuAllocationRequest& request, std::uint32_t memoryType, GpuMemoryPool* pool,
                                GpuAllocation* allocation);
     VkResult allocateFromBlocks(std::vector<std::unique_ptr<GpuMemoryBlock>>& blocks, std::uint32_t memoryType,
-                                std::uint64_t blockSize, std::uint32_t maxBlockCount, bool linear,
-                                GpuMemoryPool* pool, const GpuAllocationRequest& request, GpuAllocation* allocation);
+                                std::uint64_t blockSize, std::uint32_t maxBlockCount, bool linear, GpuMemoryPool* pool,
+                                const GpuAllocationRequest& request, GpuAllocation* allocation);
     VkResult allocateMemory(std::uint64_t size, std::uint32_t memoryType, const void* next, VkDeviceMemory* memory);
     void releaseBlockIfSpare(GpuMemoryBlock* block);
 

@@ -12,7 +12,8 @@ struct FormatInfo {
     DxgiFormat dxgi;
 };
 
-#define FORMAT(name, size, vulkan) {size, VK_FORMAT_##vulkan, DxgiFormat::name}
+#define FORMAT(name, size, vulkan) \
+    { size, VK_FORMAT_##vulkan, DxgiFormat::name }
 
 // Indexed by RenderFormat.
 constexpr std::array<FormatInfo, 75> formats = {{

@@ -9,10 +9,10 @@
 namespace tessel {
 namespace {
 
-constexpr RenderBufferFlags deviceAddressFlags =
-    RenderBufferFlag::CONSTANT | RenderBufferFlag::ACCELERATION_STRUCTURE |
-    RenderBufferFlag::ACCELERATION_STRUCTURE_INPUT | RenderBufferFlag::ACCELERATION_STRUCTURE_SCRATCH |
-    RenderBufferFlag::SHADER_BINDING_TABLE;
+constexpr RenderBufferFlags deviceAddressFlags = RenderBufferFlag::CONSTANT | RenderBufferFlag::ACCELERATION_STRUCTURE |
+                                                 RenderBufferFlag::ACCELERATION_STRUCTURE_INPUT |
+                                                 RenderBufferFlag::ACCELERATION_STRUCTURE_SCRATCH |
+                                                 RenderBufferFlag::SHADER_BINDING_TABLE;
 
 }  // namespace
 
@@ -40,9 +40,14 @@ VkBufferUsageFlags bufferUsageOf(RenderBufferFlags flags, RenderHeapType heapTyp
         case RenderHeapType::GPU_UPLOAD:
             usage |= VK_BUFFER_USAGE_TRANSFER_SRC_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT;
             break;
-        case RenderHeapType::UPLOAD: usage |= VK_BUFFER_USAGE_TRANSFER_SRC_BIT; break;
-        case RenderHeapType::READBACK: usage |= VK_BUFFER_USAGE_TRANSFER_DST_BIT; break;
-        default: break;
+        case RenderHeapType::UPLOAD:
+            usage |= VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
+            break;
+        case RenderHeapType::READBACK:
+            usage |= VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+            break;
+        default:
+            break;
     }
     return usage;
 }

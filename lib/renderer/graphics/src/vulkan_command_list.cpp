@@ -132,10 +132,10 @@ void VulkanCommandList::barriers(RenderBarrierStages stages, const RenderBufferB
     }
 
     VkPipelineStageFlags dstStages = (stages & RenderBarrierStage::GRAPHICS) ? sets.graphics : 0;
-    dstStages += (stages & RenderBarrierStage::COPY) ? VK_PIPELINE_STAGE_TRANSFER_BIT |
-                                                           VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT |
-                                                           VK_PIPELINE_STAGE_HOST_BIT
-                                                     : VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT;
+    dstStages +=
+        (stages & RenderBarrierStage::COPY)
+            ? VK_PIPELINE_STAGE_TRANSFER_BIT | VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT | VK_PIPELINE_STAGE_HOST_BIT
+            : VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT;
     if (stages & RenderBarrierStage::COMPUTE) dstStages |= sets.compute;
     vkCmdPipelineBarrier(commandBuffer_, srcStages, dstStages, 0, 0, nullptr, bufferBarrierCount,
                          scratch.buffers.data(), textureBarrierCount, scratch.images.data());

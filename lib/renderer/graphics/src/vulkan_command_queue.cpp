@@ -67,8 +67,8 @@ void VulkanCommandQueue::executeCommandLists(RenderCommandList* const* commandLi
     submit.pCommandBuffers = scratch.commandBuffers.data();
     submit.signalSemaphoreCount = signalSemaphoreCount;
     submit.pSignalSemaphores = signalSemaphoreCount > 0 ? scratch.signalSemaphores.data() : nullptr;
-    const VkFence fence = signalFence != nullptr ? static_cast<VulkanCommandFence*>(signalFence)->fence()
-                                                 : VK_NULL_HANDLE;
+    const VkFence fence =
+        signalFence != nullptr ? static_cast<VulkanCommandFence*>(signalFence)->fence() : VK_NULL_HANDLE;
     VkResult result;
     {
         std::lock_guard lock(*entry_->mutex);

@@ -44,21 +44,31 @@ constexpr std::uint64_t hdrVideoMemory = 0x20000000;
 // Higher is better; OTHER ranks 0 and so is taken only by name.
 int rankOf(VkPhysicalDeviceType type) {
     switch (type) {
-        case VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU: return 4;
-        case VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU: return 3;
-        case VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU: return 2;
-        case VK_PHYSICAL_DEVICE_TYPE_CPU: return 1;
-        default: return 0;
+        case VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU:
+            return 4;
+        case VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU:
+            return 3;
+        case VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU:
+            return 2;
+        case VK_PHYSICAL_DEVICE_TYPE_CPU:
+            return 1;
+        default:
+            return 0;
     }
 }
 
 RenderDeviceType renderTypeOf(VkPhysicalDeviceType type) {
     switch (type) {
-        case VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU: return RenderDeviceType::INTEGRATED;
-        case VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU: return RenderDeviceType::DISCRETE;
-        case VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU: return RenderDeviceType::VIRTUAL;
-        case VK_PHYSICAL_DEVICE_TYPE_CPU: return RenderDeviceType::CPU;
-        default: return RenderDeviceType::UNKNOWN;
+        case VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU:
+            return RenderDeviceType::INTEGRATED;
+        case VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU:
+            return RenderDeviceType::DISCRETE;
+        case VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU:
+            return RenderDeviceType::VIRTUAL;
+        case VK_PHYSICAL_DEVICE_TYPE_CPU:
+            return RenderDeviceType::CPU;
+        default:
+            return RenderDeviceType::UNKNOWN;
     }
 }
 
@@ -101,9 +111,10 @@ bool VulkanDevice::choosePhysicalDevice(const std::string& preferredDeviceName) 
 }
 
 bool VulkanDevice::createLogicalDevice() {
-    const auto available = enumerateVulkan<VkExtensionProperties>([this](std::uint32_t* count, VkExtensionProperties* out) {
-        return vkEnumerateDeviceExtensionProperties(physicalDevice_, nullptr, count, out);
-    });
+    const auto available =
+        enumerateVulkan<VkExtensionProperties>([this](std::uint32_t* count, VkExtensionProperties* out) {
+            return vkEnumerateDeviceExtensionProperties(physicalDevice_, nullptr, count, out);
+        });
     const ExtensionSearch search = searchExtensions(available, requiredDeviceExtensions, optionalDeviceExtensions);
     if (!search.missingRequired.empty()) {
         reportMissingExtensions(search.missingRequired, "device");
@@ -127,10 +138,11 @@ bool VulkanDevice::createLogicalDevice() {
         sampleLocationProperties_.pNext = nullptr;
     }
 
-    const auto families = enumerateVulkan<VkQueueFamilyProperties>([this](std::uint32_t* count, VkQueueFamilyProperties* out) {
-        vkGetPhysicalDeviceQueueFamilyProperties(physicalDevice_, count, out);
-        return VK_SUCCESS;
-    });
+    const auto families =
+        enumerateVulkan<VkQueueFamilyProperties>([this](std::uint32_t* count, VkQueueFamilyProperties* out) {
+            vkGetPhysicalDeviceQueueFamilyProperties(physicalDevice_, count, out);
+            return VK_SUCCESS;
+        });
     queueFamilyIndices_ = chooseQueueFamilies(families);
     queues_.resize(families.size());
     static const std::array<float, maxQueuesPerFamily> priorities = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -223,9 +235,12 @@ VulkanDevice::~VulkanDevice() {
 
 std::uint32_t VulkanDevice::queueFamilyIndex(RenderCommandListType type) const {
     switch (type) {
-        case RenderCommandListType::COPY: return queueFamilyIndices_[2];
-        case RenderCommandListType::COMPUTE: return queueFamilyIndices_[1];
-        default: return queueFamilyIndices_[0];
+        case RenderCommandListType::COPY:
+            return queueFamilyIndices_[2];
+        case RenderCommandListType::COMPUTE:
+            return queueFamilyIndices_[1];
+        default:
+            return queueFamilyIndices_[0];
     }
 }
 

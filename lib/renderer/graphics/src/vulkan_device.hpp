@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "gpu_memory_allocator.hpp"
-#include "vulkan_device_features.hpp"
 #include "tessel/render_interface.hpp"
+#include "vulkan_device_features.hpp"
 
 namespace tessel {
 

@@ -25,8 +25,8 @@ void VulkanFeatureChain::query(VkPhysicalDevice physicalDevice, const std::set<s
     hasRobustness2_ = has(VK_EXT_ROBUSTNESS_2_EXTENSION_NAME);
     hasBufferDeviceAddress_ = has(VK_KHR_BUFFER_DEVICE_ADDRESS_EXTENSION_NAME);
     hasPortabilitySubset_ = has(VK_KHR_PORTABILITY_SUBSET_EXTENSION_NAME);
-    hasRaytracing_ = has(VK_KHR_RAY_TRACING_PIPELINE_EXTENSION_NAME) &&
-                     has(VK_KHR_ACCELERATION_STRUCTURE_EXTENSION_NAME);
+    hasRaytracing_ =
+        has(VK_KHR_RAY_TRACING_PIPELINE_EXTENSION_NAME) && has(VK_KHR_ACCELERATION_STRUCTURE_EXTENSION_NAME);
 
     void* tail = &features2_;
     features2_.pNext = nullptr;

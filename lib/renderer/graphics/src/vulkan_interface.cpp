@@ -21,7 +21,8 @@ bool loadEntryPoints(const VulkanInterfaceOptions& options) {
 
 VkDebugUtilsMessengerCreateInfoEXT messengerInfo(const VulkanInterfaceOptions& options) {
     VkDebugUtilsMessengerCreateInfoEXT info{VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT};
-    info.messageSeverity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+    info.messageSeverity =
+        VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
     info.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT |
                        VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT;
     info.pfnUserCallback = options.validationCallback;
@@ -41,6 +42,7 @@ VulkanInterface::VulkanInterface(const VulkanInterfaceOptions& options) {
     applicationInfo_.apiVersion = VK_API_VERSION_1_2;
     if (!createInstance(options)) return;
     volkLoadInstance(instance_);
+    if (options.validationCallback != nullptr) createMessenger(options);
     capabilities_.shaderFormat = RenderShaderFormat::SPIRV;
     listDevices();
 }
@@ -75,12 +77,15 @@ bool VulkanInterface::createInstance(const VulkanInterfaceOptions& options) {
         instance_ = VK_NULL_HANDLE;
         return false;
     }
-    if (validation) {
-        volkLoadInstance(instance_);
-        vkSucceeded(vkCreateDebugUtilsMessengerEXT(instance_, &debugInfo, nullptr, &messenger_),
-                    "vkCreateDebugUtilsMessengerEXT");
-    }
     return true;
+}
+
+void VulkanInterface::createMessenger(const VulkanInterfaceOptions& options) {
+    const VkDebugUtilsMessengerCreateInfoEXT info = messengerInfo(options);
+    if (!vkSucceeded(vkCreateDebugUtilsMessengerEXT(instance_, &info, nullptr, &messenger_),
+                     "vkCreateDebugUtilsMessengerEXT")) {
+        messenger_ = VK_NULL_HANDLE;
+    }
 }
 
 void VulkanInterface::listDevices() {

@@ -24,6 +24,7 @@ public:
 
 private:
     bool createInstance(const VulkanInterfaceOptions& options);
+    void createMessenger(const VulkanInterfaceOptions& options);
     void listDevices();
 
     VkInstance instance_ = VK_NULL_HANDLE;

@@ -24,10 +24,9 @@ QueueFamilyChoice chooseQueueFamilies(const std::vector<VkQueueFamilyProperties>
             const VkQueueFamilyProperties& current = families[chosen];
             const int candidateBits = std::popcount(candidate.queueFlags);
             const int currentBits = std::popcount(current.queueFlags);
-            const bool better = candidateBits != currentBits ? candidateBits < currentBits
-                                : candidate.queueCount != current.queueCount
-                                    ? candidate.queueCount > current.queueCount
-                                    : !taken[i] && taken[chosen];
+            const bool better = candidateBits != currentBits                 ? candidateBits < currentBits
+                                : candidate.queueCount != current.queueCount ? candidate.queueCount > current.queueCount
+                                                                             : !taken[i] && taken[chosen];
             if (better) chosen = static_cast<int>(i);
         }
         choice[pass] = chosen < 0 ? 0 : static_cast<std::uint32_t>(chosen);

@@ -22,18 +22,25 @@ VkImageUsageFlags imageUsageOf(RenderTextureFlags flags) {
 
 VkImageType imageTypeOf(RenderTextureDimension dimension) {
     switch (dimension) {
-        case RenderTextureDimension::TEXTURE_1D: return VK_IMAGE_TYPE_1D;
-        case RenderTextureDimension::TEXTURE_2D: return VK_IMAGE_TYPE_2D;
-        case RenderTextureDimension::TEXTURE_3D: return VK_IMAGE_TYPE_3D;
-        default: return VK_IMAGE_TYPE_MAX_ENUM;
+        case RenderTextureDimension::TEXTURE_1D:
+            return VK_IMAGE_TYPE_1D;
+        case RenderTextureDimension::TEXTURE_2D:
+            return VK_IMAGE_TYPE_2D;
+        case RenderTextureDimension::TEXTURE_3D:
+            return VK_IMAGE_TYPE_3D;
+        default:
+            return VK_IMAGE_TYPE_MAX_ENUM;
     }
 }
 
 VkImageTiling tilingOf(RenderTextureArrangement arrangement) {
     switch (arrangement) {
-        case RenderTextureArrangement::UNKNOWN: return VK_IMAGE_TILING_OPTIMAL;
-        case RenderTextureArrangement::ROW_MAJOR: return VK_IMAGE_TILING_LINEAR;
-        default: return VK_IMAGE_TILING_MAX_ENUM;
+        case RenderTextureArrangement::UNKNOWN:
+            return VK_IMAGE_TILING_OPTIMAL;
+        case RenderTextureArrangement::ROW_MAJOR:
+            return VK_IMAGE_TILING_LINEAR;
+        default:
+            return VK_IMAGE_TILING_MAX_ENUM;
     }
 }
 
@@ -49,26 +56,37 @@ VkImageViewType imageViewTypeOf(RenderTextureViewDimension dimension, std::uint3
             return layerCount >= 2 ? VK_IMAGE_VIEW_TYPE_1D_ARRAY : VK_IMAGE_VIEW_TYPE_1D;
         case RenderTextureViewDimension::TEXTURE_2D:
             return layerCount >= 2 ? VK_IMAGE_VIEW_TYPE_2D_ARRAY : VK_IMAGE_VIEW_TYPE_2D;
-        case RenderTextureViewDimension::TEXTURE_3D: return VK_IMAGE_VIEW_TYPE_3D;
+        case RenderTextureViewDimension::TEXTURE_3D:
+            return VK_IMAGE_VIEW_TYPE_3D;
         case RenderTextureViewDimension::TEXTURE_CUBE:
             return layerCount >= 7 ? VK_IMAGE_VIEW_TYPE_CUBE_ARRAY : VK_IMAGE_VIEW_TYPE_CUBE;
-        default: return VK_IMAGE_VIEW_TYPE_MAX_ENUM;
+        default:
+            return VK_IMAGE_VIEW_TYPE_MAX_ENUM;
     }
 }
 
 VkImageLayout imageLayoutOf(RenderTextureLayout layout) {
     switch (layout) {
-        case RenderTextureLayout::GENERAL: return VK_IMAGE_LAYOUT_GENERAL;
-        case RenderTextureLayout::SHADER_READ: return VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
-        case RenderTextureLayout::COLOR_WRITE: return VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-        case RenderTextureLayout::DEPTH_WRITE: return VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-        case RenderTextureLayout::DEPTH_READ: return VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL;
+        case RenderTextureLayout::GENERAL:
+            return VK_IMAGE_LAYOUT_GENERAL;
+        case RenderTextureLayout::SHADER_READ:
+            return VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+        case RenderTextureLayout::COLOR_WRITE:
+            return VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+        case RenderTextureLayout::DEPTH_WRITE:
+            return VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
+        case RenderTextureLayout::DEPTH_READ:
+            return VK_IMAGE_LAYOUT_DEPTH_STENCIL_READ_ONLY_OPTIMAL;
         case RenderTextureLayout::COPY_SOURCE:
-        case RenderTextureLayout::RESOLVE_SOURCE: return VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+        case RenderTextureLayout::RESOLVE_SOURCE:
+            return VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
         case RenderTextureLayout::COPY_DEST:
-        case RenderTextureLayout::RESOLVE_DEST: return VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
-        case RenderTextureLayout::PRESENT: return VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
-        default: return VK_IMAGE_LAYOUT_UNDEFINED;
+        case RenderTextureLayout::RESOLVE_DEST:
+            return VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+        case RenderTextureLayout::PRESENT:
+            return VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+        default:
+            return VK_IMAGE_LAYOUT_UNDEFINED;
     }
 }
 

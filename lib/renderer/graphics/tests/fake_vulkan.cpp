@@ -20,8 +20,8 @@ VkResult failure(const char* name) {
 }
 
 const FakeGpu& gpuOf(VkPhysicalDevice device) {
-    const auto index = reinterpret_cast<std::uintptr_t>(device) - reinterpret_cast<std::uintptr_t>(
-                                                                      FakeVulkan::physicalDeviceHandle(0));
+    const auto index = reinterpret_cast<std::uintptr_t>(device) -
+                       reinterpret_cast<std::uintptr_t>(FakeVulkan::physicalDeviceHandle(0));
     return FakeVulkan::current().gpus.at(index);
 }
 
@@ -94,7 +94,8 @@ VKAPI_ATTR void VKAPI_CALL getPhysicalDeviceProperties(VkPhysicalDevice device, 
 
 VKAPI_ATTR void VKAPI_CALL getPhysicalDeviceProperties2(VkPhysicalDevice device, VkPhysicalDeviceProperties2* out) {
     getPhysicalDeviceProperties(device, &out->properties);
-    for (auto* link = static_cast<ChainLink*>(out->pNext); link != nullptr; link = static_cast<ChainLink*>(link->pNext)) {
+    for (auto* link = static_cast<ChainLink*>(out->pNext); link != nullptr;
+         link = static_cast<ChainLink*>(link->pNext)) {
         if (link->sType == VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_PROPERTIES_KHR) {
             auto* properties = reinterpret_cast<VkPhysicalDeviceRayTracingPipelinePropertiesKHR*>(link);
             properties->shaderGroupHandleSize = 32;
@@ -106,7 +107,8 @@ VKAPI_ATTR void VKAPI_CALL getPhysicalDeviceProperties2(VkPhysicalDevice device,
 VKAPI_ATTR void VKAPI_CALL getPhysicalDeviceFeatures2(VkPhysicalDevice device, VkPhysicalDeviceFeatures2* out) {
     const FakeGpu& gpu = gpuOf(device);
     out->features = gpu.coreFeatures;
-    for (auto* link = static_cast<ChainLink*>(out->pNext); link != nullptr; link = static_cast<ChainLink*>(link->pNext)) {
+    for (auto* link = static_cast<ChainLink*>(out->pNext); link != nullptr;
+         link = static_cast<ChainLink*>(link->pNext)) {
         switch (link->sType) {
             case VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PRESENT_ID_FEATURES_KHR:
                 reinterpret_cast<VkPhysicalDevicePresentIdFeaturesKHR*>(link)->presentId = gpu.presentId;
@@ -125,7 +127,8 @@ VKAPI_ATTR void VKAPI_CALL getPhysicalDeviceFeatures2(VkPhysicalDevice device, V
             case VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT:
                 reinterpret_cast<VkPhysicalDeviceRobustness2FeaturesEXT*>(link)->nullDescriptor = gpu.nullDescriptor;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 }
@@ -198,8 +201,8 @@ VKAPI_ATTR VkResult VKAPI_CALL createImage(VkDevice, const VkImageCreateInfo* in
                                            VkImage* image) {
     if (VkResult result = failure("vkCreateImage")) return result;
     *image = newHandle<VkImage>();
-    resourceSizes[keyOf(*image)] = VkDeviceSize{4} * info->extent.width * info->extent.height *
-                                   info->extent.depth * info->arrayLayers * info->mipLevels;
+    resourceSizes[keyOf(*image)] = VkDeviceSize{4} * info->extent.width * info->extent.height * info->extent.depth *
+                                   info->arrayLayers * info->mipLevels;
     return VK_SUCCESS;
 }
 
@@ -223,8 +226,8 @@ VKAPI_ATTR void VKAPI_CALL getImageMemoryRequirements2(VkDevice, const VkImageMe
     fillRequirements(keyOf(info->image), 4096, out);
 }
 
-VKAPI_ATTR VkResult VKAPI_CALL allocateMemory(VkDevice, const VkMemoryAllocateInfo* info,
-                                              const VkAllocationCallbacks*, VkDeviceMemory* memory) {
+VKAPI_ATTR VkResult VKAPI_CALL allocateMemory(VkDevice, const VkMemoryAllocateInfo* info, const VkAllocationCallbacks*,
+                                              VkDeviceMemory* memory) {
     if (VkResult result = failure("vkAllocateMemory")) return result;
     bool dedicated = false;
     for (auto* link = static_cast<const ChainLink*>(info->pNext); link != nullptr;
@@ -240,14 +243,12 @@ VKAPI_ATTR void VKAPI_CALL freeMemory(VkDevice, VkDeviceMemory memory, const VkA
     FakeVulkan::current().memories.erase(memory);
 }
 
-VKAPI_ATTR VkResult VKAPI_CALL bindBufferMemory(VkDevice, VkBuffer, VkDeviceMemory, VkDeviceSize) {
-    return VK_SUCCESS;
-}
+VKAPI_ATTR VkResult VKAPI_CALL bindBufferMemory(VkDevice, VkBuffer, VkDeviceMemory, VkDeviceSize) { return VK_SUCCESS; }
 
 VKAPI_ATTR VkResult VKAPI_CALL bindImageMemory(VkDevice, VkImage, VkDeviceMemory, VkDeviceSize) { return VK_SUCCESS; }
 
-VKAPI_ATTR VkResult VKAPI_CALL mapMemory(VkDevice, VkDeviceMemory memory, VkDeviceSize, VkDeviceSize,
-                                         VkMemoryMapFlags, void** data) {
+VKAPI_ATTR VkResult VKAPI_CALL mapMemory(VkDevice, VkDeviceMemory memory, VkDeviceSize, VkDeviceSize, VkMemoryMapFlags,
+                                         void** data) {
     if (VkResult result = failure("vkMapMemory")) return result;
     RecordedMemory& recorded = FakeVulkan::current().memories.at(memory);
     if (recorded.mapCount++ != 0) throw std::logic_error("memory mapped twice");
@@ -317,7 +318,8 @@ VKAPI_ATTR VkResult VKAPI_CALL waitForFences(VkDevice, std::uint32_t, const VkFe
 
 VKAPI_ATTR VkResult VKAPI_CALL resetFences(VkDevice, std::uint32_t, const VkFence*) { return VK_SUCCESS; }
 
-#define ENTRY(name, function) {name, reinterpret_cast<PFN_vkVoidFunction>(function)}
+#define ENTRY(name, function) \
+    { name, reinterpret_cast<PFN_vkVoidFunction>(function) }
 
 const std::map<std::string, PFN_vkVoidFunction> entryPoints = {
     ENTRY("vkEnumerateInstanceExtensionProperties", enumerateInstanceExtensionProperties),
@@ -379,9 +381,9 @@ FakeGpu::FakeGpu() {
     memory.memoryTypeCount = 3;
     memory.memoryTypes[0] = {VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, 0};
     memory.memoryTypes[1] = {VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT, 1};
-    memory.memoryTypes[2] = {VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT |
-                                 VK_MEMORY_PROPERTY_HOST_CACHED_BIT,
-                             1};
+    memory.memoryTypes[2] = {
+        VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT | VK_MEMORY_PROPERTY_HOST_CACHED_BIT,
+        1};
 }
 
 FakeVulkan::FakeVulkan() {

@@ -51,7 +51,9 @@ protected:
 };
 
 TEST_F(GpuMemoryAllocatorTest, MemoryTypeByRequiredAndPreferredFlags) {
-    const auto find = [this](std::uint32_t bits, GpuMemoryUsage usage) { return allocator().findMemoryType(bits, usage); };
+    const auto find = [this](std::uint32_t bits, GpuMemoryUsage usage) {
+        return allocator().findMemoryType(bits, usage);
+    };
     constexpr VkMemoryPropertyFlags hostCoherent =
         VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
     EXPECT_EQ(find(allTypes, {0, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, 0}), 0u);
@@ -117,6 +119,8 @@ TEST_F(GpuMemoryAllocatorTest, LinearPoolPlacesOnlyAfterItsTop) {
     GpuAllocation a = allocate(request(256, 256, ResourceTiling::LINEAR, linear));
     GpuAllocation b = allocate(request(256, 256, ResourceTiling::LINEAR, linear));
     GpuAllocation c = allocate(request(256, 256, ResourceTiling::LINEAR, linear));
+    EXPECT_EQ(a.offset, 0u);
+    EXPECT_EQ(c.offset, 512u);
     allocator().free(b);
     GpuAllocation d = allocate(request(256, 256, ResourceTiling::LINEAR, linear));
     EXPECT_EQ(d.offset, 768u);  // the hole left by b is not used

@@ -154,8 +154,7 @@ TEST(VulkanBarriersFake, AspectFollowsDepthFlagAndStencilFormat) {
     FakeDevice fakeDevice;
     auto queue = fakeDevice.device->createCommandQueue(RenderCommandListType::DIRECT);
     auto list = queue->createCommandList();
-    auto depthStencil =
-        texture(*fakeDevice.device, RenderFormat::D32_FLOAT_S8_UINT, RenderTextureFlag::DEPTH_TARGET);
+    auto depthStencil = texture(*fakeDevice.device, RenderFormat::D32_FLOAT_S8_UINT, RenderTextureFlag::DEPTH_TARGET);
     auto depth = texture(*fakeDevice.device, RenderFormat::D32_FLOAT, RenderTextureFlag::DEPTH_TARGET);
     auto color = texture(*fakeDevice.device, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::NONE);
     const RenderTextureBarrier barriers[] = {{depthStencil.get(), RenderTextureLayout::DEPTH_WRITE},

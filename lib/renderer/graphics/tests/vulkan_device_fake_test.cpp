@@ -38,12 +38,21 @@ TEST(VulkanDeviceFake, ChoosesGpuByRankOrPreferredName) {
         {"first of equals", {gpu("dGPU A", discrete), gpu("dGPU B", discrete)}, "", 0, ""},
         {"named beats rank", {gpu("dGPU", discrete), gpu("iGPU", integrated)}, "iGPU", 1, ""},
         {"named lower-ranked", {gpu("dGPU", discrete), gpu("CPU", VK_PHYSICAL_DEVICE_TYPE_CPU)}, "CPU", 1, ""},
-        {"virtual beats cpu", {gpu("CPU", VK_PHYSICAL_DEVICE_TYPE_CPU), gpu("vGPU", VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU)},
-         "", 1, ""},
-        {"other alone", {gpu("Other", other)}, "", std::nullopt,
+        {"virtual beats cpu",
+         {gpu("CPU", VK_PHYSICAL_DEVICE_TYPE_CPU), gpu("vGPU", VK_PHYSICAL_DEVICE_TYPE_VIRTUAL_GPU)},
+         "",
+         1,
+         ""},
+        {"other alone",
+         {gpu("Other", other)},
+         "",
+         std::nullopt,
          "Unable to find a device with the required features.\n"},
         {"other named", {gpu("Other", other)}, "Other", 0, ""},
-        {"unknown type skipped even by name", {gpu("Odd", VkPhysicalDeviceType(9))}, "Odd", std::nullopt,
+        {"unknown type skipped even by name",
+         {gpu("Odd", VkPhysicalDeviceType(9))},
+         "Odd",
+         std::nullopt,
          "Unable to find a device with the required features.\n"},
         {"no GPU", {}, "", std::nullopt, "Unable to find devices that support Vulkan.\n"},
     };
@@ -128,7 +137,8 @@ TEST(VulkanDeviceFake, PresentWaitNeedsBothExtensionsAndFeatures) {
     EXPECT_FALSE(idOnly.presentWait);
     EXPECT_TRUE(idOnly.chain.empty());
 
-    const FeatureOutcome both = deviceFeaturesWith({VK_KHR_PRESENT_ID_EXTENSION_NAME, VK_KHR_PRESENT_WAIT_EXTENSION_NAME});
+    const FeatureOutcome both =
+        deviceFeaturesWith({VK_KHR_PRESENT_ID_EXTENSION_NAME, VK_KHR_PRESENT_WAIT_EXTENSION_NAME});
     EXPECT_TRUE(both.presentWait);
     EXPECT_EQ(both.chain, (std::vector<VkStructureType>{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PRESENT_ID_FEATURES_KHR,
                                                         VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PRESENT_WAIT_FEATURES_KHR}));
@@ -140,7 +150,8 @@ TEST(VulkanDeviceFake, PresentWaitNeedsBothExtensionsAndFeatures) {
 }
 
 TEST(VulkanDeviceFake, RaytracingNeedsBothExtensions) {
-    for (const char* alone : {VK_KHR_RAY_TRACING_PIPELINE_EXTENSION_NAME, VK_KHR_ACCELERATION_STRUCTURE_EXTENSION_NAME}) {
+    for (const char* alone :
+         {VK_KHR_RAY_TRACING_PIPELINE_EXTENSION_NAME, VK_KHR_ACCELERATION_STRUCTURE_EXTENSION_NAME}) {
         SCOPED_TRACE(alone);
         const FeatureOutcome outcome = deviceFeaturesWith({alone});
         EXPECT_FALSE(outcome.raytracing);
@@ -179,10 +190,10 @@ TEST(VulkanQueueFamilies, MostSpecialisedFamilyPerKind) {
         {{{G | C | T | S, 1}, {C | T, 1}, {T, 1}}, {0, 1, 2}},
         {{{G | C | T, 1}}, {0, 0, 0}},
         {{{T, 2}, {G | C | T, 1}}, {1, 1, 0}},
-        {{{G | C | T | S, 1}, {G | C | T, 1}}, {1, 1, 1}},  // fewer flags wins
-        {{{C | T, 1}, {C | T, 4}}, {0, 1, 1}},              // more queues at an equal count
+        {{{G | C | T | S, 1}, {G | C | T, 1}}, {1, 1, 1}},      // fewer flags wins
+        {{{C | T, 1}, {C | T, 4}}, {0, 1, 1}},                  // more queues at an equal count
         {{{G | C | T, 1}, {C | T, 1}, {C | T, 1}}, {0, 1, 2}},  // a tie goes to a family not taken yet
-        {{{G, 1}}, {0, 0, 0}},  // nothing qualifies
+        {{{G, 1}}, {0, 0, 0}},                                  // nothing qualifies
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);

@@ -93,8 +93,9 @@ const VulkanTextureView& asVulkan(const std::unique_ptr<RenderTextureView>& view
 }
 
 TEST_F(LavapipeTest, BuffersOfEveryUsageAndFormattedView) {
-    for (const RenderBufferFlags flags : std::initializer_list<RenderBufferFlags>{Flag::VERTEX | Flag::INDEX, Flag::STORAGE | Flag::FORMATTED,
-                                          Flag::FORMATTED, Flag::CONSTANT, Flag::UNORDERED_ACCESS}) {
+    for (const RenderBufferFlags flags :
+         std::initializer_list<RenderBufferFlags>{Flag::VERTEX | Flag::INDEX, Flag::STORAGE | Flag::FORMATTED,
+                                                  Flag::FORMATTED, Flag::CONSTANT, Flag::UNORDERED_ACCESS}) {
         auto buffer = device->createBuffer({256, RenderHeapType::DEFAULT, flags, false});
         EXPECT_NE(static_cast<VulkanBuffer&>(*buffer).buffer(), VkBuffer(VK_NULL_HANDLE));
         if (flags & Flag::FORMATTED) {
