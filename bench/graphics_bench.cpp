@@ -43,6 +43,7 @@ namespace {
 // Commands recorded between two resets of the command buffer, so that the driver's
 // command storage stays the same size however long a benchmark runs.
 constexpr int commandsPerRecording = 4096;
+constexpr std::uint64_t bufferSize = 1 << 16;
 
 struct Recorder {
     Recorder() {
@@ -54,9 +55,9 @@ struct Recorder {
         if (!device) return;
         queue = device->createCommandQueue(tessel::RenderCommandListType::DIRECT);
         list = queue->createCommandList();
-        source = device->createBuffer({1 << 16, tessel::RenderHeapType::DEFAULT, tessel::RenderBufferFlag::STORAGE});
+        source = device->createBuffer({bufferSize, tessel::RenderHeapType::DEFAULT, tessel::RenderBufferFlag::STORAGE});
         destination =
-            device->createBuffer({1 << 16, tessel::RenderHeapType::DEFAULT, tessel::RenderBufferFlag::STORAGE});
+            device->createBuffer({bufferSize, tessel::RenderHeapType::DEFAULT, tessel::RenderBufferFlag::STORAGE});
     }
 
     bool ready() const { return list != nullptr; }
@@ -114,18 +115,24 @@ void BM_BufferCopies(benchmark::State& state) {
 }
 BENCHMARK(BM_BufferCopies);
 
-// The limit: the same buffer barrier handed straight to the driver.
+// The limit: the barriers BM_BufferBarriers records, handed straight to the driver.
 void BM_BarePipelineBarrier(benchmark::State& state) {
     Recorder& r = recorder();
     VkBufferMemoryBarrier barrier{VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER};
     barrier.srcAccessMask = barrier.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
     barrier.srcQueueFamilyIndex = barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    barrier.size = VK_WHOLE_SIZE;
+    barrier.size = bufferSize;
     if (r.ready()) barrier.buffer = static_cast<tessel::VulkanBuffer&>(*r.source).buffer();
-    measure(state, [&r, &barrier](int) {
-        vkCmdPipelineBarrier(static_cast<tessel::VulkanCommandList&>(*r.list).commandBuffer(),
-                             VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, 0, 0, nullptr, 1,
-                             &barrier, 0, nullptr);
+    // After a copy barrier comes a compute one and the other way round.
+    constexpr VkPipelineStageFlags copyStages = VK_PIPELINE_STAGE_TRANSFER_BIT | VK_PIPELINE_STAGE_HOST_BIT;
+    constexpr VkPipelineStageFlags top = VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT;
+    constexpr VkPipelineStageFlags bottom = VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT;
+    constexpr VkPipelineStageFlags compute = VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT;
+    constexpr VkPipelineStageFlags sources[] = {top | compute, top | copyStages};
+    constexpr VkPipelineStageFlags destinations[] = {copyStages | bottom, bottom | compute};
+    measure(state, [&r, &barrier, &sources, &destinations](int i) {
+        vkCmdPipelineBarrier(static_cast<tessel::VulkanCommandList&>(*r.list).commandBuffer(), sources[i & 1],
+                             destinations[i & 1], 0, 0, nullptr, 1, &barrier, 0, nullptr);
     });
 }
 BENCHMARK(BM_BarePipelineBarrier);
