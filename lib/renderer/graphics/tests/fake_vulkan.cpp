@@ -25,8 +25,6 @@ const FakeGpu& gpuOf(VkPhysicalDevice device) {
     return FakeVulkan::current().gpus.at(index);
 }
 
-const FakeGpu* deviceGpu = nullptr;  // the GPU of the last device made
-
 template <typename T>
 VkResult fillList(const std::vector<T>& items, std::uint32_t* count, T* out) {
     if (out == nullptr) {
@@ -165,7 +163,7 @@ VKAPI_ATTR VkResult VKAPI_CALL createDevice(VkPhysicalDevice physicalDevice, con
         record.featureChain.push_back(link->sType);
     }
     FakeVulkan::current().devices.push_back(record);
-    deviceGpu = &gpuOf(physicalDevice);
+    FakeVulkan::current().deviceGpu = &gpuOf(physicalDevice);
     *device = newHandle<VkDevice>();
     return VK_SUCCESS;
 }
@@ -178,8 +176,6 @@ VKAPI_ATTR void VKAPI_CALL getDeviceQueue(VkDevice, std::uint32_t family, std::u
     *queue = FakeVulkan::queueHandle(family, index);
 }
 
-std::map<std::uint64_t, VkDeviceSize> resourceSizes;
-
 template <typename Handle>
 std::uint64_t keyOf(Handle handle) {
     return reinterpret_cast<std::uint64_t>(handle);
@@ -189,31 +185,31 @@ VKAPI_ATTR VkResult VKAPI_CALL createBuffer(VkDevice, const VkBufferCreateInfo* 
                                             VkBuffer* buffer) {
     if (VkResult result = failure("vkCreateBuffer")) return result;
     *buffer = newHandle<VkBuffer>();
-    resourceSizes[keyOf(*buffer)] = info->size;
+    FakeVulkan::current().resourceSizes[keyOf(*buffer)] = info->size;
     return VK_SUCCESS;
 }
 
 VKAPI_ATTR void VKAPI_CALL destroyBuffer(VkDevice, VkBuffer buffer, const VkAllocationCallbacks*) {
-    resourceSizes.erase(keyOf(buffer));
+    FakeVulkan::current().resourceSizes.erase(keyOf(buffer));
 }
 
 VKAPI_ATTR VkResult VKAPI_CALL createImage(VkDevice, const VkImageCreateInfo* info, const VkAllocationCallbacks*,
                                            VkImage* image) {
     if (VkResult result = failure("vkCreateImage")) return result;
     *image = newHandle<VkImage>();
-    resourceSizes[keyOf(*image)] = VkDeviceSize{4} * info->extent.width * info->extent.height * info->extent.depth *
-                                   info->arrayLayers * info->mipLevels;
+    FakeVulkan::current().resourceSizes[keyOf(*image)] = VkDeviceSize{4} * info->extent.width * info->extent.height *
+                                                         info->extent.depth * info->arrayLayers * info->mipLevels;
     return VK_SUCCESS;
 }
 
 VKAPI_ATTR void VKAPI_CALL destroyImage(VkDevice, VkImage image, const VkAllocationCallbacks*) {
-    resourceSizes.erase(keyOf(image));
+    FakeVulkan::current().resourceSizes.erase(keyOf(image));
 }
 
 void fillRequirements(std::uint64_t key, VkDeviceSize alignment, VkMemoryRequirements2* out) {
-    out->memoryRequirements.size = resourceSizes.at(key);
+    out->memoryRequirements.size = FakeVulkan::current().resourceSizes.at(key);
     out->memoryRequirements.alignment = alignment;
-    out->memoryRequirements.memoryTypeBits = (1u << deviceGpu->memory.memoryTypeCount) - 1;
+    out->memoryRequirements.memoryTypeBits = (1u << FakeVulkan::current().deviceGpu->memory.memoryTypeCount) - 1;
 }
 
 VKAPI_ATTR void VKAPI_CALL getBufferMemoryRequirements2(VkDevice, const VkBufferMemoryRequirementsInfo2* info,

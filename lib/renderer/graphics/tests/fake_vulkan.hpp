@@ -77,6 +77,10 @@ public:
     std::vector<VkQueue> submittedQueues;
     std::map<VkDeviceMemory, RecordedMemory> memories;
 
+    // The fake's own state: the GPU of the last device made and the sizes of live resources.
+    const FakeGpu* deviceGpu = nullptr;
+    std::map<std::uint64_t, VkDeviceSize> resourceSizes;
+
     static FakeVulkan& current();
 
 private:
