@@ -20,7 +20,6 @@ public:
     const RenderInterfaceCapabilities& getCapabilities() const override { return capabilities_; }
 
     VkInstance instance() const { return instance_; }
-    std::uint32_t apiVersion() const { return applicationInfo_.apiVersion; }
 
 private:
     bool createInstance(const VulkanInterfaceOptions& options);
