@@ -96,25 +96,6 @@ void measure(benchmark::State& state, Record record) {
     state.SetItemsProcessed(state.iterations() * commandsPerRecording);
 }
 
-void BM_BufferBarriers(benchmark::State& state) {
-    Recorder& r = recorder();
-    measure(state, [&r](int i) {
-        const tessel::RenderBufferBarrier barrier{r.source.get(), tessel::RenderBufferAccess::READ};
-        r.list->barriers(i & 1 ? tessel::RenderBarrierStage::COMPUTE : tessel::RenderBarrierStage::COPY, &barrier, 1,
-                         nullptr, 0);
-    });
-}
-BENCHMARK(BM_BufferBarriers);
-
-void BM_BufferCopies(benchmark::State& state) {
-    Recorder& r = recorder();
-    measure(state, [&r](int i) {
-        const std::uint64_t offset = static_cast<std::uint64_t>(i & 255) * 256;
-        r.list->copyBufferRegion({r.destination.get(), offset}, {r.source.get(), offset}, 256);
-    });
-}
-BENCHMARK(BM_BufferCopies);
-
 // The limit: the barriers BM_BufferBarriers records, handed straight to the driver.
 void BM_BarePipelineBarrier(benchmark::State& state) {
     Recorder& r = recorder();
@@ -136,5 +117,24 @@ void BM_BarePipelineBarrier(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_BarePipelineBarrier);
+
+void BM_BufferBarriers(benchmark::State& state) {
+    Recorder& r = recorder();
+    measure(state, [&r](int i) {
+        const tessel::RenderBufferBarrier barrier{r.source.get(), tessel::RenderBufferAccess::READ};
+        r.list->barriers(i & 1 ? tessel::RenderBarrierStage::COMPUTE : tessel::RenderBarrierStage::COPY, &barrier, 1,
+                         nullptr, 0);
+    });
+}
+BENCHMARK(BM_BufferBarriers);
+
+void BM_BufferCopies(benchmark::State& state) {
+    Recorder& r = recorder();
+    measure(state, [&r](int i) {
+        const std::uint64_t offset = static_cast<std::uint64_t>(i & 255) * 256;
+        r.list->copyBufferRegion({r.destination.get(), offset}, {r.source.get(), offset}, 256);
+    });
+}
+BENCHMARK(BM_BufferCopies);
 
 }  // namespace
