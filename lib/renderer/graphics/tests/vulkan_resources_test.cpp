@@ -206,5 +206,13 @@ TEST_F(LavapipeTest, CommittedBuffersHaveMemoryOfTheirOwn) {
     committed->unmap();
 }
 
+TEST_F(LavapipeTest, ConstantBuffersHaveDeviceAddresses) {
+    ASSERT_TRUE(device->getCapabilities().bufferDeviceAddress);
+    auto first = device->createBuffer({256, RenderHeapType::DEFAULT, RenderBufferFlag::CONSTANT, false});
+    auto second = device->createBuffer({256, RenderHeapType::DEFAULT, RenderBufferFlag::CONSTANT, false});
+    EXPECT_NE(first->getDeviceAddress(), 0u);
+    EXPECT_NE(first->getDeviceAddress(), second->getDeviceAddress());
+}
+
 }  // namespace
 }  // namespace tessel
