@@ -14,6 +14,7 @@ packages=(
   libasmjit-dev librsvg2-dev zenity
   # graphics: lavapipe is a real Vulkan device on the CPU
   libvulkan-dev libvulkan-volk-dev mesa-vulkan-drivers glslc libshaderc-dev
+  vulkan-validationlayers
 )
 
 missing=()

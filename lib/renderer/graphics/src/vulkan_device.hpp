@@ -1,0 +1,85 @@
+#pragma once
+
+#include <volk.h>
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gpu_memory_allocator.hpp"
+#include "tessel/render_interface.hpp"
+#include "vulkan_device_features.hpp"
+
+namespace tessel {
+
+class VulkanInterface;
+class VulkanCommandQueue;
+
+// One VkQueue the device fetched, shared by the command queues assigned to it.
+struct VulkanQueueEntry {
+    VkQueue queue = VK_NULL_HANDLE;
+    std::unique_ptr<std::mutex> mutex;  // made when the first command queue takes the entry
+    std::set<VulkanCommandQueue*> users;
+};
+
+class VulkanDevice final : public RenderDevice {
+public:
+    VulkanDevice(VulkanInterface* renderInterface, const std::string& preferredDeviceName);
+    ~VulkanDevice() override;
+
+    std::unique_ptr<RenderCommandQueue> createCommandQueue(RenderCommandListType type) override;
+    std::unique_ptr<RenderBuffer> createBuffer(const RenderBufferDesc& desc) override;
+    std::unique_ptr<RenderTexture> createTexture(const RenderTextureDesc& desc) override;
+    std::unique_ptr<RenderPool> createPool(const RenderPoolDesc& desc) override;
+    std::unique_ptr<RenderCommandFence> createCommandFence() override;
+    std::unique_ptr<RenderCommandSemaphore> createCommandSemaphore() override;
+    const RenderDeviceCapabilities& getCapabilities() const override { return capabilities_; }
+    const RenderDeviceDescription& getDescription() const override { return description_; }
+    RenderSampleCounts getSampleCountsSupported(RenderFormat format) const override;
+
+    VkDevice device() const { return device_; }
+    VkPhysicalDevice physicalDevice() const { return physicalDevice_; }
+    const VkPhysicalDeviceProperties& physicalDeviceProperties() const { return physicalDeviceProperties_; }
+    GpuMemoryAllocator& allocator() { return *allocator_; }
+    // DIRECT, COMPUTE and COPY, in that order.
+    const std::array<std::uint32_t, 3>& queueFamilyIndices() const { return queueFamilyIndices_; }
+    std::uint32_t queueFamilyIndex(RenderCommandListType type) const;
+    std::vector<VulkanQueueEntry>& queuesOfFamily(std::uint32_t family) { return queues_[family]; }
+    const VkPhysicalDeviceRayTracingPipelinePropertiesKHR& rayTracingPipelineProperties() const {
+        return rayTracingPipelineProperties_;
+    }
+    const VkPhysicalDeviceSampleLocationsPropertiesEXT& sampleLocationProperties() const {
+        return sampleLocationProperties_;
+    }
+    bool nullDescriptor() const { return nullDescriptor_; }
+    bool loadStoreOpNone() const { return loadStoreOpNone_; }
+    // Bound to vertex-buffer slots given no buffer; only made without nullDescriptor.
+    const RenderBuffer* nullVertexBuffer() const { return nullVertexBuffer_.get(); }
+
+private:
+    bool choosePhysicalDevice(const std::string& preferredDeviceName);
+    bool createLogicalDevice();
+    void fillCapabilities(const VulkanFeatureChain& features, const std::set<std::string>& presentExtensions);
+
+    VulkanInterface* renderInterface_;
+    VkDevice device_ = VK_NULL_HANDLE;
+    VkPhysicalDevice physicalDevice_ = VK_NULL_HANDLE;
+    VkPhysicalDeviceProperties physicalDeviceProperties_{};
+    std::unique_ptr<GpuMemoryAllocator> allocator_;
+    std::array<std::uint32_t, 3> queueFamilyIndices_{};
+    std::vector<std::vector<VulkanQueueEntry>> queues_;
+    RenderDeviceCapabilities capabilities_;
+    RenderDeviceDescription description_;
+    VkPhysicalDeviceRayTracingPipelinePropertiesKHR rayTracingPipelineProperties_{
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_RAY_TRACING_PIPELINE_PROPERTIES_KHR};
+    VkPhysicalDeviceSampleLocationsPropertiesEXT sampleLocationProperties_{
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SAMPLE_LOCATIONS_PROPERTIES_EXT};
+    bool nullDescriptor_ = false;
+    bool loadStoreOpNone_ = false;
+    std::unique_ptr<RenderBuffer> nullVertexBuffer_;
+};
+
+}  // namespace tessel

@@ -1,0 +1,38 @@
+#include "lavapipe_fixture.hpp"
+
+#include <cstdlib>
+
+namespace tessel::testing {
+
+VKAPI_ATTR VkBool32 VKAPI_CALL ValidationLog::callback(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
+                                                       VkDebugUtilsMessageTypeFlagsEXT,
+                                                       const VkDebugUtilsMessengerCallbackDataEXT* data, void* log) {
+    if (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT) {
+        static_cast<ValidationLog*>(log)->errors_.emplace_back(data->pMessage);
+    }
+    return VK_FALSE;
+}
+
+VulkanInterfaceOptions lavapipeOptions(ValidationLog& log) {
+    setenv("VK_DRIVER_FILES", TESSEL_LAVAPIPE_ICD, 0);
+    setenv("VK_ICD_FILENAMES", TESSEL_LAVAPIPE_ICD, 0);
+    VulkanInterfaceOptions options;
+    options.validationCallback = &ValidationLog::callback;
+    options.validationUserData = &log;
+    return options;
+}
+
+void LavapipeTest::SetUp() {
+    renderInterface = CreateVulkanInterface(lavapipeOptions(validation));
+    ASSERT_NE(renderInterface, nullptr);
+    device = renderInterface->createDevice("");
+    ASSERT_NE(device, nullptr);
+}
+
+void LavapipeTest::TearDown() {
+    device.reset();
+    renderInterface.reset();
+    for (const std::string& error : validation.errors()) ADD_FAILURE() << "validation: " << error;
+}
+
+}  // namespace tessel::testing

@@ -1,0 +1,40 @@
+#pragma once
+// Tests on lavapipe, Mesa's Vulkan device on the CPU, with the Khronos validation layer:
+// every validation error fails the test that caused it.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tessel/render_interface.hpp"
+#include "tessel/vulkan_interface.hpp"
+
+namespace tessel::testing {
+
+class ValidationLog {
+public:
+    static VKAPI_ATTR VkBool32 VKAPI_CALL callback(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
+                                                   VkDebugUtilsMessageTypeFlagsEXT type,
+                                                   const VkDebugUtilsMessengerCallbackDataEXT* data, void* log);
+    const std::vector<std::string>& errors() const { return errors_; }
+
+private:
+    std::vector<std::string> errors_;
+};
+
+// Options that route validation messages into `log` and pick lavapipe as the only driver.
+VulkanInterfaceOptions lavapipeOptions(ValidationLog& log);
+
+class LavapipeTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    ValidationLog validation;
+    std::unique_ptr<RenderInterface> renderInterface;
+    std::unique_ptr<RenderDevice> device;
+};
+
+}  // namespace tessel::testing
