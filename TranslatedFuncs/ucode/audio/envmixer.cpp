@@ -9,7 +9,7 @@
 #include "../rsp_dma.hpp"
 #include "commands.hpp"
 #include "dmem_layout.hpp"
-#include "sample_group.hpp"
+#include "sample_lanes.hpp"
 
 namespace ucode::audio {
 
@@ -139,20 +139,19 @@ void a_envmixer(AudioTask& task, std::uint32_t w0, std::uint32_t w1) {
         {aux ? dmem.u16(param_wet_right) : discard_buffer, wet_advance, p[wet_gain], &right},
     }};
     const std::uint32_t in = dmem.u16(param_in);
-    const std::int16_t keep = dmem.s16(constant_vector + 2 * keep_factor_element);
+    const SampleLanes keep_lanes = broadcast(dmem.s16(constant_vector + 2 * keep_factor_element));
     for (std::uint32_t g = 0; g < groups; ++g) {
         if (g > 0 || !init) {
             left.step();
             right.step();
         }
-        const SampleGroup x = load_group(dmem, in + 16 * g);
+        const SampleLanes x = load_lanes(dmem, in + 16 * g);
+        const SampleLanes left_volume = to_lanes(left.high);
+        const SampleLanes right_volume = to_lanes(right.high);
         for (Output& output : outputs) {
-            SampleGroup z = load_group(dmem, output.address);
-            for (unsigned i = 0; i < 8; ++i) {
-                const std::int16_t gain = fraction_product(output.envelope->high[i], output.gain);
-                z[i] = mix_sample(z[i], keep, x[i], gain);
-            }
-            store_group(dmem, output.address, z);
+            const SampleLanes volume = output.envelope == &left ? left_volume : right_volume;
+            const SampleLanes gain = fraction_lanes(volume, broadcast(output.gain));
+            store_lanes(dmem, output.address, mix_lanes(load_lanes(dmem, output.address), keep_lanes, x, gain));
             output.address += output.advance;
         }
     }
