@@ -21,17 +21,6 @@ constexpr std::uint32_t record_fraction = staging + 8;       // u16
 constexpr std::uint32_t record_alignment = staging + 10;     // halfword: 0, then the alignment step
 constexpr std::uint32_t record_input_tail = staging + 16;    // sixteen input bytes
 
-// The 64 rows of four coefficients, read from DMEM once per command.
-using CoefficientTable = std::array<SampleGroup, 32>;  // two rows per group
-
-CoefficientTable read_coefficients(Dmem dmem) {
-    CoefficientTable table;
-    for (std::uint32_t g = 0; g < table.size(); ++g) {
-        table[g] = load_group(dmem, resampler_coefficients + 16 * g);
-    }
-    return table;
-}
-
 // The four taps of eight outputs, tap j of output i at [j][i], and their coefficients.
 struct FilterInputs {
     std::array<SampleGroup, 4> taps;
@@ -88,7 +77,6 @@ void a_resample(AudioTask& task, std::uint32_t w0, std::uint32_t w1) {
     const auto window_at = [&](std::uint64_t position) {
         return static_cast<std::uint32_t>(i0 - 8 + 2 * (position >> 16));
     };
-    const CoefficientTable coefficients = read_coefficients(dmem);
     const std::uint64_t end = start + step * 8 * groups;
 
     // The samples the windows cover, from i0 - 8 on, copied out of DMEM at once when they
@@ -108,12 +96,11 @@ void a_resample(AudioTask& task, std::uint32_t w0, std::uint32_t w1) {
         FilterInputs inputs;
         for (unsigned i = 0; i < 8; ++i, ++n) {
             const std::uint64_t position = start + step * n;
-            const std::uint32_t row = (position >> 10) & 63;
-            const std::int16_t* row_coefficients = coefficients[row / 2].data() + 4 * (row % 2);
+            const std::uint32_t row = resampler_coefficients + 8 * ((position >> 10) & 63);
             for (unsigned j = 0; j < 4; ++j) {
                 inputs.taps[j][i] =
                     copied ? input[(position >> 16) + j] : dmem.s16(window_at(position) + 2 * j);
-                inputs.coefficients[j][i] = row_coefficients[j];
+                inputs.coefficients[j][i] = dmem.s16(row + 2 * j);
             }
         }
         store_lanes(dmem, out + 16 * g, filter_group(inputs));
