@@ -144,6 +144,26 @@ TEST_F(EnvmixerTest, EnvelopesStopAtTheirTargets) {
     }
 }
 
+// Volumes and rates at their extremes, where the envelope's products leave 16 bits and
+// its high:middle part saturates, over an initial group and six stepped ones.
+TEST_F(EnvmixerTest, ExtremeVolumesAndRatesMatchTheReference) {
+    const Voice voices[] = {
+        {0x7FFF, -0x8000, 0x7FFF, -0x8000, 0x7FFFFFFF, static_cast<std::int32_t>(0x80000000), 0x7FFF, -0x8000},
+        {-0x8000, 0x7FFF, -0x8000, 0x7FFF, static_cast<std::int32_t>(0xFFFF0001), 0x0001FFFF, -0x8000, 0x7FFF},
+        {0x1234, -0x4321, 0x7000, -0x7000, 0x00017FFF, static_cast<std::int32_t>(0xFFFE8000), 0x4000, -0x4000},
+    };
+    for (const Voice& voice : voices) {
+        const std::vector<std::int16_t> input = noise(56, 77);
+        std::array<std::vector<std::int16_t>, 4> expected = put_outputs(56, 500);
+        mix(voice, input, A_INIT | A_AUX, 112);
+        reference::Envelope left = fresh_side(voice.left_start, voice.left_target, voice.left_rate);
+        reference::Envelope right = fresh_side(voice.right_start, voice.right_target, voice.right_rate);
+        reference_mix(left, right, true, voice, input, 7, expected, 4);
+        EXPECT_EQ(outputs(56), expected) << voice.left_rate;
+        expect_record(left, right, voice);
+    }
+}
+
 TEST_F(EnvmixerTest, WithoutAuxTheWetSendsGoToTheDiscardBuffer) {
     const std::vector<std::int16_t> input = noise(16, 66);
     std::array<std::vector<std::int16_t>, 4> expected = put_outputs(16, 500);
