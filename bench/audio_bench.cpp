@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "audio_fixture.hpp"
 #include "calls.hpp"
 #include "effects_fixture.hpp"
+#include "fastest_round.hpp"
 #include "encoded_wave.hpp"
 #include "game/functions.hpp"
 #include "game/tables.hpp"
@@ -406,6 +408,36 @@ void BM_PlainLoopFrame(benchmark::State& state) {
     report(state);
 }
 
+// A frame along the audio road (list and task) beside the plain loop, timed in alternate
+// rounds and each the fastest of them. Goals: at most 1.2 times the plain loop, and 200
+// times real time or better.
+void BM_AudioFrameBesidePlainLoop(benchmark::State& state) {
+    AudioRoad road(state.range(0) != 0);
+    PlainMixer mixer;
+    std::vector<std::int16_t> out(2 * frame_samples);
+    double road_seconds = std::numeric_limits<double>::infinity();
+    double plain_seconds = std::numeric_limits<double>::infinity();
+    bool failed = false;
+    for (auto _ : state) {
+        for (int round = 0; round < 300; ++round) {
+            road_seconds = std::min(road_seconds, fastest_round_seconds(1, [&] {
+                                        failed |= road.run_task(road.build_list()) != ucode::exit_list_done;
+                                    }));
+            plain_seconds = std::min(plain_seconds, fastest_round_seconds(1, [&] {
+                                         mixer.frame(out.data());
+                                         benchmark::ClobberMemory();
+                                     }));
+        }
+    }
+    if (failed) return state.SkipWithError("the audio task failed");
+    state.counters["frame_us"] = 1e6 * road_seconds;
+    state.counters["plain_loop_us"] = 1e6 * plain_seconds;
+    state.counters["ratio"] = road_seconds / plain_seconds;
+    state.counters["goal_ratio_max"] = 1.2;
+    state.counters["times_real_time"] = frame_seconds / road_seconds;
+    state.counters["goal_times_real_time_min"] = 200;
+}
+
 // The machine may be shared: the fastest repetition is the cleanest figure.
 double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
 
@@ -430,3 +462,4 @@ BENCHMARK(BM_AudioFrameTaskOnly)
     ->Unit(benchmark::kMicrosecond)
     ->ComputeStatistics("min", fastest);
 BENCHMARK(BM_PlainLoopFrame)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_AudioFrameBesidePlainLoop)->ArgName("effects")->Arg(0)->Arg(1)->Iterations(3);

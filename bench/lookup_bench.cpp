@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "fastest_round.hpp"
 #include "vexo/overlays.hpp"
 #include "vexo/runtime.hpp"
 
@@ -100,5 +101,33 @@ void BM_UnorderedMapLookup(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_UnorderedMapLookup);
+
+// lookup_function beside the table alone, both timed as the two benchmarks above run them
+// (one shuffled address after another); the goal is at most 1.2 times the table.
+void BM_LookupBesideTable(benchmark::State& state) {
+    const std::vector<std::uint32_t>& addresses = synthetic_game().addresses;
+    constexpr std::size_t lookups = 1 << 20;
+    const auto nanoseconds_per_lookup = [&](auto lookup) {
+        const double seconds = fastest_round_seconds(30, [&] {
+            std::size_t i = 0;
+            for (std::size_t n = 0; n < lookups; ++n) {
+                benchmark::DoNotOptimize(lookup(addresses[i]));
+                if (++i == addresses.size()) i = 0;
+            }
+        });
+        return 1e9 * seconds / lookups;
+    };
+    double lookup_ns = 0;
+    double table_ns = 0;
+    for (auto _ : state) {
+        lookup_ns = nanoseconds_per_lookup([](std::uint32_t address) { return vexo::lookup_function(address); });
+        table_ns = nanoseconds_per_lookup([](std::uint32_t address) { return vexo::overlays::find_function(address); });
+    }
+    state.counters["lookup_ns"] = lookup_ns;
+    state.counters["table_ns"] = table_ns;
+    state.counters["ratio"] = lookup_ns / table_ns;
+    state.counters["goal_ratio_max"] = 1.2;
+}
+BENCHMARK(BM_LookupBesideTable)->Iterations(5);
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "fastest_round.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/rdram.hpp"
 
@@ -95,6 +96,36 @@ void BM_BytewiseFromRdram(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * copy_size);
 }
 
+// Both copies beside memcpy of the same size, each the fastest of many rounds; the goal is
+// at least 60 % of memcpy's rate both ways.
+void BM_CopiesBesideMemcpy(benchmark::State& state) {
+    if (!ready(state)) return;
+    const auto source = stream();
+    std::vector<std::uint8_t> destination(copy_size);
+    std::uint8_t* rdram = bench_rdram();
+    const auto gigabytes_per_second = [](auto copy) {
+        const double seconds = fastest_round_seconds(300, [&] {
+            copy();
+            benchmark::ClobberMemory();
+        });
+        return static_cast<double>(copy_size) / seconds / 1e9;
+    };
+    double into = 0;
+    double out_of = 0;
+    double plain = 0;
+    for (auto _ : state) {
+        into = gigabytes_per_second([&] { vexo::copy_to_rdram(rdram, rdram_addr, source.data(), copy_size); });
+        out_of = gigabytes_per_second([&] { vexo::copy_from_rdram(destination.data(), rdram, rdram_addr, copy_size); });
+        plain = gigabytes_per_second([&] { std::memcpy(destination.data(), source.data(), copy_size); });
+    }
+    state.counters["into_rdram_GBps"] = into;
+    state.counters["out_of_rdram_GBps"] = out_of;
+    state.counters["memcpy_GBps"] = plain;
+    state.counters["into_share"] = into / plain;
+    state.counters["out_of_share"] = out_of / plain;
+    state.counters["goal_share_min"] = 0.6;
+}
+
 }  // namespace
 
 BENCHMARK(BM_Memcpy);
@@ -102,3 +133,4 @@ BENCHMARK(BM_CopyToRdram);
 BENCHMARK(BM_CopyFromRdram);
 BENCHMARK(BM_BytewiseToRdram);
 BENCHMARK(BM_BytewiseFromRdram);
+BENCHMARK(BM_CopiesBesideMemcpy)->Iterations(3);

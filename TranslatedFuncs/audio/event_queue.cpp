@@ -25,6 +25,14 @@ void set_delta(std::uint8_t* rdram, std::uint32_t item, std::int32_t delta) {
     vexo::store_u32(rdram, item + event_list_item::delta, static_cast<std::uint32_t>(delta));
 }
 
+// Deltas are 32-bit and wrap, as the console's arithmetic does.
+std::int32_t wrapped_difference(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+std::int32_t wrapped_sum(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
 void to_free_list(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t queue_addr, std::uint32_t item) {
     call(rdram, ctx, alUnlink, {item});
     call(rdram, ctx, alLink, {item, queue_addr + event_queue::freeList});
@@ -90,11 +98,11 @@ GAME_FUNCTION(alEvtqPostEvent) {
         const std::int32_t following_delta = delta_of(rdram, following);
         if (rest < following_delta) {
             set_delta(rdram, item, rest);
-            set_delta(rdram, following, following_delta - rest);
+            set_delta(rdram, following, wrapped_difference(following_delta, rest));
             call(rdram, ctx, alLink, {item, node});
             return;
         }
-        rest = static_cast<std::int32_t>(static_cast<std::uint32_t>(rest) - static_cast<std::uint32_t>(following_delta));
+        rest = wrapped_difference(rest, following_delta);
         node = following;
     }
 }
@@ -120,8 +128,7 @@ GAME_FUNCTION(alEvtqFlushType) {
         const std::uint32_t next = first_of(rdram, item);
         if (vexo::load_s16(rdram, item + event_list_item::evt + event::type) == kind) {
             if (next != 0) {
-                set_delta(rdram, next, static_cast<std::int32_t>(static_cast<std::uint32_t>(delta_of(rdram, next)) +
-                                                                 static_cast<std::uint32_t>(delta_of(rdram, item))));
+                set_delta(rdram, next, wrapped_sum(delta_of(rdram, next), delta_of(rdram, item)));
             }
             to_free_list(rdram, ctx, q, item);
         }

@@ -36,10 +36,10 @@ constexpr const char* generated_source_path = "TranslatedFuncs/aspMain_rsp";
 
 enum class Dispatch { ran, unknown_target };
 
-// The IMEM addresses an indirect jump may reach. Handlers of the sixteen commands run
-// their command; the other entries are continuation points inside the command loop and
-// the handlers (after the list DMA, after a handler's DMA, between passes), which the
-// direct commands here do not stop at: reaching one from the dispatch runs nothing.
+// The command dispatch runs the sixteen command handlers. The microcode's other indirect
+// targets (after the list DMA, after a handler's DMA, between passes) are continuation
+// points inside the loop and the handlers, not commands: a jump-table entry naming one
+// is an unknown command like any other value.
 Dispatch dispatch(AudioTask& task, std::uint32_t target, std::uint32_t w0, std::uint32_t w1) {
     switch ((target & 0xFFF) | 0x1000) {
         case 0x1118: return Dispatch::ran;  // A_SPNOOP
@@ -58,23 +58,7 @@ Dispatch dispatch(AudioTask& task, std::uint32_t target, std::uint32_t w0, std::
         case 0x138C: audio::a_interleave(task, w0, w1); return Dispatch::ran;
         case 0x170C: audio::a_polef(task, w0, w1); return Dispatch::ran;
         case 0x144C: audio::a_setloop(task, w0, w1); return Dispatch::ran;
-        case 0x10C0:
-        case 0x1130:
-        case 0x1178:
-        case 0x1240:
-        case 0x1280:
-        case 0x12BC:
-        case 0x14FC:
-        case 0x16F8:
-        case 0x1790:
-        case 0x1868:
-        case 0x18C8:
-        case 0x1B24:
-        case 0x1B8C:
-        case 0x1E10:
-            return Dispatch::ran;
-        default:
-            return Dispatch::unknown_target;
+        default: return Dispatch::unknown_target;
     }
 }
 

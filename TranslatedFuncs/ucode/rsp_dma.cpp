@@ -1,7 +1,9 @@
 #include "rsp_dma.hpp"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "vexo/memory.hpp"
 #include "vexo/rdram.hpp"
@@ -29,10 +31,20 @@ std::uint64_t checked_length(std::uint32_t physical, std::uint32_t length_regist
     return length;
 }
 
+// Whole words that lie between a word-aligned DMEM address and the end of DMEM: one
+// block of host words on both sides.
+std::uint64_t contiguous_word_bytes(std::uint32_t dmem_address, std::uint64_t length) {
+    if ((dmem_address & 3) != 0) {
+        return 0;
+    }
+    return std::min<std::uint64_t>(length & ~std::uint64_t{3}, Dmem::size - (dmem_address & Dmem::address_mask));
+}
+
 }  // namespace
 
 // Both sides keep 32-bit words in host order, so a word-aligned DMEM address lets whole
-// words move; the RDRAM side is always 8-byte aligned.
+// words move as one block up to the end of DMEM, then word by word past the wrap; the
+// RDRAM side is always 8-byte aligned.
 
 bool dma_read(std::uint8_t* rdram, Dmem dmem, std::uint32_t dmem_address, std::uint32_t rdram_address,
               std::uint32_t length_register) {
@@ -41,7 +53,8 @@ bool dma_read(std::uint8_t* rdram, Dmem dmem, std::uint32_t dmem_address, std::u
     if (length == 0) {
         return length_register == 0xFFFFFFFFu;
     }
-    std::uint64_t i = 0;
+    std::uint64_t i = contiguous_word_bytes(dmem_address, length);
+    std::memcpy(dmem.bytes() + (dmem_address & Dmem::address_mask), rdram + physical, i);
     if ((dmem_address & 3) == 0) {
         for (; i + 4 <= length; i += 4) {
             dmem.set_u32(dmem_address + static_cast<std::uint32_t>(i), vexo::load_u32(rdram, game_address(physical + i)));
@@ -60,7 +73,8 @@ bool dma_write(std::uint8_t* rdram, Dmem dmem, std::uint32_t dmem_address, std::
     if (length == 0) {
         return length_register == 0xFFFFFFFFu;
     }
-    std::uint64_t i = 0;
+    std::uint64_t i = contiguous_word_bytes(dmem_address, length);
+    std::memcpy(rdram + physical, dmem.bytes() + (dmem_address & Dmem::address_mask), i);
     if ((dmem_address & 3) == 0) {
         for (; i + 4 <= length; i += 4) {
             vexo::store_u32(rdram, game_address(physical + i), dmem.u32(dmem_address + static_cast<std::uint32_t>(i)));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -81,6 +82,10 @@ TEST_F(EventQueueTest, PostsKeepDueTimesAsDeltasAndTiesInPostingOrder) {
         {"end marker goes last with 0", {{1, 100}, {2, 200}, {3, game::evtq::AL_EVTQ_END}}, {{1, 100}, {2, 100}, {3, 0}}},
         {"end marker into an empty queue", {{3, game::evtq::AL_EVTQ_END}}, {{3, 0}}},
         {"negative delta goes first", {{1, 100}, {2, -20}}, {{2, -20}, {1, 120}}},
+        // Deltas are 32-bit and wrap as the console's arithmetic does.
+        {"early event before a far one wraps its delta", {{1, 0x7FFFFFF0}, {2, -0x100}}, {{2, -0x100}, {1, -0x7FFFFF10}}},
+        {"most negative before the largest", {{1, 0x7FFFFFFE}, {2, INT32_MIN}}, {{2, INT32_MIN}, {1, -2}}},
+        {"the rest wraps while walking", {{1, INT32_MIN}, {2, 0x7FFFFFF0}}, {{1, INT32_MIN}, {2, -16}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

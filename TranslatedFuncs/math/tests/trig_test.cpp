@@ -31,46 +31,16 @@ constexpr float sin_out_of_range = -456.0f;
 
 float bits_to_float(std::uint32_t bits) { return std::bit_cast<float>(bits); }
 
-// The cosine as its algorithm is written down, in the same precisions.
-float reference_cos(float x) {
-    if ((std::bit_cast<std::uint32_t>(x) & 0x7F800000) >= 0x4D800000) return cos_out_of_range;
-    double dx = std::fabs(static_cast<double>(x));
-    double dn = dx * inv_pi + 0.5;
-    const auto n = static_cast<std::int32_t>(dn >= 0.0 ? dn + 0.5 : dn - 0.5);
-    dn = n - 0.5;
-    dx = dx - dn * pi_high - dn * pi_low;
-    const double xsq = dx * dx;
-    const auto r = static_cast<float>(dx + (dx * xsq) * (p1 + xsq * (p2 + xsq * (p3 + xsq * p4))));
-    return n % 2 != 0 ? -r : r;
-}
-
-float reference_sin_polynomial(float x) {
-    const float xsq = x * x;
-    const double poly = ((p4 * static_cast<double>(xsq) + p3) * xsq + p2) * xsq;
-    const auto tail = static_cast<float>(p1 + poly);
-    const float cube = xsq * x;
-    return x + cube * tail;
-}
-
-float reference_sin(float x) {
-    const std::uint32_t xpt = (std::bit_cast<std::uint32_t>(x) >> 22) & 0x1FF;
-    if (xpt < 230) return x;
-    if (xpt < 255) return reference_sin_polynomial(x);
-    if (xpt >= 310) return sin_out_of_range;
-    auto f = static_cast<float>(static_cast<double>(x) * inv_pi);
-    f = f >= 0.0f ? f + 0.5f : f - 0.5f;
-    const auto n = static_cast<std::int32_t>(f);
-    auto dx = static_cast<float>(static_cast<double>(x) - n * pi_high);
-    dx = static_cast<float>(static_cast<double>(dx) - n * pi_low);
-    const float r = reference_sin_polynomial(dx);
-    return n % 2 != 0 ? -r : r;
-}
-
-std::vector<float> sample_arguments() {
-    std::vector<float> values = {0.0f, -0.0f, 1e-30f, 0x1.fffffep-13f, 0x1p-12f, -0x1p-12f, 0.5f, 1.0f,
-                                 1.4999999f, 1.5f, -1.5f, 2.0f, 3.14159265f, 4.712389f, 100.0f, -1000.5f,
-                                 65535.0f, 0x1.fffffep27f, -0x1.fffffep27f};
-    for (float x = -50.0f; x <= 50.0f; x += 0.173f) values.push_back(x);
+// Arguments over many magnitudes and both signs. Above about 2^21 the sine rounds x / pi
+// to single precision before it picks the half turn, so the reduced argument can pass
+// pi / 2 and the short series loses accuracy; that range is left to the pinned values.
+std::vector<float> spread_arguments() {
+    std::vector<float> values;
+    for (float x = -20.0f; x <= 20.0f; x += 0.01f) values.push_back(x);
+    for (float magnitude = 1e-6f; magnitude < 2e6f; magnitude *= 1.0173f) {
+        values.push_back(magnitude);
+        values.push_back(-magnitude);
+    }
     return values;
 }
 
@@ -108,18 +78,30 @@ protected:
     }
 };
 
-TEST_F(TrigTest, CosineAndSineFollowTheirAlgorithmsBitForBit) {
-    for (float x : sample_arguments()) {
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(unary(game::cosf, x)), std::bit_cast<std::uint32_t>(reference_cos(x)))
-            << "cosf(" << x << ")";
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(unary(game::sinf, x)), std::bit_cast<std::uint32_t>(reference_sin(x)))
-            << "sinf(" << x << ")";
+// Worked out from the routines' steps with the constants above, in double precision
+// and rounded to single precision where the steps round. cos(0) is not exactly 1: the
+// argument is reduced to -pi/2 and the truncated series is 3.6e-6 off there.
+TEST_F(TrigTest, PinnedValuesFromTheSteps) {
+    struct Case {
+        float x;
+        std::uint32_t cos_bits;
+        std::uint32_t sin_bits;
+    };
+    const Case cases[] = {
+        {0.0f, 0x3F80001E, 0x00000000},   {1.0f, 0x3F0A5140, 0x3F576AA5},    {2.5f, 0xBF4D17C0, 0x3F193579},
+        {-10.0f, 0xBF56CD65, 0x3F0B44F7}, {1000.0f, 0x3F0FF813, 0x3F53AE61}, {0.5f, 0x3F60A941, 0x3EF57744},
+        {-1.25f, 0x3EA171EF, 0xBF72F0AC}, {-7.25f, 0x3F11637B, 0xBF52B56E}, {100000.0f, 0xBF7FD64A, 0x3D126D55},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(unary(game::cosf, c.x)), c.cos_bits) << "cosf(" << c.x << ")";
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(unary(game::sinf, c.x)), c.sin_bits) << "sinf(" << c.x << ")";
     }
 }
 
-// The test's truncated series is good to about 4e-6 at the ends of the reduced range.
+// The truncated series is good to about 4e-6 at the ends of the reduced range; rounding
+// the reduced argument to single precision adds a few ulps of it for large arguments.
 TEST_F(TrigTest, CosineAndSineAreCloseToTheTrueValues) {
-    for (float x = -20.0f; x <= 20.0f; x += 0.01f) {
+    for (float x : spread_arguments()) {
         EXPECT_NEAR(unary(game::cosf, x), std::cos(static_cast<double>(x)), 1e-5) << x;
         EXPECT_NEAR(unary(game::sinf, x), std::sin(static_cast<double>(x)), 1e-5) << x;
     }

@@ -9,7 +9,7 @@
 #include "../rsp_dma.hpp"
 #include "commands.hpp"
 #include "dmem_layout.hpp"
-#include "sample_group.hpp"
+#include "sample_lanes.hpp"
 
 namespace ucode::audio {
 
@@ -50,13 +50,60 @@ struct Envelope {
         low[lane] = clamp_low(accumulator);
     }
 
-    // V = V x rate >> 16, from the four partial products.
+    // V = V x rate >> 16 on all eight lanes, from the four partial products
+    // (lo x rate_low >> 16) + hi x rate_low + lo x rate_high + (hi x rate_high << 16). The
+    // middle two are split into 16-bit halves, so the low half of V and the carry into
+    // its high:middle part come from one exact 32-bit sum.
     void step() {
-        for (unsigned lane = 0; lane < 8; ++lane) {
-            const std::int64_t hi = high[lane];
-            const std::int64_t lo = low[lane];
-            set_lane(lane, ((lo * rate_low) >> 16) + hi * rate_low + lo * rate_high + ((hi * rate_high) << 16));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i hi = to_lanes(high);
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(low.data()));
+        const __m128i rl = _mm_set1_epi16(static_cast<std::int16_t>(rate_low));
+        const __m128i rh = _mm_set1_epi16(rate_high);
+        const __m128i p1 = _mm_mulhi_epu16(lo, rl);
+        // A factor read unsigned adds the other factor to the signed high half.
+        const __m128i p2_high = _mm_add_epi16(_mm_mulhi_epi16(hi, rl), _mm_and_si128(hi, _mm_cmplt_epi16(rl, zero)));
+        const __m128i p3_high = _mm_add_epi16(_mm_mulhi_epi16(lo, rh), _mm_and_si128(rh, _mm_cmplt_epi16(lo, zero)));
+        const __m128i p2_low = _mm_mullo_epi16(hi, rl);
+        const __m128i p3_low = _mm_mullo_epi16(lo, rh);
+        const __m128i p4_low = _mm_madd_epi16(_mm_unpacklo_epi16(hi, zero), _mm_unpacklo_epi16(rh, zero));
+        const __m128i p4_high = _mm_madd_epi16(_mm_unpackhi_epi16(hi, zero), _mm_unpackhi_epi16(rh, zero));
+
+        const auto carry = [&](auto unpack) {
+            return _mm_add_epi32(_mm_add_epi32(unpack(p1, zero), unpack(p2_low, zero)), unpack(p3_low, zero));
+        };
+        const auto widen = [](auto unpack, __m128i lanes) { return _mm_srai_epi32(unpack(lanes, lanes), 16); };
+        const auto unpack_low = [](__m128i a, __m128i b) { return _mm_unpacklo_epi16(a, b); };
+        const auto unpack_high = [](__m128i a, __m128i b) { return _mm_unpackhi_epi16(a, b); };
+        const __m128i carry_low = carry(unpack_low);
+        const __m128i carry_high = carry(unpack_high);
+        const auto high_middle = [&](auto unpack, __m128i p4, __m128i sum) {
+            return _mm_add_epi32(_mm_add_epi32(p4, _mm_srli_epi32(sum, 16)),
+                                 _mm_add_epi32(widen(unpack, p2_high), widen(unpack, p3_high)));
+        };
+        const __m128i hm_low = high_middle(unpack_low, p4_low, carry_low);
+        const __m128i hm_high = high_middle(unpack_high, p4_high, carry_high);
+
+        const __m128i clamped = _mm_packs_epi32(hm_low, hm_high);
+        const __m128i in_range = _mm_packs_epi32(_mm_cmpeq_epi32(widen(unpack_low, clamped), hm_low),
+                                                 _mm_cmpeq_epi32(widen(unpack_high, clamped), hm_high));
+        const auto low_half = [](__m128i sum) { return _mm_srai_epi32(_mm_slli_epi32(sum, 16), 16); };
+        const __m128i low_halves = _mm_packs_epi32(low_half(carry_low), low_half(carry_high));
+        const __m128i saturated_low = _mm_andnot_si128(_mm_cmplt_epi16(clamped, zero), _mm_set1_epi16(-1));
+        const __m128i new_low =
+            _mm_or_si128(_mm_and_si128(in_range, low_halves), _mm_andnot_si128(in_range, saturated_low));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(low.data()), new_low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(high.data()), clipped_lanes(clamped));
+    }
+
+    // clipped() on all eight lanes; the unsigned minimum by flipping the sign bits.
+    __m128i clipped_lanes(__m128i values) const {
+        const __m128i limit = _mm_set1_epi16(target);
+        if (rate_high > 0) {
+            const __m128i sign = _mm_set1_epi16(INT16_MIN);
+            return _mm_xor_si128(_mm_min_epi16(_mm_xor_si128(values, sign), _mm_xor_si128(limit, sign)), sign);
         }
+        return _mm_max_epi16(values, limit);
     }
 
     // The first group of a fresh envelope: lane k at v x W[k] plus the fraction c[k] of
@@ -139,20 +186,19 @@ void a_envmixer(AudioTask& task, std::uint32_t w0, std::uint32_t w1) {
         {aux ? dmem.u16(param_wet_right) : discard_buffer, wet_advance, p[wet_gain], &right},
     }};
     const std::uint32_t in = dmem.u16(param_in);
-    const std::int16_t keep = dmem.s16(constant_vector + 2 * keep_factor_element);
+    const SampleLanes keep_lanes = broadcast(dmem.s16(constant_vector + 2 * keep_factor_element));
     for (std::uint32_t g = 0; g < groups; ++g) {
         if (g > 0 || !init) {
             left.step();
             right.step();
         }
-        const SampleGroup x = load_group(dmem, in + 16 * g);
+        const SampleLanes x = load_lanes(dmem, in + 16 * g);
+        const SampleLanes left_volume = to_lanes(left.high);
+        const SampleLanes right_volume = to_lanes(right.high);
         for (Output& output : outputs) {
-            SampleGroup z = load_group(dmem, output.address);
-            for (unsigned i = 0; i < 8; ++i) {
-                const std::int16_t gain = fraction_product(output.envelope->high[i], output.gain);
-                z[i] = mix_sample(z[i], keep, x[i], gain);
-            }
-            store_group(dmem, output.address, z);
+            const SampleLanes volume = output.envelope == &left ? left_volume : right_volume;
+            const SampleLanes gain = fraction_lanes(volume, broadcast(output.gain));
+            store_lanes(dmem, output.address, mix_lanes(load_lanes(dmem, output.address), keep_lanes, x, gain));
             output.address += output.advance;
         }
     }

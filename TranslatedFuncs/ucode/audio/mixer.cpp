@@ -1,9 +1,8 @@
 // A_MIXER adds a buffer into another at a gain; A_INTERLEAVE makes the stereo pairs.
 
-#include "../fixed_point.hpp"
 #include "commands.hpp"
 #include "dmem_layout.hpp"
-#include "sample_group.hpp"
+#include "sample_lanes.hpp"
 
 namespace ucode::audio {
 
@@ -11,17 +10,14 @@ namespace ucode::audio {
 void a_mixer(AudioTask& task, std::uint32_t w0, std::uint32_t w1) {
     const Dmem dmem = task.dmem;
     const std::uint32_t groups = 2 * groups_of(dmem.u16(param_count), 32);
-    const auto gain = static_cast<std::int16_t>(w0);
-    const std::int16_t keep = dmem.s16(constant_vector + 2 * keep_factor_element);
+    const SampleLanes gain = broadcast(static_cast<std::int16_t>(w0));
+    const SampleLanes keep = broadcast(dmem.s16(constant_vector + 2 * keep_factor_element));
     const std::uint32_t source = buffer_address(w1 >> 16);
     const std::uint32_t destination = buffer_address(w1);
     for (std::uint32_t g = 0; g < groups; ++g) {
-        const SampleGroup s = load_group(dmem, source + 16 * g);
-        SampleGroup d = load_group(dmem, destination + 16 * g);
-        for (unsigned i = 0; i < 8; ++i) {
-            d[i] = mix_sample(d[i], keep, s[i], gain);
-        }
-        store_group(dmem, destination + 16 * g, d);
+        const SampleLanes s = load_lanes(dmem, source + 16 * g);
+        const SampleLanes d = load_lanes(dmem, destination + 16 * g);
+        store_lanes(dmem, destination + 16 * g, mix_lanes(d, keep, s, gain));
     }
 }
 

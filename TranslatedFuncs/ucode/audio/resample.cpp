@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <array>
 
-#include "../fixed_point.hpp"
 #include "../rsp_dma.hpp"
 #include "commands.hpp"
 #include "dmem_layout.hpp"
-#include "sample_group.hpp"
+#include "sample_lanes.hpp"
 
 namespace ucode::audio {
 
@@ -22,13 +21,22 @@ constexpr std::uint32_t record_fraction = staging + 8;       // u16
 constexpr std::uint32_t record_alignment = staging + 10;     // halfword: 0, then the alignment step
 constexpr std::uint32_t record_input_tail = staging + 16;    // sixteen input bytes
 
-std::int16_t filter_output(Dmem dmem, std::uint32_t window, std::uint32_t row) {
-    const std::uint32_t coefficients = resampler_coefficients + 8 * row;
-    std::array<std::int16_t, 4> m{};
-    for (unsigned j = 0; j < 4; ++j) {
-        m[j] = fraction_product(dmem.s16(window + 2 * j), dmem.s16(coefficients + 2 * j));
-    }
-    return clamp16(std::int32_t{clamp16(m[0] + m[1])} + clamp16(m[2] + m[3]));
+// The four taps of eight outputs, tap j of output i at [j][i], and their coefficients.
+struct FilterInputs {
+    std::array<SampleGroup, 4> taps;
+    std::array<SampleGroup, 4> coefficients;
+};
+
+// clamp(clamp(m0 + m1) + clamp(m2 + m3)) with m_j the fraction product of tap j and its
+// coefficient, for eight outputs at once.
+SampleLanes filter_group(const FilterInputs& inputs) {
+    const auto m = [&](unsigned j) { return fraction_lanes(to_lanes(inputs.taps[j]), to_lanes(inputs.coefficients[j])); };
+    return _mm_adds_epi16(_mm_adds_epi16(m(0), m(1)), _mm_adds_epi16(m(2), m(3)));
+}
+
+// Whether two byte ranges of DMEM share no byte, addresses taken modulo 4 KiB.
+bool disjoint(std::uint32_t a, std::uint32_t a_bytes, std::uint32_t b, std::uint32_t b_bytes) {
+    return ((b - a) & Dmem::address_mask) >= a_bytes && ((a - b) & Dmem::address_mask) >= b_bytes;
 }
 
 }  // namespace
@@ -69,17 +77,35 @@ void a_resample(AudioTask& task, std::uint32_t w0, std::uint32_t w1) {
     const auto window_at = [&](std::uint64_t position) {
         return static_cast<std::uint32_t>(i0 - 8 + 2 * (position >> 16));
     };
+    const std::uint64_t end = start + step * 8 * groups;
+
+    // The samples the windows cover, from i0 - 8 on, copied out of DMEM at once when they
+    // fit and the outputs, stored group by group, cannot land among them; otherwise every
+    // tap is read from DMEM when its group is made.
+    const std::uint64_t input_samples = (end >> 16) + 4;
+    std::array<std::int16_t, Dmem::size / 2> input;
+    const bool copied = 2 * input_samples + 16 * std::uint64_t{groups} <= Dmem::size &&
+                        disjoint(i0 - 8, static_cast<std::uint32_t>(2 * input_samples), out, 16 * groups);
+    if (copied) {
+        for (std::uint32_t k = 0; k < input_samples; ++k) {
+            input[k] = dmem.s16(i0 - 8 + 2 * k);
+        }
+    }
     std::uint64_t n = 0;
     for (std::uint32_t g = 0; g < groups; ++g) {
-        SampleGroup output;
+        FilterInputs inputs;
         for (unsigned i = 0; i < 8; ++i, ++n) {
             const std::uint64_t position = start + step * n;
-            output[i] = filter_output(dmem, window_at(position), (position >> 10) & 63);
+            const std::uint32_t row = resampler_coefficients + 8 * ((position >> 10) & 63);
+            for (unsigned j = 0; j < 4; ++j) {
+                inputs.taps[j][i] =
+                    copied ? input[(position >> 16) + j] : dmem.s16(window_at(position) + 2 * j);
+                inputs.coefficients[j][i] = dmem.s16(row + 2 * j);
+            }
         }
-        store_group(dmem, out + 16 * g, output);
+        store_lanes(dmem, out + 16 * g, filter_group(inputs));
     }
 
-    const std::uint64_t end = start + step * n;
     const std::uint32_t window = window_at(end);
     const std::uint32_t consumed = window + 8 - in;
     std::array<std::uint8_t, 8> next_samples{};

@@ -84,6 +84,27 @@ TEST_F(AdpcmTest, LargeCoefficientsSaturate) {
     EXPECT_TRUE(std::count(decoded.begin(), decoded.end(), 32767) + std::count(decoded.begin(), decoded.end(), -32768) > 0);
 }
 
+// Sums past 32 bits wrap and a negative output scale flips them: the extremes of the
+// codebook and of the constant vector.
+TEST_F(AdpcmTest, ExtremeCodebookAndScalesMatchTheReference) {
+    struct Case {
+        std::int16_t coefficient;
+        std::int16_t output_scale;
+        std::int16_t residual_weight;
+    };
+    for (const Case c : {Case{-32768, -32768, -32768}, Case{-32768, 32767, 32767}, Case{32767, -1, -32768},
+                         Case{-12345, -20000, 3}}) {
+        codebook_.assign(32, c.coefficient);
+        put_samples(codebook_address, codebook_);
+        put_dmem_u16(2 * 4, static_cast<std::uint16_t>(c.output_scale));
+        put_dmem_u16(2 * 5, static_cast<std::uint16_t>(c.residual_weight));
+        setup_ = {c.output_scale, c.residual_weight, codebook_};
+        const std::vector<std::uint8_t> data = frames(6, 4);
+        EXPECT_EQ(decode(data, A_INIT, 6 * 32), reference::adpcm_decode(setup_, data, 0, 0))
+            << c.coefficient << " " << c.output_scale << " " << c.residual_weight;
+    }
+}
+
 TEST_F(AdpcmTest, ScalesTwelveAndAboveLeaveTheNibbleAt4096Steps) {
     // Predictor 1 with zero coefficients: the output is (C5 x residual x C4) >> 16.
     std::fill(codebook_.begin() + 16, codebook_.end(), 0);

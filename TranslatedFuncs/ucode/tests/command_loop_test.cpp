@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "audio_fixture.hpp"
@@ -99,14 +100,26 @@ TEST_F(CommandLoopTest, BadListAddressesAndLengthsEndTheTask) {
     }
 }
 
-// Continuation points inside the loop and the handlers are known targets, but a direct
-// executor has nothing to resume there: the command runs nothing.
-TEST_F(CommandLoopTest, ContinuationPointAsAHandlerRunsNothing) {
-    put_dmem_u16(0x010 + 2 * A_SPNOOP, 0x1178);
-    add(command(A_SPNOOP), 0);
-    add(command(A_SEGMENT), segment(8, 0x888));
-    EXPECT_EQ(run(), ucode::exit_list_done);
-    EXPECT_EQ(dmem_u32(0x320 + 32), 0x888u);
+// The continuation points inside the command loop and the handlers are no command: a
+// jump-table entry naming one ends the task like any other unknown target, and the
+// commands behind it do not run.
+TEST_F(CommandLoopTest, ContinuationPointAsAHandlerIsAnUnknownCommand) {
+    for (std::uint16_t target : {0x10C0, 0x1130, 0x1178, 0x1240, 0x1280, 0x12BC, 0x14FC, 0x16F8, 0x1790, 0x1868,
+                                 0x18C8, 0x1B24, 0x1B8C, 0x1E10, 0x0178}) {
+        put_dmem_u16(0x010 + 2 * A_SPNOOP, target);
+        put_dmem_u32(0x320 + 32, 0);
+        put_dmem_u32(0x320 + 36, 0);
+        add(command(A_SEGMENT), segment(8, 0x888));
+        add(command(A_SPNOOP), 0);
+        add(command(A_SEGMENT), segment(9, 0x999));
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(run(), ucode::exit_unknown_jump_target) << std::hex << target;
+        char expected[48];
+        std::snprintf(expected, sizeof expected, "Unhandled jump target 0x%04X ", target);
+        EXPECT_EQ(testing::internal::GetCapturedStdout().rfind(expected, 0), 0u) << expected;
+        EXPECT_EQ(dmem_u32(0x320 + 32), 0x888u);
+        EXPECT_EQ(dmem_u32(0x320 + 36), 0u) << std::hex << target;
+    }
 }
 
 TEST_F(CommandLoopTest, ListAddressIsMaskedToItsPhysicalAddress) {

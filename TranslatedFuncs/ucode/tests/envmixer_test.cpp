@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <utility>
 
 #include "audio_fixture.hpp"
 #include "reference_audio.hpp"
@@ -98,6 +99,20 @@ protected:
         for (unsigned k = 0; k < 8; ++k) EXPECT_EQ(u16_at(state_address + 64 + 2 * k), parameters[k]) << k;
     }
 
+    // A fresh mix with A_AUX of `groups` groups of noise, checked against the reference;
+    // returns the reference's two sides as they end.
+    std::pair<reference::Envelope, reference::Envelope> expect_fresh_mix(const Voice& voice, std::uint32_t groups,
+                                                                         std::uint32_t seed) {
+        const std::vector<std::int16_t> input = noise(8 * groups, seed);
+        std::array<std::vector<std::int16_t>, 4> expected = put_outputs(8 * groups, seed + 1);
+        mix(voice, input, A_INIT | A_AUX, 16 * groups);
+        reference::Envelope left = fresh_side(voice.left_start, voice.left_target, voice.left_rate);
+        reference::Envelope right = fresh_side(voice.right_start, voice.right_target, voice.right_rate);
+        reference_mix(left, right, true, voice, input, groups, expected, 4);
+        EXPECT_EQ(outputs(8 * groups), expected);
+        return {left, right};
+    }
+
     std::array<std::vector<std::int16_t>, 4> outputs(std::size_t samples) {
         std::array<std::vector<std::int16_t>, 4> buffers;
         for (unsigned k = 0; k < 4; ++k) buffers[k] = dmem_samples(buffer_base + output_offsets[k], samples);
@@ -131,16 +146,25 @@ TEST_F(EnvmixerTest, MixesLikeTheReferenceAndContinuesFromItsRecord) {
 // is above any positive target), the falling right side signed.
 TEST_F(EnvmixerTest, EnvelopesStopAtTheirTargets) {
     const Voice voice{-0x100, -0x1000, 0x5000, 0x100, 0x00018000, 0x00008000, 0x7FFF, 0x7FFF};
-    const std::vector<std::int16_t> input = noise(64, 55);
-    std::array<std::vector<std::int16_t>, 4> expected = put_outputs(64, 400);
-    mix(voice, input, A_INIT | A_AUX, 128);
-    reference::Envelope left = fresh_side(voice.left_start, voice.left_target, voice.left_rate);
-    reference::Envelope right = fresh_side(voice.right_start, voice.right_target, voice.right_rate);
-    reference_mix(left, right, true, voice, input, 8, expected, 4);
-    EXPECT_EQ(outputs(64), expected);
+    expect_fresh_mix(voice, 8, 55);
     for (unsigned i = 0; i < 8; ++i) {
         EXPECT_EQ(static_cast<std::int16_t>(u16_at(state_address + 2 * i)), 0x5000);
         EXPECT_EQ(static_cast<std::int16_t>(u16_at(state_address + 32 + 2 * i)), 0x100);
+    }
+}
+
+// Volumes and rates at their extremes, where the envelope's products leave 16 bits and
+// its high:middle part saturates, over an initial group and six stepped ones.
+TEST_F(EnvmixerTest, ExtremeVolumesAndRatesMatchTheReference) {
+    const Voice voices[] = {
+        {0x7FFF, -0x8000, 0x7FFF, -0x8000, 0x7FFFFFFF, static_cast<std::int32_t>(0x80000000), 0x7FFF, -0x8000},
+        {-0x8000, 0x7FFF, -0x8000, 0x7FFF, static_cast<std::int32_t>(0xFFFF0001), 0x0001FFFF, -0x8000, 0x7FFF},
+        {0x1234, -0x4321, 0x7000, -0x7000, 0x00017FFF, static_cast<std::int32_t>(0xFFFE8000), 0x4000, -0x4000},
+    };
+    for (const Voice& voice : voices) {
+        SCOPED_TRACE(voice.left_rate);
+        const auto [left, right] = expect_fresh_mix(voice, 7, 77);
+        expect_record(left, right, voice);
     }
 }
 

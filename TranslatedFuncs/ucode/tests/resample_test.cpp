@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "audio_fixture.hpp"
 #include "reference_audio.hpp"
 #include "ucode/aspmain.hpp"
@@ -61,6 +63,26 @@ TEST_F(ResampleTest, MatchesTheReferenceAndContinuesFromItsRecord) {
 
 // Flag 2 puts the record's 16 input bytes before the new input and starts the alignment
 // step's bytes before it.
+// Written over its own input, each group of outputs reads what the groups before it
+// wrote.
+TEST_F(ResampleTest, OutputOverItsOwnInputReadsTheEarlierGroups) {
+    const std::uint32_t pitch = 0x8000;
+    const std::vector<std::int16_t> input = noise(64, 77);
+    put_dmem_samples(in_address, input);
+    add(command(A_SETBUFF, 0, in_offset), in_offset << 16 | 64);
+    add(command(A_RESAMPLE, A_INIT, pitch), state_address & 0xFFFFFF);
+    EXPECT_EQ(run(), ucode::exit_list_done);
+
+    std::vector<std::int16_t> stream = stream_of({0, 0, 0, 0}, input);
+    for (std::size_t g = 0; g < 4; ++g) {
+        std::uint64_t end = 0;
+        const std::vector<std::int16_t> outputs =
+            reference::resample(stream, 0, pitch, 8 * (g + 1), microcode_data().coefficients, end);
+        std::copy(outputs.end() - 8, outputs.end(), stream.begin() + 4 + 8 * static_cast<std::ptrdiff_t>(g));
+    }
+    EXPECT_EQ(dmem_samples(in_address, 32), std::vector<std::int16_t>(stream.begin() + 4, stream.begin() + 36));
+}
+
 TEST_F(ResampleTest, ContinueFlagPlacesTheSavedInputBeforeTheNewInput) {
     const std::uint32_t pitch = 0x6ABC;
     const std::vector<std::int16_t> first = noise(64, 77);

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "platform/process.hpp"
-#include "vexo/overlays.hpp"
 
 namespace vexo {
 
@@ -26,13 +25,9 @@ void set_fpu_64bit_mode(MipsContext* ctx) {
     ctx->fpu_64bit_mode = 1;
 }
 
-MipsFunction lookup_function(std::uint32_t addr) {
-    MipsFunction function = overlays::find_function(addr);
-    if (function == nullptr) {
-        std::fprintf(stderr, "Failed to find function at 0x%08X\n", addr);
-        platform::exit_now(1);
-    }
-    return function;
+void function_not_found(std::uint32_t addr) {
+    std::fprintf(stderr, "Failed to find function at 0x%08X\n", addr);
+    platform::exit_now(1);
 }
 
 void switch_case_out_of_bounds(const char* function_name, std::uint32_t jump_addr, std::uint32_t table_addr) {

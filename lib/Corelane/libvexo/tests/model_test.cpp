@@ -195,7 +195,8 @@ std::vector<std::uint8_t> stream_of(std::size_t size) {
     return bytes;
 }
 
-const std::size_t copy_sizes[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 13, 31, 64, 1027};
+// Around the 16- and 64-byte blocks the word swap moves at once, and many blocks.
+const std::size_t copy_sizes[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 13, 15, 16, 17, 31, 63, 64, 65, 67, 129, 1027};
 
 TEST_F(ModelTest, CopyToRdramPutsStreamByteIAtAddressPlusIForEveryStartAndLength) {
     for (std::uint32_t start = 0; start < 4; ++start) {

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "vexo/function_map.hpp"
 #include "vexo/mips_context.hpp"
 #include "vexo/sections.hpp"
 
@@ -89,25 +90,6 @@ std::span<const std::uint8_t> get_patch_data();
 
 // The section-address table: entry `index` holds where that section's code runs now.
 std::span<std::uint32_t> get_section_addresses();
-
-// The function map is a two-level page table: the top 16 bits of an address pick a
-// page, the next 14 bits a slot (functions start on word boundaries). It is defined in
-// overlays.cpp and only read here, so that the lookup behind every indirect call of the
-// game costs a single call.
-namespace detail {
-struct FunctionPage {
-    MipsFunction slots[0x4000];
-};
-extern FunctionPage* function_pages[0x10000];
-}  // namespace detail
-
-// The function registered at exactly this address, or null (the lookup without the
-// fatal path).
-inline MipsFunction find_function(std::uint32_t vram) {
-    if ((vram & 3) != 0) return nullptr;
-    const detail::FunctionPage* page = detail::function_pages[vram >> 16];
-    return page == nullptr ? nullptr : page->slots[(vram & 0xFFFF) >> 2];
-}
 
 // Forgets every registration, for tests that register tables of their own.
 void reset_registrations();

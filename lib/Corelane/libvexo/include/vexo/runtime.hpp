@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "vexo/function_map.hpp"
 #include "vexo/mips_context.hpp"
 
 namespace vexo {
@@ -17,9 +18,18 @@ void write_status_register(MipsContext* ctx, std::uint32_t value);
 // Puts a context in the 64-bit FPU mode without touching the Status word.
 void set_fpu_64bit_mode(MipsContext* ctx);
 
+// Says that no function is registered at addr and ends the program with status 1.
+[[noreturn]] void function_not_found(std::uint32_t addr);
+
 // The function registered at exactly this game address. An unknown address ends the
-// program with status 1.
-MipsFunction lookup_function(std::uint32_t addr);
+// program with status 1. Inline: every indirect call of the game goes through it.
+inline MipsFunction lookup_function(std::uint32_t addr) {
+    const MipsFunction function = overlays::find_function(addr);
+    if (function == nullptr) [[unlikely]] {
+        function_not_found(addr);
+    }
+    return function;
+}
 
 // A jump-table index past the end of its table.
 [[noreturn]] void switch_case_out_of_bounds(const char* function_name, std::uint32_t jump_addr, std::uint32_t table_addr);
