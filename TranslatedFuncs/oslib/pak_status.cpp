@@ -7,8 +7,8 @@
 
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
-#include "ostrel/controllers.hpp"
-#include "pak_records.hpp"
+#include "ostrel/records/controllers.hpp"
+#include "pak_serial.hpp"
 #include "small_glue.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"

@@ -8,18 +8,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "ostrel/records/controller_pak.hpp"
+
 namespace varkon::pak {
 
-inline constexpr std::size_t block_size = 32;
-inline constexpr std::size_t page_size = 256;
-inline constexpr int pages_per_bank = 128;
-inline constexpr std::size_t bank_size = page_size * pages_per_bank;
-inline constexpr int max_banks = 62;
-inline constexpr int directory_entries = 16;
-
-// Index entries other than these name the file's next page as (bank << 8) | page.
-inline constexpr std::uint16_t index_last_page = 0x0001;
-inline constexpr std::uint16_t index_free = 0x0003;
+using ostrel::pak_format::bank_size;
+using ostrel::pak_format::block_size;
+using ostrel::pak_format::index_free;
+using ostrel::pak_format::index_last_page;
+using ostrel::pak_format::page_size;
+// Signed, for page and bank arithmetic.
+inline constexpr int pages_per_bank = ostrel::pak_format::pages_per_bank;
+inline constexpr int max_banks = ostrel::pak_format::max_banks;
+inline constexpr int directory_entries = ostrel::pak_format::directory_entries;
 
 // Image offsets of the label and ID blocks.
 inline constexpr std::size_t label_block = 0x00;

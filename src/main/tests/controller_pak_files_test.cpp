@@ -9,6 +9,7 @@
 
 #include "controller_pak.hpp"
 #include "controller_pak_fixture.hpp"
+#include "ostrel/records/controller_pak.hpp"
 #include "testkit/child_process.hpp"
 #include "vexo/safe_file.hpp"
 #include "vexo/safe_file_steps.hpp"
@@ -87,7 +88,7 @@ TEST_F(PakTest, AMultiBankImageIsConvertedToOneBankKeepingItsFiles) {
 
     EXPECT_EQ(fs::file_size(pak_path()), bank);
     EXPECT_EQ(read_file_bytes(vexo::backup_path_of(pak_path())), image.bytes()) << "the old image is kept as the .bak";
-    EXPECT_EQ(u8_at(pfs + varkon::os_pfs_pak::banks), 1u);
+    EXPECT_EQ(u8_at(pfs + ostrel::os_pfs::banks), 1u);
     EXPECT_EQ(free_bytes(), empty_pak_free_bytes - 5 * page);
 
     ASSERT_EQ(find("SPREAD"), 0u);
@@ -109,8 +110,8 @@ TEST_F(PakTest, AMultiBankImageWhoseFilesDoNotFitIsUsedAsItIs) {
     ASSERT_EQ(init(), 0u);
     EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("[pak] port 1: its files don't fit in 1 bank(s), keeping 2\n"));
     EXPECT_EQ(read_file_bytes(pak_path()), image.bytes());
-    EXPECT_EQ(u8_at(pfs + varkon::os_pfs_pak::banks), 2u);
-    EXPECT_EQ(u32_at(pfs + varkon::os_pfs_pak::inode_start_page), 7u);
+    EXPECT_EQ(u8_at(pfs + ostrel::os_pfs::banks), 2u);
+    EXPECT_EQ(u32_at(pfs + ostrel::os_pfs::inode_start_page), 7u);
 
     ASSERT_EQ(file_state(0), 0u);
     EXPECT_EQ(u32_at(state_out), game_bytes(127 * page));
@@ -153,9 +154,9 @@ TEST_F(PakTest, AFailedReplaceTellsTheGameAndKeepsThePreviousFile) {
 
     vexo::set_safe_write_hook([](vexo::SafeWriteStep step) { return step != vexo::SafeWriteStep::Replace; });
     testing::internal::CaptureStderr();
-    EXPECT_EQ(allocate("SECOND", 256), static_cast<std::uint32_t>(varkon::pfs_controller_failure));
-    EXPECT_EQ(write_file(0, 0, pattern(256, 3)), static_cast<std::uint32_t>(varkon::pfs_controller_failure));
-    EXPECT_EQ(remove("FIRST"), static_cast<std::uint32_t>(varkon::pfs_controller_failure));
+    EXPECT_EQ(allocate("SECOND", 256), static_cast<std::uint32_t>(ostrel::pfs_result::controller_failure));
+    EXPECT_EQ(write_file(0, 0, pattern(256, 3)), static_cast<std::uint32_t>(ostrel::pfs_result::controller_failure));
+    EXPECT_EQ(remove("FIRST"), static_cast<std::uint32_t>(ostrel::pfs_result::controller_failure));
     EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("[pak] could not replace " + pak_path().string() + ": "));
 
     EXPECT_EQ(read_file_bytes(pak_path()), saved);
@@ -178,7 +179,7 @@ TEST_F(PakTest, AFailedTemporaryWriteTellsTheGameAndKeepsThePreviousFile) {
     fs::create_directories(vexo::temp_path_of(pak_path()));
 
     testing::internal::CaptureStderr();
-    EXPECT_EQ(write_file(0, 0, pattern(256, 3)), static_cast<std::uint32_t>(varkon::pfs_controller_failure));
+    EXPECT_EQ(write_file(0, 0, pattern(256, 3)), static_cast<std::uint32_t>(ostrel::pfs_result::controller_failure));
     EXPECT_THAT(testing::internal::GetCapturedStderr(),
                 HasSubstr("[pak] could not write " + vexo::temp_path_of(pak_path()).string() + "\n"));
     EXPECT_EQ(read_file_bytes(pak_path()), saved);

@@ -23,7 +23,6 @@ namespace {
 // The boot copy: the first MiB of game code, from cartridge offset 0x1000.
 constexpr std::uint32_t boot_code_rom_offset = 0x1000;
 constexpr std::uint32_t boot_code_size = 0x100000;
-constexpr std::uint32_t patch_data_address = 0x80801000;
 constexpr std::uint32_t mod_load_address = 0x81000000;
 
 // What the console's boot code leaves for the game.
@@ -123,7 +122,7 @@ bool run_game(std::uint8_t* rdram, MipsContext* ctx) {
     overlays::init_overlays();
     overlays::load_overlays(boot_code_rom_offset, entry_address, boot_code_size);
     copy_rom_to_rdram(rdram, game->entry_vram, cartridge_bus_base + boot_code_rom_offset, boot_code_size);
-    overlays::load_patch_data(rdram, patch_data_address);
+    overlays::load_patch_data(rdram, overlays::patch_section_vram);
 
     ctx->odd_fpr_base = reinterpret_cast<std::uint8_t*>(&ctx->fpr[0]) + 4;
     ctx->fpu_64bit_mode = 0;

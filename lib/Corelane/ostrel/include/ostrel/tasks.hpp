@@ -32,6 +32,7 @@ struct OSTask {
 static_assert(sizeof(OSTask) == 0x40);
 
 inline constexpr std::uint32_t task_type_graphics = 1;
+inline constexpr std::uint32_t task_type_audio = 2;
 
 // Graphics tasks are copied at once and queued for the Gfx thread; other tasks are
 // queued by address and read when they run.
