@@ -77,8 +77,12 @@ void map_stick(float x, float y, std::int8_t& stick_x, std::int8_t& stick_y) {
 
 void get_controller_read_data(ControllerPad (&pads)[controller_ports]) {
     const auto read_controller = input_callbacks().read_controller;
-    for (std::uint32_t port = 0; port < controller_count; ++port) {
+    for (std::uint32_t port = 0; port < controller_ports; ++port) {
         ControllerPad& pad = pads[port];
+        if (port >= controller_count) {
+            pad.error = cont_error_no_response;
+            continue;
+        }
         std::uint16_t buttons = 0;
         float x = 0.0f;
         float y = 0.0f;

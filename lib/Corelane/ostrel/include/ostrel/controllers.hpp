@@ -28,7 +28,8 @@ void get_controller_status(std::uint8_t* rdram, std::uint32_t status_array);
 // osContStartQuery / osContStartReadData cores: post the SI message; return 0.
 std::int32_t start_controller_query(std::uint32_t queue);
 std::int32_t start_controller_read(std::uint32_t queue);
-// osContGetReadData core: fills the records of the initialised ports.
+// osContGetReadData core: fills the records of the initialised ports; before osContInit
+// every port reads as absent (errno 8).
 void get_controller_read_data(ControllerPad (&pads)[controller_ports]);
 // Copies the records of ports that answered into the game's OSContPad array; the
 // entries of the others keep what they held.
