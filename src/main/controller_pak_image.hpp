@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ostrel/records/controller_pak.hpp"
@@ -85,11 +86,19 @@ int first_data_page(const Image& image, int bank);
 // Index entry of a data page, given as (bank << 8) | page.
 std::uint16_t index_entry(const Image& image, std::uint16_t page_ref);
 
-// The pages of the file starting at `first_page`, in order. The walk stops at the end
-// mark, at a reference that is not a data page of this image (a bank beyond the image,
-// a system page, or a page number above 127, which only a damaged index holds), or when
-// the chain has as many pages as the image, which only a looping chain reaches.
+// The pages of the file starting at `first_page`, in order. The walk ends at the end
+// mark; in a damaged index it also stops before a reference that is not a data page of
+// this image (a bank beyond the image, a system page, a page number above 127), a free
+// page, or a page the chain already holds.
 std::vector<std::uint16_t> walk_chain(const Image& image, std::uint16_t first_page);
+
+// Makes a damaged index safe to use: every file's chain is cut where it stops early (its
+// last intact page becomes its last page), and a file whose first page is no page of its
+// own (outside the data pages, free, or another file's) gets no pages. A page reached by
+// two files stays with the one earlier in the directory. Afterwards no two files share a
+// page, so a change to one file never touches another. Returns what was found damaged,
+// one description per file; empty when the index was sound and nothing changed.
+std::vector<std::string> repair_index(Image& image);
 
 // Takes the first `count` free data pages in data-page order, links them in that order,
 // zeroes them and refreshes the index pages. Empty (and no change) when count < 1 or
