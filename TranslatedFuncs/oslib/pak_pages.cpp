@@ -55,6 +55,8 @@ std::int32_t clear_page(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t pfs
 
 }  // namespace
 
+// Empty on purpose: it belonged to the pak's serial-interface traffic, which the port's
+// pak files replace; nothing calls it.
 __attribute__((patchable_function_entry(16))) GAME_FUNCTION(func_00406B20) {}
 
 // a0 OSPfs, a1 page, a2 32-byte data block, a3 bank: writes the block to the page's 8
