@@ -15,7 +15,5 @@ inline constexpr std::uint32_t status_request_size = 8;  // one per controller
 // The reply's error bits sit in the top two bits of its receive-size byte.
 inline constexpr std::uint8_t reply_error_bits = 0xC0;
 inline constexpr unsigned reply_error_shift = 4;
-inline constexpr std::uint8_t pak_inserted = 0x01;
-inline constexpr std::uint8_t pak_busy = 0x04;  // the address-checksum error bit: the pak is settling
 
 }  // namespace game::pak

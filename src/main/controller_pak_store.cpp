@@ -19,7 +19,7 @@ namespace {
 constexpr int max_link_hops = 40;
 constexpr int max_aside_names = 100;
 
-PortRecord port_records[port_count];
+PortRecord port_records[ostrel::controller_ports];
 
 enum class ReadResult { Missing, Unusable, Read };
 

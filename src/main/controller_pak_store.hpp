@@ -16,10 +16,9 @@
 #include <vector>
 
 #include "controller_pak_image.hpp"
+#include "ostrel/records/controllers.hpp"
 
 namespace varkon::pak {
-
-inline constexpr int port_count = 4;
 
 struct PortRecord {
     bool loaded = false;

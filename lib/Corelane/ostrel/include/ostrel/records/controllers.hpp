@@ -26,6 +26,8 @@ inline constexpr std::uint32_t error = 0x4;    // u8, the console's errno
 
 inline constexpr std::uint16_t controller_type_joyport = 5;  // absolute stick on a joyport
 inline constexpr std::uint8_t cont_status_pak_plugged = 1;
+// The pak reported an address checksum error: it is still settling after being plugged.
+inline constexpr std::uint8_t cont_status_pak_address_error = 4;
 inline constexpr std::uint8_t cont_error_no_response = 8;
 
 }  // namespace ostrel
