@@ -5,6 +5,7 @@
 #include "ostrel/errors.hpp"
 #include "ostrel/init.hpp"
 #include "ostrel/threads.hpp"
+#include "vexo/boot_words.hpp"
 #include "vexo/games.hpp"
 #include "vexo/heap.hpp"
 #include "vexo/lifecycle.hpp"
@@ -31,10 +32,10 @@ struct BootWord {
     std::uint32_t value;
 };
 constexpr BootWord boot_words[] = {
-    {0x80000300, 1},           // TV type
-    {0x80000308, 0xB0000000},  // cartridge base
-    {0x8000030C, 0},           // reset type
-    {0x80000318, 0x00800000},  // memory size
+    {boot_word::tv_type, 1},
+    {boot_word::cartridge_base, 0xB0000000},
+    {boot_word::reset_type, 0},
+    {boot_word::memory_size, 0x00800000},
 };
 
 std::atomic<bool> entry_reached{false};
