@@ -4,6 +4,7 @@
 
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
+#include "game/variables.hpp"
 #include "light_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -22,8 +23,8 @@ namespace {
 namespace item = lights::item;
 namespace def = lights::definition;
 namespace rec = lights::record;
+using variables::display_list_pointer;
 
-constexpr std::uint32_t display_list_pointer = 0x80138230;
 constexpr std::uint32_t geometry_mode_clear_lights = 0xD9FFFF7F;
 constexpr std::uint32_t geometry_mode_keep_all = 0xD9FFFFFF;
 constexpr std::uint32_t geometry_mode_lights = 0x00000080;

@@ -1,5 +1,6 @@
 #include "device_registers.hpp"
 
+#include "ostrel/records/pi_handle.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/rdram.hpp"
 
@@ -25,6 +26,7 @@ void wait_for_pi(const std::uint8_t* rdram) {
 }
 
 void set_pi_timing(std::uint8_t* rdram, std::uint32_t handle) {
+    namespace pi_handle = ostrel::os_pi_handle;
     const std::uint32_t offset = vexo::load_u8(rdram, handle + pi_handle::domain) == 0 ? 0 : pi_domain_stride;
     write_register(rdram, pi_domain1_latency + offset, vexo::load_u8(rdram, handle + pi_handle::latency));
     write_register(rdram, pi_domain1_pulse_width + offset, vexo::load_u8(rdram, handle + pi_handle::pulse));

@@ -31,17 +31,7 @@ void write_register(std::uint8_t* rdram, std::uint32_t addr, std::uint32_t value
 // Waits while the PI shows a transfer or input-output in progress.
 void wait_for_pi(const std::uint8_t* rdram);
 
-// The OSPiHandle fields the raw PI routines use.
-namespace pi_handle {
-inline constexpr std::uint32_t latency = 0x05;      // u8
-inline constexpr std::uint32_t page_size = 0x06;    // u8
-inline constexpr std::uint32_t release = 0x07;      // u8
-inline constexpr std::uint32_t pulse = 0x08;        // u8
-inline constexpr std::uint32_t domain = 0x09;       // u8
-inline constexpr std::uint32_t base_address = 0x0C; // u32
-}  // namespace pi_handle
-
-// Programs the timing registers of the handle's domain from the handle.
+// Programs the timing registers of the handle's domain from the handle (an OSPiHandle).
 void set_pi_timing(std::uint8_t* rdram, std::uint32_t handle);
 
 }  // namespace game::devices

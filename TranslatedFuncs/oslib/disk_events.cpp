@@ -61,6 +61,8 @@ GAME_FUNCTION(func_002EDFD0) {
     vexo::store_u32(rdram, saved_interrupt_mask, vexo::load_u32(rdram, saved_interrupt_mask) | resume_interrupt_bits);
 }
 
+// Empty on purpose: on the console it served the drive's interrupt path, which this
+// system never enters (no exception handler, and the runtime is the PI manager).
 __attribute__((patchable_function_entry(16))) GAME_FUNCTION(func_002EE160) {}
 
 }  // namespace game

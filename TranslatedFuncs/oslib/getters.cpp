@@ -4,6 +4,7 @@
 
 #include "device_registers.hpp"
 #include "game/functions.hpp"
+#include "ostrel/threads.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -15,7 +16,6 @@ namespace {
 constexpr std::uint32_t library_word = 0x80110680;
 constexpr std::uint32_t library_running_thread = 0x8010CB90;  // never written by the runtime
 constexpr std::uint32_t faulted_thread = 0x8010CB94;
-constexpr std::uint32_t thread_priority = 0x04;  // OSThread field, s32
 }  // namespace
 
 __attribute__((patchable_function_entry(16))) GAME_FUNCTION(func_002ED670) {
@@ -27,7 +27,7 @@ __attribute__((patchable_function_entry(16))) GAME_FUNCTION(func_002ED670) {
 GAME_FUNCTION(func_002ED680) {
     std::uint32_t thread = vexo::arg_u32(ctx, 0);
     if (thread == 0) thread = vexo::load_u32(rdram, library_running_thread);
-    vexo::return_s32(ctx, vexo::load_s32(rdram, thread + thread_priority));
+    vexo::return_s32(ctx, vexo::load_s32(rdram, thread + ostrel::os_thread::priority));
 }
 
 __attribute__((patchable_function_entry(16))) GAME_FUNCTION(func_002E75E0) {

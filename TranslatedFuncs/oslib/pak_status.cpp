@@ -7,8 +7,8 @@
 
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
-#include "ostrel/controllers.hpp"
-#include "pak_records.hpp"
+#include "ostrel/records/controllers.hpp"
+#include "pak_serial.hpp"
 #include "small_glue.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -118,8 +118,8 @@ GAME_FUNCTION(osPfsIsPlug) {
             const std::uint32_t status = frame.at(statuses_offset) + cont::size * channel;
             if (load_u8(rdram, status + cont::error) != 0) continue;
             const std::uint8_t bits = load_u8(rdram, status + cont::status);
-            if (bits & pak::pak_inserted) plugged |= static_cast<std::uint8_t>(1u << channel);
-            if (bits & pak::pak_busy) busy = true;
+            if (bits & ostrel::cont_status_pak_plugged) plugged |= static_cast<std::uint8_t>(1u << channel);
+            if (bits & ostrel::cont_status_pak_address_error) busy = true;
         }
         store_u8(rdram, pattern_addr, plugged);
         if (!busy) break;

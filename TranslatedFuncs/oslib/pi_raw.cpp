@@ -5,6 +5,7 @@
 #include "../support/abi.hpp"
 #include "device_registers.hpp"
 #include "game/functions.hpp"
+#include "ostrel/records/pi_handle.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -17,7 +18,7 @@ constexpr std::uint32_t direction_write = 1;  // RAM to device
 constexpr std::uint32_t physical_mask = 0x1FFFFFFF;
 
 std::uint32_t device_address(const std::uint8_t* rdram, std::uint32_t handle, std::uint32_t offset) {
-    return vexo::load_u32(rdram, handle + devices::pi_handle::base_address) | offset;
+    return vexo::load_u32(rdram, handle + ostrel::os_pi_handle::base_address) | offset;
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // A copy of an OSTask with its buffer addresses made physical.
 
+#include <cstddef>
+
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
+#include "ostrel/records/task.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -9,10 +12,14 @@
 namespace game {
 
 namespace {
+using ostrel::OSTask;
 constexpr std::uint32_t task_copy = 0x801758D0;
-constexpr std::uint32_t task_size = 64;
-// ucode, ucode data, stack, output buffer, output-size pointer, data, yield data.
-constexpr std::uint32_t address_fields[] = {0x10, 0x18, 0x20, 0x28, 0x2C, 0x30, 0x38};
+constexpr std::uint32_t task_size = sizeof(OSTask);
+// The fields that hold addresses; the output size is given by address too.
+constexpr std::uint32_t address_fields[] = {
+    offsetof(OSTask, ucode),       offsetof(OSTask, ucode_data),       offsetof(OSTask, dram_stack),
+    offsetof(OSTask, output_buff), offsetof(OSTask, output_buff_size), offsetof(OSTask, data_ptr),
+    offsetof(OSTask, yield_data_ptr)};
 }  // namespace
 
 GAME_FUNCTION(_VirtualToPhysicalTask) {

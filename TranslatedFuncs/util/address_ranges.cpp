@@ -3,6 +3,7 @@
 // sign-extended register value, so KSEG0 addresses are never code addresses.
 
 #include "game/functions.hpp"
+#include "vexo/boot_words.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -22,7 +23,6 @@ constexpr Range heap{0x80114B60, 0x8018FFFF};
 constexpr Range section0_code{0x00200500, 0x002F127F};
 constexpr Range section1_code{0x00400000, 0x0040990F};
 
-constexpr std::uint32_t memory_size_word = 0x80000318;
 constexpr std::uint32_t largest_memory_size = 0x800000;
 constexpr std::uint32_t memory_size_cap = 0x700000;
 
@@ -47,7 +47,7 @@ GAME_FUNCTION(util_is_code_ptr) {
 }
 
 GAME_FUNCTION(util_mem_size) {
-    const std::uint32_t size = vexo::load_u32(rdram, memory_size_word);
+    const std::uint32_t size = vexo::load_u32(rdram, vexo::boot_word::memory_size);
     vexo::return_s32(ctx, static_cast<std::int32_t>(size >= largest_memory_size ? memory_size_cap : size));
 }
 

@@ -37,11 +37,12 @@ Image& port_image(std::int32_t channel) {
 }
 
 // Saves a changed copy of the port's image and only then makes it the port's image, so
-// what the game reads back always matches what it was told.
+// what the game reads back always matches what it was told. A save that fails reaches
+// the game as a controller failure.
 std::int32_t commit(std::int32_t channel, Image&& changed) {
-    if (!varkon::pak::save_image(channel, changed)) return varkon::pfs_controller_failure;
+    if (!varkon::pak::save_image(channel, changed)) return ostrel::pfs_result::controller_failure;
     varkon::pak::port_record(channel).image = std::move(changed);
-    return varkon::pfs_ok;
+    return ostrel::pfs_result::ok;
 }
 
 varkon::pak::FileKey read_file_key(const std::uint8_t* rdram, std::uint32_t company, std::uint32_t game_code,
@@ -70,17 +71,17 @@ void convert_to_one_bank(std::int32_t channel) {
         return;
     }
     const int old_banks = image.banks;
-    if (commit(channel, std::move(converted)) == varkon::pfs_ok) {
+    if (commit(channel, std::move(converted)) == ostrel::pfs_result::ok) {
         std::fprintf(stderr, "[pak] port %d: %d bank(s) -> %d\n", channel + 1, old_banks, 1);
     }
 }
 
 void fill_pfs(std::uint8_t* rdram, std::uint32_t pfs, std::uint32_t queue, std::int32_t channel, const Image& image) {
-    namespace field = varkon::os_pfs_pak;
+    namespace field = ostrel::os_pfs;
     const std::int32_t banks = image.banks;
-    vexo::store_u32(rdram, pfs + ostrel::os_pfs::status, varkon::pfs_status_initialised);
-    vexo::store_u32(rdram, pfs + ostrel::os_pfs::queue, queue);
-    vexo::store_u32(rdram, pfs + ostrel::os_pfs::channel, static_cast<std::uint32_t>(channel));
+    vexo::store_u32(rdram, pfs + field::status, ostrel::pfs_status_initialised);
+    vexo::store_u32(rdram, pfs + field::queue, queue);
+    vexo::store_u32(rdram, pfs + field::channel, static_cast<std::uint32_t>(channel));
     vexo::copy_to_rdram(rdram, pfs + field::id, &image.bytes[varkon::pak::id_block], varkon::pak::block_size);
     vexo::copy_to_rdram(rdram, pfs + field::label, &image.bytes[varkon::pak::label_block], varkon::pak::block_size);
     vexo::store_u32(rdram, pfs + field::version, image.bytes[varkon::pak::id_block + varkon::pak::id_field::version]);
@@ -90,7 +91,7 @@ void fill_pfs(std::uint8_t* rdram, std::uint32_t pfs, std::uint32_t queue, std::
     vexo::store_u32(rdram, pfs + field::dir_table, static_cast<std::uint32_t>(8 + 16 * banks));
     vexo::store_u32(rdram, pfs + field::inode_start_page, static_cast<std::uint32_t>(3 + 2 * banks));
     vexo::store_u8(rdram, pfs + field::banks, static_cast<std::uint8_t>(banks));
-    vexo::store_u8(rdram, pfs + ostrel::os_pfs::activebank, 0);
+    vexo::store_u8(rdram, pfs + field::activebank, 0);
 }
 
 }  // namespace
@@ -104,13 +105,13 @@ GAME_FUNCTION(varkon_pak_init) {
     const auto channel = static_cast<std::int32_t>(vexo::arg_u32(ctx, 2));
 
     const std::int32_t kind = varkon::pak_accessory_kind(channel);
-    if (kind == varkon::accessory_none) return vexo::return_s32(ctx, varkon::pfs_no_pak);
-    if (kind == varkon::accessory_rumble_pak) return vexo::return_s32(ctx, varkon::pfs_wrong_pak);
+    if (kind == varkon::accessory_none) return vexo::return_s32(ctx, ostrel::pfs_result::no_pak);
+    if (kind == varkon::accessory_rumble_pak) return vexo::return_s32(ctx, ostrel::pfs_result::wrong_pak);
 
     std::lock_guard lock(varkon::pak::pak_mutex());
     if (port_image(channel).banks != 1) convert_to_one_bank(channel);
     fill_pfs(rdram, pfs, queue, channel, varkon::pak::port_record(channel).image);
-    vexo::return_s32(ctx, varkon::pfs_ok);
+    vexo::return_s32(ctx, ostrel::pfs_result::ok);
 }
 
 // a0 OSPfs, a1 address of the s32 free byte count.
@@ -119,7 +120,7 @@ GAME_FUNCTION(varkon_pak_free_blocks) {
     std::lock_guard lock(varkon::pak::pak_mutex());
     const int free_pages = varkon::pak::free_page_count(port_image(channel));
     vexo::store_u32(rdram, vexo::arg_u32(ctx, 1), static_cast<std::uint32_t>(free_pages * varkon::pak::page_size));
-    vexo::return_s32(ctx, varkon::pfs_ok);
+    vexo::return_s32(ctx, ostrel::pfs_result::ok);
 }
 
 // a0 OSPfs, a1 file number, a2 address of an OSPfsState.
@@ -130,9 +131,9 @@ GAME_FUNCTION(varkon_pak_file_state) {
 
     std::lock_guard lock(varkon::pak::pak_mutex());
     const Image& image = port_image(channel);
-    if (!valid_file_number(image, file)) return vexo::return_s32(ctx, varkon::pfs_invalid);
+    if (!valid_file_number(image, file)) return vexo::return_s32(ctx, ostrel::pfs_result::invalid);
 
-    namespace field = varkon::os_pfs_state;
+    namespace field = ostrel::os_pfs_state;
     const std::size_t entry = varkon::pak::directory_entry_offset(image, file);
     const std::size_t pages = varkon::pak::walk_chain(image, first_page_of(image, file)).size();
     vexo::store_u32(rdram, state + field::file_size, static_cast<std::uint32_t>(pages * varkon::pak::page_size));
@@ -140,7 +141,7 @@ GAME_FUNCTION(varkon_pak_file_state) {
     vexo::store_u16(rdram, state + field::company_code, varkon::pak::read_u16(image, entry + dir_field::company_code));
     vexo::copy_to_rdram(rdram, state + field::extension, &image.bytes[entry + dir_field::extension], dir_field::extension_size);
     vexo::copy_to_rdram(rdram, state + field::name, &image.bytes[entry + dir_field::name], dir_field::name_size);
-    vexo::return_s32(ctx, varkon::pfs_ok);
+    vexo::return_s32(ctx, ostrel::pfs_result::ok);
 }
 
 // a0 OSPfs, a1 company code, a2 game code, a3 name, sp+0x10 extension, sp+0x14 address
@@ -151,9 +152,9 @@ GAME_FUNCTION(varkon_pak_find_file) {
                                                    vexo::arg_u32(ctx, 3), vexo::stack_arg_u32(rdram, ctx, 0));
     std::lock_guard lock(varkon::pak::pak_mutex());
     const int file = varkon::pak::find_file(port_image(channel), key);
-    if (file < 0) return vexo::return_s32(ctx, varkon::pfs_invalid);
+    if (file < 0) return vexo::return_s32(ctx, ostrel::pfs_result::invalid);
     vexo::store_u32(rdram, vexo::stack_arg_u32(rdram, ctx, 1), static_cast<std::uint32_t>(file));
-    vexo::return_s32(ctx, varkon::pfs_ok);
+    vexo::return_s32(ctx, ostrel::pfs_result::ok);
 }
 
 // a0 OSPfs, a1 company code, a2 game code, a3 name, sp+0x10 extension, sp+0x14 length
@@ -166,17 +167,17 @@ GAME_FUNCTION(varkon_pak_allocate_file) {
 
     std::lock_guard lock(varkon::pak::pak_mutex());
     const Image& image = port_image(channel);
-    if (key.company_code == 0 || key.game_code == 0 || length < 1) return vexo::return_s32(ctx, varkon::pfs_invalid);
-    if (varkon::pak::find_file(image, key) >= 0) return vexo::return_s32(ctx, varkon::pfs_file_exists);
+    if (key.company_code == 0 || key.game_code == 0 || length < 1) return vexo::return_s32(ctx, ostrel::pfs_result::invalid);
+    if (varkon::pak::find_file(image, key) >= 0) return vexo::return_s32(ctx, ostrel::pfs_result::file_exists);
 
     int file = 0;
     while (file < varkon::pak::directory_entries && varkon::pak::entry_in_use(image, file)) ++file;
-    if (file == varkon::pak::directory_entries) return vexo::return_s32(ctx, varkon::pfs_directory_full);
+    if (file == varkon::pak::directory_entries) return vexo::return_s32(ctx, ostrel::pfs_result::directory_full);
 
     Image changed = image;
     const int pages = static_cast<int>((static_cast<std::int64_t>(length) + varkon::pak::page_size - 1) / varkon::pak::page_size);
     const std::vector<std::uint16_t> taken = varkon::pak::allocate_pages(changed, pages);
-    if (taken.empty()) return vexo::return_s32(ctx, varkon::pfs_data_full);
+    if (taken.empty()) return vexo::return_s32(ctx, ostrel::pfs_result::data_full);
 
     const std::size_t entry = varkon::pak::directory_entry_offset(changed, file);
     varkon::pak::write_u32(changed, entry + dir_field::game_code, key.game_code);
@@ -189,7 +190,7 @@ GAME_FUNCTION(varkon_pak_allocate_file) {
     std::copy_n(key.name, dir_field::name_size, &changed.bytes[entry + dir_field::name]);
 
     const std::int32_t result = commit(channel, std::move(changed));
-    if (result == varkon::pfs_ok) vexo::store_u32(rdram, vexo::stack_arg_u32(rdram, ctx, 2), static_cast<std::uint32_t>(file));
+    if (result == ostrel::pfs_result::ok) vexo::store_u32(rdram, vexo::stack_arg_u32(rdram, ctx, 2), static_cast<std::uint32_t>(file));
     vexo::return_s32(ctx, result);
 }
 
@@ -201,7 +202,7 @@ GAME_FUNCTION(varkon_pak_delete_file) {
     std::lock_guard lock(varkon::pak::pak_mutex());
     const Image& image = port_image(channel);
     const int file = varkon::pak::find_file(image, key);
-    if (file < 0) return vexo::return_s32(ctx, varkon::pfs_invalid);
+    if (file < 0) return vexo::return_s32(ctx, ostrel::pfs_result::invalid);
 
     Image changed = image;
     varkon::pak::release_pages(changed, varkon::pak::walk_chain(changed, first_page_of(changed, file)));
@@ -223,11 +224,11 @@ GAME_FUNCTION(varkon_pak_read_write_file) {
     std::lock_guard lock(varkon::pak::pak_mutex());
     const Image& image = port_image(channel);
     if (!valid_file_number(image, file) || offset < 0 || size < 0 || offset % unit != 0 || size % unit != 0) {
-        return vexo::return_s32(ctx, varkon::pfs_invalid);
+        return vexo::return_s32(ctx, ostrel::pfs_result::invalid);
     }
     const std::vector<std::uint16_t> chain = varkon::pak::walk_chain(image, first_page_of(image, file));
     const std::int64_t end = static_cast<std::int64_t>(offset) + size;
-    if (end > static_cast<std::int64_t>(chain.size() * varkon::pak::page_size)) return vexo::return_s32(ctx, varkon::pfs_invalid);
+    if (end > static_cast<std::int64_t>(chain.size() * varkon::pak::page_size)) return vexo::return_s32(ctx, ostrel::pfs_result::invalid);
 
     Image changed = write ? image : Image{};
     // Offsets and sizes are whole blocks, so a block never straddles two pages.
@@ -243,11 +244,11 @@ GAME_FUNCTION(varkon_pak_read_write_file) {
             vexo::copy_to_rdram(rdram, game_addr, &image.bytes[at], unit);
         }
     }
-    vexo::return_s32(ctx, write ? commit(channel, std::move(changed)) : varkon::pfs_ok);
+    vexo::return_s32(ctx, write ? commit(channel, std::move(changed)) : ostrel::pfs_result::ok);
 }
 
 VEXO_GAME_FUNCTION_ATTRIBUTES void varkon_pak_stub_ok(std::uint8_t*, MipsContext* ctx) {
-    vexo::return_s32(ctx, varkon::pfs_ok);
+    vexo::return_s32(ctx, ostrel::pfs_result::ok);
 }
 
 }  // namespace game

@@ -19,40 +19,6 @@ inline constexpr std::int32_t accessory_rumble_pak = 2;
 // Controller 1 (channel 0) has a controller pak; the other ports have nothing.
 std::int32_t pak_accessory_kind(std::int32_t channel);
 
-// Results of the pak calls, as the console library numbers them.
-inline constexpr std::int32_t pfs_ok = 0;
-inline constexpr std::int32_t pfs_no_pak = 1;
-inline constexpr std::int32_t pfs_controller_failure = 4;  // also: the pak file could not be saved
-inline constexpr std::int32_t pfs_invalid = 5;             // invalid argument, or no such file
-inline constexpr std::int32_t pfs_data_full = 7;
-inline constexpr std::int32_t pfs_directory_full = 8;
-inline constexpr std::int32_t pfs_file_exists = 9;
-inline constexpr std::int32_t pfs_wrong_pak = 10;
-
-// OSPfs fields beyond the ones the rumble calls use (ostrel::os_pfs).
-namespace os_pfs_pak {
-inline constexpr std::uint32_t id = 0x0C;                // 32 bytes
-inline constexpr std::uint32_t label = 0x2C;             // 32 bytes
-inline constexpr std::uint32_t version = 0x4C;           // s32
-inline constexpr std::uint32_t dir_size = 0x50;          // s32
-inline constexpr std::uint32_t inode_table = 0x54;       // s32, a block number
-inline constexpr std::uint32_t minode_table = 0x58;      // s32, a block number
-inline constexpr std::uint32_t dir_table = 0x5C;         // s32, a block number
-inline constexpr std::uint32_t inode_start_page = 0x60;  // s32
-inline constexpr std::uint32_t banks = 0x64;             // u8
-}  // namespace os_pfs_pak
-
-inline constexpr std::int32_t pfs_status_initialised = 1;
-
-// OSPfsState, 32 bytes.
-namespace os_pfs_state {
-inline constexpr std::uint32_t file_size = 0x00;     // u32
-inline constexpr std::uint32_t game_code = 0x04;     // u32
-inline constexpr std::uint32_t company_code = 0x08;  // u16
-inline constexpr std::uint32_t extension = 0x0A;     // 4 bytes
-inline constexpr std::uint32_t name = 0x0E;          // 16 bytes
-}  // namespace os_pfs_state
-
 }  // namespace varkon
 
 namespace game {

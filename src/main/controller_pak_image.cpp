@@ -1,6 +1,7 @@
 #include "controller_pak_image.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace varkon::pak {
@@ -23,6 +24,86 @@ bool is_data_page(const Image& image, std::uint16_t page_ref) {
 }
 
 std::uint16_t make_page_ref(int bank, int page) { return static_cast<std::uint16_t>((bank << 8) | page); }
+
+// The first page of a file that has none: page 0 of bank 0 holds the label and ID blocks.
+constexpr std::uint16_t no_page = 0x0000;
+constexpr int no_owner = -1;
+
+std::size_t page_slot(std::uint16_t data_page) {
+    return static_cast<std::size_t>(data_page >> 8) * pages_per_bank + (data_page & 0xFF);
+}
+
+enum class ChainEnd { last_page, outside_data_pages, free_page, taken_page };
+
+struct ChainWalk {
+    std::vector<std::uint16_t> pages;
+    ChainEnd end = ChainEnd::last_page;
+    std::uint16_t stopped_at = 0;  // the reference the walk did not follow
+};
+
+// Walks the chain of `file` from `first_page`. `owners` holds, per page slot, the file
+// whose chain holds that page (no_owner for none); the walk stops before a page that
+// any file holds already, its own chain included, and claims the pages it takes.
+ChainWalk follow_chain(const Image& image, std::uint16_t first_page, int file, std::vector<int>& owners) {
+    ChainWalk walk;
+    std::uint16_t page = first_page;
+    for (;;) {
+        walk.stopped_at = page;
+        if (!is_data_page(image, page)) {
+            walk.end = ChainEnd::outside_data_pages;
+            return walk;
+        }
+        const std::uint16_t next = index_entry(image, page);
+        if (next == index_free) {
+            walk.end = ChainEnd::free_page;
+            return walk;
+        }
+        int& owner = owners[page_slot(page)];
+        if (owner != no_owner) {
+            walk.end = ChainEnd::taken_page;
+            return walk;
+        }
+        owner = file;
+        walk.pages.push_back(page);
+        if (next == index_last_page) {
+            walk.end = ChainEnd::last_page;
+            return walk;
+        }
+        page = next;
+    }
+}
+
+std::vector<int> no_owners(const Image& image) {
+    return std::vector<int>(static_cast<std::size_t>(image.banks) * pages_per_bank, no_owner);
+}
+
+std::string page_name(std::uint16_t page_ref) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", page_ref);
+    return text;
+}
+
+// What stopped a file's chain early, in words.
+std::string describe_damage(int file, const ChainWalk& walk, const std::vector<int>& owners) {
+    const std::string from = walk.pages.empty() ? "file " + std::to_string(file) + " starts at "
+                                                : "file " + std::to_string(file) + " links page " +
+                                                      page_name(walk.pages.back()) + " to ";
+    const std::string target = page_name(walk.stopped_at);
+    switch (walk.end) {
+        case ChainEnd::outside_data_pages:
+            return from + target + ", which is no data page";
+        case ChainEnd::free_page:
+            return from + "the free page " + target;
+        case ChainEnd::taken_page: {
+            const int owner = owners[page_slot(walk.stopped_at)];
+            if (owner == file) return from + target + ", a page it already holds";
+            return from + target + ", a page of file " + std::to_string(owner);
+        }
+        case ChainEnd::last_page:
+            break;
+    }
+    return {};
+}
 
 // Every data page in data-page order: bank 0 after its system pages, then banks 1...
 std::vector<std::uint16_t> data_pages_in_order(const Image& image) {
@@ -105,16 +186,27 @@ std::uint16_t index_entry(const Image& image, std::uint16_t page_ref) {
 }
 
 std::vector<std::uint16_t> walk_chain(const Image& image, std::uint16_t first_page) {
-    const std::size_t longest = static_cast<std::size_t>(image.banks) * pages_per_bank;
-    std::vector<std::uint16_t> chain;
-    std::uint16_t page = first_page;
-    while (is_data_page(image, page) && chain.size() < longest) {
-        chain.push_back(page);
-        const std::uint16_t next = index_entry(image, page);
-        if (next == index_last_page) break;
-        page = next;
+    std::vector<int> owners = no_owners(image);
+    return follow_chain(image, first_page, 0, owners).pages;
+}
+
+std::vector<std::string> repair_index(Image& image) {
+    std::vector<std::string> damage;
+    std::vector<int> owners = no_owners(image);
+    for (int file = 0; file < directory_entries; ++file) {
+        if (!entry_in_use(image, file)) continue;
+        const std::size_t entry = directory_entry_offset(image, file);
+        const ChainWalk walk = follow_chain(image, read_u16(image, entry + dir_field::first_page), file, owners);
+        if (walk.end == ChainEnd::last_page) continue;
+        damage.push_back(describe_damage(file, walk, owners));
+        if (walk.pages.empty()) {
+            write_u16(image, entry + dir_field::first_page, no_page);
+        } else {
+            set_index_entry(image, walk.pages.back(), index_last_page);
+        }
     }
-    return chain;
+    if (!damage.empty()) refresh_index(image);
+    return damage;
 }
 
 std::vector<std::uint16_t> allocate_pages(Image& image, int count) {

@@ -6,20 +6,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "ostrel/records/controller_pak.hpp"
 
 namespace varkon::pak {
 
-inline constexpr std::size_t block_size = 32;
-inline constexpr std::size_t page_size = 256;
-inline constexpr int pages_per_bank = 128;
-inline constexpr std::size_t bank_size = page_size * pages_per_bank;
-inline constexpr int max_banks = 62;
-inline constexpr int directory_entries = 16;
-
-// Index entries other than these name the file's next page as (bank << 8) | page.
-inline constexpr std::uint16_t index_last_page = 0x0001;
-inline constexpr std::uint16_t index_free = 0x0003;
+using ostrel::pak_format::bank_size;
+using ostrel::pak_format::block_size;
+using ostrel::pak_format::index_free;
+using ostrel::pak_format::index_last_page;
+using ostrel::pak_format::page_size;
+// Signed, for page and bank arithmetic.
+inline constexpr int pages_per_bank = ostrel::pak_format::pages_per_bank;
+inline constexpr int max_banks = ostrel::pak_format::max_banks;
+inline constexpr int directory_entries = ostrel::pak_format::directory_entries;
 
 // Image offsets of the label and ID blocks.
 inline constexpr std::size_t label_block = 0x00;
@@ -84,11 +86,19 @@ int first_data_page(const Image& image, int bank);
 // Index entry of a data page, given as (bank << 8) | page.
 std::uint16_t index_entry(const Image& image, std::uint16_t page_ref);
 
-// The pages of the file starting at `first_page`, in order. The walk stops at the end
-// mark, at a reference that is not a data page of this image (a bank beyond the image,
-// a system page, or a page number above 127, which only a damaged index holds), or when
-// the chain has as many pages as the image, which only a looping chain reaches.
+// The pages of the file starting at `first_page`, in order. The walk ends at the end
+// mark; in a damaged index it also stops before a reference that is not a data page of
+// this image (a bank beyond the image, a system page, a page number above 127), a free
+// page, or a page the chain already holds.
 std::vector<std::uint16_t> walk_chain(const Image& image, std::uint16_t first_page);
+
+// Makes a damaged index safe to use: every file's chain is cut where it stops early (its
+// last intact page becomes its last page), and a file whose first page is no page of its
+// own (outside the data pages, free, or another file's) gets no pages. A page reached by
+// two files stays with the one earlier in the directory. Afterwards no two files share a
+// page, so a change to one file never touches another. Returns what was found damaged,
+// one description per file; empty when the index was sound and nothing changed.
+std::vector<std::string> repair_index(Image& image);
 
 // Takes the first `count` free data pages in data-page order, links them in that order,
 // zeroes them and refreshes the index pages. Empty (and no change) when count < 1 or

@@ -18,16 +18,16 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view pak_temp_suffix = ".tmp";
-constexpr int max_aside_names = 100;
 
-PortRecord port_records[port_count];
+PortRecord port_records[ostrel::controller_ports];
 
 enum class ReadResult { Missing, Unusable, Read };
 
 struct ReadOutcome {
     ReadResult result = ReadResult::Missing;
-    std::string problem;
+    std::string problem;  // why it is unusable, or what its index had damaged
     Image image;
+    bool damaged = false;  // read, with a repaired index
 };
 
 ReadOutcome unusable(std::string problem) { return {ReadResult::Unusable, std::move(problem), {}}; }
@@ -56,7 +56,25 @@ ReadOutcome read_image_file(const fs::path& path) {
         return unusable("its bank count " + std::to_string(bank_byte) + " does not match its size of " +
                         std::to_string(outcome.image.banks) + " bank(s)");
     }
+    for (const std::string& damage : repair_index(outcome.image)) {
+        outcome.problem += (outcome.damaged ? "; " : "") + damage;
+        outcome.damaged = true;
+    }
     return outcome;
+}
+
+// Tells what was wrong with a file that was read or examined, and marks it to be moved
+// aside before the first save.
+void note_problem(PortRecord& record, int port_number, const fs::path& path, const ReadOutcome& outcome) {
+    if (outcome.result == ReadResult::Unusable) {
+        std::fprintf(stderr, "[pak] port %d: %s cannot be used: %s\n", port_number, path.c_str(), outcome.problem.c_str());
+    } else if (outcome.damaged) {
+        std::fprintf(stderr, "[pak] port %d: %s has a damaged index, its files are kept as far as they are intact: %s\n",
+                     port_number, path.c_str(), outcome.problem.c_str());
+    } else {
+        return;
+    }
+    record.keep_aside.push_back(path);
 }
 
 bool exists_as_anything(const fs::path& path) {
@@ -64,27 +82,25 @@ bool exists_as_anything(const fs::path& path) {
     return fs::symlink_status(path, error).type() != fs::file_type::not_found;
 }
 
-fs::path free_aside_name(const fs::path& path) {
-    for (int n = 1; n <= max_aside_names; ++n) {
-        fs::path aside = path;
-        aside += n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n);
-        if (!exists_as_anything(aside)) return aside;
-    }
-    return {};
-}
-
-// Renames an unusable image out of the way of the save that replaces it.
-bool set_aside_unusable_file(std::int32_t channel, const fs::path& path) {
+// Renames an unusable or damaged file out of the way of the saves that would replace it.
+bool set_aside_damaged_file(std::int32_t channel, const fs::path& path) {
     if (!exists_as_anything(path)) return true;
-    const fs::path aside = free_aside_name(path);
-    std::error_code error;
-    if (!aside.empty()) fs::rename(path, aside, error);
-    if (aside.empty() || error) {
-        std::fprintf(stderr, "[pak] port %d: could not move the unusable %s aside (%s), so the pak is not saved over it\n",
-                     channel + 1, path.c_str(), aside.empty() ? "no free name" : error.message().c_str());
+    std::string why_not;
+    const fs::path aside = vexo::move_damaged_aside(path, why_not);
+    if (aside.empty()) {
+        std::fprintf(stderr, "[pak] port %d: could not move the damaged %s aside (%s), so the pak is not saved over it\n",
+                     channel + 1, path.c_str(), why_not.c_str());
         return false;
     }
-    std::fprintf(stderr, "[pak] port %d: kept the unusable %s as %s\n", channel + 1, path.c_str(), aside.c_str());
+    std::fprintf(stderr, "[pak] port %d: kept the damaged %s as %s\n", channel + 1, path.c_str(), aside.c_str());
+    return true;
+}
+
+bool set_aside_damaged_files(std::int32_t channel, std::vector<fs::path>& paths) {
+    while (!paths.empty()) {
+        if (!set_aside_damaged_file(channel, paths.back())) return false;
+        paths.pop_back();
+    }
     return true;
 }
 
@@ -111,19 +127,14 @@ void load_image(std::int32_t channel) {
     const fs::path path = target.problem.empty() ? target.file : image_path(channel);
 
     ReadOutcome outcome = read_image_file(path);
-    if (outcome.result == ReadResult::Unusable) {
-        record.file_unusable = true;
-        std::fprintf(stderr, "[pak] port %d: %s cannot be used: %s\n", port_number, path.c_str(), outcome.problem.c_str());
-    }
+    note_problem(record, port_number, path, outcome);
     if (outcome.result != ReadResult::Read) {
         const fs::path backup = vexo::backup_path_of(path);
         ReadOutcome from_backup = read_image_file(backup);
+        note_problem(record, port_number, backup, from_backup);
         if (from_backup.result == ReadResult::Read) {
             std::fprintf(stderr, "[pak] port %d: using the backup %s\n", port_number, backup.c_str());
             outcome = std::move(from_backup);
-        } else if (from_backup.result == ReadResult::Unusable) {
-            std::fprintf(stderr, "[pak] port %d: %s cannot be used: %s\n", port_number, backup.c_str(),
-                         from_backup.problem.c_str());
         }
     }
 
@@ -146,10 +157,7 @@ bool save_image(std::int32_t channel, const Image& image) {
     std::error_code ignored;
     fs::create_directories(target.parent_path(), ignored);
 
-    if (record.file_unusable) {
-        if (!set_aside_unusable_file(channel, target)) return false;
-        record.file_unusable = false;
-    }
+    if (!set_aside_damaged_files(channel, record.keep_aside)) return false;
 
     std::ofstream out = vexo::open_temp_for_writing(target, std::ios::binary, pak_temp_suffix);
     out.write(reinterpret_cast<const char*>(image.bytes.data()), static_cast<std::streamsize>(image.bytes.size()));

@@ -2,28 +2,30 @@
 // The pak image of each controller port, kept in memory for the run and on disk as
 // saves/controllerpak_<port>.mpk in the data folder.
 //
-// Files on disk are outside input: an image that cannot be used is never written over.
-// It stays where it is until the pak is next saved, and is then renamed aside
-// (".damaged" and a number when that name is taken). Saves go through the runtime's
-// safe writes (".temp", then ".bak" of the previous image, then an atomic rename), and a
-// port whose file is missing or unusable starts from the ".bak" when that one is good.
+// Files on disk are outside input: an image that cannot be used, or whose index is
+// damaged, is never written over. It stays where it is until the pak is next saved, and
+// is then renamed aside (".damaged" and a number when that name is taken); the same
+// holds for a ".bak" read in the same way. Saves go through the runtime's safe writes
+// (".temp", then ".bak" of the previous image, then an atomic rename), and a port whose
+// file is missing or unusable starts from the ".bak" when that one can be used. A damaged
+// index is used as far as it is intact (repair_index).
 
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "controller_pak_image.hpp"
+#include "ostrel/records/controllers.hpp"
 
 namespace varkon::pak {
-
-inline constexpr int port_count = 4;
 
 struct PortRecord {
     bool loaded = false;
     Image image;
-    // The port's file held an image that could not be used; it is moved aside before
-    // anything is saved in its place.
-    bool file_unusable = false;
+    // The files found unusable or damaged at load (the port's file, its ".bak"): they are
+    // moved aside before the first save, so that no save replaces them.
+    std::vector<std::filesystem::path> keep_aside;
 };
 
 // Held by every pak call for its whole work, saves included.

@@ -17,11 +17,11 @@ const std::uint8_t patch_data[] = {0x03, 0xE0, 0x00, 0x08, 0x24, 0x02, 0x00, 0x0
 const vexo::FunctionRecord patch_functions[] = {{varkon_stub_one_e, 0, sizeof(patch_data)}};
 
 const vexo::SectionRecord patch_sections[] = {
-    {0, patch_section_vram, sizeof(patch_data), patch_functions, 1, nullptr, 0, 2},
+    {0, vexo::overlays::patch_section_vram, sizeof(patch_data), patch_functions, 1, nullptr, 0, 2},
 };
 
 const vexo::overlays::PatchExport patch_exports[] = {
-    {"v3_patches_version", patch_section_vram},
+    {"v3_patches_version", vexo::overlays::patch_section_vram},
     {nullptr, 0},
 };
 

@@ -12,11 +12,10 @@ namespace varkon {
 // the patch section's) and an overlay index table of one entry, -1.
 void register_game_sections();
 
-// The port's patch section: 8 bytes of MIPS code at 0x80801000 (return 1) whose native
-// body is varkon_stub_one_e, exported to mods as "v3_patches_version".
+// The port's patch section: 8 bytes of MIPS code at vexo::overlays::patch_section_vram
+// (return 1) whose native body is varkon_stub_one_e, exported to mods as
+// "v3_patches_version".
 void register_patches();
-
-inline constexpr std::uint32_t patch_section_vram = 0x80801000;
 
 // The native body of the patch section's one function: v0 = 1.
 void varkon_stub_one_e(std::uint8_t* rdram, MipsContext* ctx);

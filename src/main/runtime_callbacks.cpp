@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display_list_glue.hpp"
+#include "game/variables.hpp"
 #include "memory_mapping.hpp"
 #include "ostrel/tasks.hpp"
 #include "ostrel/threads.hpp"
@@ -34,7 +35,7 @@ const char* game_thread_name(const ostrel::OSThread& thread) {
 
 vexo::rsp::UcodeFunction lookup_microcode(const ostrel::OSTask* task) {
     const std::uint32_t type = task->type;
-    if (type == audio_task_type) return ucode::aspMain_run;
+    if (type == ostrel::task_type_audio) return ucode::aspMain_run;
     std::fprintf(stderr, "Unknown task: %u\n", type);
     return nullptr;
 }
@@ -50,7 +51,7 @@ std::unique_ptr<ostrel::renderer::RendererContext> make_render_context(std::uint
 void on_game_init(std::uint8_t* rdram, MipsContext* ctx) {
     set_fpu_64bit_mode(ctx);
     map_tlb_code(rdram);
-    select_dl_opcodes(display_list_pointer_address, true);
+    select_dl_opcodes(game::variables::display_list_pointer, true);
 }
 
 }  // namespace varkon

@@ -11,10 +11,6 @@
 
 namespace varkon {
 
-inline constexpr std::uint32_t audio_task_type = 2;
-// The game's variable holding its display-list write position.
-inline constexpr std::uint32_t display_list_pointer_address = 0x80138230;
-
 // "[Game] <id> (priority <priority>)". The text lives until the calling thread's next call.
 const char* game_thread_name(const ostrel::OSThread& thread);
 

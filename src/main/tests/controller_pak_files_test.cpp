@@ -9,6 +9,7 @@
 
 #include "controller_pak.hpp"
 #include "controller_pak_fixture.hpp"
+#include "ostrel/records/controller_pak.hpp"
 #include "testkit/child_process.hpp"
 #include "vexo/safe_file.hpp"
 #include "vexo/safe_file_steps.hpp"
@@ -55,6 +56,12 @@ public:
         std::copy(name.begin(), name.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(at + 0x10));
     }
 
+    void set_first_page(int entry, std::uint16_t page_ref) {
+        const std::size_t at = (1 + 2 * banks_) * page + 32 * entry + 6;
+        bytes_[at] = static_cast<std::uint8_t>(page_ref >> 8);
+        bytes_[at + 1] = static_cast<std::uint8_t>(page_ref);
+    }
+
     const Bytes& bytes() const { return bytes_; }
 
 private:
@@ -87,7 +94,7 @@ TEST_F(PakTest, AMultiBankImageIsConvertedToOneBankKeepingItsFiles) {
 
     EXPECT_EQ(fs::file_size(pak_path()), bank);
     EXPECT_EQ(read_file_bytes(vexo::backup_path_of(pak_path())), image.bytes()) << "the old image is kept as the .bak";
-    EXPECT_EQ(u8_at(pfs + varkon::os_pfs_pak::banks), 1u);
+    EXPECT_EQ(u8_at(pfs + ostrel::os_pfs::banks), 1u);
     EXPECT_EQ(free_bytes(), empty_pak_free_bytes - 5 * page);
 
     ASSERT_EQ(find("SPREAD"), 0u);
@@ -109,8 +116,8 @@ TEST_F(PakTest, AMultiBankImageWhoseFilesDoNotFitIsUsedAsItIs) {
     ASSERT_EQ(init(), 0u);
     EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("[pak] port 1: its files don't fit in 1 bank(s), keeping 2\n"));
     EXPECT_EQ(read_file_bytes(pak_path()), image.bytes());
-    EXPECT_EQ(u8_at(pfs + varkon::os_pfs_pak::banks), 2u);
-    EXPECT_EQ(u32_at(pfs + varkon::os_pfs_pak::inode_start_page), 7u);
+    EXPECT_EQ(u8_at(pfs + ostrel::os_pfs::banks), 2u);
+    EXPECT_EQ(u32_at(pfs + ostrel::os_pfs::inode_start_page), 7u);
 
     ASSERT_EQ(file_state(0), 0u);
     EXPECT_EQ(u32_at(state_out), game_bytes(127 * page));
@@ -118,32 +125,107 @@ TEST_F(PakTest, AMultiBankImageWhoseFilesDoNotFitIsUsedAsItIs) {
     EXPECT_EQ(read_back(page), Bytes(page, 126));
 }
 
-// A damaged index that names a page beyond the bank (page numbers above 127) ends the
-// chain there instead of running past the image.
-TEST_F(PakTest, AnIndexEntryBeyondTheBankEndsTheFile) {
+// Damaged indexes. Every case starts from two sound files, A (entry 0, pages 5, 6, 7)
+// and B (entry 1, pages 8, 9), and damages one link. Each file keeps the pages up to the
+// damage; no change to one file may reach the other's pages.
+struct DamagedIndex {
+    const char* what;
+    void (*damage)(HandMadeImage& image);
+    std::vector<std::uint16_t> a_pages;
+    std::vector<std::uint16_t> b_pages;
+};
+
+const DamagedIndex damaged_indexes[] = {
+    {"a next page of 0x80", [](HandMadeImage& image) { image.set_index(0x0006, 0x0080); }, {5, 6}, {8, 9}},
+    {"a next page of 0xFE", [](HandMadeImage& image) { image.set_index(0x0006, 0x00FE); }, {5, 6}, {8, 9}},
+    {"a next page of 0xFF", [](HandMadeImage& image) { image.set_index(0x0006, 0x00FF); }, {5, 6}, {8, 9}},
+    {"a page that links to itself", [](HandMadeImage& image) { image.set_index(0x0006, 0x0006); }, {5, 6}, {8, 9}},
+    {"a cycle", [](HandMadeImage& image) { image.set_index(0x0007, 0x0005); }, {5, 6, 7}, {8, 9}},
+    {"a file that runs into another", [](HandMadeImage& image) { image.set_index(0x0009, 0x0006); }, {5, 6, 7}, {8, 9}},
+    {"a file that starts inside another", [](HandMadeImage& image) { image.set_first_page(1, 0x0006); }, {5, 6, 7}, {}},
+    {"a page in bank 3", [](HandMadeImage& image) { image.set_index(0x0006, 0x0305); }, {5, 6}, {8, 9}},
+    {"a system page", [](HandMadeImage& image) { image.set_index(0x0006, 0x0004); }, {5, 6}, {8, 9}},
+    {"a free page", [](HandMadeImage& image) { image.set_index(0x0006, 0x000A); }, {5, 6}, {8, 9}},
+    {"a first page of 0xC8", [](HandMadeImage& image) { image.set_first_page(0, 0x00C8); }, {}, {8, 9}},
+};
+
+void PrintTo(const DamagedIndex& damaged, std::ostream* out) { *out << damaged.what; }
+
+class PakDamagedIndexTest : public PakTest, public testing::WithParamInterface<DamagedIndex> {
+protected:
+    // The bytes of a file's pages as the hand-made image holds them.
+    static Bytes page_bytes(const std::vector<std::uint16_t>& pages, std::uint8_t fill, std::uint16_t first) {
+        Bytes bytes;
+        for (const std::uint16_t p : pages) bytes.insert(bytes.end(), page, static_cast<std::uint8_t>(fill + p - first));
+        return bytes;
+    }
+
+    void expect_file(std::int32_t file, const Bytes& content) {
+        SCOPED_TRACE(testing::Message() << "file " << file);
+        ASSERT_EQ(file_state(file), 0u);
+        EXPECT_EQ(u32_at(state_out), game_bytes(content.size()));
+        const auto size = static_cast<std::int32_t>(content.size());
+        ASSERT_EQ(read_file(file, 0, size), 0u);
+        EXPECT_EQ(read_back(size), content);
+        EXPECT_EQ(read_file(file, size, 32), 5u) << "nothing beyond the intact pages";
+    }
+};
+
+TEST_P(PakDamagedIndexTest, FilesKeepTheirIntactPagesAndNeverReachEachOther) {
+    const DamagedIndex& damaged = GetParam();
     HandMadeImage image(1);
-    image.add_file(0, "CUT", {0x0005, 0x0006}, 0x20);
-    image.set_index(0x0006, 0x00C8);
-    image.add_file(1, "LOST", {0x0007}, 0x30);
-    Bytes bytes = image.bytes();
-    bytes[3 * page + 32 + 7] = 0xFF;  // LOST starts at page 255
-    write_file_bytes(pak_path(), bytes);
+    image.add_file(0, "A", {0x0005, 0x0006, 0x0007}, 0x20);
+    image.add_file(1, "B", {0x0008, 0x0009}, 0x40);
+    damaged.damage(image);
+    write_file_bytes(pak_path(), image.bytes());
+    const Bytes a_content = page_bytes(damaged.a_pages, 0x20, 5);
+    const Bytes b_content = page_bytes(damaged.b_pages, 0x40, 8);
 
+    testing::internal::CaptureStderr();
     ASSERT_EQ(init(), 0u);
-    ASSERT_EQ(file_state(0), 0u);
-    EXPECT_EQ(u32_at(state_out), game_bytes(2 * page));
-    EXPECT_EQ(read_file(0, 2 * page, 32), 5u);
-    ASSERT_EQ(read_file(0, 0, 2 * page), 0u);
-    EXPECT_EQ(read_back(2 * page), file_pages(2, 0x20));
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                HasSubstr("[pak] port 1: " + pak_path().string() + " has a damaged index"));
+    expect_file(0, a_content);
+    expect_file(1, b_content);
+    EXPECT_EQ(read_file_bytes(pak_path()), image.bytes()) << "untouched until the pak is saved";
 
-    ASSERT_EQ(file_state(1), 0u);
-    EXPECT_EQ(u32_at(state_out), 0u);
-    EXPECT_EQ(read_file(1, 0, 32), 5u);
-
-    // Deleting frees the pages the chain reached, and nothing beyond them.
+    // Deleting A frees A's pages only; a new file then takes every free page and is
+    // filled, and B still reads as before.
     const std::uint32_t free_before = free_bytes();
-    ASSERT_EQ(remove("CUT"), 0u);
-    EXPECT_EQ(free_bytes(), free_before + 2 * page);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(remove("A"), 0u);
+    fs::path aside = pak_path();
+    aside += ".damaged";
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                HasSubstr("[pak] port 1: kept the damaged " + pak_path().string() + " as " + aside.string()));
+    EXPECT_EQ(read_file_bytes(aside), image.bytes());
+    EXPECT_EQ(free_bytes(), free_before + game_bytes(a_content.size()));
+    const auto all_free = static_cast<std::int32_t>(free_bytes());
+    ASSERT_EQ(allocate("C", all_free), 0u);
+    const std::int32_t c_file = file_number();
+    ASSERT_EQ(write_file(c_file, 0, pattern(static_cast<std::size_t>(all_free), 9)), 0u);
+    expect_file(1, b_content);
+
+    // Deleting B leaves the new file as it was written.
+    ASSERT_EQ(remove("B"), 0u);
+    ASSERT_EQ(read_file(c_file, 0, all_free), 0u);
+    EXPECT_EQ(read_back(all_free), pattern(static_cast<std::size_t>(all_free), 9));
+}
+
+INSTANTIATE_TEST_SUITE_P(Indexes, PakDamagedIndexTest, testing::ValuesIn(damaged_indexes),
+                         [](const testing::TestParamInfo<DamagedIndex>& info) { return "Case" + std::to_string(info.index); });
+
+// A sound index loads without a word and its file is not set aside.
+TEST_F(PakTest, ASoundImageIsNeitherReportedNorSetAside) {
+    HandMadeImage image(1);
+    image.add_file(0, "A", {0x0005, 0x0007}, 0x20);
+    write_file_bytes(pak_path(), image.bytes());
+
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(init(), 0u);
+    ASSERT_EQ(allocate("B", 1), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(read_file_bytes(vexo::backup_path_of(pak_path())), image.bytes());
 }
 
 TEST_F(PakTest, AFailedReplaceTellsTheGameAndKeepsThePreviousFile) {
@@ -153,9 +235,9 @@ TEST_F(PakTest, AFailedReplaceTellsTheGameAndKeepsThePreviousFile) {
 
     vexo::set_safe_write_hook([](vexo::SafeWriteStep step) { return step != vexo::SafeWriteStep::Replace; });
     testing::internal::CaptureStderr();
-    EXPECT_EQ(allocate("SECOND", 256), static_cast<std::uint32_t>(varkon::pfs_controller_failure));
-    EXPECT_EQ(write_file(0, 0, pattern(256, 3)), static_cast<std::uint32_t>(varkon::pfs_controller_failure));
-    EXPECT_EQ(remove("FIRST"), static_cast<std::uint32_t>(varkon::pfs_controller_failure));
+    EXPECT_EQ(allocate("SECOND", 256), static_cast<std::uint32_t>(ostrel::pfs_result::controller_failure));
+    EXPECT_EQ(write_file(0, 0, pattern(256, 3)), static_cast<std::uint32_t>(ostrel::pfs_result::controller_failure));
+    EXPECT_EQ(remove("FIRST"), static_cast<std::uint32_t>(ostrel::pfs_result::controller_failure));
     EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("[pak] could not replace " + pak_path().string() + ": "));
 
     EXPECT_EQ(read_file_bytes(pak_path()), saved);
@@ -178,7 +260,7 @@ TEST_F(PakTest, AFailedTemporaryWriteTellsTheGameAndKeepsThePreviousFile) {
     fs::create_directories(vexo::temp_path_of(pak_path(), ".tmp"));
 
     testing::internal::CaptureStderr();
-    EXPECT_EQ(write_file(0, 0, pattern(256, 3)), static_cast<std::uint32_t>(varkon::pfs_controller_failure));
+    EXPECT_EQ(write_file(0, 0, pattern(256, 3)), static_cast<std::uint32_t>(ostrel::pfs_result::controller_failure));
     EXPECT_THAT(testing::internal::GetCapturedStderr(),
                 HasSubstr("[pak] could not write " + vexo::temp_path_of(pak_path(), ".tmp").string() + "\n"));
     EXPECT_EQ(read_file_bytes(pak_path()), saved);
@@ -216,7 +298,7 @@ TEST_P(PakUnusableFileTest, IsKeptAsideBeforeAFreshPakIsSavedInItsPlace) {
     ASSERT_EQ(allocate("NEW", 1), 0u);
     fs::path aside = pak_path();
     aside += ".damaged";
-    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("kept the unusable " + pak_path().string() + " as " + aside.string()));
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("kept the damaged " + pak_path().string() + " as " + aside.string()));
     EXPECT_EQ(read_file_bytes(aside), file.bytes);
     EXPECT_EQ(fs::file_size(pak_path()), bank);
     EXPECT_FALSE(fs::exists(vexo::backup_path_of(pak_path()))) << "the unusable file is not made the backup";
@@ -261,6 +343,31 @@ TEST_F(PakTest, AnUnusableFileFallsBackToItsBackup) {
     fs::path aside = pak_path();
     aside += ".damaged";
     EXPECT_EQ(read_file_bytes(aside), pattern(100, 0));
+}
+
+// With the pak file missing, a ".bak" that cannot be used as it is would be replaced by
+// the second save (the first save's image becomes the ".bak"): it is set aside first.
+TEST_F(PakTest, AnUnusableOrDamagedBackupIsKeptAside) {
+    HandMadeImage looping(1);
+    looping.add_file(0, "LOOP", {0x0005, 0x0006}, 0x20);
+    looping.set_index(0x0006, 0x0005);
+    const UnusableFile backups[] = {{"an unusable backup", pattern(100, 0)}, {"a damaged backup", looping.bytes()}};
+    for (const UnusableFile& backup : backups) {
+        SCOPED_TRACE(backup.what);
+        write_file_bytes(vexo::backup_path_of(pak_path()), backup.bytes);
+        const testkit::ChildResult run = testkit::run_in_child([&] {
+            const bool saved = init() == 0 && allocate("FIRST", 1) == 0 && allocate("SECOND", 1) == 0;
+            std::exit(saved ? 0 : 3);
+        });
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        fs::path aside = vexo::backup_path_of(pak_path());
+        aside += ".damaged";
+        EXPECT_THAT(run.err, HasSubstr("kept the damaged " + vexo::backup_path_of(pak_path()).string() + " as " + aside.string()));
+        EXPECT_EQ(read_file_bytes(aside), backup.bytes);
+        EXPECT_EQ(fs::file_size(vexo::backup_path_of(pak_path())), bank) << "the first save's image";
+        fs::remove_all(saves_folder());
+    }
 }
 
 TEST_F(PakTest, SavesLandInTheTargetOfALinkedPak) {

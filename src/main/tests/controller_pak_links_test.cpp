@@ -9,6 +9,7 @@
 
 #include "controller_pak.hpp"
 #include "controller_pak_fixture.hpp"
+#include "ostrel/records/controller_pak.hpp"
 
 namespace {
 
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 using testing::AllOf;
 using testing::HasSubstr;
 
-constexpr std::uint32_t failure = static_cast<std::uint32_t>(varkon::pfs_controller_failure);
+constexpr std::uint32_t failure = static_cast<std::uint32_t>(ostrel::pfs_result::controller_failure);
 
 class PakLinkTest : public PakTest {
 protected:

@@ -22,21 +22,21 @@ TEST_F(PakTest, AFirstStartSeesAnEmptyFormattedPakAndWritesNothing) {
     EXPECT_EQ(u32_at(pfs + ostrel::os_pfs::status), 1u);
     EXPECT_EQ(u32_at(pfs + ostrel::os_pfs::queue), queue);
     EXPECT_EQ(u32_at(pfs + ostrel::os_pfs::channel), 0u);
-    EXPECT_EQ(u32_at(pfs + varkon::os_pfs_pak::dir_size), 16u);
-    EXPECT_EQ(u32_at(pfs + varkon::os_pfs_pak::inode_table), 8u);
-    EXPECT_EQ(u32_at(pfs + varkon::os_pfs_pak::minode_table), 16u);
-    EXPECT_EQ(u32_at(pfs + varkon::os_pfs_pak::dir_table), 24u);
-    EXPECT_EQ(u32_at(pfs + varkon::os_pfs_pak::inode_start_page), 5u);
-    EXPECT_EQ(u8_at(pfs + varkon::os_pfs_pak::banks), 1u);
+    EXPECT_EQ(u32_at(pfs + ostrel::os_pfs::dir_size), 16u);
+    EXPECT_EQ(u32_at(pfs + ostrel::os_pfs::inode_table), 8u);
+    EXPECT_EQ(u32_at(pfs + ostrel::os_pfs::minode_table), 16u);
+    EXPECT_EQ(u32_at(pfs + ostrel::os_pfs::dir_table), 24u);
+    EXPECT_EQ(u32_at(pfs + ostrel::os_pfs::inode_start_page), 5u);
+    EXPECT_EQ(u8_at(pfs + ostrel::os_pfs::banks), 1u);
     EXPECT_EQ(u8_at(pfs + ostrel::os_pfs::activebank), 0u);
     // Label 0x81, 1, 2, ...; ID: repaired, random 0x52A92000 + channel, device 1, one
     // bank, and the checksum pair of its first fourteen words.
-    EXPECT_EQ(u8_at(pfs + varkon::os_pfs_pak::label), 0x81u);
-    EXPECT_EQ(u8_at(pfs + varkon::os_pfs_pak::label + 31), 31u);
-    EXPECT_EQ(u32_at(pfs + varkon::os_pfs_pak::id), 0xFFFFFFFFu);
-    EXPECT_EQ(u32_at(pfs + varkon::os_pfs_pak::id + 4), 0x52A92000u);
-    EXPECT_EQ(u32_at(pfs + varkon::os_pfs_pak::id + 0x18), 0x00010100u);
-    EXPECT_EQ(u32_at(pfs + varkon::os_pfs_pak::id + 0x1C), 0x73A88C4Au);
+    EXPECT_EQ(u8_at(pfs + ostrel::os_pfs::label), 0x81u);
+    EXPECT_EQ(u8_at(pfs + ostrel::os_pfs::label + 31), 31u);
+    EXPECT_EQ(u32_at(pfs + ostrel::os_pfs::id), 0xFFFFFFFFu);
+    EXPECT_EQ(u32_at(pfs + ostrel::os_pfs::id + 4), 0x52A92000u);
+    EXPECT_EQ(u32_at(pfs + ostrel::os_pfs::id + 0x18), 0x00010100u);
+    EXPECT_EQ(u32_at(pfs + ostrel::os_pfs::id + 0x1C), 0x73A88C4Au);
 
     EXPECT_EQ(free_bytes(), empty_pak_free_bytes);
     EXPECT_FALSE(fs::exists(pak_path()));
@@ -77,12 +77,12 @@ TEST_F(PakTest, AWrittenFileReadsBackAndIsDescribed) {
     EXPECT_EQ(fs::file_size(pak_path()), 32768u);
 
     ASSERT_EQ(file_state(file), 0u);
-    EXPECT_EQ(u32_at(state_out + varkon::os_pfs_state::file_size), 768u);
-    EXPECT_EQ(u32_at(state_out + varkon::os_pfs_state::game_code), game_code);
-    EXPECT_EQ(u16_at(state_out + varkon::os_pfs_state::company_code), company);
-    EXPECT_EQ(u8_at(state_out + varkon::os_pfs_state::extension), 'A');
-    EXPECT_EQ(u8_at(state_out + varkon::os_pfs_state::name), 'G');
-    EXPECT_EQ(u8_at(state_out + varkon::os_pfs_state::name + 4), 'T');
+    EXPECT_EQ(u32_at(state_out + ostrel::os_pfs_state::file_size), 768u);
+    EXPECT_EQ(u32_at(state_out + ostrel::os_pfs_state::game_code), game_code);
+    EXPECT_EQ(u16_at(state_out + ostrel::os_pfs_state::company_code), company);
+    EXPECT_EQ(u8_at(state_out + ostrel::os_pfs_state::extension), 'A');
+    EXPECT_EQ(u8_at(state_out + ostrel::os_pfs_state::name), 'G');
+    EXPECT_EQ(u8_at(state_out + ostrel::os_pfs_state::name + 4), 'T');
     EXPECT_EQ(file_state(1), 5u);
     EXPECT_EQ(file_state(16), 5u);
     EXPECT_EQ(file_state(-1), 5u);

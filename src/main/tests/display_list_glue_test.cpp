@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "display_list_glue.hpp"
+#include "game/variables.hpp"
 #include "lumora/extended_commands.hpp"
 #include "ostrel/renderer/renderer.hpp"
 #include "testkit/game_test.hpp"
@@ -24,7 +25,7 @@ class DisplayListGlue : public testkit::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        varkon::select_dl_opcodes(testkit::game_display_list_pointer, true);
+        varkon::select_dl_opcodes(game::variables::display_list_pointer, true);
         capture_display_list();
     }
 
@@ -35,14 +36,14 @@ protected:
         ostrel::renderer::set_graphics_config(config);
     }
 
-    std::uint32_t write_position() { return u32_at(testkit::game_display_list_pointer); }
+    std::uint32_t write_position() { return u32_at(game::variables::display_list_pointer); }
 
     // Appends a command as the game's drawing would.
     std::uint32_t emit(std::uint32_t w0, std::uint32_t w1) {
         const std::uint32_t at = write_position();
         put_u32(at, w0);
         put_u32(at + 4, w1);
-        put_u32(testkit::game_display_list_pointer, at + 8);
+        put_u32(game::variables::display_list_pointer, at + 8);
         return at;
     }
 
@@ -166,7 +167,7 @@ TEST_F(DisplayListGlue, TheListEndIsFoundThroughABranchAndItsCallBack) {
     emit(0xDE000000, branch + 8);                        // the call back to after the branch
     emit(end_list, 0);
     // The write position in the middle of a command: only the walk can find the end.
-    put_u32(testkit::game_display_list_pointer, write_position() + 4);
+    put_u32(game::variables::display_list_pointer, write_position() + 4);
     varkon::varkon_dl_frame_end(rdram);
     EXPECT_EQ(u32_at(bar), 0u);
 }
@@ -176,7 +177,7 @@ TEST_F(DisplayListGlue, AListWhoseEndCannotBeFoundIsLeftAlone) {
     varkon::varkon_dl_reserve_header(rdram);
     emit(scissor_w0(0, 0), fields(1276, 956));
     const std::uint32_t bar = emit(0xF6000000 | fields(4, 956), 0);
-    put_u32(testkit::game_display_list_pointer, write_position() + 4);
+    put_u32(game::variables::display_list_pointer, write_position() + 4);
     varkon::varkon_dl_frame_end(rdram);
     EXPECT_NE(u32_at(bar), 0u);
 }
@@ -211,7 +212,7 @@ TEST_F(DisplayListGlue, WriteAddressesOutsideConsoleMemoryAreNeverTouched) {
     configure(true, true);
     // A frame whose list pointer names unmapped memory: nothing is read or written there.
     for (std::uint32_t bad : {0x00001000u, 0x7FFFFFF8u, 0x9FFFFFF8u}) {
-        put_u32(testkit::game_display_list_pointer, bad);
+        put_u32(game::variables::display_list_pointer, bad);
         varkon::varkon_dl_reserve_header(rdram);
         EXPECT_EQ(write_position(), bad);
         varkon::varkon_dl_track_camera(rdram, bad);

@@ -7,9 +7,6 @@
 
 namespace testkit {
 
-// The game's display-list pointer: the word holding the address of the next free slot.
-inline constexpr std::uint32_t game_display_list_pointer = 0x80138230;
-
 struct DisplayListCommand {
     std::uint32_t w0 = 0;
     std::uint32_t w1 = 0;

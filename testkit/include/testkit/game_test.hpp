@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "game/variables.hpp"
 #include "testkit/display_list.hpp"
 #include "testkit/fakes.hpp"
 #include "testkit/rdram_test.hpp"
@@ -50,7 +51,7 @@ protected:
 
     // Points the display-list pointer (by default the game's) at a buffer.
     DisplayListCapture capture_display_list(std::uint32_t buffer = display_list_buffer,
-                                            std::uint32_t pointer = game_display_list_pointer);
+                                            std::uint32_t pointer = game::variables::display_list_pointer);
 
     MipsContext ctx{};
 

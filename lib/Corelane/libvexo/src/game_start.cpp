@@ -5,6 +5,7 @@
 #include "ostrel/errors.hpp"
 #include "ostrel/init.hpp"
 #include "ostrel/threads.hpp"
+#include "vexo/boot_words.hpp"
 #include "vexo/games.hpp"
 #include "vexo/heap.hpp"
 #include "vexo/lifecycle.hpp"
@@ -23,7 +24,6 @@ namespace {
 // The boot copy: the first MiB of game code, from cartridge offset 0x1000.
 constexpr std::uint32_t boot_code_rom_offset = 0x1000;
 constexpr std::uint32_t boot_code_size = 0x100000;
-constexpr std::uint32_t patch_data_address = 0x80801000;
 constexpr std::uint32_t mod_load_address = 0x81000000;
 
 // What the console's boot code leaves for the game.
@@ -32,10 +32,10 @@ struct BootWord {
     std::uint32_t value;
 };
 constexpr BootWord boot_words[] = {
-    {0x80000300, 1},           // TV type
-    {0x80000308, 0xB0000000},  // cartridge base
-    {0x8000030C, 0},           // reset type
-    {0x80000318, 0x00800000},  // memory size
+    {boot_word::tv_type, 1},
+    {boot_word::cartridge_base, 0xB0000000},
+    {boot_word::reset_type, 0},
+    {boot_word::memory_size, 0x00800000},
 };
 
 std::atomic<bool> entry_reached{false};
@@ -123,7 +123,7 @@ bool run_game(std::uint8_t* rdram, MipsContext* ctx) {
     overlays::init_overlays();
     overlays::load_overlays(boot_code_rom_offset, entry_address, boot_code_size);
     copy_rom_to_rdram(rdram, game->entry_vram, cartridge_bus_base + boot_code_rom_offset, boot_code_size);
-    overlays::load_patch_data(rdram, patch_data_address);
+    overlays::load_patch_data(rdram, overlays::patch_section_vram);
 
     ctx->odd_fpr_base = reinterpret_cast<std::uint8_t*>(&ctx->fpr[0]) + 4;
     ctx->fpu_64bit_mode = 0;

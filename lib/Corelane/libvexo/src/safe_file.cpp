@@ -34,23 +34,13 @@ bool exists_as_anything(const fs::path& path) {
     return fs::symlink_status(path, error).type() != fs::file_type::not_found;
 }
 
-fs::path free_damaged_name(const fs::path& file) {
-    for (int n = 1; n <= max_damaged_names; ++n) {
-        const fs::path aside = with_suffix(file, n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n));
-        if (!exists_as_anything(aside)) return aside;
-    }
-    return {};
-}
-
 // Renames a file its readers refuse out of the way, so that it never becomes the ".bak".
 bool keep_damaged_aside(const fs::path& file) {
     if (!step_allowed(SafeWriteStep::KeepDamagedAside)) return false;
-    const fs::path aside = free_damaged_name(file);
-    std::error_code error;
-    if (!aside.empty()) fs::rename(file, aside, error);
-    if (aside.empty() || error) {
-        std::fprintf(stderr, "Not replacing the damaged %s: it cannot be kept aside (%s)\n", file.c_str(),
-                     aside.empty() ? "no free name" : error.message().c_str());
+    std::string why_not;
+    const fs::path aside = move_damaged_aside(file, why_not);
+    if (aside.empty()) {
+        std::fprintf(stderr, "Not replacing the damaged %s: it cannot be kept aside (%s)\n", file.c_str(), why_not.c_str());
         return false;
     }
     std::fprintf(stderr, "Kept the damaged %s as %s; its backup stays as it was\n", file.c_str(), aside.c_str());
@@ -68,6 +58,20 @@ bool keep_previous_version(const fs::path& file, const FileCheck& reads_as_good)
 }
 
 }  // namespace
+
+fs::path move_damaged_aside(const fs::path& file, std::string& why_not) {
+    for (int n = 1; n <= max_damaged_names; ++n) {
+        const fs::path aside = with_suffix(file, n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n));
+        if (exists_as_anything(aside)) continue;
+        std::error_code error;
+        fs::rename(file, aside, error);
+        if (!error) return aside;
+        why_not = error.message();
+        return {};
+    }
+    why_not = "no free name";
+    return {};
+}
 
 void set_safe_write_hook(SafeWriteHook hook) { safe_write_hook.store(hook); }
 

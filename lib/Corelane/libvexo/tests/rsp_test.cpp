@@ -15,7 +15,6 @@ using vexo::rsp::dmem;
 using vexo::rsp::dmem_size;
 
 constexpr std::uint32_t task_address = 0x80200000;
-constexpr std::uint32_t audio_task_type = 2;
 
 // What the fake microcode saw and what it answers.
 struct UcodeCall {
@@ -44,7 +43,7 @@ std::int32_t marking_ucode(std::uint8_t* rdram, std::uint32_t ucode) {
 
 vexo::rsp::UcodeFunction audio_only_lookup(const ostrel::OSTask* task) {
     looked_up_type = task->type;
-    return task->type == audio_task_type ? fake_ucode : nullptr;
+    return task->type == ostrel::task_type_audio ? fake_ucode : nullptr;
 }
 
 class RspTaskTest : public testkit::RdramTest {
@@ -79,7 +78,7 @@ std::uint8_t dmem_byte(const std::vector<std::uint8_t>& memory, std::uint32_t ad
 
 TEST_F(RspTaskTest, LoadsTheTaskAndItsDataIntoDmemAndRunsTheMicrocode) {
     // The low three bits and the top byte of ucode_data are dropped: data at physical 0x110B58.
-    ostrel::OSTask* task = put_task(audio_task_type, 0x80001234, 0x80110B5C);
+    ostrel::OSTask* task = put_task(ostrel::task_type_audio, 0x80001234, 0x80110B5C);
     const std::vector<std::uint8_t> data = put_data(0x80110B58);
 
     EXPECT_TRUE(vexo::rsp::run_task(rdram, task));
@@ -108,7 +107,7 @@ TEST_F(RspTaskTest, ATaskWithoutMicrocodeIsReportedAndLeavesDmemAlone) {
 }
 
 TEST_F(RspTaskTest, AnyExitReasonButOneIsAFailure) {
-    ostrel::OSTask* task = put_task(audio_task_type, 0x80001234, 0x80110B58);
+    ostrel::OSTask* task = put_task(ostrel::task_type_audio, 0x80001234, 0x80110B58);
     for (const std::int32_t reason : {0, 3, -1}) {
         exit_reason = reason;
         testing::internal::CaptureStderr();
@@ -120,7 +119,7 @@ TEST_F(RspTaskTest, AnyExitReasonButOneIsAFailure) {
 
 TEST_F(RspTaskTest, TheGapBetweenDataAndTaskKeepsWhatTheLastTaskLeft) {
     vexo::rsp::set_ucode_lookup({[](const ostrel::OSTask*) -> vexo::rsp::UcodeFunction { return marking_ucode; }});
-    ostrel::OSTask* task = put_task(audio_task_type, 0x80001234, 0x80110B58);
+    ostrel::OSTask* task = put_task(ostrel::task_type_audio, 0x80001234, 0x80110B58);
     put_data(0x80110B58);
     ASSERT_TRUE(vexo::rsp::run_task(rdram, task));
 
@@ -132,7 +131,7 @@ TEST_F(RspTaskTest, TheGapBetweenDataAndTaskKeepsWhatTheLastTaskLeft) {
 
 TEST_F(RspTaskTest, WithoutARegisteredLookupNoTaskRuns) {
     vexo::rsp::set_ucode_lookup({nullptr});
-    ostrel::OSTask* task = put_task(audio_task_type, 0x80001234, 0x80110B58);
+    ostrel::OSTask* task = put_task(ostrel::task_type_audio, 0x80001234, 0x80110B58);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(vexo::rsp::run_task(rdram, task));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "No registered RSP ucode for 2 (returned `nullptr`)\n");

@@ -147,7 +147,7 @@ TEST_F(RuntimeStart, GameOptionStartsTheGameAndAnExitRequestEndsTheStartWithItsT
             << "boot copy at +" << offset;
     }
     for (std::size_t i = 0; i < start_test::patch_data().size(); ++i) {
-        EXPECT_EQ(vexo::load_u8(rdram, start_test::patch_data_address + static_cast<std::uint32_t>(i)),
+        EXPECT_EQ(vexo::load_u8(rdram, vexo::overlays::patch_section_vram + static_cast<std::uint32_t>(i)),
                   start_test::patch_data()[i]);
     }
     for (std::uint32_t offset : {0u, 0x100u, 0xFFFCu}) {

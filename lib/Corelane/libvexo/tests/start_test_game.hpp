@@ -25,8 +25,6 @@ inline constexpr std::uint32_t mapped_size = 0x10000;
 inline constexpr std::uint32_t boot_function_vram = 0x80000500;
 inline constexpr std::uint32_t mapped_function_vram = 0x00400100;
 
-inline constexpr std::uint32_t patch_data_address = 0x80801000;
-
 // The image: 0x180000 bytes, internal name "VARKON3".
 const std::vector<std::uint8_t>& cartridge_image();
 // The big-endian word of the image at a cartridge offset.

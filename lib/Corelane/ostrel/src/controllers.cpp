@@ -30,11 +30,11 @@ bool write_port_status(std::uint8_t* rdram, std::uint32_t status_array, std::uin
 }
 
 std::int32_t set_motor(std::uint8_t* rdram, std::uint32_t pfs, bool on) {
-    if ((vexo::load_s32(rdram, pfs + os_pfs::status) & pfs_status_motor_initialised) == 0) return motor_invalid;
+    if ((vexo::load_s32(rdram, pfs + os_pfs::status) & pfs_status_motor_initialised) == 0) return pfs_result::invalid;
     if (const auto rumble = input_callbacks().set_controller_rumble) {
         rumble(static_cast<std::uint32_t>(vexo::load_s32(rdram, pfs + os_pfs::channel)), on);
     }
-    return motor_ok;
+    return pfs_result::ok;
 }
 
 }  // namespace
@@ -77,8 +77,12 @@ void map_stick(float x, float y, std::int8_t& stick_x, std::int8_t& stick_y) {
 
 void get_controller_read_data(ControllerPad (&pads)[controller_ports]) {
     const auto read_controller = input_callbacks().read_controller;
-    for (std::uint32_t port = 0; port < controller_count; ++port) {
+    for (std::uint32_t port = 0; port < controller_ports; ++port) {
         ControllerPad& pad = pads[port];
+        if (port >= controller_count) {
+            pad.error = cont_error_no_response;
+            continue;
+        }
         std::uint16_t buttons = 0;
         float x = 0.0f;
         float y = 0.0f;
@@ -112,13 +116,13 @@ std::int32_t init_motor(std::uint8_t* rdram, std::uint32_t queue, std::uint32_t 
     vexo::store_u32(rdram, pfs + os_pfs::status, 0);
 
     const auto query_device = input_callbacks().query_device;
-    if (query_device == nullptr) return motor_controller_failure;
+    if (query_device == nullptr) return pfs_result::controller_failure;
     const input::DeviceInfo device = query_device(static_cast<std::uint32_t>(channel));
-    if (device.connected_device != 1) return motor_controller_failure;
-    if (device.connected_pak == 0) return motor_no_pak;
-    if (device.connected_pak != 1) return motor_wrong_device;
+    if (device.connected_device != 1) return pfs_result::controller_failure;
+    if (device.connected_pak == 0) return pfs_result::no_pak;
+    if (device.connected_pak != 1) return pfs_result::wrong_device;
     vexo::store_u32(rdram, pfs + os_pfs::status, static_cast<std::uint32_t>(pfs_status_motor_initialised));
-    return motor_ok;
+    return pfs_result::ok;
 }
 
 std::int32_t start_motor(std::uint8_t* rdram, std::uint32_t pfs) { return set_motor(rdram, pfs, true); }

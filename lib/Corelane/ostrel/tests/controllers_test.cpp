@@ -199,13 +199,23 @@ TEST_F(ControllersTest, APortThatDoesNotAnswerKeepsItsPadEntryInRdram) {
     }
 }
 
-TEST_F(ControllersTest, NoPortIsReadBeforeInit) {
+// Before osContInit no port is read, and every port reads as absent whatever the
+// records held (the replacement's records are uninitialised stack memory): the game's
+// pad array keeps its contents.
+TEST_F(ControllersTest, BeforeInitEveryPortIsAbsent) {
     host_ports[0] = {controller, true, 0x0001, 0.0f, 0.0f};
+    for (std::uint32_t i = 0; i < controller_ports * ostrel::cont_pad::size; ++i) put_u8(pad_array + i, 0xC3);
+
     ControllerPad pads[controller_ports];
-    for (ControllerPad& pad : pads) pad = {0xAAAA, 11, 22, 33};
+    for (ControllerPad& pad : pads) pad = {0xAAAA, 11, 22, 0};
     ostrel::get_controller_read_data(pads);
+    ostrel::store_controller_read_data(rdram, pad_array, pads);
+
     EXPECT_TRUE(ports_read.empty());
-    for (const ControllerPad& pad : pads) EXPECT_EQ(pad.error, 33);
+    for (const ControllerPad& pad : pads) EXPECT_EQ(pad.error, ostrel::cont_error_no_response);
+    for (std::uint32_t i = 0; i < controller_ports * ostrel::cont_pad::size; ++i) {
+        EXPECT_EQ(u8_at(pad_array + i), 0xC3) << "pad array byte " << i;
+    }
 }
 
 TEST_F(ControllersTest, WithoutTheReadCallbackEveryPortFails) {

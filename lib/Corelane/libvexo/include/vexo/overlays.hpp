@@ -53,6 +53,9 @@ struct FunctionPosition {
 // Position of a section in the sorted table that stands for the manual patch symbols.
 inline constexpr std::uint16_t manual_patch_section = 0xFFFE;
 
+// Where the game start loads the patch data: the game address of the patch section.
+inline constexpr std::uint32_t patch_section_vram = 0x80801000;
+
 // Registration, before the runtime starts.
 void register_sections(const SectionTable& sections, const OverlayIndexTable& overlay_indices);
 void register_patches(const void* data, std::size_t size, const SectionRecord* sections, std::size_t count);

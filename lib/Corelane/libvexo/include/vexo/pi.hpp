@@ -13,11 +13,6 @@ inline constexpr std::uint32_t pi_save_memory_base = 0x08000000;
 
 // The cartridge handle osCartRomInit fills (an OSPiHandle).
 inline constexpr std::uint32_t cartridge_handle_address = 0x80800000;
-namespace os_pi_handle {
-inline constexpr std::uint32_t type = 0x04;         // u8
-inline constexpr std::uint32_t domain = 0x09;       // u8
-inline constexpr std::uint32_t baseAddress = 0x0C;  // u32
-}  // namespace os_pi_handle
 
 // One PI transfer. Direction 0 moves from the device to RDRAM, anything else from RDRAM
 // to the device. Posts message 0 to `queue` (source PI) when done.

@@ -55,6 +55,11 @@ bool finalize_temp_file(const std::filesystem::path& path, const FileCheck& read
 bool finalize_temp_file(const std::filesystem::path& path, std::ofstream& written, const FileCheck& reads_as_good,
                         std::string_view temp_suffix = default_temp_suffix);
 
+// Renames a file that its readers refuse to the first free name of ".damaged",
+// ".damaged-2", … ".damaged-100" beside it. The new name, or an empty path with `why_not`
+// saying why the file could not be moved.
+std::filesystem::path move_damaged_aside(const std::filesystem::path& file, std::string& why_not);
+
 // Opens the ".bak" beside the path's write target for reading with `mode`.
 std::ifstream open_backup_for_reading(const std::filesystem::path& path,
                                       std::ios_base::openmode mode = std::ios_base::in);

@@ -1,5 +1,6 @@
 // Replacements of the console library's cartridge and PI functions.
 
+#include "ostrel/records/pi_handle.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -8,11 +9,11 @@
 namespace game {
 
 GAME_FUNCTION(osCartRomInit) {
-    using namespace vexo::os_pi_handle;
+    namespace field = ostrel::os_pi_handle;
     constexpr std::uint32_t handle = vexo::cartridge_handle_address;
-    vexo::store_u8(rdram, handle + type, 0);
-    vexo::store_u8(rdram, handle + domain, 0);
-    vexo::store_u32(rdram, handle + baseAddress, 0xB0000000);
+    vexo::store_u8(rdram, handle + field::type, 0);
+    vexo::store_u8(rdram, handle + field::domain, 0);
+    vexo::store_u32(rdram, handle + field::base_address, 0xB0000000);
     vexo::return_s32(ctx, static_cast<std::int32_t>(handle));
 }
 

@@ -6,32 +6,9 @@
 #include <semaphore>
 
 #include "ostrel/callbacks.hpp"
+#include "ostrel/records/task.hpp"
 
 namespace ostrel {
-
-// The game's task record. RDRAM holds words in host order, so a host pointer into RDRAM
-// reads the record directly.
-struct OSTask {
-    std::uint32_t type;
-    std::uint32_t flags;
-    std::uint32_t ucode_boot;
-    std::uint32_t ucode_boot_size;
-    std::uint32_t ucode;
-    std::uint32_t ucode_size;
-    std::uint32_t ucode_data;
-    std::uint32_t ucode_data_size;
-    std::uint32_t dram_stack;
-    std::uint32_t dram_stack_size;
-    std::uint32_t output_buff;
-    std::uint32_t output_buff_size;
-    std::uint32_t data_ptr;
-    std::uint32_t data_size;
-    std::uint32_t yield_data_ptr;
-    std::uint32_t yield_data_size;
-};
-static_assert(sizeof(OSTask) == 0x40);
-
-inline constexpr std::uint32_t task_type_graphics = 1;
 
 // Graphics tasks are copied at once and queued for the Gfx thread; other tasks are
 // queued by address and read when they run.
