@@ -11,6 +11,7 @@
 #include "ostrel/messages.hpp"
 #include "ostrel/threads.hpp"
 #include "ostrel/time.hpp"
+#include "platform/signal_stack.hpp"
 #include "platform/time.hpp"
 #include "saturating.hpp"
 #include "vexo/lifecycle.hpp"
@@ -83,6 +84,7 @@ std::int32_t set_timer(std::uint8_t* rdram, std::uint32_t timer, std::uint64_t c
 }
 
 void timer_thread_func(std::uint8_t* rdram) {
+    const platform::AlternateSignalStack signal_stack;
     set_native_thread_name("Timer Thread");
     set_native_thread_priority(3);
 

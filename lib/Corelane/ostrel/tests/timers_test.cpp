@@ -217,7 +217,8 @@ TEST_F(TimerTest, CountdownsTooLongToReachNeverFire) {
     constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
     const std::uint64_t before = ostrel::get_time();
     ostrel::set_timer(rdram, timer_a, thirteen_years, 0, ring->address(), 1);
-    ostrel::set_timer(rdram, timer_b, max - 300 * counts_per_ms, 0, ring->address(), 2);
+    ASSERT_GT(before, 0u);
+    ostrel::set_timer(rdram, timer_b, max - before + 1, 0, ring->address(), 2);  // now + countdown passes 2^64
     ostrel::set_timer(rdram, timer_c, 0, max, ring->address(), 3);
     ostrel::set_timer(rdram, timer_d, 1, max, ring->address(), 4);  // fires once, then never again
     arm(timer_e, 100, 0, 5);
