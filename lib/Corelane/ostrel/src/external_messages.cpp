@@ -73,7 +73,15 @@ bool deliver_waiting_messages(std::uint8_t* rdram) {
     return placed;
 }
 
-void post(const QueuedMessage& message) { external_queue().enqueue(own_producer(), message); }
+void post(const QueuedMessage& message) {
+    moodycamel::ProducerToken& producer = own_producer();
+    // A producer that could not be made (no memory) leaves the plain post.
+    if (producer.valid()) {
+        external_queue().enqueue(producer, message);
+    } else {
+        external_queue().enqueue(message);
+    }
+}
 
 }  // namespace
 

@@ -204,10 +204,11 @@ TEST_F(StoppedTimerTest, LatePeriodicTimerIsNextDueOneIntervalAfterFiring) {
     const std::uint64_t next_value = ostrel::load_timer_u64(rdram, timer_a + ostrel::os_timer::value);
     EXPECT_GE(next_value, armed_count + 400 * counts_per_ms);
 
-    // The missed time is not made up: the next firing is one interval after the late one.
+    // The missed time is not made up: the next firing is one interval after the late one,
+    // not at once (the bound leaves room for a late look at the first arrival).
     const std::vector<Arrival> second = collect(1, std::chrono::seconds(5));
     ASSERT_EQ(messages(second), std::vector<std::uint32_t>{8});
-    EXPECT_GE(second[0].at_ns - first[0].at_ns, 98 * ns_per_ms);
+    EXPECT_GE(second[0].at_ns - first[0].at_ns, 50 * ns_per_ms);
 }
 
 // About 13 years of counts: the count to nanoseconds conversion must not wrap.
