@@ -3,8 +3,10 @@
 //    (one round trip is two hand-offs and two message copies);
 //  - a host thread's post reaching a game thread blocked in a receive, woken through the
 //    idle thread's wait for external messages, and its answer back to the host.
-// The floor of both is a bare semaphore ping-pong between two host threads with the same
-// semaphore (spin count 10000) the hand-off uses.
+// Both are measured against a bare semaphore ping-pong between two host threads with the
+// same semaphore (spin count 10000) the hand-off uses: "ratio" is the figure over the bare
+// trip and "limit_us" the most it may take, 1.5 times the bare trip for the hand-off and
+// twice it for the host's post.
 
 #include <benchmark/benchmark.h>
 
@@ -163,26 +165,34 @@ private:
     std::thread partner_;  // last: it starts once the semaphores exist
 };
 
-// The floor the other figures are printed beside, measured once per run.
-double limit_microseconds() {
-    static const double limit = [] {
+constexpr double hand_off_limit_factor = 1.5;
+constexpr double host_post_limit_factor = 2.0;
+
+// The bare trip the other figures are measured against, once per run.
+double bare_trip_microseconds() {
+    static const double bare = [] {
         constexpr int round_trips = 200000;
         HostPingPong ping_pong;
         const Clock::time_point start = Clock::now();
         for (int i = 0; i < round_trips; ++i) ping_pong.round_trip();
         return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / round_trips;
     }();
-    return limit;
+    return bare;
+}
+
+void report_against_bare_trip(benchmark::State& state, double trip_us, double bare_us, double limit_factor) {
+    state.counters["us"] = trip_us;
+    state.counters["limit_us"] = bare_us * limit_factor;
+    state.counters["ratio"] = trip_us / bare_us;
 }
 
 void BM_BareSemaphoreRoundTrip(benchmark::State& state) {
-    const double limit = limit_microseconds();
     HostPingPong ping_pong;
     const Clock::time_point start = Clock::now();
     for (auto _ : state) ping_pong.round_trip();
     state.counters["us"] = std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
                            static_cast<double>(state.iterations());
-    state.counters["limit_us"] = limit;
+    state.counters["bare_us"] = bare_trip_microseconds();
 }
 BENCHMARK(BM_BareSemaphoreRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -190,7 +200,7 @@ BENCHMARK(BM_BareSemaphoreRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime
 // ping thread itself; "us" is the time of one round trip.
 void BM_GameThreadHandOffRoundTrip(benchmark::State& state) {
     start_game_threads();
-    const double limit = limit_microseconds();
+    const double bare = bare_trip_microseconds();
     double total_seconds = 0;
     for (auto _ : state) {
         ostrel::enqueue_external_message(control_queue, round_trips_per_batch, false, ostrel::MessageSource::Timer);
@@ -199,8 +209,8 @@ void BM_GameThreadHandOffRoundTrip(benchmark::State& state) {
         state.SetIterationTime(seconds);
         total_seconds += seconds;
     }
-    state.counters["us"] = total_seconds * 1e6 / (static_cast<double>(state.iterations()) * round_trips_per_batch);
-    state.counters["limit_us"] = limit;
+    const double trip = total_seconds * 1e6 / (static_cast<double>(state.iterations()) * round_trips_per_batch);
+    report_against_bare_trip(state, trip, bare, hand_off_limit_factor);
 }
 BENCHMARK(BM_GameThreadHandOffRoundTrip)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
@@ -208,16 +218,16 @@ BENCHMARK(BM_GameThreadHandOffRoundTrip)->Unit(benchmark::kMicrosecond)->UseManu
 // the host through a semaphore as soon as it runs again.
 void BM_HostPostToBlockedGameThread(benchmark::State& state) {
     start_game_threads();
-    const double limit = limit_microseconds();
+    const double bare = bare_trip_microseconds();
     std::uint32_t message = 0;
     const Clock::time_point start = Clock::now();
     for (auto _ : state) {
         ostrel::enqueue_external_message(answer_queue, message++, false, ostrel::MessageSource::SI);
         host().answered.wait();
     }
-    state.counters["us"] = std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
-                           static_cast<double>(state.iterations());
-    state.counters["limit_us"] = limit;
+    const double trip = std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
+                        static_cast<double>(state.iterations());
+    report_against_bare_trip(state, trip, bare, host_post_limit_factor);
 }
 BENCHMARK(BM_HostPostToBlockedGameThread)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

@@ -6,6 +6,7 @@
 
 #include "crash_report.hpp"
 #include "platform/crash.hpp"
+#include "platform/signal_stack.hpp"
 
 namespace varkon {
 
@@ -26,6 +27,7 @@ void print_thread_stack(long thread_id, const void* interrupted_at) {
 void start_stack_dump_thread(double seconds) { std::thread(stack_dump_thread, seconds).detach(); }
 
 void stack_dump_thread(double seconds) {
+    const platform::AlternateSignalStack signal_stack;
     if (seconds > 0) {
         const std::chrono::duration<double> delay(std::min(seconds, longest_delay_seconds));
         std::this_thread::sleep_until(std::chrono::steady_clock::now() +

@@ -13,6 +13,7 @@
 #include "platform/memory.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
+#include "platform/signal_stack.hpp"
 #include "platform/thread.hpp"
 #include "platform/time.hpp"
 
@@ -74,6 +75,35 @@ TEST(PlatformThread, FullNameIsKeptWhileTheHostSeesItShortened) {
     worker.join();
     EXPECT_EQ(full, "Lumora Shader Worker 12");
     EXPECT_EQ(host, "Lumora Shader W");
+}
+
+// Each thread has its own alternate stack for as long as the object lives; nested ones
+// give back what was there before.
+TEST(PlatformThread, AlternateSignalStackIsTheThreadsOwnUntilItEnds) {
+    platform::SignalStackInfo before, outer, inner, after_inner, after;
+    std::thread worker([&] {
+        before = platform::current_signal_stack();
+        {
+            const platform::AlternateSignalStack outer_stack;
+            ASSERT_TRUE(outer_stack.installed());
+            outer = platform::current_signal_stack();
+            {
+                const platform::AlternateSignalStack inner_stack;
+                inner = platform::current_signal_stack();
+            }
+            after_inner = platform::current_signal_stack();
+        }
+        after = platform::current_signal_stack();
+    });
+    worker.join();
+    EXPECT_NE(outer.base, before.base);
+    EXPECT_GE(outer.size, 64u * 1024);
+    EXPECT_NE(inner.base, outer.base);
+    EXPECT_EQ(after_inner.base, outer.base);
+    EXPECT_EQ(after_inner.size, outer.size);
+    EXPECT_EQ(after.base, before.base);
+    EXPECT_EQ(after.size, before.size);
+    EXPECT_NE(platform::current_signal_stack().base, outer.base) << "another thread's stack";
 }
 
 TEST(PlatformTime, SleepAdvancesTheMonotonicClock) {

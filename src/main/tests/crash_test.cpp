@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -15,8 +16,13 @@
 
 #include "crash_report.hpp"
 #include "crash_stack_dump.hpp"
+#include "ostrel/threads.hpp"
 #include "platform/crash.hpp"
+#include "platform/signal_stack.hpp"
 #include "testkit/child_process.hpp"
+#include "vexo/mips_context.hpp"
+#include "vexo/overlays.hpp"
+#include "vexo/rdram.hpp"
 
 namespace crash_probe {
 
@@ -105,6 +111,37 @@ TEST(CrashReport, AStackOverflowIsReported) {
     EXPECT_THAT(result.err, HasSubstr("Crash: signal SIGSEGV at 0x"));
     EXPECT_THAT(result.err, HasSubstr("  47 _ZN11crash_probe14recurse_deeperEi+0x"));
     EXPECT_THAT(result.err, Not(HasSubstr("  48 ")));
+}
+
+// Threads the program starts make their own alternate stack, as the runtime's do.
+TEST(CrashReport, AStackOverflowOnAnotherThreadIsReported) {
+    const testkit::ChildResult result = crash_in_child([] {
+        std::thread([] {
+            const platform::AlternateSignalStack signal_stack;
+            crash_probe::recurse_deeper(0);
+        }).join();
+    });
+    EXPECT_EQ(result.signal, SIGSEGV);
+    EXPECT_THAT(result.err, HasSubstr("Crash: signal SIGSEGV at 0x"));
+    EXPECT_THAT(result.err, HasSubstr("  47 _ZN11crash_probe14recurse_deeperEi+0x"));
+}
+
+__attribute__((noinline)) void overflow_game_thread(std::uint8_t*, MipsContext*) { crash_probe::recurse_deeper(0); }
+
+TEST(CrashReport, AStackOverflowOnAGameThreadIsReported) {
+    const testkit::ChildResult result = crash_in_child([] {
+        constexpr std::uint32_t entry = 0x80001000;
+        constexpr std::uint32_t thread = 0x80100000;
+        std::uint8_t* rdram = vexo::reserve_rdram();
+        vexo::overlays::init_overlays();
+        vexo::overlays::register_function(entry, overflow_game_thread);
+        ostrel::create_thread(rdram, thread, 1, entry, 0, 0x80800000, 10);
+        ostrel::start_thread(rdram, thread);  // from a host thread: it runs at once
+        for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    EXPECT_EQ(result.signal, SIGSEGV);
+    EXPECT_THAT(result.err, HasSubstr("Crash: signal SIGSEGV at 0x"));
+    EXPECT_THAT(result.err, HasSubstr("  47 _ZN11crash_probe14recurse_deeperEi+0x"));
 }
 
 TEST(CrashReport, AnAbortIsReportedOnce) {

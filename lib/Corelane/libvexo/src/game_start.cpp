@@ -5,6 +5,7 @@
 #include "ostrel/errors.hpp"
 #include "ostrel/init.hpp"
 #include "ostrel/threads.hpp"
+#include "platform/signal_stack.hpp"
 #include "vexo/boot_words.hpp"
 #include "vexo/games.hpp"
 #include "vexo/heap.hpp"
@@ -144,6 +145,7 @@ bool run_game(std::uint8_t* rdram, MipsContext* ctx) {
 }
 
 void game_start_thread_func(std::uint8_t* rdram, ostrel::renderer::WindowHandle window) {
+    const platform::AlternateSignalStack signal_stack;
     ostrel::set_native_thread_name("Game Start Thread");
     try {
         ostrel::init(rdram, window);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ostrel/errors.hpp"
+#include "platform/signal_stack.hpp"
 #include "vexo/data_folder.hpp"
 #include "vexo/file_names.hpp"
 #include "vexo/lifecycle.hpp"
@@ -75,6 +76,7 @@ void use_save_file(const std::filesystem::path& path) {
 }
 
 void run_saving_thread() {
+    const platform::AlternateSignalStack signal_stack;
     while (!exit_requested()) {
         int requests = 0;
         while (requests < max_requests_per_round && write_requests.try_acquire_for(request_wait)) ++requests;

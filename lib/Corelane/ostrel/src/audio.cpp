@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "ostrel/address.hpp"
 #include "ostrel/callbacks.hpp"
+#include "vexo/memory.hpp"
 
 namespace ostrel {
 
@@ -17,9 +19,8 @@ constexpr std::uint32_t bytes_per_frame = 4;  // 16-bit stereo
 constexpr std::uint32_t video_rate_hz = 60;
 
 bool playable(std::uint32_t addr, std::uint32_t size) {
-    const std::uint32_t physical = addr & 0x1FFFFFFF;
-    return addr >= 0x80000000 && addr <= 0xBFFFFFFF && physical <= audio_rdram_window &&
-           size <= audio_rdram_window - physical;
+    const std::uint32_t physical = virtual_to_physical(addr);
+    return is_direct_mapped(addr) && physical <= audio_rdram_window && size <= audio_rdram_window - physical;
 }
 
 }  // namespace
@@ -42,7 +43,9 @@ void queue_audio_buffer(std::uint8_t* rdram, std::uint32_t addr, std::uint32_t s
     const std::uint32_t sample_count = size / 2;
     const auto submit = audio_callbacks().submit_samples;
     if (sample_count == 0 || submit == nullptr) return;
-    submit(reinterpret_cast<const std::int16_t*>(rdram + (addr & 0x1FFFFFFF)), sample_count);
+    // The uncached view of a buffer is read through the cached one: both are the same memory.
+    const std::uint8_t* samples = vexo::host_ptr(rdram, physical_to_cached(virtual_to_physical(addr)));
+    submit(reinterpret_cast<const std::int16_t*>(samples), sample_count);
 }
 
 std::uint32_t get_remaining_audio_bytes() {

@@ -17,10 +17,26 @@ struct QueuedMessage {
     bool requeue;  // keep it for a later delivery when the ring is full
 };
 
+using ExternalQueue = moodycamel::BlockingConcurrentQueue<QueuedMessage>;
+
 // Never freed: host threads may still post while the process ends.
-moodycamel::BlockingConcurrentQueue<QueuedMessage>& external_queue() {
-    static auto* const queue = new moodycamel::BlockingConcurrentQueue<QueuedMessage>();
+ExternalQueue& external_queue() {
+    static auto* const queue = new ExternalQueue();
     return *queue;
+}
+
+// Each posting thread has a producer of its own, so a post needs no look-up of the
+// calling thread; the records of one thread stay in order.
+moodycamel::ProducerToken& own_producer() {
+    thread_local moodycamel::ProducerToken token(external_queue());
+    return token;
+}
+
+// The one consumer: whichever game thread holds the run token, which hands it on with the
+// token itself. Never freed, like the queue.
+moodycamel::ConsumerToken& consumer() {
+    static auto* const token = new moodycamel::ConsumerToken(external_queue());
+    return *token;
 }
 
 std::atomic<std::uint32_t> requeue_mask{0};
@@ -49,6 +65,7 @@ bool deliver(std::uint8_t* rdram, const QueuedMessage& message) {
 // order, ahead of anything taken from the external queue after them. True when at least
 // one was placed.
 bool deliver_waiting_messages(std::uint8_t* rdram) {
+    if (waiting_for_room().empty()) return false;
     std::vector<QueuedMessage> retry;
     retry.swap(waiting_for_room());
     bool placed = false;
@@ -56,7 +73,15 @@ bool deliver_waiting_messages(std::uint8_t* rdram) {
     return placed;
 }
 
-void post(const QueuedMessage& message) { external_queue().enqueue(message); }
+void post(const QueuedMessage& message) {
+    moodycamel::ProducerToken& producer = own_producer();
+    // A producer that could not be made (no memory) leaves the plain post.
+    if (producer.valid()) {
+        external_queue().enqueue(producer, message);
+    } else {
+        external_queue().enqueue(message);
+    }
+}
 
 }  // namespace
 
@@ -70,13 +95,13 @@ void enqueue_external_message(std::uint32_t mq, std::uint32_t msg, bool jam, Mes
 void deliver_external_messages(std::uint8_t* rdram) {
     deliver_waiting_messages(rdram);
     QueuedMessage message;
-    while (external_queue().try_dequeue(message)) deliver(rdram, message);
+    while (external_queue().try_dequeue(consumer(), message)) deliver(rdram, message);
 }
 
 void wait_for_external_message(std::uint8_t* rdram) {
     if (deliver_waiting_messages(rdram)) return;
     QueuedMessage message;
-    external_queue().wait_dequeue(message);
+    external_queue().wait_dequeue(consumer(), message);
     deliver(rdram, message);
 }
 

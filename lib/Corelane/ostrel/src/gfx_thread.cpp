@@ -9,6 +9,7 @@
 #include "ostrel/renderer/renderer.hpp"
 #include "ostrel/tasks.hpp"
 #include "ostrel/threads.hpp"
+#include "platform/signal_stack.hpp"
 #include "vexo/lifecycle.hpp"
 
 namespace ostrel {
@@ -87,6 +88,7 @@ float published_resolution_scale() { return resolution_scale.load(); }
 const std::uint32_t* renderer::get_vi_regs() { return published_vi_regs.data(); }
 
 void gfx_thread_func(std::uint8_t* rdram, std::binary_semaphore& ready, renderer::WindowHandle window) {
+    const platform::AlternateSignalStack signal_stack;
     set_native_thread_name("Gfx Thread");
     set_native_thread_priority(1);
 

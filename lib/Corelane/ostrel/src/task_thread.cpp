@@ -8,6 +8,7 @@
 #include "ostrel/gfx.hpp"
 #include "ostrel/tasks.hpp"
 #include "ostrel/threads.hpp"
+#include "platform/signal_stack.hpp"
 #include "vexo/memory.hpp"
 
 namespace ostrel {
@@ -36,6 +37,7 @@ void submit_rsp_task(std::uint8_t* rdram, std::uint32_t task) {
 void end_task_thread() { task_queue().enqueue(nullptr); }
 
 void task_thread_func(std::uint8_t* rdram, std::binary_semaphore& ready) {
+    const platform::AlternateSignalStack signal_stack;
     set_native_thread_name("SP Task Thread");
     set_native_thread_priority(1);
     ready.release();

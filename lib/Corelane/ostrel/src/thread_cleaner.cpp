@@ -4,6 +4,7 @@
 #include <concurrentqueue/blockingconcurrentqueue.h>
 
 #include "ostrel/threads.hpp"
+#include "platform/signal_stack.hpp"
 #include "thread_context.hpp"
 #include "vexo/lifecycle.hpp"
 
@@ -21,6 +22,7 @@ std::thread cleaner;
 std::atomic<std::uint64_t> cleaned{0};
 
 void thread_cleaner_func() {
+    const platform::AlternateSignalStack signal_stack;
     constexpr std::int64_t poll_microseconds = 10'000;
     while (!vexo::exit_requested()) {
         UltraThreadContext* context = nullptr;

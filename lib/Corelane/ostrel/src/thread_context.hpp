@@ -1,6 +1,7 @@
 #pragma once
 // The host side of a game thread, shared by the scheduler and the thread cleaner.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -13,12 +14,16 @@
 
 namespace ostrel {
 
+// A line of its own for the semaphore a parked thread spins on, so that neither its
+// neighbours nor the other fields disturb the spin.
+inline constexpr std::size_t cache_line_size = 64;
+
 struct UltraThreadContext {
     std::thread host_thread;
     // Released to let the thread run.
-    moodycamel::LightweightSemaphore running{0, 10000};
+    alignas(cache_line_size) moodycamel::LightweightSemaphore running{0, 10000};
     // Released once by the new host thread when it is named and waits for the run token.
-    moodycamel::LightweightSemaphore initialized{0, 10000};
+    alignas(cache_line_size) moodycamel::LightweightSemaphore initialized{0, 10000};
 };
 
 // The record holds the pointer as one native 8-byte value that only the runtime reads.

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "ostrel/messages.hpp"
+#include "platform/signal_stack.hpp"
 #include "platform/thread.hpp"
 #include "thread_context.hpp"
 #include "vexo/lifecycle.hpp"
@@ -34,6 +35,7 @@ void release_thread(std::uint8_t* rdram, std::uint32_t thread) { thread_context(
 
 void game_thread_func(std::uint8_t* rdram, std::uint32_t thread, std::uint32_t entry, std::uint32_t argument,
                       UltraThreadContext* context) {
+    const platform::AlternateSignalStack signal_stack;
     current_thread = thread;
     game_thread_flag = true;
     set_native_thread_name(get_game_thread_name(record_of(rdram, thread)));

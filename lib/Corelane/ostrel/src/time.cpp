@@ -1,6 +1,7 @@
 #include "ostrel/time.hpp"
 
 #include "platform/time.hpp"
+#include "saturating.hpp"
 
 namespace ostrel {
 
@@ -12,8 +13,17 @@ std::uint64_t get_start_time() { return start_time_ns; }
 std::uint64_t time_since_start() { return platform::now_ns() - start_time_ns; }
 std::uint32_t get_speed_multiplier() { return 1; }
 
-std::uint64_t count_from_ns(std::uint64_t nanoseconds) { return nanoseconds / 1000 * 46875 / 1000; }
-std::uint64_t ns_from_count(std::uint64_t count) { return count * 1000 / 46875 * 1000; }
+// Microseconds x 46875 / 1000, worked as x 375 / 8 in two parts so no product can wrap.
+std::uint64_t count_from_ns(std::uint64_t nanoseconds) {
+    const std::uint64_t microseconds = nanoseconds / 1000;
+    return microseconds / 8 * 375 + microseconds % 8 * 375 / 8;
+}
+
+// Count x 1000 / 46875 in two parts so no product can wrap; the nanoseconds saturate.
+std::uint64_t ns_from_count(std::uint64_t count) {
+    const std::uint64_t microseconds = count / 46875 * 1000 + count % 46875 * 1000 / 46875;
+    return saturating_multiply(microseconds, 1000);
+}
 
 std::uint32_t get_count() { return static_cast<std::uint32_t>(get_time()); }
 std::uint64_t get_time() { return count_from_ns(time_since_start()); }

@@ -11,7 +11,9 @@
 #include "ostrel/messages.hpp"
 #include "ostrel/threads.hpp"
 #include "ostrel/time.hpp"
+#include "platform/signal_stack.hpp"
 #include "platform/time.hpp"
+#include "saturating.hpp"
 #include "vexo/lifecycle.hpp"
 #include "vexo/memory.hpp"
 
@@ -50,7 +52,7 @@ void fire(std::uint8_t* rdram, ActiveTimers& active) {
     if (timer.mq != 0) enqueue_external_message(timer.mq, timer.msg, false, MessageSource::Timer);
     if (timer.interval == 0) return;
     // The period counts from the firing, so a late firing is not made up.
-    timer.value = timer.interval + get_time();
+    timer.value = saturating_add(timer.interval, get_time());
     store_timer_u64(rdram, timer.address + os_timer::value, timer.value);
     active.arm(timer);
 }
@@ -71,7 +73,8 @@ std::int32_t set_timer(std::uint8_t* rdram, std::uint32_t timer, std::uint64_t c
                        std::uint32_t mq, std::uint32_t msg) {
     const std::uint64_t now = get_time();
     if (countdown == 0) countdown = interval;
-    const ArmedTimer armed{timer, now + countdown, interval, mq, msg};
+    // A countdown too long to count to never fires: it must not wrap into the past.
+    const ArmedTimer armed{timer, saturating_add(now, countdown), interval, mq, msg};
     store_timer_u64(rdram, timer + os_timer::interval, armed.interval);
     store_timer_u64(rdram, timer + os_timer::value, armed.value);
     vexo::store_u32(rdram, timer + os_timer::mq, mq);
@@ -81,6 +84,7 @@ std::int32_t set_timer(std::uint8_t* rdram, std::uint32_t timer, std::uint64_t c
 }
 
 void timer_thread_func(std::uint8_t* rdram) {
+    const platform::AlternateSignalStack signal_stack;
     set_native_thread_name("Timer Thread");
     set_native_thread_priority(3);
 
@@ -91,7 +95,7 @@ void timer_thread_func(std::uint8_t* rdram) {
             if (wait_for_action(action, exit_poll_ms)) active.arm(action.timer);
             continue;
         }
-        const std::uint64_t deadline = get_start_time() + ns_from_count(active.first().value);
+        const std::uint64_t deadline = saturating_add(get_start_time(), ns_from_count(active.first().value));
         const std::uint64_t now = platform::now_ns();
         if (deadline > now && deadline - now >= 1000) {
             // Whole milliseconds only: a timer may fire up to 1 ms early.

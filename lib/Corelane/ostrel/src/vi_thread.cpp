@@ -7,6 +7,7 @@
 #include "ostrel/gfx.hpp"
 #include "ostrel/threads.hpp"
 #include "ostrel/time.hpp"
+#include "platform/signal_stack.hpp"
 #include "platform/time.hpp"
 #include "vexo/lifecycle.hpp"
 
@@ -109,6 +110,7 @@ void vi_tick(ViTickState& tick) {
 }
 
 void vi_thread_func() {
+    const platform::AlternateSignalStack signal_stack;
     set_native_thread_name("VI Thread");
     set_native_thread_priority(4);
 

@@ -49,7 +49,12 @@ TEST(OstrelAddress, VirtualToPhysicalMasksOnlyTheDirectMappedSegments) {
         {0x80700000, 0x00700000}, {0xA4400000, 0x04400000}, {0xBFFFFFFF, 0x1FFFFFFF},
         {0xC0000000, 0xC0000000}, {0x7FFFFFFF, 0x7FFFFFFF}, {0x00001000, 0x00001000},
     };
-    for (const auto& c : cases) EXPECT_EQ(ostrel::virtual_to_physical(c.addr), c.physical) << std::hex << c.addr;
+    for (const auto& c : cases) {
+        EXPECT_EQ(ostrel::virtual_to_physical(c.addr), c.physical) << std::hex << c.addr;
+        EXPECT_EQ(ostrel::is_direct_mapped(c.addr), c.addr != c.physical) << std::hex << c.addr;
+    }
+    EXPECT_EQ(ostrel::physical_to_cached(0x00700000), 0x80700000u);
+    EXPECT_EQ(ostrel::physical_to_cached(0x1FFFFFFF), 0x9FFFFFFFu);
 }
 
 TEST_F(ViTest, PlaceholderFramesAlternateBeforeTheGameStartsAndPostNothing) {

@@ -123,8 +123,9 @@ std::vector<std::string> GameThreadTest::notes() {
 void GameThreadTest::finish() { shared_log().finished.release(); }
 
 bool GameThreadTest::wait_finished(int times) {
+    // Generous: the longest scenarios take seconds in a sanitizer build on a loaded machine.
     for (int i = 0; i < times; ++i) {
-        if (!shared_log().finished.try_acquire_for(std::chrono::seconds(10))) return false;
+        if (!shared_log().finished.try_acquire_for(std::chrono::seconds(60))) return false;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,33 @@ TEST_F(MessageQueueTest, SendsFromOtherHostThreadsArriveAtTheNextDeliveryAndAreN
     EXPECT_EQ(drain(mq), (std::vector<std::uint32_t>{2, 1}));
     ostrel::deliver_external_messages(rdram);
     EXPECT_EQ(field(mq, validCount), 0);  // the third met a full ring and was dropped
+}
+
+// Each posting thread keeps its own order, and the posts of threads that have ended by
+// the delivery all arrive.
+TEST_F(MessageQueueTest, PostsOfSeveralHostThreadsArriveWholeAndEachInItsOwnOrder) {
+    constexpr std::uint32_t posters = 3;
+    constexpr std::uint32_t posts_each = 200;
+    const std::uint32_t mq = make_queue(static_cast<std::int32_t>(posters * posts_each));
+    std::vector<std::thread> threads;
+    for (std::uint32_t poster = 0; poster < posters; ++poster) {
+        threads.emplace_back([poster, mq] {
+            for (std::uint32_t i = 0; i < posts_each; ++i) {
+                ostrel::enqueue_external_message(mq, poster << 16 | i, false, ostrel::MessageSource::SI);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+
+    ostrel::deliver_external_messages(rdram);
+    const std::vector<std::uint32_t> delivered = drain(mq);
+    ASSERT_EQ(delivered.size(), posters * posts_each);
+    std::uint32_t next[posters] = {};
+    for (const std::uint32_t message : delivered) {
+        const std::uint32_t poster = message >> 16;
+        ASSERT_LT(poster, posters);
+        EXPECT_EQ(message & 0xFFFF, next[poster]++) << "poster " << poster;
+    }
 }
 
 TEST_F(MessageQueueTest, EachSourceIsKeptForAFullRingOnlyWhenItsFlagIsSet) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -49,6 +50,21 @@ TEST(ConsoleCount, RunsAt46875MHzFromTheStartTime) {
     EXPECT_GE(low, static_cast<std::uint32_t>(first + 20 * counts_per_ms));
 }
 
+// Both conversions agree with the plain formulas worked in 128 bits, also where the
+// 64-bit products would wrap (past about 12.5 years); nanoseconds beyond 64 bits saturate.
+TEST(ConsoleCount, ConversionsAreExactForEvery64BitInput) {
+    using Wide = unsigned __int128;
+    constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    for (const std::uint64_t input : {std::uint64_t{0}, std::uint64_t{46'874}, std::uint64_t{18'446'744'073'709'552},
+                                      std::uint64_t{393'530'540'239'137'100},
+                                      std::uint64_t{1} << 54, std::uint64_t{1} << 63, max - 46'875, max}) {
+        const Wide count = Wide{input} / 1000 * 46875 / 1000;
+        EXPECT_EQ(ostrel::count_from_ns(input), static_cast<std::uint64_t>(count)) << input;
+        const Wide ns = Wide{input} * 1000 / 46875 * 1000;
+        EXPECT_EQ(ostrel::ns_from_count(input), ns > max ? max : static_cast<std::uint64_t>(ns)) << input;
+    }
+}
+
 TEST(ConsoleCount, SleepUntilReachesTheDeadlineAndSkipsPastOnes) {
     const std::uint64_t deadline = platform::now_ns() + 1'500'000;
     ostrel::sleep_until(deadline);
@@ -59,18 +75,20 @@ TEST(ConsoleCount, SleepUntilReachesTheDeadlineAndSkipsPastOnes) {
     EXPECT_LT(platform::now_ns() - before, 5'000 * ns_per_ms);
 }
 
-class TimerTest : public testkit::RdramTest {
+// The timer thread is not running yet.
+class StoppedTimerTest : public testkit::RdramTest {
 protected:
     static constexpr std::uint32_t timer_a = 0x80100000;
     static constexpr std::uint32_t timer_b = 0x80100020;
     static constexpr std::uint32_t timer_c = 0x80100040;
+    static constexpr std::uint32_t timer_d = 0x80100060;
+    static constexpr std::uint32_t timer_e = 0x80100080;
 
     void SetUp() override {
         RdramTest::SetUp();
         vexo::reset_lifecycle();
         ostrel_test::become_game_thread();
         ring.emplace(rdram, 0x80200000, 64);
-        ostrel::init_timers(rdram);
     }
 
     void TearDown() override {
@@ -103,6 +121,14 @@ protected:
     }
 
     std::optional<ostrel_test::MessageRing> ring;
+};
+
+class TimerTest : public StoppedTimerTest {
+protected:
+    void SetUp() override {
+        StoppedTimerTest::SetUp();
+        ostrel::init_timers(rdram);
+    }
 };
 
 TEST_F(TimerTest, ArmingStoresTheRecordWithNative64BitFields) {
@@ -165,22 +191,44 @@ TEST_F(TimerTest, PeriodicTimerFirstFiresOneIntervalAfterArming) {
     }
 }
 
-TEST_F(TimerTest, LatePeriodicTimerIsNextDueOneIntervalAfterFiring) {
-    while (ostrel::time_since_start() < 400 * ns_per_ms) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    // Armed 300 ms in the past (the countdown wraps): the first firing is late.
-    const std::uint64_t armed_at = platform::now_ns();
+// Armed before the timer thread runs, so the first firing comes late.
+TEST_F(StoppedTimerTest, LatePeriodicTimerIsNextDueOneIntervalAfterFiring) {
     const std::uint64_t armed_count = ostrel::get_time();
-    ostrel::set_timer(rdram, timer_a, 0 - 300 * counts_per_ms, 100 * counts_per_ms, ring->address(), 8);
+    arm(timer_a, 1, 100, 8);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ostrel::init_timers(rdram);
 
-    ASSERT_EQ(messages(collect(1, std::chrono::seconds(5))), std::vector<std::uint32_t>{8});
+    const std::vector<Arrival> first = collect(1, std::chrono::seconds(5));
+    ASSERT_EQ(messages(first), std::vector<std::uint32_t>{8});
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const std::uint64_t next_value = ostrel::load_timer_u64(rdram, timer_a + ostrel::os_timer::value);
-    EXPECT_GE(next_value, armed_count + 100 * counts_per_ms);
+    EXPECT_GE(next_value, armed_count + 400 * counts_per_ms);
 
-    // The missed time is not made up: the next firing is one interval after the late one.
+    // The missed time is not made up: the next firing is one interval after the late one,
+    // not at once (the bound leaves room for a late look at the first arrival).
     const std::vector<Arrival> second = collect(1, std::chrono::seconds(5));
     ASSERT_EQ(messages(second), std::vector<std::uint32_t>{8});
-    EXPECT_GE(second[0].at_ns - armed_at, 99 * ns_per_ms);
+    EXPECT_GE(second[0].at_ns - first[0].at_ns, 50 * ns_per_ms);
+}
+
+// About 13 years of counts: the count to nanoseconds conversion must not wrap.
+constexpr std::uint64_t thirteen_years = 13ull * 365 * 24 * 3600 * 46'875'000;
+
+TEST_F(TimerTest, CountdownsTooLongToReachNeverFire) {
+    constexpr std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t before = ostrel::get_time();
+    ostrel::set_timer(rdram, timer_a, thirteen_years, 0, ring->address(), 1);
+    ASSERT_GT(before, 0u);
+    ostrel::set_timer(rdram, timer_b, max - before + 1, 0, ring->address(), 2);  // now + countdown passes 2^64
+    ostrel::set_timer(rdram, timer_c, 0, max, ring->address(), 3);
+    ostrel::set_timer(rdram, timer_d, 1, max, ring->address(), 4);  // fires once, then never again
+    arm(timer_e, 100, 0, 5);
+
+    EXPECT_GE(ostrel::load_timer_u64(rdram, timer_a + ostrel::os_timer::value), before + thirteen_years);
+    EXPECT_EQ(ostrel::load_timer_u64(rdram, timer_b + ostrel::os_timer::value), max);
+    EXPECT_EQ(ostrel::load_timer_u64(rdram, timer_c + ostrel::os_timer::value), max);
+    EXPECT_EQ(messages(collect(3, std::chrono::milliseconds(400))), (std::vector<std::uint32_t>{4, 5}));
+    EXPECT_EQ(ostrel::load_timer_u64(rdram, timer_d + ostrel::os_timer::value), max);
 }
 
 TEST_F(TimerTest, ArmingAnArmedTimerAgainReplacesItsEarlierArming) {

@@ -24,9 +24,10 @@ struct FatalSignal {
 using FatalSignalHandler = void (*)(const FatalSignal& signal);
 
 // Catches SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT with `handler`. The handler runs on
-// an alternate stack when the signal hits the calling thread, so that thread's stack
-// overflow can still be reported; other threads report on their own stack. Also loads
-// what capture_stack needs, so that it does not allocate inside a handler later.
+// an alternate stack, so that a thread's stack overflow can still be reported: the
+// calling thread gets one here, every other thread makes its own (AlternateSignalStack);
+// a thread without one reports on its own stack. Also loads what capture_stack needs, so
+// that it does not allocate inside a handler later.
 bool install_fatal_signal_handler(FatalSignalHandler handler);
 
 // Signal-safe after install_fatal_signal_handler or a first call outside a handler: up

@@ -17,7 +17,9 @@ std::uint64_t get_start_time();
 std::uint64_t time_since_start();
 std::uint32_t get_speed_multiplier();
 
-// Count value for a time since start, in nanoseconds, and the reverse.
+// Count value for a time since start, in nanoseconds, and the reverse (exact integer
+// steps at microsecond resolution, for every 64-bit input; a count too large for the
+// nanoseconds gives the largest value).
 std::uint64_t count_from_ns(std::uint64_t nanoseconds);
 std::uint64_t ns_from_count(std::uint64_t count);
 

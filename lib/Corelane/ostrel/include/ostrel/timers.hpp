@@ -24,7 +24,8 @@ void store_timer_u64(std::uint8_t* rdram, std::uint32_t field, std::uint64_t val
 // the countdown is 0) and then every `interval` counts from each firing. The timer thread
 // works on a copy of each arming. Arming a timer that is still armed replaces its earlier
 // arming; only a firing of the earlier one that is already under way still posts its
-// message. Returns 0.
+// message. Expiries saturate at the largest count, so a countdown or period too long to
+// reach never fires. Returns 0.
 std::int32_t set_timer(std::uint8_t* rdram, std::uint32_t timer, std::uint64_t countdown, std::uint64_t interval,
                        std::uint32_t mq, std::uint32_t msg);
 
