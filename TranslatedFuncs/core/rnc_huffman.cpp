@@ -3,9 +3,11 @@
 // The reader's state lives in registers shared by the decoder's helpers: the bit buffer B
 // in t6, the number of valid bits below the last-loaded word (C - 16) in t7, the address
 // of the last-loaded word p in s3 and the output position in s4; s6 is the end of the
-// input. The decoder also keeps the output's start in s5 and its end in s7: input words
-// past the end read as zero, and a copy that would leave either block, a code no table
-// entry matches or a table of more than 16 codes ends the unpacking as corrupt data.
+// input. The decoder also keeps the output's start in s5 and its end in s7, and t8 is set
+// once bits are taken from past the end of the input. Input words past the end read as
+// zero (the lookahead may lie there); taking their bits, a copy that would leave either
+// block, a code no table entry matches or a table of more than 16 codes ends the
+// unpacking as corrupt data.
 //
 // A table (0x80 bytes) holds for entry k: +4k mask, +4k+2 bit-reversed code (u16),
 // +0x40+4k code length, +0x41+4k symbol (bytes), +0x42+4k extra-bits mask (u16).
@@ -36,6 +38,7 @@ using vexo::reg::t0;
 using vexo::reg::t1;
 using vexo::reg::t6;
 using vexo::reg::t7;
+using vexo::reg::t8;
 
 constexpr std::uint32_t table_size = 0x80;
 constexpr std::uint32_t table_entries = 16;
@@ -139,7 +142,8 @@ bool unpack_block(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t tables) {
         if (i == count) return true;
         const std::uint32_t distance = decode_symbol(rdram, ctx, distances);
         const std::uint32_t length = decode_symbol(rdram, ctx, lengths);
-        if (distance == no_value || length == no_value || !copy_match(rdram, ctx, distance + 1, length + 2)) {
+        if (distance == no_value || length == no_value || reg(ctx, t8) != 0 ||
+            !copy_match(rdram, ctx, distance + 1, length + 2)) {
             return false;
         }
     }
@@ -167,6 +171,7 @@ GAME_FUNCTION(decomp_bits) {
     set_reg(ctx, s3, in);
     set_reg(ctx, t6, le16(rdram, in, reg(ctx, s6)));
     set_reg(ctx, t7, 0);
+    set_reg(ctx, t8, 0);
 
     abi::StackFrame frame(ctx, tables_size);
     const std::uint32_t tables = frame.at(0);
@@ -174,7 +179,7 @@ GAME_FUNCTION(decomp_bits) {
     read_bits(rdram, ctx, 2);
     std::int32_t result = rnc::decoded;
     do {
-        if (!unpack_block(rdram, ctx, tables)) {
+        if (!unpack_block(rdram, ctx, tables) || reg(ctx, t8) != 0) {
             result = rnc::corrupt;
             break;
         }
@@ -192,8 +197,10 @@ GAME_FUNCTION(decomp_bits_read) {
     if (static_cast<std::int32_t>(reg(ctx, t7)) < 0) decomp_bits_refill(rdram, ctx);
 }
 
-// Loads the word after the last-loaded one above the valid bits.
+// Loads the word after the last-loaded one above the valid bits; the last-loaded word's
+// bits are being taken, so t8 is set when it lies past the end of the input.
 GAME_FUNCTION(decomp_bits_refill) {
+    if (static_cast<std::int32_t>(reg(ctx, s3) - reg(ctx, s6)) >= 0) set_reg(ctx, t8, 1);
     const std::uint32_t p = reg(ctx, s3) + 2;
     const std::uint32_t valid = reg(ctx, t7) + 16;
     set_reg(ctx, s3, p);
