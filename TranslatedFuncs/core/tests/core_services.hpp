@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <span>
 #include <vector>
 #include <string_view>
+#include <thread>
 
 #include "../../support/abi.hpp"
 #include "game/functions.hpp"
@@ -58,12 +60,15 @@ protected:
     }
 
     // Runs `body` on a main game thread (with an idle thread beside it) and waits for it.
+    // The main thread then keeps the processor for good, so no game thread runs once the
+    // scenario, its fakes and its captured locals are gone.
     void run_main(std::function<void(MipsContext*)> body) {
         const std::uint32_t idle = spawn_idle(99, 0);
         const std::uint32_t main = spawn_with_context(1, main_priority, [this, idle, body](MipsContext* c) {
             ostrel::start_thread(rdram, idle);
             body(c);
             finish();
+            for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
         });
         ostrel::start_thread(rdram, main);
         ASSERT_TRUE(wait_finished());
