@@ -1,12 +1,14 @@
 #pragma once
 // A packer for the cartridge's RNC blocks, for tests and benchmarks: a greedy LZ77 parse
 // written in either method's stream, behind the 18-byte header. Method 1 uses fixed
-// 4-bit codes for its sixteen value classes; method 2 the bit codes of its tokens.
+// 4-bit codes for its sixteen value classes (so literal runs, distances and lengths stay
+// below 32768); method 2 the bit codes of its tokens.
 
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <vector>
 
@@ -19,31 +21,67 @@ struct LzItem {
     std::uint32_t length = 0;
 };
 
+// Greedy: at each position the longest match among the last 64 positions that share its
+// next three bytes.
 inline std::vector<LzItem> lz_parse(std::span<const std::uint8_t> data, std::uint32_t window,
                                     std::uint32_t max_length) {
+    constexpr std::size_t chain_limit = 64;
+    const auto key = [&](std::size_t at) {
+        return (static_cast<std::uint32_t>(data[at]) << 16 | data[at + 1] << 8 | data[at + 2]) * 2654435761u >> 16;
+    };
+    std::vector<std::int64_t> head(1 << 16, -1), previous(data.size(), -1);
+    const auto remember = [&](std::size_t at) {
+        if (at + 2 >= data.size()) return;
+        const std::uint32_t k = key(at);
+        previous[at] = head[k];
+        head[k] = static_cast<std::int64_t>(at);
+    };
     std::vector<LzItem> items(1);
     std::size_t i = 0;
     while (i < data.size()) {
         std::uint32_t best_length = 0, best_distance = 0;
-        const std::size_t first = i > window ? i - window : 0;
-        for (std::size_t from = i; from-- > first && best_length < max_length;) {
-            std::uint32_t n = 0;
-            while (n < max_length && i + n < data.size() && data[from + n] == data[i + n]) ++n;
-            if (n > best_length) {
-                best_length = n;
-                best_distance = static_cast<std::uint32_t>(i - from);
+        if (i + 2 < data.size()) {
+            std::int64_t from = head[key(i)];
+            for (std::size_t tries = 0; from >= 0 && i - static_cast<std::size_t>(from) <= window && tries < chain_limit;
+                 ++tries, from = previous[static_cast<std::size_t>(from)]) {
+                const auto start = static_cast<std::size_t>(from);
+                std::uint32_t n = 0;
+                while (n < max_length && i + n < data.size() && data[start + n] == data[i + n]) ++n;
+                if (n > best_length) {
+                    best_length = n;
+                    best_distance = static_cast<std::uint32_t>(i - start);
+                }
             }
         }
         if (best_length >= 3) {
             items.back().distance = best_distance;
             items.back().length = best_length;
             items.emplace_back();
+            for (std::uint32_t n = 0; n < best_length; ++n) remember(i + n);
             i += best_length;
         } else {
-            items.back().literals.push_back(data[i++]);
+            items.back().literals.push_back(data[i]);
+            remember(i++);
         }
     }
     return items;
+}
+
+// Text-like data: words of a small vocabulary and now and then a stray byte, so a parse
+// finds matches of every length and distance.
+inline std::vector<std::uint8_t> sample_text(std::size_t size, std::uint32_t seed) {
+    static const char* const words[] = {"cache ", "block ", "the ", "heap ", "thread ", "a ", "cartridge ",
+                                        "x", "zz", "queue\n"};
+    std::vector<std::uint8_t> data;
+    std::uint32_t state = seed;
+    while (data.size() < size) {
+        state = state * 1103515245u + 12345u;
+        const char* word = words[(state >> 16) % std::size(words)];
+        for (const char* c = word; *c != 0; ++c) data.push_back(static_cast<std::uint8_t>(*c));
+        if ((state >> 8) % 7 == 0) data.push_back(static_cast<std::uint8_t>(state >> 24));
+    }
+    data.resize(size);
+    return data;
 }
 
 inline std::vector<std::uint8_t> rnc_header(std::uint8_t method, std::size_t unpacked, std::size_t packed) {

@@ -15,22 +15,6 @@ namespace {
 using core_test::CoreTest;
 using Bytes = std::vector<std::uint8_t>;
 
-// Text-like data: words of a small vocabulary, so the parse finds matches of every kind.
-Bytes sample_data(std::size_t size, std::uint32_t seed) {
-    static const char* const words[] = {"cache ", "block ", "the ", "heap ", "thread ", "a ", "cartridge ",
-                                        "x", "zz", "queue\n"};
-    Bytes data;
-    std::uint32_t state = seed;
-    while (data.size() < size) {
-        state = state * 1103515245u + 12345u;
-        const std::string word = words[(state >> 16) % std::size(words)];
-        data.insert(data.end(), word.begin(), word.end());
-        if ((state >> 8) % 7 == 0) data.push_back(static_cast<std::uint8_t>(state >> 24));
-    }
-    data.resize(size);
-    return data;
-}
-
 struct FetchResult {
     std::uint32_t result = 0;
     std::uint32_t header = 0;
@@ -60,7 +44,7 @@ protected:
 };
 
 TEST_F(RncTest, BothMethodsUnpackThroughTheResourceCallback) {
-    const Bytes data = sample_data(20000, 7);
+    const Bytes data = core_test::sample_text(20000, 7);
     const std::vector<Bytes> blocks = {core_test::pack_huffman(data), core_test::pack_lz(data)};
     const std::vector<FetchResult> results = fetch_all(blocks);
     for (int method : {1, 2}) {
@@ -137,7 +121,7 @@ TEST_F(RncTest, WithTheFlagAPlainBlockIsLeftAsItIs) {
 }
 
 TEST_F(RncTest, APackedBlockWithTheFlagGoesToTheTopWithFixedFlags) {
-    const Bytes data = sample_data(3000, 3);
+    const Bytes data = core_test::sample_text(3000, 3);
     const FetchResult fetched = fetch(core_test::pack_lz(data), 1);
     EXPECT_EQ(fetched.result, 1u);
     EXPECT_EQ(fetched.data, data);
@@ -147,7 +131,7 @@ TEST_F(RncTest, APackedBlockWithTheFlagGoesToTheTopWithFixedFlags) {
 // Packed blocks from a patched cartridge: each leaves the request without a block and
 // gives 0, never a block that was not filled or writes past one.
 TEST_F(RncTest, BrokenPackedBlocksLeaveTheRequestWithoutData) {
-    const Bytes data = sample_data(4000, 11);
+    const Bytes data = core_test::sample_text(4000, 11);
     struct Case {
         const char* what;
         Bytes block;
