@@ -65,9 +65,7 @@ GAME_FUNCTION(frame_user_end) {
 }
 
 // a0 frame user: the RSP is done with it; the manager thread releases it.
-GAME_FUNCTION(frame_user_done) {
-    os::send(rdram, ctx, manager::request_queue, vexo::arg_u32(ctx, 0), os::block);
-}
+GAME_FUNCTION(frame_user_done) { os::send(rdram, ctx, manager::request_queue, vexo::arg_u32(ctx, 0), os::block); }
 
 GAME_FUNCTION(frame_user_invalidate) {
     abi::call(rdram, ctx, frame_user_hook, {});

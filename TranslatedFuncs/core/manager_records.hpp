@@ -95,7 +95,7 @@ inline constexpr std::uint32_t hash_primary_mask = 0x80128080;
 inline constexpr std::uint32_t hash_wrap_mask = 0x80128090;
 inline constexpr std::uint32_t heap_region = 0x801280A0;
 
-inline constexpr std::uint32_t header_count = 0x80102E50;  // N
+inline constexpr std::uint32_t header_count = 0x80102E50;        // N
 inline constexpr std::uint32_t hash_primary_count = 0x80102E60;  // P
 inline constexpr std::uint32_t hash_slot_count = 0x80102E64;     // S
 inline constexpr std::uint32_t hash_stats = 0x80102E68;

@@ -102,8 +102,7 @@ GAME_FUNCTION(res_start_manager) {
     }
     init_request_lists(rdram, ctx, count);
     call(rdram, ctx, res_hash_init, {count});
-    os::create_queue(rdram, ctx, manager::request_queue, manager::request_queue_slots,
-                     manager::request_queue_capacity);
+    os::create_queue(rdram, ctx, manager::request_queue, manager::request_queue_slots, manager::request_queue_capacity);
     queue_lock::release(rdram, ctx, manager::lock);
 
     call(rdram, ctx, memset, {manager::stack, id & 0xFF, manager::stack_size});

@@ -64,8 +64,8 @@ GAME_FUNCTION(pi_start_thread) {
         call(rdram, ctx, list_push_back, {service + pi::free_list, request});
     }
     call(rdram, ctx, memset, {service + pi::stack, id & 0xFF, pi::stack_size});
-    os::create_and_start_thread(rdram, ctx, service + pi::thread, id, pi::thread_entry,
-                                service, service + pi::stack_top, vexo::load_s32(rdram, pi::priority_word));
+    os::create_and_start_thread(rdram, ctx, service + pi::thread, id, pi::thread_entry, service,
+                                service + pi::stack_top, vexo::load_s32(rdram, pi::priority_word));
 }
 
 // a0 service: transfers, the start of the poll timer and its ticks, for ever.

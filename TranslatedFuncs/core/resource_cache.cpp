@@ -35,6 +35,24 @@ bool already_loading(const std::uint8_t* rdram, std::uint32_t key, std::uint32_t
     return false;
 }
 
+// Takes the manager lock. A cached item of at least `size` bytes is marked held and its
+// header returned with the lock released; otherwise 0, with the lock still held.
+std::uint32_t lock_and_find(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t key, std::uint32_t size) {
+    queue_lock::take(rdram, ctx, manager::lock);
+    const std::uint32_t r = resource_hash::lookup(rdram, key);
+    if (r == 0 || word(rdram, r + req::size) < size) return 0;
+    const std::uint32_t h = word(rdram, r + req::header);
+    cache::mark_held(rdram, h);
+    queue_lock::release(rdram, ctx, manager::lock);
+    return h;
+}
+
+// A request record for a new load of the key; none while a queued load of it is on its
+// way, unless this load blocks.
+std::uint32_t request_for(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t key, std::uint32_t size, bool sync) {
+    return sync || !already_loading(rdram, key, size) ? call(rdram, ctx, res_request_new, {}) : 0;
+}
+
 bool loads_forced_sync(const std::uint8_t* rdram) { return word(rdram, manager::sync_frames) != 0; }
 
 // The header of the block a load lands in, with its memory; 0 (and the request released)
@@ -88,18 +106,13 @@ GAME_FUNCTION(res_get) {
     const std::uint32_t job_function = vexo::stack_arg_u32(rdram, ctx, 1);
     const bool has_job = job_function != 0;
 
-    queue_lock::take(rdram, ctx, manager::lock);
-    if (const std::uint32_t r = resource_hash::lookup(rdram, key); r != 0 && word(rdram, r + req::size) >= size) {
-        const std::uint32_t h = word(rdram, r + req::header);
-        cache::mark_held(rdram, h);
-        queue_lock::release(rdram, ctx, manager::lock);
-        return_u32(ctx, h);
+    if (const std::uint32_t hit = lock_and_find(rdram, ctx, key, size); hit != 0) {
+        return_u32(ctx, hit);
         return;
     }
     const bool sync = vexo::stack_arg_u32(rdram, ctx, 3) != 0 || loads_forced_sync(rdram);
-    const std::uint32_t r = sync || !already_loading(rdram, key, size) ? call(rdram, ctx, res_request_new, {}) : 0;
-    const std::uint32_t block_flags =
-        has_job ? (flags & req::job_block_caller_bits) | req::job_block_flags : flags;
+    const std::uint32_t r = request_for(rdram, ctx, key, size, sync);
+    const std::uint32_t block_flags = has_job ? (flags & req::job_block_caller_bits) | req::job_block_flags : flags;
     if (r != 0) vexo::store_u32(rdram, r + req::second_input, 0);
     const std::uint32_t h = r != 0 ? new_load_block(rdram, ctx, r, size, block_flags) : 0;
     if (h == 0) {
@@ -117,8 +130,8 @@ GAME_FUNCTION(res_get) {
     const std::uint32_t mem = word(rdram, h + block::mem);
 
     if (!sync) {
-        add_state(rdram, r, has_job ? req::transfer_queued | req::job_pending | req::job_after_transfer
-                                    : req::transfer_queued);
+        add_state(rdram, r,
+                  has_job ? req::transfer_queued | req::job_pending | req::job_after_transfer : req::transfer_queued);
         if (has_job) call(rdram, ctx, res_job_count_inc, {});
         call(rdram, ctx, res_set_busy, {1});
         queue_lock::release(rdram, ctx, manager::lock);
@@ -175,16 +188,12 @@ GAME_FUNCTION(res_get_derived) {
     const std::uint32_t job_argument = vexo::stack_arg_u32(rdram, ctx, 0);
     const std::uint32_t job_function = vexo::stack_arg_u32(rdram, ctx, 1);
 
-    queue_lock::take(rdram, ctx, manager::lock);
-    if (const std::uint32_t r = resource_hash::lookup(rdram, key); r != 0) {
-        const std::uint32_t h = word(rdram, r + req::header);
-        cache::mark_held(rdram, h);
-        queue_lock::release(rdram, ctx, manager::lock);
-        return_u32(ctx, h);
+    if (const std::uint32_t hit = lock_and_find(rdram, ctx, key, 0); hit != 0) {
+        return_u32(ctx, hit);
         return;
     }
     const bool sync = vexo::stack_arg_u32(rdram, ctx, 3) != 0 || loads_forced_sync(rdram);
-    const std::uint32_t r = sync || !already_loading(rdram, key, 0) ? call(rdram, ctx, res_request_new, {}) : 0;
+    const std::uint32_t r = request_for(rdram, ctx, key, 0, sync);
     if (r == 0) {
         queue_lock::release(rdram, ctx, manager::lock);
         return_u32(ctx, 0);
@@ -204,8 +213,9 @@ GAME_FUNCTION(res_get_derived) {
     queue_lock::release(rdram, ctx, manager::lock);
 
     if (sync) {
-        vexo::store_u32(rdram, r + req::state,
-                        word(rdram, r + req::state) & ~(req::transfer_queued | req::job_pending | req::job_after_transfer));
+        vexo::store_u32(
+            rdram, r + req::state,
+            word(rdram, r + req::state) & ~(req::transfer_queued | req::job_pending | req::job_after_transfer));
         call(rdram, ctx, res_job_count_inc, {});
         call(rdram, ctx, job_call, {job::service_address, r});
         std::uint32_t h = 0;

@@ -120,7 +120,8 @@ GAME_FUNCTION(res_hash_remove) {
         if (s == 0) return;
     }
     if (const std::uint32_t next = field(rdram, s, slot::next); next != 0) {
-        set_entry(rdram, s, field(rdram, next, slot::key), field(rdram, next, slot::value), field(rdram, next, slot::next));
+        set_entry(rdram, s, field(rdram, next, slot::key), field(rdram, next, slot::value),
+                  field(rdram, next, slot::next));
         set_entry(rdram, next, 0, 0, 0);
         return;
     }
@@ -130,7 +131,9 @@ GAME_FUNCTION(res_hash_remove) {
 
 // The game measures the longest chain of the primary slots here and drops the measure;
 // what remains observable is the cleared statistics word.
-__attribute__((patchable_function_entry(16))) GAME_FUNCTION(res_hash_stats) { vexo::store_u32(rdram, manager::hash_stats, 0); }
+__attribute__((patchable_function_entry(16))) GAME_FUNCTION(res_hash_stats) {
+    vexo::store_u32(rdram, manager::hash_stats, 0);
+}
 
 // a0 n; v0 = the smallest power of two at or above n, 2 for 0.
 GAME_FUNCTION(mem_pow2_ceil) {

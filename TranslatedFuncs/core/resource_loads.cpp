@@ -19,8 +19,8 @@ using abi::call;
 constexpr std::uint32_t level_table_flags = 0x1B;  // fixed, kept, bits 0x8 and 0x10
 constexpr std::uint32_t count_word_size = 4;
 
-std::uint32_t get(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t cart, std::uint32_t size,
-                  std::uint32_t flags, std::uint32_t job_argument, std::uint32_t job_function, std::uint32_t sync) {
+std::uint32_t get(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t cart, std::uint32_t size, std::uint32_t flags,
+                  std::uint32_t job_argument, std::uint32_t job_function, std::uint32_t sync) {
     return call(rdram, ctx, res_get, {cart, cart, size, flags, job_argument, job_function, 0, sync});
 }
 

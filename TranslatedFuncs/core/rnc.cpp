@@ -31,8 +31,8 @@ bool allocatable(std::uint32_t size) { return std::uint64_t{size} + region_overh
 
 std::uint32_t word(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }
 
-std::int32_t decode(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t method, std::uint32_t data,
-                    std::uint32_t out, std::uint32_t packed, std::uint32_t unpacked) {
+std::int32_t decode(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t method, std::uint32_t data, std::uint32_t out,
+                    std::uint32_t packed, std::uint32_t unpacked) {
     if (method == rnc::lz_method) {
         return static_cast<std::int32_t>(call(rdram, ctx, decomp_lz_call, {data, out, packed, unpacked}));
     }
@@ -48,7 +48,8 @@ std::uint32_t unpack(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t reques
     const std::uint32_t unpacked = word(rdram, data + rnc::unpacked_length);
     if (!allocatable(unpacked)) return 0;
     const std::uint32_t packed = std::min(word(rdram, data + rnc::packed_length), data_size - rnc::header_size);
-    const std::uint32_t n = call(rdram, ctx, flag != 0 ? mem_block_alloc_top : mem_block_alloc_flags, {request, unpacked});
+    const std::uint32_t n =
+        call(rdram, ctx, flag != 0 ? mem_block_alloc_top : mem_block_alloc_flags, {request, unpacked});
     if (n == 0) return 0;
     if (decode(rdram, ctx, method, data, word(rdram, n + block::mem), packed, unpacked) != rnc::decoded) {
         call(rdram, ctx, mem_free_block, {n});

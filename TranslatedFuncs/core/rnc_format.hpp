@@ -8,9 +8,9 @@ namespace game::rnc {
 
 inline constexpr std::uint32_t tag_mask = 0xFFFFFF00;
 inline constexpr std::uint32_t tag = 0x524E4300;
-inline constexpr std::uint32_t method = 3;            // byte
-inline constexpr std::uint32_t unpacked_length = 4;   // u32
-inline constexpr std::uint32_t packed_length = 8;     // u32
+inline constexpr std::uint32_t method = 3;           // byte
+inline constexpr std::uint32_t unpacked_length = 4;  // u32
+inline constexpr std::uint32_t packed_length = 8;    // u32
 inline constexpr std::uint32_t header_size = 18;
 
 inline constexpr std::uint32_t huffman_method = 1;

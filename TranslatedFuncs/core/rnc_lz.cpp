@@ -60,7 +60,8 @@ public:
 
     void copy_literals(std::uint32_t count) {
         if (!room(count)) return;
-        for (std::uint32_t i = 0; i < count && ok_; ++i) vexo::store_u8(rdram_, out_++, static_cast<std::uint8_t>(byte()));
+        for (std::uint32_t i = 0; i < count && ok_; ++i)
+            vexo::store_u8(rdram_, out_++, static_cast<std::uint8_t>(byte()));
     }
 
     void copy_match(std::uint32_t distance, std::uint32_t length) {

@@ -61,7 +61,8 @@ GAME_FUNCTION(func_002EE0A4) {
 GAME_FUNCTION(func_002EDAC0) {
     const std::uint32_t status = abi::call(rdram, ctx, osPiGetStatus, {});
     if ((status & devices::pi_status_dma_busy) != 0) {
-        vexo::store_u32(rdram, saved_interrupt_mask, vexo::load_u32(rdram, saved_interrupt_mask) & ~drive_interrupt_bit);
+        vexo::store_u32(rdram, saved_interrupt_mask,
+                        vexo::load_u32(rdram, saved_interrupt_mask) & ~drive_interrupt_bit);
         game::func_002EE0A4(rdram, ctx);
         vexo::return_s32(ctx, 1);
         return;

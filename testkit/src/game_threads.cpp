@@ -61,7 +61,8 @@ std::uint32_t GameThreads::spawn(std::int32_t id, std::int32_t priority, std::fu
     return spawn_with_context(id, priority, [body = std::move(body)](MipsContext*) { body(); });
 }
 
-std::uint32_t GameThreads::spawn_with_context(std::int32_t id, std::int32_t priority, std::function<void(MipsContext*)> body) {
+std::uint32_t GameThreads::spawn_with_context(std::int32_t id, std::int32_t priority,
+                                              std::function<void(MipsContext*)> body) {
     const std::uint32_t index = next_thread_++;
     const std::uint32_t thread = threads_base + index * thread_size;
     bodies().push_back(std::move(body));

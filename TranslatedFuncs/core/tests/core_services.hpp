@@ -11,9 +11,9 @@
 #include <cstring>
 #include <functional>
 #include <span>
-#include <vector>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "../../support/abi.hpp"
 #include "game/functions.hpp"
@@ -129,7 +129,10 @@ private:
         stand_in("list_push_front", game::list_push_front, [this](std::uint8_t*, MipsContext* c) {
             const std::uint32_t list = arg(c, 0), node = arg(c, 1), head = at(list);
             set(next_of(list, node), head);
-            if (head != 0) set(prev_of(list, head), node); else set(list + 4, node);
+            if (head != 0)
+                set(prev_of(list, head), node);
+            else
+                set(list + 4, node);
             set(prev_of(list, node), 0);
             set(list, node);
             set(list + 16, at(list + 16) + 1);
@@ -138,7 +141,10 @@ private:
         stand_in("list_push_back", game::list_push_back, [this](std::uint8_t*, MipsContext* c) {
             const std::uint32_t list = arg(c, 0), node = arg(c, 1), tail = at(list + 4);
             set(prev_of(list, node), tail);
-            if (tail != 0) set(next_of(list, tail), node); else set(list, node);
+            if (tail != 0)
+                set(next_of(list, tail), node);
+            else
+                set(list, node);
             set(next_of(list, node), 0);
             set(list + 4, node);
             set(list + 16, at(list + 16) + 1);
@@ -215,7 +221,8 @@ private:
             vexo::return_s32(c, static_cast<std::int32_t>(grow(arg(c, 1))));
         };
         stand_in("mem_region_alloc", game::mem_region_alloc, region_alloc);
-        stand_in("mem_region_free", game::mem_region_free, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0); });
+        stand_in("mem_region_free", game::mem_region_free,
+                 [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0); });
         stand_in("mem_header_new", game::mem_header_new, [this](std::uint8_t*, MipsContext* c) {
             vexo::return_s32(c, static_cast<std::int32_t>(new_header(arg(c, 0))));
         });

@@ -60,11 +60,9 @@ TEST_F(PiServiceTest, BlockingChunksJumpTheQueueAndAsynchronousOnesWaitTheirTurn
         reply = receive(q);
         replies_left = u32_at(q + 8);
     });
-    EXPECT_EQ(transfers_, (Transfers{{0x80320000, 8192},
-                                     {0x80322000, 8192},
-                                     {0x80324000, 3616},
-                                     {0x80300000, 8192},
-                                     {0x80302000, 8192}}));
+    EXPECT_EQ(transfers_,
+              (Transfers{
+                  {0x80320000, 8192}, {0x80322000, 8192}, {0x80324000, 3616}, {0x80300000, 8192}, {0x80302000, 8192}}));
     EXPECT_EQ(reply, 0x77u);
     EXPECT_EQ(replies_left, 0u);
     EXPECT_EQ(bytes_at(0x80320000, 20000), image_bytes(0x10008000, 20000));
@@ -119,7 +117,8 @@ TEST_F(PiServiceTest, PollTicksAskTheTextureViewerAndThenTheDevice) {
     std::uint32_t link_active = 0;
     std::vector<std::uint32_t> dispatched;
     std::uint32_t ticked = 0;
-    fake(game::texview_link_active, [&](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(link_active)); });
+    fake(game::texview_link_active,
+         [&](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(link_active)); });
     run_main([&](MipsContext* c) {
         const std::uint32_t q = make_queue(2);
         fake(game::cartdev_dispatch, [&, q](std::uint8_t*, MipsContext* cc) {

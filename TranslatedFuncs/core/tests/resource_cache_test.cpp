@@ -31,7 +31,8 @@ std::uint32_t hash(std::uint32_t k) { return (k << 5) ^ (k >> 1) ^ (k >> 9) ^ (k
 class ResourceHashTest : public CoreTest {
 protected:
     void init_table(std::uint32_t n) {
-        call(game::mem_init, {core_test::heap_region, core_test::heap_start, core_test::heap_end - core_test::heap_start});
+        call(game::mem_init,
+             {core_test::heap_region, core_test::heap_start, core_test::heap_end - core_test::heap_start});
         call(game::res_hash_init, {n});
     }
     std::uint32_t slot(std::uint32_t index) { return u32_at(hash_table) + 16 * index; }
@@ -97,8 +98,8 @@ protected:
         });
     }
 
-    std::uint32_t get(MipsContext* c, std::uint32_t cart, std::uint32_t size, std::uint32_t sync,
-                      std::uint32_t job = 0, std::uint32_t flags = 0) {
+    std::uint32_t get(MipsContext* c, std::uint32_t cart, std::uint32_t size, std::uint32_t sync, std::uint32_t job = 0,
+                      std::uint32_t flags = 0) {
         return call_on(c, game::res_get, {cart, cart, size, flags, 0, job, 0, sync});
     }
 
@@ -193,8 +194,8 @@ TEST_F(ResourceCacheTest, ALargerLoadReplacesTheResidentCopy) {
     ASSERT_NE(large, small);
     EXPECT_EQ(found, large);
     EXPECT_EQ(data_of(large), image_bytes(0x3000, 0x300));
-    EXPECT_EQ(small_request_state, 0u);       // the old request is free again
-    EXPECT_EQ(u32_at(small + 0x10), 0u);      // held (0x100), so its block stays for its holder
+    EXPECT_EQ(small_request_state, 0u);   // the old request is free again
+    EXPECT_EQ(u32_at(small + 0x10), 0u);  // held (0x100), so its block stays for its holder
     EXPECT_NE(u32_at(small + 8) & 0x800u, 0u);
 }
 

@@ -42,7 +42,8 @@ inline std::vector<LzItem> lz_parse(std::span<const std::uint8_t> data, std::uin
         std::uint32_t best_length = 0, best_distance = 0;
         if (i + 2 < data.size()) {
             std::int64_t from = head[key(i)];
-            for (std::size_t tries = 0; from >= 0 && i - static_cast<std::size_t>(from) <= window && tries < chain_limit;
+            for (std::size_t tries = 0;
+                 from >= 0 && i - static_cast<std::size_t>(from) <= window && tries < chain_limit;
                  ++tries, from = previous[static_cast<std::size_t>(from)]) {
                 const auto start = static_cast<std::size_t>(from);
                 std::uint32_t n = 0;
@@ -70,8 +71,8 @@ inline std::vector<LzItem> lz_parse(std::span<const std::uint8_t> data, std::uin
 // Text-like data: words of a small vocabulary and now and then a stray byte, so a parse
 // finds matches of every length and distance.
 inline std::vector<std::uint8_t> sample_text(std::size_t size, std::uint32_t seed) {
-    static const char* const words[] = {"cache ", "block ", "the ", "heap ", "thread ", "a ", "cartridge ",
-                                        "x", "zz", "queue\n"};
+    static const char* const words[] = {"cache ", "block ",     "the ", "heap ", "thread ",
+                                        "a ",     "cartridge ", "x",    "zz",    "queue\n"};
     std::vector<std::uint8_t> data;
     std::uint32_t state = seed;
     while (data.size() < size) {

@@ -32,7 +32,8 @@ protected:
             for (const Bytes& block : blocks) {
                 FetchResult& out = results.emplace_back();
                 const std::uint32_t r = request_with_block(c, block);
-                out.result = flag == 0 ? call_on(c, game::res_callback, {0, r}) : call_on(c, game::res_fetch, {r, flag});
+                out.result =
+                    flag == 0 ? call_on(c, game::res_callback, {0, r}) : call_on(c, game::res_fetch, {r, flag});
                 out.header = u32_at(r);
                 if (out.header != 0) out.data = bytes_at(u32_at(out.header), u32_at(out.header + 4));
             }
