@@ -19,10 +19,7 @@ namespace {
 using abi::call;
 using abi::call_at;
 
-constexpr std::uint32_t os_mesg_queue_size = 0x18;
-constexpr std::uint32_t reply_slot = os_mesg_queue_size;
-constexpr std::uint32_t reply_message = os_mesg_queue_size + 4;
-constexpr std::uint32_t reply_frame = os_mesg_queue_size + 8;
+namespace reply = os::reply_frame;
 
 std::int32_t priority_word(const std::uint8_t* rdram, std::uint32_t word) { return vexo::load_s32(rdram, word); }
 
@@ -60,15 +57,15 @@ GAME_FUNCTION(job_thread) {
 GAME_FUNCTION(job_call) {
     const std::uint32_t service = vexo::arg_u32(ctx, 0);
     const std::uint32_t request = vexo::arg_u32(ctx, 1);
-    abi::StackFrame frame(ctx, reply_frame);
-    const std::uint32_t reply = frame.at(0);
-    os::create_queue(rdram, ctx, reply, frame.at(reply_slot), 1);
-    vexo::store_u32(rdram, request + manager::request::reply_queue, reply);
+    abi::StackFrame frame(ctx, reply::size);
+    const std::uint32_t reply_queue = frame.at(reply::queue);
+    os::create_queue(rdram, ctx, reply_queue, frame.at(reply::slot), 1);
+    vexo::store_u32(rdram, request + manager::request::reply_queue, reply_queue);
     vexo::store_u32(rdram, job::raised_retraces, job::raised_retrace_count);
     os::set_thread_priority(rdram, ctx, service + job::thread, priority_word(rdram, job::raised_priority_word));
     call(rdram, ctx, res_set_busy, {1});
     os::jam(rdram, ctx, service + job::request_queue, request, os::block);
-    os::receive(rdram, ctx, reply, frame.at(reply_message));
+    os::receive(rdram, ctx, reply_queue, frame.at(reply::message));
     vexo::return_s32(ctx, 1);
 }
 
@@ -90,8 +87,7 @@ GAME_FUNCTION(job_post) {
 // priority back.
 GAME_FUNCTION(job_drain) {
     const std::uint32_t service = vexo::arg_u32(ctx, 0);
-    constexpr std::uint32_t valid_count = 0x08;
-    while (vexo::load_u32(rdram, service + job::request_queue + valid_count) != 0) {
+    while (vexo::load_u32(rdram, service + job::request_queue + os::mesg_queue_valid_count) != 0) {
         os::set_thread_priority(rdram, ctx, service + job::thread, priority_word(rdram, job::raised_priority_word));
     }
     os::set_thread_priority(rdram, ctx, service + job::thread, priority_word(rdram, job::normal_priority_word));

@@ -10,6 +10,19 @@ namespace game::os {
 inline constexpr std::uint32_t block = 1;
 inline constexpr std::uint32_t no_block = 0;
 
+// OSMesgQueue: its size and the word that counts the messages it holds.
+inline constexpr std::uint32_t mesg_queue_size = 0x18;
+inline constexpr std::uint32_t mesg_queue_valid_count = 0x08;
+
+// A one-slot reply queue in a caller's stack frame: the queue, its slot and a word for
+// the message received.
+namespace reply_frame {
+inline constexpr std::uint32_t queue = 0;
+inline constexpr std::uint32_t slot = mesg_queue_size;
+inline constexpr std::uint32_t message = mesg_queue_size + 4;
+inline constexpr std::uint32_t size = mesg_queue_size + 8;
+}  // namespace reply_frame
+
 void create_queue(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t mq, std::uint32_t slots, std::int32_t count);
 std::int32_t send(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t mq, std::uint32_t message, std::uint32_t flag);
 std::int32_t jam(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t mq, std::uint32_t message, std::uint32_t flag);

@@ -20,20 +20,19 @@ namespace {
 
 using abi::call;
 
-constexpr std::uint32_t os_mesg_queue_size = 0x18;
-constexpr std::uint32_t reply_queue_frame = os_mesg_queue_size + 8;  // queue, slot, message
-constexpr std::uint32_t reply_slot = os_mesg_queue_size;
-constexpr std::uint32_t reply_message = os_mesg_queue_size + 4;
+namespace reply = os::reply_frame;
+
 constexpr std::uint32_t os_timer_size = 0x20;
-constexpr std::uint32_t sleep_timer = reply_queue_frame;
-constexpr std::uint32_t sleep_frame = reply_queue_frame + os_timer_size;
+constexpr std::uint32_t sleep_timer = reply::size;
+constexpr std::uint32_t sleep_frame = reply::size + os_timer_size;
 constexpr std::uint32_t free_record_poll_counts = 46875;  // 1 ms
 
 void sleep_one_poll(std::uint8_t* rdram, MipsContext* ctx) {
     abi::StackFrame frame(ctx, sleep_frame);
-    os::create_queue(rdram, ctx, frame.at(0), frame.at(reply_slot), 1);
-    call(rdram, ctx, osSetTimer, {frame.at(sleep_timer), 0, 0, free_record_poll_counts, 0, 0, frame.at(0), 0});
-    os::receive(rdram, ctx, frame.at(0), 0);
+    const std::uint32_t queue = frame.at(reply::queue);
+    os::create_queue(rdram, ctx, queue, frame.at(reply::slot), 1);
+    call(rdram, ctx, osSetTimer, {frame.at(sleep_timer), 0, 0, free_record_poll_counts, 0, 0, queue, 0});
+    os::receive(rdram, ctx, queue, 0);
 }
 
 std::uint32_t take_request(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t service) {
@@ -60,18 +59,18 @@ GAME_FUNCTION(pi_dma_read) {
     const std::uint32_t cart = vexo::arg_u32(ctx, 1);
     const std::uint32_t length = vexo::arg_u32(ctx, 2);
     const std::uint32_t ram = vexo::arg_u32(ctx, 3);
-    abi::StackFrame frame(ctx, reply_queue_frame);
-    const std::uint32_t reply = frame.at(0);
-    os::create_queue(rdram, ctx, reply, frame.at(reply_slot), 1);
+    abi::StackFrame frame(ctx, reply::size);
+    const std::uint32_t reply_queue = frame.at(reply::queue);
+    os::create_queue(rdram, ctx, reply_queue, frame.at(reply::slot), 1);
 
     std::uint32_t remaining = length;
     do {
         const std::uint32_t request = take_request(rdram, ctx, service);
         const std::uint32_t done = length - remaining;
         const std::uint32_t chunk = remaining <= pi::chunk_size ? remaining : pi::chunk_size;
-        fill_request(rdram, request, cart + done, ram + done, chunk, reply);
+        fill_request(rdram, request, cart + done, ram + done, chunk, reply_queue);
         os::jam(rdram, ctx, service + pi::request_queue, request, os::block);
-        os::receive(rdram, ctx, reply, frame.at(reply_message));
+        os::receive(rdram, ctx, reply_queue, frame.at(reply::message));
         remaining -= chunk;
     } while (remaining != 0);
 }

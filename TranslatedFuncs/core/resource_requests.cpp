@@ -5,6 +5,7 @@
 #include "cache_calls.hpp"
 #include "game/functions.hpp"
 #include "manager_records.hpp"
+#include "os_calls.hpp"
 #include "resource_hash.hpp"
 #include "service_records.hpp"
 #include "vexo/game_function.hpp"
@@ -18,8 +19,6 @@ namespace {
 using abi::call;
 namespace req = manager::request;
 namespace block = manager::block;
-
-constexpr std::uint32_t queue_valid_count = 0x08;
 
 std::uint32_t word(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }
 
@@ -42,8 +41,8 @@ bool manager_transfer_busy(const std::uint8_t* rdram) {
 }
 
 bool loads_in_flight(const std::uint8_t* rdram) {
-    return word(rdram, manager::request_queue + queue_valid_count) != 0 || word(rdram, manager::pending_jobs) != 0 ||
-           manager_transfer_busy(rdram);
+    return word(rdram, manager::request_queue + os::mesg_queue_valid_count) != 0 ||
+           word(rdram, manager::pending_jobs) != 0 || manager_transfer_busy(rdram);
 }
 
 }  // namespace
