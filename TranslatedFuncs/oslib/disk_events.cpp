@@ -1,6 +1,8 @@
 // The cartridge-interrupt path of the console library's exception handler for the disk
 // drive add-on. Nothing reaches it in this system: the runtime replaces the PI manager
-// and has no exception handler.
+// and has no exception handler, and there is no drive, so no drive request either.
+
+#include <cstdio>
 
 #include "../support/abi.hpp"
 #include "device_registers.hpp"
@@ -9,6 +11,7 @@
 #include "small_glue.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
+#include "vexo/native_args.hpp"
 #include "vexo/runtime.hpp"
 
 namespace game {
@@ -26,6 +29,7 @@ constexpr std::uint32_t library_run_queue = 0x8010CB88;
 constexpr std::uint32_t saved_interrupt_mask = 0x8010BC48;
 constexpr std::uint32_t resume_interrupt_bits = 0x100401;
 constexpr std::uint32_t drive_resume_bit = 0x10000000;
+constexpr std::uint32_t drive_interrupt_bit = 0x800;
 // The guarded division of the ring index in the event-message routine.
 constexpr std::uint32_t ring_index_break = 0x002EE0A4;
 
@@ -49,6 +53,22 @@ GAME_FUNCTION(func_002EE0A4) {
         const std::uint32_t thread = abi::call(rdram, ctx, varkon::varkon_thread_queue_pop, {mq + q::mtqueue});
         abi::call(rdram, ctx, varkon::varkon_thread_queue_insert, {library_run_queue, thread});
     }
+}
+
+// The drive's interrupt: while the PI shows a transfer busy, the drive interrupt is masked
+// and the drive's event posted; v0 = 1. Otherwise there is no drive request to keep
+// books for: one line says so; v0 = 0.
+GAME_FUNCTION(func_002EDAC0) {
+    const std::uint32_t status = abi::call(rdram, ctx, osPiGetStatus, {});
+    if ((status & devices::pi_status_dma_busy) != 0) {
+        vexo::store_u32(rdram, saved_interrupt_mask,
+                        vexo::load_u32(rdram, saved_interrupt_mask) & ~drive_interrupt_bit);
+        game::func_002EE0A4(rdram, ctx);
+        vexo::return_s32(ctx, 1);
+        return;
+    }
+    std::fprintf(stderr, "func_002EDAC0: disk drive interrupt without a drive request\n");
+    vexo::return_s32(ctx, 0);
 }
 
 // Resumes the drive after an interrupt.

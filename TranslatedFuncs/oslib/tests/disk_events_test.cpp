@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "game/functions.hpp"
 #include "testkit/game_test.hpp"
+#include "vexo/native_args.hpp"
 
 namespace {
 
@@ -56,6 +59,31 @@ TEST_F(DiskEventTest, ResumePostsTheEventAndUnmasksTheInterrupts) {
     call(game::func_002EDFD0);
     EXPECT_EQ(u32_at(ring), 0x1234u);
     EXPECT_EQ(u32_at(0x8010BC48), 0x100403u);
+}
+
+// The PI status reads as an idle device here, so the busy case fakes the status read.
+TEST_F(DiskEventTest, InterruptWithATransferBusyMasksTheDriveAndPostsItsEvent) {
+    make_queue(0, 0, 1);
+    put_u32(0x8010BC48, 0xFFFF);
+    fake(game::osPiGetStatus, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 1); });
+    call(game::func_002EDAC0);
+    EXPECT_EQ(v0(), 1u);
+    EXPECT_EQ(u32_at(0x8010BC48), 0xF7FFu);
+    EXPECT_EQ(u32_at(ring), 0x1234u);
+    EXPECT_EQ(u32_at(mq + 0x08), 1u);
+}
+
+TEST_F(DiskEventTest, InterruptWithThePiIdleSaysSoAndChangesNothing) {
+    make_queue(0, 0, 1);
+    put_u32(0x8010BC48, 0xFFFF);
+    testing::internal::CaptureStderr();
+    call(game::func_002EDAC0);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(v0(), 0u);
+    EXPECT_NE(printed.find("func_002EDAC0"), std::string::npos);
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
+    EXPECT_EQ(u32_at(0x8010BC48), 0xFFFFu);
+    EXPECT_EQ(u32_at(mq + 0x08), 0u);
 }
 
 TEST_F(DiskEventTest, RawDeviceReadGivesTheIdleValue) {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game_thread_fixture.hpp"
+#include "testkit/game_threads.hpp"
 #include "ostrel/messages.hpp"
 #include "ostrel/threads.hpp"
 #include "vexo/memory.hpp"
@@ -22,7 +22,7 @@ using Notes = std::vector<std::string>;
 constexpr std::uint32_t buffer = 0x80260000;
 
 // The rings alone, driven from this host thread as if it held the run token.
-class MessageQueueTest : public ostrel_test::GameThreadTest {
+class MessageQueueTest : public testkit::GameThreadTest {
 protected:
     std::int32_t field(std::uint32_t mq, std::uint32_t offset) { return vexo::load_s32(rdram, mq + offset); }
     void set_field(std::uint32_t mq, std::uint32_t offset, std::int32_t value) {
@@ -224,7 +224,7 @@ TEST_F(MessageQueueTest, TheIdleWaitSleepsOnAKeptMessageUntilSomethingElseHappen
 }
 
 // Blocking with real game threads.
-class BlockingMessageTest : public ostrel_test::GameThreadTest {};
+class BlockingMessageTest : public testkit::GameThreadTest {};
 
 TEST_F(BlockingMessageTest, ASendToAWaitingHigherPriorityReceiverSwitchesAtOnce) {
     const std::uint32_t mq = make_queue(2);

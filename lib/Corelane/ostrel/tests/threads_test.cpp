@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game_thread_fixture.hpp"
+#include "testkit/game_threads.hpp"
 #include "ostrel/messages.hpp"
 #include "ostrel/threads.hpp"
 #include "platform/thread.hpp"
@@ -17,7 +17,7 @@
 
 namespace {
 
-using ostrel_test::GameThreadTest;
+using testkit::GameThreadTest;
 using Notes = std::vector<std::string>;
 
 constexpr std::uint32_t queue_head = 0x80250000;

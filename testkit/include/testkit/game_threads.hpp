@@ -1,26 +1,32 @@
 #pragma once
-// Fixture for tests of game threads and message queues: an RDRAM image, game threads
-// whose entries are test bodies, message queues in RDRAM and a log the threads write.
+// Game threads for tests: threads whose entries are test bodies, message queues in RDRAM
+// and a log the threads write, on the RDRAM image of the test.
 //
 // Game threads outlive a test body (they stay parked until the process ends, and every
-// case runs in a process of its own), so the image, the log and the bodies are made once
-// per process and never released.
+// case runs in a process of its own), so the bodies and the log are made once per process
+// and never released. The threads, queues and stacks lie above the console's 8 MiB, out
+// of the game's way.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
+#include "testkit/rdram_test.hpp"
+#include "vexo/mips_context.hpp"
 
-namespace ostrel_test {
+namespace testkit {
 
-class GameThreadTest : public ::testing::Test {
-protected:
-    void SetUp() override;
+class GameThreads {
+public:
+    // Enters the test threads' entries in the function map; call it after the map is
+    // built and before spawning.
+    void attach_game_threads(std::uint8_t* rdram);
 
     // A record for a game thread whose entry runs `body`; created, not started.
     std::uint32_t spawn(std::int32_t id, std::int32_t priority, std::function<void()> body);
+    // The same for a body that runs game code on the thread's own context.
+    std::uint32_t spawn_with_context(std::int32_t id, std::int32_t priority, std::function<void(MipsContext*)> body);
     // A thread that runs the idle loop.
     std::uint32_t spawn_idle(std::int32_t id, std::int32_t priority = 0);
     // A started thread record without a host thread, for the queue operations alone.
@@ -41,12 +47,17 @@ protected:
     void finish();
     [[nodiscard]] bool wait_finished(int times = 1);
 
-    std::uint8_t* rdram = nullptr;
-
 private:
+    std::uint8_t* thread_rdram_ = nullptr;
     std::uint32_t next_thread_ = 0;
     std::uint32_t next_queue_ = 0;
     std::uint32_t next_ring_ = 0;
 };
 
-}  // namespace ostrel_test
+// A fixture of game threads on a fresh RDRAM image, with no game functions entered.
+class GameThreadTest : public RdramTest, public GameThreads {
+protected:
+    void SetUp() override;
+};
+
+}  // namespace testkit
