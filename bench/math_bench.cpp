@@ -62,7 +62,8 @@ void BM_GameMatrixProductToFixed(benchmark::State& state) {
         game::math_mtx_f2l(rdram, &ctx);
         benchmark::DoNotOptimize(vexo::load_u32(rdram, fixed_address));
     }
-    state.counters["pairs/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["pairs/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // The same work on host arrays, the speed the translated pair is measured against.
@@ -76,12 +77,14 @@ void BM_HostMatrixProductToFixed_Limit(benchmark::State& state) {
         benchmark::DoNotOptimize(b.data());
         for (int i = 0; i < 4; ++i) {
             for (int j = 0; j < 4; ++j) {
-                product[4 * i + j] = ((a[4 * i] * b[j] + a[4 * i + 1] * b[4 + j]) + a[4 * i + 2] * b[8 + j]) + a[4 * i + 3] * b[12 + j];
+                product[4 * i + j] =
+                    ((a[4 * i] * b[j] + a[4 * i + 1] * b[4 + j]) + a[4 * i + 2] * b[8 + j]) + a[4 * i + 3] * b[12 + j];
             }
         }
         for (int i = 0; i < 4; ++i) {
             std::uint32_t e[3];
-            for (int j = 0; j < 3; ++j) e[j] = static_cast<std::uint32_t>(static_cast<std::int32_t>(product[4 * i + j] * 65536.0f));
+            for (int j = 0; j < 3; ++j)
+                e[j] = static_cast<std::uint32_t>(static_cast<std::int32_t>(product[4 * i + j] * 65536.0f));
             fixed[2 * i] = (e[0] & 0xFFFF0000) | (e[1] >> 16);
             fixed[8 + 2 * i] = (e[0] << 16) | (e[1] & 0xFFFF);
             fixed[2 * i + 1] = (e[2] & 0xFFFF0000) | (i == 3 ? 1 : 0);
@@ -90,7 +93,8 @@ void BM_HostMatrixProductToFixed_Limit(benchmark::State& state) {
         benchmark::DoNotOptimize(fixed.data());
         benchmark::ClobberMemory();
     }
-    state.counters["pairs/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["pairs/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 }  // namespace

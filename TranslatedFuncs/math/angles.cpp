@@ -98,8 +98,8 @@ GAME_FUNCTION(math_angle_wrap_neg) {
 // f12 a, f14 b: f0 = -wrap2(a - wrap1(b)).
 GAME_FUNCTION(math_angle_diff_neg) {
     const float a = vexo::fpr_f32(ctx, 12);
-    const float b = math::wrap_angle(vexo::fpr_f32(ctx, 14), math::load_wrap_range(rdram, diff_neg_ranges),
-                                     UpperBound::inclusive);
+    const float b =
+        math::wrap_angle(vexo::fpr_f32(ctx, 14), math::load_wrap_range(rdram, diff_neg_ranges), UpperBound::inclusive);
     const float d = math::wrap_angle(a - b, math::load_wrap_range(rdram, diff_neg_ranges + 16), UpperBound::inclusive);
     math::return_f32(ctx, -d);
 }

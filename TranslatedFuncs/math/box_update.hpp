@@ -20,8 +20,10 @@ inline void raise_bound_to(std::uint8_t* rdram, std::uint32_t bound, float value
 // a count at or below zero changes nothing.
 inline void grow_box(std::uint8_t* rdram, std::uint32_t box, std::uint32_t points, std::int32_t count) {
     for (std::int32_t k = 0; k < count; ++k, points += 12) {
-        for (std::uint32_t axis = 0; axis < 12; axis += 4) lower_bound_to(rdram, box + axis, vexo::load_f32(rdram, points + axis));
-        for (std::uint32_t axis = 0; axis < 12; axis += 4) raise_bound_to(rdram, box + 12 + axis, vexo::load_f32(rdram, points + axis));
+        for (std::uint32_t axis = 0; axis < 12; axis += 4)
+            lower_bound_to(rdram, box + axis, vexo::load_f32(rdram, points + axis));
+        for (std::uint32_t axis = 0; axis < 12; axis += 4)
+            raise_bound_to(rdram, box + 12 + axis, vexo::load_f32(rdram, points + axis));
     }
 }
 

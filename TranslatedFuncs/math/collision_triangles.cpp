@@ -35,7 +35,8 @@ constexpr std::uint32_t upper_height_vertical = 0x800FA514;
 // surface and its top for the upper one.
 Vec3 surface_vertex(const std::uint8_t* rdram, std::uint32_t tri, unsigned n, bool upper) {
     const std::uint32_t v = vexo::load_u32(rdram, tri + coll::tri::vert1 + 4 * n);
-    return {vexo::load_f32(rdram, v + coll::vertex::x), vexo::load_f32(rdram, v + (upper ? coll::vertex::top : coll::vertex::y)),
+    return {vexo::load_f32(rdram, v + coll::vertex::x),
+            vexo::load_f32(rdram, v + (upper ? coll::vertex::top : coll::vertex::y)),
             vexo::load_f32(rdram, v + coll::vertex::z)};
 }
 
@@ -51,7 +52,8 @@ Vec3 raw_normal(const std::uint8_t* rdram, std::uint32_t tri, bool upper) {
 }
 
 void copy_vector(std::uint8_t* rdram, std::uint32_t to, std::uint32_t from) {
-    for (std::uint32_t i = 0; i < math::vec3_bytes; i += 4) vexo::store_u32(rdram, to + i, vexo::load_u32(rdram, from + i));
+    for (std::uint32_t i = 0; i < math::vec3_bytes; i += 4)
+        vexo::store_u32(rdram, to + i, vexo::load_u32(rdram, from + i));
 }
 
 // a0 output, a1 triangle or 0: the raw normal through its cache; v0 = a0.
@@ -112,12 +114,14 @@ GAME_FUNCTION(coll_tri_setup_a) { setup(rdram, ctx, coll::upper_normal_cache, tr
 
 // a0 output, a1 triangle or 0: the lower surface's unit normal.
 GAME_FUNCTION(coll_tri_unit_normal) {
-    unit_normal(rdram, ctx, coll::lower_unit_normal_cache, coll_tri_setup, constant::lower_unit_none_y, constant::lower_unit);
+    unit_normal(rdram, ctx, coll::lower_unit_normal_cache, coll_tri_setup, constant::lower_unit_none_y,
+                constant::lower_unit);
 }
 
 // a0 output, a1 triangle or 0: the upper surface's unit normal.
 GAME_FUNCTION(coll_tri_unit_normal_a) {
-    unit_normal(rdram, ctx, coll::upper_unit_normal_cache, coll_tri_setup_a, constant::upper_unit_none_y, constant::upper_unit);
+    unit_normal(rdram, ctx, coll::upper_unit_normal_cache, coll_tri_setup_a, constant::upper_unit_none_y,
+                constant::upper_unit);
 }
 
 // a0 triangle or 0, a1 x, a2 z: v0 = 1 when (x, z) lies over the triangle (an edge counts,
@@ -209,7 +213,9 @@ GAME_FUNCTION(coll_tri_centroid) {
     const float third = vexo::load_f32(rdram, constant::centroid_third);
     const Vec3 v[3] = {surface_vertex(rdram, tri, 0, false), surface_vertex(rdram, tri, 1, false),
                        surface_vertex(rdram, tri, 2, false)};
-    auto mid = [&](const Vec3& a, const Vec3& b) { return Vec3{(a.x + b.x) * half, (a.y + b.y) * half, (a.z + b.z) * half}; };
+    auto mid = [&](const Vec3& a, const Vec3& b) {
+        return Vec3{(a.x + b.x) * half, (a.y + b.y) * half, (a.z + b.z) * half};
+    };
     const Vec3 m1 = mid(v[0], v[1]);
     const Vec3 m2 = mid(v[1], v[2]);
     const Vec3 m3 = mid(v[2], v[0]);

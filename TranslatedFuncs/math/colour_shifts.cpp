@@ -22,7 +22,8 @@ struct Rgb {
 };
 
 Rgb colour_args(const MipsContext* ctx) {
-    return {{static_cast<std::int32_t>(vexo::arg_u32(ctx, 1) & 0xFF), static_cast<std::int32_t>(vexo::arg_u32(ctx, 2) & 0xFF),
+    return {{static_cast<std::int32_t>(vexo::arg_u32(ctx, 1) & 0xFF),
+             static_cast<std::int32_t>(vexo::arg_u32(ctx, 2) & 0xFF),
              static_cast<std::int32_t>(vexo::arg_u32(ctx, 3) & 0xFF)}};
 }
 
@@ -36,7 +37,8 @@ void store_unchanged(std::uint8_t* rdram, const MipsContext* ctx, const Rgb& rgb
 
 // The low byte of the float's unsigned conversion with the threshold word.
 void store_converted(std::uint8_t* rdram, const MipsContext* ctx, unsigned c, float value, std::uint32_t threshold) {
-    store_channel(rdram, ctx, c, static_cast<std::uint8_t>(math::truncate_unsigned(value, vexo::load_f32(rdram, threshold))));
+    store_channel(rdram, ctx, c,
+                  static_cast<std::uint8_t>(math::truncate_unsigned(value, vexo::load_f32(rdram, threshold))));
 }
 
 std::int32_t brightest(const Rgb& rgb) { return std::max({rgb.channel[0], rgb.channel[1], rgb.channel[2]}); }
@@ -91,7 +93,8 @@ GAME_FUNCTION(math_rgb_hue_shift) {
     }
     const auto m = static_cast<float>(brightest(rgb));
     for (unsigned c = 0; c < 3; ++c) {
-        store_converted(rdram, ctx, c, (m * static_cast<float>(sum(c))) / static_cast<float>(largest), hue_thresholds + 4 * c);
+        store_converted(rdram, ctx, c, (m * static_cast<float>(sum(c))) / static_cast<float>(largest),
+                        hue_thresholds + 4 * c);
     }
 }
 
@@ -121,7 +124,8 @@ GAME_FUNCTION(math_rgb_darken) {
     }
     for (unsigned c = 0; c < 3; ++c) {
         const std::uint32_t words = darken_words + 8 * c;
-        const float darkened = static_cast<float>(100 - p) * (static_cast<float>(rgb.channel[c]) * vexo::load_f32(rdram, words));
+        const float darkened =
+            static_cast<float>(100 - p) * (static_cast<float>(rgb.channel[c]) * vexo::load_f32(rdram, words));
         store_converted(rdram, ctx, c, darkened, words + 4);
     }
 }

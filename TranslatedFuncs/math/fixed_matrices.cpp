@@ -38,7 +38,9 @@ void store_word_pair(std::uint8_t* rdram, std::uint32_t mtx, std::uint32_t w, st
     vexo::store_u32(rdram, mtx + mtx_fraction_offset + 4 * w, fraction);
 }
 
-float from_fixed(std::uint32_t value, float scale) { return static_cast<float>(static_cast<std::int32_t>(value)) * scale; }
+float from_fixed(std::uint32_t value, float scale) {
+    return static_cast<float>(static_cast<std::int32_t>(value)) * scale;
+}
 
 struct WordPair {
     std::uint32_t integer;
@@ -103,7 +105,8 @@ GAME_FUNCTION(math_mtx_build_d) {
         vexo::store_f32(rdram, m + element(i, 0), from_fixed(upper_element(columns01), scale));
         vexo::store_f32(rdram, m + element(i, 1), from_fixed(lower_element(columns01), scale));
         const WordPair columns23 = load_word_pair(rdram, mtx, 2 * i + 1);
-        const std::uint32_t column2 = i == 3 ? upper_element(columns23) : columns23.integer | (columns23.fraction >> 16);
+        const std::uint32_t column2 =
+            i == 3 ? upper_element(columns23) : columns23.integer | (columns23.fraction >> 16);
         vexo::store_f32(rdram, m + element(i, 2), from_fixed(column2, scale));
         vexo::store_f32(rdram, m + element(i, 3), i == 3 ? vexo::load_f32(rdram, affine_back_one) : 0.0f);
     }

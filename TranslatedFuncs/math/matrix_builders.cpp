@@ -51,12 +51,14 @@ GAME_FUNCTION(math_mtx_build_a) {
     for (std::uint32_t r = 0; r < 4; ++r) {
         for (std::uint32_t c = 0; c < 4; ++c) s[r][c] = vexo::load_f32(rdram, src + element(r, c));
     }
-    const float det = (((((s[1][1] * s[0][0]) * s[2][2] - (s[2][1] * s[0][0]) * s[1][2]) - (s[0][1] * s[1][0]) * s[2][2]) +
-                        (s[1][0] * s[2][1]) * s[0][2]) +
-                       s[1][2] * (s[0][1] * s[2][0])) -
-                      s[0][2] * (s[2][0] * s[1][1]);
+    const float det =
+        (((((s[1][1] * s[0][0]) * s[2][2] - (s[2][1] * s[0][0]) * s[1][2]) - (s[0][1] * s[1][0]) * s[2][2]) +
+          (s[1][0] * s[2][1]) * s[0][2]) +
+         s[1][2] * (s[0][1] * s[2][0])) -
+        s[0][2] * (s[2][0] * s[1][1]);
     if (det == 0.0f) {
-        for (std::uint32_t i = 0; i < math::matrix_bytes; i += 4) vexo::store_u32(rdram, d + i, vexo::load_u32(rdram, src + i));
+        for (std::uint32_t i = 0; i < math::matrix_bytes; i += 4)
+            vexo::store_u32(rdram, d + i, vexo::load_u32(rdram, src + i));
         return;
     }
     const float one = vexo::load_f32(rdram, inverse_one);

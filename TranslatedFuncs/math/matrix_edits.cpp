@@ -69,7 +69,8 @@ GAME_FUNCTION(math_mtx_pretranslate) {
     const float dy = float_arg(ctx, 2);
     const float dz = float_arg(ctx, 3);
     for (std::uint32_t j = 0; j < 3; ++j) {
-        put(rdram, m, 3, j, ((dx * at(rdram, m, 0, j) + dy * at(rdram, m, 1, j)) + dz * at(rdram, m, 2, j)) + at(rdram, m, 3, j));
+        put(rdram, m, 3, j,
+            ((dx * at(rdram, m, 0, j) + dy * at(rdram, m, 1, j)) + dz * at(rdram, m, 2, j)) + at(rdram, m, 3, j));
     }
 }
 

@@ -49,17 +49,18 @@ GAME_FUNCTION(math_mtx_translation) {
 
 // a0 matrix, a1-a3 the scale of each axis.
 GAME_FUNCTION(math_mtx_scale) {
-    store_diagonal(rdram, vexo::arg_u32(ctx, 0),
-                   {math::float_arg(ctx, 1), math::float_arg(ctx, 2), math::float_arg(ctx, 3),
-                    vexo::load_f32(rdram, scale_one)},
-                   {0.0f, 0.0f, 0.0f});
+    store_diagonal(
+        rdram, vexo::arg_u32(ctx, 0),
+        {math::float_arg(ctx, 1), math::float_arg(ctx, 2), math::float_arg(ctx, 3), vexo::load_f32(rdram, scale_one)},
+        {0.0f, 0.0f, 0.0f});
 }
 
 // a0 destination, a1 source: 16 words, first to last.
 GAME_FUNCTION(math_mtx_copy) {
     const std::uint32_t out = vexo::arg_u32(ctx, 0);
     const std::uint32_t in = vexo::arg_u32(ctx, 1);
-    for (std::uint32_t i = 0; i < math::matrix_bytes; i += 4) vexo::store_u32(rdram, out + i, vexo::load_u32(rdram, in + i));
+    for (std::uint32_t i = 0; i < math::matrix_bytes; i += 4)
+        vexo::store_u32(rdram, out + i, vexo::load_u32(rdram, in + i));
 }
 
 // a0 destination, a1 source (another matrix): the copy with its 3x3 part transposed.

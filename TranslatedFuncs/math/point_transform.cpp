@@ -25,13 +25,16 @@ float point_column(const std::uint8_t* rdram, std::uint32_t m, math::Vec3 p, std
 }
 
 void xform_point(std::uint8_t* rdram, std::uint32_t m, std::uint32_t p, std::uint32_t out) {
-    for (std::uint32_t j = 0; j < 3; ++j) vexo::store_f32(rdram, out + 4 * j, point_column(rdram, m, math::load_vec3(rdram, p), j));
+    for (std::uint32_t j = 0; j < 3; ++j)
+        vexo::store_f32(rdram, out + 4 * j, point_column(rdram, m, math::load_vec3(rdram, p), j));
 }
 
 }  // namespace
 
 // a0 matrix, a1 source point, a2 destination point.
-GAME_FUNCTION(math_mtx_xform_point) { xform_point(rdram, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1), vexo::arg_u32(ctx, 2)); }
+GAME_FUNCTION(math_mtx_xform_point) {
+    xform_point(rdram, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1), vexo::arg_u32(ctx, 2));
+}
 
 // a0 matrix, a1 source array, a2 destination array, a3 count. Each point is read whole
 // before its results are stored, so the array may be transformed in place.
@@ -56,7 +59,8 @@ GAME_FUNCTION(math_mtx_project_point) {
     const float w = point_column(rdram, m, math::load_vec3(rdram, p), 3);
     if (w == 0.0f) return;
     const float r = vexo::load_f32(rdram, projection_one) / w;
-    for (const std::uint32_t offset : {0u, 8u, 4u}) vexo::store_f32(rdram, out + offset, vexo::load_f32(rdram, out + offset) * r);
+    for (const std::uint32_t offset : {0u, 8u, 4u})
+        vexo::store_f32(rdram, out + offset, vexo::load_f32(rdram, out + offset) * r);
 }
 
 // a0 matrix, a1 source vector, a2 destination: the 3x3 part, no translation.
@@ -66,7 +70,8 @@ GAME_FUNCTION(math_mtx_rotate_vec) {
     const std::uint32_t out = vexo::arg_u32(ctx, 2);
     for (std::uint32_t j = 0; j < 3; ++j) {
         const math::Vec3 s = math::load_vec3(rdram, v);
-        vexo::store_f32(rdram, out + 4 * j, (s.x * at(rdram, m, 0, j) + s.y * at(rdram, m, 1, j)) + s.z * at(rdram, m, 2, j));
+        vexo::store_f32(rdram, out + 4 * j,
+                        (s.x * at(rdram, m, 0, j) + s.y * at(rdram, m, 1, j)) + s.z * at(rdram, m, 2, j));
     }
 }
 
@@ -77,7 +82,8 @@ GAME_FUNCTION(math_mtx_rotate_vec_t) {
     const std::uint32_t out = vexo::arg_u32(ctx, 2);
     for (std::uint32_t i = 0; i < 3; ++i) {
         const math::Vec3 s = math::load_vec3(rdram, v);
-        vexo::store_f32(rdram, out + 4 * i, (at(rdram, m, i, 0) * s.x + at(rdram, m, i, 1) * s.y) + at(rdram, m, i, 2) * s.z);
+        vexo::store_f32(rdram, out + 4 * i,
+                        (at(rdram, m, i, 0) * s.x + at(rdram, m, i, 1) * s.y) + at(rdram, m, i, 2) * s.z);
     }
 }
 

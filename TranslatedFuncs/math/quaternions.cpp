@@ -41,7 +41,9 @@ constexpr std::uint32_t axis_unit = 0x800FA2D0;
 constexpr std::uint32_t half = 0x800FA2D4;
 }  // namespace from_dir
 
-float component(const std::uint8_t* rdram, std::uint32_t q, std::uint32_t k) { return vexo::load_f32(rdram, q + 4 * k); }
+float component(const std::uint8_t* rdram, std::uint32_t q, std::uint32_t k) {
+    return vexo::load_f32(rdram, q + 4 * k);
+}
 
 Quat load_quat(const std::uint8_t* rdram, std::uint32_t q) {
     return {component(rdram, q, 0), component(rdram, q, 1), component(rdram, q, 2), component(rdram, q, 3)};
@@ -74,7 +76,8 @@ void interpolate(std::uint8_t* rdram, MipsContext* ctx, bool linear_branch, std:
             vexo::store_f32(rdram, out + 4 * k, ((target(k) - from) * t) + from);
         }
         const Quat o = load_quat(rdram, out);
-        const float len = math::call_sqrtf(rdram, ctx, (((o[0] * o[0]) + (o[1] * o[1])) + (o[2] * o[2])) + (o[3] * o[3]));
+        const float len =
+            math::call_sqrtf(rdram, ctx, (((o[0] * o[0]) + (o[1] * o[1])) + (o[2] * o[2])) + (o[3] * o[3]));
         if (len == 0.0f) return;
         const float k = vexo::load_f32(rdram, slerp::linear_unit) / len;
         store_quat(rdram, out, {o[0] * k, o[1] * k, o[2] * k, k * o[3]});
@@ -91,7 +94,24 @@ void interpolate(std::uint8_t* rdram, MipsContext* ctx, bool linear_branch, std:
     const float r = one / s;
     const float w1 = math::call_sinf(rdram, ctx, (one - t) * theta) * r;
     const float w2 = math::call_sinf(rdram, ctx, t * theta) * r;
-    for (std::uint32_t k = 0; k < 4; ++k) vexo::store_f32(rdram, out + 4 * k, (w2 * target(k)) + (w1 * component(rdram, q1, k)));
+    for (std::uint32_t k = 0; k < 4; ++k)
+        vexo::store_f32(rdram, out + 4 * k, (w2 * target(k)) + (w1 * component(rdram, q1, k)));
+}
+
+// Component k of q p, from p and q as they are in RDRAM now.
+float product_component(const std::uint8_t* rdram, std::uint32_t p_at, std::uint32_t q_at, std::uint32_t k) {
+    const Quat p = load_quat(rdram, p_at);
+    const Quat q = load_quat(rdram, q_at);
+    switch (k) {
+        case 0:
+            return ((q[3] * p[0] - q[2] * p[1]) + q[1] * p[2]) + q[0] * p[3];
+        case 1:
+            return ((q[2] * p[0] + q[3] * p[1]) - q[0] * p[2]) + q[1] * p[3];
+        case 2:
+            return (((-q[1]) * p[0] + q[0] * p[1]) + q[3] * p[2]) + q[2] * p[3];
+        default:
+            return (((-q[0]) * p[0] - q[1] * p[1]) - q[2] * p[2]) + q[3] * p[3];
+    }
 }
 
 }  // namespace
@@ -101,20 +121,7 @@ GAME_FUNCTION(math_quat_mul) {
     const std::uint32_t out = vexo::arg_u32(ctx, 0);
     const std::uint32_t p = vexo::arg_u32(ctx, 1);
     const std::uint32_t q = vexo::arg_u32(ctx, 2);
-    for (std::uint32_t k = 0; k < 4; ++k) {
-        const Quat a = load_quat(rdram, p);
-        const Quat b = load_quat(rdram, q);
-        const float x = a[0], y = a[1], z = a[2], w = a[3];
-        const float qx = b[0], qy = b[1], qz = b[2], qw = b[3];
-        float value = 0.0f;
-        switch (k) {
-            case 0: value = ((qw * x - qz * y) + qy * z) + qx * w; break;
-            case 1: value = ((qz * x + qw * y) - qx * z) + qy * w; break;
-            case 2: value = (((-qy) * x + qx * y) + qw * z) + qz * w; break;
-            default: value = (((-qx) * x - qy * y) - qz * z) + qw * w; break;
-        }
-        vexo::store_f32(rdram, out + 4 * k, value);
-    }
+    for (std::uint32_t k = 0; k < 4; ++k) vexo::store_f32(rdram, out + 4 * k, product_component(rdram, p, q, k));
 }
 
 // a0 quaternion: scaled by K / its length; a zero length writes nothing.
@@ -134,10 +141,22 @@ GAME_FUNCTION(math_quat_to_mtx) {
     const float x = q[0], y = q[1], z = q[2], w = q[3];
     const float x2 = x + x, y2 = y + y, w2 = w + w;
     const float values[16] = {
-        ((w * w + x * x) - y * y) - z * z, x2 * y + z * w2, z * x2 - y * w2, 0.0f,
-        x2 * y - z * w2, ((w * w - x * x) + y * y) - z * z, y2 * z + w2 * x, 0.0f,
-        y * w2 + z * x2, y2 * z - w2 * x, ((w * w - x * x) - y * y) + z * z, 0.0f,
-        0.0f, 0.0f, 0.0f, vexo::load_f32(rdram, matrix_one),
+        ((w * w + x * x) - y * y) - z * z,
+        x2 * y + z * w2,
+        z * x2 - y * w2,
+        0.0f,
+        x2 * y - z * w2,
+        ((w * w - x * x) + y * y) - z * z,
+        y2 * z + w2 * x,
+        0.0f,
+        y * w2 + z * x2,
+        y2 * z - w2 * x,
+        ((w * w - x * x) - y * y) + z * z,
+        0.0f,
+        0.0f,
+        0.0f,
+        0.0f,
+        vexo::load_f32(rdram, matrix_one),
     };
     for (std::uint32_t i = 0; i < 16; ++i) vexo::store_f32(rdram, m + 4 * i, values[i]);
 }

@@ -150,7 +150,8 @@ GAME_FUNCTION(coll_region_flag8000_unfill) {
 
 // a0 box, a1 count, a2 points: min x, y, z, then max x, y, z updated by each point.
 GAME_FUNCTION(coll_bbox_grow) {
-    math::grow_box(rdram, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 2), static_cast<std::int32_t>(vexo::arg_u32(ctx, 1)));
+    math::grow_box(rdram, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 2),
+                   static_cast<std::int32_t>(vexo::arg_u32(ctx, 1)));
 }
 
 // a0 horizontal box, a1 count, a2 points: the box of the points' x and z; a count of 0

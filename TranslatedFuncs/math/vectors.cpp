@@ -58,7 +58,8 @@ GAME_FUNCTION(math_vec_lerp_at_y) {
     const float py = vexo::load_f32(rdram, p + 4);
     const float dy = vexo::load_f32(rdram, q + 4) - py;
     if (dy == 0.0f) {
-        for (std::uint32_t i = 0; i < math::vec3_bytes; i += 4) vexo::store_u32(rdram, out + i, vexo::load_u32(rdram, p + i));
+        for (std::uint32_t i = 0; i < math::vec3_bytes; i += 4)
+            vexo::store_u32(rdram, out + i, vexo::load_u32(rdram, p + i));
         return;
     }
     const float s = (y - py) / dy;
@@ -81,8 +82,9 @@ GAME_FUNCTION(math_vec_reflect) {
 
 // a0 result, a1 vector v, a2 normal n: v - (v.n) n.
 GAME_FUNCTION(math_vec_project_plane) {
-    return_vector(rdram, ctx,
-                  project_on_plane(math::load_vec3(rdram, vexo::arg_u32(ctx, 1)), math::load_vec3(rdram, vexo::arg_u32(ctx, 2))));
+    return_vector(
+        rdram, ctx,
+        project_on_plane(math::load_vec3(rdram, vexo::arg_u32(ctx, 1)), math::load_vec3(rdram, vexo::arg_u32(ctx, 2))));
 }
 
 // a0 result, a1 vector v, a2 normal n: v projected on the plane and brought back to the

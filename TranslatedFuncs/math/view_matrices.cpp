@@ -32,7 +32,9 @@ constexpr std::uint32_t one = 0x800FA468;
 }  // namespace look_b
 
 // k = numerator / length in double, rounded to single.
-float double_quotient(double numerator, float length) { return static_cast<float>(numerator / static_cast<double>(length)); }
+float double_quotient(double numerator, float length) {
+    return static_cast<float>(numerator / static_cast<double>(length));
+}
 
 void store_view(std::uint8_t* rdram, std::uint32_t m, Vec3 side, Vec3 up, Vec3 forward, float one) {
     const Vec3 columns[3] = {side, up, forward};

@@ -46,7 +46,8 @@ TEST_F(AngleTest, WrapStepsPeriodByPeriod) {
         float angle, expected;
     };
     // An infinite angle cannot be wrapped: it is left as it is rather than stepped forever.
-    const Case cases[] = {{10, 10}, {-180, -180}, {180, -180}, {900, -180}, {-540, -180}, {-181, 179}, {inf, inf}, {-inf, -inf}};
+    const Case cases[] = {{10, 10},     {-180, -180}, {180, -180}, {900, -180},
+                          {-540, -180}, {-181, 179},  {inf, inf},  {-inf, -inf}};
     for (const Case& c : cases) {
         put_f32(v_a, c.angle);
         call(game::math_angle_wrap, {v_a});
@@ -58,8 +59,10 @@ TEST_F(AngleTest, DifferenceTakesTheShorterWayAndKeepsATie) {
     struct Case {
         float a, b, expected;
     };
-    const Case cases[] = {{170, -170, -20}, {-170, 170, 20}, {10, 30, -20}, {90, -90, 180}, {-90, 90, -180}, {530, 10, 160}};
-    for (const Case& c : cases) EXPECT_EQ(two_to_f0(game::math_angle_diff_00263E00, c.a, c.b), c.expected) << c.a << " - " << c.b;
+    const Case cases[] = {{170, -170, -20}, {-170, 170, 20}, {10, 30, -20},
+                          {90, -90, 180},   {-90, 90, -180}, {530, 10, 160}};
+    for (const Case& c : cases)
+        EXPECT_EQ(two_to_f0(game::math_angle_diff_00263E00, c.a, c.b), c.expected) << c.a << " - " << c.b;
 }
 
 TEST_F(AngleTest, InterpolationCrossesTheWrapAndWrapsItsResult) {
@@ -103,7 +106,7 @@ TEST_F(ArccosTableTest, InterpolatesBetweenEntriesAndMirrorsNegativeCosines) {
         {-1.0f, 3000.0f - 1033},  // C' - T[1023]
         {0.0f, 10.0f},            // T[0]
         {-0.0f, 10.0f},
-        {0.5f, 521.5f},           // halfway between T[511] and T[512]
+        {0.5f, 521.5f},  // halfway between T[511] and T[512]
         {-0.5f, 2000.0f - 521.5f},
     };
     for (const Case& c : cases) EXPECT_EQ(f12_to_f0(game::math_trig_table, c.x), c.expected) << c.x;

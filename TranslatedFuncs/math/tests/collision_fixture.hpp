@@ -13,7 +13,9 @@ protected:
     static constexpr std::uint32_t vertex(std::uint32_t i) { return vertices + 16 * i; }
     static constexpr std::uint32_t triangle(std::uint32_t i) { return triangles + 32 * i; }
 
-    void put_vertex(std::uint32_t i, float x, float y, float z, float top = 0.0f) { put_floats(vertex(i), std::array<float, 4>{x, y, z, top}); }
+    void put_vertex(std::uint32_t i, float x, float y, float z, float top = 0.0f) {
+        put_floats(vertex(i), std::array<float, 4>{x, y, z, top});
+    }
 
     void put_triangle(std::uint32_t i, std::uint16_t flags, std::array<std::uint32_t, 3> corners,
                       std::array<std::uint32_t, 3> neighbours = {0, 0, 0}) {

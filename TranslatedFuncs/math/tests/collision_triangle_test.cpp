@@ -77,7 +77,7 @@ TEST_F(CollisionTriangleTest, PointOverTheTriangle) {
         std::uint32_t inside;
     };
     const Case cases[] = {
-        {triangle(0), 2, 2, 1}, {triangle(0), 8, 8, 0}, {triangle(0), 0, 5, 1}, {triangle(0), 5, 5, 1},
+        {triangle(0), 2, 2, 1},  {triangle(0), 8, 8, 0}, {triangle(0), 0, 5, 1}, {triangle(0), 5, 5, 1},
         {triangle(0), -1, 5, 0}, {triangle(1), 2, 2, 0}, {0, 1000, 1000, 1},
     };
     for (const Case& c : cases) {

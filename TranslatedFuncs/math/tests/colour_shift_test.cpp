@@ -36,9 +36,11 @@ protected:
 };
 
 TEST_F(ColourShiftTest, GreySurvivesEveryHueShiftAndBlackEveryRoutine) {
-    for (std::int32_t h = -128; h <= 127; ++h) ASSERT_EQ(run(game::math_rgb_hue_shift, h & 0xFF, {90, 90, 90}), (Rgb{90, 90, 90})) << h;
+    for (std::int32_t h = -128; h <= 127; ++h)
+        ASSERT_EQ(run(game::math_rgb_hue_shift, h & 0xFF, {90, 90, 90}), (Rgb{90, 90, 90})) << h;
     for (const MipsFunction f : {game::math_rgb_hue_shift, game::math_rgb_desaturate, game::math_rgb_darken}) {
-        for (const std::int32_t amount : {0, 1, 50, 85, 100, 127, 0x80, 0xFF}) EXPECT_EQ(run(f, amount, {0, 0, 0}), (Rgb{0, 0, 0}));
+        for (const std::int32_t amount : {0, 1, 50, 85, 100, 127, 0x80, 0xFF})
+            EXPECT_EQ(run(f, amount, {0, 0, 0}), (Rgb{0, 0, 0}));
     }
 }
 

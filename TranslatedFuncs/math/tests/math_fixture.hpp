@@ -38,8 +38,10 @@ protected:
     }
 
     void use_host_trig() {
-        fake(game::sinf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sin(vexo::fpr_f32(c, 12))); });
-        fake(game::cosf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::cos(vexo::fpr_f32(c, 12))); });
+        fake(game::sinf,
+             [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sin(vexo::fpr_f32(c, 12))); });
+        fake(game::cosf,
+             [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::cos(vexo::fpr_f32(c, 12))); });
     }
     // Fixed sine and cosine, whatever the angle: shows where each lands.
     void use_fixed_trig(float s, float c) {
@@ -71,7 +73,8 @@ protected:
     template <std::size_t N>
     void expect_bits(const std::array<float, N>& actual, const std::array<float, N>& expected) {
         for (std::size_t i = 0; i < N; ++i) {
-            EXPECT_EQ(bits(actual[i]), bits(expected[i])) << "element " << i << ": " << actual[i] << " vs " << expected[i];
+            EXPECT_EQ(bits(actual[i]), bits(expected[i]))
+                << "element " << i << ": " << actual[i] << " vs " << expected[i];
         }
     }
 };

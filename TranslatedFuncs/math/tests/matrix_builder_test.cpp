@@ -10,7 +10,8 @@ class MatrixBuilderTest : public MathTest {
 protected:
     void SetUp() override {
         MathTest::SetUp();
-        for (const std::uint32_t one : {0x800FA130u, 0x800FA390u, 0x800FA394u, 0x800FA3A0u, 0x800FA3A4u, 0x800FA3A8u}) put_f32(one, 1.0f);
+        for (const std::uint32_t one : {0x800FA130u, 0x800FA390u, 0x800FA394u, 0x800FA3A0u, 0x800FA3A4u, 0x800FA3A8u})
+            put_f32(one, 1.0f);
     }
     void expect_equal(const Matrix& actual, const Matrix& expected) {
         for (int i = 0; i < 16; ++i) EXPECT_EQ(actual[i], expected[i]) << "element " << i;

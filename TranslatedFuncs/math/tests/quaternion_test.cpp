@@ -17,8 +17,10 @@ protected:
     void SetUp() override {
         MathTest::SetUp();
         // The host's arccosine stands in for the table lookup.
-        fake(game::math_trig_table, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::acos(vexo::fpr_f32(c, 12))); });
-        for (const std::uint32_t one : {0x800FA3D4u, 0x800FA3D8u, 0x800FA274u, 0x800FA27Cu, 0x800FA280u, 0x800FA3E4u}) put_f32(one, 1.0f);
+        fake(game::math_trig_table,
+             [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::acos(vexo::fpr_f32(c, 12))); });
+        for (const std::uint32_t one : {0x800FA3D4u, 0x800FA3D8u, 0x800FA274u, 0x800FA27Cu, 0x800FA280u, 0x800FA3E4u})
+            put_f32(one, 1.0f);
         put_f32(0x800FA278, 0.9f);  // linear branch above this cosine
     }
     void expect_near(const Quat& actual, const Quat& expected) {

@@ -71,10 +71,10 @@ TEST_F(ApproachTest, MovesTowardTheTargetWithoutPassingIt) {
         float v, t, rate, expected;
     };
     const Case cases[] = {
-        {1, 10, 2, 5},     {9, 10, 2, 10},  {10, 1, 2, 6}, {2, 1, 2, 1},
-        {4, 4, 1e30f, 4},  {-3, -3, -1e30f, -3},
+        {1, 10, 2, 5}, {9, 10, 2, 10}, {10, 1, 2, 6}, {2, 1, 2, 1}, {4, 4, 1e30f, 4}, {-3, -3, -1e30f, -3},
     };
-    for (const Case& c : cases) EXPECT_EQ(run(game::math_approach, c.v, c.t, c.rate), c.expected) << c.v << " to " << c.t;
+    for (const Case& c : cases)
+        EXPECT_EQ(run(game::math_approach, c.v, c.t, c.rate), c.expected) << c.v << " to " << c.t;
 }
 
 TEST_F(ApproachTest, MovesTowardZeroWithoutCrossingIt) {
@@ -104,7 +104,8 @@ TEST_F(ApproachTest, LimitAcceleratesBoostsOnReversalAndClampsInTheRateDirection
         {12, 0, 10, 10},     // no rate: pulled down to the bound from above...
         {-12, 0, 10, -12},   // ...but not up from below
     };
-    for (const Case& c : cases) EXPECT_EQ(run(game::math_limit, c.v, c.rate, c.bound), c.expected) << c.v << ", " << c.rate;
+    for (const Case& c : cases)
+        EXPECT_EQ(run(game::math_limit, c.v, c.rate, c.bound), c.expected) << c.v << ", " << c.rate;
 }
 
 TEST_F(ApproachTest, PointerApproachSnapsWithItsOwnFractionAndClampsAtTheTarget) {
@@ -146,7 +147,8 @@ TEST_F(ApproachTest, TimerReachingZeroStopsAtZero) {
         float timer, factor, left;
         std::uint32_t done;
     };
-    const Case cases[] = {{0.5f, 0.5f, 0.0f, 1}, {1.0f, 0.25f, 0.75f, 0}, {0.25f, 0.5f, 0.0f, 1}, {-0.0f, 0.0f, 0.0f, 1}};
+    const Case cases[] = {
+        {0.5f, 0.5f, 0.0f, 1}, {1.0f, 0.25f, 0.75f, 0}, {0.25f, 0.5f, 0.0f, 1}, {-0.0f, 0.0f, 0.0f, 1}};
     for (const Case& c : cases) {
         put_f32(v_a, c.timer);
         put_f32(frame_factor, c.factor);

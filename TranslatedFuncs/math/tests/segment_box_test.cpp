@@ -138,7 +138,8 @@ TEST_F(SegmentBoxTest, BoxesGrowAndCountsAtOrBelowZeroChangeNothing) {
         std::int32_t count;
         std::array<float, 4> box;
     };
-    for (const CaseXz& c : {CaseXz{3, {-4, 3, 1, 9}}, CaseXz{1, {1, 3, 1, 3}}, CaseXz{-5, {1, 3, 1, 3}}, CaseXz{0, untouched}}) {
+    for (const CaseXz& c :
+         {CaseXz{3, {-4, 3, 1, 9}}, CaseXz{1, {1, 3, 1, 3}}, CaseXz{-5, {1, 3, 1, 3}}, CaseXz{0, untouched}}) {
         put_floats(v_out, untouched);
         call(game::coll_bbox_xz_points, {v_out, c.count, v_a});
         expect_bits(floats_at<4>(v_out), c.box);

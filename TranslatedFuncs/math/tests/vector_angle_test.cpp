@@ -44,13 +44,14 @@ TEST_F(VectorAngleTest, HeadingOfVerticalAndHorizontalVectors) {
     const Case cases[] = {
         {{0, 0, 2}, static_cast<float>(static_cast<double>(-half_pi) - 0.5)},  // |z| > |x|, z >= 0
         {{0, 0, -2}, static_cast<float>(static_cast<double>(half_pi) - 0.5)},
-        {{3, 0, 0}, -half_pi},                                                 // |z| <= |x|: acos(-z / len)
+        {{3, 0, 0}, -half_pi},  // |z| <= |x|: acos(-z / len)
         {{-3, 0, 0}, half_pi},
-        {{2, 0, 2}, -std::acos(-(2 / std::sqrt(8.0f)))},                       // a tie takes the second branch
+        {{2, 0, 2}, -std::acos(-(2 / std::sqrt(8.0f)))},  // a tie takes the second branch
         {{-1, 0, 1}, std::acos(-(1 / std::sqrt(2.0f)))},
-        {{0, 0, 1e-30f}, 0.0f},                                                // the square underflows to zero
+        {{0, 0, 1e-30f}, 0.0f},  // the square underflows to zero
     };
-    for (const Case& c : cases) EXPECT_EQ(of_vector(game::math_vec_xz_angle, c.v), c.expected) << c.v[0] << ", " << c.v[2];
+    for (const Case& c : cases)
+        EXPECT_EQ(of_vector(game::math_vec_xz_angle, c.v), c.expected) << c.v[0] << ", " << c.v[2];
 }
 
 TEST_F(VectorAngleTest, PitchRejectsRatiosOutsideItsRange) {
