@@ -104,6 +104,21 @@ Vec3 normal_for_height(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t tri,
     return math::load_vec3(rdram, frame.at(0));
 }
 
+// a0 triangle (not 0), a1 x, a2 z: the surface's height at (x, z) on the plane through V1;
+// a vertical triangle answers its scaled height sum everywhere.
+float surface_height(std::uint8_t* rdram, MipsContext* ctx, bool upper, MipsFunction raw_setup,
+                     std::uint32_t vertical) {
+    const std::uint32_t tri = vexo::arg_u32(ctx, 0);
+    const float x = math::float_arg(ctx, 1);
+    const float z = math::float_arg(ctx, 2);
+    const Vec3 n = normal_for_height(rdram, ctx, tri, raw_setup);
+    const Vec3 v1 = surface_vertex(rdram, tri, 0, upper);
+    if (n.y != 0.0f) return (((v1.x - x) * n.x + (v1.z - z) * n.z) + v1.y * n.y) / n.y;
+    const float v2 = surface_vertex(rdram, tri, 1, upper).y;
+    const float v3 = surface_vertex(rdram, tri, 2, upper).y;
+    return (v3 + (v1.y + v2)) * vexo::load_f32(rdram, vertical);
+}
+
 }  // namespace
 
 // a0 output, a1 triangle or 0: the lower surface's raw normal.
@@ -146,42 +161,20 @@ GAME_FUNCTION(coll_tri_contains_xz) {
 
 // a0 triangle or 0, a1 x, a2 z: f0 = the lower surface's height at (x, z).
 GAME_FUNCTION(coll_tri_point_query) {
-    const std::uint32_t tri = vexo::arg_u32(ctx, 0);
-    const float x = math::float_arg(ctx, 1);
-    const float z = math::float_arg(ctx, 2);
-    if (tri == 0) {
+    if (vexo::arg_u32(ctx, 0) == 0) {
         math::return_f32(ctx, vexo::load_f32(rdram, constant::lower_height_none));
         return;
     }
-    const Vec3 n = normal_for_height(rdram, ctx, tri, coll_tri_setup);
-    const Vec3 v1 = surface_vertex(rdram, tri, 0, false);
-    if (n.y != 0.0f) {
-        math::return_f32(ctx, (((v1.z - z) * n.z + (v1.x - x) * n.x) + v1.y * n.y) / n.y);
-        return;
-    }
-    const float v2y = surface_vertex(rdram, tri, 1, false).y;
-    const float v3y = surface_vertex(rdram, tri, 2, false).y;
-    math::return_f32(ctx, (v3y + (v1.y + v2y)) * vexo::load_f32(rdram, constant::lower_height_vertical));
+    math::return_f32(ctx, surface_height(rdram, ctx, false, coll_tri_setup, constant::lower_height_vertical));
 }
 
 // a0 triangle or 0, a1 x, a2 z: f0 = the upper surface's height at (x, z).
 GAME_FUNCTION(coll_tri_plane_height) {
-    const std::uint32_t tri = vexo::arg_u32(ctx, 0);
-    const float x = math::float_arg(ctx, 1);
-    const float z = math::float_arg(ctx, 2);
-    if (tri == 0) {
+    if (vexo::arg_u32(ctx, 0) == 0) {
         math::return_f32(ctx, 0.0f);
         return;
     }
-    const Vec3 n = normal_for_height(rdram, ctx, tri, coll_tri_setup_a);
-    const Vec3 v1 = surface_vertex(rdram, tri, 0, true);
-    if (n.y != 0.0f) {
-        math::return_f32(ctx, (((v1.x - x) * n.x + (v1.z - z) * n.z) + v1.y * n.y) / n.y);
-        return;
-    }
-    const float v2top = surface_vertex(rdram, tri, 1, true).y;
-    const float v3top = surface_vertex(rdram, tri, 2, true).y;
-    math::return_f32(ctx, (v3top + (v1.y + v2top)) * vexo::load_f32(rdram, constant::upper_height_vertical));
+    math::return_f32(ctx, surface_height(rdram, ctx, true, coll_tri_setup_a, constant::upper_height_vertical));
 }
 
 // a0 triangle or 0: v0 = 1 for a steep slope candidate (its unit normal's y at or below

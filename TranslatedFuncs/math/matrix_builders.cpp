@@ -26,17 +26,13 @@ constexpr std::uint32_t row_unit = 0x800FA14C;  // one word per row
 constexpr std::uint32_t one = 0x800FA158;
 }  // namespace basis
 
-void put(std::uint8_t* rdram, std::uint32_t m, std::uint32_t row, std::uint32_t column, float value) {
-    vexo::store_f32(rdram, m + element(row, column), value);
-}
-
 // The 3x3 part from nine values, column 3 and row 3 zero but m[3][3] = one.
 void store_linear(std::uint8_t* rdram, std::uint32_t m, const float (&linear)[3][3], float one) {
     for (std::uint32_t r = 0; r < 4; ++r) {
         for (std::uint32_t c = 0; c < 4; ++c) {
             float value = (r == 3 && c == 3) ? one : 0.0f;
             if (r < 3 && c < 3) value = linear[r][c];
-            put(rdram, m, r, c, value);
+            math::store_element(rdram, m, r, c, value);
         }
     }
 }
@@ -63,37 +59,40 @@ GAME_FUNCTION(math_mtx_build_a) {
     }
     const float one = vexo::load_f32(rdram, inverse_one);
     const float r = one / det;
-    put(rdram, d, 0, 0, r * (s[1][1] * s[2][2] - s[2][1] * s[1][2]));
-    put(rdram, d, 0, 1, ((s[0][2] * s[2][1]) - (s[2][2] * s[0][1])) * r);
-    put(rdram, d, 0, 3, 0.0f);
-    put(rdram, d, 0, 2, ((s[0][1] * s[1][2]) - (s[1][1] * s[0][2])) * r);
-    put(rdram, d, 1, 0, ((s[2][0] * s[1][2]) + ((-s[1][0]) * s[2][2])) * r);
-    put(rdram, d, 1, 1, ((s[0][0] * s[2][2]) - (s[2][0] * s[0][2])) * r);
-    put(rdram, d, 1, 3, 0.0f);
-    put(rdram, d, 1, 2, ((s[0][2] * s[1][0]) - (s[1][2] * s[0][0])) * r);
-    put(rdram, d, 2, 0, (-((s[2][0] * s[1][1]) + ((-s[1][0]) * s[2][1]))) * r);
-    put(rdram, d, 2, 1, ((s[2][0] * s[0][1]) + ((-s[0][0]) * s[2][1])) * r);
-    put(rdram, d, 2, 3, 0.0f);
-    put(rdram, d, 2, 2, (-((s[1][0] * s[0][1]) + ((-s[0][0]) * s[1][1]))) * r);
-    put(rdram, d, 3, 0,
+    math::store_element(rdram, d, 0, 0, r * (s[1][1] * s[2][2] - s[2][1] * s[1][2]));
+    math::store_element(rdram, d, 0, 1, ((s[0][2] * s[2][1]) - (s[2][2] * s[0][1])) * r);
+    math::store_element(rdram, d, 0, 3, 0.0f);
+    math::store_element(rdram, d, 0, 2, ((s[0][1] * s[1][2]) - (s[1][1] * s[0][2])) * r);
+    math::store_element(rdram, d, 1, 0, ((s[2][0] * s[1][2]) + ((-s[1][0]) * s[2][2])) * r);
+    math::store_element(rdram, d, 1, 1, ((s[0][0] * s[2][2]) - (s[2][0] * s[0][2])) * r);
+    math::store_element(rdram, d, 1, 3, 0.0f);
+    math::store_element(rdram, d, 1, 2, ((s[0][2] * s[1][0]) - (s[1][2] * s[0][0])) * r);
+    math::store_element(rdram, d, 2, 0, (-((s[2][0] * s[1][1]) + ((-s[1][0]) * s[2][1]))) * r);
+    math::store_element(rdram, d, 2, 1, ((s[2][0] * s[0][1]) + ((-s[0][0]) * s[2][1])) * r);
+    math::store_element(rdram, d, 2, 3, 0.0f);
+    math::store_element(rdram, d, 2, 2, (-((s[1][0] * s[0][1]) + ((-s[0][0]) * s[1][1]))) * r);
+    math::store_element(
+        rdram, d, 3, 0,
         ((((((s[2][1] * (-s[1][0])) * s[3][2] + (s[1][0] * s[2][2]) * s[3][1]) + (s[1][1] * s[2][0]) * s[3][2]) -
            s[3][1] * (s[1][2] * s[2][0])) -
           (s[1][1] * s[3][0]) * s[2][2]) +
          (s[3][0] * s[2][1]) * s[1][2]) *
             r);
-    put(rdram, d, 3, 1,
+    math::store_element(
+        rdram, d, 3, 1,
         ((((((s[2][1] * s[0][0]) * s[3][2] - (s[0][0] * s[2][2]) * s[3][1]) - (s[0][1] * s[2][0]) * s[3][2]) +
            s[3][1] * (s[0][2] * s[2][0])) +
           (s[0][1] * s[3][0]) * s[2][2]) -
          (s[3][0] * s[2][1]) * s[0][2]) *
             r);
-    put(rdram, d, 3, 2,
+    math::store_element(
+        rdram, d, 3, 2,
         (((s[3][0] * s[1][1]) * s[0][2]) -
          (((((s[1][1] * s[0][0]) * s[3][2] - (s[0][0] * s[1][2]) * s[3][1]) - s[3][2] * (s[0][1] * s[1][0])) +
            s[3][1] * (s[0][2] * s[1][0])) +
           (s[0][1] * s[3][0]) * s[1][2])) *
             r);
-    put(rdram, d, 3, 3, one);
+    math::store_element(rdram, d, 3, 3, one);
 }
 
 // a0 destination, a1 direction d: an orthonormal basis with row 2 along d, row 0 across
@@ -107,19 +106,19 @@ GAME_FUNCTION(math_mtx_from_dir_b) {
     const bool near = d.y < 0.0f ? -d.y >= vexo::load_f32(rdram, basis::near_below)
                                  : (d.y >= 0.0f && d.y >= vexo::load_f32(rdram, basis::near_above));
     if (near) {
-        put(rdram, m, 0, 1, 0.0f);
-        put(rdram, m, 0, 2, 0.0f);
-        put(rdram, m, 0, 0, vexo::load_f32(rdram, basis::preset_x));
+        math::store_element(rdram, m, 0, 1, 0.0f);
+        math::store_element(rdram, m, 0, 2, 0.0f);
+        math::store_element(rdram, m, 0, 0, vexo::load_f32(rdram, basis::preset_x));
     } else {
-        put(rdram, m, 0, 0, (d.z * ref.y) - (d.y * ref.z));
-        put(rdram, m, 0, 1, (d.x * ref.z) - (d.z * ref.x));
-        put(rdram, m, 0, 2, (d.y * ref.x) - (d.x * ref.y));
+        math::store_element(rdram, m, 0, 0, (d.z * ref.y) - (d.y * ref.z));
+        math::store_element(rdram, m, 0, 1, (d.x * ref.z) - (d.z * ref.x));
+        math::store_element(rdram, m, 0, 2, (d.y * ref.x) - (d.x * ref.y));
     }
     const Vec3 row0{vexo::load_f32(rdram, m + element(0, 0)), vexo::load_f32(rdram, m + element(0, 1)),
                     vexo::load_f32(rdram, m + element(0, 2))};
-    put(rdram, m, 1, 0, (d.z * row0.y) - (d.y * row0.z));
-    put(rdram, m, 1, 1, (d.x * row0.z) - (d.z * row0.x));
-    put(rdram, m, 1, 2, (d.y * row0.x) - (d.x * row0.y));
+    math::store_element(rdram, m, 1, 0, (d.z * row0.y) - (d.y * row0.z));
+    math::store_element(rdram, m, 1, 1, (d.x * row0.z) - (d.z * row0.x));
+    math::store_element(rdram, m, 1, 2, (d.y * row0.x) - (d.x * row0.y));
     for (std::uint32_t j = 0; j < 3; ++j) vexo::store_u32(rdram, m + element(2, j), vexo::load_u32(rdram, dir + 4 * j));
 
     for (std::uint32_t i = 0; i < 3; ++i) {
@@ -129,9 +128,9 @@ GAME_FUNCTION(math_mtx_from_dir_b) {
         const float k = vexo::load_f32(rdram, basis::row_unit + 4 * i) / len;
         math::store_vec3(rdram, m + element(i, 0), {row.x * k, row.y * k, k * row.z});
     }
-    for (std::uint32_t i = 0; i < 3; ++i) put(rdram, m, i, 3, 0.0f);
-    for (std::uint32_t j = 0; j < 3; ++j) put(rdram, m, 3, j, 0.0f);
-    put(rdram, m, 3, 3, vexo::load_f32(rdram, basis::one));
+    for (std::uint32_t i = 0; i < 3; ++i) math::store_element(rdram, m, i, 3, 0.0f);
+    for (std::uint32_t j = 0; j < 3; ++j) math::store_element(rdram, m, 3, j, 0.0f);
+    math::store_element(rdram, m, 3, 3, vexo::load_f32(rdram, basis::one));
 }
 
 // a0 destination, a1 angle, a2, a3 and the stack word the axis, used as it is.

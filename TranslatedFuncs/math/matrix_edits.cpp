@@ -18,13 +18,6 @@ constexpr std::uint32_t swapped_rows_one = 0x800FA3AC;
 constexpr std::uint32_t swapped_columns_one = 0x800FA3B0;
 constexpr std::uint32_t plane_projection_one = 0x800FA398;
 
-float at(const std::uint8_t* rdram, std::uint32_t m, std::uint32_t row, std::uint32_t column) {
-    return vexo::load_f32(rdram, m + element(row, column));
-}
-void put(std::uint8_t* rdram, std::uint32_t m, std::uint32_t row, std::uint32_t column, float value) {
-    vexo::store_f32(rdram, m + element(row, column), value);
-}
-
 void exchange(std::uint8_t* rdram, std::uint32_t a, std::uint32_t b) {
     const std::uint32_t word = vexo::load_u32(rdram, a);
     vexo::store_u32(rdram, a, vexo::load_u32(rdram, b));
@@ -33,8 +26,8 @@ void exchange(std::uint8_t* rdram, std::uint32_t a, std::uint32_t b) {
 
 // Column 3 of an affine result: (0, 0, 0, the routine's word).
 void finish_affine(std::uint8_t* rdram, std::uint32_t m, std::uint32_t one) {
-    for (std::uint32_t i = 0; i < 3; ++i) put(rdram, m, i, 3, 0.0f);
-    put(rdram, m, 3, 3, vexo::load_f32(rdram, one));
+    for (std::uint32_t i = 0; i < 3; ++i) math::store_element(rdram, m, i, 3, 0.0f);
+    math::store_element(rdram, m, 3, 3, vexo::load_f32(rdram, one));
 }
 
 }  // namespace
@@ -42,7 +35,9 @@ void finish_affine(std::uint8_t* rdram, std::uint32_t m, std::uint32_t one) {
 // a0 matrix, a1 vector out: row 3.
 GAME_FUNCTION(math_mtx_get_translation) {
     const std::uint32_t m = vexo::arg_u32(ctx, 0);
-    math::store_vec3(rdram, vexo::arg_u32(ctx, 1), {at(rdram, m, 3, 0), at(rdram, m, 3, 1), at(rdram, m, 3, 2)});
+    math::store_vec3(
+        rdram, vexo::arg_u32(ctx, 1),
+        {math::load_element(rdram, m, 3, 0), math::load_element(rdram, m, 3, 1), math::load_element(rdram, m, 3, 2)});
 }
 
 // a0 matrix, a1 vector out: the lengths of rows 0, 1 and 2.
@@ -50,8 +45,9 @@ GAME_FUNCTION(math_mtx_get_scale) {
     const std::uint32_t m = vexo::arg_u32(ctx, 0);
     const std::uint32_t out = vexo::arg_u32(ctx, 1);
     for (std::uint32_t i = 0; i < 3; ++i) {
-        const float sq = (at(rdram, m, i, 0) * at(rdram, m, i, 0) + at(rdram, m, i, 1) * at(rdram, m, i, 1)) +
-                         at(rdram, m, i, 2) * at(rdram, m, i, 2);
+        const float sq = (math::load_element(rdram, m, i, 0) * math::load_element(rdram, m, i, 0) +
+                          math::load_element(rdram, m, i, 1) * math::load_element(rdram, m, i, 1)) +
+                         math::load_element(rdram, m, i, 2) * math::load_element(rdram, m, i, 2);
         vexo::store_f32(rdram, out + 4 * i, math::call_sqrtf(rdram, ctx, sq));
     }
 }
@@ -59,7 +55,8 @@ GAME_FUNCTION(math_mtx_get_scale) {
 // a0 matrix, a1-a3 added to the translation.
 GAME_FUNCTION(math_mtx_translate) {
     const std::uint32_t m = vexo::arg_u32(ctx, 0);
-    for (std::uint32_t j = 0; j < 3; ++j) put(rdram, m, 3, j, at(rdram, m, 3, j) + float_arg(ctx, 1 + j));
+    for (std::uint32_t j = 0; j < 3; ++j)
+        math::store_element(rdram, m, 3, j, math::load_element(rdram, m, 3, j) + float_arg(ctx, 1 + j));
 }
 
 // a0 matrix, a1-a3 a translation applied before the matrix (M = T . M).
@@ -69,8 +66,10 @@ GAME_FUNCTION(math_mtx_pretranslate) {
     const float dy = float_arg(ctx, 2);
     const float dz = float_arg(ctx, 3);
     for (std::uint32_t j = 0; j < 3; ++j) {
-        put(rdram, m, 3, j,
-            ((dx * at(rdram, m, 0, j) + dy * at(rdram, m, 1, j)) + dz * at(rdram, m, 2, j)) + at(rdram, m, 3, j));
+        math::store_element(rdram, m, 3, j,
+                            ((dx * math::load_element(rdram, m, 0, j) + dy * math::load_element(rdram, m, 1, j)) +
+                             dz * math::load_element(rdram, m, 2, j)) +
+                                math::load_element(rdram, m, 3, j));
     }
 }
 
@@ -79,7 +78,8 @@ GAME_FUNCTION(math_mtx_scale_rows) {
     const std::uint32_t m = vexo::arg_u32(ctx, 0);
     for (std::uint32_t i = 0; i < 3; ++i) {
         const float s = float_arg(ctx, 1 + i);
-        for (std::uint32_t j = 0; j < 3; ++j) put(rdram, m, i, j, at(rdram, m, i, j) * s);
+        for (std::uint32_t j = 0; j < 3; ++j)
+            math::store_element(rdram, m, i, j, math::load_element(rdram, m, i, j) * s);
     }
 }
 
@@ -87,7 +87,8 @@ GAME_FUNCTION(math_mtx_scale_rows) {
 GAME_FUNCTION(math_mtx_scale_columns) {
     const std::uint32_t m = vexo::arg_u32(ctx, 0);
     for (std::uint32_t r = 0; r < 4; ++r) {
-        for (std::uint32_t j = 0; j < 3; ++j) put(rdram, m, r, j, at(rdram, m, r, j) * float_arg(ctx, 1 + j));
+        for (std::uint32_t j = 0; j < 3; ++j)
+            math::store_element(rdram, m, r, j, math::load_element(rdram, m, r, j) * float_arg(ctx, 1 + j));
     }
 }
 
@@ -97,9 +98,10 @@ GAME_FUNCTION(math_mtx_scaled_copy) {
     const std::uint32_t in = vexo::arg_u32(ctx, 1);
     const float s[3] = {float_arg(ctx, 2), float_arg(ctx, 3), math::stack_float_arg(rdram, ctx, 0)};
     for (std::uint32_t i = 0; i < 3; ++i) {
-        for (std::uint32_t j = 0; j < 3; ++j) put(rdram, out, i, j, s[i] * at(rdram, in, i, j));
+        for (std::uint32_t j = 0; j < 3; ++j)
+            math::store_element(rdram, out, i, j, s[i] * math::load_element(rdram, in, i, j));
     }
-    for (std::uint32_t j = 0; j < 3; ++j) put(rdram, out, 3, j, at(rdram, in, 3, j));
+    for (std::uint32_t j = 0; j < 3; ++j) math::store_element(rdram, out, 3, j, math::load_element(rdram, in, 3, j));
     finish_affine(rdram, out, scaled_copy_one);
 }
 
@@ -115,7 +117,8 @@ GAME_FUNCTION(math_mtx_copy_swap_rows_yz) {
     const std::uint32_t in = vexo::arg_u32(ctx, 1);
     constexpr std::uint32_t source_row[4] = {0, 2, 1, 3};
     for (std::uint32_t i = 0; i < 4; ++i) {
-        for (std::uint32_t j = 0; j < 3; ++j) put(rdram, out, i, j, at(rdram, in, source_row[i], j));
+        for (std::uint32_t j = 0; j < 3; ++j)
+            math::store_element(rdram, out, i, j, math::load_element(rdram, in, source_row[i], j));
     }
     finish_affine(rdram, out, swapped_rows_one);
 }
@@ -132,7 +135,8 @@ GAME_FUNCTION(math_mtx_copy_swap_cols_yz) {
     const std::uint32_t in = vexo::arg_u32(ctx, 1);
     constexpr std::uint32_t source_column[3] = {0, 2, 1};
     for (std::uint32_t r = 0; r < 4; ++r) {
-        for (std::uint32_t j = 0; j < 3; ++j) put(rdram, out, r, j, at(rdram, in, r, source_column[j]));
+        for (std::uint32_t j = 0; j < 3; ++j)
+            math::store_element(rdram, out, r, j, math::load_element(rdram, in, r, source_column[j]));
     }
     finish_affine(rdram, out, swapped_columns_one);
 }
@@ -145,17 +149,17 @@ GAME_FUNCTION(math_mtx_plane_project_y) {
     const float h = float_arg(ctx, 2);
     const float one = vexo::load_f32(rdram, plane_projection_one);
     for (std::uint32_t r = 0; r < 4; ++r) {
-        for (std::uint32_t c = 0; c < 4; ++c) put(rdram, m, r, c, (r == c && r != 1) ? one : 0.0f);
+        for (std::uint32_t c = 0; c < 4; ++c) math::store_element(rdram, m, r, c, (r == c && r != 1) ? one : 0.0f);
     }
     const float q = one / v.y;
     const float a = v.x * q;
     const float b = v.z * q;
-    put(rdram, m, 3, 1, h);
-    put(rdram, m, 1, 1, 0.0f);
-    put(rdram, m, 1, 0, -a);
-    put(rdram, m, 1, 2, -b);
-    put(rdram, m, 3, 0, h * a);
-    put(rdram, m, 3, 2, b * h);
+    math::store_element(rdram, m, 3, 1, h);
+    math::store_element(rdram, m, 1, 1, 0.0f);
+    math::store_element(rdram, m, 1, 0, -a);
+    math::store_element(rdram, m, 1, 2, -b);
+    math::store_element(rdram, m, 3, 0, h * a);
+    math::store_element(rdram, m, 3, 2, b * h);
 }
 
 }  // namespace game

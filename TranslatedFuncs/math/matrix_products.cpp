@@ -17,10 +17,6 @@ constexpr std::uint32_t translation_one = 0x800FA388;
 constexpr std::uint32_t scale_one = 0x800FA38C;
 constexpr std::uint32_t affine_product_one = 0x800FA184;
 
-float at(const std::uint8_t* rdram, std::uint32_t m, std::uint32_t row, std::uint32_t column) {
-    return vexo::load_f32(rdram, m + element(row, column));
-}
-
 // Zero everywhere but the diagonal and `t` in row 3, columns 0-2.
 void store_diagonal(std::uint8_t* rdram, std::uint32_t m, const float (&diagonal)[4], const float (&t)[3]) {
     for (std::uint32_t r = 0; r < 4; ++r) {
@@ -69,7 +65,8 @@ GAME_FUNCTION(math_mtx_copy_transpose3) {
     const std::uint32_t out = vexo::arg_u32(ctx, 0);
     const std::uint32_t in = vexo::arg_u32(ctx, 1);
     for (std::uint32_t i = 0; i < 3; ++i) {
-        for (std::uint32_t j = 0; j < 3; ++j) vexo::store_f32(rdram, out + element(i, j), at(rdram, in, j, i));
+        for (std::uint32_t j = 0; j < 3; ++j)
+            vexo::store_f32(rdram, out + element(i, j), math::load_element(rdram, in, j, i));
     }
 }
 
@@ -80,9 +77,10 @@ GAME_FUNCTION(math_mtx_mul) {
     const std::uint32_t b = vexo::arg_u32(ctx, 2);
     for (std::uint32_t i = 0; i < 4; ++i) {
         for (std::uint32_t j = 0; j < 4; ++j) {
-            const float sum = ((at(rdram, a, i, 0) * at(rdram, b, 0, j) + at(rdram, a, i, 1) * at(rdram, b, 1, j)) +
-                               at(rdram, a, i, 2) * at(rdram, b, 2, j)) +
-                              at(rdram, a, i, 3) * at(rdram, b, 3, j);
+            const float sum = ((math::load_element(rdram, a, i, 0) * math::load_element(rdram, b, 0, j) +
+                                math::load_element(rdram, a, i, 1) * math::load_element(rdram, b, 1, j)) +
+                               math::load_element(rdram, a, i, 2) * math::load_element(rdram, b, 2, j)) +
+                              math::load_element(rdram, a, i, 3) * math::load_element(rdram, b, 3, j);
             vexo::store_f32(rdram, out + element(i, j), sum);
         }
     }
@@ -95,9 +93,10 @@ GAME_FUNCTION(math_mtx_build_b) {
     const std::uint32_t b = vexo::arg_u32(ctx, 2);
     for (std::uint32_t i = 0; i < 4; ++i) {
         for (std::uint32_t j = 0; j < 3; ++j) {
-            float sum = (at(rdram, a, i, 0) * at(rdram, b, 0, j) + at(rdram, a, i, 1) * at(rdram, b, 1, j)) +
-                        at(rdram, a, i, 2) * at(rdram, b, 2, j);
-            if (i == 3) sum = sum + at(rdram, b, 3, j);
+            float sum = (math::load_element(rdram, a, i, 0) * math::load_element(rdram, b, 0, j) +
+                         math::load_element(rdram, a, i, 1) * math::load_element(rdram, b, 1, j)) +
+                        math::load_element(rdram, a, i, 2) * math::load_element(rdram, b, 2, j);
+            if (i == 3) sum = sum + math::load_element(rdram, b, 3, j);
             vexo::store_f32(rdram, out + element(i, j), sum);
         }
     }

@@ -15,13 +15,11 @@ namespace {
 
 constexpr std::uint32_t projection_one = 0x800FA384;
 
-float at(const std::uint8_t* rdram, std::uint32_t m, std::uint32_t row, std::uint32_t column) {
-    return vexo::load_f32(rdram, m + math::element(row, column));
-}
-
 // Column j of the point p times the matrix, with row 3 added.
 float point_column(const std::uint8_t* rdram, std::uint32_t m, math::Vec3 p, std::uint32_t j) {
-    return ((p.x * at(rdram, m, 0, j) + p.y * at(rdram, m, 1, j)) + p.z * at(rdram, m, 2, j)) + at(rdram, m, 3, j);
+    return ((p.x * math::load_element(rdram, m, 0, j) + p.y * math::load_element(rdram, m, 1, j)) +
+            p.z * math::load_element(rdram, m, 2, j)) +
+           math::load_element(rdram, m, 3, j);
 }
 
 void xform_point(std::uint8_t* rdram, std::uint32_t m, std::uint32_t p, std::uint32_t out) {
@@ -71,7 +69,8 @@ GAME_FUNCTION(math_mtx_rotate_vec) {
     for (std::uint32_t j = 0; j < 3; ++j) {
         const math::Vec3 s = math::load_vec3(rdram, v);
         vexo::store_f32(rdram, out + 4 * j,
-                        (s.x * at(rdram, m, 0, j) + s.y * at(rdram, m, 1, j)) + s.z * at(rdram, m, 2, j));
+                        (s.x * math::load_element(rdram, m, 0, j) + s.y * math::load_element(rdram, m, 1, j)) +
+                            s.z * math::load_element(rdram, m, 2, j));
     }
 }
 
@@ -83,7 +82,8 @@ GAME_FUNCTION(math_mtx_rotate_vec_t) {
     for (std::uint32_t i = 0; i < 3; ++i) {
         const math::Vec3 s = math::load_vec3(rdram, v);
         vexo::store_f32(rdram, out + 4 * i,
-                        (at(rdram, m, i, 0) * s.x + at(rdram, m, i, 1) * s.y) + at(rdram, m, i, 2) * s.z);
+                        (math::load_element(rdram, m, i, 0) * s.x + math::load_element(rdram, m, i, 1) * s.y) +
+                            math::load_element(rdram, m, i, 2) * s.z);
     }
 }
 

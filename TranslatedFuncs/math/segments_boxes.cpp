@@ -35,25 +35,31 @@ constexpr std::uint32_t max_x = 0x8;
 constexpr std::uint32_t max_z = 0xC;
 }  // namespace box_xz
 
-float vertex_coordinate(const std::uint8_t* rdram, std::uint32_t tri, unsigned n, std::uint32_t offset) {
-    return vexo::load_f32(rdram, vexo::load_u32(rdram, tri + coll::tri::vert1 + 4 * n) + offset);
+struct Coordinates {
+    float p1;
+    float p2;
+    float p3;
+};
+
+// One coordinate of vert1, vert2 and vert3.
+Coordinates vertex_coordinates(const std::uint8_t* rdram, std::uint32_t tri, std::uint32_t offset) {
+    auto at = [&](std::uint32_t n) {
+        return vexo::load_f32(rdram, vexo::load_u32(rdram, tri + coll::tri::vert1 + 4 * n) + offset);
+    };
+    return {at(0), at(1), at(2)};
 }
 
 // Pairwise over vert1, vert2, then vert3; an equal value takes the later vertex.
 float lowest(const std::uint8_t* rdram, std::uint32_t tri, std::uint32_t offset) {
-    const float p1 = vertex_coordinate(rdram, tri, 0, offset);
-    const float p2 = vertex_coordinate(rdram, tri, 1, offset);
-    const float p3 = vertex_coordinate(rdram, tri, 2, offset);
-    const float m = p1 >= p2 ? p2 : p1;
-    return m >= p3 ? p3 : m;
+    const Coordinates c = vertex_coordinates(rdram, tri, offset);
+    const float m = c.p1 >= c.p2 ? c.p2 : c.p1;
+    return m >= c.p3 ? c.p3 : m;
 }
 
 float highest(const std::uint8_t* rdram, std::uint32_t tri, std::uint32_t offset) {
-    const float p1 = vertex_coordinate(rdram, tri, 0, offset);
-    const float p2 = vertex_coordinate(rdram, tri, 1, offset);
-    const float p3 = vertex_coordinate(rdram, tri, 2, offset);
-    const float m = p2 >= p1 ? p2 : p1;
-    return p3 >= m ? p3 : m;
+    const Coordinates c = vertex_coordinates(rdram, tri, offset);
+    const float m = c.p2 >= c.p1 ? c.p2 : c.p1;
+    return c.p3 >= m ? c.p3 : m;
 }
 
 void store_scaled_direction(std::uint8_t* rdram, std::uint32_t s, Vec3 d, float q, std::uint32_t unit_word,

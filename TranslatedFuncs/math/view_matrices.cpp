@@ -14,12 +14,9 @@ using math::element;
 using math::Vec3;
 
 namespace look {
-constexpr std::uint32_t forward_min = 0x800FA15C;
-constexpr std::uint32_t forward_unit = 0x800FA160;
-constexpr std::uint32_t forward_preset = 0x800FA164;
-constexpr std::uint32_t side_min = 0x800FA168;
-constexpr std::uint32_t side_unit = 0x800FA16C;
-constexpr std::uint32_t side_preset = 0x800FA170;
+// Three words each: the least length, the unit numerator, the preset x.
+constexpr std::uint32_t forward = 0x800FA15C;
+constexpr std::uint32_t side = 0x800FA168;
 constexpr std::uint32_t up_unit = 0x800FA178;  // f64
 constexpr std::uint32_t one = 0x800FA180;
 }  // namespace look
@@ -34,6 +31,14 @@ constexpr std::uint32_t one = 0x800FA468;
 // k = numerator / length in double, rounded to single.
 float double_quotient(double numerator, float length) {
     return static_cast<float>(numerator / static_cast<double>(length));
+}
+
+// v scaled to the unit numerator over its length when that is above the least length,
+// otherwise (NaN too) the preset (x, 0, 0).
+Vec3 unit_or_preset(const std::uint8_t* rdram, Vec3 v, float len, std::uint32_t words) {
+    if (!(len > vexo::load_f32(rdram, words))) return {vexo::load_f32(rdram, words + 8), 0.0f, 0.0f};
+    const float k = vexo::load_f32(rdram, words + 4) / len;
+    return {v.x * k, v.y * k, k * v.z};
 }
 
 void store_view(std::uint8_t* rdram, std::uint32_t m, Vec3 side, Vec3 up, Vec3 forward, float one) {
@@ -58,25 +63,13 @@ GAME_FUNCTION(math_mtx_lookat) {
     const Vec3 u = math::load_vec3(rdram, vexo::arg_u32(ctx, 3));
 
     Vec3 f{t.x - e.x, t.y - e.y, t.z - e.z};
-    float len = math::call_sqrtf(rdram, ctx, ((f.x * f.x) + (f.y * f.y)) + (f.z * f.z));
-    if (len > vexo::load_f32(rdram, look::forward_min)) {
-        const float k = vexo::load_f32(rdram, look::forward_unit) / len;
-        f = {f.x * k, f.y * k, k * f.z};
-    } else {
-        f = {vexo::load_f32(rdram, look::forward_preset), 0.0f, 0.0f};
-    }
+    f = unit_or_preset(rdram, f, math::call_sqrtf(rdram, ctx, ((f.x * f.x) + (f.y * f.y)) + (f.z * f.z)),
+                       look::forward);
 
     Vec3 s{(f.z * u.y) - (f.y * u.z), (u.z * f.x) - (f.z * u.x), (f.y * u.x) - (f.x * u.y)};
-    len = math::call_sqrtf(rdram, ctx, ((s.y * s.y) + (s.x * s.x)) + (s.z * s.z));
-    if (len > vexo::load_f32(rdram, look::side_min)) {
-        const float k = vexo::load_f32(rdram, look::side_unit) / len;
-        s = {s.x * k, s.y * k, k * s.z};
-    } else {
-        s = {vexo::load_f32(rdram, look::side_preset), 0.0f, 0.0f};
-    }
-
+    s = unit_or_preset(rdram, s, math::call_sqrtf(rdram, ctx, ((s.y * s.y) + (s.x * s.x)) + (s.z * s.z)), look::side);
     Vec3 v{(f.y * s.z) - (s.y * f.z), (f.z * s.x) - (s.z * f.x), (f.x * s.y) - (s.x * f.y)};
-    len = math::call_sqrtf(rdram, ctx, ((v.y * v.y) + (v.x * v.x)) + (v.z * v.z));
+    const float len = math::call_sqrtf(rdram, ctx, ((v.y * v.y) + (v.x * v.x)) + (v.z * v.z));
     const float k = double_quotient(vexo::load_f64(rdram, look::up_unit), len);
     v = {v.x * k, v.y * k, k * v.z};
 
