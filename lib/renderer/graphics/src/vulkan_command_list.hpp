@@ -14,6 +14,7 @@ class VulkanTexture;
 // The aspect barriers, copies and resolves address: depth (and stencil for the
 // depth-stencil format) for depth targets, colour for every other texture.
 VkImageAspectFlags textureAspectOf(const RenderTextureDesc& desc);
+VkImageSubresourceLayers layersOf(const VulkanTexture& texture, std::uint32_t mipLevel, std::uint32_t arrayIndex);
 
 // Records into one command buffer from a pool of its own, so recording needs no lock.
 // Render passes open lazily at the first draw or clear after the framebuffer is set, and
@@ -83,6 +84,10 @@ private:
     // Records the clear when at least one rectangle reaches the target.
     void clearAttachment(const VkClearAttachment& attachment, const RenderRect* clearRects,
                          std::uint32_t clearRectCount);
+    // The region between a buffer footprint and a texture subresource; block-compressed
+    // textures round the footprint's rows up to whole blocks.
+    static VkBufferImageCopy footprintCopyOf(const RenderTextureCopyLocation& footprintLocation,
+                                             const RenderTextureCopyLocation& textureLocation, VkOffset3D imageOffset);
     // Framebuffer size, or the largest extent when no framebuffer is set.
     VkExtent2D targetExtent() const;
 

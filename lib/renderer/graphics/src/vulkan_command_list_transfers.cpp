@@ -24,11 +24,11 @@ bool isBlockCompressed(RenderFormat format) {
 
 std::uint32_t roundUpToBlock(std::uint32_t texels) { return (texels + 3) & ~3u; }
 
+}  // namespace
+
 VkImageSubresourceLayers layersOf(const VulkanTexture& texture, std::uint32_t mipLevel, std::uint32_t arrayIndex) {
     return {textureAspectOf(texture.desc()), mipLevel, arrayIndex, 1};
 }
-
-}  // namespace
 
 void VulkanCommandList::clearAttachment(const VkClearAttachment& attachment, const RenderRect* clearRects,
                                         std::uint32_t clearRectCount) {
@@ -73,30 +73,53 @@ void VulkanCommandList::clearDepth(bool clearDepth, bool clearStencil, float dep
     clearAttachment(attachment, clearRects, clearRectCount);
 }
 
+VkBufferImageCopy VulkanCommandList::footprintCopyOf(const RenderTextureCopyLocation& footprintLocation,
+                                                     const RenderTextureCopyLocation& textureLocation,
+                                                     VkOffset3D imageOffset) {
+    const auto& texture = *static_cast<const VulkanTexture*>(textureLocation.texture);
+    const RenderTextureCopyLocation::PlacedFootprint& footprint = footprintLocation.placedFootprint;
+    const bool blocks = isBlockCompressed(texture.desc().format);
+    VkBufferImageCopy region{};
+    region.bufferOffset = footprint.offset;
+    region.bufferRowLength = blocks ? roundUpToBlock(footprint.rowWidth) : footprint.rowWidth;
+    region.bufferImageHeight = blocks ? roundUpToBlock(footprint.height) : footprint.height;
+    region.imageSubresource =
+        layersOf(texture, textureLocation.subresource.mipLevel, textureLocation.subresource.arrayIndex);
+    region.imageOffset = imageOffset;
+    region.imageExtent = {footprint.width, footprint.height, footprint.depth};
+    return region;
+}
+
 void VulkanCommandList::copyTextureRegion(const RenderTextureCopyLocation& dstLocation,
                                           const RenderTextureCopyLocation& srcLocation, std::uint32_t dstX,
                                           std::uint32_t dstY, std::uint32_t dstZ, const RenderBox* srcBox) {
     closeRenderPass();
-    const auto* destination = static_cast<const VulkanTexture*>(dstLocation.texture);
+    using CopyType = RenderTextureCopyType;
     const VkOffset3D dstOffset{static_cast<std::int32_t>(dstX), static_cast<std::int32_t>(dstY),
                                static_cast<std::int32_t>(dstZ)};
-    if (dstLocation.type == RenderTextureCopyType::SUBRESOURCE &&
-        srcLocation.type == RenderTextureCopyType::PLACED_FOOTPRINT) {
-        const RenderTextureCopyLocation::PlacedFootprint& footprint = srcLocation.placedFootprint;
-        const bool blocks = isBlockCompressed(destination->desc().format);
-        VkBufferImageCopy region{};
-        region.bufferOffset = footprint.offset;
-        region.bufferRowLength = blocks ? roundUpToBlock(footprint.rowWidth) : footprint.rowWidth;
-        region.bufferImageHeight = blocks ? roundUpToBlock(footprint.height) : footprint.height;
-        region.imageSubresource =
-            layersOf(*destination, dstLocation.subresource.mipLevel, dstLocation.subresource.arrayIndex);
-        region.imageOffset = dstOffset;
-        region.imageExtent = {footprint.width, footprint.height, footprint.depth};
+    if (dstLocation.type == CopyType::SUBRESOURCE && srcLocation.type == CopyType::PLACED_FOOTPRINT) {
+        const auto* destination = static_cast<const VulkanTexture*>(dstLocation.texture);
+        const VkBufferImageCopy region = footprintCopyOf(srcLocation, dstLocation, dstOffset);
         vkCmdCopyBufferToImage(commandBuffer_, static_cast<const VulkanBuffer*>(srcLocation.buffer)->buffer(),
                                destination->image(), imageLayoutOf(destination->layout), 1, &region);
         return;
     }
+    // Reading a texture back into a buffer: the footprint's offset and rows place the
+    // texels, the box (or the footprint's size from the origin) selects them.
+    if (dstLocation.type == CopyType::PLACED_FOOTPRINT && srcLocation.type == CopyType::SUBRESOURCE) {
+        const auto* source = static_cast<const VulkanTexture*>(srcLocation.texture);
+        VkOffset3D srcOffset{};
+        if (srcBox != nullptr) {
+            srcOffset = {static_cast<std::int32_t>(srcBox->left), static_cast<std::int32_t>(srcBox->top),
+                         static_cast<std::int32_t>(srcBox->front)};
+        }
+        const VkBufferImageCopy region = footprintCopyOf(dstLocation, srcLocation, srcOffset);
+        vkCmdCopyImageToBuffer(commandBuffer_, source->image(), imageLayoutOf(source->layout),
+                               static_cast<const VulkanBuffer*>(dstLocation.buffer)->buffer(), 1, &region);
+        return;
+    }
 
+    const auto* destination = static_cast<const VulkanTexture*>(dstLocation.texture);
     const auto* source = static_cast<const VulkanTexture*>(srcLocation.texture);
     VkImageCopy region{};
     region.srcSubresource = layersOf(*source, srcLocation.subresource.mipLevel, srcLocation.subresource.arrayIndex);
