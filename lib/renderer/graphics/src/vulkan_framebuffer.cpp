@@ -27,9 +27,16 @@ RenderTextureViewDimension viewDimensionOf(RenderTextureDimension dimension) {
 }
 
 VkAttachmentDescription attachmentOf(RenderFormat format, const VulkanTexture& texture, VkImageLayout layout) {
+    return attachmentDescriptionOf(toVk(format),
+                                   static_cast<VkSampleCountFlagBits>(texture.desc().multisampling.sampleCount), layout);
+}
+
+}  // namespace
+
+VkAttachmentDescription attachmentDescriptionOf(VkFormat format, VkSampleCountFlagBits samples, VkImageLayout layout) {
     VkAttachmentDescription description{};
-    description.format = toVk(format);
-    description.samples = static_cast<VkSampleCountFlagBits>(texture.desc().multisampling.sampleCount);
+    description.format = format;
+    description.samples = samples;
     description.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
     description.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
     description.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
@@ -38,8 +45,6 @@ VkAttachmentDescription attachmentOf(RenderFormat format, const VulkanTexture& t
     description.finalLayout = layout;
     return description;
 }
-
-}  // namespace
 
 VulkanFramebuffer::VulkanFramebuffer(VulkanDevice* device, const RenderFramebufferDesc& desc)
     : device_(device), depthReadOnly_(desc.depthAttachmentReadOnly) {

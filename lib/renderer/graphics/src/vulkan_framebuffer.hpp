@@ -13,6 +13,10 @@ class VulkanDevice;
 class VulkanTexture;
 class VulkanTextureView;
 
+// An attachment that loads and stores its contents and stays in `layout`; its stencil is
+// left undefined.
+VkAttachmentDescription attachmentDescriptionOf(VkFormat format, VkSampleCountFlagBits samples, VkImageLayout layout);
+
 // The colour and depth attachments draws render into, with a render pass of their own
 // that loads and stores every attachment.
 class VulkanFramebuffer final : public RenderFramebuffer {

@@ -6,6 +6,7 @@
 #include "tessel/vulkan_format.hpp"
 #include "vulkan_check.hpp"
 #include "vulkan_device.hpp"
+#include "vulkan_framebuffer.hpp"
 #include "vulkan_pipeline_layout.hpp"
 #include "vulkan_shader.hpp"
 
@@ -109,27 +110,17 @@ VkRenderPass VulkanGraphicsPipeline::createRenderPass(VulkanDevice* device, cons
     GraphicsScratch& scratch = graphicsScratch;
     scratch.passAttachments.clear();
     scratch.passReferences.clear();
-    VkAttachmentDescription attachment{};
-    attachment.samples = sampleCount;
-    attachment.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
-    attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-    attachment.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_DONT_CARE;
-    attachment.stencilStoreOp = VK_ATTACHMENT_STORE_OP_DONT_CARE;
-    attachment.initialLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-    attachment.finalLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
     for (std::uint32_t i = 0; i < colorFormatsCount; ++i) {
-        attachment.format = colorFormats[i];
-        scratch.passAttachments.push_back(attachment);
+        scratch.passAttachments.push_back(
+            attachmentDescriptionOf(colorFormats[i], sampleCount, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL));
         scratch.passReferences.push_back({i, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL});
     }
     const VkAttachmentReference depthReference{colorFormatsCount, VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL};
     if (depthFormat != VK_FORMAT_UNDEFINED) {
-        attachment.format = depthFormat;
-        attachment.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
-        attachment.stencilStoreOp = VK_ATTACHMENT_STORE_OP_STORE;
-        attachment.initialLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-        attachment.finalLayout = VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL;
-        scratch.passAttachments.push_back(attachment);
+        VkAttachmentDescription depth = attachmentDescriptionOf(depthFormat, sampleCount, depthReference.layout);
+        depth.stencilLoadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+        depth.stencilStoreOp = VK_ATTACHMENT_STORE_OP_STORE;
+        scratch.passAttachments.push_back(depth);
     }
 
     VkSubpassDescription subpass{};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_device.hpp"
+#include "texture_desc.hpp"
 #include "vulkan_query_pool.hpp"
 
 namespace tessel::testing {
@@ -23,16 +24,7 @@ RenderDescriptorSetDesc setDescOf(const std::vector<Range>& ranges, bool boundle
 
 std::unique_ptr<RenderTexture> makeTexture(RenderDevice& device, std::uint32_t width, std::uint32_t height,
                                            RenderFormat format, RenderTextureFlags flags) {
-    RenderTextureDesc desc;
-    desc.dimension = RenderTextureDimension::TEXTURE_2D;
-    desc.width = width;
-    desc.height = height;
-    desc.depth = 1;
-    desc.mipLevels = 1;
-    desc.arraySize = 1;
-    desc.format = format;
-    desc.flags = flags;
-    return device.createTexture(desc);
+    return device.createTexture(textureDescOf(width, height, format, flags));
 }
 
 TEST(VulkanDescriptorSetFake, FlatIndicesReachTheirBindingAndArrayElement) {

@@ -7,21 +7,6 @@
 
 namespace tessel::testing {
 
-RenderTextureDesc textureDescOf(std::uint32_t width, std::uint32_t height, RenderFormat format,
-                                RenderTextureFlags flags, std::uint32_t mipLevels, std::uint32_t sampleCount) {
-    RenderTextureDesc desc;
-    desc.dimension = RenderTextureDimension::TEXTURE_2D;
-    desc.width = width;
-    desc.height = height;
-    desc.depth = 1;
-    desc.mipLevels = mipLevels;
-    desc.arraySize = 1;
-    desc.format = format;
-    desc.flags = flags;
-    desc.multisampling.sampleCount = sampleCount;
-    return desc;
-}
-
 void DrawTest::SetUp() {
     LavapipeTest::SetUp();
     if (HasFatalFailure()) return;

@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "lavapipe_fixture.hpp"
+#include "texture_desc.hpp"
 
 namespace tessel::testing {
 
 using Rgba = std::array<std::uint8_t, 4>;
-
-RenderTextureDesc textureDescOf(std::uint32_t width, std::uint32_t height, RenderFormat format,
-                                RenderTextureFlags flags, std::uint32_t mipLevels = 1, std::uint32_t sampleCount = 1);
 
 class DrawTest : public LavapipeTest {
 protected:

@@ -4,6 +4,8 @@
 
 #include <volk.h>
 
+#include <utility>
+
 #include "test_shaders.hpp"
 #include "vulkan_device.hpp"
 #include "vulkan_draw_fixture.hpp"
@@ -29,42 +31,40 @@ protected:
         DrawTest::TearDown();
     }
 
-    // A pipeline that fills the whole RGBA8 target with the colour pushed to the pixel stage.
-    void makeFullScreenPipeline(std::uint32_t sampleCount = 1) {
+    // Makes the layout, the two shaders and a pipeline drawing into one RGBA8 target.
+    void makePipeline(const RenderPipelineLayoutDesc& layoutDesc, std::unique_ptr<RenderShader> vertex,
+                      std::unique_ptr<RenderShader> pixel, std::uint32_t sampleCount = 1, bool vertexInput = false) {
+        layout = device->createPipelineLayout(layoutDesc);
+        vertexShader = std::move(vertex);
+        pixelShader = std::move(pixel);
+        RenderGraphicsPipelineDesc desc;
+        desc.pipelineLayout = layout.get();
+        desc.vertexShader = vertexShader.get();
+        desc.pixelShader = pixelShader.get();
+        desc.renderTargetCount = 1;
+        desc.renderTargetFormat[0] = RenderFormat::R8G8B8A8_UNORM;
+        desc.multisampling.sampleCount = sampleCount;
+        if (vertexInput) {
+            desc.inputSlots = vertexSlots;
+            desc.inputSlotsCount = 2;
+            desc.inputElements = vertexElements;
+            desc.inputElementsCount = 2;
+        }
+        pipeline = device->createGraphicsPipeline(desc);
+    }
+
+    // A pipeline that fills the whole target with the colour pushed to the pixel stage.
+    void makeFullScreenPipeline() {
         const RenderPushConstantRange range{0, 0, 0, 16, RenderShaderStageFlag::PIXEL};
         RenderPipelineLayoutDesc layoutDesc;
         layoutDesc.pushConstantRanges = &range;
         layoutDesc.pushConstantRangesCount = 1;
-        layout = device->createPipelineLayout(layoutDesc);
-        vertexShader = SHADER(fullscreenTriangleVert, "main");
-        pixelShader = SHADER(pushColorFrag, "main");
-        RenderGraphicsPipelineDesc desc;
-        desc.pipelineLayout = layout.get();
-        desc.vertexShader = vertexShader.get();
-        desc.pixelShader = pixelShader.get();
-        desc.renderTargetCount = 1;
-        desc.renderTargetFormat[0] = RenderFormat::R8G8B8A8_UNORM;
-        desc.multisampling.sampleCount = sampleCount;
-        pipeline = device->createGraphicsPipeline(desc);
+        makePipeline(layoutDesc, SHADER(fullscreenTriangleVert, "main"), SHADER(pushColorFrag, "main"));
     }
 
     // A pipeline that draws position (slot 0) and colour (slot 1) vertices.
     void makeVertexColorPipeline(std::uint32_t sampleCount = 1) {
-        layout = device->createPipelineLayout({});
-        vertexShader = SHADER(vertexColorVert, "main");
-        pixelShader = SHADER(vertexColorFrag, "main");
-        RenderGraphicsPipelineDesc desc;
-        desc.pipelineLayout = layout.get();
-        desc.vertexShader = vertexShader.get();
-        desc.pixelShader = pixelShader.get();
-        desc.renderTargetCount = 1;
-        desc.renderTargetFormat[0] = RenderFormat::R8G8B8A8_UNORM;
-        desc.multisampling.sampleCount = sampleCount;
-        desc.inputSlots = vertexSlots;
-        desc.inputSlotsCount = 2;
-        desc.inputElements = vertexElements;
-        desc.inputElementsCount = 2;
-        pipeline = device->createGraphicsPipeline(desc);
+        makePipeline({}, SHADER(vertexColorVert, "main"), SHADER(vertexColorFrag, "main"), sampleCount, true);
     }
 
     // Binds the vertex-colour pipeline and vertex buffers of `vertexCount` vertices.
@@ -194,16 +194,7 @@ TEST_F(DrawLavapipeTest, DescriptorSetFlatIndicesReachTheShaderBindings) {
     RenderPipelineLayoutDesc layoutDesc;
     layoutDesc.descriptorSetDescs = &setDesc;
     layoutDesc.descriptorSetDescsCount = 1;
-    layout = device->createPipelineLayout(layoutDesc);
-    vertexShader = SHADER(fullscreenTriangleVert, "main");
-    pixelShader = SHADER(sampledTextureFrag, "main");
-    RenderGraphicsPipelineDesc desc;
-    desc.pipelineLayout = layout.get();
-    desc.vertexShader = vertexShader.get();
-    desc.pixelShader = pixelShader.get();
-    desc.renderTargetCount = 1;
-    desc.renderTargetFormat[0] = RenderFormat::R8G8B8A8_UNORM;
-    pipeline = device->createGraphicsPipeline(desc);
+    makePipeline(layoutDesc, SHADER(fullscreenTriangleVert, "main"), SHADER(sampledTextureFrag, "main"));
 
     auto redTexture = device->createTexture(textureDescOf(2, 2, RenderFormat::R8G8B8A8_UNORM, 0));
     auto whiteTexture = device->createTexture(textureDescOf(2, 2, RenderFormat::R8G8B8A8_UNORM, 0));
@@ -233,10 +224,7 @@ TEST_F(DrawLavapipeTest, DescriptorSetFlatIndicesReachTheShaderBindings) {
         commands.setPipeline(pipeline.get());
         commands.setGraphicsPipelineLayout(layout.get());
         commands.setGraphicsDescriptorSet(set.get(), 0);
-        const RenderViewport viewport{0, 0, 4, 4, 0, 1};
-        commands.setViewports(&viewport, 1);
-        const RenderRect scissor{0, 0, 4, 4};
-        commands.setScissors(&scissor, 1);
+        setWholeTarget(commands, *framebuffer);
         commands.drawInstanced(3, 1, 0, 0);
     });
     // White sampled from textures[1], tinted green by the constant buffer.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_device.hpp"
+#include "texture_desc.hpp"
 #include "vulkan_buffer.hpp"
 
 namespace tessel::testing {
@@ -12,25 +13,11 @@ namespace {
 
 constexpr std::uint32_t shaderWords[] = {0x07230203, 0, 0, 0, 0};
 
-RenderTextureDesc textureDesc(std::uint32_t width, std::uint32_t height, RenderFormat format,
-                              RenderTextureFlags flags = RenderTextureFlag::RENDER_TARGET, std::uint32_t mips = 1) {
-    RenderTextureDesc desc;
-    desc.dimension = RenderTextureDimension::TEXTURE_2D;
-    desc.width = width;
-    desc.height = height;
-    desc.depth = 1;
-    desc.mipLevels = mips;
-    desc.arraySize = 1;
-    desc.format = format;
-    desc.flags = flags;
-    return desc;
-}
-
 struct Recording : FakeDevice {
     explicit Recording(const std::function<void(FakeGpu&)>& describe = {}) : FakeDevice(describe) {
         queue = device->createCommandQueue(RenderCommandListType::DIRECT);
         list = queue->createCommandList();
-        target = device->createTexture(textureDesc(1280, 720, RenderFormat::R8G8B8A8_UNORM));
+        target = device->createTexture(textureDescOf(1280, 720, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::RENDER_TARGET));
         RenderTexture* colors[] = {target.get()};
         RenderFramebufferDesc desc;
         desc.colorAttachments = colors;
@@ -176,15 +163,15 @@ TEST(VulkanRecordingFake, IndexAndVertexBuffersWithNoBuffer) {
 TEST(VulkanRecordingFake, CopyAndResolveRegions) {
     Recording recording;
     RenderDevice& device = *recording.device;
-    auto bc = device.createTexture(textureDesc(16, 16, RenderFormat::BC1_UNORM, RenderTextureFlag::NONE));
+    auto bc = device.createTexture(textureDescOf(16, 16, RenderFormat::BC1_UNORM, RenderTextureFlag::NONE));
     auto staging = device.createBuffer({4096, RenderHeapType::UPLOAD});
-    auto mipped = device.createTexture(textureDesc(64, 32, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::NONE, 3));
+    auto mipped = device.createTexture(textureDescOf(64, 32, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::NONE, 3));
     auto mippedCopy =
-        device.createTexture(textureDesc(64, 32, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::NONE, 3));
-    RenderTextureDesc multisampledDesc = textureDesc(40, 30, RenderFormat::R8G8B8A8_UNORM);
-    multisampledDesc.multisampling.sampleCount = 4;
-    auto multisampled = device.createTexture(multisampledDesc);
-    auto resolved = device.createTexture(textureDesc(40, 30, RenderFormat::R8G8B8A8_UNORM));
+        device.createTexture(textureDescOf(64, 32, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::NONE, 3));
+    auto multisampled = device.createTexture(
+        textureDescOf(40, 30, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::RENDER_TARGET, 1, 4));
+    auto resolved =
+        device.createTexture(textureDescOf(40, 30, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::RENDER_TARGET));
     RenderCommandList& list = *recording.list;
     list.setFramebuffer(recording.framebuffer.get());
     list.clearColor(0, {});
