@@ -263,6 +263,11 @@ VKAPI_ATTR void VKAPI_CALL cmdCopyBufferToImage(VkCommandBuffer, VkBuffer, VkIma
     record("CopyBufferToImage");
     fake().commands.bufferImageCopies.insert(fake().commands.bufferImageCopies.end(), regions, regions + count);
 }
+VKAPI_ATTR void VKAPI_CALL cmdCopyImageToBuffer(VkCommandBuffer, VkImage, VkImageLayout, VkBuffer,
+                                                std::uint32_t count, const VkBufferImageCopy* regions) {
+    record("CopyImageToBuffer");
+    fake().commands.bufferImageCopies.insert(fake().commands.bufferImageCopies.end(), regions, regions + count);
+}
 VKAPI_ATTR void VKAPI_CALL cmdCopyImage(VkCommandBuffer, VkImage, VkImageLayout, VkImage, VkImageLayout,
                                         std::uint32_t count, const VkImageCopy* regions) {
     record("CopyImage");
@@ -321,6 +326,7 @@ const std::map<std::string, PFN_vkVoidFunction> bindingEntryPoints = {
     ENTRY("vkCmdSetDepthBias", cmdSetDepthBias),
     ENTRY("vkCmdClearAttachments", cmdClearAttachments),
     ENTRY("vkCmdCopyBufferToImage", cmdCopyBufferToImage),
+    ENTRY("vkCmdCopyImageToBuffer", cmdCopyImageToBuffer),
     ENTRY("vkCmdCopyImage", cmdCopyImage),
     ENTRY("vkCmdResolveImage", cmdResolveImage),
     ENTRY("vkCmdResetQueryPool", cmdResetQueryPool),

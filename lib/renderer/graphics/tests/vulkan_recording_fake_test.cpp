@@ -220,6 +220,39 @@ TEST(VulkanRecordingFake, CopyAndResolveRegions) {
     EXPECT_EQ(resolves[1].extent.height, 20u);
 }
 
+TEST(VulkanRecordingFake, TextureRegionsIntoBuffersAndOtherTextures) {
+    Recording recording;
+    RenderDevice& device = *recording.device;
+    auto source = device.createTexture(textureDescOf(32, 32, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::NONE, 2));
+    auto destination = device.createTexture(textureDescOf(16, 16, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::NONE));
+    auto readback = device.createBuffer({4096, RenderHeapType::READBACK});
+    RenderCommandList& list = *recording.list;
+    const RenderBox box{4, 6, 0, 12, 10, 1};
+    list.copyTextureRegion(RenderTextureCopyLocation::ofPlacedFootprint(readback.get(), RenderFormat::R8G8B8A8_UNORM,
+                                                                        8, 4, 1, 16, 64),
+                           RenderTextureCopyLocation::ofSubresource(source.get(), 1), 0, 0, 0, &box);
+    list.copyTextureRegion(RenderTextureCopyLocation::ofSubresource(destination.get()),
+                           RenderTextureCopyLocation::ofSubresource(source.get(), 1), 3, 2, 0, &box);
+
+    EXPECT_EQ(recording.fake.commands.names, (Names{"CopyImageToBuffer", "CopyImage"}));
+    const VkBufferImageCopy& toBuffer = recording.fake.commands.bufferImageCopies.at(0);
+    EXPECT_EQ(toBuffer.bufferOffset, 64u);
+    EXPECT_EQ(toBuffer.bufferRowLength, 16u);
+    EXPECT_EQ(toBuffer.imageSubresource.mipLevel, 1u);
+    EXPECT_EQ(toBuffer.imageOffset.x, 4);
+    EXPECT_EQ(toBuffer.imageOffset.y, 6);
+    EXPECT_EQ(toBuffer.imageExtent.width, 8u);
+    EXPECT_EQ(toBuffer.imageExtent.height, 4u);
+    const VkImageCopy& toTexture = recording.fake.commands.imageCopies.at(0);
+    EXPECT_EQ(toTexture.srcSubresource.mipLevel, 1u);
+    EXPECT_EQ(toTexture.srcOffset.x, 4);
+    EXPECT_EQ(toTexture.dstOffset.x, 3);
+    EXPECT_EQ(toTexture.dstOffset.y, 2);
+    EXPECT_EQ(toTexture.extent.width, 8u);
+    EXPECT_EQ(toTexture.extent.height, 4u);
+    EXPECT_EQ(toTexture.extent.depth, 1u);
+}
+
 TEST(VulkanRecordingFake, EndClosesThePassAndForgetsTheTarget) {
     Recording recording;
     RenderCommandList& list = *recording.list;
