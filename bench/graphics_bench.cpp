@@ -241,7 +241,8 @@ void BM_BareDraw(benchmark::State& state) {
     if (!r.ready()) return measure(state, [](int) {});
     drawState();
     const VkCommandBuffer commandBuffer = static_cast<tessel::VulkanCommandList&>(*r.list).commandBuffer();
-    measure(state, [commandBuffer](int) { vkCmdDraw(commandBuffer, 3, 1, 0, 0); }, openDrawTarget);
+    measure(
+        state, [commandBuffer](int) { vkCmdDraw(commandBuffer, 3, 1, 0, 0); }, openDrawTarget);
 }
 BENCHMARK(BM_BareDraw);
 

@@ -298,8 +298,8 @@ void VulkanCommandList::setGraphicsDescriptorSet(RenderDescriptorSet* descriptor
 
 void VulkanCommandList::setIndexBuffer(const RenderIndexBufferView* view) {
     if (view == nullptr) return;
-    const VkBuffer buffer = view->buffer.ref != nullptr ? static_cast<const VulkanBuffer*>(view->buffer.ref)->buffer()
-                                                        : VK_NULL_HANDLE;
+    const VkBuffer buffer =
+        view->buffer.ref != nullptr ? static_cast<const VulkanBuffer*>(view->buffer.ref)->buffer() : VK_NULL_HANDLE;
     vkCmdBindIndexBuffer(commandBuffer_, buffer, view->buffer.offset, indexTypeOf(view->format));
 }
 
@@ -322,7 +322,7 @@ void VulkanCommandList::setVertexBuffers(std::uint32_t startSlot, const RenderVe
 
 void VulkanCommandList::setViewports(const RenderViewport* viewports, std::uint32_t count) {
     if (count < 2) {
-        const VkViewport viewport{viewports[0].x,     viewports[0].y,        viewports[0].width,
+        const VkViewport viewport{viewports[0].x,      viewports[0].y,        viewports[0].width,
                                   viewports[0].height, viewports[0].minDepth, viewports[0].maxDepth};
         vkCmdSetViewport(commandBuffer_, 0, 1, &viewport);
         return;

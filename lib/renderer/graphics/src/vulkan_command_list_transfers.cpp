@@ -56,8 +56,8 @@ void VulkanCommandList::clearAttachment(const VkClearAttachment& attachment, con
     vkCmdClearAttachments(commandBuffer_, 1, &attachment, static_cast<std::uint32_t>(rects.size()), rects.data());
 }
 
-void VulkanCommandList::clearColor(std::uint32_t attachmentIndex, RenderColor colorValue,
-                                   const RenderRect* clearRects, std::uint32_t clearRectCount) {
+void VulkanCommandList::clearColor(std::uint32_t attachmentIndex, RenderColor colorValue, const RenderRect* clearRects,
+                                   std::uint32_t clearRectCount) {
     VkClearAttachment attachment{};
     attachment.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
     attachment.colorAttachment = attachmentIndex;
@@ -68,7 +68,8 @@ void VulkanCommandList::clearColor(std::uint32_t attachmentIndex, RenderColor co
 void VulkanCommandList::clearDepth(bool clearDepth, bool clearStencil, float depthValue, std::uint32_t stencilValue,
                                    const RenderRect* clearRects, std::uint32_t clearRectCount) {
     VkClearAttachment attachment{};
-    attachment.aspectMask = (clearDepth ? VK_IMAGE_ASPECT_DEPTH_BIT : 0) | (clearStencil ? VK_IMAGE_ASPECT_STENCIL_BIT : 0);
+    attachment.aspectMask =
+        (clearDepth ? VK_IMAGE_ASPECT_DEPTH_BIT : 0) | (clearStencil ? VK_IMAGE_ASPECT_STENCIL_BIT : 0);
     attachment.clearValue.depthStencil = {depthValue, stencilValue};
     clearAttachment(attachment, clearRects, clearRectCount);
 }
@@ -184,8 +185,7 @@ void VulkanCommandList::resolveTextureRegion(const RenderTexture* dstTexture, st
         regions.push_back(region);
     }
     vkCmdResolveImage(commandBuffer_, source->image(), imageLayoutOf(source->layout), destination->image(),
-                      imageLayoutOf(destination->layout), static_cast<std::uint32_t>(regions.size()),
-                      regions.data());
+                      imageLayoutOf(destination->layout), static_cast<std::uint32_t>(regions.size()), regions.data());
 }
 
 }  // namespace tessel

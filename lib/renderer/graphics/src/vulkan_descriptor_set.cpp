@@ -64,7 +64,8 @@ VulkanDescriptorSetLayout::VulkanDescriptorSetLayout(VulkanDevice* device, const
         const RenderDescriptorRange& range = desc.descriptorRanges[r];
         if (range.immutableSampler == nullptr) continue;
         for (std::uint32_t i = 0; i < range.count; ++i) {
-            scratch.immutableSamplers.push_back(static_cast<const VulkanSampler*>(range.immutableSampler[i])->sampler());
+            scratch.immutableSamplers.push_back(
+                static_cast<const VulkanSampler*>(range.immutableSampler[i])->sampler());
         }
     }
 
@@ -181,8 +182,8 @@ bool VulkanDescriptorSet::fillWrite(std::uint32_t descriptorIndex, VkWriteDescri
     return true;
 }
 
-void VulkanDescriptorSet::setBuffer(std::uint32_t descriptorIndex, const RenderBuffer* buffer,
-                                    std::uint64_t bufferSize, const RenderBufferStructuredView* bufferStructuredView,
+void VulkanDescriptorSet::setBuffer(std::uint32_t descriptorIndex, const RenderBuffer* buffer, std::uint64_t bufferSize,
+                                    const RenderBufferStructuredView* bufferStructuredView,
                                     const RenderBufferFormattedView* bufferFormattedView) {
     VkWriteDescriptorSet write;
     if (buffer == nullptr || !fillWrite(descriptorIndex, write)) return;

@@ -27,8 +27,8 @@ RenderTextureViewDimension viewDimensionOf(RenderTextureDimension dimension) {
 }
 
 VkAttachmentDescription attachmentOf(RenderFormat format, const VulkanTexture& texture, VkImageLayout layout) {
-    return attachmentDescriptionOf(toVk(format),
-                                   static_cast<VkSampleCountFlagBits>(texture.desc().multisampling.sampleCount), layout);
+    return attachmentDescriptionOf(
+        toVk(format), static_cast<VkSampleCountFlagBits>(texture.desc().multisampling.sampleCount), layout);
 }
 
 }  // namespace
@@ -57,7 +57,8 @@ VulkanFramebuffer::VulkanFramebuffer(VulkanDevice* device, const RenderFramebuff
         const auto* view = desc.colorAttachmentViews != nullptr
                                ? static_cast<const VulkanTextureView*>(desc.colorAttachmentViews[i])
                                : nullptr;
-        VulkanTexture* texture = view != nullptr ? view->texture() : static_cast<VulkanTexture*>(desc.colorAttachments[i]);
+        VulkanTexture* texture =
+            view != nullptr ? view->texture() : static_cast<VulkanTexture*>(desc.colorAttachments[i]);
         const RenderFormat format = view != nullptr ? view->desc().format : texture->desc().format;
         colorTextures_.push_back(texture);
         scratch.views.push_back(view != nullptr ? view->view() : texture->defaultView());

@@ -58,10 +58,10 @@ constexpr std::array<VkBlendFactor, 17> blendFactors = {
 };
 
 constexpr std::array<VkLogicOp, 16> logicOps = {
-    VK_LOGIC_OP_CLEAR,         VK_LOGIC_OP_SET,          VK_LOGIC_OP_COPY,        VK_LOGIC_OP_COPY_INVERTED,
-    VK_LOGIC_OP_NO_OP,         VK_LOGIC_OP_INVERT,       VK_LOGIC_OP_AND,         VK_LOGIC_OP_NAND,
-    VK_LOGIC_OP_OR,            VK_LOGIC_OP_NOR,          VK_LOGIC_OP_XOR,         VK_LOGIC_OP_EQUIVALENT,
-    VK_LOGIC_OP_AND_REVERSE,   VK_LOGIC_OP_AND_INVERTED, VK_LOGIC_OP_OR_REVERSE,  VK_LOGIC_OP_OR_INVERTED,
+    VK_LOGIC_OP_CLEAR,       VK_LOGIC_OP_SET,          VK_LOGIC_OP_COPY,       VK_LOGIC_OP_COPY_INVERTED,
+    VK_LOGIC_OP_NO_OP,       VK_LOGIC_OP_INVERT,       VK_LOGIC_OP_AND,        VK_LOGIC_OP_NAND,
+    VK_LOGIC_OP_OR,          VK_LOGIC_OP_NOR,          VK_LOGIC_OP_XOR,        VK_LOGIC_OP_EQUIVALENT,
+    VK_LOGIC_OP_AND_REVERSE, VK_LOGIC_OP_AND_INVERTED, VK_LOGIC_OP_OR_REVERSE, VK_LOGIC_OP_OR_INVERTED,
 };
 
 VkStencilOpState stencilStateOf(const RenderStencilFaceDesc& face, const RenderGraphicsPipelineDesc& desc) {
@@ -179,8 +179,7 @@ VulkanGraphicsPipeline::VulkanGraphicsPipeline(VulkanDevice* device, const Rende
     vertexInput.vertexAttributeDescriptionCount = static_cast<std::uint32_t>(scratch.attributes.size());
     vertexInput.pVertexAttributeDescriptions = scratch.attributes.data();
 
-    VkPipelineInputAssemblyStateCreateInfo inputAssembly{
-        VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
+    VkPipelineInputAssemblyStateCreateInfo inputAssembly{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
     inputAssembly.topology = minusOne<VkPrimitiveTopology>(desc.primitiveTopology, 6);
     inputAssembly.primitiveRestartEnable = desc.primitiveTopology == RenderPrimitiveTopology::LINE_STRIP ||
                                            desc.primitiveTopology == RenderPrimitiveTopology::TRIANGLE_STRIP;

@@ -29,9 +29,8 @@ VulkanQueryPool::~VulkanQueryPool() {
 void VulkanQueryPool::queryResults() {
     if (results_.empty()) return;
     const std::size_t byteSize = results_.size() * sizeof(std::uint64_t);
-    const VkResult result =
-        vkGetQueryPoolResults(device_->device(), queryPool_, 0, getCount(), byteSize, results_.data(),
-                              sizeof(std::uint64_t), VK_QUERY_RESULT_64_BIT);
+    const VkResult result = vkGetQueryPoolResults(device_->device(), queryPool_, 0, getCount(), byteSize,
+                                                  results_.data(), sizeof(std::uint64_t), VK_QUERY_RESULT_64_BIT);
     if (!vkSucceeded(result, "vkGetQueryPoolResults")) return;
     const float period = device_->physicalDeviceProperties().limits.timestampPeriod;
     for (std::uint64_t& value : results_) value = ticksToNanoseconds(value, period);

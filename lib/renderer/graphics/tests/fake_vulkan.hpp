@@ -61,7 +61,7 @@ struct RecordedMemory {
 struct RecordedSetLayout {
     VkDescriptorSetLayoutCreateFlags flags;
     std::vector<VkDescriptorSetLayoutBinding> bindings;
-    std::vector<VkDescriptorBindingFlags> bindingFlags;  // empty without the chained record
+    std::vector<VkDescriptorBindingFlags> bindingFlags;     // empty without the chained record
     std::vector<std::vector<VkSampler>> immutableSamplers;  // per binding
 };
 
@@ -145,7 +145,7 @@ public:
     std::vector<RecordedSetLayout> setLayouts;
     std::vector<RecordedDescriptorPool> descriptorPools;
     std::vector<std::vector<std::uint32_t>> variableDescriptorCounts;  // per allocation
-    std::vector<VkWriteDescriptorSet> descriptorWrites;  // pointers not kept
+    std::vector<VkWriteDescriptorSet> descriptorWrites;                // pointers not kept
     std::vector<VkSamplerCreateInfo> samplers;
     std::vector<RecordedRenderPass> renderPasses;
     std::vector<VkExtent2D> framebufferSizes;

@@ -54,8 +54,8 @@ VKAPI_ATTR VkResult VKAPI_CALL createDescriptorSetLayout(VkDevice, const VkDescr
         record.immutableSamplers.push_back(listOf(binding.pImmutableSamplers, binding.descriptorCount));
     }
     using FlagsInfo = VkDescriptorSetLayoutBindingFlagsCreateInfo;
-    if (const auto* flags = findInChain<FlagsInfo>(
-            info->pNext, VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_BINDING_FLAGS_CREATE_INFO)) {
+    if (const auto* flags =
+            findInChain<FlagsInfo>(info->pNext, VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_BINDING_FLAGS_CREATE_INFO)) {
         record.bindingFlags = listOf(flags->pBindingFlags, flags->bindingCount);
     }
     fake().setLayouts.push_back(record);
@@ -77,9 +77,9 @@ VKAPI_ATTR VkResult VKAPI_CALL allocateDescriptorSets(VkDevice, const VkDescript
     using CountInfo = VkDescriptorSetVariableDescriptorCountAllocateInfo;
     const auto* counts =
         findInChain<CountInfo>(info->pNext, VK_STRUCTURE_TYPE_DESCRIPTOR_SET_VARIABLE_DESCRIPTOR_COUNT_ALLOCATE_INFO);
-    fake().variableDescriptorCounts.push_back(
-        counts != nullptr ? listOf(counts->pDescriptorCounts, counts->descriptorSetCount)
-                          : std::vector<std::uint32_t>{});
+    fake().variableDescriptorCounts.push_back(counts != nullptr
+                                                  ? listOf(counts->pDescriptorCounts, counts->descriptorSetCount)
+                                                  : std::vector<std::uint32_t>{});
     *out = newHandle<VkDescriptorSet>();
     return VK_SUCCESS;
 }
@@ -133,8 +133,7 @@ VKAPI_ATTR VkResult VKAPI_CALL createQueryPool(VkDevice, const VkQueryPoolCreate
 }
 
 VKAPI_ATTR VkResult VKAPI_CALL getQueryPoolResults(VkDevice, VkQueryPool, std::uint32_t first, std::uint32_t count,
-                                                   std::size_t, void* data, VkDeviceSize stride,
-                                                   VkQueryResultFlags) {
+                                                   std::size_t, void* data, VkDeviceSize stride, VkQueryResultFlags) {
     if (VkResult result = fakeFailure("vkGetQueryPoolResults")) return result;
     auto* bytes = static_cast<std::uint8_t*>(data);
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -220,11 +219,9 @@ VKAPI_ATTR void VKAPI_CALL cmdDrawIndexed(VkCommandBuffer, std::uint32_t, std::u
 VKAPI_ATTR void VKAPI_CALL cmdDispatch(VkCommandBuffer, std::uint32_t, std::uint32_t, std::uint32_t) {
     record("Dispatch");
 }
-VKAPI_ATTR void VKAPI_CALL cmdBindPipeline(VkCommandBuffer, VkPipelineBindPoint, VkPipeline) {
-    record("BindPipeline");
-}
-VKAPI_ATTR void VKAPI_CALL cmdBindDescriptorSets(VkCommandBuffer, VkPipelineBindPoint, VkPipelineLayout,
-                                                 std::uint32_t, std::uint32_t, const VkDescriptorSet*, std::uint32_t,
+VKAPI_ATTR void VKAPI_CALL cmdBindPipeline(VkCommandBuffer, VkPipelineBindPoint, VkPipeline) { record("BindPipeline"); }
+VKAPI_ATTR void VKAPI_CALL cmdBindDescriptorSets(VkCommandBuffer, VkPipelineBindPoint, VkPipelineLayout, std::uint32_t,
+                                                 std::uint32_t, const VkDescriptorSet*, std::uint32_t,
                                                  const std::uint32_t*) {
     record("BindDescriptorSets");
 }
@@ -258,13 +255,13 @@ VKAPI_ATTR void VKAPI_CALL cmdClearAttachments(VkCommandBuffer, std::uint32_t at
     commands.clearAttachments.insert(commands.clearAttachments.end(), attachments, attachments + attachmentCount);
     commands.clearRects.insert(commands.clearRects.end(), rects, rects + rectCount);
 }
-VKAPI_ATTR void VKAPI_CALL cmdCopyBufferToImage(VkCommandBuffer, VkBuffer, VkImage, VkImageLayout,
-                                                std::uint32_t count, const VkBufferImageCopy* regions) {
+VKAPI_ATTR void VKAPI_CALL cmdCopyBufferToImage(VkCommandBuffer, VkBuffer, VkImage, VkImageLayout, std::uint32_t count,
+                                                const VkBufferImageCopy* regions) {
     record("CopyBufferToImage");
     fake().commands.bufferImageCopies.insert(fake().commands.bufferImageCopies.end(), regions, regions + count);
 }
-VKAPI_ATTR void VKAPI_CALL cmdCopyImageToBuffer(VkCommandBuffer, VkImage, VkImageLayout, VkBuffer,
-                                                std::uint32_t count, const VkBufferImageCopy* regions) {
+VKAPI_ATTR void VKAPI_CALL cmdCopyImageToBuffer(VkCommandBuffer, VkImage, VkImageLayout, VkBuffer, std::uint32_t count,
+                                                const VkBufferImageCopy* regions) {
     record("CopyImageToBuffer");
     fake().commands.bufferImageCopies.insert(fake().commands.bufferImageCopies.end(), regions, regions + count);
 }

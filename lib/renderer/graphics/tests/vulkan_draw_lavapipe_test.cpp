@@ -79,8 +79,8 @@ protected:
     }
 
     void setWholeTarget(RenderCommandList& commands, const RenderFramebuffer& framebuffer) {
-        const RenderViewport viewport{0, 0, static_cast<float>(framebuffer.getWidth()),
-                                      static_cast<float>(framebuffer.getHeight()), 0, 1};
+        const RenderViewport viewport{
+            0, 0, static_cast<float>(framebuffer.getWidth()), static_cast<float>(framebuffer.getHeight()), 0, 1};
         commands.setViewports(&viewport, 1);
         const RenderRect scissor{0, 0, static_cast<std::int32_t>(framebuffer.getWidth()),
                                  static_cast<std::int32_t>(framebuffer.getHeight())};
@@ -97,16 +97,16 @@ protected:
 
     static constexpr RenderInputSlot vertexSlots[] = {{0, 8, RenderInputSlotClassification::PER_VERTEX_DATA},
                                                       {1, 16, RenderInputSlotClassification::PER_VERTEX_DATA}};
-    static constexpr RenderInputElement vertexElements[] = {
-        {"POSITION", 0, 0, RenderFormat::R32G32_FLOAT, 0, 0}, {"COLOR", 0, 1, RenderFormat::R32G32B32A32_FLOAT, 1, 0}};
+    static constexpr RenderInputElement vertexElements[] = {{"POSITION", 0, 0, RenderFormat::R32G32_FLOAT, 0, 0},
+                                                            {"COLOR", 0, 1, RenderFormat::R32G32B32A32_FLOAT, 1, 0}};
 
     void drawFullScreen(RenderCommandList& commands, const RenderFramebuffer& framebuffer, const float color[4]) {
         commands.setFramebuffer(&framebuffer);
         commands.setPipeline(pipeline.get());
         commands.setGraphicsPipelineLayout(layout.get());
         commands.setGraphicsPushConstants(0, color);
-        const RenderViewport viewport{0, 0, static_cast<float>(framebuffer.getWidth()),
-                                      static_cast<float>(framebuffer.getHeight()), 0, 1};
+        const RenderViewport viewport{
+            0, 0, static_cast<float>(framebuffer.getWidth()), static_cast<float>(framebuffer.getHeight()), 0, 1};
         commands.setViewports(&viewport, 1);
         const RenderRect scissor{-10, -10, 5000, 5000};
         commands.setScissors(&scissor, 1);

@@ -52,7 +52,8 @@ TEST(VulkanPipelineLayoutFake, PushConstantStagesConvertBitByBit) {
     const RenderPushConstantRange ranges[] = {
         {0, 0, 0, 16, 0x100},
         {1, 0, 16, 8, RenderShaderStageFlag::VERTEX | RenderShaderStageFlag::PIXEL},
-        {2, 0, 24, 4, RenderShaderStageFlag::GEOMETRY | RenderShaderStageFlag::COMPUTE | RenderShaderStageFlag::CALLABLE},
+        {2, 0, 24, 4,
+         RenderShaderStageFlag::GEOMETRY | RenderShaderStageFlag::COMPUTE | RenderShaderStageFlag::CALLABLE},
     };
     const RenderDescriptorRange setRange{RenderDescriptorRangeType::CONSTANT_BUFFER, 1, 0};
     RenderDescriptorSetDesc sets[2];
@@ -143,9 +144,9 @@ TEST(VulkanPipelineFake, DepthBiasIsDynamicOrFromAnyNonZeroValue) {
     dynamicBias.dynamicDepthBiasEnabled = true;
     const RecordedGraphicsPipeline& dynamicPipeline = fixture.create(dynamicBias);
     EXPECT_TRUE(dynamicPipeline.rasterization.depthBiasEnable);
-    EXPECT_EQ(dynamicPipeline.dynamicStates, (std::vector<VkDynamicState>{VK_DYNAMIC_STATE_VIEWPORT,
-                                                                          VK_DYNAMIC_STATE_SCISSOR,
-                                                                          VK_DYNAMIC_STATE_DEPTH_BIAS}));
+    EXPECT_EQ(dynamicPipeline.dynamicStates,
+              (std::vector<VkDynamicState>{VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR,
+                                           VK_DYNAMIC_STATE_DEPTH_BIAS}));
 
     RenderGraphicsPipelineDesc slopeOnly = fixture.colorDesc();
     slopeOnly.slopeScaledDepthBias = 0.5f;
@@ -247,12 +248,11 @@ TEST(VulkanPipelineFake, EachTargetBlendsWithItsOwnState) {
 }
 
 TEST(VulkanPipelineFake, LogicOperationsInTheirOrder) {
-    const VkLogicOp expected[] = {VK_LOGIC_OP_CLEAR,       VK_LOGIC_OP_SET,          VK_LOGIC_OP_COPY,
-                                  VK_LOGIC_OP_COPY_INVERTED, VK_LOGIC_OP_NO_OP,      VK_LOGIC_OP_INVERT,
-                                  VK_LOGIC_OP_AND,         VK_LOGIC_OP_NAND,         VK_LOGIC_OP_OR,
-                                  VK_LOGIC_OP_NOR,         VK_LOGIC_OP_XOR,          VK_LOGIC_OP_EQUIVALENT,
-                                  VK_LOGIC_OP_AND_REVERSE, VK_LOGIC_OP_AND_INVERTED, VK_LOGIC_OP_OR_REVERSE,
-                                  VK_LOGIC_OP_OR_INVERTED};
+    const VkLogicOp expected[] = {
+        VK_LOGIC_OP_CLEAR,       VK_LOGIC_OP_SET,          VK_LOGIC_OP_COPY,       VK_LOGIC_OP_COPY_INVERTED,
+        VK_LOGIC_OP_NO_OP,       VK_LOGIC_OP_INVERT,       VK_LOGIC_OP_AND,        VK_LOGIC_OP_NAND,
+        VK_LOGIC_OP_OR,          VK_LOGIC_OP_NOR,          VK_LOGIC_OP_XOR,        VK_LOGIC_OP_EQUIVALENT,
+        VK_LOGIC_OP_AND_REVERSE, VK_LOGIC_OP_AND_INVERTED, VK_LOGIC_OP_OR_REVERSE, VK_LOGIC_OP_OR_INVERTED};
     for (std::uint32_t value = 1; value <= 16; ++value) {
         EXPECT_EQ(logicOpOf(static_cast<RenderLogicOperation>(value)), expected[value - 1]) << value;
     }

@@ -17,7 +17,8 @@ struct Recording : FakeDevice {
     explicit Recording(const std::function<void(FakeGpu&)>& describe = {}) : FakeDevice(describe) {
         queue = device->createCommandQueue(RenderCommandListType::DIRECT);
         list = queue->createCommandList();
-        target = device->createTexture(textureDescOf(1280, 720, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::RENDER_TARGET));
+        target = device->createTexture(
+            textureDescOf(1280, 720, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::RENDER_TARGET));
         RenderTexture* colors[] = {target.get()};
         RenderFramebufferDesc desc;
         desc.colorAttachments = colors;
@@ -176,17 +177,17 @@ TEST(VulkanRecordingFake, CopyAndResolveRegions) {
     list.setFramebuffer(recording.framebuffer.get());
     list.clearColor(0, {});
 
-    list.copyTextureRegion(RenderTextureCopyLocation::ofSubresource(bc.get()),
-                           RenderTextureCopyLocation::ofPlacedFootprint(staging.get(), RenderFormat::BC1_UNORM, 10,
-                                                                        10, 1, 10, 256),
-                           2, 3, 0);
+    list.copyTextureRegion(
+        RenderTextureCopyLocation::ofSubresource(bc.get()),
+        RenderTextureCopyLocation::ofPlacedFootprint(staging.get(), RenderFormat::BC1_UNORM, 10, 10, 1, 10, 256), 2, 3,
+        0);
     list.copyTexture(mippedCopy.get(), mipped.get());
     list.resolveTexture(resolved.get(), multisampled.get());
     const RenderRect part{4, 6, 14, 26};
     list.resolveTextureRegion(resolved.get(), 1, 2, multisampled.get(), &part, RenderResolveMode::MAX);
 
-    EXPECT_EQ(recording.commandsSince(2), (Names{"EndRenderPass", "CopyBufferToImage", "CopyImage", "ResolveImage",
-                                                  "ResolveImage"}));
+    EXPECT_EQ(recording.commandsSince(2),
+              (Names{"EndRenderPass", "CopyBufferToImage", "CopyImage", "ResolveImage", "ResolveImage"}));
     const VkBufferImageCopy& upload = recording.fake.commands.bufferImageCopies.at(0);
     EXPECT_EQ(upload.bufferOffset, 256u);
     EXPECT_EQ(upload.bufferRowLength, 12u);
@@ -224,13 +225,14 @@ TEST(VulkanRecordingFake, TextureRegionsIntoBuffersAndOtherTextures) {
     Recording recording;
     RenderDevice& device = *recording.device;
     auto source = device.createTexture(textureDescOf(32, 32, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::NONE, 2));
-    auto destination = device.createTexture(textureDescOf(16, 16, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::NONE));
+    auto destination =
+        device.createTexture(textureDescOf(16, 16, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::NONE));
     auto readback = device.createBuffer({4096, RenderHeapType::READBACK});
     RenderCommandList& list = *recording.list;
     const RenderBox box{4, 6, 0, 12, 10, 1};
-    list.copyTextureRegion(RenderTextureCopyLocation::ofPlacedFootprint(readback.get(), RenderFormat::R8G8B8A8_UNORM,
-                                                                        8, 4, 1, 16, 64),
-                           RenderTextureCopyLocation::ofSubresource(source.get(), 1), 0, 0, 0, &box);
+    list.copyTextureRegion(
+        RenderTextureCopyLocation::ofPlacedFootprint(readback.get(), RenderFormat::R8G8B8A8_UNORM, 8, 4, 1, 16, 64),
+        RenderTextureCopyLocation::ofSubresource(source.get(), 1), 0, 0, 0, &box);
     list.copyTextureRegion(RenderTextureCopyLocation::ofSubresource(destination.get()),
                            RenderTextureCopyLocation::ofSubresource(source.get(), 1), 3, 2, 0, &box);
 

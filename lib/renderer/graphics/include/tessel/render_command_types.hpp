@@ -105,7 +105,7 @@ struct RenderTextureCopyLocation {
     RenderTextureCopyLocation() : placedFootprint{} {}
 
     static RenderTextureCopyLocation ofSubresource(RenderTexture* texture, std::uint32_t mipLevel = 0,
-                                                 std::uint32_t arrayIndex = 0) {
+                                                   std::uint32_t arrayIndex = 0) {
         RenderTextureCopyLocation location;
         location.texture = texture;
         location.type = RenderTextureCopyType::SUBRESOURCE;
@@ -113,8 +113,8 @@ struct RenderTextureCopyLocation {
         return location;
     }
     static RenderTextureCopyLocation ofPlacedFootprint(RenderBuffer* buffer, RenderFormat format, std::uint32_t width,
-                                                     std::uint32_t height, std::uint32_t depth,
-                                                     std::uint32_t rowWidth, std::uint64_t offset = 0) {
+                                                       std::uint32_t height, std::uint32_t depth,
+                                                       std::uint32_t rowWidth, std::uint64_t offset = 0) {
         RenderTextureCopyLocation location;
         location.buffer = buffer;
         location.type = RenderTextureCopyType::PLACED_FOOTPRINT;

@@ -137,8 +137,8 @@ public:
     virtual void setGraphicsDescriptorSet(RenderDescriptorSet* descriptorSet, std::uint32_t setIndex) = 0;
     virtual void setIndexBuffer(const RenderIndexBufferView* view) = 0;
     // The strides come from the pipeline; `inputSlots` are its input slots.
-    virtual void setVertexBuffers(std::uint32_t startSlot, const RenderVertexBufferView* views,
-                                  std::uint32_t viewCount, const RenderInputSlot* inputSlots) = 0;
+    virtual void setVertexBuffers(std::uint32_t startSlot, const RenderVertexBufferView* views, std::uint32_t viewCount,
+                                  const RenderInputSlot* inputSlots) = 0;
     virtual void setViewports(const RenderViewport* viewports, std::uint32_t count) = 0;
     virtual void setScissors(const RenderRect* scissorRects, std::uint32_t count) = 0;
     // Draws and clears render into the framebuffer set here.
@@ -199,8 +199,8 @@ public:
     virtual std::unique_ptr<RenderCommandSemaphore> createCommandSemaphore() = 0;
     virtual std::unique_ptr<RenderDescriptorSet> createDescriptorSet(const RenderDescriptorSetDesc& desc) = 0;
     // A null entry point gives an empty name.
-    virtual std::unique_ptr<RenderShader> createShader(const void* data, std::uint64_t size,
-                                                       const char* entryPointName, RenderShaderFormat format) = 0;
+    virtual std::unique_ptr<RenderShader> createShader(const void* data, std::uint64_t size, const char* entryPointName,
+                                                       RenderShaderFormat format) = 0;
     virtual std::unique_ptr<RenderSampler> createSampler(const RenderSamplerDesc& desc) = 0;
     virtual std::unique_ptr<RenderPipeline> createComputePipeline(const RenderComputePipelineDesc& desc) = 0;
     virtual std::unique_ptr<RenderPipeline> createGraphicsPipeline(const RenderGraphicsPipelineDesc& desc) = 0;
