@@ -7,11 +7,18 @@
 #include "vulkan_buffer.hpp"
 #include "vulkan_check.hpp"
 #include "vulkan_command_queue.hpp"
+#include "vulkan_descriptor_set.hpp"
 #include "vulkan_enumerate.hpp"
 #include "vulkan_extensions.hpp"
+#include "vulkan_framebuffer.hpp"
+#include "vulkan_graphics_pipeline.hpp"
 #include "vulkan_interface_impl.hpp"
+#include "vulkan_pipeline_layout.hpp"
 #include "vulkan_pool.hpp"
+#include "vulkan_query_pool.hpp"
 #include "vulkan_queue_families.hpp"
+#include "vulkan_sampler.hpp"
+#include "vulkan_shader.hpp"
 #include "vulkan_sync.hpp"
 #include "vulkan_texture.hpp"
 
@@ -273,6 +280,39 @@ std::unique_ptr<RenderCommandFence> VulkanDevice::createCommandFence() {
 
 std::unique_ptr<RenderCommandSemaphore> VulkanDevice::createCommandSemaphore() {
     return std::make_unique<VulkanCommandSemaphore>(this);
+}
+
+std::unique_ptr<RenderDescriptorSet> VulkanDevice::createDescriptorSet(const RenderDescriptorSetDesc& desc) {
+    return std::make_unique<VulkanDescriptorSet>(this, desc);
+}
+
+std::unique_ptr<RenderShader> VulkanDevice::createShader(const void* data, std::uint64_t size,
+                                                         const char* entryPointName, RenderShaderFormat format) {
+    return std::make_unique<VulkanShader>(this, data, size, entryPointName, format);
+}
+
+std::unique_ptr<RenderSampler> VulkanDevice::createSampler(const RenderSamplerDesc& desc) {
+    return std::make_unique<VulkanSampler>(this, desc);
+}
+
+std::unique_ptr<RenderPipeline> VulkanDevice::createComputePipeline(const RenderComputePipelineDesc& desc) {
+    return std::make_unique<VulkanComputePipeline>(this, desc);
+}
+
+std::unique_ptr<RenderPipeline> VulkanDevice::createGraphicsPipeline(const RenderGraphicsPipelineDesc& desc) {
+    return std::make_unique<VulkanGraphicsPipeline>(this, desc);
+}
+
+std::unique_ptr<RenderPipelineLayout> VulkanDevice::createPipelineLayout(const RenderPipelineLayoutDesc& desc) {
+    return std::make_unique<VulkanPipelineLayout>(this, desc);
+}
+
+std::unique_ptr<RenderFramebuffer> VulkanDevice::createFramebuffer(const RenderFramebufferDesc& desc) {
+    return std::make_unique<VulkanFramebuffer>(this, desc);
+}
+
+std::unique_ptr<RenderQueryPool> VulkanDevice::createQueryPool(std::uint32_t queryCount) {
+    return std::make_unique<VulkanQueryPool>(this, queryCount);
 }
 
 }  // namespace tessel

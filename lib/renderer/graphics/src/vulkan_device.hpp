@@ -36,6 +36,15 @@ public:
     std::unique_ptr<RenderPool> createPool(const RenderPoolDesc& desc) override;
     std::unique_ptr<RenderCommandFence> createCommandFence() override;
     std::unique_ptr<RenderCommandSemaphore> createCommandSemaphore() override;
+    std::unique_ptr<RenderDescriptorSet> createDescriptorSet(const RenderDescriptorSetDesc& desc) override;
+    std::unique_ptr<RenderShader> createShader(const void* data, std::uint64_t size, const char* entryPointName,
+                                               RenderShaderFormat format) override;
+    std::unique_ptr<RenderSampler> createSampler(const RenderSamplerDesc& desc) override;
+    std::unique_ptr<RenderPipeline> createComputePipeline(const RenderComputePipelineDesc& desc) override;
+    std::unique_ptr<RenderPipeline> createGraphicsPipeline(const RenderGraphicsPipelineDesc& desc) override;
+    std::unique_ptr<RenderPipelineLayout> createPipelineLayout(const RenderPipelineLayoutDesc& desc) override;
+    std::unique_ptr<RenderFramebuffer> createFramebuffer(const RenderFramebufferDesc& desc) override;
+    std::unique_ptr<RenderQueryPool> createQueryPool(std::uint32_t queryCount) override;
     const RenderDeviceCapabilities& getCapabilities() const override { return capabilities_; }
     const RenderDeviceDescription& getDescription() const override { return description_; }
     RenderSampleCounts getSampleCountsSupported(RenderFormat format) const override;

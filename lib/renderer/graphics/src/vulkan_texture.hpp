@@ -54,6 +54,8 @@ public:
 
     VkImageView view() const { return view_; }
     VkImageViewType viewType() const { return viewType_; }
+    VulkanTexture* texture() const { return texture_; }
+    const RenderTextureViewDesc& desc() const { return desc_; }
     const VkImageSubresourceRange& range() const { return range_; }
 
 private:

@@ -7,17 +7,13 @@ namespace tessel::testing {
 namespace {
 
 FakeVulkan* currentFake = nullptr;
-std::uintptr_t nextHandle = 0x10000;
 
 template <typename Handle>
 Handle newHandle() {
-    return reinterpret_cast<Handle>(nextHandle++);
+    return reinterpret_cast<Handle>(nextFakeHandle());
 }
 
-VkResult failure(const char* name) {
-    const auto found = FakeVulkan::current().failures.find(name);
-    return found == FakeVulkan::current().failures.end() ? VK_SUCCESS : found->second;
-}
+VkResult failure(const char* name) { return fakeFailure(name); }
 
 const FakeGpu& gpuOf(VkPhysicalDevice device) {
     const auto index = reinterpret_cast<std::uintptr_t>(device) -
@@ -88,6 +84,7 @@ VKAPI_ATTR void VKAPI_CALL getPhysicalDeviceProperties(VkPhysicalDevice device, 
     out->limits.bufferImageGranularity = gpu.bufferImageGranularity;
     out->limits.framebufferColorSampleCounts = VK_SAMPLE_COUNT_1_BIT | VK_SAMPLE_COUNT_4_BIT | VK_SAMPLE_COUNT_8_BIT;
     out->limits.framebufferDepthSampleCounts = VK_SAMPLE_COUNT_1_BIT | VK_SAMPLE_COUNT_4_BIT;
+    out->limits.timestampPeriod = gpu.timestampPeriod;
 }
 
 VKAPI_ATTR void VKAPI_CALL getPhysicalDeviceProperties2(VkPhysicalDevice device, VkPhysicalDeviceProperties2* out) {
@@ -98,6 +95,12 @@ VKAPI_ATTR void VKAPI_CALL getPhysicalDeviceProperties2(VkPhysicalDevice device,
             auto* properties = reinterpret_cast<VkPhysicalDeviceRayTracingPipelinePropertiesKHR*>(link);
             properties->shaderGroupHandleSize = 32;
             properties->shaderGroupBaseAlignment = gpuOf(device).shaderGroupBaseAlignment;
+        }
+        if (link->sType == VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_SAMPLE_LOCATIONS_PROPERTIES_EXT) {
+            auto* properties = reinterpret_cast<VkPhysicalDeviceSampleLocationsPropertiesEXT*>(link);
+            properties->sampleLocationSampleCounts = VK_SAMPLE_COUNT_4_BIT;
+            properties->sampleLocationCoordinateRange[0] = gpuOf(device).sampleLocationCoordinateRange[0];
+            properties->sampleLocationCoordinateRange[1] = gpuOf(device).sampleLocationCoordinateRange[1];
         }
     }
 }
@@ -391,6 +394,16 @@ FakeVulkan::~FakeVulkan() { currentFake = nullptr; }
 
 FakeVulkan& FakeVulkan::current() { return *currentFake; }
 
+std::uint64_t nextFakeHandle() {
+    static std::uint64_t next = 0x10000;
+    return next++;
+}
+
+VkResult fakeFailure(const char* name) {
+    const auto found = FakeVulkan::current().failures.find(name);
+    return found == FakeVulkan::current().failures.end() ? VK_SUCCESS : found->second;
+}
+
 VulkanInterfaceOptions FakeVulkan::options() const {
     VulkanInterfaceOptions options;
     options.entryPoints = &FakeVulkan::getInstanceProcAddr;
@@ -406,8 +419,10 @@ VkQueue FakeVulkan::queueHandle(std::uint32_t family, std::uint32_t index) {
 }
 
 PFN_vkVoidFunction VKAPI_CALL FakeVulkan::getInstanceProcAddr(VkInstance, const char* name) {
-    const auto found = entryPoints.find(name);
-    return found == entryPoints.end() ? nullptr : found->second;
+    if (const auto found = entryPoints.find(name); found != entryPoints.end()) return found->second;
+    const auto& bindings = fakeBindingEntryPoints();
+    const auto found = bindings.find(name);
+    return found == bindings.end() ? nullptr : found->second;
 }
 
 }  // namespace tessel::testing

@@ -29,6 +29,9 @@ struct FakeGpu {
     std::uint32_t shaderGroupBaseAlignment = 64;
     VkDeviceSize bufferImageGranularity = 1024;
     VkPhysicalDeviceMemoryProperties memory{};
+    float timestampPeriod = 1.0f;
+    // Reported when VK_EXT_sample_locations is among the extensions.
+    float sampleLocationCoordinateRange[2] = {0.0f, 0.9375f};
 
     FakeGpu();
 };
@@ -55,6 +58,69 @@ struct RecordedMemory {
     std::vector<std::uint8_t> bytes;
 };
 
+struct RecordedSetLayout {
+    VkDescriptorSetLayoutCreateFlags flags;
+    std::vector<VkDescriptorSetLayoutBinding> bindings;
+    std::vector<VkDescriptorBindingFlags> bindingFlags;     // empty without the chained record
+    std::vector<std::vector<VkSampler>> immutableSamplers;  // per binding
+};
+
+struct RecordedDescriptorPool {
+    VkDescriptorPoolCreateFlags flags;
+    std::uint32_t maxSets;
+    std::vector<VkDescriptorPoolSize> sizes;
+};
+
+struct RecordedRenderPass {
+    std::vector<VkAttachmentDescription> attachments;
+    std::vector<VkAttachmentReference> colorReferences;
+    bool hasDepth = false;
+    VkAttachmentReference depthReference{};
+};
+
+struct RecordedStage {
+    VkShaderStageFlagBits stage;
+    std::string entryPoint;
+    std::vector<VkSpecializationMapEntry> specializationEntries;
+    std::vector<std::uint32_t> specializationData;
+};
+
+struct RecordedGraphicsPipeline {
+    std::vector<RecordedStage> stages;
+    std::vector<VkVertexInputBindingDescription> vertexBindings;
+    std::vector<VkVertexInputAttributeDescription> vertexAttributes;
+    VkPrimitiveTopology topology;
+    VkBool32 primitiveRestart;
+    std::uint32_t viewportCount;
+    std::uint32_t scissorCount;
+    VkPipelineRasterizationStateCreateInfo rasterization;
+    VkSampleCountFlagBits samples;
+    std::vector<VkSampleLocationEXT> sampleLocations;  // empty without the chained record
+    VkPipelineDepthStencilStateCreateInfo depthStencil;
+    VkBool32 logicOpEnable;
+    VkLogicOp logicOp;
+    std::vector<VkPipelineColorBlendAttachmentState> blends;
+    std::vector<VkDynamicState> dynamicStates;
+};
+
+// What the command-buffer entry points were asked to record, in order.
+struct RecordedCommands {
+    std::vector<std::string> names;  // entry-point names without "vkCmd"
+    std::vector<VkRect2D> scissors;
+    std::vector<VkClearRect> clearRects;
+    std::vector<VkClearAttachment> clearAttachments;
+    std::vector<VkBufferImageCopy> bufferImageCopies;
+    std::vector<VkImageCopy> imageCopies;
+    std::vector<VkImageResolve> resolves;
+    std::vector<VkBuffer> vertexBuffers;
+    struct PushConstants {
+        VkShaderStageFlags stages;
+        std::uint32_t offset;
+        std::uint32_t size;
+    };
+    std::vector<PushConstants> pushConstants;
+};
+
 class FakeVulkan {
 public:
     FakeVulkan();
@@ -76,6 +142,20 @@ public:
     std::vector<VkBufferCopy> copies;
     std::vector<VkQueue> submittedQueues;
     std::map<VkDeviceMemory, RecordedMemory> memories;
+    std::vector<RecordedSetLayout> setLayouts;
+    std::vector<RecordedDescriptorPool> descriptorPools;
+    std::vector<std::vector<std::uint32_t>> variableDescriptorCounts;  // per allocation
+    std::vector<VkWriteDescriptorSet> descriptorWrites;                // pointers not kept
+    std::vector<VkSamplerCreateInfo> samplers;
+    std::vector<RecordedRenderPass> renderPasses;
+    std::vector<VkExtent2D> framebufferSizes;
+    std::vector<std::vector<VkPushConstantRange>> pipelineLayouts;  // push-constant ranges
+    std::vector<std::uint32_t> pipelineLayoutSetCounts;
+    std::vector<RecordedGraphicsPipeline> graphicsPipelines;
+    std::vector<RecordedStage> computePipelines;
+    RecordedCommands commands;
+    // What vkGetQueryPoolResults writes, one tick count per query.
+    std::vector<std::uint64_t> queryTicks;
 
     // The fake's own state: the GPU of the last device made and the sizes of live resources.
     const FakeGpu* deviceGpu = nullptr;
@@ -86,5 +166,11 @@ public:
 private:
     static PFN_vkVoidFunction VKAPI_CALL getInstanceProcAddr(VkInstance instance, const char* name);
 };
+
+// The fake's entry points for descriptors, pipelines, framebuffers, queries and commands.
+const std::map<std::string, PFN_vkVoidFunction>& fakeBindingEntryPoints();
+// Handles the fake gives out, shared by its entry-point files.
+std::uint64_t nextFakeHandle();
+VkResult fakeFailure(const char* name);
 
 }  // namespace tessel::testing

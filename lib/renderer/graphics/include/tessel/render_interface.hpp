@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "tessel/render_binding_types.hpp"
 #include "tessel/render_command_types.hpp"
 #include "tessel/render_device_types.hpp"
+#include "tessel/render_pipeline_types.hpp"
 #include "tessel/render_resource_types.hpp"
 
 namespace tessel {
@@ -42,6 +44,61 @@ public:
     virtual void setName(const std::string& name) = 0;
 };
 
+class RenderSampler {
+public:
+    virtual ~RenderSampler() = default;
+};
+
+// One descriptor at a time by flat index: the ranges' descriptors numbered one after
+// another. A write with no object writes nothing.
+class RenderDescriptorSet {
+public:
+    virtual ~RenderDescriptorSet() = default;
+    // A size of 0 means the whole buffer.
+    virtual void setBuffer(std::uint32_t descriptorIndex, const RenderBuffer* buffer, std::uint64_t bufferSize = 0,
+                           const RenderBufferStructuredView* bufferStructuredView = nullptr,
+                           const RenderBufferFormattedView* bufferFormattedView = nullptr) = 0;
+    // A texture without a view is bound whole.
+    virtual void setTexture(std::uint32_t descriptorIndex, const RenderTexture* texture,
+                            RenderTextureLayout textureLayout, const RenderTextureView* textureView = nullptr) = 0;
+    virtual void setSampler(std::uint32_t descriptorIndex, const RenderSampler* sampler) = 0;
+};
+
+class RenderFramebuffer {
+public:
+    virtual ~RenderFramebuffer() = default;
+    virtual std::uint32_t getWidth() const = 0;
+    virtual std::uint32_t getHeight() const = 0;
+};
+
+// GPU timestamps in nanoseconds.
+class RenderQueryPool {
+public:
+    virtual ~RenderQueryPool() = default;
+    // Fetches every query's value; the values stay until the next call.
+    virtual void queryResults() = 0;
+    virtual const std::uint64_t* getResults() const = 0;
+    virtual std::uint32_t getCount() const = 0;
+};
+
+class RenderShader {
+public:
+    virtual ~RenderShader() = default;
+};
+
+class RenderPipelineLayout {
+public:
+    virtual ~RenderPipelineLayout() = default;
+};
+
+class RenderPipeline {
+public:
+    virtual ~RenderPipeline() = default;
+    virtual void setName(const std::string& name) = 0;
+    // Compute and graphics pipelines have one program, of index 0.
+    virtual RenderPipelineProgram getProgram(const std::string& name) const = 0;
+};
+
 class RenderPool {
 public:
     virtual ~RenderPool() = default;
@@ -60,6 +117,50 @@ public:
     virtual void copyBufferRegion(RenderBufferReference dstBuffer, RenderBufferReference srcBuffer,
                                   std::uint64_t size) = 0;
     virtual void copyBuffer(const RenderBuffer* dstBuffer, const RenderBuffer* srcBuffer) = 0;
+
+    virtual void dispatch(std::uint32_t threadGroupCountX, std::uint32_t threadGroupCountY,
+                          std::uint32_t threadGroupCountZ) = 0;
+    virtual void drawInstanced(std::uint32_t vertexCountPerInstance, std::uint32_t instanceCount,
+                               std::uint32_t startVertexLocation, std::uint32_t startInstanceLocation) = 0;
+    virtual void drawIndexedInstanced(std::uint32_t indexCountPerInstance, std::uint32_t instanceCount,
+                                      std::uint32_t startIndexLocation, std::int32_t baseVertexLocation,
+                                      std::uint32_t startInstanceLocation) = 0;
+    virtual void setPipeline(const RenderPipeline* pipeline) = 0;
+    virtual void setComputePipelineLayout(const RenderPipelineLayout* pipelineLayout) = 0;
+    // A size of 0 pushes the range's whole size; the offset is inside the range.
+    virtual void setComputePushConstants(std::uint32_t rangeIndex, const void* data, std::uint32_t offset = 0,
+                                         std::uint32_t size = 0) = 0;
+    virtual void setComputeDescriptorSet(RenderDescriptorSet* descriptorSet, std::uint32_t setIndex) = 0;
+    virtual void setGraphicsPipelineLayout(const RenderPipelineLayout* pipelineLayout) = 0;
+    virtual void setGraphicsPushConstants(std::uint32_t rangeIndex, const void* data, std::uint32_t offset = 0,
+                                          std::uint32_t size = 0) = 0;
+    virtual void setGraphicsDescriptorSet(RenderDescriptorSet* descriptorSet, std::uint32_t setIndex) = 0;
+    virtual void setIndexBuffer(const RenderIndexBufferView* view) = 0;
+    // The strides come from the pipeline; `inputSlots` are its input slots.
+    virtual void setVertexBuffers(std::uint32_t startSlot, const RenderVertexBufferView* views, std::uint32_t viewCount,
+                                  const RenderInputSlot* inputSlots) = 0;
+    virtual void setViewports(const RenderViewport* viewports, std::uint32_t count) = 0;
+    virtual void setScissors(const RenderRect* scissorRects, std::uint32_t count) = 0;
+    // Draws and clears render into the framebuffer set here.
+    virtual void setFramebuffer(const RenderFramebuffer* framebuffer) = 0;
+    virtual void setDepthBias(float depthBias, float depthBiasClamp, float slopeScaledDepthBias) = 0;
+    // No rectangles clear the whole attachment.
+    virtual void clearColor(std::uint32_t attachmentIndex, RenderColor colorValue,
+                            const RenderRect* clearRects = nullptr, std::uint32_t clearRectCount = 0) = 0;
+    virtual void clearDepth(bool clearDepth, bool clearStencil, float depthValue, std::uint32_t stencilValue,
+                            const RenderRect* clearRects = nullptr, std::uint32_t clearRectCount = 0) = 0;
+    virtual void copyTextureRegion(const RenderTextureCopyLocation& dstLocation,
+                                   const RenderTextureCopyLocation& srcLocation, std::uint32_t dstX = 0,
+                                   std::uint32_t dstY = 0, std::uint32_t dstZ = 0,
+                                   const RenderBox* srcBox = nullptr) = 0;
+    virtual void copyTexture(const RenderTexture* dstTexture, const RenderTexture* srcTexture) = 0;
+    virtual void resolveTexture(const RenderTexture* dstTexture, const RenderTexture* srcTexture) = 0;
+    virtual void resolveTextureRegion(const RenderTexture* dstTexture, std::uint32_t dstX, std::uint32_t dstY,
+                                      const RenderTexture* srcTexture, const RenderRect* srcRect,
+                                      RenderResolveMode resolveMode) = 0;
+    virtual void resetQueryPool(const RenderQueryPool* queryPool, std::uint32_t queryFirstIndex,
+                                std::uint32_t queryCount) = 0;
+    virtual void writeTimestamp(const RenderQueryPool* queryPool, std::uint32_t queryIndex) = 0;
 };
 
 class RenderCommandFence {
@@ -96,6 +197,16 @@ public:
     virtual std::unique_ptr<RenderPool> createPool(const RenderPoolDesc& desc) = 0;
     virtual std::unique_ptr<RenderCommandFence> createCommandFence() = 0;
     virtual std::unique_ptr<RenderCommandSemaphore> createCommandSemaphore() = 0;
+    virtual std::unique_ptr<RenderDescriptorSet> createDescriptorSet(const RenderDescriptorSetDesc& desc) = 0;
+    // A null entry point gives an empty name.
+    virtual std::unique_ptr<RenderShader> createShader(const void* data, std::uint64_t size, const char* entryPointName,
+                                                       RenderShaderFormat format) = 0;
+    virtual std::unique_ptr<RenderSampler> createSampler(const RenderSamplerDesc& desc) = 0;
+    virtual std::unique_ptr<RenderPipeline> createComputePipeline(const RenderComputePipelineDesc& desc) = 0;
+    virtual std::unique_ptr<RenderPipeline> createGraphicsPipeline(const RenderGraphicsPipelineDesc& desc) = 0;
+    virtual std::unique_ptr<RenderPipelineLayout> createPipelineLayout(const RenderPipelineLayoutDesc& desc) = 0;
+    virtual std::unique_ptr<RenderFramebuffer> createFramebuffer(const RenderFramebufferDesc& desc) = 0;
+    virtual std::unique_ptr<RenderQueryPool> createQueryPool(std::uint32_t queryCount) = 0;
     virtual const RenderDeviceCapabilities& getCapabilities() const = 0;
     virtual const RenderDeviceDescription& getDescription() const = 0;
     // The sample counts at which textures of the format can be render or depth targets.
