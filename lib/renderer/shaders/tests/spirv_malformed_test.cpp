@@ -20,11 +20,12 @@ using Testing::findInstruction;
 using Testing::instructionStarts;
 using Testing::loadModule;
 
-bool parseExactCopy(SpirvProgram& program, const std::vector<std::uint32_t>& module,
-                    std::size_t sizeInBytes) {
-    const std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[sizeInBytes]);
+// The first bytes of the module in a heap block of exactly that size.
+std::unique_ptr<std::uint8_t[]> exactCopy(const std::vector<std::uint32_t>& module,
+                                          std::size_t sizeInBytes) {
+    std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[sizeInBytes]);
     std::memcpy(bytes.get(), module.data(), sizeInBytes);
-    return program.parse(bytes.get(), sizeInBytes);
+    return bytes;
 }
 
 void setWordCount(std::vector<std::uint32_t>& module, std::uint32_t word, std::uint32_t count) {
@@ -76,7 +77,8 @@ TEST(SpirvMalformedModule, IsRefusedWithItsMessage) {
         malformation.apply(module);
         SpirvProgram program;
         testing::internal::CaptureStderr();
-        const bool parsed = parseExactCopy(program, module, module.size() * 4);
+        const auto copy = exactCopy(module, module.size() * 4);
+        const bool parsed = program.parse(copy.get(), module.size() * 4);
         const std::string message = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(parsed);
         EXPECT_NE(message.find(malformation.message), std::string::npos) << message;
@@ -90,7 +92,8 @@ TEST(SpirvMalformedModule, TruncationInsideAnInstructionOrTheHeaderIsRefused) {
     testing::internal::CaptureStderr();
     for (std::size_t size = 0; size < module.size() * 4; ++size) {
         SpirvProgram program;
-        const bool parsed = parseExactCopy(program, module, size);
+        const auto copy = exactCopy(module, size);
+        const bool parsed = program.parse(copy.get(), size);
         const std::size_t words = size / 4;
         if (words < 5 || !boundaries.contains(words)) {
             EXPECT_FALSE(parsed) << "size " << size;
@@ -125,7 +128,8 @@ TEST(SpirvMalformedModule, RandomMutationsNeverReadPastTheModule) {
             size = random() % size;
         }
         SpirvProgram program;
-        if (!parseExactCopy(program, module, size)) {
+        const auto copy = exactCopy(module, size);
+        if (!program.parse(copy.get(), size)) {
             continue;
         }
         ++parsedCount;
