@@ -1,6 +1,7 @@
 // Malformed modules are refused without reading past their last byte. Each parse reads
 // from a heap block of exactly the module's size, so the sanitizer build catches any read
 // beyond it.
+#include "lumora/embedded_shaders.hpp"
 #include "lumora/spirv_program.hpp"
 #include "module_files.hpp"
 
@@ -106,8 +107,11 @@ TEST(SpirvMalformedModule, TruncationInsideAnInstructionOrTheHeaderIsRefused) {
 // Random word changes, word-count changes and cuts. A parse that succeeds must describe
 // only instructions that lie inside the module, and order every one of them.
 TEST(SpirvMalformedModule, RandomMutationsNeverReadPastTheModule) {
-    const std::vector<std::vector<std::uint32_t>> originals = {
+    std::vector<std::vector<std::uint32_t>> originals = {
         loadModule("selection"), loadModule("loop_phi"), loadModule("switch_with_int64_constant")};
+    for (const EmbeddedShaders::Module& module : EmbeddedShaders::modules) {
+        originals.emplace_back(module.words.begin(), module.words.end());
+    }
     std::mt19937 random(20261214);
     testing::internal::CaptureStderr();
     int parsedCount = 0;
