@@ -10,7 +10,8 @@ constexpr int wordsPerLine = 8;
 }  // namespace
 
 void writeHeader(std::ostream& out, const std::vector<EmbeddedModule>& modules) {
-    out << "#pragma once\n" << banner << "\n#include <cstdint>\n#include <span>\n\n"
+    out << "#pragma once\n"
+        << banner << "\n#include <cstdint>\n#include <span>\n\n"
         << "namespace Lumora::EmbeddedShaders {\n\n";
     for (const EmbeddedModule& module : modules) {
         out << "extern const std::span<const std::uint32_t> " << module.name << ";\n";
@@ -20,8 +21,7 @@ void writeHeader(std::ostream& out, const std::vector<EmbeddedModule>& modules) 
         << "}  // namespace Lumora::EmbeddedShaders\n";
 }
 
-void writeSource(std::ostream& out, const std::string& headerName,
-                 const std::vector<EmbeddedModule>& modules) {
+void writeSource(std::ostream& out, const std::string& headerName, const std::vector<EmbeddedModule>& modules) {
     out << banner << "#include \"" << headerName << "\"\n\nnamespace Lumora::EmbeddedShaders {\n\n"
         << "namespace {\n\n";
     char word[16];
@@ -35,8 +35,7 @@ void writeSource(std::ostream& out, const std::string& headerName,
     }
     out << "}  // namespace\n\n";
     for (const EmbeddedModule& module : modules) {
-        out << "const std::span<const std::uint32_t> " << module.name << " = " << module.name
-            << "Words;\n";
+        out << "const std::span<const std::uint32_t> " << module.name << " = " << module.name << "Words;\n";
     }
     out << "\nnamespace {\nconst Module allModules[] = {\n";
     for (const EmbeddedModule& module : modules) {

@@ -13,5 +13,4 @@ struct EmbeddedModule {
 // The header declares each module as a span of words in Lumora::EmbeddedShaders, and a list
 // of them all by name; the source defines them.
 void writeHeader(std::ostream& out, const std::vector<EmbeddedModule>& modules);
-void writeSource(std::ostream& out, const std::string& headerName,
-                 const std::vector<EmbeddedModule>& modules);
+void writeSource(std::ostream& out, const std::string& headerName, const std::vector<EmbeddedModule>& modules);

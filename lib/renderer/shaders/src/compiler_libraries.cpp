@@ -21,8 +21,7 @@ std::vector<platform::DynamicLibrary>& loadedLibraries() {
 
 }  // namespace
 
-bool loadCompilerLibraries(const std::filesystem::path& programPath,
-                           std::span<const CompilerLibrary> libraries) {
+bool loadCompilerLibraries(const std::filesystem::path& programPath, std::span<const CompilerLibrary> libraries) {
     const std::string& path = programPath.native();
     const std::size_t lastSlash = path.rfind('/');
     if (lastSlash == std::string::npos) {
@@ -37,8 +36,7 @@ bool loadCompilerLibraries(const std::filesystem::path& programPath,
         if (library.open(fullPath)) {
             loadedLibraries().push_back(std::move(library));
         } else if (entry.required) {
-            std::fprintf(stderr, "dlopen with path %s failed: %s\n", fullPath.c_str(),
-                         library.error().c_str());
+            std::fprintf(stderr, "dlopen with path %s failed: %s\n", fullPath.c_str(), library.error().c_str());
             return false;
         }
     }

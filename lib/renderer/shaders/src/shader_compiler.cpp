@@ -43,8 +43,8 @@ std::optional<shaderc_shader_kind> shaderKindOf(std::wstring_view targetProfile)
         shaderc_shader_kind kind;
     };
     static constexpr Stage stages[] = {
-        {L"vs_", shaderc_vertex_shader},   {L"ps_", shaderc_fragment_shader},
-        {L"cs_", shaderc_compute_shader},  {L"gs_", shaderc_geometry_shader},
+        {L"vs_", shaderc_vertex_shader},       {L"ps_", shaderc_fragment_shader},
+        {L"cs_", shaderc_compute_shader},      {L"gs_", shaderc_geometry_shader},
         {L"hs_", shaderc_tess_control_shader}, {L"ds_", shaderc_tess_evaluation_shader},
     };
     for (const Stage& stage : stages) {
@@ -105,14 +105,12 @@ void ShaderCompiler::compile(const std::string& source, const std::wstring& entr
     }
     const std::optional<shaderc_shader_kind> kind = shaderKindOf(targetProfile);
     if (!kind) {
-        std::fprintf(stderr, "The target profile %ls cannot be compiled to SPIR-V here.\n",
-                     targetProfile.c_str());
+        std::fprintf(stderr, "The target profile %ls cannot be compiled to SPIR-V here.\n", targetProfile.c_str());
         return;
     }
     // shaderc needs a source name to format its errors.
     const shaderc::SpvCompilationResult result = instances_->compiler.CompileGlslToSpv(
-        source.data(), source.size(), *kind, "shader", utf8Text(entryPoint).c_str(),
-        optionsFor(arguments));
+        source.data(), source.size(), *kind, "shader", utf8Text(entryPoint).c_str(), optionsFor(arguments));
     if (result.GetCompilationStatus() != shaderc_compilation_status_success) {
         throw std::runtime_error("Shader compilation error: " + result.GetErrorMessage());
     }
@@ -123,8 +121,8 @@ void ShaderCompiler::compile(const std::string& source, const std::wstring& entr
     output = std::move(blob);
 }
 
-void ShaderCompiler::link(const std::wstring&, const std::wstring&, const ShaderBlob* const*,
-                          const wchar_t* const*, std::uint32_t, std::unique_ptr<ShaderBlob>&) const {
+void ShaderCompiler::link(const std::wstring&, const std::wstring&, const ShaderBlob* const*, const wchar_t* const*,
+                          std::uint32_t, std::unique_ptr<ShaderBlob>&) const {
     std::fputs("DXIL libraries cannot be linked on this platform.\n", stderr);
 }
 

@@ -56,9 +56,8 @@ bool SpirvProgram::parseWords(const void* data, std::size_t sizeInBytes) {
         return fail("Invalid SPIR-V Magic Number on header.\n");
     }
     if (words[1] > maxVersion) {
-        return failWith(
-            "SPIR-V Version is too new for the library. Max version for the library is 0x%X.\n",
-            maxVersion);
+        return failWith("SPIR-V Version is too new for the library. Max version for the library is 0x%X.\n",
+                        maxVersion);
     }
     const std::uint32_t bound = words[3];
     if (bound > maxIdBound) {
@@ -85,9 +84,10 @@ bool SpirvProgram::parseWords(const void* data, std::size_t sizeInBytes) {
         if (layout.hasResult) {
             const std::uint32_t resultWord = layout.hasResultType ? 2 : 1;
             if (resultWord >= count) {
-                return failWith("SPIR-V Parsing error. Instruction %u is too short for its "
-                                "result.\n",
-                                index);
+                return failWith(
+                    "SPIR-V Parsing error. Instruction %u is too short for its "
+                    "result.\n",
+                    index);
             }
             const std::uint32_t id = words[wordIndex + resultWord];
             if (id >= bound) {
@@ -106,9 +106,7 @@ bool SpirvProgram::parseWords(const void* data, std::size_t sizeInBytes) {
     return true;
 }
 
-bool SpirvProgram::definedId(std::uint32_t id) const {
-    return id < results.size() && results[id] != none;
-}
+bool SpirvProgram::definedId(std::uint32_t id) const { return id < results.size() && results[id] != none; }
 
 void SpirvProgram::addEdge(std::uint32_t from, std::uint32_t to) {
     Instruction& source = instructions[from];
@@ -136,8 +134,7 @@ bool SpirvProgram::processInstructions() {
             }
             addEdge(results[typeId], i);
             const std::uint32_t typeOpcode = Spirv::opcodeOf(words[instructions[results[typeId]].wordIndex]);
-            if (opcode == spv::OpConstant && defaultSwitchId == none &&
-                typeOpcode == spv::OpTypeInt) {
+            if (opcode == spv::OpConstant && defaultSwitchId == none && typeOpcode == spv::OpTypeInt) {
                 defaultSwitchId = instruction[2];
             }
         }
@@ -150,8 +147,9 @@ bool SpirvProgram::processInstructions() {
         }
     }
     if (hasSwitch && defaultSwitchId == none) {
-        return fail("Unable to find an OpConstantInt to use as replacement for switches. Adding "
-                    "this instruction automatically is not supported yet.\n");
+        return fail(
+            "Unable to find an OpConstantInt to use as replacement for switches. Adding "
+            "this instruction automatically is not supported yet.\n");
     }
     return true;
 }
@@ -253,8 +251,9 @@ bool SpirvProgram::sortInstructions() {
         }
     }
     if (sorted.size() < count) {
-        return fail("Sorting shader failed, possibly due to a cyclic dependency in the "
-                    "instruction graph (possibly from loop operations).\n");
+        return fail(
+            "Sorting shader failed, possibly due to a cyclic dependency in the "
+            "instruction graph (possibly from loop operations).\n");
     }
 
     std::vector<std::uint32_t> levels(count, 0);

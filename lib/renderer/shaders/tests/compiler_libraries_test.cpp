@@ -23,8 +23,7 @@ bool isLoaded(const fs::path& path) {
 class CompilerLibraryFolder : public testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("lumora_compiler_libraries_" + std::to_string(getpid())) / "bin";
+        folder_ = fs::temp_directory_path() / ("lumora_compiler_libraries_" + std::to_string(getpid())) / "bin";
         fs::create_directories(folder_);
     }
     void TearDown() override { fs::remove_all(folder_.parent_path()); }

@@ -25,15 +25,13 @@ ParseOutcome parseCapturingErrors(SpirvProgram& program, const std::vector<std::
 
 std::vector<std::uint32_t> instructionStarts(const std::vector<std::uint32_t>& module) {
     std::vector<std::uint32_t> starts;
-    for (std::size_t word = 5; word < module.size() && (module[word] >> 16) != 0;
-         word += module[word] >> 16) {
+    for (std::size_t word = 5; word < module.size() && (module[word] >> 16) != 0; word += module[word] >> 16) {
         starts.push_back(static_cast<std::uint32_t>(word));
     }
     return starts;
 }
 
-std::uint32_t findInstruction(const std::vector<std::uint32_t>& module, std::uint32_t opcode,
-                              int occurrence) {
+std::uint32_t findInstruction(const std::vector<std::uint32_t>& module, std::uint32_t opcode, int occurrence) {
     for (const std::uint32_t start : instructionStarts(module)) {
         if ((module[start] & 0xFFFF) == opcode && occurrence-- == 0) {
             return start;

@@ -22,8 +22,7 @@ std::vector<std::uint32_t> loadModule(const std::string& name);
 
 // Word index of the `occurrence`-th instruction (from 0) with the opcode; fails the test
 // and returns 0 when there is none.
-std::uint32_t findInstruction(const std::vector<std::uint32_t>& module, std::uint32_t opcode,
-                              int occurrence = 0);
+std::uint32_t findInstruction(const std::vector<std::uint32_t>& module, std::uint32_t opcode, int occurrence = 0);
 
 // Word indices of every instruction's first word, in module order.
 std::vector<std::uint32_t> instructionStarts(const std::vector<std::uint32_t>& module);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <shaderc/shaderc.hpp>
 
-#include <cstring>
 #include <stdexcept>
 
 namespace Lumora {
@@ -34,12 +33,11 @@ TEST(ShaderCompileArguments, FollowTheFormatAndTheProfile) {
     const std::vector<Case> cases = {
         {RenderShaderFormat::DXIL, L"lib_6_3", {strip, L"-Qstrip_reflect"}},
         {RenderShaderFormat::DXIL, L"vs_6_3", {strip, L"-Qstrip_reflect"}},
-        {RenderShaderFormat::SPIRV, L"vs_6_3",
-         {strip, L"-spirv", L"-fvk-use-dx-layout", L"-fvk-invert-y"}},
+        {RenderShaderFormat::SPIRV, L"vs_6_3", {strip, L"-spirv", L"-fvk-use-dx-layout", L"-fvk-invert-y"}},
         // "vs" anywhere wins over "lib".
-        {RenderShaderFormat::SPIRV, L"lib_vs",
-         {strip, L"-spirv", L"-fvk-use-dx-layout", L"-fvk-invert-y"}},
-        {RenderShaderFormat::SPIRV, L"xlib_6_3",
+        {RenderShaderFormat::SPIRV, L"lib_vs", {strip, L"-spirv", L"-fvk-use-dx-layout", L"-fvk-invert-y"}},
+        {RenderShaderFormat::SPIRV,
+         L"xlib_6_3",
          {strip, L"-spirv", L"-fvk-use-dx-layout", L"-fspv-target-env=vulkan1.1spirv1.4",
           L"-fspv-extension=SPV_KHR_ray_tracing"}},
         {RenderShaderFormat::SPIRV, L"ps_6_3", {strip, L"-spirv", L"-fvk-use-dx-layout"}},
@@ -51,20 +49,30 @@ TEST(ShaderCompileArguments, FollowTheFormatAndTheProfile) {
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testing::Message() << static_cast<int>(testCase.format) << " "
                                         << std::wstring(testCase.profile).size());
-        EXPECT_EQ(asStrings(shaderCompileArguments(testCase.format, testCase.profile)),
-                  testCase.arguments);
+        EXPECT_EQ(asStrings(shaderCompileArguments(testCase.format, testCase.profile)), testCase.arguments);
     }
 }
 
-TEST(ShaderCompiler, CompilesHlslToSpirv) {
+std::vector<std::uint8_t> referenceVertexModule(bool invertY) {
+    shaderc::CompileOptions options;
+    options.SetSourceLanguage(shaderc_source_language_hlsl);
+    options.SetHlslOffsets(true);
+    options.SetInvertY(invertY);
+    const shaderc::Compiler reference;
+    const auto result = reference.CompileGlslToSpv(vertexSource, shaderc_vertex_shader, "shader", "main", options);
+    EXPECT_EQ(result.GetCompilationStatus(), shaderc_compilation_status_success);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(result.cbegin());
+    return {bytes, reinterpret_cast<const std::uint8_t*>(result.cend())};
+}
+
+// The vertex profile's arguments reach shaderc: the DirectX layout and the inverted Y.
+TEST(ShaderCompiler, CompilesHlslToSpirvWithTheProfilesOptions) {
     const ShaderCompiler compiler;
     std::unique_ptr<ShaderBlob> output;
     compiler.compile(vertexSource, L"main", L"vs_6_0", RenderShaderFormat::SPIRV, output);
     ASSERT_NE(output, nullptr);
-    ASSERT_GE(output->bytes.size(), 20u);
-    std::uint32_t magic;
-    std::memcpy(&magic, output->bytes.data(), 4);
-    EXPECT_EQ(magic, 0x07230203u);
+    EXPECT_EQ(output->bytes, referenceVertexModule(true));
+    EXPECT_NE(output->bytes, referenceVertexModule(false));
 }
 
 TEST(ShaderCompiler, RaisesShadercTextUnchanged) {
@@ -73,8 +81,7 @@ TEST(ShaderCompiler, RaisesShadercTextUnchanged) {
     shaderc::CompileOptions options;
     options.SetSourceLanguage(shaderc_source_language_hlsl);
     const std::string shadercText =
-        reference.CompileGlslToSpv(broken, shaderc_fragment_shader, "shader", "main", options)
-            .GetErrorMessage();
+        reference.CompileGlslToSpv(broken, shaderc_fragment_shader, "shader", "main", options).GetErrorMessage();
     ASSERT_FALSE(shadercText.empty());
 
     const ShaderCompiler compiler;
@@ -97,8 +104,7 @@ TEST(ShaderCompiler, LeavesTheOutputAloneWhereItCannotCompile) {
         std::string message;
     };
     const Case cases[] = {
-        {"DXIL", RenderShaderFormat::DXIL, L"vs_6_0",
-         "DXIL shaders cannot be compiled on this platform.\n"},
+        {"DXIL", RenderShaderFormat::DXIL, L"vs_6_0", "DXIL shaders cannot be compiled on this platform.\n"},
         {"other format", static_cast<RenderShaderFormat>(7), L"vs_6_0", ""},
         {"library profile", RenderShaderFormat::SPIRV, L"lib_6_3",
          "The target profile lib_6_3 cannot be compiled to SPIR-V here.\n"},
@@ -122,8 +128,7 @@ TEST(ShaderCompiler, LinkingReportsOneLineAndLeavesTheOutputAlone) {
     const ShaderBlob* before = output.get();
     testing::internal::CaptureStderr();
     compiler.link(L"VSMain", L"vs_6_3", nullptr, nullptr, 0, output);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "DXIL libraries cannot be linked on this platform.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "DXIL libraries cannot be linked on this platform.\n");
     EXPECT_EQ(output.get(), before);
 }
 

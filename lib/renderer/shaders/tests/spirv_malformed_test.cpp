@@ -22,8 +22,7 @@ using Testing::instructionStarts;
 using Testing::loadModule;
 
 // The first bytes of the module in a heap block of exactly that size.
-std::unique_ptr<std::uint8_t[]> exactCopy(const std::vector<std::uint32_t>& module,
-                                          std::size_t sizeInBytes) {
+std::unique_ptr<std::uint8_t[]> exactCopy(const std::vector<std::uint32_t>& module, std::size_t sizeInBytes) {
     std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[sizeInBytes]);
     std::memcpy(bytes.get(), module.data(), sizeInBytes);
     return bytes;
@@ -46,31 +45,24 @@ TEST(SpirvMalformedModule, IsRefusedWithItsMessage) {
         {"last instruction runs past the end",
          [](auto& m) { setWordCount(m, static_cast<std::uint32_t>(m.size() - 1), 2); },
          "has an invalid word count of 2.\n"},
-        {"result id beyond its instruction",
-         [](auto& m) { setWordCount(m, findInstruction(m, spv::OpTypeVoid), 1); },
+        {"result id beyond its instruction", [](auto& m) { setWordCount(m, findInstruction(m, spv::OpTypeVoid), 1); },
          "is too short for its result.\n"},
         {"result id beyond an instruction with a result type",
-         [](auto& m) { setWordCount(m, findInstruction(m, spv::OpConstant), 2); },
-         "is too short for its result.\n"},
-        {"operand naming no result",
-         [](auto& m) { m[findInstruction(m, spv::OpIAdd) + 3] = 0; },
+         [](auto& m) { setWordCount(m, findInstruction(m, spv::OpConstant), 2); }, "is too short for its result.\n"},
+        {"operand naming no result", [](auto& m) { m[findInstruction(m, spv::OpIAdd) + 3] = 0; },
          "SPIR-V Parsing error. Result 0 is not valid.\n"},
-        {"type id beyond the bound",
-         [](auto& m) { m[findInstruction(m, spv::OpIAdd) + 1] = m[3]; },
+        {"type id beyond the bound", [](auto& m) { m[findInstruction(m, spv::OpIAdd) + 1] = m[3]; },
          "SPIR-V Parsing error. Invalid Type ID: "},
-        {"branch to an id beyond the bound",
-         [](auto& m) { m[findInstruction(m, spv::OpBranch) + 1] = m[3] + 5; },
+        {"branch to an id beyond the bound", [](auto& m) { m[findInstruction(m, spv::OpBranch) + 1] = m[3] + 5; },
          "SPIR-V Parsing error. Invalid Operand ID: "},
-        {"phi parent naming no result",
-         [](auto& m) { m[findInstruction(m, spv::OpPhi) + 4] = 0; },
+        {"phi parent naming no result", [](auto& m) { m[findInstruction(m, spv::OpPhi) + 4] = 0; },
          "SPIR-V Parsing error. Invalid Parent ID: 0.\n"},
         {"SpecId that would wrap the table's size",
          [](auto& m) { m[findInstruction(m, spv::OpDecorate, 1) + 3] = 0xFFFFFFFF; },
          "SPIR-V Parsing error. SpecId 4294967295 is too large.\n"},
         {"id bound above the SPIR-V limit", [](auto& m) { m[3] = 0xFFFFFFFF; },
          "SPIR-V Parsing error. Id bound 4294967295 is above the SPIR-V limit.\n"},
-        {"wrong magic number", [](auto& m) { m[0] = 0x03022307; },
-         "Invalid SPIR-V Magic Number on header.\n"},
+        {"wrong magic number", [](auto& m) { m[0] = 0x03022307; }, "Invalid SPIR-V Magic Number on header.\n"},
     };
     for (const auto& malformation : cases) {
         SCOPED_TRACE(malformation.name);
@@ -107,8 +99,8 @@ TEST(SpirvMalformedModule, TruncationInsideAnInstructionOrTheHeaderIsRefused) {
 // Random word changes, word-count changes and cuts. A parse that succeeds must describe
 // only instructions that lie inside the module, and order every one of them.
 TEST(SpirvMalformedModule, RandomMutationsNeverReadPastTheModule) {
-    std::vector<std::vector<std::uint32_t>> originals = {
-        loadModule("selection"), loadModule("loop_phi"), loadModule("switch_with_int64_constant")};
+    std::vector<std::vector<std::uint32_t>> originals = {loadModule("selection"), loadModule("loop_phi"),
+                                                         loadModule("switch_with_int64_constant")};
     for (const EmbeddedShaders::Module& module : EmbeddedShaders::modules) {
         originals.emplace_back(module.words.begin(), module.words.end());
     }
@@ -121,10 +113,18 @@ TEST(SpirvMalformedModule, RandomMutationsNeverReadPastTheModule) {
         for (int change = 0; change < changes; ++change) {
             const std::size_t word = 5 + random() % (module.size() - 5);
             switch (random() % 4) {
-            case 0: module[word] = static_cast<std::uint32_t>(random()); break;
-            case 1: module[word] ^= 1u << (random() % 32); break;
-            case 2: setWordCount(module, static_cast<std::uint32_t>(word), random() % 6); break;
-            default: module[word] = module[3] + static_cast<std::uint32_t>(random() % 3) - 1; break;
+                case 0:
+                    module[word] = static_cast<std::uint32_t>(random());
+                    break;
+                case 1:
+                    module[word] ^= 1u << (random() % 32);
+                    break;
+                case 2:
+                    setWordCount(module, static_cast<std::uint32_t>(word), random() % 6);
+                    break;
+                default:
+                    module[word] = module[3] + static_cast<std::uint32_t>(random() % 3) - 1;
+                    break;
             }
         }
         std::size_t size = module.size() * 4;

@@ -41,8 +41,9 @@ TEST(SpirvProgram, AcceptsVersionsUpToOnePointSix) {
     module[1] = 0x00010601;
     const auto outcome = parseCapturingErrors(program, module);
     EXPECT_FALSE(outcome.parsed);
-    EXPECT_EQ(outcome.message, "SPIR-V Version is too new for the library. Max version for the "
-                               "library is 0x10600.\n");
+    EXPECT_EQ(outcome.message,
+              "SPIR-V Version is too new for the library. Max version for the "
+              "library is 0x10600.\n");
 }
 
 TEST(SpirvProgram, RefusesAResultIdEqualToTheBound) {
@@ -52,8 +53,7 @@ TEST(SpirvProgram, RefusesAResultIdEqualToTheBound) {
     SpirvProgram program;
     const auto outcome = parseCapturingErrors(program, module);
     EXPECT_FALSE(outcome.parsed);
-    EXPECT_EQ(outcome.message,
-              "SPIR-V Parsing error. Invalid Result ID: " + std::to_string(highestId) + ".\n");
+    EXPECT_EQ(outcome.message, "SPIR-V Parsing error. Invalid Result ID: " + std::to_string(highestId) + ".\n");
 }
 
 TEST(SpirvProgram, NamesUnsupportedOpcodesInItsMessage) {
@@ -148,8 +148,9 @@ TEST(SpirvProgram, ALoopCarriedPhiIsACycle) {
     SpirvProgram program;
     const auto outcome = parseCapturingErrors(program, loadModule("loop_phi"));
     EXPECT_FALSE(outcome.parsed);
-    EXPECT_EQ(outcome.message, "Sorting shader failed, possibly due to a cyclic dependency in the "
-                               "instruction graph (possibly from loop operations).\n");
+    EXPECT_EQ(outcome.message,
+              "Sorting shader failed, possibly due to a cyclic dependency in the "
+              "instruction graph (possibly from loop operations).\n");
 }
 
 TEST(SpirvProgram, ParsingAgainResetsEverything) {

@@ -20,7 +20,6 @@ extern const std::span<const CompilerLibrary> compilerLibraries;
 bool loadDXCompilerLibraries();
 
 // The same steps for the program at `programPath` and the given list.
-bool loadCompilerLibraries(const std::filesystem::path& programPath,
-                           std::span<const CompilerLibrary> libraries);
+bool loadCompilerLibraries(const std::filesystem::path& programPath, std::span<const CompilerLibrary> libraries);
 
 }  // namespace Lumora

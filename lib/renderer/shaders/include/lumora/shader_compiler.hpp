@@ -19,8 +19,7 @@ struct ShaderBlob {
 
 // The compiler options a compile passes for the format and target profile, in order; empty
 // for a format that compiles nothing.
-std::vector<const wchar_t*> shaderCompileArguments(tessel::RenderShaderFormat format,
-                                                   std::wstring_view targetProfile);
+std::vector<const wchar_t*> shaderCompileArguments(tessel::RenderShaderFormat format, std::wstring_view targetProfile);
 
 class ShaderCompiler {
 public:
@@ -32,13 +31,12 @@ public:
     // On success `output` receives the compiled shader. A compile error raises
     // std::runtime_error("Shader compilation error: " + the compiler's text). Safe to call
     // from several threads at once.
-    void compile(const std::string& source, const std::wstring& entryPoint,
-                 const std::wstring& targetProfile, tessel::RenderShaderFormat format,
-                 std::unique_ptr<ShaderBlob>& output) const;
+    void compile(const std::string& source, const std::wstring& entryPoint, const std::wstring& targetProfile,
+                 tessel::RenderShaderFormat format, std::unique_ptr<ShaderBlob>& output) const;
 
-    void link(const std::wstring& entryPoint, const std::wstring& targetProfile,
-              const ShaderBlob* const* libraries, const wchar_t* const* libraryNames,
-              std::uint32_t libraryCount, std::unique_ptr<ShaderBlob>& output) const;
+    void link(const std::wstring& entryPoint, const std::wstring& targetProfile, const ShaderBlob* const* libraries,
+              const wchar_t* const* libraryNames, std::uint32_t libraryCount,
+              std::unique_ptr<ShaderBlob>& output) const;
 
 private:
     struct Instances;

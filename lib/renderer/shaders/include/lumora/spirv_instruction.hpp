@@ -12,6 +12,10 @@ inline constexpr std::uint32_t headerWordCount = 5;
 inline std::uint32_t opcodeOf(std::uint32_t firstWord) { return firstWord & 0xFFFF; }
 inline std::uint32_t wordCountOf(std::uint32_t firstWord) { return firstWord >> 16; }
 
+inline bool isOpcodeInRange(std::uint32_t opcode, std::uint32_t first, std::uint32_t last) {
+    return opcode >= first && opcode <= last;
+}
+
 // Whether the renderer's SPIR-V programs may contain the opcode.
 bool isSupportedOpcode(std::uint32_t opcode);
 
