@@ -13,7 +13,8 @@ packages=(
   libzstd-dev libstb-dev libfreetype-dev libimgui-dev libzip-dev zlib1g-dev
   libasmjit-dev librsvg2-dev zenity
   # graphics: lavapipe is a real Vulkan device on the CPU
-  libvulkan-dev libvulkan-volk-dev mesa-vulkan-drivers glslc libshaderc-dev
+  libvulkan-dev libvulkan-volk-dev mesa-vulkan-drivers glslc libshaderc-dev spirv-headers
+  spirv-tools
   vulkan-validationlayers
 )
 
