@@ -73,7 +73,8 @@ TEST(Layout, InlineElementsShareLinesAndBreaks) {
     EXPECT_FLOAT_EQ(page.get("ib").box().x, 25);
     const auto& last = p.child(4)->text_lines();
     ASSERT_EQ(last.size(), 1u);
-    EXPECT_FLOAT_EQ(last[0].y, 30);  // below the 30 px tall inline block's line
+    // The block sits on the baseline: the first line is its 30 px plus the text's 2.5 px below the baseline.
+    EXPECT_FLOAT_EQ(last[0].y, 32.5f);
 }
 
 TEST(Layout, AbsoluteInsetFillsThePositionedAncestor) {
