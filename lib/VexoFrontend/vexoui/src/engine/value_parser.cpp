@@ -236,7 +236,8 @@ std::optional<Property> parse_value(PropertyId id, std::string_view value) {
         case P::FontFamily: return Property{Unit::Unknown, 0, 0, {}, std::string(unquote(value)), {}};
         case P::Cursor: return Property::make_string(std::string(unquote(value)));
         case P::NavUp: case P::NavRight: case P::NavDown: case P::NavLeft:
-            if (value.front() != '#' || value.size() < 2) return std::nullopt;
+            value = unquote(value);
+            if (value.size() < 2 || value.front() != '#') return std::nullopt;
             return Property::make_string(std::string(value));
         case P::Transform: return parse_transform(value);
         default: return std::nullopt;
