@@ -33,24 +33,25 @@ std::string Event::get_string(const std::string& name) const {
 bool dispatch_event(Event& event) {
     Element* target = event.target();
     if (!target) return true;
-    // Listeners may change the tree: the path is fixed before the first one runs.
-    std::vector<Element*> path;
-    for (Element* e = target->parent(); e; e = e->parent()) path.push_back(e);
+    // Listeners may change the tree: the path is fixed before the first one runs, and elements destroyed
+    // on the way are passed over.
+    struct Step {
+        Element* element;
+        std::weak_ptr<const int> life;
+    };
+    std::vector<Step> path;
+    for (Element* e = target->parent(); e; e = e->parent()) path.push_back({e, e->life()});
+    Step at_target{target, target->life()};
 
-    for (auto it = path.rbegin(); it != path.rend() && !event.is_propagation_stopped(); ++it) {
-        event.enter(*it, EventPhase::Capture);
-        (*it)->run_listeners(event, true);
-    }
-    if (!event.is_propagation_stopped()) {
-        event.enter(target, EventPhase::Target);
-        target->run_listeners(event, std::nullopt);
-    }
+    auto visit = [&](Step& step, EventPhase phase, std::optional<bool> capture) {
+        if (event.is_propagation_stopped() || step.life.expired()) return;
+        event.enter(step.element, phase);
+        step.element->run_listeners(event, capture);
+    };
+    for (auto it = path.rbegin(); it != path.rend(); ++it) visit(*it, EventPhase::Capture, true);
+    visit(at_target, EventPhase::Target, std::nullopt);
     if (event.bubbles())
-        for (auto* e : path) {
-            if (event.is_propagation_stopped()) break;
-            event.enter(e, EventPhase::Bubble);
-            e->run_listeners(event, false);
-        }
+        for (auto& step : path) visit(step, EventPhase::Bubble, false);
     event.enter(nullptr, EventPhase::None);
     return !event.is_propagation_stopped();
 }

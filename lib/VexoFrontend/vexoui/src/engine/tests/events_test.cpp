@@ -245,3 +245,24 @@ TEST(Navigation, ArrowKeysFollowNavProperties) {
 
 }  // namespace
 }  // namespace vexoui::engine
+
+namespace vexoui::engine {
+namespace {
+
+TEST(Events, ListenersMayDestroyElementsOnThePath) {
+    testing::Page page(kSheet, "<div id='outer'><div id='button'><div id='label'>OK</div></div></div>");
+    Element& outer = page.get("outer");
+    std::vector<std::string> heard;
+    page.get("label").add_event_listener("click", [&](Event&) {
+        heard.push_back("label");
+        outer.remove_child(&page.get("button"));  // destroys the button and the label
+    });
+    outer.add_event_listener("click", [&](Event&) { heard.push_back("outer"); });
+    Event click("click", &page.get("label"), true);
+    dispatch_event(click);
+    EXPECT_EQ(heard, (std::vector<std::string>{"label", "outer"}));
+    EXPECT_EQ(outer.child_count(), 0u);
+}
+
+}  // namespace
+}  // namespace vexoui::engine

@@ -90,6 +90,8 @@ public:
     int add_event_listener(std::string type, EventListener listener, bool capture = false);
     void remove_event_listener(int handle);
     void run_listeners(Event& event, std::optional<bool> capture_phase);
+    // Expires when the element is destroyed; lets a walk outlive listeners that change the tree.
+    std::weak_ptr<const int> life() const { return life_; }
 
     // Layout results and scrolling.
     const LayoutBox& box() const { return box_; }
@@ -128,6 +130,7 @@ private:
     void set_document_recursive(Document* document);
     void apply_style_attribute(std::string_view text);
 
+    std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
     std::string tag_;
     std::string id_;
     std::string text_;
