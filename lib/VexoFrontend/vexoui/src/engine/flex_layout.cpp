@@ -10,7 +10,7 @@ namespace vexoui::engine {
 namespace {
 
 struct Item {
-    Element* element;
+    Element* element = nullptr;
     float base = 0;    // border-box main size before flexing
     float main = 0;    // after flexing
     float margin_start = 0, margin_end = 0;
@@ -49,7 +49,8 @@ float LayoutEngine::layout_flex(Element& container, float content_width, std::op
         }
         resolve_edges(child, content_width);
         const auto& box = child.box();
-        Item item{&child};
+        Item item;
+        item.element = &child;
         float frame = row ? box.padding.horizontal() + box.border.horizontal()
                           : box.padding.vertical() + box.border.vertical();
         item.margin_start = row ? box.margin.left : box.margin.top;

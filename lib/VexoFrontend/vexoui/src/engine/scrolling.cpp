@@ -88,10 +88,13 @@ void Context::advance_smooth_scrolls(Document& document, float elapsed_seconds) 
             float next = target + (current - target) * keep;
             return std::fabs(next - target) < 0.5f ? target : next;
         };
-        e.set_scroll_left(step(e.scroll_left(), it->target_left));
-        e.set_scroll_top(step(e.scroll_top(), it->target_top));
+        float left = e.scroll_left(), top = e.scroll_top();
+        e.set_scroll_left(step(left, it->target_left));
+        e.set_scroll_top(step(top, it->target_top));
         bool arrived = e.scroll_left() == it->target_left && e.scroll_top() == it->target_top;
-        it = arrived ? smooth_.erase(it) : it + 1;
+        // A target the element can no longer reach (its content shrank) ends the scroll where it stops.
+        bool stuck = e.scroll_left() == left && e.scroll_top() == top;
+        it = arrived || stuck ? smooth_.erase(it) : it + 1;
     }
 }
 
