@@ -57,8 +57,15 @@ struct Page {
     }
 };
 
-void report(benchmark::State& state) {
+int count_elements(const Element& element) {
+    int count = 1;
+    for (std::size_t i = 0; i < element.child_count_with_non_dom(); ++i) count += count_elements(*element.child(i));
+    return count;
+}
+
+void report(benchmark::State& state, const Page& page) {
     state.counters["frame_budget_ms"] = kFrameBudgetMs;
+    state.counters["elements"] = count_elements(*page.document);
 }
 
 void BM_StyleAndLayoutFromScratch(benchmark::State& state) {
@@ -67,7 +74,7 @@ void BM_StyleAndLayoutFromScratch(benchmark::State& state) {
         page.document->set_style_sheet(page.document->style_sheet());  // every value and box out of date
         page.context.update(0);
     }
-    report(state);
+    report(state, page);
 }
 
 void BM_StyleAndLayoutAfterOnePropertyChange(benchmark::State& state) {
@@ -79,13 +86,13 @@ void BM_StyleAndLayoutAfterOnePropertyChange(benchmark::State& state) {
         row->set_property(PropertyId::Height, Property::make_length(height, Unit::Dp));
         page.context.update(0);
     }
-    report(state);
+    report(state, page);
 }
 
 void BM_UpdateWithNothingChanged(benchmark::State& state) {
     Page page;
     for (auto _ : state) page.context.update(0);
-    report(state);
+    report(state, page);
 }
 
 BENCHMARK(BM_StyleAndLayoutFromScratch)->Unit(benchmark::kMillisecond);
