@@ -179,13 +179,39 @@ INSTANTIATE_TEST_SUITE_P(
         FlexCase{"row", "space-evenly", "flex-start", {55, 210, 315}, {0, 0, 0}},
         FlexCase{"row-reverse", "flex-start", "flex-end", {300, 250, 220}, {180, 160, 190}},
         FlexCase{"row-reverse", "flex-end", "center", {80, 30, 0}, {90, 80, 95}},
+        FlexCase{"row-reverse", "center", "flex-start", {190, 140, 110}, {0, 0, 0}},
+        FlexCase{"row-reverse", "space-between", "baseline", {300, 140, 0}, {0, 0, 0}},
+        FlexCase{"row-reverse", "space-around", "stretch", {400 - 220.f / 6 - 100, 140, 220.f / 6}, {0, 0, 0}},
+        FlexCase{"row-reverse", "space-evenly", "center", {245, 140, 55}, {90, 80, 95}},
         // Column: free main space 130.
         FlexCase{"column", "flex-start", "flex-start", {0, 20, 60}, {0, 0, 0}},
         FlexCase{"column", "center", "flex-end", {65, 85, 125}, {300, 350, 370}},
         FlexCase{"column", "space-between", "center", {0, 85, 190}, {150, 175, 185}},
         FlexCase{"column", "space-evenly", "stretch", {32.5f, 85, 157.5f}, {0, 0, 0}},
+        FlexCase{"column", "flex-end", "baseline", {130, 150, 190}, {0, 0, 0}},  // baseline falls back to flex-start
+        FlexCase{"column", "space-around", "center", {130.f / 6, 85, 85 + 40 + 130.f / 3}, {150, 175, 185}},
+        FlexCase{"column-reverse", "flex-end", "flex-end", {50, 10, 0}, {300, 350, 370}},
+        FlexCase{"column-reverse", "center", "center", {115, 75, 65}, {150, 175, 185}},
+        FlexCase{"column-reverse", "space-between", "stretch", {180, 75, 0}, {0, 0, 0}},
+        FlexCase{"column-reverse", "space-evenly", "flex-start", {147.5f, 75, 32.5f}, {0, 0, 0}},
         FlexCase{"column-reverse", "flex-start", "flex-start", {180, 140, 130}, {0, 0, 0}},
         FlexCase{"column-reverse", "space-around", "baseline", {200 - 130.f / 6 - 20, 200 - 65 - 20 - 40, 130.f / 6}, {0, 0, 0}}));
+
+TEST(Layout, FlexStretchFillsTheCrossAxis) {
+    Page page(std::string(kBase) + R"(
+        #r { display: flex; width: 300px; height: 100px; }
+        #c { display: flex; flex-direction: column; width: 300px; }
+        .i { width: 10px; margin: 5px; }
+        #c .i { width: auto; height: 10px; }
+        #fixed { height: 20px; }
+    )",
+              "<div id='r'><div class='i' id='a'></div><div class='i' id='fixed'></div></div>"
+              "<div id='c'><div class='i' id='b'></div></div>");
+    EXPECT_FLOAT_EQ(page.get("a").box().height, 90);
+    EXPECT_FLOAT_EQ(page.get("fixed").box().height, 20);
+    EXPECT_FLOAT_EQ(page.get("b").box().width, 290);
+    EXPECT_FLOAT_EQ(page.get("c").box().height, 20);
+}
 
 TEST(Layout, FlexBaselineAlignsFirstLines) {
     Page page(std::string(kBase) + R"(
