@@ -131,18 +131,7 @@ void Element::set_class(std::string_view name, bool on) {
 }
 
 void Element::apply_style_attribute(std::string_view text) {
-    int parens = 0;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        char c = i < text.size() ? text[i] : ';';
-        if (c == '(') ++parens;
-        if (c == ')' && parens > 0) --parens;
-        if (c != ';' || (parens > 0 && i < text.size())) continue;
-        auto part = text.substr(start, i - start);
-        start = i + 1;
-        if (auto colon = part.find(':'); colon != std::string_view::npos)
-            set_property(part.substr(0, colon), part.substr(colon + 1));
-    }
+    for (auto& [id, property] : parse_declaration_list(text)) set_property(id, std::move(property));
 }
 
 void Element::set_property(PropertyId id, Property value) {

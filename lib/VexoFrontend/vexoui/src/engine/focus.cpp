@@ -26,6 +26,20 @@ void collect_tab_stops(Element& element, std::vector<Element*>& out) {
     for (std::size_t i = 0; i < element.child_count(); ++i) collect_tab_stops(*element.child(i), out);
 }
 
+bool dispatch_key(const char* type, Element& target, int key_identifier, int modifiers) {
+    Event event(type, &target, true);
+    event.set_parameter("key_identifier", key_identifier);
+    event.set_parameter("modifiers", modifiers);
+    return dispatch_event(event);
+}
+
+void change_input_value(Element& input, std::string value) {
+    input.set_attribute("value", value);
+    Event change("change", &input, true);
+    change.set_parameter("value", std::move(value));
+    dispatch_event(change);
+}
+
 }  // namespace
 
 bool Context::focus(Element* element) {
@@ -97,10 +111,7 @@ Element* Context::key_target() const {
 bool Context::process_key_down(int key_identifier, int modifiers) {
     Element* target = key_target();
     if (!target) return false;
-    Event event("keydown", target, true);
-    event.set_parameter("key_identifier", key_identifier);
-    event.set_parameter("modifiers", modifiers);
-    if (!dispatch_event(event)) return true;
+    if (!dispatch_key("keydown", *target, key_identifier, modifiers)) return true;
     if (key_identifier == KI_TAB) {
         if (Element* next = find_next_tab_element(*target, (modifiers & KM_SHIFT) == 0)) focus(next);
     } else if (key_identifier >= KI_LEFT && key_identifier <= KI_DOWN) {
@@ -110,10 +121,7 @@ bool Context::process_key_down(int key_identifier, int modifiers) {
         std::string value = target->get_attribute("value").value_or("");
         while (!value.empty() && (static_cast<unsigned char>(value.back()) & 0xC0) == 0x80) value.pop_back();
         if (!value.empty()) value.pop_back();
-        target->set_attribute("value", value);
-        Event change("change", target, true);
-        change.set_parameter("value", value);
-        dispatch_event(change);
+        change_input_value(*target, std::move(value));
     }
     return true;
 }
@@ -121,10 +129,7 @@ bool Context::process_key_down(int key_identifier, int modifiers) {
 bool Context::process_key_up(int key_identifier, int modifiers) {
     Element* target = key_target();
     if (!target) return false;
-    Event event("keyup", target, true);
-    event.set_parameter("key_identifier", key_identifier);
-    event.set_parameter("modifiers", modifiers);
-    dispatch_event(event);
+    dispatch_key("keyup", *target, key_identifier, modifiers);
     return true;
 }
 
@@ -136,11 +141,7 @@ bool Context::process_text_input(std::string_view text) {
     if (!dispatch_event(event)) return true;
     auto type = target->get_attribute("type").value_or("text");
     if (target->tag() == "input" && (type == "text" || type == "password")) {
-        std::string value = target->get_attribute("value").value_or("") + std::string(text);
-        target->set_attribute("value", value);
-        Event change("change", target, true);
-        change.set_parameter("value", value);
-        dispatch_event(change);
+        change_input_value(*target, target->get_attribute("value").value_or("") + std::string(text));
     }
     return true;
 }

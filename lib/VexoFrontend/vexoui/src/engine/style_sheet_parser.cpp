@@ -120,28 +120,6 @@ std::size_t skip_block(std::string_view text, std::size_t open) {
     return std::string_view::npos;
 }
 
-std::vector<Declaration> parse_declarations(std::string_view body) {
-    std::vector<Declaration> out;
-    int parens = 0;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= body.size(); ++i) {
-        char c = i < body.size() ? body[i] : ';';
-        if (c == '(') ++parens;
-        if (c == ')' && parens > 0) --parens;
-        if (c != ';' || (parens > 0 && i < body.size())) continue;
-        auto text = trim(body.substr(start, i - start));
-        start = i + 1;
-        parens = 0;
-        auto colon = text.find(':');
-        if (colon == std::string_view::npos) continue;
-        auto value = trim(text.substr(colon + 1));
-        if (auto bang = value.find("!important"); bang != std::string_view::npos) value = trim(value.substr(0, bang));
-        if (auto parsed = parse_declaration(text.substr(0, colon), value))
-            for (auto& declaration : *parsed) out.push_back(std::move(declaration));
-    }
-    return out;
-}
-
 }  // namespace
 
 std::shared_ptr<StyleSheetContainer> StyleSheetContainer::parse(std::string_view raw, std::string source_name) {
@@ -165,7 +143,7 @@ std::shared_ptr<StyleSheetContainer> StyleSheetContainer::parse(std::string_view
         if (prelude.empty() || prelude.front() == '@') continue;
         auto body = text.substr(open + 1, body_end - open - 1);
         if (body.find('{') != std::string_view::npos) continue;  // nested blocks are not part of this dialect
-        auto declarations = std::make_shared<const std::vector<Declaration>>(parse_declarations(body));
+        auto declarations = std::make_shared<const std::vector<Declaration>>(parse_declaration_list(body));
         if (declarations->empty()) continue;
         while (!prelude.empty()) {
             auto comma = prelude.find(',');

@@ -244,6 +244,28 @@ std::optional<Property> parse_value(PropertyId id, std::string_view value) {
     }
 }
 
+std::vector<Declaration> parse_declaration_list(std::string_view body) {
+    std::vector<Declaration> out;
+    int parens = 0;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= body.size(); ++i) {
+        char c = i < body.size() ? body[i] : ';';
+        if (c == '(') ++parens;
+        if (c == ')' && parens > 0) --parens;
+        if (c != ';' || (parens > 0 && i < body.size())) continue;
+        auto text = trim(body.substr(start, i - start));
+        start = i + 1;
+        parens = 0;
+        auto colon = text.find(':');
+        if (colon == std::string_view::npos) continue;
+        auto value = trim(text.substr(colon + 1));
+        if (auto bang = value.find("!important"); bang != std::string_view::npos) value = trim(value.substr(0, bang));
+        if (auto parsed = parse_declaration(text.substr(0, colon), value))
+            for (auto& declaration : *parsed) out.push_back(std::move(declaration));
+    }
+    return out;
+}
+
 std::optional<std::vector<Declaration>> parse_declaration(std::string_view name, std::string_view value) {
     name = trim(name);
     if (auto id = find_property(name)) {

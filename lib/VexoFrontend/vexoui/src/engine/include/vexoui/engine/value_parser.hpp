@@ -31,6 +31,9 @@ using Declaration = std::pair<PropertyId, Property>;
 // name is unknown or the value does not fit the property.
 std::optional<std::vector<Declaration>> parse_declaration(std::string_view name, std::string_view value);
 
+// "name: value; name: value" as in a rule's block or a style attribute; bad declarations are dropped.
+std::vector<Declaration> parse_declaration_list(std::string_view text);
+
 // One value for one longhand.
 std::optional<Property> parse_value(PropertyId id, std::string_view value);
 
