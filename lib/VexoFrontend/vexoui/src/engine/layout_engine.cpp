@@ -24,6 +24,24 @@ bool shrinks_to_fit(const ComputedValues& v) {
 
 float finite_or_zero(float value) { return std::isfinite(value) ? value : 0.f; }
 
+// Places one block-level child below the flow's cursor and returns the cursor after it.
+void flow_child(LayoutEngine& engine, Element& parent, Element& child, float content_width,
+                 std::optional<float> content_height, float& cursor) {
+    const auto& pbox = parent.box();
+    engine.layout_box(child, content_width, content_height);
+    auto& box = child.mutable_box();
+    const auto& v = child.computed();
+    float free = content_width - box.width - box.margin.horizontal();
+    bool left_auto = v.margin[3].is_auto(), right_auto = v.margin[1].is_auto();
+    if (free > 0 && left_auto && right_auto) box.margin.left += free / 2, box.margin.right += free / 2;
+    else if (free > 0 && left_auto) box.margin.left += free;
+    else if (free > 0 && right_auto) box.margin.right += free;
+    box.x = pbox.border.left + pbox.padding.left + box.margin.left;
+    box.y = pbox.border.top + pbox.padding.top + cursor + box.margin.top;
+    box.offset_parent = &parent;
+    cursor += box.margin.top + box.height + box.margin.bottom;
+}
+
 }  // namespace
 
 bool is_inline_level(const Element& element) {
@@ -122,25 +140,6 @@ float LayoutEngine::layout_content(Element& element, float content_width, std::o
     int display = element.computed().display;
     if (display == kw::Flex || display == kw::InlineFlex) return layout_flex(element, content_width, content_height);
     return layout_flow(element, content_width, content_height);
-}
-
-// Places one block-level child below the flow's cursor and returns the cursor after it.
-float flow_child(LayoutEngine& engine, Element& parent, Element& child, float content_width,
-                 std::optional<float> content_height, float& cursor) {
-    const auto& pbox = parent.box();
-    engine.layout_box(child, content_width, content_height);
-    auto& box = child.mutable_box();
-    const auto& v = child.computed();
-    float free = content_width - box.width - box.margin.horizontal();
-    bool left_auto = v.margin[3].is_auto(), right_auto = v.margin[1].is_auto();
-    if (free > 0 && left_auto && right_auto) box.margin.left += free / 2, box.margin.right += free / 2;
-    else if (free > 0 && left_auto) box.margin.left += free;
-    else if (free > 0 && right_auto) box.margin.right += free;
-    box.x = pbox.border.left + pbox.padding.left + box.margin.left;
-    box.y = pbox.border.top + pbox.padding.top + cursor + box.margin.top;
-    box.offset_parent = &parent;
-    cursor += box.margin.top + box.height + box.margin.bottom;
-    return cursor;
 }
 
 float LayoutEngine::layout_flow(Element& element, float content_width, std::optional<float> content_height) {

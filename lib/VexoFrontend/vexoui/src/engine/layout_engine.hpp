@@ -54,7 +54,6 @@ private:
     Document& document_;
     std::vector<PendingAbsolute> pending_;
     std::unordered_map<const Element*, float> max_content_cache_;
-    friend float flow_child(LayoutEngine&, Element&, Element&, float, std::optional<float>, float&);
 };
 
 bool is_inline_level(const Element& element);

@@ -93,7 +93,7 @@ void Context::advance_smooth_scrolls(Document& document, float elapsed_seconds) 
         e.set_scroll_top(step(top, it->target_top));
         bool arrived = e.scroll_left() == it->target_left && e.scroll_top() == it->target_top;
         // A target the element can no longer reach (its content shrank) ends the scroll where it stops.
-        bool stuck = e.scroll_left() == left && e.scroll_top() == top;
+        bool stuck = elapsed_seconds > 0 && e.scroll_left() == left && e.scroll_top() == top;
         it = arrived || stuck ? smooth_.erase(it) : it + 1;
     }
 }

@@ -119,6 +119,8 @@ TEST(Scrolling, SmoothScrollingArrivesOverFrames) {
     Element& box = page.get("box");
     page.context.scroll_into_view(page.get("r5"), ScrollBehavior::Smooth);
     EXPECT_FLOAT_EQ(box.scroll_top(), 0);
+    page.update(0);  // a frame that takes no time moves nothing and keeps the scroll going
+    EXPECT_FLOAT_EQ(box.scroll_top(), 0);
     page.update(1.f / 60);
     float first = box.scroll_top();
     EXPECT_GT(first, 0);

@@ -126,7 +126,6 @@ protected:
     Document* document_ = nullptr;  // set on documents themselves and on attach
 
 private:
-    void attach_to(Element* parent, Document* document);
     void set_document_recursive(Document* document);
     void apply_style_attribute(std::string_view text);
 

@@ -96,8 +96,7 @@ enum TextTransform { TransformNone, Capitalize, Uppercase, Lowercase };
 enum FontStyle { FontNormal, Italic };
 enum Drag { DragNone, DragDrag, DragDrop, DragBlock, DragClone };
 enum NoneAuto { None, Auto };  // tab-index, focus, pointer-events, nav-*, and auto lengths (0)
-inline constexpr int LengthAuto = 0;
-inline constexpr int LengthNone = 0;  // max-width and max-height
+inline constexpr int LengthAuto = 0;  // "auto" of widths, heights, margins, insets and flex-basis
 }  // namespace kw
 
 }  // namespace vexoui::engine
