@@ -84,6 +84,8 @@ void Element::set_text(std::string text) {
 }
 
 void Element::set_attribute(std::string_view name, std::string_view value) {
+    if (name == "type" && tag_ == "input")
+        if (auto previous = get_attribute("type")) std::erase(classes_, *previous);
     bool found = false;
     for (auto& [key, stored] : attributes_)
         if (key == name) stored = value, found = true;
@@ -98,8 +100,7 @@ void Element::set_attribute(std::string_view name, std::string_view value) {
         apply_style_attribute(value);
     } else if (name == "type" && tag_ == "input") {
         // Inputs carry their type as a class too, so that sheets can write input.checkbox.
-        classes_.erase(std::remove(classes_.begin(), classes_.end(), std::string(value)), classes_.end());
-        classes_.emplace_back(value);
+        if (!has_class(value)) classes_.emplace_back(value);
     } else if (name.size() > 2 && name.substr(0, 2) == "on" && document_) {
         document_->context().instance_event_attribute(*this, name.substr(2), value);
     }

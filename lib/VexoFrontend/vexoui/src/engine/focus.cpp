@@ -72,6 +72,7 @@ void Context::navigate(int direction) {
     if (!focus_) return;
     const Property& nav = focus_->computed().nav[direction];
     if (nav.unit == Unit::String) {
+        if (nav.text.size() < 2 || nav.text.front() != '#') return;
         if (Element* target = focus_->owner_document()->find_by_id(std::string_view(nav.text).substr(1))) focus(target);
         return;
     }

@@ -239,6 +239,15 @@ TEST(Navigation, ArrowKeysFollowNavProperties) {
     EXPECT_EQ(press(KI_RIGHT), "c");  // none
     EXPECT_EQ(press(KI_UP), "d");     // "#d"
 
+    page.get("d").set_property(PropertyId::NavLeft, Property::make_string(""));
+    page.get("d").set_property(PropertyId::NavRight, Property::make_string("#nowhere"));
+    page.update();
+    EXPECT_EQ(press(KI_LEFT), "d");  // an empty target moves nothing
+    EXPECT_EQ(press(KI_RIGHT), "d");
+
+    page.get("d").remove_property(PropertyId::NavLeft);
+    page.get("d").set_property(PropertyId::NavLeft, Property::make_keyword(kw::Auto));
+    page.update();
     page.document->add_event_listener("keydown", [](Event& e) { e.stop_propagation(); });
     EXPECT_EQ(press(KI_LEFT), "d");  // a listener consumed the key
 }

@@ -65,6 +65,9 @@ TEST(Markup, InputTypeBecomesAClassAndSelectHasItsParts) {
     page.document->set_inner_rml(
         "<input id='i' type='checkbox'/><select id='s'><option value='a'>Alpha</option><option value='b'>Beta</option></select>");
     EXPECT_TRUE(page.get("i").has_class("checkbox"));
+    page.get("i").set_attribute("type", "radio");
+    EXPECT_TRUE(page.get("i").has_class("radio"));
+    EXPECT_FALSE(page.get("i").has_class("checkbox"));
     Element& select = page.get("s");
     EXPECT_EQ(select.child_count(), 2u);
     ASSERT_NE(select.find_child_by_tag("selectvalue"), nullptr);
