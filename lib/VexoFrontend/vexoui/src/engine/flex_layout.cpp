@@ -39,14 +39,7 @@ float LayoutEngine::layout_flex(Element& container, float content_width, std::op
     for (std::size_t i = 0; i < container.child_count(); ++i) {
         Element& child = *container.child(i);
         const auto& v = child.computed();
-        if (v.display == kw::DisplayNone) {
-            child.mutable_box() = {};
-            continue;
-        }
-        if (v.is_out_of_flow()) {
-            defer_absolute(child, origin_x, origin_y);
-            continue;
-        }
+        if (leaves_flow(child, origin_x, origin_y)) continue;
         resolve_edges(child, content_width);
         const auto& box = child.box();
         Item item;

@@ -153,15 +153,8 @@ float LayoutEngine::layout_flow(Element& element, float content_width, std::opti
     };
     for (std::size_t i = 0; i < element.child_count(); ++i) {
         Element& child = *element.child(i);
-        const auto& v = child.computed();
-        if (v.display == kw::DisplayNone) {
-            child.mutable_box() = {};
+        if (leaves_flow(child, ebox.border.left + ebox.padding.left, ebox.border.top + ebox.padding.top + cursor))
             continue;
-        }
-        if (v.is_out_of_flow()) {
-            defer_absolute(child, ebox.border.left + ebox.padding.left, ebox.border.top + ebox.padding.top + cursor);
-            continue;
-        }
         if (is_inline_level(child)) {
             run.push_back(&child);
             continue;
@@ -184,6 +177,17 @@ void LayoutEngine::place_relative(Element& element, float containing_width, std:
     else if (auto right = v.inset[1].resolve(containing_width)) box.x -= *right;
     if (auto top = v.inset[0].resolve(containing_height)) box.y += *top;
     else if (auto bottom = v.inset[2].resolve(containing_height)) box.y -= *bottom;
+}
+
+bool LayoutEngine::leaves_flow(Element& child, float static_x, float static_y) {
+    const auto& v = child.computed();
+    if (v.display == kw::DisplayNone) {
+        child.mutable_box() = {};
+        return true;
+    }
+    if (!v.is_out_of_flow()) return false;
+    defer_absolute(child, static_x, static_y);
+    return true;
 }
 
 void LayoutEngine::defer_absolute(Element& element, float static_x, float static_y) {

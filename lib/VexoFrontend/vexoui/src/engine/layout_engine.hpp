@@ -37,6 +37,9 @@ public:
 
     void resolve_edges(Element& element, float containing_width);
     void defer_absolute(Element& element, float static_x, float static_y);
+    // True for a child that takes no part in its parent's flow: display none (its box cleared) or
+    // absolutely positioned (deferred to its containing block, from the given static position).
+    bool leaves_flow(Element& child, float static_x, float static_y);
     Context& context() { return context_; }
     Document& document() { return document_; }
 
