@@ -7,7 +7,7 @@
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "pak_records.hpp"
-#include "small_glue.hpp"
+#include "game_natives.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"

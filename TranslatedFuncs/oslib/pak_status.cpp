@@ -9,7 +9,7 @@
 #include "game/functions.hpp"
 #include "ostrel/controllers.hpp"
 #include "pak_records.hpp"
-#include "small_glue.hpp"
+#include "game_natives.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
