@@ -78,7 +78,8 @@ function(vexo_test_build_rules target sanitized game_code)
 endfunction()
 
 # vexo_add_test_folder(<name> LABEL <label> [LIBS <targets...>] [FOLDER <dir>]
-#                      [LABELED <label> <files...>] [SEPARATE <files...>] [SANITIZED] [GAME_CODE])
+#                      [LABELED <label> <files...>] [SEPARATE <files...> [SEPARATE_LIBS <targets...>]]
+#                      [SANITIZED] [GAME_CODE])
 #
 # One test executable for a component's tests/ folder (FOLDER, by default the calling
 # folder): every *_test.cpp in it, found again whenever the build runs, so a new test
@@ -86,13 +87,14 @@ endfunction()
 # reference models, no test cases): the helpers form the library <name>_support, which other
 # folders' tests may link too. Under CTest every test case runs in its own process and
 # carries LABEL; the cases defined in the LABELED files carry that label instead.
-# SEPARATE files stand in for parts of the libraries they test by defining them, so each
-# is built into an executable of its own, <name>_<file name>.
+# SEPARATE files are built into an executable each, <name>_<file name>, linking
+# SEPARATE_LIBS too: files that stand in for parts of the libraries they test by
+# defining them, or that need more than the folder's other tests (the game's tables).
 # SANITIZED: the folder tests code that handles outside input, threads or memory, and
 # is built with the sanitizers when they are on. GAME_CODE: built under the rules of game
 # code (the tests redirect functions they define).
 function(vexo_add_test_folder name)
-  cmake_parse_arguments(ARG "SANITIZED;GAME_CODE" "LABEL;FOLDER" "LIBS;LABELED;SEPARATE" ${ARGN})
+  cmake_parse_arguments(ARG "SANITIZED;GAME_CODE" "LABEL;FOLDER" "LIBS;LABELED;SEPARATE;SEPARATE_LIBS" ${ARGN})
   if(NOT ARG_FOLDER)
     set(ARG_FOLDER ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -115,6 +117,7 @@ function(vexo_add_test_folder name)
     list(REMOVE_ITEM tests ${separate})
     get_filename_component(stem ${separate} NAME_WE)
     vexo_test_executable(${name}_${stem} ${separate})
+    target_link_libraries(${name}_${stem} PRIVATE ${ARG_SEPARATE_LIBS})
     gtest_discover_tests(${name}_${stem} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${ARG_LABEL})
   endforeach()
 
