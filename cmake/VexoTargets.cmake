@@ -142,3 +142,12 @@ macro(vexo_test_executable target)
   target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main)
   vexo_test_build_rules(${target} "${ARG_SANITIZED}" "${ARG_GAME_CODE}")
 endmacro()
+
+# Fails the build when a layer library reaches a layer above it: every object of the
+# library is linked into a program together with only the libraries it declares, so a
+# symbol it takes from anywhere else is left undefined.
+function(vexo_check_layer library)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/layer_check_main.cpp CONTENT "int main() { return 0; }\n")
+  add_executable(${library}_layer_check ${CMAKE_BINARY_DIR}/layer_check_main.cpp)
+  target_link_libraries(${library}_layer_check PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,${library}>)
+endfunction()
