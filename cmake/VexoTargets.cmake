@@ -29,8 +29,8 @@ function(vexo_sanitized_sources)
   endif()
 endfunction()
 
-# Precompiled GoogleTest, GoogleMock and test-kit headers, built once for the plain test
-# executables and once for the sanitized ones, and reused by every test target.
+# Precompiled GoogleTest, GoogleMock and test-kit headers, built once and reused by every
+# test target.
 function(vexo_add_test_pch name)
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${name}.cpp CONTENT "// Holds the precompiled test headers.\n")
   add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/${name}.cpp)
@@ -63,23 +63,16 @@ function(vexo_test_cases_filter out)
   set(${out} "${filter}" PARENT_SCOPE)
 endfunction()
 
-function(vexo_test_build_rules target sanitized game_code)
-  if(sanitized)
-    vexo_sanitized(${target})
-  endif()
+function(vexo_test_build_rules target game_code)
   if(game_code)
     vexo_game_code(${target})
   endif()
-  if(sanitized AND VEXO_SANITIZE)
-    target_precompile_headers(${target} REUSE_FROM vexo_test_pch_sanitized)
-  else()
-    target_precompile_headers(${target} REUSE_FROM vexo_test_pch)
-  endif()
+  target_precompile_headers(${target} REUSE_FROM vexo_test_pch)
 endfunction()
 
 # vexo_add_test_folder(<name> LABEL <label> [LIBS <targets...>] [FOLDER <dir>]
 #                      [LABELED <label> <files...>] [SEPARATE <files...> [SEPARATE_LIBS <targets...>]]
-#                      [SANITIZED] [GAME_CODE])
+#                      [GAME_CODE])
 #
 # One test executable for a component's tests/ folder (FOLDER, by default the calling
 # folder): every *_test.cpp in it, found again whenever the build runs, so a new test
@@ -90,11 +83,11 @@ endfunction()
 # SEPARATE files are built into an executable each, <name>_<file name>, linking
 # SEPARATE_LIBS too: files that stand in for parts of the libraries they test by
 # defining them, or that need more than the folder's other tests (the game's tables).
-# SANITIZED: the folder tests code that handles outside input, threads or memory, and
-# is built with the sanitizers when they are on. GAME_CODE: built under the rules of game
-# code (the tests redirect functions they define).
+# GAME_CODE: built under the rules of game code (the tests redirect functions they
+# define). The tests themselves are never sanitized: the sanitizers watch the libraries
+# they test (vexo_sanitized).
 function(vexo_add_test_folder name)
-  cmake_parse_arguments(ARG "SANITIZED;GAME_CODE" "LABEL;FOLDER" "LIBS;LABELED;SEPARATE;SEPARATE_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GAME_CODE" "LABEL;FOLDER" "LIBS;LABELED;SEPARATE;SEPARATE_LIBS" ${ARGN})
   if(NOT ARG_FOLDER)
     set(ARG_FOLDER ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -108,7 +101,7 @@ function(vexo_add_test_folder name)
     add_library(${name}_support STATIC ${helpers})
     target_include_directories(${name}_support PUBLIC ${ARG_FOLDER})
     target_link_libraries(${name}_support PUBLIC ${ARG_LIBS} GTest::gtest GTest::gmock)
-    vexo_test_build_rules(${name}_support "${ARG_SANITIZED}" "${ARG_GAME_CODE}")
+    vexo_test_build_rules(${name}_support "${ARG_GAME_CODE}")
     list(APPEND libs ${name}_support)
   endif()
 
@@ -140,7 +133,7 @@ macro(vexo_test_executable target)
   add_executable(${target} ${ARGN})
   target_include_directories(${target} PRIVATE ${ARG_FOLDER})
   target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main)
-  vexo_test_build_rules(${target} "${ARG_SANITIZED}" "${ARG_GAME_CODE}")
+  vexo_test_build_rules(${target} "${ARG_GAME_CODE}")
 endmacro()
 
 # Fails the build when a layer library reaches a layer above it: every object of the
