@@ -2,8 +2,8 @@
 # Installs what is needed, builds everything once and runs every test once. In this build
 # the code that handles outside input, threads and memory (the runtime, the OS runtime,
 # the port with its loaders and pak files, the platform layer and the audio microcode)
-# and its tests run under AddressSanitizer and UndefinedBehaviorSanitizer; the translated
-# game code, the UI and the other tests are built plainly.
+# runs under AddressSanitizer and UndefinedBehaviorSanitizer in every test; the
+# translated game code, the UI and the test sources are built plainly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
