@@ -41,7 +41,8 @@ function(vexo_add_test_pch name)
     [["testkit/game_test.hpp"]] [["testkit/child_process.hpp"]] [["testkit/cartridge.hpp"]])
 endfunction()
 
-# gtest filter naming every test case defined in `files`.
+# gtest filter naming every test case defined in `files`. A case whose names are not on
+# its macro's first line cannot be named, so it stops the configuration.
 function(vexo_test_cases_filter out)
   set(cases)
   foreach(file IN LISTS ARGN)
@@ -56,6 +57,8 @@ function(vexo_test_cases_filter out)
         else()
           list(APPEND cases "${CMAKE_MATCH_2}.${CMAKE_MATCH_3}")
         endif()
+      else()
+        message(FATAL_ERROR "${file}: write the suite and test names on the line of \"${line}\" so the test gets its label")
       endif()
     endforeach()
   endforeach()
