@@ -29,12 +29,18 @@ function(vexo_sanitized_sources)
   endif()
 endfunction()
 
+# Test sources are mostly GoogleTest macro expansions: outside Debug builds they are
+# compiled with light optimisation and line-table debug information, which halves their
+# compile time; the code they test keeps the build type's options.
+set(vexo_test_compile_options $<$<NOT:$<CONFIG:Debug>>:-O1 -g1>)
+
 # Precompiled GoogleTest, GoogleMock and test-kit headers, built once and reused by every
-# test target.
+# test target (the same compile options, so the precompiled headers stay valid).
 function(vexo_add_test_pch name)
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${name}.cpp CONTENT "// Holds the precompiled test headers.\n")
   add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/${name}.cpp)
   target_link_libraries(${name} PRIVATE testkit GTest::gtest GTest::gmock)
+  target_compile_options(${name} PRIVATE ${vexo_test_compile_options})
   target_precompile_headers(${name} PRIVATE
     <gtest/gtest.h> <gmock/gmock.h>
     <cstdint> <cstring> <filesystem> <functional> <memory> <string> <vector>
@@ -70,6 +76,7 @@ function(vexo_test_build_rules target game_code)
   if(game_code)
     vexo_game_code(${target})
   endif()
+  target_compile_options(${target} PRIVATE ${vexo_test_compile_options})
   target_precompile_headers(${target} REUSE_FROM vexo_test_pch)
 endfunction()
 
