@@ -11,13 +11,146 @@ function(vexo_game_code target)
   set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION OFF)
 endfunction()
 
-# vexo_add_test(<name> LABEL <label> SOURCES <files...> [LIBS <targets...>])
-# One executable per component; every test case runs in its own process under CTest.
-function(vexo_add_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${ARG_LABEL})
+# With VEXO_SANITIZE, the code that handles outside input, threads and memory runs under
+# AddressSanitizer and UndefinedBehaviorSanitizer; the rest of the build is left as it is.
+# Every program links the sanitizer runtimes (see the top-level CMakeLists).
+set(vexo_sanitize_options -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+
+function(vexo_sanitized target)
+  if(VEXO_SANITIZE)
+    target_compile_options(${target} PRIVATE ${vexo_sanitize_options})
+  endif()
+endfunction()
+
+# The same for single sources of a target that is otherwise not sanitized.
+function(vexo_sanitized_sources)
+  if(VEXO_SANITIZE)
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS ${vexo_sanitize_options})
+  endif()
+endfunction()
+
+# Test sources are mostly GoogleTest macro expansions: outside Debug builds they are
+# compiled with light optimisation and line-table debug information, which halves their
+# compile time; the code they test keeps the build type's options.
+set(vexo_test_compile_options $<$<NOT:$<CONFIG:Debug>>:-O1 -g1>)
+
+# Precompiled GoogleTest, GoogleMock and test-kit headers, built once and reused by every
+# test target (the same compile options, so the precompiled headers stay valid).
+function(vexo_add_test_pch name)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${name}.cpp CONTENT "// Holds the precompiled test headers.\n")
+  add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/${name}.cpp)
+  target_link_libraries(${name} PRIVATE testkit GTest::gtest GTest::gmock)
+  target_compile_options(${name} PRIVATE ${vexo_test_compile_options})
+  target_precompile_headers(${name} PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h>
+    <cstdint> <cstring> <filesystem> <functional> <memory> <string> <vector>
+    [["testkit/game_test.hpp"]] [["testkit/child_process.hpp"]] [["testkit/cartridge.hpp"]])
+endfunction()
+
+# gtest filter naming every test case defined in `files`. A case whose names are not on
+# its macro's first line cannot be named, so it stops the configuration.
+function(vexo_test_cases_filter out)
+  set(cases)
+  foreach(file IN LISTS ARGN)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+    file(STRINGS ${file} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST)\\([ \t]*([A-Za-z0-9_]+)[ \t]*,[ \t]*([A-Za-z0-9_]+)")
+        if(CMAKE_MATCH_1 STREQUAL "TEST_P")
+          list(APPEND cases "*/${CMAKE_MATCH_2}.${CMAKE_MATCH_3}/*")
+        elseif(CMAKE_MATCH_1 STREQUAL "TYPED_TEST")
+          list(APPEND cases "${CMAKE_MATCH_2}/*.${CMAKE_MATCH_3}")
+        else()
+          list(APPEND cases "${CMAKE_MATCH_2}.${CMAKE_MATCH_3}")
+        endif()
+      else()
+        message(FATAL_ERROR "${file}: write the suite and test names on the line of \"${line}\" so the test gets its label")
+      endif()
+    endforeach()
+  endforeach()
+  list(JOIN cases ":" filter)
+  set(${out} "${filter}" PARENT_SCOPE)
+endfunction()
+
+function(vexo_test_build_rules target game_code)
+  if(game_code)
+    vexo_game_code(${target})
+  endif()
+  target_compile_options(${target} PRIVATE ${vexo_test_compile_options})
+  target_precompile_headers(${target} REUSE_FROM vexo_test_pch)
+endfunction()
+
+# vexo_add_test_folder(<name> LABEL <label> [LIBS <targets...>] [FOLDER <dir>]
+#                      [LABELED <label> <files...>] [SEPARATE <files...> [SEPARATE_LIBS <targets...>]]
+#                      [GAME_CODE])
+#
+# One test executable for a component's tests/ folder (FOLDER, by default the calling
+# folder): every *_test.cpp in it, found again whenever the build runs, so a new test
+# file needs no list. Every other .cpp of the folder is a helper (fixtures, fakes,
+# reference models, no test cases): the helpers form the library <name>_support, which other
+# folders' tests may link too. Under CTest every test case runs in its own process and
+# carries LABEL; the cases defined in the LABELED files carry that label instead.
+# SEPARATE files are built into an executable each, <name>_<file name>, linking
+# SEPARATE_LIBS too: files that stand in for parts of the libraries they test by
+# defining them, or that need more than the folder's other tests (the game's tables).
+# GAME_CODE: built under the rules of game code (the tests redirect functions they
+# define). The tests themselves are never sanitized: the sanitizers watch the libraries
+# they test (vexo_sanitized).
+function(vexo_add_test_folder name)
+  cmake_parse_arguments(ARG "GAME_CODE" "LABEL;FOLDER" "LIBS;LABELED;SEPARATE;SEPARATE_LIBS" ${ARGN})
+  if(NOT ARG_FOLDER)
+    set(ARG_FOLDER ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${ARG_FOLDER}/*_test.cpp)
+  file(GLOB helpers CONFIGURE_DEPENDS ${ARG_FOLDER}/*.cpp)
+  if(tests)
+    list(REMOVE_ITEM helpers ${tests})
+  endif()
+  set(libs ${ARG_LIBS})
+  if(helpers)
+    add_library(${name}_support STATIC ${helpers})
+    target_include_directories(${name}_support PUBLIC ${ARG_FOLDER})
+    target_link_libraries(${name}_support PUBLIC ${ARG_LIBS} GTest::gtest GTest::gmock)
+    vexo_test_build_rules(${name}_support "${ARG_GAME_CODE}")
+    list(APPEND libs ${name}_support)
+  endif()
+
+  list(TRANSFORM ARG_SEPARATE PREPEND ${ARG_FOLDER}/)
+  foreach(separate IN LISTS ARG_SEPARATE)
+    list(REMOVE_ITEM tests ${separate})
+    get_filename_component(stem ${separate} NAME_WE)
+    vexo_test_executable(${name}_${stem} ${separate})
+    target_link_libraries(${name}_${stem} PRIVATE ${ARG_SEPARATE_LIBS})
+    gtest_discover_tests(${name}_${stem} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${ARG_LABEL})
+  endforeach()
+
+  vexo_test_executable(${name} ${tests})
+  if(ARG_LABELED)
+    list(POP_FRONT ARG_LABELED other_label)
+    list(TRANSFORM ARG_LABELED PREPEND ${ARG_FOLDER}/)
+    vexo_test_cases_filter(other_cases ${ARG_LABELED})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${other_cases}"
+      PROPERTIES LABELS ${ARG_LABEL})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${other_cases}"
+      PROPERTIES LABELS ${other_label})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${ARG_LABEL})
+  endif()
+endfunction()
+
+# One test executable of vexo_add_test_folder (reads its variables).
+macro(vexo_test_executable target)
+  add_executable(${target} ${ARGN})
+  target_include_directories(${target} PRIVATE ${ARG_FOLDER})
+  target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main)
+  vexo_test_build_rules(${target} "${ARG_GAME_CODE}")
+endmacro()
+
+# Fails the build when a layer library reaches a layer above it: every object of the
+# library is linked into a program together with only the libraries it declares, so a
+# symbol it takes from anywhere else is left undefined.
+function(vexo_check_layer library)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/layer_check_main.cpp CONTENT "int main() { return 0; }\n")
+  add_executable(${library}_layer_check ${CMAKE_BINARY_DIR}/layer_check_main.cpp)
+  target_link_libraries(${library}_layer_check PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,${library}>)
 endfunction()

@@ -8,7 +8,7 @@
 #include "device_registers.hpp"
 #include "game/functions.hpp"
 #include "ostrel/messages.hpp"
-#include "small_glue.hpp"
+#include "game_natives.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"

@@ -6,8 +6,8 @@
 
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
+#include "game_natives.hpp"
 #include "ostrel/records/controller_pak.hpp"
-#include "small_glue.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"

@@ -7,9 +7,9 @@
 
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
+#include "game_natives.hpp"
 #include "ostrel/records/controllers.hpp"
 #include "pak_serial.hpp"
-#include "small_glue.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"

@@ -2,55 +2,22 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <set>
+#include <string>
 #include <vector>
 
+#include "definition_locations.hpp"
+#include "function_list.hpp"
 #include "game/functions.hpp"
 #include "game/tables.hpp"
+#include "vexo/overlays.hpp"
 
 namespace {
 
-struct ExpectedSection {
-    std::uint32_t rom_offset;
-    std::uint32_t vram;
-    std::uint32_t size;
-    std::size_t functions;
-    std::size_t natives;
-};
-
-constexpr ExpectedSection expected_sections[] = {
-    {0x1000, 0x00200400, 0x114760, 3464, 49},
-    {0x115760, 0x00400000, 0x4DF50, 815, 7},
-};
-
-TEST(SectionTables, DescribeTheTwoCartridgeSections) {
-    const auto sections = game::sections();
-    ASSERT_EQ(sections.size(), std::size(expected_sections));
-    EXPECT_EQ(game::total_section_slots, 3u);
-
-    for (std::size_t i = 0; i < sections.size(); ++i) {
-        SCOPED_TRACE(i);
-        const vexo::SectionRecord& section = sections[i];
-        const ExpectedSection& expected = expected_sections[i];
-        EXPECT_EQ(section.rom_offset, expected.rom_offset);
-        EXPECT_EQ(section.vram, expected.vram);
-        EXPECT_EQ(section.size, expected.size);
-        EXPECT_EQ(section.index, i);
-        EXPECT_EQ(section.relocations, nullptr);
-        EXPECT_EQ(section.relocation_count, 0u);
-        ASSERT_EQ(section.function_count, expected.functions);
-        EXPECT_EQ(section.functions[0].offset, 0u);
-
-        std::size_t natives = 0;
-        for (std::size_t f = 0; f < section.function_count; ++f) {
-            const vexo::FunctionRecord& record = section.functions[f];
-            const std::uint32_t next = f + 1 < section.function_count ? section.functions[f + 1].offset : section.size;
-            ASSERT_LT(record.offset, next) << "record " << f << " is out of order or repeated";
-            ASSERT_LE(std::uint64_t{record.offset} + record.rom_size, next) << "record " << f << " overlaps the next";
-            if (record.rom_size == 0) ++natives;
-        }
-        EXPECT_EQ(natives, expected.natives);
-    }
+const std::vector<ListedFunction>& listed() {
+    static const std::vector<ListedFunction> functions = read_function_list();
+    return functions;
 }
 
 const vexo::FunctionRecord* record_at(std::uint32_t address) {
@@ -62,16 +29,89 @@ const vexo::FunctionRecord* record_at(std::uint32_t address) {
     return nullptr;
 }
 
-TEST(SectionTables, RecordsCarryTheListedFunctionsAndSizes) {
-    const vexo::FunctionRecord* translated = record_at(0x002023D0);
-    ASSERT_NE(translated, nullptr);
-    EXPECT_EQ(translated->function, &game::picmd_set_status);
-    EXPECT_EQ(translated->rom_size, 12u);
+TEST(SectionTables, SectionsMatchTheirLayoutsAndHoldSortedDisjointRecords) {
+    const auto sections = game::sections();
+    ASSERT_EQ(sections.size(), game::section_count);
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        SCOPED_TRACE(i);
+        const vexo::SectionRecord& section = sections[i];
+        const game::SectionLayout& layout = game::section_layouts[i];
+        EXPECT_EQ(section.rom_offset, layout.rom_offset);
+        EXPECT_EQ(section.vram, layout.vram);
+        EXPECT_EQ(section.size, layout.size);
+        EXPECT_EQ(section.function_count, layout.function_count);
+        EXPECT_EQ(section.index, i);
+        EXPECT_EQ(section.relocations, nullptr);
+        for (std::size_t f = 0; f < section.function_count; ++f) {
+            const vexo::FunctionRecord& record = section.functions[f];
+            const std::uint32_t next = f + 1 < section.function_count ? section.functions[f + 1].offset : section.size;
+            ASSERT_LT(record.offset, next) << "record " << f << " is out of order or repeated";
+            ASSERT_LE(std::uint64_t{record.offset} + record.rom_size, next) << "record " << f << " overlaps the next";
+        }
+    }
+}
 
-    const vexo::FunctionRecord* native = record_at(0x00406B70);
-    ASSERT_NE(native, nullptr);
-    EXPECT_EQ(native->function, &game::varkon_pak_read_write_file);
-    EXPECT_EQ(native->rom_size, 0u);
+TEST(SectionTables, HoldEveryListedFunctionOnceWithItsSize) {
+    std::size_t records = 0;
+    for (const vexo::SectionRecord& section : game::sections()) records += section.function_count;
+    ASSERT_EQ(records, listed().size());
+
+    std::set<std::uint32_t> seen;
+    for (const ListedFunction& function : listed()) {
+        SCOPED_TRACE(function.name);
+        ASSERT_TRUE(seen.insert(function.address).second) << "listed twice";
+        const vexo::FunctionRecord* record = record_at(function.address);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->rom_size, function.size);
+        EXPECT_EQ(function.native, record->rom_size == 0) << "natives and only natives have no code in the image";
+        EXPECT_EQ(game::sections()[function.section].vram + record->offset, function.address);
+    }
+}
+
+TEST(SectionTables, TheLookupFindsTheRegisteredFunctionAtEveryListedAddress) {
+    static constexpr std::int32_t overlay_indices[] = {-1};
+    const auto sections = game::sections();
+    vexo::overlays::register_sections({sections.data(), sections.size(), game::total_section_slots},
+                                      {overlay_indices, 1});
+    vexo::overlays::init_overlays();
+    for (const game::SectionLayout& layout : game::section_layouts) {
+        vexo::overlays::load_overlays(layout.rom_offset, layout.vram, layout.size);
+    }
+    for (const ListedFunction& function : listed()) {
+        const vexo::FunctionRecord* record = record_at(function.address);
+        ASSERT_NE(record, nullptr) << function.name;
+        EXPECT_EQ(vexo::overlays::find_function(function.address), record->function) << function.name;
+    }
+}
+
+// A native replacement defined in the runtime libraries or the port takes its function's
+// slot in place of a stand-in.
+TEST(SectionTables, NativeReplacementsOfEveryLayerWinTheirSlots) {
+    struct Case {
+        MipsFunction function;
+        const char* name;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {&game::osCreateMesgQueue, "osCreateMesgQueue", "lib/Corelane/ostrel/"},
+        {&game::osPiStartDma, "osPiStartDma", "lib/Corelane/libvexo/"},
+        {&game::varkon_pak_init, "varkon_pak_init", "src/main/"},
+    };
+    const auto coverage = game::coverage();
+    const auto locations = game::definition_locations();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto entry = std::find_if(coverage.begin(), coverage.end(),
+                                        [&](const game::CoverageEntry& e) { return std::string(e.name) == c.name; });
+        ASSERT_NE(entry, coverage.end());
+        EXPECT_TRUE(entry->built);
+        const game::DefinitionLocation& location = locations[static_cast<std::size_t>(entry - coverage.begin())];
+        ASSERT_NE(location.file, nullptr);
+        EXPECT_TRUE(std::string(location.file).starts_with(c.folder)) << location.file;
+        const vexo::FunctionRecord* record = record_at(entry->address);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->function, c.function);
+    }
 }
 
 // The mod system's redirect writes 12 bytes over a function's entry: each entry must be
@@ -88,27 +128,16 @@ TEST(SectionTables, EveryFunctionHasAnAlignedEntryOfItsOwn) {
     std::sort(entries.begin(), entries.end());
     ASSERT_EQ(std::adjacent_find(entries.begin(), entries.end()), entries.end()) << "two records share a function";
     for (std::size_t i = 1; i < entries.size(); ++i) ASSERT_GE(entries[i] - entries[i - 1], 16u);
-    EXPECT_EQ(entries.size(), 3464u + 815u);
 }
 
-TEST(Coverage, ListsEveryTableFunctionOnce) {
+TEST(Coverage, NamesEveryListedFunctionInListOrder) {
     const auto coverage = game::coverage();
-    ASSERT_EQ(coverage.size(), 3464u + 815u);
-    std::set<std::uint32_t> addresses;
-    for (const game::CoverageEntry& entry : coverage) {
-        SCOPED_TRACE(entry.name);
-        EXPECT_TRUE(addresses.insert(entry.address).second);
-        ASSERT_LT(entry.section, game::section_count);
-        const vexo::SectionRecord& section = game::sections()[entry.section];
-        EXPECT_GE(entry.address, section.vram);
-        EXPECT_LT(entry.address, section.vram + section.size);
-        EXPECT_NE(record_at(entry.address), nullptr);
+    ASSERT_EQ(coverage.size(), listed().size());
+    for (std::size_t i = 0; i < coverage.size(); ++i) {
+        EXPECT_EQ(coverage[i].address, listed()[i].address);
+        EXPECT_EQ(coverage[i].name, listed()[i].name);
+        EXPECT_EQ(coverage[i].section, listed()[i].section);
     }
-    const auto set_status = std::find_if(coverage.begin(), coverage.end(),
-                                         [](const game::CoverageEntry& e) { return e.address == 0x002023D0; });
-    ASSERT_NE(set_status, coverage.end());
-    EXPECT_STREQ(set_status->name, "picmd_set_status");
-    EXPECT_TRUE(set_status->built);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@ namespace {
 
 const std::int32_t overlay_indices[] = {-1};
 
+std::span<vexo::SectionRecord> registered_sections;
+
 // The MIPS words 0x03E00008, 0x24020001 (jr ra; addiu v0, zero, 1) as a byte stream.
 const std::uint8_t patch_data[] = {0x03, 0xE0, 0x00, 0x08, 0x24, 0x02, 0x00, 0x01};
 
@@ -29,11 +31,12 @@ const vexo::overlays::PatchExport patch_exports[] = {
 
 VEXO_GAME_FUNCTION_ATTRIBUTES void varkon_stub_one_e(std::uint8_t*, MipsContext* ctx) { vexo::return_s32(ctx, 1); }
 
-void register_game_sections() {
-    const auto sections = game::sections();
-    vexo::overlays::register_sections({sections.data(), sections.size(), game::total_section_slots},
-                                      {overlay_indices, 1});
+void register_game_sections(std::span<vexo::SectionRecord> sections) {
+    registered_sections = sections;
+    vexo::overlays::register_sections({sections.data(), sections.size(), game::total_section_slots}, {overlay_indices, 1});
 }
+
+std::span<vexo::SectionRecord> game_sections() { return registered_sections; }
 
 void register_patches() {
     vexo::overlays::register_patches(patch_data, sizeof(patch_data), patch_sections, 1);

@@ -14,6 +14,7 @@
 #include "controller_reads.hpp"
 #include "crash_report.hpp"
 #include "crash_stack_dump.hpp"
+#include "game/tables.hpp"
 #include "game_entry.hpp"
 #include "game_sections.hpp"
 #include "input_script.hpp"
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
     varkon::load_game_thumbnail(vexoui::asset_path(varkon::game_thumbnail_file));
     varkon::register_games();
     vexoui::register_mod_ui_exports();
-    varkon::register_game_sections();
+    varkon::register_game_sections(game::sections());
     varkon::register_patches();
 
     vexoinput::set_single_player_mode(false);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "game/tables.hpp"
+#include "game_sections.hpp"
 #include "vexo/native_args.hpp"
 #include "vexo/overlays.hpp"
 #include "vexo/rdram.hpp"
@@ -36,7 +36,7 @@ bool place_mapping(std::uint32_t size, std::uint32_t address, std::uint32_t& sta
 
 void map_tlb_code(std::uint8_t* rdram) {
     vexo::copy_rom_to_rdram(rdram, static_cast<std::int32_t>(tlb_data_address), tlb_data_source, tlb_data_size);
-    const auto sections = game::sections();
+    const auto sections = game_sections();
     map_tlb_sections(rdram, sections.data(), sections.size());
     set_rom_map_base(rom_map_base);
 }

@@ -1,8 +1,10 @@
-// gen_game_tables <function list> <header out> <tables out> <source folder>...
+// gen_game_tables <function list> <output folder> <source folder>...
 //
 // Reads the game's function list, finds the game function definitions in the source
-// folders and writes the declarations header and the tables source. An output is only
-// rewritten when its content changes, so the build does not recompile what did not.
+// folders and writes into the output folder: include/game/functions.hpp (declarations),
+// stand_ins.cpp, game_tables.cpp and definition_locations.cpp (where each function is
+// defined, files relative to the working folder). An output is only rewritten when its
+// content changes, so the build does not recompile what did not.
 
 #include <cstdio>
 #include <exception>
@@ -17,6 +19,7 @@
 
 #include "definition_scan.hpp"
 #include "function_list.hpp"
+#include "location_writer.hpp"
 #include "table_writer.hpp"
 
 namespace fs = std::filesystem;
@@ -28,9 +31,9 @@ std::string location(const Definition& definition) {
     return definition.file.string() + ":" + std::to_string(definition.line);
 }
 
-// Names that have a definition. Throws with one line per definition that names a
-// function not in the list or repeats an earlier definition.
-std::set<std::string> defined_names(const std::vector<GameFunction>& functions,
+// The one definition of each defined name. Throws with one line per definition that
+// names a function not in the list or repeats an earlier definition.
+std::map<std::string, const Definition*> definitions_by_name(const std::vector<GameFunction>& functions,
                                     const std::vector<Definition>& definitions, const fs::path& list_path) {
     std::set<std::string> listed;
     for (const GameFunction& function : functions) listed.insert(function.name);
@@ -49,10 +52,7 @@ std::set<std::string> defined_names(const std::vector<GameFunction>& functions,
         }
     }
     if (!errors.empty()) throw std::runtime_error(errors);
-
-    std::set<std::string> defined;
-    for (const auto& entry : first_definition) defined.insert(entry.first);
-    return defined;
+    return first_definition;
 }
 
 void write_if_changed(const fs::path& path, const std::string& content) {
@@ -74,18 +74,24 @@ void write_if_changed(const fs::path& path, const std::string& content) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 5) {
-        std::fprintf(stderr, "usage: %s <function list> <header out> <tables out> <source folder>...\n", argv[0]);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s <function list> <output folder> <source folder>...\n", argv[0]);
         return 2;
     }
     try {
         const fs::path list_path = argv[1];
         const std::vector<GameFunction> functions = read_function_list(list_path);
-        const std::vector<Definition> definitions = scan_definitions({argv + 4, argv + argc});
-        const std::set<std::string> defined = defined_names(functions, definitions, list_path);
+        const fs::path output = argv[2];
+        const std::vector<Definition> definitions = scan_definitions({argv + 3, argv + argc});
+        const std::map<std::string, const Definition*> by_name = definitions_by_name(functions, definitions, list_path);
+        std::set<std::string> defined;
+        for (const auto& entry : by_name) defined.insert(entry.first);
         const std::string tables = game_tables(functions, defined);
-        write_if_changed(argv[2], functions_header(functions));
-        write_if_changed(argv[3], tables);
+        const std::string locations = definition_locations(functions, by_name, fs::current_path());
+        write_if_changed(output / "include/game/functions.hpp", functions_header(functions));
+        write_if_changed(output / "stand_ins.cpp", stand_ins(functions, defined));
+        write_if_changed(output / "game_tables.cpp", tables);
+        write_if_changed(output / "definition_locations.cpp", locations);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "gen_game_tables: error: %s\n", error.what());
         return 1;

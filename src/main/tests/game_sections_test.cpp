@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game/tables.hpp"
 #include "game_sections.hpp"
 #include "testkit/game_test.hpp"
 #include "vexo/overlays.hpp"
@@ -11,7 +12,7 @@ using PortSections = testkit::GameTest;
 
 TEST_F(PortSections, ThePatchSectionIsExportedAndItsDataWrittenAtItsAddress) {
     vexo::overlays::reset_registrations();
-    varkon::register_game_sections();
+    varkon::register_game_sections(game::sections());
     varkon::register_patches();
     vexo::overlays::init_overlays();
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/tables.hpp"
+#include "game_sections.hpp"
 #include "memory_mapping.hpp"
 #include "testkit/cartridge.hpp"
 #include "testkit/game_test.hpp"
@@ -92,6 +93,7 @@ TEST_F(MemoryMapping, TlbCodeMapsBothSectionsAndTheirDataAndEnablesCartridgeMapp
     vexo::overlays::init_overlays();  // function map as before any section is loaded
     ASSERT_EQ(vexo::overlays::find_function(0x00200400), nullptr);
 
+    varkon::register_game_sections(game::sections());
     varkon::map_tlb_code(rdram);
     for (const game::SectionLayout& section : game::section_layouts) {
         EXPECT_TRUE(holds_image_bytes(section.vram, section.rom_offset, 64));

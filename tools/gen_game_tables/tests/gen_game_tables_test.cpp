@@ -66,12 +66,12 @@ protected:
         return text.str();
     }
 
-    // Runs the generator on the fixture; returns its exit status, stderr in `errors`.
+    // Runs the generator in the fixture's folder, as the build runs it in the project's;
+    // returns its exit status, stderr in `errors`.
     int run() {
-        const std::string command = std::string("'") + GEN_GAME_TABLES_PATH + "' '" + (root / "functions.tsv").string() +
-                                    "' '" + (root / "out/game/functions.hpp").string() + "' '" +
-                                    (root / "out/game_tables.cpp").string() + "' '" + (root / "src").string() +
-                                    "' 2> '" + (root / "stderr.txt").string() + "'";
+        const std::string command = "cd '" + root.string() + "' && '" + GEN_GAME_TABLES_PATH + "' '" +
+                                    (root / "functions.tsv").string() + "' '" + (root / "out").string() + "' '" +
+                                    (root / "src").string() + "' 2> '" + (root / "stderr.txt").string() + "'";
         const int status = std::system(command.c_str());
         errors = read("stderr.txt");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -83,7 +83,7 @@ protected:
 
 TEST_F(GenGameTables, DeclaresEveryFunctionAndStandsInForTheUndefinedOnes) {
     ASSERT_EQ(run(), 0) << errors;
-    const std::string header = read("out/game/functions.hpp");
+    const std::string header = read("out/include/game/functions.hpp");
     for (const char* name : {"alpha", "beta", "gamma"}) {
         EXPECT_NE(header.find(std::string("VEXO_GAME_FUNCTION_ATTRIBUTES void ") + name +
                               "(std::uint8_t* rdram, MipsContext* ctx);"),
@@ -91,27 +91,44 @@ TEST_F(GenGameTables, DeclaresEveryFunctionAndStandsInForTheUndefinedOnes) {
             << name;
     }
 
+    const std::string stand_ins = read("out/stand_ins.cpp");
+    EXPECT_EQ(stand_ins.find("GAME_FUNCTION(alpha)"), std::string::npos);
+    EXPECT_NE(stand_ins.find("GAME_FUNCTION(beta) { vexo::missing_game_function(\"beta\", 0x00200408); }"),
+              std::string::npos);
+    EXPECT_NE(stand_ins.find("GAME_FUNCTION(gamma) { vexo::missing_game_function(\"gamma\", 0x00400000); }"),
+              std::string::npos);
+
     const std::string tables = read("out/game_tables.cpp");
-    EXPECT_EQ(tables.find("GAME_FUNCTION(alpha)"), std::string::npos);
-    EXPECT_NE(tables.find("GAME_FUNCTION(beta) { vexo::missing_game_function(\"beta\", 0x00200408); }"),
-              std::string::npos);
-    EXPECT_NE(tables.find("GAME_FUNCTION(gamma) { vexo::missing_game_function(\"gamma\", 0x00400000); }"),
-              std::string::npos);
     EXPECT_NE(tables.find("{beta, offset_in(0, 0x00200408), 0},"), std::string::npos);
     EXPECT_NE(tables.find("{gamma, offset_in(1, 0x00400000), 4},"), std::string::npos);
     EXPECT_NE(tables.find("{0x00200400, \"alpha\", 0, true},"), std::string::npos);
     EXPECT_NE(tables.find("{0x00200408, \"beta\", 0, false},"), std::string::npos);
 }
 
+TEST_F(GenGameTables, RecordsWhereEachFunctionIsDefinedRelativeToTheWorkingFolder) {
+    ASSERT_EQ(run(), 0) << errors;
+    const std::string locations = read("out/definition_locations.cpp");
+    EXPECT_NE(locations.find("{0x00200400, \"src/core/a.cpp\", 9},"), std::string::npos) << locations;
+    EXPECT_NE(locations.find("{0x00200408, nullptr, 0},"), std::string::npos) << locations;
+
+    // A moved definition changes the locations and leaves the tables as they were.
+    const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(root / "out/game_tables.cpp", old_time);
+    write("src/core/a.cpp", std::string("\n\n") + game_source);
+    ASSERT_EQ(run(), 0) << errors;
+    EXPECT_EQ(fs::last_write_time(root / "out/game_tables.cpp"), old_time);
+    EXPECT_NE(read("out/definition_locations.cpp").find("{0x00200400, \"src/core/a.cpp\", 11},"), std::string::npos);
+}
+
 TEST_F(GenGameTables, LeavesUnchangedOutputsUntouched) {
     ASSERT_EQ(run(), 0) << errors;
     const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    fs::last_write_time(root / "out/game/functions.hpp", old_time);
+    fs::last_write_time(root / "out/include/game/functions.hpp", old_time);
     fs::last_write_time(root / "out/game_tables.cpp", old_time);
 
     write("src/core/b.cpp", "namespace game { GAME_FUNCTION(beta) {} }\n");
     ASSERT_EQ(run(), 0) << errors;
-    EXPECT_EQ(fs::last_write_time(root / "out/game/functions.hpp"), old_time);
+    EXPECT_EQ(fs::last_write_time(root / "out/include/game/functions.hpp"), old_time);
     EXPECT_NE(fs::last_write_time(root / "out/game_tables.cpp"), old_time);
     EXPECT_NE(read("out/game_tables.cpp").find("{0x00200408, \"beta\", 0, true},"), std::string::npos);
 }

@@ -2,16 +2,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <cctype>
-#include <cstdio>
-#include <functional>
 #include <ostream>
 #include <string>
 
+#include "testkit/child_process.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/rdram.hpp"
 #include "vexo/runtime.hpp"
@@ -304,43 +301,6 @@ TEST_F(OverlaysTest, ManualPatchSymbolListEndsAtTheNullFunction) {
     EXPECT_EQ(get_section_function(manual_patch_section, 0x8F000020), a_first);
 }
 
-struct ChildResult {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string read_all(int fd) {
-    std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = read(fd, buffer, sizeof(buffer))) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    return text;
-}
-
-// Runs `body` in a child process and collects what it wrote to stdout and stderr. The
-// outputs are small enough for the pipes, so they are read after the child ends.
-ChildResult run_in_child(const std::function<void()>& body) {
-    int out_pipe[2], err_pipe[2];
-    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return {};
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out_pipe[1], STDOUT_FILENO);
-        dup2(err_pipe[1], STDERR_FILENO);
-        body();
-        std::fflush(nullptr);
-        _exit(0);
-    }
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    ChildResult result;
-    waitpid(pid, &result.status, 0);
-    result.out = read_all(out_pipe[0]);
-    result.err = read_all(err_pipe[0]);
-    close(out_pipe[0]);
-    close(err_pipe[0]);
-    return result;
-}
-
 const ManualPatchSymbol duplicate_symbols[] = {
     {0x8F000010, manual_symbol}, {0x8F0000A0, a_first}, {0x8F000010, a_middle}, {0, nullptr}};
 
@@ -352,9 +312,9 @@ TEST_F(OverlaysTest, DuplicateManualPatchSymbolIsFatal) {
 }
 
 TEST_F(OverlaysTest, DuplicateManualPatchSymbolNamesTheAddressOnStdout) {
-    const ChildResult child = run_in_child([] { register_manual_patch_symbols(duplicate_symbols); });
-    ASSERT_TRUE(WIFEXITED(child.status));
-    EXPECT_EQ(WEXITSTATUS(child.status), 1);
+    const testkit::ChildResult child = testkit::run_in_child([] { register_manual_patch_symbols(duplicate_symbols); });
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.exit_status, 1);
     EXPECT_EQ(child.out, "Duplicate manual patch symbol address: 8F000010\n");
     EXPECT_EQ(child.err.find("8F000010"), std::string::npos);
 }
