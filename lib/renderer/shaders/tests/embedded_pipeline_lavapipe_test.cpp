@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "vulkan_draw_fixture.hpp"
@@ -19,31 +18,16 @@ using tessel::testing::Rgba;
 
 class EmbeddedPipelineTest : public tessel::testing::DrawTest {
 protected:
-    void TearDown() override {
-        pipeline.reset();
-        pixelShader.reset();
-        vertexShader.reset();
-        layout.reset();
-        DrawTest::TearDown();
-    }
-
     // The full-screen triangle and the fill colour from the pixel stage's push constants.
     void makeFillPipeline() {
         const tessel::RenderPushConstantRange range{0, 0, 0, sizeof(float) * 4, tessel::RenderShaderStageFlag::PIXEL};
         tessel::RenderPipelineLayoutDesc layoutDesc;
         layoutDesc.pushConstantRanges = &range;
         layoutDesc.pushConstantRangesCount = 1;
-        layout = device->createPipelineLayout(layoutDesc);
-        vertexShader = shader(EmbeddedShaders::FullScreenTriangleVS.data(),
-                              EmbeddedShaders::FullScreenTriangleVS.size_bytes(), "main");
-        pixelShader = shader(EmbeddedShaders::FillPS.data(), EmbeddedShaders::FillPS.size_bytes(), "main");
-        tessel::RenderGraphicsPipelineDesc desc;
-        desc.pipelineLayout = layout.get();
-        desc.vertexShader = vertexShader.get();
-        desc.pixelShader = pixelShader.get();
-        desc.renderTargetCount = 1;
-        desc.renderTargetFormat[0] = tessel::RenderFormat::R8G8B8A8_UNORM;
-        pipeline = device->createGraphicsPipeline(desc);
+        makePipeline(layoutDesc,
+                     shader(EmbeddedShaders::FullScreenTriangleVS.data(),
+                            EmbeddedShaders::FullScreenTriangleVS.size_bytes(), "main"),
+                     shader(EmbeddedShaders::FillPS.data(), EmbeddedShaders::FillPS.size_bytes(), "main"));
     }
 
     void fill(RenderCommandList& commands, const tessel::RenderFramebuffer& framebuffer, const Rgba& colour) {
@@ -61,11 +45,6 @@ protected:
         commands.setScissors(&scissor, 1);
         commands.drawInstanced(3, 1, 0, 0);
     }
-
-    std::unique_ptr<tessel::RenderPipelineLayout> layout;
-    std::unique_ptr<tessel::RenderShader> vertexShader;
-    std::unique_ptr<tessel::RenderShader> pixelShader;
-    std::unique_ptr<tessel::RenderPipeline> pipeline;
 };
 
 TEST_F(EmbeddedPipelineTest, FullScreenTriangleFillsTheTargetWithThePushedColour) {
@@ -78,7 +57,7 @@ TEST_F(EmbeddedPipelineTest, FullScreenTriangleFillsTheTargetWithThePushedColour
         width, height, tessel::RenderFormat::R8G8B8A8_UNORM, tessel::RenderTextureFlag::RENDER_TARGET));
     auto framebuffer = framebufferOf(*target);
     // Every channel differs between the two colours and from the clear, alpha included.
-    const Rgba colours[] = {{51, 102, 153, 255}, {238, 17, 0, 68}};
+    const Rgba colours[] = {{51, 102, 153, 255}, {238, 17, 85, 68}};
     for (const Rgba& colour : colours) {
         SCOPED_TRACE(::testing::Message() << "colour " << &colour - colours);
         run([&](RenderCommandList& commands) {
