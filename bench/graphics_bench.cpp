@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "pipeline_desc.hpp"
 #include "tessel/vulkan_interface.hpp"
 #include "test_shaders.hpp"
 #include "vulkan_buffer.hpp"
@@ -107,12 +108,8 @@ struct DrawState {
                                           RenderShaderFormat::SPIRV);
         const RenderInputElement elements[] = {{"POSITION", 0, 0, RenderFormat::R32G32_FLOAT, 0, 0},
                                                {"COLOR", 0, 1, RenderFormat::R32G32B32A32_FLOAT, 1, 0}};
-        RenderGraphicsPipelineDesc desc;
-        desc.pipelineLayout = layout.get();
-        desc.vertexShader = vertexShader.get();
-        desc.pixelShader = pixelShader.get();
-        desc.renderTargetCount = 1;
-        desc.renderTargetFormat[0] = RenderFormat::R8G8B8A8_UNORM;
+        RenderGraphicsPipelineDesc desc =
+            testing::rgba8PipelineDescOf(layout.get(), vertexShader.get(), pixelShader.get());
         desc.inputSlots = slots;
         desc.inputSlotsCount = 2;
         desc.inputElements = elements;

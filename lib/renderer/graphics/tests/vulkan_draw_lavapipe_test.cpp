@@ -23,36 +23,6 @@ constexpr Rgba black{0, 0, 0, 255};
 
 class DrawLavapipeTest : public DrawTest {
 protected:
-    void TearDown() override {
-        pipeline.reset();
-        pixelShader.reset();
-        vertexShader.reset();
-        layout.reset();
-        DrawTest::TearDown();
-    }
-
-    // Makes the layout, the two shaders and a pipeline drawing into one RGBA8 target.
-    void makePipeline(const RenderPipelineLayoutDesc& layoutDesc, std::unique_ptr<RenderShader> vertex,
-                      std::unique_ptr<RenderShader> pixel, std::uint32_t sampleCount = 1, bool vertexInput = false) {
-        layout = device->createPipelineLayout(layoutDesc);
-        vertexShader = std::move(vertex);
-        pixelShader = std::move(pixel);
-        RenderGraphicsPipelineDesc desc;
-        desc.pipelineLayout = layout.get();
-        desc.vertexShader = vertexShader.get();
-        desc.pixelShader = pixelShader.get();
-        desc.renderTargetCount = 1;
-        desc.renderTargetFormat[0] = RenderFormat::R8G8B8A8_UNORM;
-        desc.multisampling.sampleCount = sampleCount;
-        if (vertexInput) {
-            desc.inputSlots = vertexSlots;
-            desc.inputSlotsCount = 2;
-            desc.inputElements = vertexElements;
-            desc.inputElementsCount = 2;
-        }
-        pipeline = device->createGraphicsPipeline(desc);
-    }
-
     // A pipeline that fills the whole target with the colour pushed to the pixel stage.
     void makeFullScreenPipeline() {
         const RenderPushConstantRange range{0, 0, 0, 16, RenderShaderStageFlag::PIXEL};
@@ -64,7 +34,8 @@ protected:
 
     // A pipeline that draws position (slot 0) and colour (slot 1) vertices.
     void makeVertexColorPipeline(std::uint32_t sampleCount = 1) {
-        makePipeline({}, SHADER(vertexColorVert, "main"), SHADER(vertexColorFrag, "main"), sampleCount, true);
+        makePipeline({}, SHADER(vertexColorVert, "main"), SHADER(vertexColorFrag, "main"), sampleCount,
+                     &vertexColorInput);
     }
 
     // Binds the vertex-colour pipeline and vertex buffers of `vertexCount` vertices.
@@ -99,6 +70,7 @@ protected:
                                                       {1, 16, RenderInputSlotClassification::PER_VERTEX_DATA}};
     static constexpr RenderInputElement vertexElements[] = {{"POSITION", 0, 0, RenderFormat::R32G32_FLOAT, 0, 0},
                                                             {"COLOR", 0, 1, RenderFormat::R32G32B32A32_FLOAT, 1, 0}};
+    static constexpr VertexInput vertexColorInput{vertexSlots, 2, vertexElements, 2};
 
     void drawFullScreen(RenderCommandList& commands, const RenderFramebuffer& framebuffer, const float color[4]) {
         commands.setFramebuffer(&framebuffer);
@@ -118,11 +90,6 @@ protected:
         return device->createTexture(textureDescOf(width, height, RenderFormat::R8G8B8A8_UNORM,
                                                    RenderTextureFlag::RENDER_TARGET, 1, sampleCount));
     }
-
-    std::unique_ptr<RenderPipelineLayout> layout;
-    std::unique_ptr<RenderShader> vertexShader;
-    std::unique_ptr<RenderShader> pixelShader;
-    std::unique_ptr<RenderPipeline> pipeline;
 };
 
 TEST_F(DrawLavapipeTest, FullScreenTriangleWithAClampedScissorFillsA1280x720Target) {

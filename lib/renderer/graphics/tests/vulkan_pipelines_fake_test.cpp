@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_device.hpp"
+#include "pipeline_desc.hpp"
 #include "vulkan_graphics_pipeline.hpp"
 #include "vulkan_pipeline_layout.hpp"
 
@@ -20,13 +21,7 @@ struct PipelineFixture : FakeDevice {
     }
 
     RenderGraphicsPipelineDesc colorDesc() const {
-        RenderGraphicsPipelineDesc desc;
-        desc.pipelineLayout = layout.get();
-        desc.vertexShader = vertex.get();
-        desc.pixelShader = pixel.get();
-        desc.renderTargetCount = 1;
-        desc.renderTargetFormat[0] = RenderFormat::R8G8B8A8_UNORM;
-        return desc;
+        return rgba8PipelineDescOf(layout.get(), vertex.get(), pixel.get());
     }
 
     const RecordedGraphicsPipeline& create(const RenderGraphicsPipelineDesc& desc) {

@@ -76,6 +76,14 @@ TEST_F(CompilerLibraryFolder, AMissingOptionalLibraryIsPassedOver) {
     EXPECT_TRUE(isLoaded(second));
 }
 
+// A bare file name would send the loader to the system's library path, where this one is found.
+TEST(CompilerLibraries, AProgramPathWithoutAFolderLoadsNothing) {
+    const CompilerLibrary libraries[] = {{"libm.so.6", true}};
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(loadCompilerLibraries("program", libraries));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "The program path program has no folder.\n");
+}
+
 TEST(CompilerLibraries, NothingToLoadBesideThisProgram) {
     EXPECT_TRUE(compilerLibraries.empty());
     EXPECT_TRUE(loadDXCompilerLibraries());

@@ -14,6 +14,14 @@ namespace tessel::testing {
 
 using Rgba = std::array<std::uint8_t, 4>;
 
+// Vertex buffers as a pipeline reads them.
+struct VertexInput {
+    const RenderInputSlot* slots;
+    std::uint32_t slotCount;
+    const RenderInputElement* elements;
+    std::uint32_t elementCount;
+};
+
 class DrawTest : public LavapipeTest {
 protected:
     void SetUp() override;
@@ -38,12 +46,20 @@ protected:
     std::vector<Rgba> readPixels(RenderTexture& texture, std::uint32_t mipLevel = 0);
     std::unique_ptr<RenderFramebuffer> framebufferOf(RenderTexture& color);
     std::unique_ptr<RenderShader> shader(const std::uint32_t* words, std::size_t byteSize, const char* entryPoint);
+    // Makes the layout, keeps the two shaders and makes a pipeline drawing into one RGBA8 target.
+    void makePipeline(const RenderPipelineLayoutDesc& layoutDesc, std::unique_ptr<RenderShader> vertex,
+                      std::unique_ptr<RenderShader> pixel, std::uint32_t sampleCount = 1,
+                      const VertexInput* vertexInput = nullptr);
     void moveTo(RenderCommandList& list, RenderTexture& texture, RenderTextureLayout layout,
                 RenderBarrierStages stages = RenderBarrierStage::COPY);
 
     std::unique_ptr<RenderCommandQueue> queue;
     std::unique_ptr<RenderCommandList> list;
     std::unique_ptr<RenderCommandFence> fence;
+    std::unique_ptr<RenderPipelineLayout> layout;
+    std::unique_ptr<RenderShader> vertexShader;
+    std::unique_ptr<RenderShader> pixelShader;
+    std::unique_ptr<RenderPipeline> pipeline;
 };
 
 }  // namespace tessel::testing

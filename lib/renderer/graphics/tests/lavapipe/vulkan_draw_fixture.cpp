@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
+#include "pipeline_desc.hpp"
 #include "vulkan_texture.hpp"
 
 namespace tessel::testing {
@@ -16,6 +18,10 @@ void DrawTest::SetUp() {
 }
 
 void DrawTest::TearDown() {
+    pipeline.reset();
+    pixelShader.reset();
+    vertexShader.reset();
+    layout.reset();
     fence.reset();
     list.reset();
     queue.reset();
@@ -95,6 +101,23 @@ std::unique_ptr<RenderFramebuffer> DrawTest::framebufferOf(RenderTexture& color)
 std::unique_ptr<RenderShader> DrawTest::shader(const std::uint32_t* words, std::size_t byteSize,
                                                const char* entryPoint) {
     return device->createShader(words, byteSize, entryPoint, RenderShaderFormat::SPIRV);
+}
+
+void DrawTest::makePipeline(const RenderPipelineLayoutDesc& layoutDesc, std::unique_ptr<RenderShader> vertex,
+                            std::unique_ptr<RenderShader> pixel, std::uint32_t sampleCount,
+                            const VertexInput* vertexInput) {
+    layout = device->createPipelineLayout(layoutDesc);
+    vertexShader = std::move(vertex);
+    pixelShader = std::move(pixel);
+    RenderGraphicsPipelineDesc desc = rgba8PipelineDescOf(layout.get(), vertexShader.get(), pixelShader.get());
+    desc.multisampling.sampleCount = sampleCount;
+    if (vertexInput != nullptr) {
+        desc.inputSlots = vertexInput->slots;
+        desc.inputSlotsCount = vertexInput->slotCount;
+        desc.inputElements = vertexInput->elements;
+        desc.inputElementsCount = vertexInput->elementCount;
+    }
+    pipeline = device->createGraphicsPipeline(desc);
 }
 
 }  // namespace tessel::testing
