@@ -33,10 +33,6 @@ constexpr std::uint32_t points_index = 3;
 constexpr std::uint32_t point_record_size = 28;
 constexpr std::uint16_t point_event_default = 8;
 
-bool has_model(const std::uint8_t* rdram, std::uint32_t obj) {
-    return (vexo::load_u16(rdram, obj + o::flags) & model::flag_no_model) == 0;
-}
-
 std::uint8_t frame_byte(const std::uint8_t* rdram) { return model::frame_byte(load_u32(rdram, model::frame_counter)); }
 
 std::int32_t type_slot(const std::uint8_t* rdram, std::uint32_t obj, std::uint32_t field) {
@@ -110,7 +106,7 @@ GAME_FUNCTION(obj_model_draw) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t slot = vexo::arg_u32(ctx, 2);
     const std::uint32_t second_slot = vexo::arg_u32(ctx, 3);
-    if (!has_model(rdram, obj)) return;
+    if (!model::has_model(rdram, obj)) return;
     abi::StackFrame frame(ctx, 4);
     store_u32(rdram, frame.at(0), 0);
     bool go_on = false;
@@ -132,7 +128,7 @@ GAME_FUNCTION(obj_model_draw) {
 // a0 object: near or far model by the detail measure, faded in by the detail step.
 GAME_FUNCTION(obj_model_draw_lod) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
-    if (!has_model(rdram, obj)) return;
+    if (!model::has_model(rdram, obj)) return;
     std::int32_t slot = lod_slot(rdram, obj);
     const std::int32_t step = load_s8(rdram, obj + o::detail_step);
     if (slot == -1) {
@@ -161,7 +157,7 @@ GAME_FUNCTION(obj_model_draw_mode) {
 
 GAME_FUNCTION(obj_model_aux_slot) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
-    vexo::return_s32(ctx, has_model(rdram, obj) ? type_slot(rdram, obj, model::type::aux_slot) : 0);
+    vexo::return_s32(ctx, model::has_model(rdram, obj) ? type_slot(rdram, obj, model::type::aux_slot) : 0);
 }
 
 GAME_FUNCTION(obj_model_base_slot) {
@@ -179,7 +175,7 @@ GAME_FUNCTION(obj_model_lod_slot_b) {
 // a0 object: keeps the private grid's cache stamp fresh, once per frame.
 GAME_FUNCTION(obj_model_touch) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
-    if (!has_model(rdram, obj)) return;
+    if (!model::has_model(rdram, obj)) return;
     if (vexo::load_u8(rdram, obj + o::touched_frame) == frame_byte(rdram)) return;
     call(rdram, ctx, res_touch_key, {load_u32(rdram, obj + o::grid_key) | load_u32(rdram, model::derived_key_bits)});
 }

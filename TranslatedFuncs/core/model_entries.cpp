@@ -109,10 +109,6 @@ void set_block_flags(std::uint8_t* rdram, std::uint32_t header, std::uint32_t bi
 
 std::int32_t wanted_entry(const std::uint8_t* rdram, std::uint32_t obj) { return vexo::load_s8(rdram, obj + o::wanted_entry); }
 
-bool has_model(const std::uint8_t* rdram, std::uint32_t obj) {
-    return (vexo::load_u16(rdram, obj + o::flags) & model::flag_no_model) == 0;
-}
-
 // A copy of `size` bytes at `source` becomes the request's block.
 void replace_with_copy(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t request, std::uint32_t source,
                        std::uint32_t size) {
@@ -148,7 +144,7 @@ GAME_FUNCTION(res_switch_entry_b) {
 // a0 object: switches to the wanted entry and asks for the model data.
 GAME_FUNCTION(obj_reload_model) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
-    if (!has_model(rdram, obj)) return;
+    if (!model::has_model(rdram, obj)) return;
     abi::StackFrame frame(ctx, 8);
     if (switch_entry(rdram, ctx, obj, wanted_entry(rdram, obj), frame.at(0), frame.at(4)) != 1) return;
     call(rdram, ctx, tex_setup_table, {load_u32(rdram, frame.at(4))});

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "vexo/memory.hpp"
+
 namespace game::model {
 
 namespace object {
@@ -55,5 +57,9 @@ inline constexpr std::uint32_t draw_mode = 0x80103A50;
 inline constexpr std::uint32_t draw_scale = 0x80103A60;  // f32
 
 inline std::uint8_t frame_byte(std::uint32_t counter) { return static_cast<std::uint8_t>(counter); }
+
+inline bool has_model(const std::uint8_t* rdram, std::uint32_t obj) {
+    return (vexo::load_u16(rdram, obj + object::flags) & flag_no_model) == 0;
+}
 
 }  // namespace game::model
