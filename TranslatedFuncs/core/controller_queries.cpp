@@ -22,7 +22,7 @@ using vexo::return_s32;
 constexpr std::uint32_t button_a = 0x8000;
 constexpr std::uint32_t button_b = 0x4000;
 constexpr std::uint32_t button_start = 0x1000;
-constexpr std::uint32_t confirm_buttons = button_a | button_start | 0x2000;  // A, Z or START
+constexpr std::uint32_t confirm_buttons = button_a | button_b | button_start;
 constexpr std::uint32_t nav_left = c::stick_x_low | 0x0200 | 0x0002;          // stick, D-pad, C
 constexpr std::uint32_t nav_right = c::stick_x_high | 0x0100 | 0x0001;
 constexpr std::uint32_t nav_up = c::stick_y_low | 0x0800 | 0x0008;

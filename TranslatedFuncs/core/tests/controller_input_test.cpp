@@ -141,6 +141,19 @@ TEST_F(ControllerInputTest, LatchTakesTheEventsAndClearsThem) {
     EXPECT_EQ(u32_at(rec0 + c::latched_previous), button_a | 0x0200 | c::stick_x_low);
     call(game::input_pressed_confirm, {rec0});
     EXPECT_EQ(v0(), 0u);
+
+    struct Confirm {
+        std::uint16_t button;
+        bool confirms;
+    };
+    for (const Confirm& k : {Confirm{0x8000, true}, Confirm{0x4000, true}, Confirm{0x1000, true}, Confirm{0x2000, false},
+                             Confirm{0x0020, false}}) {
+        read_port0(0);
+        read_port0(k.button);
+        latch0();
+        call(game::input_pressed_confirm, {rec0});
+        EXPECT_EQ(v0(), k.confirms ? 1u : 0u) << k.button;
+    }
 }
 
 TEST_F(ControllerInputTest, RetracesReadOnlyUntilAPortIsWatchedThenAlternate) {
