@@ -5,7 +5,7 @@
 #include "controller_records.hpp"
 #include "game/functions.hpp"
 #include "os_calls.hpp"
-#include "small_glue.hpp"
+#include "accessories.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"

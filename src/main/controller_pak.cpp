@@ -13,14 +13,6 @@
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
 
-namespace varkon {
-
-std::int32_t pak_accessory_kind(std::int32_t channel) {
-    return channel == 0 ? accessory_controller_pak : accessory_none;
-}
-
-}  // namespace varkon
-
 namespace {
 
 using varkon::pak::Image;

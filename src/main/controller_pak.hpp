@@ -1,6 +1,5 @@
 #pragma once
-// The controller accessories the port reports, and the game's controller-pak calls that
-// the port answers from the pak images (controller_pak_store.hpp). The console library's
+// The game's controller-pak calls that the port answers from the pak images (controller_pak_store.hpp). The console library's
 // pak functions are replaced in the game's section 1 by game::varkon_pak_init,
 // varkon_pak_free_blocks, varkon_pak_file_state, varkon_pak_find_file,
 // varkon_pak_allocate_file, varkon_pak_delete_file and varkon_pak_read_write_file
@@ -8,18 +7,8 @@
 
 #include <cstdint>
 
+#include "accessories.hpp"
 #include "vexo/game_function.hpp"
-
-namespace varkon {
-
-inline constexpr std::int32_t accessory_none = 0;
-inline constexpr std::int32_t accessory_controller_pak = 1;
-inline constexpr std::int32_t accessory_rumble_pak = 2;
-
-// Controller 1 (channel 0) has a controller pak; the other ports have nothing.
-std::int32_t pak_accessory_kind(std::int32_t channel);
-
-}  // namespace varkon
 
 namespace game {
 
