@@ -124,11 +124,14 @@ TEST_F(BootTest, OnlyTheSignatureAndTheBootFlagAreKeptFromAClear) {
     }
 }
 
-TEST_F(BootTest, BootReachesTheMainLoopAndTheFirstTwoRetracesSubmitTwoFrames) {
+TEST_F(BootTest, BootReachesTheMainLoopWhichStartsFramesOnRetracesAndFadesOutOnPreReset) {
     fake_later_subsystems();
     put_u32(mode_table + 12 * 3 + 4, mode_switch_pending);  // the transition mode moves on
     std::int32_t main_priority = 0, idle_priority = 0, sched_thread_priority = 0;
-    std::uint32_t credit_after_start = 0;
+    std::uint32_t credit_after_start = 0, mode_after_retraces = 0, credit_after_retraces = 0,
+                  credit_after_task_done = 0;
+    std::vector<std::string> rumble;
+    fake(game::input_rumble_stop_ports, [&rumble](std::uint8_t*, MipsContext*) { rumble.push_back("stop ports"); });
     boot([&](MipsContext* c) {
         main_priority = ostrel::get_thread_priority(rdram, 0x8013D680);
         idle_priority = ostrel::get_thread_priority(rdram, 0x8013D440);
@@ -137,6 +140,13 @@ TEST_F(BootTest, BootReachesTheMainLoopAndTheFirstTwoRetracesSubmitTwoFrames) {
         for (int retrace = 0; retrace < 2; ++retrace) {
             game::abi::call(rdram, c, game::osSendMesg, {main_queue, sched, 1});
         }
+        mode_after_retraces = u32_at(R + 0x2881C);
+        credit_after_retraces = u32_at(R + 0x28870);
+        // In the transition mode a finished frame only adds credit.
+        put_u32(R + 0x2881C, 3);
+        game::abi::call(rdram, c, game::osSendMesg, {main_queue, R + 0x138 + 0xF0, 1});
+        credit_after_task_done = u32_at(R + 0x28870);
+        game::abi::call(rdram, c, game::osSendMesg, {main_queue, sched + 0x20, 1});  // pre-reset
     });
 
     // Start-up: threads, queues, scheduler, game record and frame ring.
@@ -162,8 +172,8 @@ TEST_F(BootTest, BootReachesTheMainLoopAndTheFirstTwoRetracesSubmitTwoFrames) {
     }
 
     // Two retraces: the transition mode gave way to mode 2 and both credits were spent.
-    EXPECT_EQ(u32_at(R + 0x2881C), 2u);
-    EXPECT_EQ(u32_at(R + 0x28870), 0u);
+    EXPECT_EQ(mode_after_retraces, 2u);
+    EXPECT_EQ(credit_after_retraces, 0u);
     EXPECT_EQ(u32_at(0x80104E70), 3u);  // frames submitted, the start-up's step included
     // The first frame (record 1, built in display-list half 1) runs on the RSP; the second
     // waits at the head of the graphics list.
@@ -178,6 +188,19 @@ TEST_F(BootTest, BootReachesTheMainLoopAndTheFirstTwoRetracesSubmitTwoFrames) {
     EXPECT_EQ(u32_at(sched + 0x2F4), first + 0x20);
     EXPECT_EQ(u32_at(sched + 0x2E8), second + 0x20);
     EXPECT_EQ(u32_at(second + 0x114), 0x80760000u);
+    EXPECT_EQ(credit_after_task_done, 1u);
+    EXPECT_EQ(u32_at(0x8013D3F0), R + 0x138);
+
+    // The pre-reset: the signature's first byte goes, rumble stops and a fast fade-out
+    // towards the transition mode starts with the reset pending.
+    EXPECT_EQ(u8_at(0x800FFE10), 0);
+    EXPECT_EQ(u8_at(0x800FFE11), static_cast<std::uint8_t>(signature[1]));
+    EXPECT_EQ(rumble, std::vector<std::string>{"stop ports"});
+    EXPECT_EQ(u8_at(R + 0x28824), 1);
+    EXPECT_EQ(u8_at(R + 0x28825), 2);
+    EXPECT_EQ(u32_at(R + 0x28820), 3u);
+    EXPECT_EQ(u32_at(R + 0x28830), 1u);
+
     // Each list was opened at its start and closed with a full sync and an end.
     for (std::uint32_t f : {first, second}) {
         const std::uint32_t end = u32_at(f + 0x114) + u32_at(f + 0x11C);
