@@ -4,6 +4,7 @@
 
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
+#include "heap_records.hpp"
 #include "manager_records.hpp"
 #include "os_calls.hpp"
 #include "queue_lock.hpp"
@@ -39,9 +40,9 @@ GAME_FUNCTION(mem_wait_frame_users) {
         }
     }
     if (waiting == 0) return;
-    queue_lock::release(rdram, ctx, manager::lock);
+    queue_lock::release(rdram, ctx, heap::manager_lock);
     for (std::uint32_t i = 0; i < waiting; ++i) os::receive(rdram, ctx, manager::release_queue, 0);
-    queue_lock::take(rdram, ctx, manager::lock);
+    queue_lock::take(rdram, ctx, heap::manager_lock);
 }
 
 // a0 frame user: it becomes the current user, its frame valid.

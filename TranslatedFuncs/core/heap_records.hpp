@@ -47,6 +47,7 @@ inline constexpr std::uint32_t header_caller_bits = 0xC;  // copied when the hea
 inline constexpr std::uint32_t from_top = 0x20;
 inline constexpr unsigned from_top_shift = 5;
 inline constexpr std::uint32_t held = 0x100;
+inline constexpr std::uint32_t holds = 0x702;  // held, kept and the caller's two holds
 inline constexpr std::uint32_t in_use = 0x800;
 inline constexpr std::uint32_t movable = 0x1000;
 // What `mem_alloc` asks for: fixed, kept, from the top.

@@ -5,8 +5,8 @@
 
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
-#include "manager_records.hpp"
 #include "os_calls.hpp"
+#include "request_records.hpp"
 #include "service_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -45,10 +45,10 @@ GAME_FUNCTION(job_thread) {
         os::receive(rdram, ctx, service + job::request_queue, frame.at(0));
         const std::uint32_t request = vexo::load_u32(rdram, frame.at(0));
         vexo::store_u32(rdram, service + job::start_stamp, vexo::load_u32(rdram, job::frame_counter));
-        call_at(rdram, ctx, vexo::load_u32(rdram, request + manager::request::job_function),
-                {vexo::load_u32(rdram, request + manager::request::job_argument), request});
+        call_at(rdram, ctx, vexo::load_u32(rdram, request + res_request::job_function),
+                {vexo::load_u32(rdram, request + res_request::job_argument), request});
         call(rdram, ctx, res_job_count_dec, {});
-        os::send(rdram, ctx, vexo::load_u32(rdram, request + manager::request::reply_queue), request, os::block);
+        os::send(rdram, ctx, vexo::load_u32(rdram, request + res_request::reply_queue), request, os::block);
     }
 }
 
@@ -60,7 +60,7 @@ GAME_FUNCTION(job_call) {
     abi::StackFrame frame(ctx, reply::size);
     const std::uint32_t reply_queue = frame.at(reply::queue);
     os::create_queue(rdram, ctx, reply_queue, frame.at(reply::slot), 1);
-    vexo::store_u32(rdram, request + manager::request::reply_queue, reply_queue);
+    vexo::store_u32(rdram, request + res_request::reply_queue, reply_queue);
     vexo::store_u32(rdram, job::raised_retraces, job::raised_retrace_count);
     os::set_thread_priority(rdram, ctx, service + job::thread, priority_word(rdram, job::raised_priority_word));
     call(rdram, ctx, res_set_busy, {1});
@@ -74,7 +74,7 @@ GAME_FUNCTION(job_call) {
 GAME_FUNCTION(job_post) {
     const std::uint32_t service = vexo::arg_u32(ctx, 0);
     const std::uint32_t request = vexo::arg_u32(ctx, 1);
-    vexo::store_u32(rdram, request + manager::request::reply_queue, vexo::arg_u32(ctx, 2));
+    vexo::store_u32(rdram, request + res_request::reply_queue, vexo::arg_u32(ctx, 2));
     if (os::send(rdram, ctx, service + job::request_queue, request, os::no_block) == -1) {
         call(rdram, ctx, res_job_count_dec, {});
         vexo::return_s32(ctx, 0);

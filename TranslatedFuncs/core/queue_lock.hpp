@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "manager_records.hpp"
+#include "heap_records.hpp"
 #include "vexo/mips_context.hpp"
 
 namespace game::queue_lock {
@@ -38,7 +38,7 @@ private:
 // The memory manager's lock, scoped.
 class ManagerLock : public Scope {
 public:
-    ManagerLock(std::uint8_t* rdram, MipsContext* ctx) : Scope(rdram, ctx, manager::lock) {}
+    ManagerLock(std::uint8_t* rdram, MipsContext* ctx) : Scope(rdram, ctx, heap::manager_lock) {}
 };
 
 }  // namespace game::queue_lock

@@ -5,8 +5,11 @@
 #include "../support/abi.hpp"
 #include "cache_calls.hpp"
 #include "game/functions.hpp"
+#include "heap_records.hpp"
+#include "list_records.hpp"
 #include "manager_records.hpp"
 #include "queue_lock.hpp"
+#include "request_records.hpp"
 #include "resource_hash.hpp"
 #include "service_records.hpp"
 #include "vexo/game_function.hpp"
@@ -19,8 +22,9 @@ namespace {
 
 using abi::call;
 using queue_lock::ManagerLock;
-namespace req = manager::request;
-namespace block = manager::block;
+namespace req = res_request;
+namespace block = heap::block;
+namespace flag = heap::flag;
 
 std::uint32_t word(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }
 
@@ -28,7 +32,7 @@ void return_u32(MipsContext* ctx, std::uint32_t value) { vexo::return_s32(ctx, s
 
 // A request on the loading list for the key, at least `size` bytes (any size for 0).
 bool already_loading(const std::uint8_t* rdram, std::uint32_t key, std::uint32_t size) {
-    for (std::uint32_t r = word(rdram, manager::loading_requests + manager::list_head); r != 0;
+    for (std::uint32_t r = word(rdram, res_request::loading_list + intrusive_list::head); r != 0;
          r = word(rdram, r + req::next)) {
         if (word(rdram, r + req::key) == key && word(rdram, r + req::size) >= size) return true;
     }
@@ -38,12 +42,12 @@ bool already_loading(const std::uint8_t* rdram, std::uint32_t key, std::uint32_t
 // Takes the manager lock. A cached item of at least `size` bytes is marked held and its
 // header returned with the lock released; otherwise 0, with the lock still held.
 std::uint32_t lock_and_find(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t key, std::uint32_t size) {
-    queue_lock::take(rdram, ctx, manager::lock);
+    queue_lock::take(rdram, ctx, heap::manager_lock);
     const std::uint32_t r = resource_hash::lookup(rdram, key);
     if (r == 0 || word(rdram, r + req::size) < size) return 0;
     const std::uint32_t h = word(rdram, r + req::header);
     cache::mark_held(rdram, h);
-    queue_lock::release(rdram, ctx, manager::lock);
+    queue_lock::release(rdram, ctx, heap::manager_lock);
     return h;
 }
 
@@ -53,7 +57,7 @@ std::uint32_t request_for(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t k
     return sync || !already_loading(rdram, key, size) ? call(rdram, ctx, res_request_new, {}) : 0;
 }
 
-bool loads_forced_sync(const std::uint8_t* rdram) { return word(rdram, manager::sync_frames) != 0; }
+bool loads_forced_sync(const std::uint8_t* rdram) { return word(rdram, heap::sync_load_frames) != 0; }
 
 // The header of the block a load lands in, with its memory; 0 (and the request released)
 // when there is no header or no memory.
@@ -61,8 +65,8 @@ std::uint32_t new_load_block(std::uint8_t* rdram, MipsContext* ctx, std::uint32_
                              std::uint32_t flags) {
     const std::uint32_t h = call(rdram, ctx, mem_header_new, {flags});
     if (h != 0) {
-        cache::set_flags(rdram, h, block::held);
-        const std::uint32_t from_top = (flags >> block::from_top_shift) & 1;
+        cache::set_flags(rdram, h, flag::held);
+        const std::uint32_t from_top = (flags >> flag::from_top_shift) & 1;
         if (const std::uint32_t m = call(rdram, ctx, mem_get_memory, {size, from_top}); m != 0) {
             vexo::store_u32(rdram, h + block::mem, m);
             vexo::store_u32(rdram, h + block::size, size);
@@ -72,7 +76,7 @@ std::uint32_t new_load_block(std::uint8_t* rdram, MipsContext* ctx, std::uint32_
             return h;
         }
         vexo::store_u32(rdram, h + block::mem, 0);
-        cache::clear_flags(rdram, h, block::held);
+        cache::clear_flags(rdram, h, flag::held);
         call(rdram, ctx, mem_header_release, {h});
     }
     vexo::store_u32(rdram, r + req::header, 0);
@@ -84,7 +88,7 @@ std::uint32_t finish_sync(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t r
     const std::uint32_t kept = call(rdram, ctx, res_finish_request, {r, 0});
     if (kept == 0) return 0;
     const std::uint32_t h = word(rdram, kept + req::header);
-    if (kept != r) cache::set_flags(rdram, h, block::held);
+    if (kept != r) cache::set_flags(rdram, h, flag::held);
     return h;
 }
 
@@ -116,7 +120,7 @@ GAME_FUNCTION(res_get) {
     if (r != 0) vexo::store_u32(rdram, r + req::second_input, 0);
     const std::uint32_t h = r != 0 ? new_load_block(rdram, ctx, r, size, block_flags) : 0;
     if (h == 0) {
-        queue_lock::release(rdram, ctx, manager::lock);
+        queue_lock::release(rdram, ctx, heap::manager_lock);
         return_u32(ctx, 0);
         return;
     }
@@ -126,7 +130,7 @@ GAME_FUNCTION(res_get) {
     vexo::store_u32(rdram, r + req::job_function, job_function);
     vexo::store_u32(rdram, r + req::caller_flags, flags);
     vexo::store_u32(rdram, r + req::job_argument, job_argument);
-    cache::move_to_back(rdram, ctx, manager::resident_requests, manager::loading_requests, r);
+    cache::move_to_back(rdram, ctx, res_request::resident_list, res_request::loading_list, r);
     const std::uint32_t mem = word(rdram, h + block::mem);
 
     if (!sync) {
@@ -134,7 +138,7 @@ GAME_FUNCTION(res_get) {
                   has_job ? req::transfer_queued | req::job_pending | req::job_after_transfer : req::transfer_queued);
         if (has_job) call(rdram, ctx, res_job_count_inc, {});
         call(rdram, ctx, res_set_busy, {1});
-        queue_lock::release(rdram, ctx, manager::lock);
+        queue_lock::release(rdram, ctx, heap::manager_lock);
         call(rdram, ctx, pi_dma_read_async, {pi::service_address, cart, size, mem, manager::request_queue, r, 0});
         return_u32(ctx, 0);
         return;
@@ -143,7 +147,7 @@ GAME_FUNCTION(res_get) {
         add_state(rdram, r, req::job_pending);
         call(rdram, ctx, res_job_count_inc, {});
     }
-    queue_lock::release(rdram, ctx, manager::lock);
+    queue_lock::release(rdram, ctx, heap::manager_lock);
     call(rdram, ctx, pi_dma_read, {pi::service_address, cart, size, mem});
     if (has_job) call(rdram, ctx, job_call, {job::service_address, r});
     std::uint32_t result = 0;
@@ -174,7 +178,7 @@ GAME_FUNCTION(res_touch_key) {
     const std::uint32_t key = vexo::arg_u32(ctx, 0);
     ManagerLock lock(rdram, ctx);
     if (const std::uint32_t r = resource_hash::lookup(rdram, key); r != 0) {
-        vexo::store_u32(rdram, word(rdram, r + req::header) + block::stamp, word(rdram, manager::frame_clock));
+        vexo::store_u32(rdram, word(rdram, r + req::header) + block::stamp, word(rdram, heap::frame_clock));
     }
 }
 
@@ -195,7 +199,7 @@ GAME_FUNCTION(res_get_derived) {
     const bool sync = vexo::stack_arg_u32(rdram, ctx, 3) != 0 || loads_forced_sync(rdram);
     const std::uint32_t r = request_for(rdram, ctx, key, 0, sync);
     if (r == 0) {
-        queue_lock::release(rdram, ctx, manager::lock);
+        queue_lock::release(rdram, ctx, heap::manager_lock);
         return_u32(ctx, 0);
         return;
     }
@@ -207,10 +211,10 @@ GAME_FUNCTION(res_get_derived) {
     vexo::store_u32(rdram, r + req::second_input, inputs[1]);
     vexo::store_u32(rdram, r + req::job_function, job_function);
     for (std::uint32_t input : inputs) {
-        if (input != 0) cache::set_flags(rdram, input, block::held);
+        if (input != 0) cache::set_flags(rdram, input, flag::held);
     }
-    cache::move_to_back(rdram, ctx, manager::resident_requests, manager::loading_requests, r);
-    queue_lock::release(rdram, ctx, manager::lock);
+    cache::move_to_back(rdram, ctx, res_request::resident_list, res_request::loading_list, r);
+    queue_lock::release(rdram, ctx, heap::manager_lock);
 
     if (sync) {
         vexo::store_u32(
@@ -237,9 +241,9 @@ GAME_FUNCTION(res_get_derived) {
     {
         ManagerLock lock(rdram, ctx);
         for (std::uint32_t input : inputs) {
-            if (input != 0) cache::clear_flags(rdram, input, block::held);
+            if (input != 0) cache::clear_flags(rdram, input, flag::held);
         }
-        cache::move_to_front(rdram, ctx, manager::loading_requests, manager::resident_requests, r);
+        cache::move_to_front(rdram, ctx, res_request::loading_list, res_request::resident_list, r);
         call(rdram, ctx, res_request_release, {r});
     }
     return_u32(ctx, 0);

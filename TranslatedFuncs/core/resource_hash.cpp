@@ -4,14 +4,15 @@
 
 #include "resource_hash.hpp"
 
-#include <bit>
-
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
+#include "heap_records.hpp"
 #include "manager_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
+
+#include <bit>
 
 namespace game {
 
@@ -70,7 +71,7 @@ GAME_FUNCTION(res_hash_init) {
     vexo::store_u32(rdram, manager::hash_primary_mask, slots - 2);
     vexo::store_u32(rdram, manager::hash_wrap_mask, slots - 1);
     const std::uint32_t table =
-        abi::call(rdram, ctx, mem_region_alloc, {manager::heap_region, slots * slot::record_size});
+        abi::call(rdram, ctx, mem_region_alloc, {heap::heap_region, slots * slot::record_size});
     vexo::store_u32(rdram, manager::hash_table, table);
     for (std::uint32_t i = 0; i < slots; ++i) {
         const std::uint32_t s = table + slot::record_size * i;

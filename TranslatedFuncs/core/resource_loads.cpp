@@ -4,7 +4,7 @@
 
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
-#include "manager_records.hpp"
+#include "heap_records.hpp"
 #include "queue_lock.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -31,7 +31,7 @@ std::uint32_t load_counted(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t 
                            std::uint32_t flags, std::uint32_t sync) {
     const std::uint32_t first = get(rdram, ctx, cart, count_word_size, flags, 0, 0, sync);
     if (first == 0) return 0;
-    const std::uint64_t count = vexo::load_u32(rdram, vexo::load_u32(rdram, first + manager::block::mem));
+    const std::uint64_t count = vexo::load_u32(rdram, vexo::load_u32(rdram, first + heap::block::mem));
     {
         queue_lock::ManagerLock lock(rdram, ctx);
         call(rdram, ctx, mem_release_block, {first});
@@ -40,7 +40,7 @@ std::uint32_t load_counted(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t 
     if (size > UINT32_MAX) return 0;
     const std::uint32_t table = get(rdram, ctx, cart, static_cast<std::uint32_t>(size), flags, 0, 0, sync);
     if (table == 0) return 0;
-    vexo::store_u32(rdram, out, vexo::load_u32(rdram, table + manager::block::mem));
+    vexo::store_u32(rdram, out, vexo::load_u32(rdram, table + heap::block::mem));
     return table;
 }
 

@@ -4,8 +4,11 @@
 #include "../support/abi.hpp"
 #include "cache_calls.hpp"
 #include "game/functions.hpp"
+#include "heap_records.hpp"
+#include "list_records.hpp"
 #include "manager_records.hpp"
 #include "os_calls.hpp"
+#include "request_records.hpp"
 #include "resource_hash.hpp"
 #include "service_records.hpp"
 #include "vexo/game_function.hpp"
@@ -17,23 +20,24 @@ namespace game {
 namespace {
 
 using abi::call;
-namespace req = manager::request;
-namespace block = manager::block;
+namespace req = res_request;
+namespace block = heap::block;
+namespace flag = heap::flag;
 
 std::uint32_t word(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }
 
 std::uint32_t take_first_free(std::uint8_t* rdram, MipsContext* ctx) {
-    const std::uint32_t r = word(rdram, manager::free_requests + manager::list_head);
+    const std::uint32_t r = word(rdram, res_request::free_list + intrusive_list::head);
     if (r == 0) return 0;
-    call(rdram, ctx, list_remove, {manager::free_requests, r});
+    call(rdram, ctx, list_remove, {res_request::free_list, r});
     vexo::store_u32(rdram, r + req::state, req::taken);
-    call(rdram, ctx, list_push_front, {manager::resident_requests, r});
+    call(rdram, ctx, list_push_front, {res_request::resident_list, r});
     return r;
 }
 
 // A transfer on the DMA service that answers the manager.
 bool manager_transfer_busy(const std::uint8_t* rdram) {
-    for (std::uint32_t p = word(rdram, pi::service_address + pi::busy_list + manager::list_head); p != 0;
+    for (std::uint32_t p = word(rdram, pi::service_address + pi::busy_list + intrusive_list::head); p != 0;
          p = word(rdram, p + pi::request::next)) {
         if (word(rdram, p + pi::request::reply_queue) == manager::request_queue) return true;
     }
@@ -64,9 +68,9 @@ GAME_FUNCTION(res_request_take) { vexo::return_s32(ctx, static_cast<std::int32_t
 // a0 request: back to the free list. Lock held.
 GAME_FUNCTION(res_request_release) {
     const std::uint32_t r = vexo::arg_u32(ctx, 0);
-    call(rdram, ctx, list_remove, {manager::resident_requests, r});
+    call(rdram, ctx, list_remove, {res_request::resident_list, r});
     vexo::store_u32(rdram, r + req::state, 0);
-    call(rdram, ctx, list_push_front, {manager::free_requests, r});
+    call(rdram, ctx, list_push_front, {res_request::free_list, r});
 }
 
 // v0 = 1 while asynchronous work may still come back to the manager.
@@ -78,7 +82,7 @@ GAME_FUNCTION(res_loads_in_flight) { vexo::return_s32(ctx, loads_in_flight(rdram
 GAME_FUNCTION(res_finish_request) {
     const std::uint32_t r = vexo::arg_u32(ctx, 0);
     const std::uint32_t from_manager = vexo::arg_u32(ctx, 1);
-    cache::move_to_front(rdram, ctx, manager::loading_requests, manager::resident_requests, r);
+    cache::move_to_front(rdram, ctx, res_request::loading_list, res_request::resident_list, r);
     if (!loads_in_flight(rdram)) call(rdram, ctx, res_set_busy, {0});
 
     const std::uint32_t header = word(rdram, r + req::header);
@@ -99,12 +103,12 @@ GAME_FUNCTION(res_finish_request) {
         call(rdram, ctx, res_hash_remove, {word(rdram, resident + req::key)});
         const std::uint32_t old = word(rdram, resident + req::header);
         vexo::store_u32(rdram, old + block::request, 0);
-        if ((word(rdram, old + block::flags) & block::holds) == 0) cache::free_block(rdram, ctx, old);
+        if ((word(rdram, old + block::flags) & flag::holds) == 0) cache::free_block(rdram, ctx, old);
         call(rdram, ctx, res_request_release, {resident});
     }
     call(rdram, ctx, res_hash_insert, {key, r});
     vexo::store_u32(rdram, header + block::request, r);
-    if (from_manager != 0) cache::clear_flags(rdram, header, block::held);
+    if (from_manager != 0) cache::clear_flags(rdram, header, flag::held);
     vexo::return_s32(ctx, static_cast<std::int32_t>(r));
 }
 

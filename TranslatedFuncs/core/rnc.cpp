@@ -11,7 +11,8 @@
 
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
-#include "manager_records.hpp"
+#include "heap_records.hpp"
+#include "request_records.hpp"
 #include "rnc_format.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -22,7 +23,8 @@ namespace game {
 namespace {
 
 using abi::call;
-namespace block = manager::block;
+namespace block = heap::block;
+namespace flag = heap::flag;
 
 // The region allocator adds a 32-byte header and rounds up to 16 bytes.
 constexpr std::uint64_t region_overhead = 47;
@@ -66,7 +68,7 @@ std::uint32_t unpack(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t reques
 GAME_FUNCTION(res_fetch) {
     const std::uint32_t request = vexo::arg_u32(ctx, 0);
     const std::uint32_t flag = vexo::arg_u32(ctx, 1);
-    const std::uint32_t header = word(rdram, request + manager::request::header);
+    const std::uint32_t header = word(rdram, request + res_request::header);
     const std::uint32_t data = word(rdram, header + block::mem);
     const std::uint32_t data_size = word(rdram, header + block::size);
 
@@ -80,12 +82,12 @@ GAME_FUNCTION(res_fetch) {
         }
         n = call(rdram, ctx, mem_block_alloc_flags, {request, data_size});
         if (n != 0) {
-            const std::uint32_t current = word(rdram, request + manager::request::header);
+            const std::uint32_t current = word(rdram, request + res_request::header);
             call(rdram, ctx, memcpy,
                  {word(rdram, n + block::mem), word(rdram, current + block::mem), word(rdram, current + block::size)});
         }
     }
-    call(rdram, ctx, mem_slot_replace, {request + manager::request::header, n});
+    call(rdram, ctx, mem_slot_replace, {request + res_request::header, n});
     vexo::return_s32(ctx, n != 0 ? 1 : 0);
 }
 

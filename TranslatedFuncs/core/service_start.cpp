@@ -3,7 +3,7 @@
 
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
-#include "manager_records.hpp"
+#include "heap_records.hpp"
 #include "service_records.hpp"
 #include "vexo/game_function.hpp"
 
@@ -16,7 +16,7 @@ GAME_FUNCTION(start_service_threads) {
     const std::uint32_t end = memory == st::small_memory ? st::small_memory_end : (st::kseg0 | memory);
     const std::uint32_t heap_size = end - st::heap_start;
     call(rdram, ctx, memset, {st::heap_start, 0, heap_size});
-    call(rdram, ctx, mem_init, {manager::heap_region, st::heap_start, heap_size});
+    call(rdram, ctx, mem_init, {heap::heap_region, st::heap_start, heap_size});
     call(rdram, ctx, job_start_thread, {job::service_address, st::job_id});
     call(rdram, ctx, pi_start_thread, {pi::service_address, st::pi_id});
     call(rdram, ctx, xfer_start_threads, {0, 0});

@@ -14,7 +14,7 @@ namespace testkit {
 using Fake = std::function<void(std::uint8_t* rdram, MipsContext* ctx)>;
 
 // How many fakes can be installed at once.
-inline constexpr std::size_t fake_slots = 32;
+inline constexpr std::size_t fake_slots = 64;
 
 class FakeSet {
 public:
