@@ -4,7 +4,7 @@
 
 #include "../support/abi.hpp"
 #include "console_time.hpp"
-#include "display_list_glue.hpp"
+#include "frame_hooks.hpp"
 #include "display_list_writer.hpp"
 #include "game/functions.hpp"
 #include "game/variables.hpp"
@@ -147,7 +147,7 @@ GAME_FUNCTION(frame_end) {
     call(rdram, ctx, tex_cache_reset, {});
     call(rdram, ctx, gfx_frame_reset, {});
     call(rdram, ctx, frame_begin_dl, {r});
-    varkon::varkon_dl_reserve_header(rdram);
+    varkon::run_frame_start_hook(rdram);
 
     call(rdram, ctx, gfx_light_swap, {});
     call(rdram, ctx, input_pak_scan, {});
@@ -172,7 +172,7 @@ GAME_FUNCTION(frame_end) {
         vexo::store_u32(rdram, fw::video_mode_countdown, countdown - 1);
     }
 
-    varkon::varkon_dl_frame_end(rdram);
+    varkon::run_frame_end_hook(rdram);
     close_list(rdram);
     const std::uint32_t f = word(rdram, fw::building);
     vexo::store_f32(rdram, fw::body_time, console_time::scaled_nanoseconds(rdram, ctx, start, body_time_scale));

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display_list_glue.hpp"
+#include "frame_hooks.hpp"
 #include "game/variables.hpp"
 #include "memory_mapping.hpp"
 #include "ostrel/tasks.hpp"
@@ -52,6 +53,7 @@ void on_game_init(std::uint8_t* rdram, MipsContext* ctx) {
     set_fpu_64bit_mode(ctx);
     map_tlb_code(rdram);
     select_dl_opcodes(game::variables::display_list_pointer, true);
+    set_frame_hooks(varkon_dl_reserve_header, varkon_dl_frame_end);
 }
 
 }  // namespace varkon

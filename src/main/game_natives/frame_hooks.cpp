@@ -1,0 +1,27 @@
+#include "frame_hooks.hpp"
+
+#include <atomic>
+
+namespace varkon {
+
+namespace {
+
+// Installed on the game-start thread, read on game threads.
+std::atomic<FrameHook> frame_start_hook{nullptr};
+std::atomic<FrameHook> frame_end_hook{nullptr};
+
+void run(const std::atomic<FrameHook>& hook, std::uint8_t* rdram) {
+    if (const FrameHook function = hook.load(); function != nullptr) function(rdram);
+}
+
+}  // namespace
+
+void set_frame_hooks(FrameHook frame_start, FrameHook frame_end) {
+    frame_start_hook.store(frame_start);
+    frame_end_hook.store(frame_end);
+}
+
+void run_frame_start_hook(std::uint8_t* rdram) { run(frame_start_hook, rdram); }
+void run_frame_end_hook(std::uint8_t* rdram) { run(frame_end_hook, rdram); }
+
+}  // namespace varkon
