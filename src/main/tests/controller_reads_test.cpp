@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "aim.hpp"
 #include "controller_reads.hpp"
 #include "input_script.hpp"
@@ -74,7 +76,8 @@ protected:
     }
 
     vexo::config::Config* general = nullptr;
-    std::string script_path = ::testing::TempDir() + "varkon_controller_script.txt";
+    // One file per process: CTest runs the cases of this file side by side.
+    std::string script_path = ::testing::TempDir() + "varkon_controller_script_" + std::to_string(getpid()) + ".txt";
 };
 
 TEST_F(ControllerReads, WithoutAScriptTheBindingsAnswer) {
