@@ -8,22 +8,11 @@ namespace lumora_testing {
 namespace {
 
 using tessel::testing::fakeFailure;
+using tessel::testing::fillList;
 
 FakePresentation* currentPresentation = nullptr;
 PFN_vkGetInstanceProcAddr fakeVulkanEntryPoints = nullptr;
 const VkSurfaceKHR fakeSurface = reinterpret_cast<VkSurfaceKHR>(std::uintptr_t{0x5000});
-
-template <typename T>
-VkResult fillList(const std::vector<T>& items, std::uint32_t* count, T* out) {
-    if (out == nullptr) {
-        *count = static_cast<std::uint32_t>(items.size());
-        return VK_SUCCESS;
-    }
-    const std::uint32_t written = std::min<std::uint32_t>(*count, static_cast<std::uint32_t>(items.size()));
-    for (std::uint32_t i = 0; i < written; ++i) out[i] = items[i];
-    *count = written;
-    return written < items.size() ? VK_INCOMPLETE : VK_SUCCESS;
-}
 
 VKAPI_ATTR VkResult VKAPI_CALL surfaceSupport(VkPhysicalDevice, std::uint32_t, VkSurfaceKHR, VkBool32* supported) {
     if (VkResult result = fakeFailure("vkGetPhysicalDeviceSurfaceSupportKHR")) return result;

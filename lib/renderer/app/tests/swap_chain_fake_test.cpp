@@ -149,7 +149,9 @@ TEST_F(SwapChainFakeTest, PresentIdsCountAndWaitLagsByTheLatency) {
     for (int frame = 1; frame <= 5; ++frame) {
         ASSERT_TRUE(swapChain->present(0, nullptr, 0));
         swapChain->wait();
-        if (frame == 1) EXPECT_TRUE(fake.waitedPresentIds.empty());
+        if (frame == 1) {
+            EXPECT_TRUE(fake.waitedPresentIds.empty());
+        }
     }
     EXPECT_EQ(fake.presentIds, (std::vector<std::uint64_t>{1, 2, 3, 4, 5}));
     EXPECT_EQ(fake.waitedPresentIds, (std::vector<std::uint64_t>{1, 2, 3, 4}));
