@@ -37,6 +37,18 @@ void* native_window_handle(SDL_Window* window) {
     }
 }
 
+// The renderer makes its Vulkan surface from this window, which needs the Vulkan flag;
+// video drivers without Vulkan (the dummy driver of the tests) refuse the flag, and then
+// the window is made without it.
+SDL_Window* create_window(const StartupOptions& options) {
+    const auto create = [&options](Uint32 flags) {
+        return SDL_CreateWindow(program_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.window_width,
+                                options.window_height, flags);
+    };
+    if (SDL_Window* window = create(SDL_WINDOW_RESIZABLE | SDL_WINDOW_VULKAN)) return window;
+    return create(SDL_WINDOW_RESIZABLE);
+}
+
 }  // namespace
 
 std::uintptr_t init_video() {
@@ -56,8 +68,7 @@ std::uintptr_t init_video() {
 
 ostrel::renderer::WindowHandle open_window(std::uintptr_t) {
     const StartupOptions& options = startup_options();
-    SDL_Window* window = SDL_CreateWindow(program_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          options.window_width, options.window_height, SDL_WINDOW_RESIZABLE);
+    SDL_Window* window = create_window(options);
     if (window == nullptr) {
         std::fprintf(stderr, "Failed to create window: %s\n", SDL_GetError());
         exit_error();

@@ -5,6 +5,7 @@
 #include "vulkan_check.hpp"
 #include "vulkan_command_list.hpp"
 #include "vulkan_device.hpp"
+#include "vulkan_swap_chain.hpp"
 #include "vulkan_sync.hpp"
 
 namespace tessel {
@@ -36,6 +37,10 @@ VulkanCommandQueue::~VulkanCommandQueue() { entry_->users.erase(this); }
 
 std::unique_ptr<RenderCommandList> VulkanCommandQueue::createCommandList() {
     return std::make_unique<VulkanCommandList>(this);
+}
+
+std::unique_ptr<RenderSwapChain> VulkanCommandQueue::createSwapChain(const RenderSwapChainDesc& desc) {
+    return std::make_unique<VulkanSwapChain>(this, desc);
 }
 
 void VulkanCommandQueue::executeCommandLists(RenderCommandList* const* commandLists, std::uint32_t commandListCount,

@@ -17,6 +17,7 @@ public:
     ~VulkanCommandQueue() override;
 
     std::unique_ptr<RenderCommandList> createCommandList() override;
+    std::unique_ptr<RenderSwapChain> createSwapChain(const RenderSwapChainDesc& desc) override;
     void executeCommandLists(RenderCommandList* const* commandLists, std::uint32_t commandListCount,
                              RenderCommandSemaphore* const* waitSemaphores, std::uint32_t waitSemaphoreCount,
                              RenderCommandSemaphore* const* signalSemaphores, std::uint32_t signalSemaphoreCount,

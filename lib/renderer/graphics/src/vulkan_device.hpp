@@ -50,6 +50,7 @@ public:
     RenderSampleCounts getSampleCountsSupported(RenderFormat format) const override;
 
     VkDevice device() const { return device_; }
+    VulkanInterface* renderInterface() const { return renderInterface_; }
     VkPhysicalDevice physicalDevice() const { return physicalDevice_; }
     const VkPhysicalDeviceProperties& physicalDeviceProperties() const { return physicalDeviceProperties_; }
     GpuMemoryAllocator& allocator() { return *allocator_; }

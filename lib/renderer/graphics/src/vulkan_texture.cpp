@@ -123,22 +123,32 @@ VulkanTexture::VulkanTexture(VulkanDevice* device, VulkanPool* pool, const Rende
                      "GpuMemoryAllocator::createImage")) {
         return;
     }
-    format_ = info.format;
-    wholeRange_ = {viewAspectOf(desc), 0, desc.mipLevels, 0, desc.arraySize};
+    createDefaultView();
+}
+
+VulkanTexture::VulkanTexture(VulkanDevice* device, const RenderTextureDesc& desc, VkImage image)
+    : device_(device), pool_(nullptr), desc_(desc), ownsImage_(false), image_(image) {
+    desc_.optimizedClearValue = nullptr;
+    createDefaultView();
+}
+
+void VulkanTexture::createDefaultView() {
+    format_ = toVk(desc_.format);
+    wholeRange_ = {viewAspectOf(desc_), 0, desc_.mipLevels, 0, desc_.arraySize};
 
     VkImageViewCreateInfo viewInfo{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
     viewInfo.image = image_;
-    viewInfo.viewType = imageViewTypeOf(static_cast<RenderTextureViewDimension>(desc.dimension), desc.arraySize);
+    viewInfo.viewType = imageViewTypeOf(static_cast<RenderTextureViewDimension>(desc_.dimension), desc_.arraySize);
     viewInfo.format = format_;
     viewInfo.subresourceRange = wholeRange_;
-    if (!vkSucceeded(vkCreateImageView(device->device(), &viewInfo, nullptr, &defaultView_), "vkCreateImageView")) {
+    if (!vkSucceeded(vkCreateImageView(device_->device(), &viewInfo, nullptr, &defaultView_), "vkCreateImageView")) {
         defaultView_ = VK_NULL_HANDLE;
     }
 }
 
 VulkanTexture::~VulkanTexture() {
     if (defaultView_ != VK_NULL_HANDLE) vkDestroyImageView(device_->device(), defaultView_, nullptr);
-    if (image_ != VK_NULL_HANDLE) device_->allocator().destroyImage(image_, allocation_);
+    if (image_ != VK_NULL_HANDLE && ownsImage_) device_->allocator().destroyImage(image_, allocation_);
 }
 
 std::unique_ptr<RenderTextureView> VulkanTexture::createTextureView(const RenderTextureViewDesc& desc) {

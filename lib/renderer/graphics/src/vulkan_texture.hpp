@@ -18,6 +18,9 @@ VkComponentSwizzle componentSwizzleOf(RenderSwizzle swizzle);
 class VulkanTexture final : public RenderTexture {
 public:
     VulkanTexture(VulkanDevice* device, VulkanPool* pool, const RenderTextureDesc& desc);
+    // Wraps an image that belongs to someone else (a swap chain's): the texture makes and
+    // destroys only its view.
+    VulkanTexture(VulkanDevice* device, const RenderTextureDesc& desc, VkImage image);
     ~VulkanTexture() override;
 
     std::unique_ptr<RenderTextureView> createTextureView(const RenderTextureViewDesc& desc) override;
@@ -37,9 +40,12 @@ public:
     RenderBarrierStages barrierStages = RenderBarrierStage::NONE;
 
 private:
+    void createDefaultView();
+
     VulkanDevice* device_;
     VulkanPool* pool_;
     RenderTextureDesc desc_;
+    bool ownsImage_ = true;
     VkImage image_ = VK_NULL_HANDLE;
     VkImageView defaultView_ = VK_NULL_HANDLE;
     VkFormat format_ = VK_FORMAT_UNDEFINED;

@@ -21,18 +21,6 @@ const FakeGpu& gpuOf(VkPhysicalDevice device) {
     return FakeVulkan::current().gpus.at(index);
 }
 
-template <typename T>
-VkResult fillList(const std::vector<T>& items, std::uint32_t* count, T* out) {
-    if (out == nullptr) {
-        *count = static_cast<std::uint32_t>(items.size());
-        return VK_SUCCESS;
-    }
-    const std::uint32_t written = std::min<std::uint32_t>(*count, static_cast<std::uint32_t>(items.size()));
-    for (std::uint32_t i = 0; i < written; ++i) out[i] = items[i];
-    *count = written;
-    return written < items.size() ? VK_INCOMPLETE : VK_SUCCESS;
-}
-
 std::vector<VkExtensionProperties> extensionList(const std::vector<std::string>& names) {
     std::vector<VkExtensionProperties> list;
     for (const std::string& name : names) {

@@ -5,6 +5,7 @@
 
 #include <volk.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -172,5 +173,18 @@ const std::map<std::string, PFN_vkVoidFunction>& fakeBindingEntryPoints();
 // Handles the fake gives out, shared by its entry-point files.
 std::uint64_t nextFakeHandle();
 VkResult fakeFailure(const char* name);
+
+// The two-call list pattern of Vulkan's enumerations, answered from `items`.
+template <typename T>
+VkResult fillList(const std::vector<T>& items, std::uint32_t* count, T* out) {
+    if (out == nullptr) {
+        *count = static_cast<std::uint32_t>(items.size());
+        return VK_SUCCESS;
+    }
+    const std::uint32_t written = std::min<std::uint32_t>(*count, static_cast<std::uint32_t>(items.size()));
+    for (std::uint32_t i = 0; i < written; ++i) out[i] = items[i];
+    *count = written;
+    return written < items.size() ? VK_INCOMPLETE : VK_SUCCESS;
+}
 
 }  // namespace tessel::testing

@@ -13,6 +13,7 @@
 #include "tessel/render_device_types.hpp"
 #include "tessel/render_pipeline_types.hpp"
 #include "tessel/render_resource_types.hpp"
+#include "tessel/render_swap_chain_types.hpp"
 
 namespace tessel {
 
@@ -173,10 +174,44 @@ public:
     virtual ~RenderCommandSemaphore() = default;
 };
 
+// Presents rendered textures in a window. Each frame: acquireTexture, record into the
+// texture (a barrier to COLOR_WRITE first, one to PRESENT last), submit waiting on the
+// acquire semaphore, optionally wait(), then present. The textures belong to the swap chain
+// and are replaced by every resize; each starts a resize in layout UNKNOWN.
+class RenderSwapChain {
+public:
+    virtual ~RenderSwapChain() = default;
+    // True when the present was accepted.
+    virtual bool present(std::uint32_t textureIndex, RenderCommandSemaphore* const* waitSemaphores,
+                         std::uint32_t waitSemaphoreCount) = 0;
+    // With `waitable`: blocks (briefly) until no more than the latency's presents are pending.
+    virtual void wait() = 0;
+    // Rebuilds the swap chain for the window's current size; false when the window is
+    // empty or a step failed.
+    virtual bool resize() = 0;
+    // The window's size changed, there is no swap chain yet, or a vsync change is pending.
+    virtual bool needsResize() const = 0;
+    // Takes effect at the next resize.
+    virtual void setVsyncEnabled(bool enabled) = 0;
+    virtual bool isVsyncEnabled() const = 0;
+    virtual std::uint32_t getWidth() const = 0;
+    virtual std::uint32_t getHeight() const = 0;
+    virtual RenderTexture* getTexture(std::uint32_t textureIndex) const = 0;
+    virtual std::uint32_t getTextureCount() const = 0;
+    // Writes the index of the texture to draw into; the semaphore is signalled when it is free.
+    virtual bool acquireTexture(RenderCommandSemaphore* signalSemaphore, std::uint32_t* textureIndex) = 0;
+    virtual RenderWindow* getWindow() const = 0;
+    virtual bool isEmpty() const = 0;
+    // The display's refresh rate in Hz; 0 when unknown.
+    virtual std::uint32_t getRefreshRate() const = 0;
+};
+
 class RenderCommandQueue {
 public:
     virtual ~RenderCommandQueue() = default;
     virtual std::unique_ptr<RenderCommandList> createCommandList() = 0;
+    // A swap chain that presents on this queue; it has no images before its first resize.
+    virtual std::unique_ptr<RenderSwapChain> createSwapChain(const RenderSwapChainDesc& desc) = 0;
     // Submits the closed lists after the waits, then signals the semaphores and the fence
     // (which may be null).
     virtual void executeCommandLists(RenderCommandList* const* commandLists, std::uint32_t commandListCount,

@@ -1,0 +1,88 @@
+#include "xvfb_display.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace lumora_testing {
+namespace {
+
+// Reads the display number Xvfb writes to the -displayfd pipe once it accepts clients.
+std::string readDisplayNumber(int fd) {
+    std::string text;
+    pollfd poller{fd, POLLIN, 0};
+    while (text.find('\n') == std::string::npos && poll(&poller, 1, 20000) > 0) {
+        char buffer[32];
+        const ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    const std::size_t end = text.find('\n');
+    return end == std::string::npos ? std::string() : text.substr(0, end);
+}
+
+}  // namespace
+
+XvfbDisplay::XvfbDisplay(int width, int height) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        error_ = std::strerror(errno);
+        return;
+    }
+    const std::string displayFd = std::to_string(fds[1]);
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    std::vector<std::string> arguments = {"Xvfb", "-displayfd", displayFd, "-screen", "0", screen, "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const int spawned = posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ);
+    close(fds[1]);
+    if (spawned != 0) {
+        error_ = std::string("cannot run Xvfb: ") + std::strerror(spawned);
+        pid_ = -1;
+        close(fds[0]);
+        return;
+    }
+    const std::string number = readDisplayNumber(fds[0]);
+    close(fds[0]);
+    if (number.empty()) {
+        error_ = "Xvfb reported no display number";
+        return;
+    }
+    name_ = ":" + number;
+    setenv("DISPLAY", name_.c_str(), 1);
+}
+
+XvfbDisplay::~XvfbDisplay() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+}
+
+std::uint32_t windowPixel(const std::string& display, unsigned long window, int x, int y) {
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) return 0xFFFFFFFFu;
+    XImage* image = XGetImage(connection, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    std::uint32_t pixel = 0xFFFFFFFFu;
+    if (image != nullptr) {
+        pixel = static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFFu;
+        XDestroyImage(image);
+    }
+    XCloseDisplay(connection);
+    return pixel;
+}
+
+}  // namespace lumora_testing

@@ -1,0 +1,33 @@
+#pragma once
+// A private X server (Xvfb) for tests that need a real window: it starts on a free display
+// number that it picks itself and is stopped when the object goes.
+
+#include <cstdint>
+#include <string>
+
+#include <sys/types.h>
+
+namespace lumora_testing {
+
+class XvfbDisplay {
+public:
+    // Starts the server and points DISPLAY at it; started() is false when it could not.
+    XvfbDisplay(int width, int height);
+    ~XvfbDisplay();
+    XvfbDisplay(const XvfbDisplay&) = delete;
+    XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+    bool started() const { return !name_.empty(); }
+    const std::string& name() const { return name_; }  // ":N"
+    const std::string& error() const { return error_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+    std::string error_;
+};
+
+// The colour of one pixel of an X window as 0xRRGGBB, read with XGetImage.
+std::uint32_t windowPixel(const std::string& display, unsigned long window, int x, int y);
+
+}  // namespace lumora_testing
