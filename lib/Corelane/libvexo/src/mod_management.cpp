@@ -32,10 +32,23 @@ void init_mod_folders() {
     mod_context().set_mod_config_directory(data_folder / mod_config_folder_name);
 }
 
+namespace {
+
+// Loaded mod code refers to the opened mods' records, so they stay while a game runs.
+bool refuse_while_loaded(const char* what) {
+    if (!mod_context().mods_loaded()) return false;
+    std::printf("Mods are loaded for the running game: not %s\n", what);
+    std::fflush(stdout);
+    return true;
+}
+
+}  // namespace
+
 void scan_mods() {
     std::vector<ModOpenErrorDetails> failures;
     {
         std::lock_guard lock(mods_mutex());
+        if (refuse_while_loaded("scanning the mods folder again")) return;
         failures = mod_context().scan_mod_folder(get_mods_folder());
     }
     for (const ModOpenErrorDetails& failure : failures) {
@@ -48,6 +61,7 @@ void scan_mods() {
 
 void close_mods() {
     std::lock_guard lock(mods_mutex());
+    if (refuse_while_loaded("closing the mods")) return;
     mod_context().close_mods();
 }
 
