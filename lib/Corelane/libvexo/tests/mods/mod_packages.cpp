@@ -129,7 +129,7 @@ std::string manifest_text(const std::string& id, const nlohmann::json& changes) 
         {"authors", nlohmann::json::array()},
         {"minimum_vexo_version", "0.0.0"},
     };
-    manifest.merge_patch(changes);
+    if (changes.is_object()) manifest.merge_patch(changes);
     return manifest.dump();
 }
 

@@ -30,8 +30,8 @@ RawZipEntry zstd_entry(const std::string& name, const std::string& content);
 std::uint32_t crc32_of(const std::string& bytes);
 
 // A manifest that opens: game "varkon3", the id as display name, version 1.0.0, no
-// authors, minimum program version 0.0.0; `changes` are merged over it (a null member
-// removes the key).
+// authors, minimum program version 0.0.0; an object of `changes` is merged over it (a
+// null member removes the key).
 std::string manifest_text(const std::string& id, const nlohmann::json& changes = nlohmann::json::object());
 
 void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
