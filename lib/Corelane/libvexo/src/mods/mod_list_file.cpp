@@ -12,9 +12,16 @@ namespace {
 
 using nlohmann::json;
 
+// The first JSON value of the file; what follows it is ignored.
 json parse_stream(std::ifstream stream) {
     if (!stream.is_open()) return json::value_t::discarded;
-    return json::parse(stream, nullptr, false, false);
+    json document;
+    try {
+        stream >> document;
+    } catch (const json::exception&) {
+        return json::value_t::discarded;
+    }
+    return document;
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 
 namespace vexo::mods {
 
-// Reads the file, or its ".bak" when the file cannot be read or parsed; false (outputs
+// Reads the first JSON value of the file (what follows it is ignored), or of its ".bak"
+// when the file cannot be read or parsed; false (outputs
 // untouched) when neither can. Members of the wrong type are read as described by each
 // output: enabled ids are added to `enabled`, the order is replaced (empty for a bad
 // member), the game mode is replaced (empty for a bad member); absent members change
