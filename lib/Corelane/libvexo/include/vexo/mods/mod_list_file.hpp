@@ -12,11 +12,9 @@
 namespace vexo::mods {
 
 // Reads the first JSON value of the file (what follows it is ignored), or of its ".bak"
-// when the file cannot be read or parsed; false (outputs
-// untouched) when neither can. Members of the wrong type are read as described by each
-// output: enabled ids are added to `enabled`, the order is replaced (empty for a bad
-// member), the game mode is replaced (empty for a bad member); absent members change
-// nothing.
+// when the file cannot be read or parsed; false (outputs untouched) when neither can.
+// Enabled ids are added to `enabled`; the order and the game mode are replaced (empty for
+// a member of the wrong type); absent members change nothing.
 bool read_mod_list_config(const std::filesystem::path& path, std::string& latest_game_mode,
                           std::unordered_set<std::string>& enabled, std::vector<std::string>& order);
 
