@@ -44,13 +44,12 @@ bool refuse_while_loaded(const char* what) {
 
 }  // namespace
 
+// The saved list is applied under the mods mutex too: another thread's close or rescan
+// must not take the opened mods away while it is applied.
 void scan_mods() {
-    std::vector<ModOpenErrorDetails> failures;
-    {
-        std::lock_guard lock(mods_mutex());
-        if (refuse_while_loaded("scanning the mods folder again")) return;
-        failures = mod_context().scan_mod_folder(get_mods_folder());
-    }
+    std::lock_guard lock(mods_mutex());
+    if (refuse_while_loaded("scanning the mods folder again")) return;
+    const std::vector<ModOpenErrorDetails> failures = mod_context().scan_mod_folder(get_mods_folder());
     for (const ModOpenErrorDetails& failure : failures) {
         std::printf("Error opening mod %s: %s (%s)\n", failure.mod_path.c_str(), error_to_string(failure.error).c_str(),
                     failure.error_param.c_str());

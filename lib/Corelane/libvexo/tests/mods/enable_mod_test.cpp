@@ -172,11 +172,7 @@ TEST_F(EnableMods, ASaveRequestIsPostedEvenWhenNothingChanges) {
     context.enable_mod("b", true, false);
     {
         vexo::mods::ModContext quick(std::chrono::milliseconds(1));
-        quick.register_game("varkon3");
-        quick.set_mod_list_path(data / "quick.json");
-        testing::internal::CaptureStdout();
-        quick.scan_mod_folder(mods_folder());
-        testing::internal::GetCapturedStdout();
+        scan_into(quick, data / "quick.json");
         quick.enable_mod("b", true, false);
         quick.enable_mod("a", false, true);
         EXPECT_TRUE(quick.is_mod_auto_enabled("a"));

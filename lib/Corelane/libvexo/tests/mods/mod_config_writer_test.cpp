@@ -85,11 +85,7 @@ TEST_F(ModListWriterThread, TheGameModeIsWrittenWithTheEnabledSetAndOrder) {
     write_file(data / "mods.json", R"({"mod_order": ["gamma", "beta"]})");
     {
         vexo::mods::ModContext quick(1ms);
-        quick.register_game("varkon3");
-        quick.set_mod_list_path(data / "mods.json");
-        testing::internal::CaptureStdout();
-        quick.scan_mod_folder(mods_folder());
-        testing::internal::GetCapturedStdout();
+        scan_into(quick, data / "mods.json");
         quick.apply_mod_list_config();
         quick.set_latest_game_mode("horde");
         for (int i = 0; i < 1000 && read_file(data / "mods.json").find("horde") == std::string::npos; ++i) {
@@ -109,11 +105,7 @@ TEST_F(ModListWriterThread, EndingTheContextDropsAWriteThatIsStillWaiting) {
     add_folder_mod("a", "alpha");
     {
         vexo::mods::ModContext patient(std::chrono::hours(1));
-        patient.register_game("varkon3");
-        patient.set_mod_list_path(data / "mods.json");
-        testing::internal::CaptureStdout();
-        patient.scan_mod_folder(mods_folder());
-        testing::internal::GetCapturedStdout();
+        scan_into(patient, data / "mods.json");
         patient.enable_mod("alpha", true, true);
     }
     EXPECT_FALSE(std::filesystem::exists(data / "mods.json"));

@@ -27,6 +27,14 @@ std::vector<vexo::mods::ModOpenErrorDetails> ModContextTest::scan() {
     return failures;
 }
 
+void ModContextTest::scan_into(vexo::mods::ModContext& other, const std::filesystem::path& mod_list) {
+    other.register_game("varkon3");
+    other.set_mod_list_path(mod_list);
+    testing::internal::CaptureStdout();
+    other.scan_mod_folder(mods_folder());
+    testing::internal::GetCapturedStdout();
+}
+
 std::vector<std::string> ModContextTest::order() const {
     std::vector<std::string> ids;
     for (const vexo::mods::ModDetails& details : context.get_mod_details("")) ids.push_back(details.mod_id);

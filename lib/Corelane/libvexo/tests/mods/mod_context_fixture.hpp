@@ -22,6 +22,9 @@ protected:
                         const nlohmann::json& changes = nlohmann::json::object(), const PackageFiles& files = {});
     // Scans the mods folder (quietly) and applies the mod list file.
     std::vector<vexo::mods::ModOpenErrorDetails> scan();
+    // Prepares a further context like the fixture's own, with its own mod list file, and
+    // scans the mods folder into it (quietly, without applying the list).
+    void scan_into(vexo::mods::ModContext& other, const std::filesystem::path& mod_list);
     // The ids in the context's order.
     std::vector<std::string> order() const;
     // Loads the enabled mods of "varkon3" and expects success.

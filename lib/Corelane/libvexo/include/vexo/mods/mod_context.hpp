@@ -3,10 +3,9 @@
 // may target, the opened mods with their order and enabled set, the mods loaded for the
 // running game, and the thread that writes the mod list file.
 //
-// The callers hold the runtime's mods mutex around every call (vexo/mod_management.hpp),
-// except around apply_mod_list_config. The context's own mod_list_mutex guards what the
-// writer thread reads; content-type callbacks run with it held and must not call back
-// into operations that take it.
+// The callers hold the runtime's mods mutex around every call (vexo/mod_management.hpp).
+// The context's own mod_list_mutex guards what the writer thread reads; content-type
+// callbacks run with it held and must not call back into operations that take it.
 
 #include <chrono>
 #include <cstddef>
