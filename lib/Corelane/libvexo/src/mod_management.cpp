@@ -32,12 +32,24 @@ void init_mod_folders() {
     mod_context().set_mod_config_directory(data_folder / mod_config_folder_name);
 }
 
+namespace {
+
+// Loaded mod code refers to the opened mods' records, so they stay while a game runs.
+bool refuse_while_loaded(const char* what) {
+    if (!mod_context().mods_loaded()) return false;
+    std::printf("Mods are loaded for the running game: not %s\n", what);
+    std::fflush(stdout);
+    return true;
+}
+
+}  // namespace
+
+// The saved list is applied under the mods mutex too: another thread's close or rescan
+// must not take the opened mods away while it is applied.
 void scan_mods() {
-    std::vector<ModOpenErrorDetails> failures;
-    {
-        std::lock_guard lock(mods_mutex());
-        failures = mod_context().scan_mod_folder(get_mods_folder());
-    }
+    std::lock_guard lock(mods_mutex());
+    if (refuse_while_loaded("scanning the mods folder again")) return;
+    const std::vector<ModOpenErrorDetails> failures = mod_context().scan_mod_folder(get_mods_folder());
     for (const ModOpenErrorDetails& failure : failures) {
         std::printf("Error opening mod %s: %s (%s)\n", failure.mod_path.c_str(), error_to_string(failure.error).c_str(),
                     failure.error_param.c_str());
@@ -48,6 +60,7 @@ void scan_mods() {
 
 void close_mods() {
     std::lock_guard lock(mods_mutex());
+    if (refuse_while_loaded("closing the mods")) return;
     mod_context().close_mods();
 }
 

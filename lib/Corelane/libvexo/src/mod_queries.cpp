@@ -77,6 +77,11 @@ config::Value get_mod_config_value(std::size_t mod_index, const std::string& opt
     return mod_context().get_mod_config_value(mod_index, option_id);
 }
 
+config::Value get_mod_config_value_by_id(const std::string& mod_id, const std::string& option_id) {
+    Lock lock(mods_mutex());
+    return mod_context().get_mod_config_value_by_id(mod_id, option_id);
+}
+
 std::string get_latest_game_mode() {
     Lock lock(mods_mutex());
     return mod_context().get_latest_game_mode();
@@ -109,7 +114,7 @@ std::vector<ModDetails> get_mod_details(const std::string& mod_game_id) {
 
 std::uint64_t num_game_modes(const std::string& mod_game_id, bool all) {
     Lock lock(mods_mutex());
-    return mod_context().num_game_modes(mod_game_id, all);
+    return mod_context().num_game_mode_mods(mod_game_id, all);
 }
 
 Version get_mod_version(std::size_t mod_index) {

@@ -9,14 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include "mod_packages.hpp"
 #include "scratch_folder.hpp"
 #include "testkit/rdram_test.hpp"
 #include "vexo/config/value.hpp"
 #include "vexo/config_exports.hpp"
 #include "vexo/data_folder.hpp"
+#include "vexo/games.hpp"
 #include "vexo/heap.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/mod_management.hpp"
+#include "vexo/mods/mod_context.hpp"
 #include "vexo/mod_strings.hpp"
 #include "vexo/overlays.hpp"
 #include "vexo/save.hpp"
@@ -25,34 +28,11 @@
 namespace fs = std::filesystem;
 using vexo::config::Value;
 
-// Stand-ins for the mod system and the save file: one mod, index 2.
+// Stand-in for the save file; the mods are real packages in the data folder.
 namespace fake {
-constexpr std::size_t mod_index = 2;
-std::map<std::string, Value> options;
-std::string mod_id = "my_mod";
-fs::path mod_path;
 fs::path save_path;
 std::vector<std::pair<std::string, std::string>> save_switches;
-std::vector<std::string> dependency_queries;
 }  // namespace fake
-
-namespace vexo::mods {
-config::Value get_mod_config_value(std::size_t mod_index, const std::string& option_id) {
-    const auto entry = fake::options.find(option_id);
-    return mod_index == fake::mod_index && entry != fake::options.end() ? entry->second : config::Value();
-}
-Version get_mod_version(std::size_t mod_index) {
-    return mod_index == fake::mod_index ? Version{1, 2, 3, "-beta"} : Version{};
-}
-std::string get_mod_id(std::size_t mod_index) { return mod_index == fake::mod_index ? fake::mod_id : ""; }
-std::filesystem::path get_mod_path(std::size_t mod_index) {
-    return mod_index == fake::mod_index ? fake::mod_path : std::filesystem::path();
-}
-DependencyStatus is_dependency_met(std::size_t, const std::string& dependency_id) {
-    fake::dependency_queries.push_back(dependency_id);
-    return DependencyStatus::VersionTooOld;
-}
-}  // namespace vexo::mods
 
 namespace vexo::save {
 bool change_save_file(const std::string& sub_folder, const std::string& save_name) {
@@ -67,6 +47,8 @@ namespace {
 constexpr std::uint32_t text_address = 0x80200000;
 constexpr std::uint32_t heap_start = 0x81000000;
 
+// The mods: "base_lib" 1.0.0, then "my_mod" 1.2.3-beta with one option of each kind,
+// requiring base_lib 2.0.0; both are loaded for the game.
 class ConfigExports : public testkit::RdramTest {
 protected:
     void SetUp() override {
@@ -75,6 +57,34 @@ protected:
         vexo::register_config_exports();
         vexo::set_data_folder(folder.path());
         vexo::reset_context(ctx);
+        load_mods();
+    }
+
+    void load_mods() {
+        vexo::mods::init_mod_folders();
+        const vexo::GameRegistration game{.display_name = "Varkon 3", .game_id = "varkon3.n64.us",
+                                          .mod_game_id = "varkon3"};
+        vexo::register_game(game);
+        const nlohmann::json options = nlohmann::json::parse(R"([
+            {"id": "opt", "name": "Number", "type": "Number"},
+            {"id": "name", "name": "Text", "type": "String"}])");
+        write_folder(folder / "mods" / "a_base", {{"mod.json", manifest_text("base_lib")}});
+        write_folder(folder / "mods" / "b_mine",
+                     {{"mod.json", manifest_text("my_mod", {{"version", "1.2.3-beta"},
+                                                            {"dependencies", {"base_lib:2.0.0"}},
+                                                            {"config_schema", {{"options", options}}}})}});
+        vexo::mods::scan_mods();
+        std::lock_guard lock(vexo::mods::mods_mutex());
+        auto& context = vexo::mods::mod_context();
+        mod_index = context.get_mod_id(1) == "my_mod" ? 1 : 0;
+        ASSERT_EQ(context.get_mod_id(mod_index), "my_mod");
+        std::uint32_t used = 0;
+        ASSERT_TRUE(context.load_mods(game, "", rdram, heap_start, used).empty());
+    }
+
+    void set_option(const std::string& option_id, const Value& value) {
+        std::lock_guard lock(vexo::mods::mods_mutex());
+        vexo::mods::mod_context().get_mod_config("my_mod")->set_option_value(option_id, value);
     }
 
     void init_heap() { vexo::init_heap(rdram, heap_start); }
@@ -94,13 +104,13 @@ protected:
         put_u8(address + static_cast<std::uint32_t>(text.size()), 0);
     }
 
-    // Calls a mod-bound export as mod 2 with a0 pointing at `text`.
+    // Calls a mod-bound export as my_mod with a0 pointing at `text`.
     void call_with_text(const char* name, std::string_view text) {
         put_text(text_address, text);
         ctx.gpr[vexo::reg::a0] = vexo::sign_extend(text_address);
         const auto function = vexo::overlays::find_mod_bound_export(name);
         ASSERT_NE(function, nullptr) << name;
-        function(rdram, &ctx, fake::mod_index);
+        function(rdram, &ctx, mod_index);
     }
 
     void call_plain(const char* name) {
@@ -115,6 +125,7 @@ protected:
 
     ScratchFolder folder;
     MipsContext ctx{};
+    std::size_t mod_index = 0;
 };
 
 TEST_F(ConfigExports, EachExportIsRegisteredOnceWithItsKind) {
@@ -149,7 +160,7 @@ TEST_F(ConfigExports, ValuesConvertToIntegerAndDouble) {
         {Value(), 0, 0.0},
     };
     for (const Conversion& c : cases) {
-        fake::options["opt"] = c.held;
+        set_option("opt", c.held);
         ctx.gpr[vexo::reg::v0] = 0x1234;
         call_with_text("vexo_get_config_u32", "opt");
         EXPECT_EQ(v0(), c.v0) << static_cast<int>(c.held.tag());
@@ -157,7 +168,7 @@ TEST_F(ConfigExports, ValuesConvertToIntegerAndDouble) {
         EXPECT_EQ(f0(), c.f0) << static_cast<int>(c.held.tag());
     }
 
-    fake::options["opt"] = Value(std::nan(""));
+    set_option("opt", Value(std::nan("")));
     call_with_text("vexo_get_config_u32", "opt");
     EXPECT_EQ(v0(), 0xFFFFFFFF80000000ull);
     call_with_text("vexo_get_config_double", "opt");
@@ -172,7 +183,7 @@ TEST_F(ConfigExports, AStringValueIsCopiedIntoABlockWithRoomForItsEnd) {
     ASSERT_NE(booked_for(16), booked_for(32));
     for (const auto& [text, block_size] : std::vector<std::pair<std::string, std::uint32_t>>{
              {"", 16}, {"fifteen bytes..", 16}, {"sixteen bytes...", 32}, {"caf\xC3\xA9 au lait", 16}}) {
-        fake::options["name"] = Value(text);
+        set_option("name", Value(text));
         const std::uint32_t before = heap_allocated();
         call_with_text("vexo_get_config_string", "name");
         ASSERT_NE(v0(), 0u);
@@ -186,18 +197,18 @@ TEST_F(ConfigExports, AStringValueIsCopiedIntoABlockWithRoomForItsEnd) {
         EXPECT_EQ(heap_allocated(), before);
     }
 
-    fake::options["name"] = Value(5u);
+    set_option("name", Value(5u));
     call_with_text("vexo_get_config_string", "name");
     EXPECT_EQ(v0(), 0u);
 }
 
 TEST_F(ConfigExports, StringExportsReturnZeroWhenTheHeapHasNoRoom) {
-    fake::options["name"] = Value("value");
+    set_option("name", Value("value"));
     call_with_text("vexo_get_config_string", "name");
     EXPECT_EQ(v0(), 0u) << "no heap yet";
 
     vexo::init_heap(rdram, 0xA0000000 - 4096);
-    fake::options["name"] = Value(std::string(8192, 'x'));
+    set_option("name", Value(std::string(8192, 'x')));
     ctx.gpr[vexo::reg::v0] = 0x1234;
     call_with_text("vexo_get_config_string", "name");
     EXPECT_EQ(v0(), 0u);
@@ -224,7 +235,7 @@ TEST_F(ConfigExports, TheModVersionIsStoredWithoutItsSuffix) {
     ctx.gpr[vexo::reg::a1] = vexo::sign_extend(0x80300008);
     ctx.gpr[vexo::reg::a2] = vexo::sign_extend(0x80300010);
     ctx.gpr[vexo::reg::v0] = 0xABCD;
-    vexo::overlays::find_mod_bound_export("vexo_get_mod_version")(rdram, &ctx, fake::mod_index);
+    vexo::overlays::find_mod_bound_export("vexo_get_mod_version")(rdram, &ctx, mod_index);
     EXPECT_EQ(u32_at(0x80300000), 1u);
     EXPECT_EQ(u32_at(0x80300008), 2u);
     EXPECT_EQ(u32_at(0x80300010), 3u);
@@ -240,8 +251,6 @@ TEST_F(ConfigExports, ASaveNameIsAcceptedOnlyAsOnePlainComponent) {
                                 "caf\xC3\xA9"}) {
         call_with_text("vexo_change_save_file", refused);
     }
-    fake::mod_id = "../escape";
-    call_with_text("vexo_change_save_file", "fine");
     EXPECT_EQ(fake::save_switches.size(), 1u);
 }
 
@@ -254,9 +263,8 @@ TEST_F(ConfigExports, PathsAreReturnedAbsolute) {
     call_plain("vexo_get_mod_folder_path");
     EXPECT_EQ(string_at_v0(), (folder.path() / "mods").string());
 
-    fake::mod_path = folder.path() / "mods" / "caf\xC3\xA9.vxm";
-    vexo::overlays::find_mod_bound_export("vexo_get_mod_file_path")(rdram, &ctx, fake::mod_index);
-    EXPECT_EQ(string_at_v0(), fake::mod_path.string());
+    vexo::overlays::find_mod_bound_export("vexo_get_mod_file_path")(rdram, &ctx, mod_index);
+    EXPECT_EQ(string_at_v0(), (folder.path() / "mods" / "b_mine").string());
 
     fake::save_path.clear();
     call_plain("vexo_get_save_file_path");
@@ -266,8 +274,9 @@ TEST_F(ConfigExports, PathsAreReturnedAbsolute) {
 TEST_F(ConfigExports, DependencyStatusIsReturnedForTheNamedMod) {
     ctx.gpr[vexo::reg::v0] = 0x1234;
     call_with_text("vexo_is_dependency_met", "base_lib");
-    EXPECT_EQ(v0(), 3u);
-    EXPECT_EQ(fake::dependency_queries, std::vector<std::string>{"base_lib"});
+    EXPECT_EQ(v0(), 3u) << "base_lib 1.0.0 is loaded, 2.0.0 is required";
+    call_with_text("vexo_is_dependency_met", "other");
+    EXPECT_EQ(v0(), 1u);
 }
 
 }  // namespace

@@ -114,12 +114,12 @@ TEST(ModLoadErrorText, ListsEveryFailedModWithItsTextAndDetails) {
     using vexo::mods::ModLoadError;
     const std::vector<vexo::mods::ModLoadErrorEntry> errors = {
         {"varkon3", ModLoadError::InvalidGame, ""},
-        {"horde", static_cast<ModLoadError>(5), "mod_syms.bin:bad symbol"},
+        {"horde", ModLoadError::CodeLoadFailed, "mod_syms.bin:bad symbol"},
     };
     EXPECT_EQ(vexo::describe_mod_load_errors(errors),
               "Error loading mods:\n\n"
               "varkon3: Invalid game\n"
-              "horde: Unknown mod loading error 5 (mod_syms.bin:bad symbol)\n");
+              "horde: Failed to load mod code (mod_syms.bin:bad symbol)\n");
 }
 
 }  // namespace

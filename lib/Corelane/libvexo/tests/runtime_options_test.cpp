@@ -91,9 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GameModeList, ListsOnlyCustomGameModesAndMarksInactiveOnes) {
     const std::vector<vexo::mods::ModDetails> details = {
-        {"horde", "Horde Mode", true},
-        {"textures", "Texture Pack", false},
-        {"speedrun", "Speedrun", true},
+        {.mod_id = "horde", .display_name = "Horde Mode", .custom_gamemode = true},
+        {.mod_id = "textures", .display_name = "Texture Pack", .custom_gamemode = false},
+        {.mod_id = "speedrun", .display_name = "Speedrun", .custom_gamemode = true},
     };
     testing::internal::CaptureStderr();
     vexo::print_game_mode_list(details);

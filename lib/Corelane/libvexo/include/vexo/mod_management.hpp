@@ -39,7 +39,8 @@ std::mutex& mods_mutex();
 // "mods.json" and the configuration folder.
 void init_mod_folders();
 // Opens the mods in the mods folder, prints one line per mod that failed to open, then
-// applies the saved mod list.
+// applies the saved mod list. Refused (with a message) while mods are loaded for a
+// running game, as is closing them.
 void scan_mods();
 void close_mods();
 std::filesystem::path get_mods_folder();
@@ -67,12 +68,14 @@ const config::Schema& get_mod_config_schema(const std::string& mod_id);
 config::Config* get_mod_config(const std::string& mod_id);
 const std::vector<std::uint8_t>& get_mod_thumbnail(const std::string& mod_id);
 config::Value get_mod_config_value(std::size_t mod_index, const std::string& option_id);
+config::Value get_mod_config_value_by_id(const std::string& mod_id, const std::string& option_id);
 std::string get_latest_game_mode();
 std::string get_mod_id_from_filename(const std::filesystem::path& filename);
 std::filesystem::path get_mod_path_by_id(const std::string& mod_id);
 std::uint64_t get_mod_order_index(const std::string& mod_id);
 std::optional<ModDetails> get_details_for_mod(const std::string& mod_id);
 std::vector<ModDetails> get_mod_details(const std::string& mod_game_id);
+// Game-mode mods of the game: all of them, or only the active ones.
 std::uint64_t num_game_modes(const std::string& mod_game_id, bool all);
 Version get_mod_version(std::size_t mod_index);
 std::string get_mod_id(std::size_t mod_index);
