@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace game::sound_request_list {
+namespace game::snd_request_list {
 
 // Offsets from the list record (sound manager + 0x138).
 inline constexpr std::uint32_t manager = 0x000;      // game address of the sound manager
@@ -38,4 +38,4 @@ inline constexpr std::int32_t expiry_frames = 16;
 
 }  // namespace waiting
 
-}  // namespace game::sound_request_list
+}  // namespace game::snd_request_list

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace game::sound_list {
+namespace game::snd_list {
 
 // The game's one sound list and its node array.
 inline constexpr std::uint32_t game_list = 0x80138A80;
@@ -29,4 +29,4 @@ inline constexpr std::uint32_t size = 0x20;
 
 }  // namespace node
 
-}  // namespace game::sound_list
+}  // namespace game::snd_list
