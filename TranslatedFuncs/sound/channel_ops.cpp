@@ -12,8 +12,8 @@ namespace game::snd {
 
 namespace {
 
-using C = snd_channel;
-using M = snd_manager;
+namespace C = snd_channel;
+namespace M = snd_manager;
 
 std::uint32_t player_of(std::uint32_t manager) { return manager + M::player; }
 

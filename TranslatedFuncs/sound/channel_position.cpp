@@ -13,8 +13,8 @@ namespace game {
 
 namespace {
 
-using C = snd_channel;
-using LR = snd_listener;
+namespace C = snd_channel;
+namespace LR = snd_listener;
 
 constexpr std::uint32_t pan_min_distance = 0x800F96C0;  // f32, squared and horizontal
 constexpr std::uint32_t pan_reference = 0x800F96C4;     // f32

@@ -14,8 +14,8 @@ namespace game {
 
 namespace {
 
-using C = snd_channel;
-using T = snd_channel_table;
+namespace C = snd_channel;
+namespace T = snd_channel_table;
 
 constexpr std::int32_t channels_only = 16;
 constexpr std::int32_t with_waiting_slot = 17;

@@ -16,10 +16,10 @@ namespace game {
 
 namespace {
 
-using C = snd_channel;
-using E = snd_envelope;
-using M = snd_manager;
-using L = snd_layer;
+namespace C = snd_channel;
+namespace E = snd_envelope;
+namespace M = snd_manager;
+namespace L = snd_layer;
 
 constexpr std::uint32_t pitch_raise = 0x800F96D0;        // f64
 constexpr std::uint32_t pitch_drop = 0x800F96D8;         // f64

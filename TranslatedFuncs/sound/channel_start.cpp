@@ -14,9 +14,9 @@ namespace game {
 
 namespace {
 
-using C = snd_channel;
-using M = snd_manager;
-using L = snd_layer;
+namespace C = snd_channel;
+namespace M = snd_manager;
+namespace L = snd_layer;
 
 constexpr std::uint32_t priority_scale = 0x800F97B0;       // f64
 constexpr std::uint32_t unsigned_threshold = 0x800F97B8;   // f64

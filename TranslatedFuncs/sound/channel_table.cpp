@@ -15,8 +15,8 @@ namespace game {
 
 namespace {
 
-using C = snd_channel;
-using T = snd_channel_table;
+namespace C = snd_channel;
+namespace T = snd_channel_table;
 
 constexpr std::uint32_t reset_factor = 0x800F97C4;  // f32
 constexpr std::uint32_t curve_scale_in = 0x800F97C8;   // f32

@@ -16,9 +16,9 @@ namespace game {
 
 namespace {
 
-using C = snd_channel;
-using M = snd_manager;
-using LR = snd_listener;
+namespace C = snd_channel;
+namespace M = snd_manager;
+namespace LR = snd_listener;
 
 constexpr std::uint32_t view_list = 0x801647C0;
 constexpr std::uint32_t duck_blocked = 0x80124ECD;          // u8

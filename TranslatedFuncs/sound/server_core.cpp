@@ -15,7 +15,7 @@ namespace game {
 
 namespace {
 
-using M = snd_manager;
+namespace M = snd_manager;
 
 constexpr std::uint32_t option_output_mode = 0x801659B0;   // u8
 constexpr std::uint32_t option_music = 0x801659B1;         // u8
