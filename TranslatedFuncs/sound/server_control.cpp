@@ -15,7 +15,7 @@ namespace mgr = snd_manager;
 namespace ch = snd_channel;
 using snd_server::channel_table;
 using snd_server::request_list;
-using snd_server::SoundLock;
+using snd::SoundLock;
 using vexo::arg_u32;
 using vexo::load_s32;
 using vexo::store_u32;

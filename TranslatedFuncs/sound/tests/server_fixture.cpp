@@ -87,8 +87,11 @@ void ServerTest::put_definitions(const std::vector<Entry>& entries) {
 }
 
 std::uint32_t ServerTest::layer_address(std::uint32_t entry, std::uint32_t k) const {
-    return entry_addresses_.at(entry) + entry_header_size + scale_bounds_size + game::snd_definition::layer_records +
-           layer_stride * k;
+    return scale_bounds_address(entry) + scale_bounds_size + game::snd_definition::layer_records + layer_stride * k;
+}
+
+std::uint32_t ServerTest::scale_bounds_address(std::uint32_t entry) const {
+    return entry_addresses_.at(entry) + entry_header_size;
 }
 
 void ServerTest::log_calls(MipsFunction function, const std::string& name, unsigned arg_count, std::int32_t result) {
