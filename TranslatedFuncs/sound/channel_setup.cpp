@@ -189,7 +189,7 @@ void setup_pan(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t chan, std::u
     }
     put_s32(rdram, chan + C::pan_envelope_on, 0);
     if (vexo::load_s32(rdram, chan + C::non_positional) != 0) return;
-    if (abi::call(rdram, ctx, game::snd_output_mode, {}) == 0) return;
+    if (abi::call(rdram, ctx, game::snd_output_mode, {manager}) == 0) return;
     if (vexo::load_s32(rdram, chan + C::sound_id) < low_ids) {
         vexo::store_u16(rdram, chan + C::pan, static_cast<std::uint16_t>(vexo::load_s8(rdram, manager + M::request_pan)));
         return;
