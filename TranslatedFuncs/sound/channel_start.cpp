@@ -112,6 +112,37 @@ void fill_record(std::uint8_t* rdram, std::uint32_t manager, std::uint32_t chan,
     vexo::store_u32(rdram, chan + C::position_source, 0);
 }
 
+// Steps 3 on of the start, under the sound lock: chance, channel, allocation, record.
+// The channel record, or 0.
+std::uint32_t start_locked(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t table, std::uint32_t manager,
+                           std::uint32_t instrument, std::uint32_t rec, std::uint32_t entry, std::uint32_t handle) {
+    snd::SoundLock lock(rdram, ctx, manager);
+    const std::int8_t chance = vexo::load_s8(rdram, rec + L::chance);
+    if (chance != L::always) {
+        const auto drawn = static_cast<std::int32_t>(abi::call(rdram, ctx, game::math_rand_alt, {}));
+        if (abi::div_s32_unguarded(drawn, percent).remainder >= chance) return 0;
+    }
+    const std::int16_t number = vexo::load_s16(rdram, rec + L::sound_number);
+    const std::uint16_t curve_flags = vexo::load_u16(rdram, rec + L::curve_flags);
+    const auto i = static_cast<std::int32_t>(abi::call(
+        rdram, ctx, game::snd_chan_find_free,
+        {table, static_cast<std::uint32_t>(static_cast<std::int16_t>(entry)), static_cast<std::uint32_t>(number),
+         static_cast<std::uint32_t>(vexo::load_s8(rdram, rec + L::priority)), curve_flags & L::flag_mask}));
+    if (i == -1) return 0;
+    const std::uint32_t chan = snd::channel_at(table, i);
+    if (i == snd_channel_table::waiting_slot) {
+        put_s32(rdram, chan + C::play_handle, static_cast<std::int32_t>(handle));
+        vexo::store_u32(rdram, chan + C::serial, take_serial(rdram, manager));
+        put_s32(rdram, chan + C::busy, C::waiting_busy);
+    } else {
+        const std::uint32_t sound =
+            vexo::load_u32(rdram, instrument + instrument_sounds + 4 * static_cast<std::uint32_t>(number));
+        if (!allocate(rdram, ctx, manager, chan, i, sound, rec, handle)) return 0;
+    }
+    fill_record(rdram, manager, chan, rec, entry);
+    return chan;
+}
+
 }  // namespace
 
 // a0 table, a3 priority (s16); a1, a2 and the stack word are not read. v0 = the first
@@ -152,43 +183,11 @@ GAME_FUNCTION(snd_chan_start) {
     const std::uint32_t handle = vexo::arg_u32(ctx, 3);
     const std::uint32_t manager = vexo::load_u32(rdram, table + snd_channel_table::manager);
     const std::uint32_t instrument = vexo::load_u32(rdram, vexo::load_u32(rdram, manager + M::effects_bank) + bank_instrument);
-    const std::int16_t number = vexo::load_s16(rdram, rec + L::sound_number);
-    if (number >= vexo::load_s16(rdram, instrument + instrument_sound_count)) {
+    if (vexo::load_s16(rdram, rec + L::sound_number) >= vexo::load_s16(rdram, instrument + instrument_sound_count)) {
         vexo::return_s32(ctx, 0);
         return;
     }
-    snd::SoundLock lock(rdram, ctx, manager);
-    const std::int8_t chance = vexo::load_s8(rdram, rec + L::chance);
-    if (chance != L::always) {
-        const auto drawn = static_cast<std::int32_t>(abi::call(rdram, ctx, game::math_rand_alt, {}));
-        if (abi::div_s32_unguarded(drawn, percent).remainder >= chance) {
-            vexo::return_s32(ctx, 0);
-            return;
-        }
-    }
-    const std::uint16_t curve_flags = vexo::load_u16(rdram, rec + L::curve_flags);
-    const auto i = static_cast<std::int32_t>(abi::call(
-        rdram, ctx, game::snd_chan_find_free,
-        {table, static_cast<std::uint32_t>(static_cast<std::int16_t>(entry)), static_cast<std::uint32_t>(number),
-         static_cast<std::uint32_t>(vexo::load_s8(rdram, rec + L::priority)), curve_flags & L::flag_mask}));
-    if (i == -1) {
-        vexo::return_s32(ctx, 0);
-        return;
-    }
-    const std::uint32_t chan = snd::channel_at(table, i);
-    if (i == snd_channel_table::waiting_slot) {
-        put_s32(rdram, chan + C::play_handle, static_cast<std::int32_t>(handle));
-        vexo::store_u32(rdram, chan + C::serial, take_serial(rdram, manager));
-        put_s32(rdram, chan + C::busy, C::waiting_busy);
-    } else {
-        const std::uint32_t sound =
-            vexo::load_u32(rdram, instrument + instrument_sounds + 4 * static_cast<std::uint32_t>(number));
-        if (!allocate(rdram, ctx, manager, chan, i, sound, rec, handle)) {
-            vexo::return_s32(ctx, 0);
-            return;
-        }
-    }
-    fill_record(rdram, manager, chan, rec, entry);
+    const std::uint32_t chan = start_locked(rdram, ctx, table, manager, instrument, rec, entry, handle);
     vexo::return_s32(ctx, static_cast<std::int32_t>(chan));
 }
 

@@ -60,11 +60,12 @@ void ambient_step(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t manager) 
 
 }  // namespace
 
-// a0 manager: takes the sound lock, waiting while another thread holds it.
-GAME_FUNCTION(snd_lock) { queue_lock::take(rdram, ctx, vexo::arg_u32(ctx, 0) + M::lock); }
+// a0 manager: takes the sound lock, waiting while another thread holds it. The bodies of
+// the pair are shorter than the redirect the mod system writes over an entry.
+__attribute__((patchable_function_entry(16))) GAME_FUNCTION(snd_lock) { queue_lock::take(rdram, ctx, vexo::arg_u32(ctx, 0) + M::lock); }
 
 // a0 manager: returns the sound lock, handing it to one waiter.
-GAME_FUNCTION(snd_unlock) { queue_lock::release(rdram, ctx, vexo::arg_u32(ctx, 0) + M::lock); }
+__attribute__((patchable_function_entry(16))) GAME_FUNCTION(snd_unlock) { queue_lock::release(rdram, ctx, vexo::arg_u32(ctx, 0) + M::lock); }
 
 // a0 manager: the server's work of one audio frame.
 GAME_FUNCTION(snd_server_update) {

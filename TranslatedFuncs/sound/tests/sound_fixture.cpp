@@ -34,7 +34,7 @@ constexpr F32Constant f32_constants[] = {
     {0x800F97C0, 1.0f},  // initial doppler factor
     {0x800F96FC, 1.0f},  {0x800F9700, 0.5f},                  // gain and its factor
     {0x800F9704, 0.01f}, {0x800F9708, 1.0f}, {0x800F9718, 1.0f},  // random scale unit, none, non-positional
-    {0x800F96E8, 500.0f}, {0x800F96EC, 1000.0f}, {0x800F96F0, -1000.0f}, {0x800F96F4, 0.0f}, {0x800F96F8, 1.0f},
+    {0x800F96E8, 20.0f}, {0x800F96EC, 1000.0f}, {0x800F96F0, -1000.0f}, {0x800F96F4, 0.0f}, {0x800F96F8, 1.0f},
     {0x800F971C, 1.0e6f}, {0x800F9738, 1.0f}, {0x800F973C, 100.0f}, {0x800F9748, 1.0f},
     {0x800F96C0, 1.0f},  {0x800F96C4, 1.0f}, {0x800F96C8, pan_scale},
     {0x800F9758, 1.0f},  {0x800F975C, 1.0f}, {0x800F9770, 1.0f}, {0x800F9798, 1.5f}, {0x800F979C, 0.5f},
@@ -78,6 +78,9 @@ void ChannelTest::SetUp() {
     put_u8(scale_bounds, 100);
     put_u8(scale_bounds + 1, 100);
     set_up_manager();
+    fake(game::float_helper_1257, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0); });
+    fake(game::current_rec_field38, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0); });
+    place_listener(0.0f, 0.0f, 0.0f, 100.0f);
 }
 
 std::uint32_t ChannelTest::sound_state(std::int32_t slot) const {

@@ -2,7 +2,9 @@
 // Fixture for the channel tests: the server fixture's manager record with a real sound
 // player (its sound states and event queue on the manager's audio heap), an effects bank
 // of a few sounds, the channel table set up, the game constants the channel routines
-// read, a listener record, and helpers that build layers and start channels.
+// read, a listener at the origin (hearing range 100) that every listener search finds,
+// and helpers that build layers and start channels. The current record's words read as
+// 0 (full gain, no distance smoothing).
 
 #include <cstdint>
 
@@ -12,7 +14,7 @@ namespace sound_test {
 
 // Game constants the fixture writes, where tests compute with them.
 inline constexpr float curve_in = 0.5f;    // volume curve: entry 90 - i = trunc((i * 0.5)^5)
-inline constexpr float pan_scale = 64.0f;  // pan = trunc(s * 64 + 64)
+inline constexpr float pan_scale = 63.0f;  // pan = trunc(s * 63 + 63)
 inline constexpr double priority_scale = 2.0;
 
 class ChannelTest : public ServerTest {
@@ -53,6 +55,7 @@ protected:
     void put_vec3(std::uint32_t at, float x, float y, float z);
     // The listener at a position with a hearing range, facing along +z (identity matrix).
     void place_listener(float x, float y, float z, float range);
+    std::int32_t lock_count() const { return s32_at(m + mgr::lock + game::queue_lock::count); }
     void advance_frame() { put_u32(m + mgr::frame_counter, u32_at(m + mgr::frame_counter) + 1); }
 };
 
