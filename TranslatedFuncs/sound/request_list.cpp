@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "../core/queue_lock.hpp"
 #include "../support/abi.hpp"
+#include "channel_ops.hpp"
 #include "channel_records.hpp"
 #include "game/functions.hpp"
 #include "request_list_links.hpp"
@@ -99,7 +99,7 @@ bool start_on_channel(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t m, st
     store_s16(rdram, id_slot, id);
     if (id == -1) return false;
 
-    const std::uint32_t d = m + mgr::channel_table + snd_channel_table::records + ch::size * static_cast<std::uint32_t>(k);
+    const std::uint32_t d = snd::channel_at(m + mgr::channel_table, k);
     copy_record(rdram, rec, d);
     store_u32(rdram, d + ch::serial, load_u32(rdram, rec + rl::waiting::start_serial));
     store_s32(rdram, d + ch::busy, id);
@@ -157,7 +157,7 @@ GAME_FUNCTION(snd_reqlist_add) {
     const std::uint32_t setup_flags = vexo::stack_arg_u32(rdram, ctx, 0);
     const std::uint32_t m = manager_of(rdram, list);
 
-    queue_lock::Scope lock(rdram, ctx, m + mgr::lock);
+    snd::SoundLock lock(rdram, ctx, m);
     const std::uint32_t node = rl::take_free(rdram, list);
     if (node == 0) {
         vexo::return_s32(ctx, -1);
@@ -181,7 +181,7 @@ GAME_FUNCTION(snd_reqlist_update) {
     const std::uint32_t m = manager_of(rdram, list);
     const std::uint32_t table = m + mgr::channel_table;
 
-    queue_lock::Scope lock(rdram, ctx, m + mgr::lock);
+    snd::SoundLock lock(rdram, ctx, m);
     for (std::uint32_t n = rl::first_active(rdram, list); n != rl::active_end(list);) {
         const std::uint32_t next = rl::next_of(rdram, n);
         const std::uint32_t rec = rl::record_of(n);
@@ -220,7 +220,7 @@ GAME_FUNCTION(snd_reqlist_park_slot) {
     const std::uint32_t serial = vexo::arg_u32(ctx, 2);
     const std::uint32_t position = vexo::arg_u32(ctx, 3);
     const std::uint32_t m = manager_of(rdram, list);
-    const std::uint32_t ps = m + mgr::channel_table + snd_channel_table::records + ch::size * slot;
+    const std::uint32_t ps = snd::channel_at(m + mgr::channel_table, static_cast<std::int32_t>(slot));
     if (load_u32(rdram, ps + ch::stop_request) != 0) return;
 
     const std::uint32_t node = rl::take_free(rdram, list);

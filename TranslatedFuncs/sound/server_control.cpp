@@ -15,7 +15,7 @@ namespace mgr = snd_manager;
 namespace ch = snd_channel;
 using snd_server::channel_table;
 using snd_server::request_list;
-using snd_server::SoundLock;
+using snd::SoundLock;
 using vexo::arg_u32;
 using vexo::load_s32;
 using vexo::store_u32;
@@ -41,6 +41,20 @@ void stop_record(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t m, std::ui
     if (vexo::load_s16(rdram, m + mgr::sound_ids + 2 * i) != -1) abi::call(rdram, ctx, snd_chan_stop_index, {channel_table(m), i});
 }
 
+// The stops by a matching rule: with the lock held, the channel walk `channels`, then the
+// request-list drop `queued`, each given a1 and a2 of the call, then `also`.
+template <typename Also = void (*)()>
+void stop_everywhere(std::uint8_t* rdram, MipsContext* ctx, MipsFunction channels, MipsFunction queued,
+                     Also also = [] {}) {
+    const std::uint32_t m = arg_u32(ctx, 0);
+    const std::uint32_t a1 = arg_u32(ctx, 1);
+    const std::uint32_t a2 = arg_u32(ctx, 2);
+    SoundLock lock(rdram, ctx, m);
+    abi::call(rdram, ctx, channels, {channel_table(m), a1, a2});
+    abi::call(rdram, ctx, queued, {request_list(m), a1, a2});
+    also();
+}
+
 }  // namespace
 
 // a0 manager, a1 play handle: stops the handle's channels and drops its queued starts;
@@ -64,38 +78,19 @@ GAME_FUNCTION(snd_server_stop_handle) {
 }
 
 // a0 manager, a1 sound id.
-GAME_FUNCTION(snd_server_stop_id) {
-    const std::uint32_t m = arg_u32(ctx, 0);
-    SoundLock lock(rdram, ctx, m);
-    abi::call(rdram, ctx, snd_chan_stop_id, {channel_table(m), arg_u32(ctx, 1)});
-    abi::call(rdram, ctx, snd_reqlist_drop_id, {request_list(m), arg_u32(ctx, 1)});
-}
+GAME_FUNCTION(snd_server_stop_id) { stop_everywhere(rdram, ctx, snd_chan_stop_id, snd_reqlist_drop_id); }
 
 // a0 manager, a1 owner tag, a2 selector (-1 all).
-GAME_FUNCTION(snd_server_stop_owner) {
-    const std::uint32_t m = arg_u32(ctx, 0);
-    SoundLock lock(rdram, ctx, m);
-    abi::call(rdram, ctx, snd_chan_stop_owner, {channel_table(m), arg_u32(ctx, 1), arg_u32(ctx, 2)});
-    abi::call(rdram, ctx, snd_reqlist_drop_owner, {request_list(m), arg_u32(ctx, 1), arg_u32(ctx, 2)});
-}
+GAME_FUNCTION(snd_server_stop_owner) { stop_everywhere(rdram, ctx, snd_chan_stop_owner, snd_reqlist_drop_owner); }
 
 // a0 manager, a1 flag mask.
-GAME_FUNCTION(snd_server_stop_flags) {
-    const std::uint32_t m = arg_u32(ctx, 0);
-    SoundLock lock(rdram, ctx, m);
-    abi::call(rdram, ctx, snd_chan_stop_flags, {channel_table(m), arg_u32(ctx, 1)});
-    abi::call(rdram, ctx, snd_reqlist_drop_flags, {request_list(m), arg_u32(ctx, 1)});
-}
+GAME_FUNCTION(snd_server_stop_flags) { stop_everywhere(rdram, ctx, snd_chan_stop_flags, snd_reqlist_drop_flags); }
 
 // a0 manager, a1 sound id to keep (-1 none): stops every other sound and the stream.
 GAME_FUNCTION(snd_server_stop_all_except) {
     const std::uint32_t m = arg_u32(ctx, 0);
-    {
-        SoundLock lock(rdram, ctx, m);
-        abi::call(rdram, ctx, snd_chan_stop_all_except, {channel_table(m), arg_u32(ctx, 1)});
-        abi::call(rdram, ctx, snd_reqlist_drop_except_id, {request_list(m), arg_u32(ctx, 1)});
-        store_u32(rdram, m + mgr::fx_offset, 0);
-    }
+    stop_everywhere(rdram, ctx, snd_chan_stop_all_except, snd_reqlist_drop_except_id,
+                    [&] { store_u32(rdram, m + mgr::fx_offset, 0); });
     abi::call(rdram, ctx, snd_stream_stop, {m + mgr::stream});
 }
 

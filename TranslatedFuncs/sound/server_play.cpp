@@ -2,10 +2,10 @@
 // weight), and each layer of the entry starts on a channel at once or waits in the request
 // list for its delay; a started channel then gets its parameters and is played.
 
-#include "../math/float_call.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "server_records.hpp"
+#include "sound_calls.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/native_args.hpp"
 
@@ -64,7 +64,7 @@ void set_current_entry(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t m, s
 }
 
 std::uint32_t next_handle(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t m) {
-    snd_server::SoundLock lock(rdram, ctx, m);
+    snd::SoundLock lock(rdram, ctx, m);
     const std::uint32_t handle = load_u32(rdram, m + mgr::handle_counter) + 1;
     store_u32(rdram, m + mgr::handle_counter, handle);
     return handle;
@@ -141,7 +141,7 @@ GAME_FUNCTION(snd_server_main) {
             return;
         }
         index = snd_server::group_pick(rdram, ctx, m, id, load_s16(rdram, m + mgr::last_pick_enable) != 0);
-        const float pan = math::call_f32(rdram, ctx, math_rand_b, vexo::load_f32(rdram, pan_range));
+        const float pan = snd::rand_below(rdram, ctx, vexo::load_f32(rdram, pan_range));
         vexo::store_u8(rdram, m + mgr::request_pan, static_cast<std::uint8_t>(abi::truncate_to_s32(pan)));
     } else {
         index = snd_server::group_pick(rdram, ctx, m, id, false);
@@ -254,7 +254,7 @@ GAME_FUNCTION(snd_server_start_layer) {
     abi::call(rdram, ctx, snd_chan_set_sound_id, {chan, current_id(rdram, m)});
     abi::call(rdram, ctx, snd_chan_setup, {chan, layer, setup_flags});
     {
-        snd_server::SoundLock lock(rdram, ctx, m);
+        snd::SoundLock lock(rdram, ctx, m);
         abi::call(rdram, ctx, snd_server_start_channel, {m, load_u32(rdram, chan + ch::serial), 0, position});
     }
     vexo::return_s32(ctx, 0);

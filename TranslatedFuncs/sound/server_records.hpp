@@ -1,10 +1,10 @@
 #pragma once
 // Small views of the sound manager record shared by the server's play and control
-// functions: its channel records, the sound lock and the group lookup.
+// functions: its channel records and the group lookup.
 
 #include <cstdint>
 
-#include "../core/queue_lock.hpp"
+#include "channel_ops.hpp"
 #include "channel_records.hpp"
 #include "sound_manager_records.hpp"
 #include "vexo/memory.hpp"
@@ -23,14 +23,8 @@ inline std::uint32_t request_list(std::uint32_t m) { return m + snd_manager::req
 
 // Channel record i (0 .. 16) of the manager's table.
 inline std::uint32_t channel(std::uint32_t m, std::uint32_t i) {
-    return channel_table(m) + snd_channel_table::records + snd_channel::size * i;
+    return snd::channel_at(channel_table(m), static_cast<std::int32_t>(i));
 }
-
-// The manager's sound lock, held for the life of a C++ scope.
-class SoundLock : public queue_lock::Scope {
-public:
-    SoundLock(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t m) : Scope(rdram, ctx, m + snd_manager::lock) {}
-};
 
 // Number of channel records 0 .. 16 whose s32 field at `field` equals `value`.
 inline std::int32_t count_records(const std::uint8_t* rdram, std::uint32_t m, std::uint32_t field, std::uint32_t value) {

@@ -9,6 +9,8 @@ namespace {
 constexpr std::uint32_t entry_header_size = 0x10;  // count, two offsets and the end offset
 constexpr std::uint32_t scale_bounds_size = 4;
 constexpr std::uint32_t layer_size = 22;
+// Both bounds of an entry's random volume scale, in the scale's hundredths.
+constexpr std::uint8_t full_scale = 100;
 
 }  // namespace
 
@@ -60,6 +62,8 @@ void ServerTest::put_definitions(const std::vector<Entry>& entries) {
         put_u32(entry + 4, entry_header_size);
         put_u32(entry + 8, layers - entry);
         put_u32(entry + 12, end - entry);
+        put_u8(entry + entry_header_size, full_scale);
+        put_u8(entry + entry_header_size + 1, full_scale);
         put_u32(layers + game::snd_definition::layer_stride, layer_stride);
         put_u32(layers + game::snd_definition::layer_count, static_cast<std::uint32_t>(e.layers.size()));
         for (std::uint32_t k = 0; k < e.layers.size(); ++k) {
@@ -87,8 +91,11 @@ void ServerTest::put_definitions(const std::vector<Entry>& entries) {
 }
 
 std::uint32_t ServerTest::layer_address(std::uint32_t entry, std::uint32_t k) const {
-    return entry_addresses_.at(entry) + entry_header_size + scale_bounds_size + game::snd_definition::layer_records +
-           layer_stride * k;
+    return scale_bounds_address(entry) + scale_bounds_size + game::snd_definition::layer_records + layer_stride * k;
+}
+
+std::uint32_t ServerTest::scale_bounds_address(std::uint32_t entry) const {
+    return entry_addresses_.at(entry) + entry_header_size;
 }
 
 void ServerTest::log_calls(MipsFunction function, const std::string& name, unsigned arg_count, std::int32_t result) {

@@ -62,6 +62,8 @@ protected:
     void put_definitions(const std::vector<Entry>& entries);
     // Address of layer k of entry i as laid out by put_definitions.
     std::uint32_t layer_address(std::uint32_t entry, std::uint32_t k) const;
+    // Address of entry i's two bounds of the random volume scale.
+    std::uint32_t scale_bounds_address(std::uint32_t entry) const;
 
     static std::uint32_t channel(std::uint32_t i) { return table + game::snd_channel_table::records + ch::size * i; }
     static std::uint32_t word(std::int32_t value) { return static_cast<std::uint32_t>(value); }
