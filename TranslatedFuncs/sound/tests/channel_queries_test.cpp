@@ -73,7 +73,9 @@ TEST_P(StopWalkTest, StopsExactlyTheMatchingRecords) {
     call(c.walk, {table, c.a1, c.a2});
     EXPECT_EQ(stopped(), c.stopped);
     for (std::uint32_t i : c.stopped) {
-        if (i != 16) EXPECT_EQ(s32_at(channel(i) + ch::play_handle), -1) << i;
+        if (i != 16) {
+            EXPECT_EQ(s32_at(channel(i) + ch::play_handle), -1) << i;
+        }
     }
 }
 
