@@ -6,6 +6,9 @@
 
 namespace game::snd_listener {
 
+// The scene's view list the listener is searched in.
+inline constexpr std::uint32_t view_list = 0x801647C0;
+
 // The scene's view record that the sound server hears from.
 inline constexpr std::uint32_t position = 0x128;       // f32[3]
 inline constexpr std::uint32_t orientation = 0x160;    // 4x4 f32, world offset to listener space

@@ -22,10 +22,6 @@ std::int16_t sound_of(const std::uint8_t* rdram, std::uint32_t manager, std::uin
     return vexo::load_s16(rdram, manager + M::sound_ids + 2 * index);
 }
 
-void put_s32(std::uint8_t* rdram, std::uint32_t at, std::int32_t value) {
-    vexo::store_u32(rdram, at, static_cast<std::uint32_t>(value));
-}
-
 std::uint32_t sign_extended(std::int16_t value) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(value)); }
 
 bool has_player_sound(const std::uint8_t* rdram, std::uint32_t chan) {
@@ -36,6 +32,14 @@ bool has_player_sound(const std::uint8_t* rdram, std::uint32_t chan) {
 }  // namespace
 
 std::uint32_t manager_of(const std::uint8_t* rdram, std::uint32_t chan) { return vexo::load_u32(rdram, chan + C::manager); }
+
+void store_s32(std::uint8_t* rdram, std::uint32_t at, std::int32_t value) {
+    vexo::store_u32(rdram, at, static_cast<std::uint32_t>(value));
+}
+
+void copy_position(std::uint8_t* rdram, std::uint32_t to, std::uint32_t from) {
+    for (std::uint32_t k = 0; k < 12; k += 4) vexo::store_u32(rdram, to + k, vexo::load_u32(rdram, from + k));
+}
 
 bool walk_skips(const std::uint8_t* rdram, std::uint32_t manager, std::uint32_t chan, std::int32_t index) {
     return vexo::load_s32(rdram, chan + C::busy) == C::free || index == vexo::load_s16(rdram, manager + M::pending_channel);
@@ -56,7 +60,7 @@ void play_target(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t manager) {
 }
 
 void stop_sequence(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t chan) {
-    put_s32(rdram, chan + C::stop_request, 1);
+    store_s32(rdram, chan + C::stop_request, 1);
     vexo::store_u32(rdram, chan + C::position_source, 0);
     const std::uint32_t manager = manager_of(rdram, chan);
     if (vexo::load_u32(rdram, chan + C::start_frame) == vexo::load_u32(rdram, manager + M::frame_counter)) return;
@@ -65,7 +69,7 @@ void stop_sequence(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t chan) {
     if (has_player_sound(rdram, chan) && selected_state(rdram, ctx, chan) != 0) {
         abi::call(rdram, ctx, game::alSndpStop, {player_of(manager)});
     }
-    put_s32(rdram, chan + C::play_handle, -1);
+    store_s32(rdram, chan + C::play_handle, -1);
 }
 
 void release_sequence(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t chan) {
@@ -74,11 +78,11 @@ void release_sequence(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t chan)
     const auto index = static_cast<std::uint32_t>(vexo::load_s32(rdram, chan + C::index));
     vexo::store_u16(rdram, manager + M::sound_ids + 2 * index, 0xFFFF);
     vexo::store_u16(rdram, chan + C::priority, 0);
-    put_s32(rdram, chan + C::serial, C::free);
-    put_s32(rdram, chan + C::busy, C::free);
-    put_s32(rdram, chan + C::sound_id, -1);
+    store_s32(rdram, chan + C::serial, C::free);
+    store_s32(rdram, chan + C::busy, C::free);
+    store_s32(rdram, chan + C::sound_id, -1);
     vexo::store_u16(rdram, chan + C::sound_number, 0xFFFF);
-    put_s32(rdram, chan + C::owner, -1);
+    store_s32(rdram, chan + C::owner, -1);
 }
 
 void send_volume(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t chan, std::int32_t volume) {

@@ -18,6 +18,10 @@ inline std::uint32_t channel_at(std::uint32_t table, std::int32_t index) {
 
 std::uint32_t manager_of(const std::uint8_t* rdram, std::uint32_t chan);
 
+void store_s32(std::uint8_t* rdram, std::uint32_t at, std::int32_t value);
+// Copies the three floats of a position.
+void copy_position(std::uint8_t* rdram, std::uint32_t to, std::uint32_t from);
+
 // True when a walk over the table passes record `index` by: a free record, or the one
 // whose start is being set up (read anew each time).
 bool walk_skips(const std::uint8_t* rdram, std::uint32_t manager, std::uint32_t chan, std::int32_t index);

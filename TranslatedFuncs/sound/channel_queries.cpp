@@ -130,7 +130,7 @@ GAME_FUNCTION(snd_chan_move_owner) {
     for (std::int32_t i = 0; i < with_waiting_slot; ++i) {
         const std::uint32_t chan = snd::channel_at(table, i);
         if (s32_of(rdram, chan, C::sound_id) != id || s32_of(rdram, chan, C::owner) != owner) continue;
-        for (std::uint32_t k = 0; k < 12; k += 4) vexo::store_u32(rdram, chan + C::position + k, vexo::load_u32(rdram, to + k));
+        snd::copy_position(rdram, chan + C::position, to);
         vexo::store_u32(rdram, chan + C::position_source, 0);
         moved = 1;
     }

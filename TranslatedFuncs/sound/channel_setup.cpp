@@ -42,10 +42,6 @@ constexpr std::uint32_t lower_pitch = 0x80;
 
 constexpr std::int32_t low_ids = 256;  // ids below take the request's pan
 
-void put_s32(std::uint8_t* rdram, std::uint32_t at, std::int32_t value) {
-    vexo::store_u32(rdram, at, static_cast<std::uint32_t>(value));
-}
-
 // Copies envelope entry k of the table the accessor finds into the channel, byte by byte:
 // the tables' entries need not be aligned.
 void copy_entry(std::uint8_t* rdram, MipsContext* ctx, MipsFunction accessor, std::uint32_t manager, std::int16_t k,
@@ -59,7 +55,8 @@ void put_half(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t at, float val
     vexo::store_u16(rdram, at, snd::upper_half(rdram, ctx, value));
 }
 
-float envelope_step(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t entry, float start, float target) {
+// The per-frame step from start to target over the entry's duration; 0 without duration.
+float envelope_rate(const std::uint8_t* rdram, std::uint32_t entry, float start, float target) {
     const std::int16_t duration = vexo::load_s16(rdram, entry + E::duration);
     return duration == 0 ? 0.0f : (start - target) / static_cast<float>(duration);
 }
@@ -103,7 +100,7 @@ void setup_pitch(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t chan, std:
         vexo::store_f32(rdram, chan + C::pitch_ratio, snd::half(rdram, ctx, entry));
         const float start = limit_pitch(rdram, snd::half(rdram, ctx, entry + E::start) + offset);
         const float target = limit_pitch(rdram, snd::half(rdram, ctx, entry + E::target));
-        vexo::store_f32(rdram, chan + C::pitch_step, envelope_step(rdram, ctx, entry, start, target));
+        vexo::store_f32(rdram, chan + C::pitch_step, envelope_rate(rdram, entry, start, target));
         vexo::store_f32(rdram, chan + C::pitch_level, snd::half(rdram, ctx, entry + E::start));
     }
     const float x = (snd::half(rdram, ctx, entry) + vexo::load_f32(rdram, pitch_lookup_offset)) *
@@ -156,18 +153,18 @@ void setup_volume(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t chan, std
     const auto curve_volume = static_cast<float>(vexo::load_s16(rdram, curve_at));
     if (!(layer_flags & C::flag_volume_envelope)) {
         const std::int32_t w = abi::truncate_to_s32(curve_volume * scale);
-        put_s32(rdram, chan + C::volume, w);
-        put_s32(rdram, chan + C::base_volume, w);
+        snd::store_s32(rdram, chan + C::volume, w);
+        snd::store_s32(rdram, chan + C::base_volume, w);
         return;
     }
     const float start = snd::half(rdram, ctx, entry + E::start);
     vexo::store_f32(rdram, chan + C::volume_step,
-                    envelope_step(rdram, ctx, entry, start, snd::half(rdram, ctx, entry + E::target)));
+                    envelope_rate(rdram, entry, start, snd::half(rdram, ctx, entry + E::target)));
     vexo::store_f32(rdram, chan + C::volume_level, start);
     const auto level_volume = static_cast<float>(abi::truncate_to_s32(curve_volume * start));
-    put_s32(rdram, chan + C::volume, abi::truncate_to_s32(level_volume * scale));
+    snd::store_s32(rdram, chan + C::volume, abi::truncate_to_s32(level_volume * scale));
     put_half(rdram, ctx, entry, curve_volume * scale);
-    put_s32(rdram, chan + C::base_volume, abi::truncate_to_s32(snd::half(rdram, ctx, entry)));
+    snd::store_s32(rdram, chan + C::base_volume, abi::truncate_to_s32(snd::half(rdram, ctx, entry)));
 }
 
 void setup_pan(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t chan, std::uint32_t rec) {
@@ -184,10 +181,10 @@ void setup_pan(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t chan, std::u
         vexo::store_f32(rdram, chan + C::pan_step, step);
         vexo::store_f32(rdram, chan + C::pan_level, start);
         vexo::store_u16(rdram, chan + C::pan, static_cast<std::uint16_t>(abi::truncate_to_s32(start)));
-        put_s32(rdram, chan + C::pan_envelope_on, 1);
+        snd::store_s32(rdram, chan + C::pan_envelope_on, 1);
         return;
     }
-    put_s32(rdram, chan + C::pan_envelope_on, 0);
+    snd::store_s32(rdram, chan + C::pan_envelope_on, 0);
     if (vexo::load_s32(rdram, chan + C::non_positional) != 0) return;
     if (abi::call(rdram, ctx, game::snd_output_mode, {manager}) == 0) return;
     if (vexo::load_s32(rdram, chan + C::sound_id) < low_ids) {

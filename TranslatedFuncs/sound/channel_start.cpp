@@ -34,10 +34,6 @@ constexpr std::uint32_t instrument_sounds = 0x10;
 
 constexpr std::int32_t percent = 100;
 
-void put_s32(std::uint8_t* rdram, std::uint32_t at, std::int32_t value) {
-    vexo::store_u32(rdram, at, static_cast<std::uint32_t>(value));
-}
-
 std::uint32_t take_serial(std::uint8_t* rdram, std::uint32_t manager) {
     const std::uint32_t serial = vexo::load_u32(rdram, manager + M::serial_counter);
     vexo::store_u32(rdram, manager + M::serial_counter, serial + 1);
@@ -66,18 +62,18 @@ bool allocate(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t manager, std:
     const auto id = static_cast<std::int32_t>(abi::call(rdram, ctx, game::alSndpAllocate, {manager + M::player, sound}));
     vexo::store_u16(rdram, manager + M::sound_ids + 2 * static_cast<std::uint32_t>(i), static_cast<std::uint16_t>(id));
     if ((id & 0xFFFF) == 0xFFFF) {
-        put_s32(rdram, chan + C::serial, C::free);
-        put_s32(rdram, chan + C::busy, C::free);
+        snd::store_s32(rdram, chan + C::serial, C::free);
+        snd::store_s32(rdram, chan + C::busy, C::free);
         vexo::store_u16(rdram, chan + C::priority, 0);
         vexo::store_u16(rdram, manager + M::pending_channel, 0xFFFF);
         return false;
     }
     const std::uint32_t count = manager + M::allocation_count;
     vexo::store_u16(rdram, count, static_cast<std::uint16_t>(vexo::load_u16(rdram, count) + 1));
-    put_s32(rdram, chan + C::play_handle, static_cast<std::int32_t>(handle));
+    snd::store_s32(rdram, chan + C::play_handle, static_cast<std::int32_t>(handle));
     vexo::store_u32(rdram, chan + C::serial, take_serial(rdram, manager));
-    put_s32(rdram, chan + C::busy, id);
-    put_s32(rdram, chan + C::wait_counter, vexo::load_s16(rdram, rec + L::delay));
+    snd::store_s32(rdram, chan + C::busy, id);
+    snd::store_s32(rdram, chan + C::wait_counter, vexo::load_s16(rdram, rec + L::delay));
     const double priority = static_cast<double>(vexo::load_s8(rdram, rec + L::priority)) *
                             vexo::load_f64(rdram, priority_scale);
     abi::call(rdram, ctx, game::alSndpSetPriority,
@@ -88,17 +84,17 @@ bool allocate(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t manager, std:
 void fill_record(std::uint8_t* rdram, std::uint32_t manager, std::uint32_t chan, std::uint32_t rec,
                  std::uint32_t entry) {
     const std::int32_t id = vexo::load_s16(rdram, manager + M::current_id);
-    put_s32(rdram, chan + C::sound_id, id);
-    put_s32(rdram, chan + C::exclusive, 0);
+    snd::store_s32(rdram, chan + C::sound_id, id);
+    snd::store_s32(rdram, chan + C::exclusive, 0);
     vexo::store_u32(rdram, chan + C::non_positional, vexo::load_u32(rdram, manager + M::non_positional));
-    if (id == vexo::load_s32(rdram, exclusive_id)) put_s32(rdram, chan + C::exclusive, 1);
-    put_s32(rdram, chan + C::master_scaled, is_unscaled(rdram, id) ? 0 : 1);
-    put_s32(rdram, chan + C::stop_request, 0);
+    if (id == vexo::load_s32(rdram, exclusive_id)) snd::store_s32(rdram, chan + C::exclusive, 1);
+    snd::store_s32(rdram, chan + C::master_scaled, is_unscaled(rdram, id) ? 0 : 1);
+    snd::store_s32(rdram, chan + C::stop_request, 0);
     vexo::store_u32(rdram, chan + C::owner, vexo::load_u32(rdram, manager + M::current_owner));
     vexo::store_u32(rdram, chan + C::pitch_multiplier, vexo::load_u32(rdram, manager + M::pitch_multiplier));
     vexo::store_u16(rdram, chan + C::priority, static_cast<std::uint16_t>(vexo::load_s8(rdram, rec + L::priority)));
-    put_s32(rdram, chan + C::base_volume, C::full_volume);
-    put_s32(rdram, chan + C::volume, C::full_volume);
+    snd::store_s32(rdram, chan + C::base_volume, C::full_volume);
+    snd::store_s32(rdram, chan + C::volume, C::full_volume);
     vexo::store_u32(rdram, chan + C::pitch_ratio, 0);
     vexo::store_u16(rdram, chan + C::pan, C::centre_pan);
     vexo::store_u16(rdram, chan + C::sound_number, vexo::load_u16(rdram, rec + L::sound_number));
@@ -127,13 +123,14 @@ std::uint32_t start_locked(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t 
     const auto i = static_cast<std::int32_t>(abi::call(
         rdram, ctx, game::snd_chan_find_free,
         {table, static_cast<std::uint32_t>(static_cast<std::int16_t>(entry)), static_cast<std::uint32_t>(number),
-         static_cast<std::uint32_t>(vexo::load_s8(rdram, rec + L::priority)), curve_flags & L::flag_mask}));
+         static_cast<std::uint32_t>(vexo::load_s8(rdram, rec + L::priority)),
+         static_cast<std::uint32_t>(curve_flags & L::flag_mask)}));
     if (i == -1) return 0;
     const std::uint32_t chan = snd::channel_at(table, i);
     if (i == snd_channel_table::waiting_slot) {
-        put_s32(rdram, chan + C::play_handle, static_cast<std::int32_t>(handle));
+        snd::store_s32(rdram, chan + C::play_handle, static_cast<std::int32_t>(handle));
         vexo::store_u32(rdram, chan + C::serial, take_serial(rdram, manager));
-        put_s32(rdram, chan + C::busy, C::waiting_busy);
+        snd::store_s32(rdram, chan + C::busy, C::waiting_busy);
     } else {
         const std::uint32_t sound =
             vexo::load_u32(rdram, instrument + instrument_sounds + 4 * static_cast<std::uint32_t>(number));

@@ -23,30 +23,26 @@ constexpr std::uint32_t curve_scale_in = 0x800F97C8;   // f32
 constexpr std::uint32_t curve_scale_out = 0x800F97CC;  // f32
 constexpr std::uint32_t init_factor = 0x800F97D0;      // f32
 
-void put_s32(std::uint8_t* rdram, std::uint32_t at, std::int32_t value) {
-    vexo::store_u32(rdram, at, static_cast<std::uint32_t>(value));
-}
-
 void reset_record(std::uint8_t* rdram, std::uint32_t chan, std::uint32_t manager, std::int32_t index, float factor) {
-    put_s32(rdram, chan + C::index, index);
+    snd::store_s32(rdram, chan + C::index, index);
     vexo::store_u32(rdram, chan + C::manager, manager);
-    put_s32(rdram, chan + C::serial, C::free);
-    put_s32(rdram, chan + C::busy, C::free);
+    snd::store_s32(rdram, chan + C::serial, C::free);
+    snd::store_s32(rdram, chan + C::busy, C::free);
     vexo::store_u16(rdram, chan + C::sound_number, 0xFFFF);
     vexo::store_u16(rdram, chan + C::priority, 0);
-    put_s32(rdram, chan + C::spare_b, -1);
-    put_s32(rdram, chan + C::spare_a, 0);
+    snd::store_s32(rdram, chan + C::spare_b, -1);
+    snd::store_s32(rdram, chan + C::spare_a, 0);
     vexo::store_f32(rdram, chan + C::distance_factor, factor);
     vexo::store_f32(rdram, chan + C::distance_now, 0.0f);
     vexo::store_f32(rdram, chan + C::distance_before, 0.0f);
     vexo::store_f32(rdram, chan + C::doppler_factor, factor);
     vexo::store_u32(rdram, chan + C::flags, 0);
-    put_s32(rdram, chan + C::stop_request, 0);
-    put_s32(rdram, chan + C::owner, -1);
+    snd::store_s32(rdram, chan + C::stop_request, 0);
+    snd::store_s32(rdram, chan + C::owner, -1);
     vexo::store_f32(rdram, chan + C::pitch_multiplier, factor);
-    put_s32(rdram, chan + C::exclusive, 0);
-    put_s32(rdram, chan + C::non_positional, 0);
-    put_s32(rdram, chan + C::master_scaled, 1);
+    snd::store_s32(rdram, chan + C::exclusive, 0);
+    snd::store_s32(rdram, chan + C::non_positional, 0);
+    snd::store_s32(rdram, chan + C::master_scaled, 1);
 }
 
 void build_volume_curve(std::uint8_t* rdram) {
@@ -88,8 +84,8 @@ GAME_FUNCTION(snd_chan_reset) {
 // a0 record.
 __attribute__((patchable_function_entry(16))) GAME_FUNCTION(snd_chan_mark_free) {
     const std::uint32_t chan = vexo::arg_u32(ctx, 0);
-    put_s32(rdram, chan + C::serial, C::free);
-    put_s32(rdram, chan + C::busy, C::free);
+    snd::store_s32(rdram, chan + C::serial, C::free);
+    snd::store_s32(rdram, chan + C::busy, C::free);
 }
 
 __attribute__((patchable_function_entry(16))) GAME_FUNCTION(snd_chan_nop) {}
@@ -142,8 +138,7 @@ GAME_FUNCTION(snd_chan_set_pan) { snd::send_pan(rdram, ctx, vexo::arg_u32(ctx, 0
 // a0 record, a1 address of three floats, a2 position source (0 = none).
 GAME_FUNCTION(snd_chan_set_position) {
     const std::uint32_t chan = vexo::arg_u32(ctx, 0);
-    const std::uint32_t from = vexo::arg_u32(ctx, 1);
-    for (std::uint32_t k = 0; k < 12; k += 4) vexo::store_u32(rdram, chan + C::position + k, vexo::load_u32(rdram, from + k));
+    snd::copy_position(rdram, chan + C::position, vexo::arg_u32(ctx, 1));
     vexo::store_u32(rdram, chan + C::position_source, vexo::arg_u32(ctx, 2));
 }
 

@@ -20,7 +20,6 @@ namespace C = snd_channel;
 namespace M = snd_manager;
 namespace LR = snd_listener;
 
-constexpr std::uint32_t view_list = 0x801647C0;
 constexpr std::uint32_t duck_blocked = 0x80124ECD;          // u8
 constexpr std::uint32_t range_unit = 0x80103148;            // s32, for the in-range sound
 constexpr std::uint32_t hearing_range_cap = 0x800F971C;     // f32
@@ -39,10 +38,6 @@ constexpr std::uint32_t silent_factor = 0x800F97A8;         // f64
 constexpr std::int32_t in_range_id = 2100;  // sound with the range rule; never stopped by distance
 constexpr float non_positional_rate = 0.05f;
 constexpr float smoothing_rate = 0.017f;
-
-void put_s32(std::uint8_t* rdram, std::uint32_t at, std::int32_t value) {
-    vexo::store_u32(rdram, at, static_cast<std::uint32_t>(value));
-}
 
 std::int32_t sound_id(const std::uint8_t* rdram, std::uint32_t chan) { return vexo::load_s32(rdram, chan + C::sound_id); }
 
@@ -129,7 +124,7 @@ void update_volume(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t chan) {
         }
         const std::int32_t k = abi::truncate_to_s32(snd::half(rdram, ctx, chan + C::volume_entry) *
                                                     vexo::load_f32(rdram, chan + C::volume_level));
-        put_s32(rdram, chan + C::volume, k);
+        snd::store_s32(rdram, chan + C::volume, k);
         v = static_cast<float>(k) * vexo::load_f32(rdram, chan + C::distance_factor);
     }
     snd::send_volume(rdram, ctx, chan, abi::truncate_to_s32(v * level));
@@ -186,15 +181,15 @@ bool stop_wanted(std::uint8_t* rdram, std::uint32_t chan, std::uint32_t manager)
 
 void update_channel(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t chan) {
     const std::uint32_t manager = snd::manager_of(rdram, chan);
-    const std::uint32_t listener = abi::call(rdram, ctx, game::view_nearest_to_point, {view_list, chan + C::position});
+    const std::uint32_t listener = abi::call(rdram, ctx, game::view_nearest_to_point, {LR::view_list, chan + C::position});
     vexo::store_u32(rdram, manager + M::listener, listener);
     const std::int32_t state = snd::selected_state(rdram, ctx, chan);
-    if (stop_wanted(rdram, chan, manager)) put_s32(rdram, chan + C::stop_request, 1);
+    if (stop_wanted(rdram, chan, manager)) snd::store_s32(rdram, chan + C::stop_request, 1);
     const std::uint32_t flags = vexo::load_u32(rdram, chan + C::flags);
     if (state == 0) {
         const std::int32_t wait = vexo::load_s32(rdram, chan + C::wait_counter);
         if (wait > 0) {
-            put_s32(rdram, chan + C::wait_counter, wait - 1);
+            snd::store_s32(rdram, chan + C::wait_counter, wait - 1);
             vexo::store_u32(rdram, chan + C::flags, flags | C::flag_waiting);
             return;
         }
@@ -211,9 +206,7 @@ void update_channel(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t chan) {
         return;
     }
     const std::uint32_t source = vexo::load_u32(rdram, chan + C::position_source);
-    if (source != 0) {
-        for (std::uint32_t k = 0; k < 12; k += 4) vexo::store_u32(rdram, chan + C::position + k, vexo::load_u32(rdram, source + k));
-    }
+    if (source != 0) snd::copy_position(rdram, chan + C::position, source);
     abi::call(rdram, ctx, game::snd_chan_update_volume, {chan});
     abi::call(rdram, ctx, game::snd_chan_update_pan, {chan});
     abi::call(rdram, ctx, game::snd_chan_update_pitch, {chan});

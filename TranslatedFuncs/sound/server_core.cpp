@@ -5,6 +5,7 @@
 
 #include "../core/queue_lock.hpp"
 #include "../support/abi.hpp"
+#include "channel_distance.hpp"
 #include "game/functions.hpp"
 #include "sound_manager_records.hpp"
 #include "vexo/game_function.hpp"
@@ -23,8 +24,6 @@ constexpr std::uint32_t option_effects = 0x801659B2;       // u8
 constexpr std::uint32_t option_stream = 0x801659B3;        // u8
 constexpr std::uint32_t music_fader = 0x801660EC;          // f32
 constexpr std::uint32_t level_unit = 0x800F9684;           // f32
-constexpr std::uint32_t view_list = 0x801647C0;
-constexpr std::uint32_t listener_position = 0x128;         // f32[3] of the listener record
 constexpr std::uint32_t ambient_period_mask = 3;           // every fourth frame
 
 float option_level(const std::uint8_t* rdram, std::uint32_t option, float unit) {
@@ -50,12 +49,12 @@ void ambient_step(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t manager) 
     abi::StackFrame frame(ctx, 0x10 + 12);
     const std::uint32_t origin = frame.at(0x10);
     for (std::uint32_t k = 0; k < 12; k += 4) vexo::store_f32(rdram, origin + k, 0.0f);
-    const std::uint32_t listener = abi::call(rdram, ctx, game::view_nearest_to_point, {view_list, origin});
+    const std::uint32_t listener = abi::call(rdram, ctx, game::view_nearest_to_point, {snd_listener::view_list, origin});
     if ((vexo::load_u32(rdram, manager + M::frame_counter) & ambient_period_mask) != 0) return;
     abi::call(rdram, ctx, game::snd_server_main,
-              {manager, static_cast<std::uint32_t>(id), vexo::load_u32(rdram, listener + listener_position),
-               vexo::load_u32(rdram, listener + listener_position + 4),
-               vexo::load_u32(rdram, listener + listener_position + 8), 0, 0xFFFFFFFFu});
+              {manager, static_cast<std::uint32_t>(id), vexo::load_u32(rdram, listener + snd_listener::position),
+               vexo::load_u32(rdram, listener + snd_listener::position + 4),
+               vexo::load_u32(rdram, listener + snd_listener::position + 8), 0, 0xFFFFFFFFu});
 }
 
 }  // namespace

@@ -69,7 +69,9 @@ TEST_P(StopSequenceTest, TellsThePlayerOnlyAfterTheStartFrame) {
     EXPECT_EQ(u32_at(chan + ch::position_source), 0u);
     EXPECT_EQ(s32_at(chan + ch::play_handle), c.handle_after);
     EXPECT_EQ(queued_kinds().size() - queued, c.stop_sent ? 1u : 0u);
-    if (c.stop_sent) EXPECT_EQ(queued_kinds().back(), al::AL_SNDP_STOP_EVT);
+    if (c.stop_sent) {
+        EXPECT_EQ(queued_kinds().back(), al::AL_SNDP_STOP_EVT);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
