@@ -19,7 +19,9 @@ namespace {
 using namespace texview;
 using abi::call;
 
+// Game addresses of the routines whose divisions by a zero count trap.
 constexpr std::uint32_t load_entry_address = 0x00286930;
+constexpr std::uint32_t frame_address = 0x00286B90;
 constexpr std::uint32_t resource_flags = 9;
 constexpr std::uint32_t no_job_argument = 0xFFFFFFFF;
 constexpr std::uint32_t synchronous = 1;
@@ -175,10 +177,10 @@ GAME_FUNCTION(texview_frame) {
         toggle_blink(rdram, ctx);
     }
     if (!held(pad, button::z_trigger)) {
-        step_if(rdram, held(pad, button::left), counter_prev, -1, load_entry_address);
-        step_if(rdram, held(pad, button::right), counter_next, 1, load_entry_address);
-        step_if(rdram, held(pad, button::down), counter_back5, -5, load_entry_address);
-        step_if(rdram, held(pad, button::up), counter_forward5, 5, load_entry_address);
+        step_if(rdram, held(pad, button::left), counter_prev, -1, frame_address);
+        step_if(rdram, held(pad, button::right), counter_next, 1, frame_address);
+        step_if(rdram, held(pad, button::down), counter_back5, -5, frame_address);
+        step_if(rdram, held(pad, button::up), counter_forward5, 5, frame_address);
     } else {
         sub_step_if(rdram, held(pad, button::left), counter_sub_prev, -1);
         sub_step_if(rdram, held(pad, button::right), counter_sub_next, 1);

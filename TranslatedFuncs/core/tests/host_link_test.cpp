@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/functions.hpp"
+#include "../../oslib/device_registers.hpp"
 #include "link_fixture.hpp"
 
 namespace {
@@ -177,6 +178,18 @@ TEST_F(LinkTest, WithNoHostAWaitPollsOnce) {
     call(game::cartdev_recv_byte, {scratch});
     EXPECT_EQ(v0(), 0u);
     EXPECT_EQ(host.register_reads, 1u);
+}
+
+// The device layer's own stand-in, with no host installed: a poll of the monitor gives up
+// after its first read even with the largest wait count.
+class NoHostTest : public testkit::GameTest {};
+
+TEST_F(NoHostTest, TheStandInAnswersNoHostPresent) {
+    EXPECT_FALSE(game::devices::host_link().host_present());
+    put_u32(link::timeout_count, 0x7FFFFFFF);
+    call(game::cartdev_dispatch);
+    EXPECT_EQ(u32_at(link::timed_out), 1u);
+    EXPECT_EQ(u8_at(link::mirror_of(link::ctrl)), link::ctrl_bits::byte_receive | link::ctrl_bits::strobe);
 }
 
 }  // namespace

@@ -224,15 +224,35 @@ TEST_F(TextureViewerTest, LinkQueriesDescribeTheSelection) {
     EXPECT_EQ(v0(), 0u);
 }
 
-TEST_F(TextureViewerTest, RTriggerSwitchesToBlinkModeAndReloads) {
-    put_entry(nullptr);
+class TextureViewerFrameTest : public TextureViewerTest {
+protected:
+    void SetUp() override {
+        TextureViewerTest::SetUp();
+        put_entry(nullptr);
+        fake(game::hud_msg_post, [&](std::uint8_t*, MipsContext* c) { posted.push_back(vexo::arg_u32(c, 2)); });
+        fake(game::gfx2d_load_texture, [](std::uint8_t*, MipsContext*) {});
+        fake(game::gfx2d_set_pair_b8, [](std::uint8_t*, MipsContext*) {});
+        fake(game::gfx2d_set_colors6, [](std::uint8_t*, MipsContext*) {});
+        fake(game::gfx2d_draw_string,
+             [&](std::uint8_t*, MipsContext* c) { drawn.push_back(text_at(vexo::arg_u32(c, 0))); });
+    }
     std::vector<std::uint32_t> posted;
-    fake(game::hud_msg_post, [&](std::uint8_t*, MipsContext* c) { posted.push_back(vexo::arg_u32(c, 2)); });
     std::vector<std::string> drawn;
-    fake(game::gfx2d_load_texture, [](std::uint8_t*, MipsContext*) {});
-    fake(game::gfx2d_set_pair_b8, [](std::uint8_t*, MipsContext*) {});
-    fake(game::gfx2d_set_colors6, [](std::uint8_t*, MipsContext*) {});
-    fake(game::gfx2d_draw_string, [&](std::uint8_t*, MipsContext* c) { drawn.push_back(text_at(vexo::arg_u32(c, 0))); });
+};
+
+TEST_F(TextureViewerFrameTest, DpadStepsTheSelectionAndZTheSubIndex) {
+    put_u32(tv::buttons, tv::button::left);
+    for (int frame = 0; frame < 4; ++frame) call(game::texview_frame);
+    EXPECT_EQ(field(tv::selection), 2u);
+    EXPECT_EQ(loads.size(), 1u) << "the step requested a reload";
+    put_u32(tv::buttons, tv::button::z_trigger | tv::button::right);
+    for (int frame = 0; frame < 4; ++frame) call(game::texview_frame);
+    EXPECT_EQ(field(tv::selection), 2u);
+    EXPECT_EQ(field(tv::sub_index), 1u);
+    EXPECT_EQ(drawn.back(), "2 1/3");
+}
+
+TEST_F(TextureViewerFrameTest, RTriggerSwitchesToBlinkModeAndReloads) {
     call(game::texview_link_active);
     EXPECT_EQ(v0(), 0u);
 
