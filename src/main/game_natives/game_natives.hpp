@@ -14,6 +14,9 @@ void varkon_thread_queue_insert(std::uint8_t* rdram, MipsContext* ctx);
 // a0 thread-queue address: v0 = the thread taken off it.
 void varkon_thread_queue_pop(std::uint8_t* rdram, MipsContext* ctx);
 
+// Does nothing: stands where section-1 paging takes an entry out of the TLB (a0 = slot).
+void varkon_stub_empty(std::uint8_t* rdram, MipsContext* ctx);
+
 // v0 = 1.
 void varkon_stub_one_a(std::uint8_t* rdram, MipsContext* ctx);
 void varkon_stub_one_b(std::uint8_t* rdram, MipsContext* ctx);

@@ -105,6 +105,8 @@ void wait_forever(std::uint8_t* rdram) {
     }
 }
 
+void noop() {}
+
 void create_thread(std::uint8_t* rdram, std::uint32_t thread, std::int32_t id, std::uint32_t entry,
                    std::uint32_t argument, std::uint32_t stack, std::int32_t priority) {
     vexo::store_u32(rdram, thread + os_thread::next, 0);

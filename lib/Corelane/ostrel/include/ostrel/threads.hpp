@@ -64,6 +64,8 @@ void resume_thread_and_wait(std::uint8_t* rdram, std::uint32_t thread);
 void wait_for_resumed(std::uint8_t* rdram, UltraThreadContext* context);
 // The idle loop translated code calls in place of its own.
 [[noreturn]] void wait_forever(std::uint8_t* rdram);
+// An empty routine that one thread set-up of the game calls.
+void noop();
 
 std::uint32_t get_current_thread();
 bool is_game_thread();

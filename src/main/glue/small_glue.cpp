@@ -1,7 +1,0 @@
-#include "small_glue.hpp"
-
-namespace varkon {
-
-void varkon_stub_empty(std::uint8_t*, MipsContext*) {}
-
-}  // namespace varkon
