@@ -6,6 +6,7 @@
 #include "box_update.hpp"
 #include "collision_records.hpp"
 #include "game_math.hpp"
+#include "surface_height.hpp"
 #include "vexo/game_function.hpp"
 
 namespace game {
@@ -104,22 +105,19 @@ Vec3 normal_for_height(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t tri,
     return math::load_vec3(rdram, frame.at(0));
 }
 
-// a0 triangle (not 0), a1 x, a2 z: the surface's height at (x, z) on the plane through V1;
-// a vertical triangle answers its scaled height sum everywhere.
-float surface_height(std::uint8_t* rdram, MipsContext* ctx, bool upper, MipsFunction raw_setup,
-                     std::uint32_t vertical) {
-    const std::uint32_t tri = vexo::arg_u32(ctx, 0);
-    const float x = math::float_arg(ctx, 1);
-    const float z = math::float_arg(ctx, 2);
-    const Vec3 n = normal_for_height(rdram, ctx, tri, raw_setup);
+}  // namespace
+
+// The surface's height at (x, z) on the plane through V1; a vertical triangle answers its
+// scaled height sum everywhere.
+float coll::surface_height(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t tri, float x, float z, bool upper,
+                           std::uint32_t vertical) {
+    const Vec3 n = normal_for_height(rdram, ctx, tri, upper ? coll_tri_setup_a : coll_tri_setup);
     const Vec3 v1 = surface_vertex(rdram, tri, 0, upper);
     if (n.y != 0.0f) return (((v1.x - x) * n.x + (v1.z - z) * n.z) + v1.y * n.y) / n.y;
     const float v2 = surface_vertex(rdram, tri, 1, upper).y;
     const float v3 = surface_vertex(rdram, tri, 2, upper).y;
     return (v3 + (v1.y + v2)) * vexo::load_f32(rdram, vertical);
 }
-
-}  // namespace
 
 // a0 output, a1 triangle or 0: the lower surface's raw normal.
 GAME_FUNCTION(coll_tri_setup) { setup(rdram, ctx, coll::lower_normal_cache, false, constant::lower_none_y); }
@@ -165,7 +163,8 @@ GAME_FUNCTION(coll_tri_point_query) {
         math::return_f32(ctx, vexo::load_f32(rdram, constant::lower_height_none));
         return;
     }
-    math::return_f32(ctx, surface_height(rdram, ctx, false, coll_tri_setup, constant::lower_height_vertical));
+    math::return_f32(ctx, coll::surface_height(rdram, ctx, vexo::arg_u32(ctx, 0), math::float_arg(ctx, 1),
+                                               math::float_arg(ctx, 2), false, constant::lower_height_vertical));
 }
 
 // a0 triangle or 0, a1 x, a2 z: f0 = the upper surface's height at (x, z).
@@ -174,7 +173,8 @@ GAME_FUNCTION(coll_tri_plane_height) {
         math::return_f32(ctx, 0.0f);
         return;
     }
-    math::return_f32(ctx, surface_height(rdram, ctx, true, coll_tri_setup_a, constant::upper_height_vertical));
+    math::return_f32(ctx, coll::surface_height(rdram, ctx, vexo::arg_u32(ctx, 0), math::float_arg(ctx, 1),
+                                               math::float_arg(ctx, 2), true, constant::upper_height_vertical));
 }
 
 // a0 triangle or 0: v0 = 1 for a steep slope candidate (its unit normal's y at or below
