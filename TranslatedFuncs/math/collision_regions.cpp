@@ -9,7 +9,7 @@
 #include "../support/abi.hpp"
 #include "collision_records.hpp"
 #include "game_math.hpp"
-#include "surface_height.hpp"
+#include "surface_queries.hpp"
 #include "vexo/game_function.hpp"
 
 namespace game {
