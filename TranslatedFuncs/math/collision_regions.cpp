@@ -165,6 +165,9 @@ GAME_FUNCTION(coll_tri_scene_byte61) { vexo::return_s32(ctx, region_byte(rdram, 
 // the level of the triangle's region; v0 = 1 for a crossing inside (0, limit).
 GAME_FUNCTION(coll_tri_seg_level) {
     const std::uint32_t tri = vexo::arg_u32(ctx, 0);
+    const std::uint32_t start = vexo::arg_u32(ctx, 1);
+    const std::uint32_t end = vexo::arg_u32(ctx, 2);
+    const std::uint32_t out = vexo::arg_u32(ctx, 3);
     vexo::return_s32(ctx, 0);
     if (tri == 0 || (flags_of(rdram, tri) & flag_on) == 0) return;
     if (tri != vexo::load_u32(rdram, level_cache_triangle)) {
@@ -173,11 +176,11 @@ GAME_FUNCTION(coll_tri_seg_level) {
     }
     const std::uint32_t r = vexo::load_u32(rdram, level_cache_record);
     if (r == 0) return;
-    const float y0 = vexo::load_f32(rdram, vexo::arg_u32(ctx, 1) + 4);
-    const float dy = vexo::load_f32(rdram, vexo::arg_u32(ctx, 2) + 4) - y0;
+    const float y0 = vexo::load_f32(rdram, start + 4);
+    const float dy = vexo::load_f32(rdram, end + 4) - y0;
     if (dy == 0.0f) return;
     const float t = (vexo::load_f32(rdram, r + level::region::level) - y0) / dy;
-    vexo::store_f32(rdram, vexo::arg_u32(ctx, 3), t);
+    vexo::store_f32(rdram, out, t);
     vexo::return_s32(ctx, t > 0.0f && vexo::load_f32(rdram, constant::level_crossing_limit) > t ? 1 : 0);
 }
 

@@ -117,6 +117,8 @@ void tilt(std::uint8_t* rdram, MipsContext* ctx, bool upper, const TiltConstants
 void seg_plane(std::uint8_t* rdram, MipsContext* ctx, bool upper, std::uint32_t none, std::uint32_t limit) {
     const std::uint32_t tri = vexo::arg_u32(ctx, 0);
     const std::uint32_t out = vexo::arg_u32(ctx, 3);
+    const Vec3 p0 = math::load_vec3(rdram, vexo::arg_u32(ctx, 1));
+    const Vec3 p1 = math::load_vec3(rdram, vexo::arg_u32(ctx, 2));
     const Vec3 n = raw_normal(rdram, ctx, upper ? coll_tri_setup_a : coll_tri_setup, tri);
     Vec3 q{0.0f, 0.0f, 0.0f};
     if (tri != 0) {
@@ -125,8 +127,6 @@ void seg_plane(std::uint8_t* rdram, MipsContext* ctx, bool upper, std::uint32_t 
              vexo::load_f32(rdram, v + (upper ? coll::vertex::top : coll::vertex::y)),
              vexo::load_f32(rdram, v + coll::vertex::z)};
     }
-    const Vec3 p0 = math::load_vec3(rdram, vexo::arg_u32(ctx, 1));
-    const Vec3 p1 = math::load_vec3(rdram, vexo::arg_u32(ctx, 2));
     const Vec3 d{p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
     const float den = (n.x * d.x + n.y * d.y) + n.z * d.z;
     if (den >= 0.0f) {

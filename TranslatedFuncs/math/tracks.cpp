@@ -226,8 +226,8 @@ GAME_FUNCTION(anim_track_event_count) {
 
 // a0 track, a1 destination: the 24-byte info record copied.
 GAME_FUNCTION(anim_track_copy_info) {
-    const std::uint32_t info = chunk(rdram, ctx, block_of(rdram, vexo::arg_u32(ctx, 0)), anim::block::info);
     const std::uint32_t out = vexo::arg_u32(ctx, 1);
+    const std::uint32_t info = chunk(rdram, ctx, block_of(rdram, vexo::arg_u32(ctx, 0)), anim::block::info);
     for (std::uint32_t k = 0; k < anim::block::info_bytes; k += 4) vexo::store_u32(rdram, out + k, vexo::load_u32(rdram, info + k));
 }
 
@@ -304,10 +304,11 @@ GAME_FUNCTION(anim_sample_track_a) {
 GAME_FUNCTION(anim_sample_track_b) {
     const std::uint32_t t = vexo::arg_u32(ctx, 0);
     const std::uint32_t j = vexo::arg_u32(ctx, 1);
+    const float time = math::float_arg(ctx, 2);
     const std::uint32_t out = vexo::arg_u32(ctx, 3);
     const Tracks s = tracks_of(rdram, ctx, t, anim::block::rotations);
     const std::uint32_t map = chunk(rdram, ctx, s.block, anim::block::joint_map);
-    const float x = math::float_arg(ctx, 2) * s.rate;
+    const float x = time * s.rate;
     const std::int16_t ix = vexo::load_s16(rdram, map + 10 + 4 * j);
     if (ix == -1) {
         const std::uint32_t pose = chunk(rdram, ctx, s.block, anim::block::default_pose);

@@ -149,12 +149,13 @@ GAME_FUNCTION(block_make_variant) {
 // a0 model block handle, a1 colour source, a2 chunk index, a3 nonzero when a1 is the colour
 // record itself, 0 when the record is chunk a2 of the data block at a1.
 GAME_FUNCTION(block_make_variant_b) {
+    const std::uint32_t model = vexo::arg_u32(ctx, 0);
     std::uint32_t colours = vexo::arg_u32(ctx, 1);
     if (vexo::arg_u32(ctx, 3) == 0) {
         abi::StackFrame frame(ctx, 8);
         colours = abi::call(rdram, ctx, game::chunk_ptr_size, {colours, vexo::arg_u32(ctx, 2), frame.at(0)});
     }
-    make_variant(rdram, ctx, vexo::arg_u32(ctx, 0), colours);
+    make_variant(rdram, ctx, model, colours);
 }
 
 // a0 variant block handle, a1 nonzero to animate: v0 = the vertex data to draw.
