@@ -253,8 +253,9 @@ GAME_FUNCTION(anim_select_decoder) {
 // a0 stored track chunk, a1 prepared decoded track chunk: v0 = 1 when both sets decoded.
 GAME_FUNCTION(anim_decode_streams) {
     const std::uint32_t stored = vexo::arg_u32(ctx, 0);
+    const std::uint32_t decoded = vexo::arg_u32(ctx, 1);
     const std::uint32_t header = chunk(rdram, ctx, stored, anim::block::track_header);
-    const bool ok = decode_sets(rdram, ctx, header, stored, vexo::arg_u32(ctx, 1),
+    const bool ok = decode_sets(rdram, ctx, header, stored, decoded,
                                 {1, 0, constant::streams_translation_lo, constant::streams_translation_hi},
                                 {0, 1, constant::streams_rotation_lo, constant::streams_rotation_hi});
     vexo::return_s32(ctx, ok ? 1 : 0);

@@ -152,6 +152,25 @@ TEST_F(KeyframeDecodeTest, AOneFrameAnimationTakesTheShortRate) {
     EXPECT_EQ(f32_at(h + 0x1C), 7.0f);
 }
 
+// The decoder of a stored track chunk alone, with its own rotation range and the frame
+// counts the last callback left, decodes the same sets as the callback.
+TEST_F(KeyframeDecodeTest, TheStreamDecoderAloneMatchesTheCallback) {
+    put_f32(0x800F9A40, rotation_lo);
+    put_f32(0x800F9A44, rotation_hi);
+    const Animation a = two_by_two(1, 1);
+    const std::uint32_t d = load({a})[0];
+    ASSERT_NE(d, 0u);
+    const std::uint32_t stored_tracks = chunk(write_area, 5);  // the stored block is still where it was written
+    constexpr std::uint32_t prepared = 0x80600000;
+    const std::uint32_t decoded = chunk(d, 5);
+    for (std::uint32_t i = 0; i < 5; ++i) put_u32(prepared + 4 * i, u32_at(decoded + 4 * i));
+    call(game::anim_decode_streams, {stored_tracks, prepared});
+    EXPECT_EQ(v0(), 1u);
+    const std::uint32_t sets = u32_at(decoded + 16) - u32_at(decoded + 8);
+    EXPECT_EQ(bytes_at(chunk(prepared, 1), sets), bytes_at(chunk(decoded, 1), sets));
+    EXPECT_EQ(u32_at(0x80131C00), 1u);  // the rotation stream came last
+}
+
 // Blocks are cartridge data that a patch can change: a mode without a decoder and counts
 // whose sizes do not fit 32 bits fail the decode and empty the slot, without writing
 // beyond the block.
