@@ -116,20 +116,59 @@ std::uint32_t frame_at(std::uint32_t track, std::int32_t i) {
     return track + anim::frame_bytes * static_cast<std::uint32_t>(i);
 }
 
+// Where joint j's frames come from: the track of its index in the joint map (translation
+// or rotation), or its default-pose entry when that index is −1.
+struct JointSource {
+    Tracks tracks;
+    std::int16_t index;
+    std::uint32_t track;  // the joint's decoded frames
+    std::uint32_t pose;   // the joint's default-pose entry
+};
+
+JointSource joint_source(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t t, std::uint32_t j, std::uint32_t which) {
+    JointSource source{tracks_of(rdram, ctx, t, which), -1, 0, 0};
+    const std::uint32_t map = chunk(rdram, ctx, source.tracks.block, anim::block::joint_map);
+    const std::uint32_t entry_half = which == anim::block::rotations ? 2 : 0;
+    source.index = vexo::load_s16(rdram, map + 8 + 4 * j + entry_half);
+    if (source.index == -1) {
+        const std::uint32_t pose = chunk(rdram, ctx, source.tracks.block, anim::block::default_pose);
+        source.pose = pose + 8 + vexo::load_u32(rdram, pose) * j;
+    } else {
+        source.track = chunk(rdram, ctx, source.tracks.set, static_cast<std::uint32_t>(source.index));
+    }
+    return source;
+}
+
+// The rotation frame pair at frame x: wrapping to 0 at the frame count without a loop
+// frame, else to the rounded loop frame once x reaches the count less the end margins.
+struct FramePair {
+    std::int32_t from;
+    std::int32_t to;
+};
+
+FramePair rotation_pair(float x, float frames, std::uint32_t loop, float rate, float end_from, float end_to) {
+    std::int32_t i = floor_of(x);
+    if (loop == anim::track::no_loop) {
+        if (frames <= static_cast<float>(i)) i = 0;
+        const std::int32_t n = i + 1;
+        return {i, frames <= static_cast<float>(n) ? 0 : n};
+    }
+    if ((frames - end_from) <= static_cast<float>(i)) i = loop_index(loop, rate);
+    const std::int32_t n = i + 1;
+    return {i, (frames - end_to) <= static_cast<float>(n) ? loop_index(loop, rate) : n};
+}
+
 // Joint j's translation at frame t into `out`.
 void sample_translation(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t t, std::uint32_t j, float time,
                         std::uint32_t out) {
-    const Tracks s = tracks_of(rdram, ctx, t, anim::block::translations);
-    const std::uint32_t map = chunk(rdram, ctx, s.block, anim::block::joint_map);
+    const JointSource source = joint_source(rdram, ctx, t, j, anim::block::translations);
+    const Tracks& s = source.tracks;
     const float x = time * s.rate;
-    const std::int16_t ix = vexo::load_s16(rdram, map + 8 + 4 * j);
-    if (ix == -1) {
-        const std::uint32_t pose = chunk(rdram, ctx, s.block, anim::block::default_pose);
-        const std::uint32_t e = pose + 8 + vexo::load_u32(rdram, pose) * j;
-        for (std::uint32_t k = 0; k < 12; k += 4) vexo::store_u32(rdram, out + k, vexo::load_u32(rdram, e + k));
+    if (source.index == -1) {
+        for (std::uint32_t k = 0; k < 12; k += 4) vexo::store_u32(rdram, out + k, vexo::load_u32(rdram, source.pose + k));
         return;
     }
-    const std::uint32_t f = chunk(rdram, ctx, s.set, static_cast<std::uint32_t>(ix));
+    const std::uint32_t f = source.track;
     std::int32_t i = floor_of(x);
     const float fraction = x - static_cast<float>(i);
     std::uint32_t loop = vexo::load_u32(rdram, t + anim::track::loop_frame);
@@ -306,30 +345,17 @@ GAME_FUNCTION(anim_sample_track_b) {
     const std::uint32_t j = vexo::arg_u32(ctx, 1);
     const float time = math::float_arg(ctx, 2);
     const std::uint32_t out = vexo::arg_u32(ctx, 3);
-    const Tracks s = tracks_of(rdram, ctx, t, anim::block::rotations);
-    const std::uint32_t map = chunk(rdram, ctx, s.block, anim::block::joint_map);
-    const float x = time * s.rate;
-    const std::int16_t ix = vexo::load_s16(rdram, map + 10 + 4 * j);
-    if (ix == -1) {
-        const std::uint32_t pose = chunk(rdram, ctx, s.block, anim::block::default_pose);
-        pose_rotation(rdram, pose + 8 + vexo::load_u32(rdram, pose) * j, vexo::load_f32(rdram, constant::pose_scale), out);
+    const JointSource source = joint_source(rdram, ctx, t, j, anim::block::rotations);
+    if (source.index == -1) {
+        pose_rotation(rdram, source.pose, vexo::load_f32(rdram, constant::pose_scale), out);
         return;
     }
-    const std::uint32_t f = chunk(rdram, ctx, s.set, static_cast<std::uint32_t>(ix));
-    const std::uint32_t loop = vexo::load_u32(rdram, t + anim::track::loop_frame);
-    std::int32_t i = floor_of(x);
-    std::int32_t n;
-    if (loop == anim::track::no_loop) {
-        if (s.frames <= static_cast<float>(i)) i = 0;
-        n = i + 1;
-        if (s.frames <= static_cast<float>(n)) n = 0;
-    } else {
-        const std::int32_t c = loop_index(loop, s.rate);
-        if ((s.frames - vexo::load_f32(rdram, constant::rotation_end_from)) <= static_cast<float>(i)) i = c;
-        n = i + 1;
-        if ((s.frames - vexo::load_f32(rdram, constant::rotation_end_to)) <= static_cast<float>(n)) n = c;
-    }
-    slerp(rdram, ctx, out, x - static_cast<float>(floor_of(x)), frame_at(f, i), frame_at(f, n));
+    const float x = time * source.tracks.rate;
+    const FramePair pair = rotation_pair(x, source.tracks.frames, vexo::load_u32(rdram, t + anim::track::loop_frame),
+                                         source.tracks.rate, vexo::load_f32(rdram, constant::rotation_end_from),
+                                         vexo::load_f32(rdram, constant::rotation_end_to));
+    slerp(rdram, ctx, out, x - static_cast<float>(floor_of(x)), frame_at(source.track, pair.from),
+          frame_at(source.track, pair.to));
 }
 
 // a0 track, a1 frame (float): f0 = the yaw at that frame.
@@ -360,23 +386,14 @@ GAME_FUNCTION(anim_track_locate) {
 
     const std::uint32_t stored_loop = vexo::load_u32(rdram, t + anim::track::loop_frame);
     const std::uint32_t loop = stored_loop == anim::track::no_loop ? 0 : stored_loop;
-    std::int32_t i = floor_of(time);
-    std::int32_t n;
-    if (stored_loop == anim::track::no_loop) {
-        if (frames <= static_cast<float>(i)) i = 0;
-        n = i + 1;
-        if (frames <= static_cast<float>(n)) n = 0;
-    } else {
-        if ((frames - vexo::load_f32(rdram, constant::locator_end_from)) <= static_cast<float>(i)) i = loop_index(loop, rho);
-        n = i + 1;
-        if ((frames - vexo::load_f32(rdram, constant::locator_end_to)) <= static_cast<float>(n)) n = loop_index(loop, rho);
-    }
-    vexo::store_u32(rdram, lc + anim::locator::rot_from, 4 * static_cast<std::uint32_t>(i));
-    vexo::store_u32(rdram, lc + anim::locator::rot_to, 4 * static_cast<std::uint32_t>(n));
+    const FramePair rotation = rotation_pair(time, frames, stored_loop, rho, vexo::load_f32(rdram, constant::locator_end_from),
+                                             vexo::load_f32(rdram, constant::locator_end_to));
+    vexo::store_u32(rdram, lc + anim::locator::rot_from, 4 * static_cast<std::uint32_t>(rotation.from));
+    vexo::store_u32(rdram, lc + anim::locator::rot_to, 4 * static_cast<std::uint32_t>(rotation.to));
 
-    i = floor_of(time);
+    std::int32_t i = floor_of(time);
     if (frames <= static_cast<float>(i)) i = loop_index(loop, rho);
-    n = i + 1;
+    std::int32_t n = i + 1;
     if (frames <= static_cast<float>(n)) n = loop_index(loop, rho);
     vexo::store_u32(rdram, lc + anim::locator::pos_from, 4 * static_cast<std::uint32_t>(i));
     vexo::store_u32(rdram, lc + anim::locator::pos_to, 4 * static_cast<std::uint32_t>(n));
