@@ -6,6 +6,7 @@
 #include "box_update.hpp"
 #include "collision_records.hpp"
 #include "game_math.hpp"
+#include "surface_queries.hpp"
 #include "vexo/game_function.hpp"
 
 namespace game {
@@ -83,17 +84,9 @@ void fill_unit_normal(std::uint8_t* rdram, MipsContext* ctx, coll::NormalCache c
 }
 
 // a0 output, a1 triangle or 0: the unit normal through its cache; v0 = a0.
-void unit_normal(std::uint8_t* rdram, MipsContext* ctx, coll::NormalCache cache, MipsFunction raw_setup,
-                 std::uint32_t none_y, std::uint32_t unit) {
+void unit_normal(std::uint8_t* rdram, MipsContext* ctx, bool upper, std::uint32_t none_y, std::uint32_t unit) {
     const std::uint32_t out = vexo::arg_u32(ctx, 0);
-    const std::uint32_t tri = vexo::arg_u32(ctx, 1);
-    if (tri == 0) {
-        math::store_vec3(rdram, cache.buffer, {0.0f, vexo::load_f32(rdram, none_y), 0.0f});
-    } else if (tri != vexo::load_u32(rdram, cache.key)) {
-        fill_unit_normal(rdram, ctx, cache, tri, raw_setup, vexo::load_f32(rdram, unit));
-    }
-    copy_vector(rdram, out, cache.buffer);
-    vexo::store_u32(rdram, cache.key, tri);
+    math::store_vec3(rdram, out, coll::cached_unit_normal(rdram, ctx, vexo::arg_u32(ctx, 1), upper, none_y, unit));
     vexo::return_s32(ctx, static_cast<std::int32_t>(out));
 }
 
@@ -104,14 +97,13 @@ Vec3 normal_for_height(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t tri,
     return math::load_vec3(rdram, frame.at(0));
 }
 
-// a0 triangle (not 0), a1 x, a2 z: the surface's height at (x, z) on the plane through V1;
-// a vertical triangle answers its scaled height sum everywhere.
-float surface_height(std::uint8_t* rdram, MipsContext* ctx, bool upper, MipsFunction raw_setup,
-                     std::uint32_t vertical) {
-    const std::uint32_t tri = vexo::arg_u32(ctx, 0);
-    const float x = math::float_arg(ctx, 1);
-    const float z = math::float_arg(ctx, 2);
-    const Vec3 n = normal_for_height(rdram, ctx, tri, raw_setup);
+}  // namespace
+
+// The surface's height at (x, z) on the plane through V1; a vertical triangle answers its
+// scaled height sum everywhere.
+float coll::surface_height(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t tri, float x, float z, bool upper,
+                           std::uint32_t vertical) {
+    const Vec3 n = normal_for_height(rdram, ctx, tri, upper ? coll_tri_setup_a : coll_tri_setup);
     const Vec3 v1 = surface_vertex(rdram, tri, 0, upper);
     if (n.y != 0.0f) return (((v1.x - x) * n.x + (v1.z - z) * n.z) + v1.y * n.y) / n.y;
     const float v2 = surface_vertex(rdram, tri, 1, upper).y;
@@ -119,7 +111,20 @@ float surface_height(std::uint8_t* rdram, MipsContext* ctx, bool upper, MipsFunc
     return (v3 + (v1.y + v2)) * vexo::load_f32(rdram, vertical);
 }
 
-}  // namespace
+// The unit normal through the surface's cache: the cached one for the key's triangle,
+// (0, the word at none_y, 0) for no triangle; the key takes the triangle.
+math::Vec3 coll::cached_unit_normal(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t tri, bool upper,
+                                    std::uint32_t none_y, std::uint32_t numerator) {
+    const coll::NormalCache cache = upper ? coll::upper_unit_normal_cache : coll::lower_unit_normal_cache;
+    if (tri == 0) {
+        math::store_vec3(rdram, cache.buffer, {0.0f, vexo::load_f32(rdram, none_y), 0.0f});
+    } else if (tri != vexo::load_u32(rdram, cache.key)) {
+        fill_unit_normal(rdram, ctx, cache, tri, upper ? coll_tri_setup_a : coll_tri_setup,
+                         vexo::load_f32(rdram, numerator));
+    }
+    vexo::store_u32(rdram, cache.key, tri);
+    return math::load_vec3(rdram, cache.buffer);
+}
 
 // a0 output, a1 triangle or 0: the lower surface's raw normal.
 GAME_FUNCTION(coll_tri_setup) { setup(rdram, ctx, coll::lower_normal_cache, false, constant::lower_none_y); }
@@ -129,14 +134,12 @@ GAME_FUNCTION(coll_tri_setup_a) { setup(rdram, ctx, coll::upper_normal_cache, tr
 
 // a0 output, a1 triangle or 0: the lower surface's unit normal.
 GAME_FUNCTION(coll_tri_unit_normal) {
-    unit_normal(rdram, ctx, coll::lower_unit_normal_cache, coll_tri_setup, constant::lower_unit_none_y,
-                constant::lower_unit);
+    unit_normal(rdram, ctx, false, constant::lower_unit_none_y, constant::lower_unit);
 }
 
 // a0 output, a1 triangle or 0: the upper surface's unit normal.
 GAME_FUNCTION(coll_tri_unit_normal_a) {
-    unit_normal(rdram, ctx, coll::upper_unit_normal_cache, coll_tri_setup_a, constant::upper_unit_none_y,
-                constant::upper_unit);
+    unit_normal(rdram, ctx, true, constant::upper_unit_none_y, constant::upper_unit);
 }
 
 // a0 triangle or 0, a1 x, a2 z: v0 = 1 when (x, z) lies over the triangle (an edge counts,
@@ -165,7 +168,8 @@ GAME_FUNCTION(coll_tri_point_query) {
         math::return_f32(ctx, vexo::load_f32(rdram, constant::lower_height_none));
         return;
     }
-    math::return_f32(ctx, surface_height(rdram, ctx, false, coll_tri_setup, constant::lower_height_vertical));
+    math::return_f32(ctx, coll::surface_height(rdram, ctx, vexo::arg_u32(ctx, 0), math::float_arg(ctx, 1),
+                                               math::float_arg(ctx, 2), false, constant::lower_height_vertical));
 }
 
 // a0 triangle or 0, a1 x, a2 z: f0 = the upper surface's height at (x, z).
@@ -174,7 +178,8 @@ GAME_FUNCTION(coll_tri_plane_height) {
         math::return_f32(ctx, 0.0f);
         return;
     }
-    math::return_f32(ctx, surface_height(rdram, ctx, true, coll_tri_setup_a, constant::upper_height_vertical));
+    math::return_f32(ctx, coll::surface_height(rdram, ctx, vexo::arg_u32(ctx, 0), math::float_arg(ctx, 1),
+                                               math::float_arg(ctx, 2), true, constant::upper_height_vertical));
 }
 
 // a0 triangle or 0: v0 = 1 for a steep slope candidate (its unit normal's y at or below
