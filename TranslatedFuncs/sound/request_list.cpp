@@ -26,6 +26,7 @@ namespace mgr = snd_manager;
 using vexo::load_s16;
 using vexo::load_s32;
 using vexo::load_u32;
+using snd::store_s32;
 using vexo::store_u32;
 
 constexpr std::uint32_t no_index = static_cast<std::uint32_t>(-1);
@@ -35,9 +36,6 @@ constexpr std::uint32_t instrument_sounds = 0x10;
 
 std::uint32_t manager_of(const std::uint8_t* rdram, std::uint32_t list) { return load_u32(rdram, list + rl::manager); }
 
-void store_s32(std::uint8_t* rdram, std::uint32_t addr, std::int32_t value) {
-    store_u32(rdram, addr, static_cast<std::uint32_t>(value));
-}
 void store_s16(std::uint8_t* rdram, std::uint32_t addr, std::int32_t value) {
     vexo::store_u16(rdram, addr, static_cast<std::uint16_t>(value));
 }
@@ -50,12 +48,6 @@ std::uint32_t take_serial(std::uint8_t* rdram, std::uint32_t m) {
 
 void copy_record(std::uint8_t* rdram, std::uint32_t from, std::uint32_t to) {
     for (std::uint32_t offset = 0; offset < ch::size; offset += 4) store_u32(rdram, to + offset, load_u32(rdram, from + offset));
-}
-
-void copy_position(std::uint8_t* rdram, std::uint32_t from, std::uint32_t record) {
-    for (std::uint32_t offset = 0; offset < 12; offset += 4) {
-        store_u32(rdram, record + ch::position + offset, load_u32(rdram, from + offset));
-    }
 }
 
 // Links a node to itself and resets its channel record as a request-list record.
@@ -165,7 +157,7 @@ GAME_FUNCTION(snd_reqlist_add) {
     }
     const std::uint32_t rec = rl::record_of(node);
     fill_from_layer(rdram, m, rec, layer, entry_index);
-    copy_position(rdram, position, rec);
+    snd::copy_position(rdram, rec + ch::position, position);
     abi::call(rdram, ctx, snd_chan_set_sound_id,
               {rec, static_cast<std::uint32_t>(static_cast<std::int32_t>(load_s16(rdram, m + mgr::current_id)))});
     store_u32(rdram, rec + ch::non_positional, load_u32(rdram, m + mgr::non_positional));
@@ -228,7 +220,7 @@ GAME_FUNCTION(snd_reqlist_park_slot) {
         const std::uint32_t rec = rl::record_of(node);
         copy_record(rdram, ps, rec);
         store_u32(rdram, rec + rl::waiting::start_serial, serial);
-        copy_position(rdram, position, rec);
+        snd::copy_position(rdram, rec + ch::position, position);
         store_u32(rdram, rec + rl::waiting::delay, 0);
         rl::insert_by_priority(rdram, list, node);
     }

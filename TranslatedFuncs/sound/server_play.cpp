@@ -4,6 +4,7 @@
 
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
+#include "channel_distance.hpp"
 #include "server_records.hpp"
 #include "sound_calls.hpp"
 #include "vexo/game_function.hpp"
@@ -26,8 +27,6 @@ using vexo::store_u32;
 constexpr std::int16_t index_play_id = 256;
 // The audible check does not apply to this sound id.
 constexpr std::int16_t always_audible_id = 2100;
-constexpr std::uint32_t view_list = 0x801647C0;
-constexpr std::uint32_t listener_position = 0x128;
 constexpr std::uint32_t pan_range = 0x800F9680;               // f32
 constexpr std::uint32_t default_pitch_multiplier = 0x800F9688;  // f32
 constexpr std::uint32_t duck_factor = 0x800F9678;             // f64
@@ -223,14 +222,14 @@ GAME_FUNCTION(snd_server_start_layer) {
     const std::uint32_t source = vexo::stack_arg_u32(rdram, ctx, 2);
     const std::uint32_t table = channel_table(m);
 
-    const std::uint32_t listener = abi::call(rdram, ctx, view_nearest_to_point, {view_list, position});
+    const std::uint32_t listener = abi::call(rdram, ctx, view_nearest_to_point, {snd_listener::view_list, position});
     store_u32(rdram, m + mgr::listener, listener);
     if (has_layer_flag(rdram, layer, snd_layer::audible_check) && load_s16(rdram, m + mgr::current_id) != always_audible_id) {
         if (abi::call(rdram, ctx, snd_chan_id_busy, {table, current_id(rdram, m)}) != 0) {
             vexo::return_s32(ctx, -1);
             return;
         }
-        abi::call(rdram, ctx, snd_distance_attenuation, {position, listener + listener_position});
+        abi::call(rdram, ctx, snd_distance_attenuation, {position, listener + snd_listener::position});
         if (vexo::fpr_f32(ctx, 0) == 0.0f) {
             vexo::return_s32(ctx, -1);
             return;

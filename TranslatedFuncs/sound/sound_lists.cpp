@@ -4,6 +4,7 @@
 
 #include "../core/list_records.hpp"
 #include "../support/abi.hpp"
+#include "channel_ops.hpp"
 #include "game/functions.hpp"
 #include "request_gate.hpp"
 #include "sound_list_records.hpp"
@@ -94,9 +95,7 @@ GAME_FUNCTION(snd_list_add) {
     const std::uint32_t handle = request_play(rdram, ctx, id, position, source, owner);
     store_u32(rdram, node + sl::node::handle, handle);
     store_u32(rdram, node + sl::node::sound_id, id);
-    for (std::uint32_t offset = 0; offset < 12; offset += 4) {
-        store_u32(rdram, node + sl::node::position + offset, load_u32(rdram, position + offset));
-    }
+    snd::copy_position(rdram, node + sl::node::position, position);
     store_u32(rdram, node + sl::node::source, source);
     vexo::return_s32(ctx, static_cast<std::int32_t>(node));
 }

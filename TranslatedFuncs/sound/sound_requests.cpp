@@ -19,7 +19,7 @@ using vexo::arg_u32;
 using vexo::stack_arg_u32;
 
 constexpr std::uint32_t m = mgr::address;
-// The music control's requested piece (a word of its record inside the manager).
+// The music the music control is asked to play next (a word of its record in the manager).
 constexpr std::uint32_t requested_music_key = m + mgr::music + 0x28;
 constexpr std::uint32_t no_owner = static_cast<std::uint32_t>(-1);
 constexpr std::uint32_t origin = 0;  // bits of 0.0f
@@ -141,7 +141,7 @@ __attribute__((patchable_function_entry(16))) GAME_FUNCTION(snd_req_music_key) {
     vexo::return_s32(ctx, vexo::load_s32(rdram, requested_music_key));
 }
 
-// a0 music key: requests the next piece (loaded by the music control at its next frame);
+// a0 music key: requests the next music (loaded by the music control at its next frame);
 // 0 requests none and fades the music out. Only a pending reset refuses it.
 GAME_FUNCTION(snd_req_music_set) {
     const std::uint32_t key = arg_u32(ctx, 0);

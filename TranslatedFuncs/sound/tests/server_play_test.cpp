@@ -74,6 +74,22 @@ TEST_F(ServerPlayTest, NoRepeatMovesAWeightedPickToItsNeighbour) {
     EXPECT_EQ(pick(9, true), 1);
 }
 
+TEST_F(ServerPlayTest, PlayAvoidsItsLastPickOnlyWhileThatPickIsNotZero) {
+    put_definitions({{9, 1, {{1}}}, {9, 1, {{1}}}, {9, 1, {{1}}}});
+    log_calls(game::snd_server_start_layer, "layer", 4);
+    next_draw = 15;  // the middle entry
+    put_u32(m + mgr::last_pick, 1);
+    play(9);
+    EXPECT_EQ(calls.back().args[3], 2u);
+    EXPECT_EQ(u32_at(m + mgr::last_pick), 2u);
+    next_draw = 5;  // the first entry, picked again: a last pick of 0 does not count
+    put_u32(m + mgr::last_pick, 0);
+    play(9);
+    EXPECT_EQ(calls.back().args[3], 0u);
+    play(9);
+    EXPECT_EQ(calls.back().args[3], 0u);
+}
+
 TEST_F(ServerPlayTest, PlayStartsEveryLayerWithOneHandleAndTheSharedPosition) {
     put_definitions({{7, 1, {{1}, {2}, {3}}}, {300, 1, {{4}}}});
     log_calls(game::snd_server_start_layer, "layer", 7);
