@@ -267,6 +267,11 @@ std::vector<std::string_view> source_lines(std::string_view source) {
         std::string_view line = source.substr(0, end);
         if (const auto comment = line.find('#'); comment != std::string_view::npos) line = line.substr(0, comment);
         line = trim(line);
+        // "name: instruction" is a label line followed by an instruction line.
+        if (const auto colon = line.find(':'); colon != std::string_view::npos && colon + 1 < line.size()) {
+            lines.push_back(line.substr(0, colon + 1));
+            line = trim(line.substr(colon + 1));
+        }
         if (!line.empty()) lines.push_back(line);
         if (end == std::string_view::npos) break;
         source = source.substr(end + 1);
