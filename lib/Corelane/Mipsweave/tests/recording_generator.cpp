@@ -1,5 +1,7 @@
 #include "recording_generator.hpp"
 
+#include <fmt/format.h>
+
 namespace mipsweave_test {
 
 using namespace Mipsweave;
@@ -20,7 +22,7 @@ std::vector<std::string> RecordingGenerator::lines() const {
         std::string line = op.name;
         if (!op.mnemonic.empty()) line += " " + op.mnemonic;
         if (!op.text.empty()) line += " " + op.text;
-        for (const std::int64_t n : op.numbers) line += " " + std::to_string(n);
+        for (const std::int64_t n : op.numbers) line += " " + (n > 0xFFFF ? fmt::format("0x{:08X}", n) : std::to_string(n));
         out.push_back(std::move(line));
     }
     return out;

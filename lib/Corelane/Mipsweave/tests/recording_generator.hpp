@@ -24,8 +24,9 @@ class RecordingGenerator final : public Mipsweave::Generator {
 public:
     std::vector<RecordedOp> ops;
 
-    // One line per operation other than comments: the name, then its text and numbers;
-    // table operations and branch conditions name their instruction's mnemonic instead.
+    // One line per operation other than comments: the name, then its text and numbers
+    // (addresses in hexadecimal); table operations and branch conditions name their
+    // instruction's mnemonic.
     std::vector<std::string> lines() const;
     // Every operation with that name.
     std::vector<RecordedOp> named(const std::string& name) const;
