@@ -120,8 +120,8 @@ std::string_view mnemonic_of(InstrId id) { return describe(id).mnemonic; }
 std::string Instruction::disassemble() const {
     const Description& d = describe(id_);
     const auto gpr = [](int reg) { return gpr_names[static_cast<std::size_t>(reg)]; };
-    const std::string label = fmt::format("L_{:08X}", branch_vram());
-    const std::string offset_base = fmt::format("{}({})", signed_hex(imm16()), gpr(rs()));
+    const auto label = [this] { return fmt::format("L_{:08X}", branch_vram()); };
+    const auto offset_base = [this, &gpr] { return fmt::format("{}({})", signed_hex(imm16()), gpr(rs())); };
     const std::string_view m = d.mnemonic;
     switch (d.format) {
     case Format::None: return std::string(m);
@@ -130,18 +130,18 @@ std::string Instruction::disassemble() const {
         return code == 0 ? std::string(m) : fmt::format("{} 0x{:X}", m, code);
     }
     case Format::Jump:
-        return id_ == InstrId::cpu_jal ? fmt::format("{} 0x{:08X}", m, branch_vram()) : fmt::format("{} {}", m, label);
-    case Format::Branch: return fmt::format("{} {}", m, label);
-    case Format::RsBranch: return fmt::format("{} {}, {}", m, gpr(rs()), label);
-    case Format::RsRtBranch: return fmt::format("{} {}, {}, {}", m, gpr(rs()), gpr(rt()), label);
+        return id_ == InstrId::cpu_jal ? fmt::format("{} 0x{:08X}", m, branch_vram()) : fmt::format("{} {}", m, label());
+    case Format::Branch: return fmt::format("{} {}", m, label());
+    case Format::RsBranch: return fmt::format("{} {}, {}", m, gpr(rs()), label());
+    case Format::RsRtBranch: return fmt::format("{} {}, {}, {}", m, gpr(rs()), gpr(rt()), label());
     case Format::RtRsImm: return fmt::format("{} {}, {}, {}", m, gpr(rt()), gpr(rs()), signed_hex(imm16()));
     case Format::RtRsUImm: return fmt::format("{} {}, {}, 0x{:X}", m, gpr(rt()), gpr(rs()), word_ & 0xFFFF);
     case Format::RtUImm: return fmt::format("{} {}, 0x{:X}", m, gpr(rt()), word_ & 0xFFFF);
     case Format::RsImm: return fmt::format("{} {}, {}", m, gpr(rs()), signed_hex(imm16()));
-    case Format::RtOffsetBase: return fmt::format("{} {}, {}", m, gpr(rt()), offset_base);
-    case Format::FtOffsetBase: return fmt::format("{} $f{}, {}", m, ft(), offset_base);
-    case Format::CopRtOffsetBase: return fmt::format("{} ${}, {}", m, rt(), offset_base);
-    case Format::OpOffsetBase: return fmt::format("{} 0x{:X}, {}", m, rt(), offset_base);
+    case Format::RtOffsetBase: return fmt::format("{} {}, {}", m, gpr(rt()), offset_base());
+    case Format::FtOffsetBase: return fmt::format("{} $f{}, {}", m, ft(), offset_base());
+    case Format::CopRtOffsetBase: return fmt::format("{} ${}, {}", m, rt(), offset_base());
+    case Format::OpOffsetBase: return fmt::format("{} 0x{:X}, {}", m, rt(), offset_base());
     case Format::RdRtSa: return fmt::format("{} {}, {}, {}", m, gpr(rd()), gpr(rt()), sa());
     case Format::RdRtRs: return fmt::format("{} {}, {}, {}", m, gpr(rd()), gpr(rt()), gpr(rs()));
     case Format::RdRsRt: return fmt::format("{} {}, {}, {}", m, gpr(rd()), gpr(rs()), gpr(rt()));
