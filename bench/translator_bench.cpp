@@ -31,14 +31,24 @@ constexpr double goal_translated_per_second_min = 1e6;
 // function, padded with straight-line work to words_per_function instructions.
 std::string function_source(std::uint32_t index) {
     const std::uint32_t next = mod_vram + 4 * words_per_function * ((index + 1) % function_count);
-    std::string body = "addiu $sp, $sp, -0x20; sw $ra, 0x14($sp); sw $s0, 0x10($sp); or $s0, $a0, $zero\n"
-                       "loop: lw $t0, 0x0($a0); addu $t1, $t0, $a1; sll $t2, $t1, 2; sltu $t3, $t2, $a2\n"
-                       "addiu $a0, $a0, 4; bnel $t3, $zero, loop; sw $t2, -0x4($a0)\n"
-                       "jal " + std::to_string(next) + "; or $a0, $s0, $zero\n"
-                       "lwc1 $f0, 0x4($s0); add.s $f2, $f0, $f0; swc1 $f2, 0x8($s0)\n";
+    std::string body =
+        "addiu $sp, $sp, -0x20; sw $ra, 0x14($sp); sw $s0, 0x10($sp); or $s0, $a0, $zero\n"
+        "loop: lw $t0, 0x0($a0); addu $t1, $t0, $a1; sll $t2, $t1, 2; sltu $t3, $t2, $a2\n"
+        "addiu $a0, $a0, 4; bnel $t3, $zero, loop; sw $t2, -0x4($a0)\n"
+        "jal " +
+        std::to_string(next) +
+        "; or $a0, $s0, $zero\n"
+        "lwc1 $f0, 0x4($s0); add.s $f2, $f0, $f0; swc1 $f2, 0x8($s0)\n";
     const std::string tail = "lw $s0, 0x10($sp); lw $ra, 0x14($sp); jr $ra; addiu $sp, $sp, 0x20\n";
-    const std::string filler[] = {"lh $t4, 0x2($s0)", "xori $t4, $t4, 0x55", "sh $t4, 0x2($s0)", "mult $t4, $t1",
-        "mflo $t5", "sra $t5, $t5, 3", "sb $t5, 0x1($s0)", "beq $t5, $zero, done", "nop"};
+    const std::string filler[] = {"lh $t4, 0x2($s0)",
+                                  "xori $t4, $t4, 0x55",
+                                  "sh $t4, 0x2($s0)",
+                                  "mult $t4, $t1",
+                                  "mflo $t5",
+                                  "sra $t5, $t5, 3",
+                                  "sb $t5, 0x1($s0)",
+                                  "beq $t5, $zero, done",
+                                  "nop"};
     std::size_t words = 21;  // the body above, the final nop and the tail
     std::size_t f = 0;
     while (words < words_per_function) {
@@ -81,7 +91,8 @@ void BM_TranslateMod(benchmark::State& state) {
     }
     std::size_t words = 0;
     for (const auto& function : context.functions) words += function.words.size();
-    if (words != function_count * words_per_function) return state.SkipWithError("the generated mod has the wrong size");
+    if (words != function_count * words_per_function)
+        return state.SkipWithError("the generated mod has the wrong size");
 
     double plain_seconds = 0;
     double decode_seconds = 0;

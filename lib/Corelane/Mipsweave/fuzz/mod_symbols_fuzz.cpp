@@ -28,9 +28,12 @@ void check(const Context& c, std::span<const std::uint8_t> code) {
         for (std::size_t i = 0; i < s.relocs.size(); ++i) {
             const Reloc& r = s.relocs[i];
             if (i > 0) require(s.relocs[i - 1].address <= r.address);
-            if (r.target_section == section_index_import) require(r.symbol_index < c.imports.size());
-            else if (r.target_section == section_index_event) require(r.symbol_index < c.events.size());
-            else if (!r.is_reference) require(r.target_section < c.sections.size());
+            if (r.target_section == section_index_import)
+                require(r.symbol_index < c.imports.size());
+            else if (r.target_section == section_index_event)
+                require(r.symbol_index < c.events.size());
+            else if (!r.is_reference)
+                require(r.target_section < c.sections.size());
         }
     }
     for (const Import& i : c.imports) require(i.dependency_index < c.dependencies.size());

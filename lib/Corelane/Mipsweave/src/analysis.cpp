@@ -1,8 +1,8 @@
 #include "mipsweave/analysis.hpp"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cstdio>
-#include <fmt/format.h>
 
 namespace Mipsweave {
 namespace {
@@ -87,68 +87,68 @@ void analyze_table_load(const Instruction& in, RegisterStates& regs, bool use_gp
 }  // namespace
 
 bool analyze_instruction(const Instruction& in, std::vector<JumpTable>& jump_tables, RegisterStates& regs,
-    std::vector<RegisterState>& stack_states, bool use_gp) {
+                         std::vector<RegisterState>& stack_states, bool use_gp) {
     const int rs = in.rs();
     const int rt = in.rt();
     switch (in.id()) {
-    case InstrId::cpu_lui:
-        regs[rt] = RegisterState{};
-        regs[rt].lui_value = static_cast<std::uint32_t>(static_cast<std::uint16_t>(in.imm16())) << 16;
-        regs[rt].has_lui = true;
-        return true;
-    case InstrId::cpu_addiu: {
-        RegisterState state = regs[rs];
-        if (state.has_addiu) {
-            // After two addius the value is no longer known.
-            state = RegisterState{};
-        } else {
-            state.addiu_value = in.imm16();
-            state.has_addiu = true;
+        case InstrId::cpu_lui:
+            regs[rt] = RegisterState{};
+            regs[rt].lui_value = static_cast<std::uint32_t>(static_cast<std::uint16_t>(in.imm16())) << 16;
+            regs[rt].has_lui = true;
+            return true;
+        case InstrId::cpu_addiu: {
+            RegisterState state = regs[rs];
+            if (state.has_addiu) {
+                // After two addius the value is no longer known.
+                state = RegisterState{};
+            } else {
+                state.addiu_value = in.imm16();
+                state.has_addiu = true;
+            }
+            regs[rt] = state;
+            return true;
         }
-        regs[rt] = state;
-        return true;
-    }
-    case InstrId::cpu_addu:
-        analyze_addu(in, regs);
-        return true;
-    case InstrId::cpu_or:
-    case InstrId::cpu_daddu:
-        regs[in.rd()] = rs != 0 && rt != 0 ? RegisterState{} : regs[rs != 0 ? rs : rt];
-        return true;
-    case InstrId::cpu_lw:
-        if (rs == reg_sp) {
-            if (!stack_offset_valid(in.imm16(), "lw from stack")) return false;
-            const std::size_t word = static_cast<std::size_t>(in.imm16() / 4);
-            regs[rt] = word < stack_states.size() ? stack_states[word] : RegisterState{};
-        } else {
-            analyze_table_load(in, regs, use_gp);
-        }
-        return true;
-    case InstrId::cpu_sw:
-        if (rs == reg_sp) {
-            if (!stack_offset_valid(in.imm16(), "sw to stack")) return false;
-            const std::size_t word = static_cast<std::size_t>(in.imm16() / 4);
-            if (word >= stack_states.size()) stack_states.resize(word + 1);
-            stack_states[word] = regs[rt];
-        }
-        return true;
-    case InstrId::cpu_jr:
-        if (rs != reg_ra && (regs[rs].has_loaded_address || regs[rs].has_loaded_got_offset)) {
-            const RegisterState& state = regs[rs];
-            JumpTable table;
-            table.vram = state.loaded_address;
-            table.addend_reg = state.loaded_addend_reg;
-            table.lw_vram = state.loaded_lw_vram;
-            table.addu_vram = state.loaded_addu_vram;
-            table.jr_vram = in.vram();
-            if (!state.has_loaded_address) table.got_offset = state.got_offset;
-            jump_tables.push_back(std::move(table));
-        }
-        return true;
-    default:
-        if (in.writes_rd()) regs[in.rd()] = RegisterState{};
-        if (in.writes_rt()) regs[rt] = RegisterState{};
-        return true;
+        case InstrId::cpu_addu:
+            analyze_addu(in, regs);
+            return true;
+        case InstrId::cpu_or:
+        case InstrId::cpu_daddu:
+            regs[in.rd()] = rs != 0 && rt != 0 ? RegisterState{} : regs[rs != 0 ? rs : rt];
+            return true;
+        case InstrId::cpu_lw:
+            if (rs == reg_sp) {
+                if (!stack_offset_valid(in.imm16(), "lw from stack")) return false;
+                const std::size_t word = static_cast<std::size_t>(in.imm16() / 4);
+                regs[rt] = word < stack_states.size() ? stack_states[word] : RegisterState{};
+            } else {
+                analyze_table_load(in, regs, use_gp);
+            }
+            return true;
+        case InstrId::cpu_sw:
+            if (rs == reg_sp) {
+                if (!stack_offset_valid(in.imm16(), "sw to stack")) return false;
+                const std::size_t word = static_cast<std::size_t>(in.imm16() / 4);
+                if (word >= stack_states.size()) stack_states.resize(word + 1);
+                stack_states[word] = regs[rt];
+            }
+            return true;
+        case InstrId::cpu_jr:
+            if (rs != reg_ra && (regs[rs].has_loaded_address || regs[rs].has_loaded_got_offset)) {
+                const RegisterState& state = regs[rs];
+                JumpTable table;
+                table.vram = state.loaded_address;
+                table.addend_reg = state.loaded_addend_reg;
+                table.lw_vram = state.loaded_lw_vram;
+                table.addu_vram = state.loaded_addu_vram;
+                table.jr_vram = in.vram();
+                if (!state.has_loaded_address) table.got_offset = state.got_offset;
+                jump_tables.push_back(std::move(table));
+            }
+            return true;
+        default:
+            if (in.writes_rd()) regs[in.rd()] = RegisterState{};
+            if (in.writes_rt()) regs[rt] = RegisterState{};
+            return true;
     }
 }
 
@@ -159,18 +159,20 @@ bool contains(const Section& section, std::uint32_t vram) {
 }
 
 bool overlaps(const Section& a, const Section& b) {
-    return std::uint64_t{a.vram} < std::uint64_t{b.vram} + b.size && std::uint64_t{b.vram} < std::uint64_t{a.vram} + a.size;
+    return std::uint64_t{a.vram} < std::uint64_t{b.vram} + b.size &&
+           std::uint64_t{b.vram} < std::uint64_t{a.vram} + a.size;
 }
 
 void print_size_failure(const JumpTable& table) {
     fmt::print(stdout, "Failed to determine size of jump table at 0x{:08X} for instruction at 0x{:08X}\n", table.vram,
-        table.jr_vram);
+               table.jr_vram);
 }
 
 // Reads a table's entries until they stop pointing into the function or reach `end`.
 void read_entries(const Context& context, const Function& function, std::optional<std::uint32_t> gp_value,
-    std::uint64_t end, JumpTable& table) {
-    const Section* home = function.section_index < context.sections.size() ? &context.sections[function.section_index] : nullptr;
+                  std::uint64_t end, JumpTable& table) {
+    const Section* home =
+        function.section_index < context.sections.size() ? &context.sections[function.section_index] : nullptr;
     table.section_index = function.section_index;
     std::uint32_t delta = function.rom_offset - function.vram;
     if (home != nullptr && !contains(*home, table.vram)) {
@@ -198,8 +200,9 @@ void read_entries(const Context& context, const Function& function, std::optiona
 }  // namespace
 
 bool analyze_function(const Context& context, const Function& function, const std::vector<Instruction>& instructions,
-    std::vector<JumpTable>& jump_tables) {
-    const Section* section = function.section_index < context.sections.size() ? &context.sections[function.section_index] : nullptr;
+                      std::vector<JumpTable>& jump_tables) {
+    const Section* section =
+        function.section_index < context.sections.size() ? &context.sections[function.section_index] : nullptr;
     const std::optional<std::uint32_t> gp_value = section != nullptr ? section->gp_value : std::nullopt;
     const bool use_gp = gp_value.has_value();
 
@@ -221,7 +224,8 @@ bool analyze_function(const Context& context, const Function& function, const st
         }
     }
 
-    std::sort(jump_tables.begin(), jump_tables.end(), [](const JumpTable& a, const JumpTable& b) { return a.vram < b.vram; });
+    std::sort(jump_tables.begin(), jump_tables.end(),
+              [](const JumpTable& a, const JumpTable& b) { return a.vram < b.vram; });
     for (std::size_t t = 0; t < jump_tables.size(); ++t) {
         const std::uint64_t end = t + 1 < jump_tables.size() ? jump_tables[t + 1].vram : 0xFFFFFFFFull;
         read_entries(context, function, gp_value, end, jump_tables[t]);

@@ -45,7 +45,8 @@ void Context::add_event(const std::string& name) {
     events.push_back(std::move(event));
 }
 
-CallTargetResult Context::resolve_call_target(std::uint16_t section, std::uint32_t target, std::size_t& out_function) const {
+CallTargetResult Context::resolve_call_target(std::uint16_t section, std::uint32_t target,
+                                              std::size_t& out_function) const {
     if (lookup_all_calls) return CallTargetResult::Ambiguous;
     bool in_section = false;
     if (section < sections.size()) {

@@ -1,17 +1,58 @@
 #include "mipsweave/decoder.hpp"
 
-#include <array>
 #include <fmt/format.h>
+#include <array>
 
 namespace Mipsweave {
 namespace {
 
-enum class Table : std::uint8_t { Primary, Special, Regimm, Cop0, Cop0Bc, Cop0Co, Cop1, Cop1Bc, Cop1S, Cop1D, Cop1W, Cop1L, Cop2, Pseudo };
+enum class Table : std::uint8_t {
+    Primary,
+    Special,
+    Regimm,
+    Cop0,
+    Cop0Bc,
+    Cop0Co,
+    Cop1,
+    Cop1Bc,
+    Cop1S,
+    Cop1D,
+    Cop1W,
+    Cop1L,
+    Cop2,
+    Pseudo
+};
 
 enum class Format : std::uint8_t {
-    None, Code, Jump, Branch, RsBranch, RsRtBranch, RtRsImm, RtRsUImm, RtUImm, RsImm, RtOffsetBase,
-    FtOffsetBase, CopRtOffsetBase, OpOffsetBase, RdRtSa, RdRtRs, RdRsRt, RdRt, RdRs, Rs, Rd, RsRt,
-    RtCop0Rd, RtFs, RtCop1Cs, RtCop2Rd, FdFsFt, FdFs, FsFt,
+    None,
+    Code,
+    Jump,
+    Branch,
+    RsBranch,
+    RsRtBranch,
+    RtRsImm,
+    RtRsUImm,
+    RtUImm,
+    RsImm,
+    RtOffsetBase,
+    FtOffsetBase,
+    CopRtOffsetBase,
+    OpOffsetBase,
+    RdRtSa,
+    RdRtRs,
+    RdRsRt,
+    RdRt,
+    RdRs,
+    Rs,
+    Rd,
+    RsRt,
+    RtCop0Rd,
+    RtFs,
+    RtCop1Cs,
+    RtCop2Rd,
+    FdFsFt,
+    FdFs,
+    FsFt,
 };
 
 enum Flag : std::uint8_t { IsBranch = 1, WritesRd = 2, WritesRt = 4 };
@@ -57,12 +98,18 @@ InstrId decode_cop1(std::uint32_t word) {
     const std::uint32_t rs = (word >> 21) & 31;
     const std::uint32_t funct = word & 63;
     switch (rs) {
-    case 0x08: return decode_tables.at(Table::Cop1Bc, (word >> 16) & 3);
-    case 0x10: return decode_tables.at(Table::Cop1S, funct);
-    case 0x11: return decode_tables.at(Table::Cop1D, funct);
-    case 0x14: return decode_tables.at(Table::Cop1W, funct);
-    case 0x15: return decode_tables.at(Table::Cop1L, funct);
-    default: return decode_tables.at(Table::Cop1, rs);
+        case 0x08:
+            return decode_tables.at(Table::Cop1Bc, (word >> 16) & 3);
+        case 0x10:
+            return decode_tables.at(Table::Cop1S, funct);
+        case 0x11:
+            return decode_tables.at(Table::Cop1D, funct);
+        case 0x14:
+            return decode_tables.at(Table::Cop1W, funct);
+        case 0x15:
+            return decode_tables.at(Table::Cop1L, funct);
+        default:
+            return decode_tables.at(Table::Cop1, rs);
     }
 }
 
@@ -75,18 +122,24 @@ InstrId decode_cop0(std::uint32_t word) {
 
 InstrId decode(std::uint32_t word) {
     switch (word >> 26) {
-    case 0x00: return decode_tables.at(Table::Special, word & 63);
-    case 0x01: return decode_tables.at(Table::Regimm, (word >> 16) & 31);
-    case 0x10: return decode_cop0(word);
-    case 0x11: return decode_cop1(word);
-    case 0x12: return decode_tables.at(Table::Cop2, (word >> 21) & 31);
-    default: return decode_tables.at(Table::Primary, word >> 26);
+        case 0x00:
+            return decode_tables.at(Table::Special, word & 63);
+        case 0x01:
+            return decode_tables.at(Table::Regimm, (word >> 16) & 31);
+        case 0x10:
+            return decode_cop0(word);
+        case 0x11:
+            return decode_cop1(word);
+        case 0x12:
+            return decode_tables.at(Table::Cop2, (word >> 21) & 31);
+        default:
+            return decode_tables.at(Table::Primary, word >> 26);
     }
 }
 
 constexpr std::array<std::string_view, 32> gpr_names = {
     "$zero", "$at", "$v0", "$v1", "$a0", "$a1", "$a2", "$a3", "$t0", "$t1", "$t2", "$t3", "$t4", "$t5", "$t6", "$t7",
-    "$s0", "$s1", "$s2", "$s3", "$s4", "$s5", "$s6", "$s7", "$t8", "$t9", "$k0", "$k1", "$gp", "$sp", "$fp", "$ra"};
+    "$s0",   "$s1", "$s2", "$s3", "$s4", "$s5", "$s6", "$s7", "$t8", "$t9", "$k0", "$k1", "$gp", "$sp", "$fp", "$ra"};
 
 std::string signed_hex(std::int32_t value) {
     return value < 0 ? fmt::format("-0x{:X}", -static_cast<std::int64_t>(value)) : fmt::format("0x{:X}", value);
@@ -124,40 +177,67 @@ std::string Instruction::disassemble() const {
     const auto offset_base = [this, &gpr] { return fmt::format("{}({})", signed_hex(imm16()), gpr(rs())); };
     const std::string_view m = d.mnemonic;
     switch (d.format) {
-    case Format::None: return std::string(m);
-    case Format::Code: {
-        const std::uint32_t code = (word_ >> 6) & 0xFFFFF;
-        return code == 0 ? std::string(m) : fmt::format("{} 0x{:X}", m, code);
-    }
-    case Format::Jump:
-        return id_ == InstrId::cpu_jal ? fmt::format("{} 0x{:08X}", m, branch_vram()) : fmt::format("{} {}", m, label());
-    case Format::Branch: return fmt::format("{} {}", m, label());
-    case Format::RsBranch: return fmt::format("{} {}, {}", m, gpr(rs()), label());
-    case Format::RsRtBranch: return fmt::format("{} {}, {}, {}", m, gpr(rs()), gpr(rt()), label());
-    case Format::RtRsImm: return fmt::format("{} {}, {}, {}", m, gpr(rt()), gpr(rs()), signed_hex(imm16()));
-    case Format::RtRsUImm: return fmt::format("{} {}, {}, 0x{:X}", m, gpr(rt()), gpr(rs()), word_ & 0xFFFF);
-    case Format::RtUImm: return fmt::format("{} {}, 0x{:X}", m, gpr(rt()), word_ & 0xFFFF);
-    case Format::RsImm: return fmt::format("{} {}, {}", m, gpr(rs()), signed_hex(imm16()));
-    case Format::RtOffsetBase: return fmt::format("{} {}, {}", m, gpr(rt()), offset_base());
-    case Format::FtOffsetBase: return fmt::format("{} $f{}, {}", m, ft(), offset_base());
-    case Format::CopRtOffsetBase: return fmt::format("{} ${}, {}", m, rt(), offset_base());
-    case Format::OpOffsetBase: return fmt::format("{} 0x{:X}, {}", m, rt(), offset_base());
-    case Format::RdRtSa: return fmt::format("{} {}, {}, {}", m, gpr(rd()), gpr(rt()), sa());
-    case Format::RdRtRs: return fmt::format("{} {}, {}, {}", m, gpr(rd()), gpr(rt()), gpr(rs()));
-    case Format::RdRsRt: return fmt::format("{} {}, {}, {}", m, gpr(rd()), gpr(rs()), gpr(rt()));
-    case Format::RdRt: return fmt::format("{} {}, {}", m, gpr(rd()), gpr(rt()));
-    case Format::RdRs:
-        return rd() == 31 ? fmt::format("{} {}", m, gpr(rs())) : fmt::format("{} {}, {}", m, gpr(rd()), gpr(rs()));
-    case Format::Rs: return fmt::format("{} {}", m, gpr(rs()));
-    case Format::Rd: return fmt::format("{} {}", m, gpr(rd()));
-    case Format::RsRt: return fmt::format("{} {}, {}", m, gpr(rs()), gpr(rt()));
-    case Format::RtCop0Rd: return fmt::format("{} {}, ${}", m, gpr(rt()), rd());
-    case Format::RtFs: return fmt::format("{} {}, $f{}", m, gpr(rt()), fs());
-    case Format::RtCop1Cs: return fmt::format("{} {}, ${}", m, gpr(rt()), rd());
-    case Format::RtCop2Rd: return fmt::format("{} {}, ${}", m, gpr(rt()), rd());
-    case Format::FdFsFt: return fmt::format("{} $f{}, $f{}, $f{}", m, fd(), fs(), ft());
-    case Format::FdFs: return fmt::format("{} $f{}, $f{}", m, fd(), fs());
-    case Format::FsFt: return fmt::format("{} $f{}, $f{}", m, fs(), ft());
+        case Format::None:
+            return std::string(m);
+        case Format::Code: {
+            const std::uint32_t code = (word_ >> 6) & 0xFFFFF;
+            return code == 0 ? std::string(m) : fmt::format("{} 0x{:X}", m, code);
+        }
+        case Format::Jump:
+            return id_ == InstrId::cpu_jal ? fmt::format("{} 0x{:08X}", m, branch_vram())
+                                           : fmt::format("{} {}", m, label());
+        case Format::Branch:
+            return fmt::format("{} {}", m, label());
+        case Format::RsBranch:
+            return fmt::format("{} {}, {}", m, gpr(rs()), label());
+        case Format::RsRtBranch:
+            return fmt::format("{} {}, {}, {}", m, gpr(rs()), gpr(rt()), label());
+        case Format::RtRsImm:
+            return fmt::format("{} {}, {}, {}", m, gpr(rt()), gpr(rs()), signed_hex(imm16()));
+        case Format::RtRsUImm:
+            return fmt::format("{} {}, {}, 0x{:X}", m, gpr(rt()), gpr(rs()), word_ & 0xFFFF);
+        case Format::RtUImm:
+            return fmt::format("{} {}, 0x{:X}", m, gpr(rt()), word_ & 0xFFFF);
+        case Format::RsImm:
+            return fmt::format("{} {}, {}", m, gpr(rs()), signed_hex(imm16()));
+        case Format::RtOffsetBase:
+            return fmt::format("{} {}, {}", m, gpr(rt()), offset_base());
+        case Format::FtOffsetBase:
+            return fmt::format("{} $f{}, {}", m, ft(), offset_base());
+        case Format::CopRtOffsetBase:
+            return fmt::format("{} ${}, {}", m, rt(), offset_base());
+        case Format::OpOffsetBase:
+            return fmt::format("{} 0x{:X}, {}", m, rt(), offset_base());
+        case Format::RdRtSa:
+            return fmt::format("{} {}, {}, {}", m, gpr(rd()), gpr(rt()), sa());
+        case Format::RdRtRs:
+            return fmt::format("{} {}, {}, {}", m, gpr(rd()), gpr(rt()), gpr(rs()));
+        case Format::RdRsRt:
+            return fmt::format("{} {}, {}, {}", m, gpr(rd()), gpr(rs()), gpr(rt()));
+        case Format::RdRt:
+            return fmt::format("{} {}, {}", m, gpr(rd()), gpr(rt()));
+        case Format::RdRs:
+            return rd() == 31 ? fmt::format("{} {}", m, gpr(rs())) : fmt::format("{} {}, {}", m, gpr(rd()), gpr(rs()));
+        case Format::Rs:
+            return fmt::format("{} {}", m, gpr(rs()));
+        case Format::Rd:
+            return fmt::format("{} {}", m, gpr(rd()));
+        case Format::RsRt:
+            return fmt::format("{} {}, {}", m, gpr(rs()), gpr(rt()));
+        case Format::RtCop0Rd:
+            return fmt::format("{} {}, ${}", m, gpr(rt()), rd());
+        case Format::RtFs:
+            return fmt::format("{} {}, $f{}", m, gpr(rt()), fs());
+        case Format::RtCop1Cs:
+            return fmt::format("{} {}, ${}", m, gpr(rt()), rd());
+        case Format::RtCop2Rd:
+            return fmt::format("{} {}, ${}", m, gpr(rt()), rd());
+        case Format::FdFsFt:
+            return fmt::format("{} $f{}, $f{}, $f{}", m, fd(), fs(), ft());
+        case Format::FdFs:
+            return fmt::format("{} $f{}, $f{}", m, fd(), fs());
+        case Format::FsFt:
+            return fmt::format("{} $f{}, $f{}", m, fs(), ft());
     }
     return std::string(m);
 }

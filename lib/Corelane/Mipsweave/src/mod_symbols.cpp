@@ -37,7 +37,8 @@ public:
 
     std::uint32_t u32(std::size_t offset) const {
         return static_cast<std::uint32_t>(file_[offset]) | static_cast<std::uint32_t>(file_[offset + 1]) << 8 |
-               static_cast<std::uint32_t>(file_[offset + 2]) << 16 | static_cast<std::uint32_t>(file_[offset + 3]) << 24;
+               static_cast<std::uint32_t>(file_[offset + 2]) << 16 |
+               static_cast<std::uint32_t>(file_[offset + 3]) << 24;
     }
     // Field `index` of the record at the read position.
     std::uint32_t field(std::size_t record_start, std::size_t index) const { return u32(record_start + 4 * index); }
@@ -47,8 +48,24 @@ public:
         return count * record_size <= file_.size() - position;
     }
 
-    std::optional<std::string> name(std::uint32_t start, std::uint32_t size) const {
-        if (std::uint64_t{start} + size > string_data_size) return std::nullopt;
+    // Like fits, printing the table's failure when it does not fit.
+    bool table_fits(std::uint64_t count, std::uint64_t record_size, const char* table_name) const {
+        if (fits(count, record_size)) return true;
+        std::printf("Failed to read %s (count: %zu)\n", table_name, static_cast<std::size_t>(count));
+        return false;
+    }
+
+    // The name of record `i` of a table, or nothing after a message when it does not lie
+    // inside the string data.
+    std::optional<std::string> record_name(const char* record_kind, std::size_t i, std::uint32_t start,
+                                           std::uint32_t size) const {
+        if (std::uint64_t{start} + size > string_data_size) {
+            std::printf(
+                "%s %zu has a name start of %u and size of %u, which extend beyond the string data's total size of "
+                "%zu\n",
+                record_kind, i, start, size, string_data_size);
+            return std::nullopt;
+        }
         return std::string(reinterpret_cast<const char*>(file_.data() + header_size + start), size);
     }
 
@@ -62,7 +79,7 @@ private:
 };
 
 bool read_relocs(FileReader& in, const SectionsByRom& sections_by_rom, std::size_t n, std::size_t num_sections,
-    std::uint32_t count, Section& section) {
+                 std::uint32_t count, Section& section) {
     section.relocs.resize(count);
     for (std::size_t j = 0; j < count; ++j, in.position += reloc_record_size) {
         const std::size_t r = in.position;
@@ -79,7 +96,7 @@ bool read_relocs(FileReader& in, const SectionsByRom& sections_by_rom, std::size
             const std::uint32_t local = target & 0xFFFF;
             if (local >= num_sections) {
                 std::printf("Reloc %zu in section %zu references local section %u, but only %zu exist\n", j, n, local,
-                    num_sections);
+                            num_sections);
                 return false;
             }
             reloc.target_section = static_cast<std::uint16_t>(local);
@@ -87,8 +104,9 @@ bool read_relocs(FileReader& in, const SectionsByRom& sections_by_rom, std::size
         } else {
             const auto game_section = sections_by_rom.find(target);
             if (game_section == sections_by_rom.end()) {
-                std::printf("Reloc %zu in section %zu has a target section vrom (%08X) that doesn't match any original "
-                            "section\n",
+                std::printf(
+                    "Reloc %zu in section %zu has a target section vrom (%08X) that doesn't match any original "
+                    "section\n",
                     j, n, target);
                 return false;
             }
@@ -101,7 +119,7 @@ bool read_relocs(FileReader& in, const SectionsByRom& sections_by_rom, std::size
 }
 
 bool read_section(FileReader& in, const SectionsByRom& sections_by_rom, std::size_t n, std::size_t num_sections,
-    Context& context, std::vector<FunctionExtent>& extents) {
+                  Context& context, std::vector<FunctionExtent>& extents) {
     if (!in.fits(1, section_header_size)) return false;
     const std::size_t h = in.position;
     in.position += section_header_size;
@@ -158,21 +176,13 @@ bool read_section(FileReader& in, const SectionsByRom& sections_by_rom, std::siz
 }
 
 bool read_dependencies(FileReader& in, const Header& header, Context& context) {
-    if (!in.fits(header.num_dependencies, dependency_record_size)) {
-        std::printf("Failed to read dependencies (count: %zu)\n", std::size_t{header.num_dependencies});
-        return false;
-    }
+    if (!in.table_fits(header.num_dependencies, dependency_record_size, "dependencies")) return false;
     context.dependencies.reserve(header.num_dependencies);
     for (std::size_t i = 0; i < header.num_dependencies; ++i, in.position += dependency_record_size) {
         const std::uint32_t start = in.field(in.position, 1);
         const std::uint32_t size = in.field(in.position, 2);
-        const auto name = in.name(start, size);
-        if (!name) {
-            std::printf("Dependency %zu has a name start of %u and size of %u, which extend beyond the string data's "
-                        "total size of %zu\n",
-                i, start, size, in.string_data_size);
-            return false;
-        }
+        const auto name = in.record_name("Dependency", i, start, size);
+        if (!name) return false;
         if (!context.add_dependency(*name)) {
             std::printf("Dependency %zu repeats the name of an earlier dependency (%s)\n", i, name->c_str());
             return false;
@@ -182,25 +192,17 @@ bool read_dependencies(FileReader& in, const Header& header, Context& context) {
 }
 
 bool read_imports(FileReader& in, const Header& header, Context& context) {
-    if (!in.fits(header.num_imports, import_record_size)) {
-        std::printf("Failed to read imports (count: %zu)\n", std::size_t{header.num_imports});
-        return false;
-    }
+    if (!in.table_fits(header.num_imports, import_record_size, "imports")) return false;
     context.imports.reserve(header.num_imports);
     for (std::size_t i = 0; i < header.num_imports; ++i, in.position += import_record_size) {
         const std::uint32_t start = in.field(in.position, 0);
         const std::uint32_t size = in.field(in.position, 1);
         const std::uint32_t dependency = in.field(in.position, 2);
-        const auto name = in.name(start, size);
-        if (!name) {
-            std::printf("Import %zu has a name start of %u and size of %u, which extend beyond the string data's total "
-                        "size of %zu\n",
-                i, start, size, in.string_data_size);
-            return false;
-        }
+        const auto name = in.record_name("Import", i, start, size);
+        if (!name) return false;
         if (dependency >= header.num_dependencies) {
-            std::printf("Import %zu belongs to dependency %u, but only %zu dependencies were specified\n", i, dependency,
-                std::size_t{header.num_dependencies});
+            std::printf("Import %zu belongs to dependency %u, but only %zu dependencies were specified\n", i,
+                        dependency, std::size_t{header.num_dependencies});
             return false;
         }
         context.add_import(*name, dependency);
@@ -209,28 +211,20 @@ bool read_imports(FileReader& in, const Header& header, Context& context) {
 }
 
 bool read_dependency_events(FileReader& in, const Header& header, Context& context) {
-    if (!in.fits(header.num_dependency_events, dependency_event_record_size)) {
-        std::printf("Failed to read dependency events (count: %zu)\n", std::size_t{header.num_dependency_events});
-        return false;
-    }
+    if (!in.table_fits(header.num_dependency_events, dependency_event_record_size, "dependency events")) return false;
     context.dependency_events.reserve(header.num_dependency_events);
     for (std::size_t i = 0; i < header.num_dependency_events; ++i, in.position += dependency_event_record_size) {
         const std::uint32_t start = in.field(in.position, 0);
         const std::uint32_t size = in.field(in.position, 1);
         const std::uint32_t dependency = in.field(in.position, 2);
-        const auto name = in.name(start, size);
-        if (!name) {
-            std::printf("Dependency event %zu has a name start of %u and size of %u, which extend beyond the string "
-                        "data's total size of %zu\n",
-                i, start, size, in.string_data_size);
-            return false;
-        }
+        const auto name = in.record_name("Dependency event", i, start, size);
+        if (!name) return false;
         // Callbacks name dependency events by their position in the file, so every record
         // must become exactly the event at that position.
         std::size_t index = 0;
         if (!context.add_dependency_event(*name, dependency, index)) {
             std::printf("Dependency event %zu belongs to dependency %u, but only %zu dependencies were specified\n", i,
-                dependency, context.dependencies.size());
+                        dependency, context.dependencies.size());
             return false;
         }
         if (index != i) {
@@ -244,19 +238,16 @@ bool read_dependency_events(FileReader& in, const Header& header, Context& conte
 // Replacement and hook records share one layout: function index, section ROM offset, vram, flags.
 template <typename Record>
 bool read_function_links(FileReader& in, std::uint32_t count, const char* table_name, const char* record_name,
-    Context& context, std::vector<Record>& out) {
+                         Context& context, std::vector<Record>& out) {
     static_assert(replacement_record_size == hook_record_size);
-    if (!in.fits(count, replacement_record_size)) {
-        std::printf("Failed to read %s (count: %zu)\n", table_name, std::size_t{count});
-        return false;
-    }
+    if (!in.table_fits(count, replacement_record_size, table_name)) return false;
     out.reserve(count);
     for (std::size_t i = 0; i < count; ++i, in.position += replacement_record_size) {
         const Record record{in.field(in.position, 0), in.field(in.position, 1), in.field(in.position, 2),
-            in.field(in.position, 3)};
+                            in.field(in.position, 3)};
         if (record.function_index >= context.functions.size()) {
             std::printf("%s %zu uses function %u, but only %zu functions were specified\n", record_name, i,
-                record.function_index, context.functions.size());
+                        record.function_index, context.functions.size());
             return false;
         }
         out.push_back(record);
@@ -265,10 +256,7 @@ bool read_function_links(FileReader& in, std::uint32_t count, const char* table_
 }
 
 bool read_exports(FileReader& in, const Header& header, Context& context) {
-    if (!in.fits(header.num_exports, export_record_size)) {
-        std::printf("Failed to read exports (count: %zu)\n", std::size_t{header.num_exports});
-        return false;
-    }
+    if (!in.table_fits(header.num_exports, export_record_size, "exports")) return false;
     context.exports.reserve(header.num_exports);
     for (std::size_t i = 0; i < header.num_exports; ++i, in.position += export_record_size) {
         const std::uint32_t index = in.field(in.position, 0);
@@ -276,16 +264,11 @@ bool read_exports(FileReader& in, const Header& header, Context& context) {
         const std::uint32_t size = in.field(in.position, 2);
         if (index >= context.functions.size()) {
             std::printf("Export %zu has a function index of %u, but the symbol file only has %zu functions\n", i, index,
-                context.functions.size());
+                        context.functions.size());
             return false;
         }
-        const auto name = in.name(start, size);
-        if (!name) {
-            std::printf("Export %zu has a name start of %u and size of %u, which extend beyond the string data's total "
-                        "size of %zu\n",
-                i, start, size, in.string_data_size);
-            return false;
-        }
+        const auto name = in.record_name("Export", i, start, size);
+        if (!name) return false;
         Function& function = context.functions[index];
         if (!function.name.empty()) {
             std::printf("Function %u is exported twice (%s and %s)\n", index, function.name.c_str(), name->c_str());
@@ -298,23 +281,21 @@ bool read_exports(FileReader& in, const Header& header, Context& context) {
 }
 
 bool read_callbacks(FileReader& in, const Header& header, Context& context) {
-    if (!in.fits(header.num_callbacks, callback_record_size)) {
-        std::printf("Failed to read callbacks (count: %zu)\n", std::size_t{header.num_callbacks});
-        return false;
-    }
+    if (!in.table_fits(header.num_callbacks, callback_record_size, "callbacks")) return false;
     context.callbacks.reserve(header.num_callbacks);
     for (std::size_t i = 0; i < header.num_callbacks; ++i, in.position += callback_record_size) {
         const std::uint32_t event = in.field(in.position, 0);
         const std::uint32_t function = in.field(in.position, 1);
         if (event >= header.num_dependency_events) {
-            std::printf("Callback %zu is connected to dependency event %u, but only %zu dependency events were "
-                        "specified\n",
+            std::printf(
+                "Callback %zu is connected to dependency event %u, but only %zu dependency events were "
+                "specified\n",
                 i, event, std::size_t{header.num_dependency_events});
             return false;
         }
         if (function >= context.functions.size()) {
             std::printf("Callback %zu uses function %u, but only %zu functions were specified\n", i, function,
-                context.functions.size());
+                        context.functions.size());
             return false;
         }
         if (!context.add_callback(event, function)) {
@@ -326,21 +307,13 @@ bool read_callbacks(FileReader& in, const Header& header, Context& context) {
 }
 
 bool read_events(FileReader& in, const Header& header, Context& context) {
-    if (!in.fits(header.num_events, event_record_size)) {
-        std::printf("Failed to read events (count: %zu)\n", std::size_t{header.num_events});
-        return false;
-    }
+    if (!in.table_fits(header.num_events, event_record_size, "events")) return false;
     context.events.reserve(header.num_events);
     for (std::size_t i = 0; i < header.num_events; ++i, in.position += event_record_size) {
         const std::uint32_t start = in.field(in.position, 0);
         const std::uint32_t size = in.field(in.position, 1);
-        const auto name = in.name(start, size);
-        if (!name) {
-            std::printf("Event %zu has a name start of %u and size of %u, which extend beyond the string data's total "
-                        "size of %zu\n",
-                i, start, size, in.string_data_size);
-            return false;
-        }
+        const auto name = in.record_name("Event", i, start, size);
+        if (!name) return false;
         context.add_event(*name);
     }
     return true;
@@ -354,13 +327,13 @@ bool check_reloc_symbols(const Context& context) {
         for (std::size_t j = 0; j < relocs.size(); ++j) {
             const Reloc& reloc = relocs[j];
             if (reloc.target_section == section_index_import && reloc.symbol_index >= context.imports.size()) {
-                std::printf("Reloc %zu in section %zu references import %u, but only %zu imports were specified\n", j, n,
-                    reloc.symbol_index, context.imports.size());
+                std::printf("Reloc %zu in section %zu references import %u, but only %zu imports were specified\n", j,
+                            n, reloc.symbol_index, context.imports.size());
                 return false;
             }
             if (reloc.target_section == section_index_event && reloc.symbol_index >= context.events.size()) {
                 std::printf("Reloc %zu in section %zu references event %u, but only %zu events were specified\n", j, n,
-                    reloc.symbol_index, context.events.size());
+                            reloc.symbol_index, context.events.size());
                 return false;
             }
         }
@@ -372,18 +345,18 @@ bool check_reloc_symbols(const Context& context) {
 void sort_relocs(Context& context) {
     for (Section& section : context.sections) {
         std::stable_sort(section.relocs.begin(), section.relocs.end(),
-            [](const Reloc& a, const Reloc& b) { return a.address < b.address; });
+                         [](const Reloc& a, const Reloc& b) { return a.address < b.address; });
     }
 }
 
 }  // namespace
 
 bool parse_mod_symbols_body(std::span<const std::uint8_t> symbols, const SectionsByRom& sections_by_rom,
-    Context& context, std::vector<FunctionExtent>& extents) {
+                            Context& context, std::vector<FunctionExtent>& extents) {
     FileReader in(symbols);
     if (symbols.size() < header_size) return false;
-    const Header header{in.u32(12), in.u32(16), in.u32(20), in.u32(24), in.u32(28), in.u32(32), in.u32(36), in.u32(40),
-        in.u32(44), in.u32(48)};
+    const Header header{in.u32(12), in.u32(16), in.u32(20), in.u32(24), in.u32(28),
+                        in.u32(32), in.u32(36), in.u32(40), in.u32(44), in.u32(48)};
     if (header.string_data_size % 4 != 0) {
         std::printf("String data size of %zu is not a multiple of 4\n", std::size_t{header.string_data_size});
         return false;
@@ -398,18 +371,19 @@ bool parse_mod_symbols_body(std::span<const std::uint8_t> symbols, const Section
         if (!read_section(in, sections_by_rom, n, header.num_sections, context, extents)) return false;
     }
     const bool complete = read_dependencies(in, header, context) && read_imports(in, header, context) &&
-           read_dependency_events(in, header, context) &&
-           read_function_links(in, header.num_replacements, "replacements", "Replacement", context, context.replacements) &&
-           read_exports(in, header, context) && read_callbacks(in, header, context) &&
-           read_events(in, header, context) &&
-           read_function_links(in, header.num_hooks, "hooks", "Hook", context, context.hooks) && check_reloc_symbols(context) &&
-        in.position == symbols.size();
+                          read_dependency_events(in, header, context) &&
+                          read_function_links(in, header.num_replacements, "replacements", "Replacement", context,
+                                              context.replacements) &&
+                          read_exports(in, header, context) && read_callbacks(in, header, context) &&
+                          read_events(in, header, context) &&
+                          read_function_links(in, header.num_hooks, "hooks", "Hook", context, context.hooks) &&
+                          check_reloc_symbols(context) && in.position == symbols.size();
     if (complete) sort_relocs(context);
     return complete;
 }
 
 ModSymbolsError parse_mod_symbols(std::span<const std::uint8_t> symbols, std::span<const std::uint8_t> code_image,
-    const SectionsByRom& sections_by_rom, Context& context) {
+                                  const SectionsByRom& sections_by_rom, Context& context) {
     context = Context{};
     if (symbols.size() < 12 || std::memcmp(symbols.data(), "Q7TXSYMS", 8) != 0) return ModSymbolsError::NotSymbolFile;
     if (FileReader(symbols).u32(8) != 1) return ModSymbolsError::UnknownVersion;

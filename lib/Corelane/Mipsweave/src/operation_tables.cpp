@@ -208,8 +208,8 @@ const std::pair<InstrId, StoreOp> store_rows[] = {
 
 const std::unordered_map<InstrId, BinaryOp> binary_ops(std::begin(binary_rows), std::end(binary_rows));
 const std::unordered_map<InstrId, UnaryOp> unary_ops(std::begin(unary_rows), std::end(unary_rows));
-const std::unordered_map<InstrId, ConditionalBranchOp> conditional_branch_ops(
-    std::begin(branch_rows), std::end(branch_rows));
+const std::unordered_map<InstrId, ConditionalBranchOp> conditional_branch_ops(std::begin(branch_rows),
+                                                                              std::end(branch_rows));
 const std::unordered_map<InstrId, StoreOp> store_ops(std::begin(store_rows), std::end(store_rows));
 
 }  // namespace Mipsweave

@@ -1,5 +1,5 @@
-#include <cstdio>
 #include <fmt/format.h>
+#include <cstdio>
 
 #include "instruction_step.hpp"
 #include "mipsweave/operations.hpp"
@@ -80,19 +80,22 @@ std::optional<CallTarget> choose_call(const InstructionStep& s, std::uint32_t ta
         reloc.has_reloc && reloc.section < first_special_section ? reloc.section : function.section_index;
     std::size_t found = 0;
     switch (context.resolve_call_target(section, target, found)) {
-    case CallTargetResult::Found: return CallTarget{CallKind::Direct, found, {}};
-    case CallTargetResult::StaticFunction:
-        if (function.section_index < s.f.static_function_targets.size()) {
-            s.f.static_function_targets[function.section_index].push_back(target);
-        }
-        return CallTarget{CallKind::Named, 0, fmt::format("static_{}_{:08X}", function.section_index, target)};
-    case CallTargetResult::Ambiguous:
-        if (!context.lookup_all_calls) {
-            fmt::print(stderr, "[Info] Ambiguous jal target 0x{:08X} in function {}, falling back to function lookup\n",
-                target, function.name);
-        }
-        return CallTarget{CallKind::Lookup, 0, {}};
-    case CallTargetResult::NotFound: break;
+        case CallTargetResult::Found:
+            return CallTarget{CallKind::Direct, found, {}};
+        case CallTargetResult::StaticFunction:
+            if (function.section_index < s.f.static_function_targets.size()) {
+                s.f.static_function_targets[function.section_index].push_back(target);
+            }
+            return CallTarget{CallKind::Named, 0, fmt::format("static_{}_{:08X}", function.section_index, target)};
+        case CallTargetResult::Ambiguous:
+            if (!context.lookup_all_calls) {
+                fmt::print(stderr,
+                           "[Info] Ambiguous jal target 0x{:08X} in function {}, falling back to function lookup\n",
+                           target, function.name);
+            }
+            return CallTarget{CallKind::Lookup, 0, {}};
+        case CallTargetResult::NotFound:
+            break;
     }
     fmt::print(stderr, "No function found for jal target: 0x{:08X}\n", target);
     return std::nullopt;
@@ -117,12 +120,19 @@ bool translate_call(InstructionStep& s, std::uint32_t target, bool tail_call, bo
     if (!translate_delay_slot(s, indent)) return false;
     if (tail_call) s.emit().emit_tail_call_start(s.f.context);
     switch (call->kind) {
-    case CallKind::Reference:
-        s.emit().emit_function_call_reference_symbol(s.f.context, reloc.section, *reloc.symbol_index, reloc.target_offset);
-        break;
-    case CallKind::Lookup: s.emit().emit_function_call_lookup(target); break;
-    case CallKind::Named: s.emit().emit_named_function_call(call->name); break;
-    case CallKind::Direct: s.emit().emit_function_call(s.f.context, call->function_index); break;
+        case CallKind::Reference:
+            s.emit().emit_function_call_reference_symbol(s.f.context, reloc.section, *reloc.symbol_index,
+                                                         reloc.target_offset);
+            break;
+        case CallKind::Lookup:
+            s.emit().emit_function_call_lookup(target);
+            break;
+        case CallKind::Named:
+            s.emit().emit_named_function_call(call->name);
+            break;
+        case CallKind::Direct:
+            s.emit().emit_function_call(s.f.context, call->function_index);
+            break;
     }
     emit_link_goto(s);
     return true;
@@ -209,8 +219,8 @@ bool translate_branch_target(InstructionStep& s, std::uint32_t target) {
             fail_unhandled_branch(s, target);
             return false;
         }
-        fmt::print(stderr, "[Warn] Function {} is branching outside of the function (to 0x{:08X})\n",
-            s.f.function.name, target);
+        fmt::print(stderr, "[Warn] Function {} is branching outside of the function (to 0x{:08X})\n", s.f.function.name,
+                   target);
     }
     if (!translate_delay_slot(s, true)) return false;
     s.emit().emit_goto(label_of(target));
@@ -232,14 +242,20 @@ bool translate_conditional_branch(InstructionStep& s, const ConditionalBranchOp&
 
 std::optional<bool> translate_control_transfer(InstructionStep& step) {
     switch (step.instruction.id()) {
-    case InstrId::cpu_j:
-    case InstrId::cpu_b: return translate_jump(step);
-    case InstrId::cpu_jal: return translate_call(step, step.instruction.branch_vram(), false, false);
-    case InstrId::cpu_jalr: return translate_jalr(step);
-    case InstrId::cpu_jr: return translate_jr(step);
-    default: break;
+        case InstrId::cpu_j:
+        case InstrId::cpu_b:
+            return translate_jump(step);
+        case InstrId::cpu_jal:
+            return translate_call(step, step.instruction.branch_vram(), false, false);
+        case InstrId::cpu_jalr:
+            return translate_jalr(step);
+        case InstrId::cpu_jr:
+            return translate_jr(step);
+        default:
+            break;
     }
-    if (const auto branch = conditional_branch_ops.find(step.instruction.id()); branch != conditional_branch_ops.end()) {
+    if (const auto branch = conditional_branch_ops.find(step.instruction.id());
+        branch != conditional_branch_ops.end()) {
         return translate_conditional_branch(step, branch->second);
     }
     return std::nullopt;

@@ -1,7 +1,7 @@
-#include <bit>
-#include <cstdio>
 #include <fmt/format.h>
 #include <fmt/ostream.h>
+#include <bit>
+#include <cstdio>
 
 #include "mipsweave/translate.hpp"
 
@@ -23,8 +23,8 @@ bool fail(std::ostream& text_out, std::string_view format, const std::string& fu
 }  // namespace
 
 bool translate_function(Generator& generator, const Context& context, std::size_t function_index,
-    std::ostream& text_out, std::span<std::vector<std::uint32_t>> static_function_targets,
-    bool tag_reference_relocations) {
+                        std::ostream& text_out, std::span<std::vector<std::uint32_t>> static_function_targets,
+                        bool tag_reference_relocations) {
     const Function& function = context.functions.at(function_index);
     generator.emit_function_start(function.name, function_index);
     if (context.trace_calls) text_out << "    TRACE_ENTRY()\n";
@@ -40,8 +40,8 @@ bool translate_function(Generator& generator, const Context& context, std::size_
     }
     std::set<std::uint32_t> branch_labels;
     for (std::size_t k = 0; k < function.words.size(); ++k) {
-        const Instruction& in = instructions.emplace_back(host_order(function.words[k]),
-            function.vram + static_cast<std::uint32_t>(4 * k));
+        const Instruction& in =
+            instructions.emplace_back(host_order(function.words[k]), function.vram + static_cast<std::uint32_t>(4 * k));
         if (in.is_branch() || in.id() == InstrId::cpu_j) branch_labels.insert(in.branch_vram());
     }
 
@@ -55,11 +55,19 @@ bool translate_function(Generator& generator, const Context& context, std::size_
         branch_labels.insert(table.entries.begin(), table.entries.end());
     }
 
-    const FunctionTranslation translation{generator, context, function, function_index, jump_tables,
-        skipped_instructions, instructions, text_out, tag_reference_relocations, static_function_targets};
-    const std::span<const Reloc> relocs =
-        function.section_index < context.sections.size() ? context.sections[function.section_index].relocs
-                                                         : std::span<const Reloc>();
+    const FunctionTranslation translation{generator,
+                                          context,
+                                          function,
+                                          function_index,
+                                          jump_tables,
+                                          skipped_instructions,
+                                          instructions,
+                                          text_out,
+                                          tag_reference_relocations,
+                                          static_function_targets};
+    const std::span<const Reloc> relocs = function.section_index < context.sections.size()
+                                              ? context.sections[function.section_index].relocs
+                                              : std::span<const Reloc>();
     auto next_label = branch_labels.begin();
     std::size_t reloc_cursor = 0;
     int skip_counter = 0;
@@ -76,7 +84,7 @@ bool translate_function(Generator& generator, const Context& context, std::size_
         }
         while (reloc_cursor + 1 < relocs.size() && relocs[reloc_cursor].address < vram) ++reloc_cursor;
         if (!translate_instruction(translation, k, false, emit_link_branch, link_counter, reloc_cursor,
-                needs_link_branch, is_branch_likely)) {
+                                   needs_link_branch, is_branch_likely)) {
             return fail(text_out, "Error in translating {}, clearing output file\n", function.name);
         }
         if (prev_likely) {

@@ -1,6 +1,6 @@
-#include <cstdio>
 #include <fmt/format.h>
 #include <fmt/ostream.h>
+#include <cstdio>
 
 #include "instruction_step.hpp"
 #include "mipsweave/operations.hpp"
@@ -26,7 +26,8 @@ InstructionReloc derive_reloc(const FunctionTranslation& f, std::uint32_t vram, 
     const Context& context = f.context;
     InstructionReloc out{true, r.type, r.target_section, r.target_offset, std::nullopt};
     if (!r.is_reference) {
-        const bool relocatable = r.target_section != section_index_absolute && r.target_section < context.sections.size() &&
+        const bool relocatable = r.target_section != section_index_absolute &&
+                                 r.target_section < context.sections.size() &&
                                  context.sections[r.target_section].relocatable;
         if (!relocatable) {
             out.type = 0;
@@ -36,8 +37,8 @@ InstructionReloc derive_reloc(const FunctionTranslation& f, std::uint32_t vram, 
     } else {
         if (is_symbol_reloc_type(r.type)) out.symbol_index = r.symbol_index;
         const bool own_symbol = r.target_section == section_index_event || r.target_section == section_index_import;
-        const bool fixed_target = r.target_section == section_index_absolute ||
-                                  !reference_section_relocatable(context, r.target_section);
+        const bool fixed_target =
+            r.target_section == section_index_absolute || !reference_section_relocatable(context, r.target_section);
         if (!own_symbol && !context.reference_sections_relocatable && fixed_target &&
             (r.type == reloc_mips_hi16 || r.type == reloc_mips_lo16)) {
             out.symbol_index.reset();
@@ -71,10 +72,23 @@ InstructionContext fill_fields(const Instruction& in, const InstructionReloc& re
 // The floating-point register an operand names, if it names one.
 std::optional<int> fp_register(Operand operand, const InstructionContext& fields) {
     switch (operand) {
-    case Operand::Fd: case Operand::FdDouble: case Operand::FdU32L: case Operand::FdU64: return fields.fd;
-    case Operand::Fs: case Operand::FsDouble: case Operand::FsU32L: case Operand::FsU64: return fields.fs;
-    case Operand::Ft: case Operand::FtDouble: case Operand::FtU32L: case Operand::FtU64: return fields.ft;
-    default: return std::nullopt;
+        case Operand::Fd:
+        case Operand::FdDouble:
+        case Operand::FdU32L:
+        case Operand::FdU64:
+            return fields.fd;
+        case Operand::Fs:
+        case Operand::FsDouble:
+        case Operand::FsU32L:
+        case Operand::FsU64:
+            return fields.fs;
+        case Operand::Ft:
+        case Operand::FtDouble:
+        case Operand::FtU32L:
+        case Operand::FtU64:
+            return fields.ft;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -84,12 +98,31 @@ void check_fr(Generator& generator, Operand operand, const InstructionContext& f
 
 void check_nan(Generator& generator, Operand operand, const InstructionContext& fields) {
     switch (operand) {
-    case Operand::Fd: case Operand::Fs: case Operand::Ft: generator.emit_check_nan(*fp_register(operand, fields), false); break;
-    case Operand::FdDouble: case Operand::FsDouble: case Operand::FtDouble:
-        generator.emit_check_nan(*fp_register(operand, fields), true);
-        break;
-    default: break;
+        case Operand::Fd:
+        case Operand::Fs:
+        case Operand::Ft:
+            generator.emit_check_nan(*fp_register(operand, fields), false);
+            break;
+        case Operand::FdDouble:
+        case Operand::FsDouble:
+        case Operand::FtDouble:
+            generator.emit_check_nan(*fp_register(operand, fields), true);
+            break;
+        default:
+            break;
     }
+}
+
+// A move between a general register and the one coprocessor register the generator
+// supports; any other register fails with `message`.
+template <typename Emit>
+bool move_control_register(int reg, int supported, std::string_view message, Emit emit) {
+    if (reg != supported) {
+        fmt::print(stderr, fmt::runtime(message), reg);
+        return false;
+    }
+    emit();
+    return true;
 }
 
 // The instructions with a case of their own; nullopt when `id` has none.
@@ -97,49 +130,40 @@ std::optional<bool> translate_own_case(const InstructionStep& s, InstrId id) {
     Generator& g = s.f.generator;
     const Instruction& in = s.instruction;
     switch (id) {
-    case InstrId::cpu_div: case InstrId::cpu_divu: case InstrId::cpu_ddiv: case InstrId::cpu_ddivu:
-    case InstrId::cpu_mult: case InstrId::cpu_multu: case InstrId::cpu_dmult: case InstrId::cpu_dmultu:
-        g.emit_muldiv(id, in.rs(), in.rt());
-        return true;
-    case InstrId::cpu_syscall:
-        g.emit_syscall(s.vram());
-        g.emit_return(s.f.context, s.f.function_index);
-        return true;
-    case InstrId::cpu_break:
-        g.emit_do_break(s.vram());
-        return true;
-    case InstrId::cpu_nop:
-        s.f.text_out << '\n';
-        return true;
-    case InstrId::cpu_mfc0:
-        if (in.rd() != cop0_status) {
-            fmt::print(stderr, "Unhandled cop0 register in mfc0: {}\n", in.rd());
-            return false;
-        }
-        g.emit_cop0_status_read(in.rt());
-        return true;
-    case InstrId::cpu_mtc0:
-        if (in.rd() != cop0_status) {
-            fmt::print(stderr, "Unhandled cop0 register in mtc0: {}\n", in.rd());
-            return false;
-        }
-        g.emit_cop0_status_write(in.rt());
-        return true;
-    case InstrId::cpu_cfc1:
-        if (s.fields.cop1_cs != fcsr) {
-            fmt::print(stderr, "Invalid FP control register for cfc1: {}\n", s.fields.cop1_cs);
-            return false;
-        }
-        g.emit_cop1_cs_read(in.rt());
-        return true;
-    case InstrId::cpu_ctc1:
-        if (s.fields.cop1_cs != fcsr) {
-            fmt::print(stderr, "Invalid FP control register for ctc1: {}\n", s.fields.cop1_cs);
-            return false;
-        }
-        g.emit_cop1_cs_write(in.rt());
-        return true;
-    default: return std::nullopt;
+        case InstrId::cpu_div:
+        case InstrId::cpu_divu:
+        case InstrId::cpu_ddiv:
+        case InstrId::cpu_ddivu:
+        case InstrId::cpu_mult:
+        case InstrId::cpu_multu:
+        case InstrId::cpu_dmult:
+        case InstrId::cpu_dmultu:
+            g.emit_muldiv(id, in.rs(), in.rt());
+            return true;
+        case InstrId::cpu_syscall:
+            g.emit_syscall(s.vram());
+            g.emit_return(s.f.context, s.f.function_index);
+            return true;
+        case InstrId::cpu_break:
+            g.emit_do_break(s.vram());
+            return true;
+        case InstrId::cpu_nop:
+            s.f.text_out << '\n';
+            return true;
+        case InstrId::cpu_mfc0:
+            return move_control_register(in.rd(), cop0_status, "Unhandled cop0 register in mfc0: {}\n",
+                                         [&] { g.emit_cop0_status_read(in.rt()); });
+        case InstrId::cpu_mtc0:
+            return move_control_register(in.rd(), cop0_status, "Unhandled cop0 register in mtc0: {}\n",
+                                         [&] { g.emit_cop0_status_write(in.rt()); });
+        case InstrId::cpu_cfc1:
+            return move_control_register(s.fields.cop1_cs, fcsr, "Invalid FP control register for cfc1: {}\n",
+                                         [&] { g.emit_cop1_cs_read(in.rt()); });
+        case InstrId::cpu_ctc1:
+            return move_control_register(s.fields.cop1_cs, fcsr, "Invalid FP control register for ctc1: {}\n",
+                                         [&] { g.emit_cop1_cs_write(in.rt()); });
+        default:
+            return std::nullopt;
     }
 }
 
@@ -186,13 +210,15 @@ std::span<const Reloc> section_relocs(const FunctionTranslation& f) {
 }
 
 bool translate_instruction(const FunctionTranslation& f, std::size_t k, bool indent, bool emit_link_branch,
-    int link_counter, std::size_t reloc_cursor, bool& needs_link_branch, bool& is_branch_likely) {
+                           int link_counter, std::size_t reloc_cursor, bool& needs_link_branch,
+                           bool& is_branch_likely) {
     needs_link_branch = false;
     is_branch_likely = false;
     const Instruction& instruction = f.instructions[k];
     const std::uint32_t vram = instruction.vram();
 
-    if (const auto text = f.function.inserted_text.find(static_cast<std::int32_t>(k)); text != f.function.inserted_text.end()) {
+    if (const auto text = f.function.inserted_text.find(static_cast<std::int32_t>(k));
+        text != f.function.inserted_text.end()) {
         fmt::print(f.text_out, "{}    {}\n", indent ? "    " : "", text->second);
     }
     f.text_out << "    ";
@@ -200,8 +226,16 @@ bool translate_instruction(const FunctionTranslation& f, std::size_t k, bool ind
 
     const InstrId id = f.skipped_instructions.contains(vram) ? InstrId::cpu_addiu : instruction.id();
     const InstructionReloc reloc = derive_reloc(f, vram, reloc_cursor);
-    InstructionStep step{f, k, instruction, indent, link_counter, reloc_cursor, reloc,
-        fill_fields(instruction, reloc, f.tag_reference_relocations), needs_link_branch, is_branch_likely};
+    InstructionStep step{f,
+                         k,
+                         instruction,
+                         indent,
+                         link_counter,
+                         reloc_cursor,
+                         reloc,
+                         fill_fields(instruction, reloc, f.tag_reference_relocations),
+                         needs_link_branch,
+                         is_branch_likely};
 
     if (id == InstrId::cpu_add || id == InstrId::cpu_addu) {
         for (const JumpTable& table : f.jump_tables) {

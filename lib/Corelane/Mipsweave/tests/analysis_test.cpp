@@ -34,7 +34,8 @@ Analysis analyze(const std::string& source, const std::vector<std::uint32_t>& ta
     const Function& function = context.functions[0];
     std::vector<Instruction> instructions;
     for (std::size_t k = 0; k < function.words.size(); ++k) {
-        instructions.emplace_back(__builtin_bswap32(function.words[k]), function.vram + 4 * static_cast<std::uint32_t>(k));
+        instructions.emplace_back(__builtin_bswap32(function.words[k]),
+                                  function.vram + 4 * static_cast<std::uint32_t>(k));
     }
     Analysis analysis;
     testing::internal::CaptureStdout();
@@ -79,15 +80,21 @@ TEST(Analysis, TableAddressesFormedInOtherWays) {
         bool found;
     } table_cases[] = {
         {"through a stack word",
-            "lui $at, 0x8001; sw $at, 0x10($sp); lui $at, 0x1234; lw $at, 0x10($sp); addu $at, $t0, $at; lw $at, 0x100($at); jr $at",
-            true},
+         "lui $at, 0x8001; sw $at, 0x10($sp); lui $at, 0x1234; lw $at, 0x10($sp); addu $at, $t0, $at; lw $at, "
+         "0x100($at); jr $at",
+         true},
         {"with addiu", "lui $at, 0x8001; addiu $at, $at, 0x100; addu $at, $at, $t0; lw $at, 0x0($at); jr $at", true},
         {"copied with or", "lui $at, 0x8001; or $v0, $at, $zero; addu $v0, $v0, $t0; lw $v0, 0x100($v0); jr $v0", true},
-        {"offset after addiu", "lui $at, 0x8001; addiu $at, $at, 0x80; addu $at, $at, $t0; lw $at, 0x80($at); jr $at", false},
-        {"two addius", "lui $at, 0x8001; addiu $at, $at, 0x80; addiu $at, $at, 0x80; addu $at, $at, $t0; lw $at, 0x0($at); jr $at", false},
+        {"offset after addiu", "lui $at, 0x8001; addiu $at, $at, 0x80; addu $at, $at, $t0; lw $at, 0x80($at); jr $at",
+         false},
+        {"two addius",
+         "lui $at, 0x8001; addiu $at, $at, 0x80; addiu $at, $at, 0x80; addu $at, $at, $t0; lw $at, 0x0($at); jr $at",
+         false},
         {"add instead of addu", "lui $at, 0x8001; add $at, $at, $t0; lw $at, 0x100($at); jr $at", false},
-        {"daddiu instead of addiu", "lui $at, 0x8001; daddiu $at, $at, 0x100; addu $at, $at, $t0; lw $at, 0x0($at); jr $at", false},
-        {"overwritten by lh", "lui $at, 0x8001; addu $at, $at, $t0; lw $at, 0x100($at); lh $at, 0x0($a0); jr $at", false},
+        {"daddiu instead of addiu",
+         "lui $at, 0x8001; daddiu $at, $at, 0x100; addu $at, $at, $t0; lw $at, 0x0($at); jr $at", false},
+        {"overwritten by lh", "lui $at, 0x8001; addu $at, $at, $t0; lw $at, 0x100($at); lh $at, 0x0($a0); jr $at",
+         false},
         {"jr ra", "lui $ra, 0x8001; addu $ra, $ra, $t0; lw $ra, 0x100($ra); jr $ra", false},
     };
     for (const auto& c : table_cases) {
@@ -103,7 +110,8 @@ TEST(Analysis, TableAddressesFormedInOtherWays) {
 }
 
 TEST(Analysis, TheAddiuImmediateIsSignExtended) {
-    const Analysis a = analyze(padded("lui $at, 0x8002; addiu $at, $at, -0x7F00; addu $at, $at, $t0; lw $at, 0x0($at); jr $at"));
+    const Analysis a =
+        analyze(padded("lui $at, 0x8002; addiu $at, $at, -0x7F00; addu $at, $at, $t0; lw $at, 0x0($at); jr $at"));
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.out, "Failed to determine size of jump table at 0x80018100 for instruction at 0x80010010\n");
 }
@@ -130,7 +138,7 @@ TEST(Analysis, RefusesStackOffsetsThatAreMisalignedOrNegative) {
 TEST(Analysis, BackToBackTablesEndWhereTheNextBegins) {
     const Analysis a = analyze(padded("lui $at, 0x8001; addu $at, $at, $t0; lw $at, 0x108($at); jr $at; "
                                       "lui $v0, 0x8001; addu $v0, $v0, $t1; lw $v0, 0x100($v0); jr $v0"),
-        {base + 0x20, base + 0x28, base + 0x28, base + 0x20, base + 0x28, 0});
+                               {base + 0x20, base + 0x28, base + 0x28, base + 0x20, base + 0x28, 0});
     ASSERT_TRUE(a.ok) << a.out;
     ASSERT_EQ(a.tables.size(), 2u);
     EXPECT_EQ(a.tables[0].vram, table_vram);
@@ -141,7 +149,8 @@ TEST(Analysis, BackToBackTablesEndWhereTheNextBegins) {
 }
 
 TEST(Analysis, ATableThatDoesNotPointIntoTheFunctionFails) {
-    const Analysis a = analyze(padded("lui $at, 0x8001; addu $at, $at, $t0; lw $at, 0x100($at); jr $at"), {0x90000000, base});
+    const Analysis a =
+        analyze(padded("lui $at, 0x8001; addu $at, $at, $t0; lw $at, 0x100($at); jr $at"), {0x90000000, base});
     EXPECT_FALSE(a.ok);
     EXPECT_EQ(a.out, "Failed to determine size of jump table at 0x80010100 for instruction at 0x8001000C\n");
 }

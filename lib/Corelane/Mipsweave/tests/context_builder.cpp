@@ -58,7 +58,7 @@ void ContextBuilder::add_reloc(const Mipsweave::Reloc& reloc) { current().relocs
 Mipsweave::Context ContextBuilder::build() {
     for (Mipsweave::Section& section : context_.sections) {
         std::stable_sort(section.relocs.begin(), section.relocs.end(),
-            [](const Mipsweave::Reloc& a, const Mipsweave::Reloc& b) { return a.address < b.address; });
+                         [](const Mipsweave::Reloc& a, const Mipsweave::Reloc& b) { return a.address < b.address; });
     }
     return std::move(context_);
 }

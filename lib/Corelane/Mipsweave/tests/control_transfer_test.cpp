@@ -18,7 +18,7 @@ TEST(ControlTransfer, ABranchToItselfIsAnIdleLoop) {
     const auto t = translate(context_of({"idle: b idle; addiu $t0, $t0, 1; jr $ra; nop"}), 0);
     ASSERT_TRUE(t.ok) << t.err;
     EXPECT_EQ(t.lines(), (Lines{"function_start f0 0", "label L_80000000", "pause_self", "binary addiu", "return 0",
-                             "function_end"}));
+                                "function_end"}));
 }
 
 TEST(ControlTransfer, JumpsToAnotherFunctionAreTailCalls) {
@@ -26,7 +26,7 @@ TEST(ControlTransfer, JumpsToAnotherFunctionAreTailCalls) {
     ASSERT_TRUE(t.ok) << t.err;
     EXPECT_EQ(t.out, "[Info] Tail call in f1 to 0x80000000\n");
     EXPECT_EQ(t.lines(), (Lines{"function_start f1 1", "label L_80000000", "binary addiu", "tail_call_start", "call 0",
-                             "return 1", "binary addiu", "function_end"}));
+                                "return 1", "binary addiu", "function_end"}));
 }
 
 TEST(ControlTransfer, TransfersOutOfTheFunctionWithoutAFunctionThereFail) {
@@ -38,7 +38,8 @@ TEST(ControlTransfer, TransfersOutOfTheFunctionWithoutAFunctionThereFail) {
         {"j above", "j 0x80001000; nop", "Unhandled branch in f1 at 0x80000008 to 0x80001000\n"},
         {"j below", "j 0x80000004; nop", "Unhandled branch in f1 at 0x80000008 to 0x80000004\n"},
         // A label below the function would be placed at its first instruction: refused too.
-        {"beq below", "beq $a0, $zero, 0x80000004; nop; jr $ra; nop", "Unhandled branch in f1 at 0x80000008 to 0x80000004\n"},
+        {"beq below", "beq $a0, $zero, 0x80000004; nop; jr $ra; nop",
+         "Unhandled branch in f1 at 0x80000008 to 0x80000004\n"},
     };
     for (const auto& c : cases) {
         const auto t = translate(caller_of_f0(c.source), 1);
@@ -52,16 +53,16 @@ TEST(ControlTransfer, ConditionalBranchToAnotherFunctionIsAConditionalTailCall) 
     ASSERT_TRUE(t.ok) << t.err;
     EXPECT_EQ(t.out, "Tail call in f1 to 0x80000000\n");
     EXPECT_EQ(t.lines(), (Lines{"function_start f1 1", "label L_80000000", "branch_condition beq", "binary addiu",
-                             "tail_call_start", "call 0", "return 1", "branch_close", "binary addiu", "return 1",
-                             "function_end"}));
+                                "tail_call_start", "call 0", "return 1", "branch_close", "binary addiu", "return 1",
+                                "function_end"}));
 }
 
 TEST(ControlTransfer, LinkingBranchCallsInsideTheCondition) {
     const auto t = translate(caller_of_f0("bgezal $a0, 0x80000000; addiu $a1, $zero, 1; jr $ra; nop"), 1);
     ASSERT_TRUE(t.ok) << t.err;
-    EXPECT_EQ(t.lines(), (Lines{"function_start f1 1", "label L_80000000", "branch_condition bgezal", "binary addiu",
-                             "call 0", "goto after_0", "branch_close", "binary addiu", "label after_0", "return 1",
-                             "function_end"}));
+    EXPECT_EQ(t.lines(),
+              (Lines{"function_start f1 1", "label L_80000000", "branch_condition bgezal", "binary addiu", "call 0",
+                     "goto after_0", "branch_close", "binary addiu", "label after_0", "return 1", "function_end"}));
 }
 
 TEST(ControlTransfer, RegisterCallsAndReturns) {
@@ -71,12 +72,13 @@ TEST(ControlTransfer, RegisterCallsAndReturns) {
         const char* out;
     } cases[] = {
         {"jalr $t9; nop; jr $ra; nop",
-            {"function_start f0 0", "call_by_register 25", "goto after_0", "label after_0", "return 0", "function_end"}, ""},
+         {"function_start f0 0", "call_by_register 25", "goto after_0", "label after_0", "return 0", "function_end"},
+         ""},
         {"addiu $v0, $zero, 1; jr $ra", {"function_start f0 0", "binary addiu", "return 0", "function_end"}, ""},
         {"jr $t9; addiu $a0, $zero, 1",
-            {"function_start f0 0", "binary addiu", "tail_call_start", "call_by_register 25", "return 0", "binary addiu",
-                "function_end"},
-            "[Info] Indirect tail call in f0\n"},
+         {"function_start f0 0", "binary addiu", "tail_call_start", "call_by_register 25", "return 0", "binary addiu",
+          "function_end"},
+         "[Info] Indirect tail call in f0\n"},
     };
     for (const auto& c : cases) {
         const auto t = translate(context_of({c.source}), 0);
@@ -86,24 +88,26 @@ TEST(ControlTransfer, RegisterCallsAndReturns) {
     }
     const auto wrong_link = translate(context_of({"jalr $t0, $t9; nop; jr $ra; nop"}), 0);
     EXPECT_FALSE(wrong_link.ok);
-    EXPECT_EQ(wrong_link.err, "Invalid return address reg for jalr: f8\nError in translating f0, clearing output file\n");
+    EXPECT_EQ(wrong_link.err,
+              "Invalid return address reg for jalr: f8\nError in translating f0, clearing output file\n");
 }
 
 TEST(ControlTransfer, JumpTablesBecomeSwitches) {
     ContextBuilder builder;
     builder.add_section(0x80000000);
-    builder.add_function("f0", "lui $at, 0x8000; addu $at, $at, $t0; lw $at, 0x100($at); jr $at; nop; "
-                               "c0: jr $ra; nop; c1: jr $ra; nop; c2: jr $ra; nop");
+    builder.add_function("f0",
+                         "lui $at, 0x8000; addu $at, $at, $t0; lw $at, 0x100($at); jr $at; nop; "
+                         "c0: jr $ra; nop; c1: jr $ra; nop; c2: jr $ra; nop");
     builder.add_data(std::vector<std::uint32_t>((0x80000100 - builder.next_vram()) / 4, 0));
     builder.add_data({0x80000014, 0x8000001C, 0x80000024, 0});
     builder.add_reloc({0x80000008, 0x100, 0, 0, reloc_mips_lo16, false});
     const auto t = translate(builder.build(), 0);
     ASSERT_TRUE(t.ok) << t.err << t.out;
-    EXPECT_EQ(t.lines(), (Lines{"function_start f0 0", "unary lui", "jump_table_addend 0x80000100 8", "binary addu",
-                             "binary lw", "switch 0x80000100 1", "case L_80000014 0", "case L_8000001C 1",
-                             "case L_80000024 2", "switch_error 0x8000000C 0x80000100", "switch_close",
-                             "label L_80000014", "return 0", "label L_8000001C", "return 0", "label L_80000024",
-                             "return 0", "function_end"}));
+    EXPECT_EQ(t.lines(),
+              (Lines{"function_start f0 0", "unary lui", "jump_table_addend 0x80000100 8", "binary addu", "binary lw",
+                     "switch 0x80000100 1", "case L_80000014 0", "case L_8000001C 1", "case L_80000024 2",
+                     "switch_error 0x8000000C 0x80000100", "switch_close", "label L_80000014", "return 0",
+                     "label L_8000001C", "return 0", "label L_80000024", "return 0", "function_end"}));
     // The lw of the table computes the entry's address as an addiu carrying its relocation.
     const auto loads = t.generator.named("binary");
     ASSERT_EQ(loads.size(), 2u);
@@ -127,10 +131,11 @@ Context call_across_sections(bool first_relocatable, bool second_relocatable) {
 
 TEST(ControlTransfer, CallTargetsOutsideTheSectionAreResolvedAmongFixedSections) {
     const Lines lookup = {"function_start f0 0", "call_lookup 0x81000000", "goto after_0", "label after_0", "return 0",
-        "function_end"};
+                          "function_end"};
     const auto ambiguous = translate(call_across_sections(false, false), 0);
     ASSERT_TRUE(ambiguous.ok);
-    EXPECT_EQ(ambiguous.err, "[Info] Ambiguous jal target 0x81000000 in function f0, falling back to function lookup\n");
+    EXPECT_EQ(ambiguous.err,
+              "[Info] Ambiguous jal target 0x81000000 in function f0, falling back to function lookup\n");
     EXPECT_EQ(ambiguous.lines(), lookup);
 
     const auto one = translate(call_across_sections(true, false), 0);
@@ -139,7 +144,8 @@ TEST(ControlTransfer, CallTargetsOutsideTheSectionAreResolvedAmongFixedSections)
 
     const auto none = translate(call_across_sections(true, true), 0);
     EXPECT_FALSE(none.ok);
-    EXPECT_EQ(none.err, "No function found for jal target: 0x81000000\nError in translating f0, clearing output file\n");
+    EXPECT_EQ(none.err,
+              "No function found for jal target: 0x81000000\nError in translating f0, clearing output file\n");
 
     Context all_looked_up = call_across_sections(true, true);
     all_looked_up.lookup_all_calls = true;
@@ -185,15 +191,18 @@ TEST(ControlTransfer, RelocatedCallsReachImportsGameFunctionsAndEvents) {
         RelocatedCall reloc;
         Lines lines;
     } cases[] = {
-        {"import", {section_index_import, 2, 0, reloc_mips_26},
-            {"function_start f0 0", "binary addiu", "call_reference 65533 2 0", "goto after_0", "binary addiu",
-                "label after_0", "return 0", "function_end"}},
-        {"game function", {7, 0, 0x120, reloc_mips_26},
-            {"function_start f0 0", "binary addiu", "call_reference 7 0 288", "goto after_0", "binary addiu",
-                "label after_0", "return 0", "function_end"}},
-        {"event", {section_index_event, 1, 0, reloc_mips_26},
-            {"function_start f0 0", "binary addiu", "trigger_event 1", "goto after_0", "binary addiu", "label after_0",
-                "return 0", "function_end"}},
+        {"import",
+         {section_index_import, 2, 0, reloc_mips_26},
+         {"function_start f0 0", "binary addiu", "call_reference 65533 2 0", "goto after_0", "binary addiu",
+          "label after_0", "return 0", "function_end"}},
+        {"game function",
+         {7, 0, 0x120, reloc_mips_26},
+         {"function_start f0 0", "binary addiu", "call_reference 7 0 288", "goto after_0", "binary addiu",
+          "label after_0", "return 0", "function_end"}},
+        {"event",
+         {section_index_event, 1, 0, reloc_mips_26},
+         {"function_start f0 0", "binary addiu", "trigger_event 1", "goto after_0", "binary addiu", "label after_0",
+          "return 0", "function_end"}},
     };
     for (const auto& c : cases) {
         const auto t = translate(relocated_call(c.reloc), 0);
@@ -205,14 +214,16 @@ TEST(ControlTransfer, RelocatedCallsReachImportsGameFunctionsAndEvents) {
 TEST(ControlTransfer, RelocatedCallsThatCannotBeMadeFail) {
     const auto hi16 = translate(relocated_call({section_index_import, 0, 0, reloc_mips_hi16}), 0);
     EXPECT_FALSE(hi16.ok);
-    EXPECT_EQ(hi16.err, "Unsupported reloc type 5 on jal instruction in f0\nError in translating f0, clearing output file\n");
+    EXPECT_EQ(hi16.err,
+              "Unsupported reloc type 5 on jal instruction in f0\nError in translating f0, clearing output file\n");
 
     Context validated = relocated_call({section_index_import, 1, 4, reloc_mips_26});
     validated.skip_reloc_symbol_validation = false;
     const auto addend = translate(validated, 0);
     EXPECT_FALSE(addend.ok);
-    EXPECT_EQ(addend.err, "Function f0 uses a MIPS_R_26 addend, which is not supported yet\n"
-                          "Error in translating f0, clearing output file\n");
+    EXPECT_EQ(addend.err,
+              "Function f0 uses a MIPS_R_26 addend, which is not supported yet\n"
+              "Error in translating f0, clearing output file\n");
     validated.sections[0].relocs[0].target_offset = 0;
     EXPECT_TRUE(translate(validated, 0).ok);
 }

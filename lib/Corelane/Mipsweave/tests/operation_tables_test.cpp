@@ -12,7 +12,8 @@ TEST(OperationTables, HoldEveryRowOnceAndNoIdentifierInTwoTables) {
     EXPECT_EQ(conditional_branch_ops.size(), 20u);
     EXPECT_EQ(store_ops.size(), 10u);
     for (const auto& [id, op] : binary_ops) {
-        EXPECT_FALSE(unary_ops.contains(id) || conditional_branch_ops.contains(id) || store_ops.contains(id)) << mnemonic_of(id);
+        EXPECT_FALSE(unary_ops.contains(id) || conditional_branch_ops.contains(id) || store_ops.contains(id))
+            << mnemonic_of(id);
     }
     for (const auto& [id, op] : unary_ops) {
         EXPECT_FALSE(conditional_branch_ops.contains(id) || store_ops.contains(id)) << mnemonic_of(id);
@@ -76,7 +77,7 @@ TEST(OperationTables, BranchDescriptors) {
 
 TEST(OperationTables, SomeInstructionsAreNotTableDriven) {
     for (const InstrId id : {InstrId::cpu_trunc_l_s, InstrId::cpu_mult, InstrId::cpu_jr, InstrId::cpu_sync,
-             InstrId::cpu_mfc0, InstrId::cpu_cfc1}) {
+                             InstrId::cpu_mfc0, InstrId::cpu_cfc1}) {
         EXPECT_FALSE(binary_ops.contains(id) || unary_ops.contains(id) || conditional_branch_ops.contains(id) ||
                      store_ops.contains(id))
             << mnemonic_of(id);

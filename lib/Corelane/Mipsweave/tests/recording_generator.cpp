@@ -11,7 +11,7 @@ void RecordingGenerator::record(std::string name, std::string text, std::vector<
 }
 
 void RecordingGenerator::record_table_op(std::string name, std::uint32_t type, std::uint32_t output,
-    const InstructionContext& fields) {
+                                         const InstructionContext& fields) {
     ops.push_back({std::move(name), {}, {}, fields, type, output, current_mnemonic_});
 }
 
@@ -22,7 +22,8 @@ std::vector<std::string> RecordingGenerator::lines() const {
         std::string line = op.name;
         if (!op.mnemonic.empty()) line += " " + op.mnemonic;
         if (!op.text.empty()) line += " " + op.text;
-        for (const std::int64_t n : op.numbers) line += " " + (n > 0xFFFF ? fmt::format("0x{:08X}", n) : std::to_string(n));
+        for (const std::int64_t n : op.numbers)
+            line += " " + (n > 0xFFFF ? fmt::format("0x{:08X}", n) : std::to_string(n));
         out.push_back(std::move(line));
     }
     return out;
@@ -52,13 +53,16 @@ void RecordingGenerator::emit_function_end() { record("function_end"); }
 void RecordingGenerator::emit_function_call_lookup(std::uint32_t vram) { record("call_lookup", {}, {vram}); }
 void RecordingGenerator::emit_function_call_by_register(int reg) { record("call_by_register", {}, {reg}); }
 void RecordingGenerator::emit_function_call_reference_symbol(const Context&, std::uint16_t section_index,
-    std::size_t symbol_index, std::uint32_t target_section_offset) {
+                                                             std::size_t symbol_index,
+                                                             std::uint32_t target_section_offset) {
     record("call_reference", {}, {section_index, static_cast<std::int64_t>(symbol_index), target_section_offset});
 }
 void RecordingGenerator::emit_function_call(const Context&, std::size_t function_index) {
     record("call", {}, {static_cast<std::int64_t>(function_index)});
 }
-void RecordingGenerator::emit_named_function_call(const std::string& function_name) { record("call_named", function_name); }
+void RecordingGenerator::emit_named_function_call(const std::string& function_name) {
+    record("call_named", function_name);
+}
 void RecordingGenerator::emit_tail_call_start(const Context&) { record("tail_call_start"); }
 void RecordingGenerator::emit_goto(const std::string& label) { record("goto", label); }
 void RecordingGenerator::emit_label(const std::string& label) { record("label", label); }

@@ -11,13 +11,13 @@
 namespace mipsweave_test {
 
 struct RecordedOp {
-    std::string name;                    // the operation, e.g. "emit_goto"
-    std::string text;                    // label, function name or comment
-    std::vector<std::int64_t> numbers;   // numeric arguments in order
+    std::string name;                   // the operation, e.g. "emit_goto"
+    std::string text;                   // label, function name or comment
+    std::vector<std::int64_t> numbers;  // numeric arguments in order
     Mipsweave::InstructionContext fields{};
-    std::uint32_t type = 0;              // descriptor type or comparison of a table operation
-    std::uint32_t output = 0;            // descriptor output or value input
-    std::string mnemonic;                // of the instruction a table operation or condition belongs to
+    std::uint32_t type = 0;    // descriptor type or comparison of a table operation
+    std::uint32_t output = 0;  // descriptor output or value input
+    std::string mnemonic;      // of the instruction a table operation or condition belongs to
 };
 
 class RecordingGenerator final : public Mipsweave::Generator {
@@ -39,14 +39,15 @@ public:
     void emit_function_call_lookup(std::uint32_t vram) override;
     void emit_function_call_by_register(int reg) override;
     void emit_function_call_reference_symbol(const Mipsweave::Context& context, std::uint16_t section_index,
-        std::size_t symbol_index, std::uint32_t target_section_offset) override;
+                                             std::size_t symbol_index, std::uint32_t target_section_offset) override;
     void emit_function_call(const Mipsweave::Context& context, std::size_t function_index) override;
     void emit_named_function_call(const std::string& function_name) override;
     void emit_tail_call_start(const Mipsweave::Context& context) override;
     void emit_goto(const std::string& label) override;
     void emit_label(const std::string& label) override;
     void emit_jump_table_addend(const Mipsweave::JumpTable& table, int reg) override;
-    void emit_branch_condition(const Mipsweave::ConditionalBranchOp& op, const Mipsweave::InstructionContext& fields) override;
+    void emit_branch_condition(const Mipsweave::ConditionalBranchOp& op,
+                               const Mipsweave::InstructionContext& fields) override;
     void emit_branch_close() override;
     void emit_switch(const Mipsweave::Context& context, const Mipsweave::JumpTable& table, int reg) override;
     void emit_case(int case_index, const std::string& target_label) override;
@@ -69,7 +70,7 @@ public:
 private:
     void record(std::string name, std::string text = {}, std::vector<std::int64_t> numbers = {});
     void record_table_op(std::string name, std::uint32_t type, std::uint32_t output,
-        const Mipsweave::InstructionContext& fields);
+                         const Mipsweave::InstructionContext& fields);
     std::string current_mnemonic_;
 };
 

@@ -36,7 +36,8 @@ std::vector<std::uint8_t> SymbolFile::build() const {
             body.u32(f.size);
         }
         for (const auto& r : s.relocs) {
-            for (const std::uint32_t field : {r.section_offset, r.type, r.target_offset_or_index, r.target_section}) body.u32(field);
+            for (const std::uint32_t field : {r.section_offset, r.type, r.target_offset_or_index, r.target_section})
+                body.u32(field);
         }
     }
     for (const std::string& name : dependencies) {
@@ -55,7 +56,8 @@ std::vector<std::uint8_t> SymbolFile::build() const {
     }
     const auto write_links = [&body](const std::vector<FunctionLink>& links) {
         for (const FunctionLink& link : links) {
-            for (const std::uint32_t field : {link.function_index, link.section_rom, link.vram, link.flags}) body.u32(field);
+            for (const std::uint32_t field : {link.function_index, link.section_rom, link.vram, link.flags})
+                body.u32(field);
         }
     };
     write_links(replacements);
@@ -80,8 +82,9 @@ std::vector<std::uint8_t> SymbolFile::build() const {
     Writer file;
     for (const char c : std::string_view("Q7TXSYMS")) file.bytes.push_back(static_cast<std::uint8_t>(c));
     file.u32(1);
-    for (const std::size_t count : {sections.size(), dependencies.size(), imports.size(), dependency_events.size(),
-             replacements.size(), exports.size(), callbacks.size(), events.size(), hooks.size(), pool.data.size()}) {
+    for (const std::size_t count :
+         {sections.size(), dependencies.size(), imports.size(), dependency_events.size(), replacements.size(),
+          exports.size(), callbacks.size(), events.size(), hooks.size(), pool.data.size()}) {
         file.u32(static_cast<std::uint32_t>(count));
     }
     file.bytes.insert(file.bytes.end(), pool.data.begin(), pool.data.end());

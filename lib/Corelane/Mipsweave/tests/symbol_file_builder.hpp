@@ -44,10 +44,10 @@ struct SymbolFile {
 
     std::vector<SymbolSection> sections;
     std::vector<std::string> dependencies;
-    std::vector<Named> imports;             // index: dependency
-    std::vector<Named> dependency_events;   // index: dependency
+    std::vector<Named> imports;            // index: dependency
+    std::vector<Named> dependency_events;  // index: dependency
     std::vector<FunctionLink> replacements;
-    std::vector<Named> exports;             // index: function
+    std::vector<Named> exports;  // index: function
     std::vector<CallbackRecord> callbacks;
     std::vector<std::string> events;
     std::vector<FunctionLink> hooks;

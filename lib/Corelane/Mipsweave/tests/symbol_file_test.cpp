@@ -22,7 +22,8 @@ struct Parsed {
     Context context;
 };
 
-Parsed parse(const std::vector<std::uint8_t>& symbols, const std::vector<std::uint8_t>& code = std::vector<std::uint8_t>(0x100)) {
+Parsed parse(const std::vector<std::uint8_t>& symbols,
+             const std::vector<std::uint8_t>& code = std::vector<std::uint8_t>(0x100)) {
     Parsed parsed;
     testing::internal::CaptureStdout();
     parsed.result = parse_mod_symbols(symbols, code, game_sections, parsed.context);
@@ -62,7 +63,8 @@ TEST(SymbolFile, HeaderDecidesTheKindOfFailure) {
     } cases[] = {
         {"empty", {}, ModSymbolsError::NotSymbolFile},
         {"11 bytes", std::vector<std::uint8_t>(good.begin(), good.begin() + 11), ModSymbolsError::NotSymbolFile},
-        {"other magic", std::vector<std::uint8_t>(other_magic.begin(), other_magic.begin() + 12), ModSymbolsError::NotSymbolFile},
+        {"other magic", std::vector<std::uint8_t>(other_magic.begin(), other_magic.begin() + 12),
+         ModSymbolsError::NotSymbolFile},
         {"version 2", version_2, ModSymbolsError::UnknownVersion},
         {"short header", std::vector<std::uint8_t>(good.begin(), good.begin() + 40), ModSymbolsError::Malformed},
         {"all counts zero", good, ModSymbolsError::Good},
@@ -102,8 +104,8 @@ TEST(SymbolFile, EveryTableReachesTheContext) {
     section.rom = 0x10;
     section.bss_size = 0x20;
     section.relocs = {
-        {0x0, 4, 1, 0xFFFFFFFD},   // own event 1
-        {0x4, 4, 0, 0xFFFFFFFE},   // import 0
+        {0x0, 4, 1, 0xFFFFFFFD},     // own event 1
+        {0x4, 4, 0, 0xFFFFFFFE},     // import 0
         {0x8, 5, 0x30, 0x80000001},  // section 1
         {0xC, 0x106, 0x44, 0x2000},  // game section at ROM 0x2000; only the low byte of the type counts
     };
@@ -192,7 +194,8 @@ TEST(SymbolFile, SectionFlags) {
         const char* out;
         bool fixed;
     } cases[] = {
-        {1, ModSymbolsError::Malformed, "Fixed address sections that aren't globally loaded aren't currently supported\n", false},
+        {1, ModSymbolsError::Malformed,
+         "Fixed address sections that aren't globally loaded aren't currently supported\n", false},
         {2, ModSymbolsError::Malformed, "A globally loaded section must have a fixed address\n", false},
         {3, ModSymbolsError::Good, "", true},
         {4, ModSymbolsError::Good, "", false},
@@ -283,7 +286,8 @@ TEST(SymbolFile, ImportAndEventRelocationsMustNameExistingSymbols) {
 TEST(SymbolFile, RelocationsAreSortedByAddressKeepingTheFileOrderOfEqualOnes) {
     SymbolFile file;
     file.sections = {code_section()};
-    file.sections[0].relocs = {{8, 6, 1, 0x80000000}, {0, 5, 2, 0x80000000}, {8, 6, 3, 0x80000000}, {4, 2, 4, 0x80000000}};
+    file.sections[0].relocs = {
+        {8, 6, 1, 0x80000000}, {0, 5, 2, 0x80000000}, {8, 6, 3, 0x80000000}, {4, 2, 4, 0x80000000}};
     const Parsed parsed = parse(file.build());
     ASSERT_EQ(parsed.result, ModSymbolsError::Good);
     std::vector<std::uint32_t> order;
@@ -318,7 +322,7 @@ TEST(SymbolFile, FunctionsMustLieInsideTheCodeImage) {
 TEST(SymbolFile, CountsBeyondTheFileFailBeforeAnythingIsSized) {
     const std::vector<std::uint8_t> empty = SymbolFile{}.build();
     for (const std::size_t field : {mipsweave_test::header_num_sections, mipsweave_test::header_num_dependencies,
-             mipsweave_test::header_num_imports, mipsweave_test::header_num_exports}) {
+                                    mipsweave_test::header_num_imports, mipsweave_test::header_num_exports}) {
         std::vector<std::uint8_t> file = empty;
         put_u32_le(file, field, 0xFFFFFFFF);
         const Parsed parsed = parse(file);
@@ -349,9 +353,7 @@ TEST(SymbolFile, NamesMustLieInsideTheStringData) {
     EXPECT_EQ(parsed.context.imports[0].name, "");
 
     const std::size_t dependency_record = 52 + 4;
-    const struct {
-        std::uint32_t start, size;
-    } cases[] = {{2, 3}, {0xFFFFFFFF, 2}, {4, 1}};
+    const struct { std::uint32_t start, size; } cases[] = {{2, 3}, {0xFFFFFFFF, 2}, {4, 1}};
     for (const auto& c : cases) {
         std::vector<std::uint8_t> bad = good;
         put_u32_le(bad, dependency_record + 4, c.start);
@@ -377,24 +379,51 @@ TEST(SymbolFile, IndicesIntoOtherTablesAreChecked) {
         std::function<void(SymbolFile&)> change;
         const char* out;
     } cases[] = {
-        {"import dependency", [](SymbolFile& f) { f.imports = {{"fn", 1}}; },
-            "Import 0 belongs to dependency 1, but only 1 dependencies were specified\n"},
-        {"export function", [](SymbolFile& f) { f.exports = {{"fn", 2}}; },
-            "Export 0 has a function index of 2, but the symbol file only has 2 functions\n"},
-        {"callback event", [](SymbolFile& f) { f.callbacks = {{1, 0}}; },
-            "Callback 0 is connected to dependency event 1, but only 1 dependency events were specified\n"},
-        {"callback function", [](SymbolFile& f) { f.callbacks = {{0, 2}}; },
-            "Callback 0 uses function 2, but only 2 functions were specified\n"},
-        {"replacement function", [](SymbolFile& f) { f.replacements = {{2, 0x1000, 0x80000000, 0}}; },
-            "Replacement 0 uses function 2, but only 2 functions were specified\n"},
-        {"hook function", [](SymbolFile& f) { f.hooks = {{0, 0x1000, 0x80000000, 0}, {7, 0x1000, 0x80000000, 0}}; },
-            "Hook 1 uses function 7, but only 2 functions were specified\n"},
-        {"repeated dependency", [](SymbolFile& f) { f.dependencies = {"dep", "dep"}; },
-            "Dependency 1 repeats the name of an earlier dependency (dep)\n"},
-        {"repeated dependency event", [](SymbolFile& f) { f.dependency_events = {{"on_frame", 0}, {"on_frame", 0}}; },
-            "Dependency event 1 repeats the event on_frame of dependency 0\n"},
-        {"dependency event dependency", [](SymbolFile& f) { f.dependency_events = {{"on_frame", 1}}; },
-            "Dependency event 0 belongs to dependency 1, but only 1 dependencies were specified\n"},
+        {"import dependency",
+         [](SymbolFile& f) {
+             f.imports = {{"fn", 1}};
+         },
+         "Import 0 belongs to dependency 1, but only 1 dependencies were specified\n"},
+        {"export function",
+         [](SymbolFile& f) {
+             f.exports = {{"fn", 2}};
+         },
+         "Export 0 has a function index of 2, but the symbol file only has 2 functions\n"},
+        {"callback event",
+         [](SymbolFile& f) {
+             f.callbacks = {{1, 0}};
+         },
+         "Callback 0 is connected to dependency event 1, but only 1 dependency events were specified\n"},
+        {"callback function",
+         [](SymbolFile& f) {
+             f.callbacks = {{0, 2}};
+         },
+         "Callback 0 uses function 2, but only 2 functions were specified\n"},
+        {"replacement function",
+         [](SymbolFile& f) {
+             f.replacements = {{2, 0x1000, 0x80000000, 0}};
+         },
+         "Replacement 0 uses function 2, but only 2 functions were specified\n"},
+        {"hook function",
+         [](SymbolFile& f) {
+             f.hooks = {{0, 0x1000, 0x80000000, 0}, {7, 0x1000, 0x80000000, 0}};
+         },
+         "Hook 1 uses function 7, but only 2 functions were specified\n"},
+        {"repeated dependency",
+         [](SymbolFile& f) {
+             f.dependencies = {"dep", "dep"};
+         },
+         "Dependency 1 repeats the name of an earlier dependency (dep)\n"},
+        {"repeated dependency event",
+         [](SymbolFile& f) {
+             f.dependency_events = {{"on_frame", 0}, {"on_frame", 0}};
+         },
+         "Dependency event 1 repeats the event on_frame of dependency 0\n"},
+        {"dependency event dependency",
+         [](SymbolFile& f) {
+             f.dependency_events = {{"on_frame", 1}};
+         },
+         "Dependency event 0 belongs to dependency 1, but only 1 dependencies were specified\n"},
     };
     for (const auto& c : cases) {
         const Parsed parsed = with(c.change);

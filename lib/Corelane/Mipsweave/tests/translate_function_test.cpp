@@ -16,40 +16,42 @@ TEST(TranslateFunction, AnEmptyOrStubFunctionIsStartedAndEnded) {
     for (const std::size_t index : {0u, 1u}) {
         const auto t = translate(context, index);
         EXPECT_TRUE(t.ok);
-        EXPECT_EQ(t.lines(), (Lines{"function_start f" + std::to_string(index) + " " + std::to_string(index), "function_end"}));
+        EXPECT_EQ(t.lines(),
+                  (Lines{"function_start f" + std::to_string(index) + " " + std::to_string(index), "function_end"}));
     }
 }
 
 TEST(TranslateFunction, LabelsBelowTheFunctionArePlacedBeforeItsFirstInstructionInOrder) {
-    const Context context = context_of({"jr $ra; nop",
-        "loop: addiu $t0, $t0, 1; bne $t0, $t1, loop; nop; j 0x80000000; nop"});
+    const Context context =
+        context_of({"jr $ra; nop", "loop: addiu $t0, $t0, 1; bne $t0, $t1, loop; nop; j 0x80000000; nop"});
     const auto t = translate(context, 1);
     ASSERT_TRUE(t.ok) << t.err;
     EXPECT_EQ(t.lines(), (Lines{"function_start f1 1", "label L_80000000", "label L_80000008", "binary addiu",
-                             "branch_condition bne", "goto L_80000008", "branch_close", "tail_call_start", "call 0",
-                             "return 1", "function_end"}));
+                                "branch_condition bne", "goto L_80000008", "branch_close", "tail_call_start", "call 0",
+                                "return 1", "function_end"}));
     EXPECT_EQ(t.out, "[Info] Tail call in f1 to 0x80000000\n");
 }
 
 TEST(TranslateFunction, TheSecondCopyOfALikelyBranchsDelaySlotIsSkippedOnFallThrough) {
-    const Context context = context_of({"start: addiu $v0, $zero, 0; beql $t0, $t1, start; addiu $v0, $v0, 1; "
-                                        "bnel $t0, $t2, start; addiu $v1, $v1, 1"});
+    const Context context =
+        context_of({"start: addiu $v0, $zero, 0; beql $t0, $t1, start; addiu $v0, $v0, 1; "
+                    "bnel $t0, $t2, start; addiu $v1, $v1, 1"});
     const auto t = translate(context, 0);
     ASSERT_TRUE(t.ok) << t.err;
-    EXPECT_EQ(t.lines(), (Lines{"function_start f0 0", "label L_80000000", "binary addiu",
-                             "branch_condition beql", "binary addiu", "goto L_80000000", "branch_close",
-                             "goto skip_0", "binary addiu", "label skip_0",
-                             "branch_condition bnel", "binary addiu", "goto L_80000000", "branch_close",
-                             "goto skip_1", "binary addiu", "label skip_1", "function_end"}));
+    EXPECT_EQ(t.lines(), (Lines{"function_start f0 0", "label L_80000000", "binary addiu", "branch_condition beql",
+                                "binary addiu", "goto L_80000000", "branch_close", "goto skip_0", "binary addiu",
+                                "label skip_0", "branch_condition bnel", "binary addiu", "goto L_80000000",
+                                "branch_close", "goto skip_1", "binary addiu", "label skip_1", "function_end"}));
 }
 
 TEST(TranslateFunction, ACallReturnsPastTheSecondCopyOfItsDelaySlot) {
-    const Context context = context_of({"jr $ra; nop",
-        "jal 0x80000000; addiu $a0, $zero, 1; jal 0x80000000; nop; jr $ra; nop"});
+    const Context context =
+        context_of({"jr $ra; nop", "jal 0x80000000; addiu $a0, $zero, 1; jal 0x80000000; nop; jr $ra; nop"});
     const auto t = translate(context, 1);
     ASSERT_TRUE(t.ok) << t.err;
-    EXPECT_EQ(t.lines(), (Lines{"function_start f1 1", "binary addiu", "call 0", "goto after_0", "binary addiu",
-                             "label after_0", "call 0", "goto after_1", "label after_1", "return 1", "function_end"}));
+    EXPECT_EQ(t.lines(),
+              (Lines{"function_start f1 1", "binary addiu", "call 0", "goto after_0", "binary addiu", "label after_0",
+                     "call 0", "goto after_1", "label after_1", "return 1", "function_end"}));
 }
 
 TEST(TranslateFunction, ABranchPastTheFunctionsEndGetsALabelThatIsNeverPlaced) {
@@ -57,7 +59,7 @@ TEST(TranslateFunction, ABranchPastTheFunctionsEndGetsALabelThatIsNeverPlaced) {
     EXPECT_TRUE(t.ok);
     EXPECT_EQ(t.err, "[Warn] Function f0 is branching outside of the function (to 0x80000100)\n");
     EXPECT_EQ(t.lines(), (Lines{"function_start f0 0", "branch_condition bne", "goto L_80000100", "branch_close",
-                             "return 0", "function_end"}));
+                                "return 0", "function_end"}));
 }
 
 TEST(TranslateFunction, AnUntranslatableInstructionFailsTheFunction) {
@@ -97,7 +99,8 @@ TEST(TranslateFunction, OnlyARelocationAtTheInstructionsAddressApplies) {
     ASSERT_TRUE(t.ok) << t.err;
     std::vector<std::pair<std::uint8_t, std::uint32_t>> relocs;
     for (const auto& op : t.generator.ops) {
-        if (op.name == "binary" || op.name == "unary") relocs.push_back({op.fields.reloc_type, op.fields.reloc_target_section_offset});
+        if (op.name == "binary" || op.name == "unary")
+            relocs.push_back({op.fields.reloc_type, op.fields.reloc_target_section_offset});
     }
     // lui, addiu, lui (the cursor rests on the relocation of 0x80000010 but it is not
     // this instruction's), the delay slot inside jr, and its second copy.

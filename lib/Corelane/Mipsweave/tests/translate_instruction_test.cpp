@@ -75,8 +75,10 @@ TEST(TranslateInstruction, ChecksComeBeforeTheOperationInOperandOrder) {
         const char* source;
         Lines lines;
     } cases[] = {
-        {"add.s $f0, $f2, $f4", {"check_fr 0", "check_fr 2", "check_fr 4", "check_nan 2 0", "check_nan 4 0", "binary add.s"}},
-        {"mul.d $f6, $f8, $f10", {"check_fr 6", "check_fr 8", "check_fr 10", "check_nan 8 1", "check_nan 10 1", "binary mul.d"}},
+        {"add.s $f0, $f2, $f4",
+         {"check_fr 0", "check_fr 2", "check_fr 4", "check_nan 2 0", "check_nan 4 0", "binary add.s"}},
+        {"mul.d $f6, $f8, $f10",
+         {"check_fr 6", "check_fr 8", "check_fr 10", "check_nan 8 1", "check_nan 10 1", "binary mul.d"}},
         {"c.lt.s $f2, $f4", {"check_fr 2", "check_fr 4", "binary c.lt.s"}},
         {"cvt.d.s $f0, $f2", {"check_fr 0", "check_fr 2", "check_nan 2 0", "unary cvt.d.s"}},
         {"cvt.s.w $f0, $f2", {"check_fr 0", "check_fr 2", "unary cvt.s.w"}},
@@ -119,10 +121,22 @@ TEST(TranslateInstruction, RelocationsAsTheGeneratorSeesThem) {
     const RelocCase cases[] = {
         {"own relocatable section", {0x80000000, 0x40, 0, 0, reloc_mips_hi16, false}, false, 5, 0, 0x40, false},
         {"own fixed section", {0x80000000, 0x40, 0, 1, reloc_mips_hi16, false}, false, 0, 1, 0, false},
-        {"absolute", {0x80000000, 0x40, 0, section_index_absolute, reloc_mips_hi16, false}, false, 0, section_index_absolute, 0, false},
+        {"absolute",
+         {0x80000000, 0x40, 0, section_index_absolute, reloc_mips_hi16, false},
+         false,
+         0,
+         section_index_absolute,
+         0,
+         false},
         {"game section, fixed", {0x80000000, 0x40, 0, 7, reloc_mips_hi16, true}, false, 0, 7, 0x40, false},
         {"game section, relocatable", {0x80000000, 0x40, 0, 7, reloc_mips_hi16, true}, true, 5, 7, 0x40, true},
-        {"import", {0x80000000, 0, 2, section_index_import, reloc_mips_hi16, true}, false, 5, section_index_import, 0, true},
+        {"import",
+         {0x80000000, 0, 2, section_index_import, reloc_mips_hi16, true},
+         false,
+         5,
+         section_index_import,
+         0,
+         true},
         {"32-bit word into a game section", {0x80000000, 0x40, 0, 7, reloc_mips_32, true}, false, 2, 7, 0x40, false},
         {"remapped", {0x80000000, 0x40, 0, 3, reloc_mips_hi16, true}, true, 5, 4, 0x40, true},
     };

@@ -9,13 +9,13 @@
 namespace mipsweave_test {
 
 Translation translate(const Mipsweave::Context& context, std::size_t function_index,
-    std::span<std::vector<std::uint32_t>> static_function_targets) {
+                      std::span<std::vector<std::uint32_t>> static_function_targets) {
     Translation translation;
     std::ostringstream text;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     translation.ok = Mipsweave::translate_function(translation.generator, context, function_index, text,
-        static_function_targets, true);
+                                                   static_function_targets, true);
     translation.err = testing::internal::GetCapturedStderr();
     translation.out = testing::internal::GetCapturedStdout();
     translation.text = text.str();

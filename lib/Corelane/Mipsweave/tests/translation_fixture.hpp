@@ -23,7 +23,7 @@ struct Translation {
 };
 
 Translation translate(const Mipsweave::Context& context, std::size_t function_index,
-    std::span<std::vector<std::uint32_t>> static_function_targets = {});
+                      std::span<std::vector<std::uint32_t>> static_function_targets = {});
 
 // A Context with one relocatable section at 0x80000000 holding the given functions, named
 // f0, f1, ... in order.

@@ -44,9 +44,9 @@ struct JumpTable {
 using RegisterStates = RegisterState[32];
 
 bool analyze_instruction(const Instruction& instruction, std::vector<JumpTable>& jump_tables,
-    RegisterStates& reg_states, std::vector<RegisterState>& stack_states, bool use_gp);
+                         RegisterStates& reg_states, std::vector<RegisterState>& stack_states, bool use_gp);
 
 bool analyze_function(const Context& context, const Function& function, const std::vector<Instruction>& instructions,
-    std::vector<JumpTable>& jump_tables);
+                      std::vector<JumpTable>& jump_tables);
 
 }  // namespace Mipsweave

@@ -22,7 +22,7 @@ public:
     virtual void emit_function_call_lookup(std::uint32_t vram) = 0;
     virtual void emit_function_call_by_register(int reg) = 0;
     virtual void emit_function_call_reference_symbol(const Context& context, std::uint16_t section_index,
-        std::size_t symbol_index, std::uint32_t target_section_offset) = 0;
+                                                     std::size_t symbol_index, std::uint32_t target_section_offset) = 0;
     virtual void emit_function_call(const Context& context, std::size_t function_index) = 0;
     virtual void emit_named_function_call(const std::string& function_name) = 0;
     virtual void emit_tail_call_start(const Context& context) = 0;

@@ -31,10 +31,10 @@ struct FunctionExtent {
 };
 
 ModSymbolsError parse_mod_symbols(std::span<const std::uint8_t> symbols, std::span<const std::uint8_t> code_image,
-    const SectionsByRom& sections_by_rom, Context& context);
+                                  const SectionsByRom& sections_by_rom, Context& context);
 
 // The tables after the magic and version; `extents` receives one entry per function.
 bool parse_mod_symbols_body(std::span<const std::uint8_t> symbols, const SectionsByRom& sections_by_rom,
-    Context& context, std::vector<FunctionExtent>& extents);
+                            Context& context, std::vector<FunctionExtent>& extents);
 
 }  // namespace Mipsweave

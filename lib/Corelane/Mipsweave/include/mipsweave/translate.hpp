@@ -19,8 +19,8 @@ namespace Mipsweave {
 // receives plain-text rendering aids; `static_function_targets` (one list per section)
 // collects call targets inside a section where no known function starts.
 bool translate_function(Generator& generator, const Context& context, std::size_t function_index,
-    std::ostream& text_out, std::span<std::vector<std::uint32_t>> static_function_targets,
-    bool tag_reference_relocations);
+                        std::ostream& text_out, std::span<std::vector<std::uint32_t>> static_function_targets,
+                        bool tag_reference_relocations);
 
 // What every instruction of one function translation shares.
 struct FunctionTranslation {
@@ -40,6 +40,6 @@ struct FunctionTranslation {
 // k + 1) ahead of itself; `needs_link_branch` and `is_branch_likely` tell the caller how to
 // guard that slot's second copy.
 bool translate_instruction(const FunctionTranslation& function, std::size_t k, bool indent, bool emit_link_branch,
-    int link_counter, std::size_t reloc_cursor, bool& needs_link_branch, bool& is_branch_likely);
+                           int link_counter, std::size_t reloc_cursor, bool& needs_link_branch, bool& is_branch_likely);
 
 }  // namespace Mipsweave
