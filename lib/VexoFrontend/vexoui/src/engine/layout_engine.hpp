@@ -2,9 +2,9 @@
 // Layout of one document: block flow with line boxes, flex, absolute and relative positioning, scroll extents.
 //
 // The dialect is smaller than CSS: vertical margins do not collapse; the table display keywords lay out as
-// block (inline-table as inline-block); flex containers are single-line; text-align justify sets lines
-// flush left; the padding, border and margin of inline (not inline-block) elements take no room on
-// the line; fixed positioning is absolute positioning.
+// block (inline-table as inline-block); flex containers are single-line; text-align justify spreads the
+// words of wrapped lines; the padding, border and margin of inline (not inline-block) elements take no
+// room on the line; fixed positioning is absolute positioning.
 
 #include <optional>
 #include <unordered_map>
