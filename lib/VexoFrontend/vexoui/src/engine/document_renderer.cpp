@@ -8,6 +8,7 @@
 
 #include "box_geometry.hpp"
 #include "glyph_run.hpp"
+#include "text_field_painter.hpp"
 #include "element_images.hpp"
 #include "vexoui/engine/render.hpp"
 
@@ -85,6 +86,11 @@ struct DocumentRenderer::Impl : RenderSink {
         float content_w = box.width - layout.border.horizontal() - layout.padding.horizontal();
         float content_h = box.height - layout.border.vertical() - layout.padding.vertical();
         if (element.tag() == "img") draw_image(element, box, content_x, content_y, content_w, content_h);
+        if (auto* field = dynamic_cast<const InputElement*>(&element); field && field->is_text_field()) {
+            push_clip(content_x, content_y, content_w, content_h, box.transform);
+            paint_text_field(fonts, *field, content_x, content_y, content_w, content_h, box.opacity, sink_for(box.transform));
+            pop_clip();
+        }
     }
 
     void draw_image(const Element& element, const DrawBox& box, float x, float y, float w, float h) {
@@ -98,14 +104,18 @@ struct DocumentRenderer::Impl : RenderSink {
         append_quad(c.mesh, x, y, x + w, y + h, faded(element.computed().image_colour, box.opacity));
     }
 
+    // Meshes of white geometry (atlas page -1) or glyphs (their page) under a transform.
+    MeshSink sink_for(const Affine& transform) {
+        return [this, transform](Mesh mesh, int atlas_page) {
+            Command& c = command(transform);
+            c.mesh = std::move(mesh);
+            c.atlas_page = atlas_page;
+        };
+    }
+
     void draw_text(const Element& text, const TextLine& line, float x, float y, const Affine& transform,
                    float opacity) override {
-        draw_glyph_run(fonts, text.computed(), line.text, x, y, faded(text.computed().colour, opacity),
-                       [&](Mesh mesh, int atlas_page) {
-                           Command& c = command(transform);
-                           c.mesh = std::move(mesh);
-                           c.atlas_page = atlas_page;
-                       });
+        draw_glyph_run(fonts, text.computed(), line.text, x, y, faded(text.computed().colour, opacity), sink_for(transform));
     }
 
     void push_clip(float x, float y, float width, float height, const Affine& transform) override {

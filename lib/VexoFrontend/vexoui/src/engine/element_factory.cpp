@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "vexoui/engine/element.hpp"
+#include "vexoui/engine/input_element.hpp"
 
 namespace vexoui::engine {
 
@@ -50,6 +51,7 @@ std::unique_ptr<Element> create_element(std::string_view tag) {
     if (instancer)
         if (auto element = instancer(name)) return element;
     if (name == "select") return make_select();
+    if (name == "input") return std::make_unique<InputElement>(name);
     return std::make_unique<Element>(name);
 }
 

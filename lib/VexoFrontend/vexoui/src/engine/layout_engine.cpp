@@ -5,6 +5,7 @@
 
 #include "scrollbars.hpp"
 #include "vexoui/engine/document.hpp"
+#include "vexoui/engine/input_element.hpp"
 
 namespace vexoui::engine {
 
@@ -137,6 +138,11 @@ void LayoutEngine::layout_box(Element& element, float containing_width, std::opt
 }
 
 float LayoutEngine::layout_content(Element& element, float content_width, std::optional<float> content_height) {
+    // A text field holds one line of its own text.
+    if (auto* field = dynamic_cast<InputElement*>(&element); field && field->is_text_field()) {
+        const auto& v = element.computed();
+        return v.line_height > 0 ? v.line_height : context_.measurer().line_height(v);
+    }
     int display = element.computed().display;
     if (display == kw::Flex || display == kw::InlineFlex) return layout_flex(element, content_width, content_height);
     return layout_flow(element, content_width, content_height);
