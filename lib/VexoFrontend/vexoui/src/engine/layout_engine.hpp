@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "vexoui/engine/context.hpp"
+#include "vexoui/engine/select_element.hpp"
 
 namespace vexoui::engine {
 
@@ -33,6 +34,9 @@ public:
     float layout_flow(Element& element, float content_width, std::optional<float> content_height);
     float layout_flex(Element& element, float content_width, std::optional<float> content_height);
     float layout_content(Element& element, float content_width, std::optional<float> content_height);
+    // A select holds its shown value; its open list hangs below its box.
+    float layout_select(SelectElement& select, float content_width);
+    void place_select_box(SelectElement& select);
     float layout_inline_run(Element& container, const std::vector<Element*>& run, float content_width, float top);
 
     void resolve_edges(Element& element, float containing_width);
