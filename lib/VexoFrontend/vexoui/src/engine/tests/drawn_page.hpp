@@ -29,6 +29,7 @@ struct DrawnPage {
         document->set_style_sheet(StyleSheetContainer::parse(sheet, "test"));
         document->set_inner_rml(markup);
     }
+    Element& get(std::string_view id) { return *document->find_by_id(id); }
     const RgbaImage& draw() {
         context.update(0);
         renderer.begin_frame();
