@@ -32,7 +32,7 @@ enum KeyIdentifier : int {
     KI_LEFT = 90, KI_UP = 91, KI_RIGHT = 92, KI_DOWN = 93,
     KI_INSERT = 98, KI_DELETE = 99,
     KI_F1 = 107,  // to KI_F24 = 130
-    KI_F8 = 114, KI_F15 = 121, KI_F16 = 122, KI_F17 = 123, KI_F24 = 130,
+    KI_F7 = 113, KI_F8 = 114, KI_F15 = 121, KI_F16 = 122, KI_F17 = 123, KI_F24 = 130,
 };
 
 enum KeyModifier : int { KM_CTRL = 1, KM_SHIFT = 2, KM_ALT = 4, KM_META = 8 };
