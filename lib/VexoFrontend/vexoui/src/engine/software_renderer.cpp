@@ -49,6 +49,14 @@ RgbaImage solid(std::uint8_t value) {
 // edge never blend a pixel twice.
 bool owns(float w, float edge_x, float edge_y) { return w > 0 || (w == 0 && (edge_y > 0 || (edge_y == 0 && edge_x < 0))); }
 
+// Which side of the edge a to b the point lies on, times the edge's length. Evaluated from the same
+// endpoint whichever way the edge runs, so that two triangles sharing an edge get exactly opposite
+// values and a point on it belongs to exactly one of them.
+float edge_function(float ax, float ay, float bx, float by, float px, float py) {
+    if (ax < bx || (ax == bx && ay < by)) return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+    return -((ax - bx) * (py - by) - (ay - by) * (px - bx));
+}
+
 }  // namespace
 
 SoftwareRenderer::SoftwareRenderer(int width, int height)
@@ -194,7 +202,7 @@ void SoftwareRenderer::draw_triangle(const Vertex* const v[3], const float px[3]
             for (int e = 0; e < 3 && inside; ++e) {
                 int i = (e + 1) % 3, j = (e + 2) % 3;  // edge opposite corner e
                 float ex = x[j] - x[i], ey = y[j] - y[i];
-                w[e] = ex * (sy - y[i]) - ey * (sx - x[i]);
+                w[e] = edge_function(x[i], y[i], x[j], y[j], sx, sy);
                 inside = owns(w[e], ex, ey);
             }
             if (!inside) continue;
