@@ -154,6 +154,8 @@ FontEngine::~FontEngine() {
     if (impl_->library) FT_Done_FreeType(impl_->library);
 }
 
+void FontEngine::report(const std::string& message) { impl_->report(message); }
+
 bool FontEngine::load_face_file(const std::string& path, bool fallback) {
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) {

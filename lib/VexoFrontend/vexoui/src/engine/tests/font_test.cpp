@@ -8,6 +8,7 @@
 
 #include "dejavu.hpp"
 #include "vexoui/engine/font_engine.hpp"
+#include "vexoui/engine/font_set.hpp"
 #include "vexoui/engine/utf8.hpp"
 
 namespace vexoui::engine {
@@ -157,6 +158,32 @@ TEST_F(Fonts, NoFaceMeasuresNothingAndDrawsNothing) {
     EXPECT_TRUE(glyphs.empty());
     EXPECT_EQ(engine.string_width("text", font(16)), 0.f);
     EXPECT_EQ(engine.line_height(font(16)), 16.f);
+}
+
+}  // namespace
+}  // namespace vexoui::engine
+
+namespace vexoui::engine {
+namespace {
+
+TEST(FontSet, MissingRegisteredFacesAreReportedAndTheFallbacksDraw) {
+    std::vector<std::string> reports;
+    FontEngine fonts([&](const std::string& m) { reports.push_back(m); });
+    FontSet set{"/nonexistent/assets", {"fonts/Primary.ttf", "../escape.ttf", "/etc/passwd"}};
+    EXPECT_EQ(load_font_set(fonts, set), 2);
+    EXPECT_EQ(reports.size(), 3u);
+    ComputedValues font;
+    font.font_family = "Primary";
+    font.font_weight = 700;
+    const FontFaceInfo* face = fonts.selected_face(font);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->source, testing::dejavu("DejaVuSans-Bold.ttf"));
+    EXPECT_GT(fonts.string_width("drawn anyway", font), 0.f);
+
+    FontEngine present([](const std::string&) {});
+    EXPECT_EQ(load_font_set(present, {"/usr/share/fonts/truetype/dejavu", {"DejaVuSerif.ttf"}}), 3);
+    font.font_weight = 400;
+    EXPECT_EQ(present.selected_face(font)->family, "DejaVu Serif");  // the registered face comes first
 }
 
 }  // namespace

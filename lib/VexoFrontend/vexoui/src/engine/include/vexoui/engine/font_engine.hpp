@@ -43,6 +43,8 @@ public:
     bool load_face_file(const std::string& path, bool fallback = false);
     bool load_face_bytes(std::vector<std::uint8_t> bytes, const std::string& name, bool fallback = false);
     const std::vector<FontFaceInfo>& faces() const { return infos_; }
+    // Passes a problem with fonts on to the reporter.
+    void report(const std::string& message);
     // The face a font selects, null while no face is loaded.
     const FontFaceInfo* selected_face(const ComputedValues& font) const;
 
