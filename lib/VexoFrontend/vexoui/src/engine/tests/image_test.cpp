@@ -6,6 +6,7 @@
 #include <random>
 
 #include "drawn_page.hpp"
+#include "vexoui/engine/image_file_sizes.hpp"
 #include "vexoui/engine/svg_rasteriser.hpp"
 
 namespace vexoui::engine {
@@ -121,6 +122,21 @@ TEST(Images, TexturesAreReleasedWithTheirElementAndBySourceEverywhere) {
     EXPECT_FALSE(release_image_source(quad));  // nothing of it is left to release
     page.draw();
     EXPECT_EQ(std::count(page.renderer.loaded.begin(), page.renderer.loaded.end(), quad), 2);
+}
+
+TEST(Images, LayoutTakesIntrinsicSizesFromTheFiles) {
+    Assets assets;
+    ImageFileSizes sizes;
+    testing::DrawnPage page(64, 64, assets.folder.string());
+    page.context.set_image_size_source(&sizes);
+    page.load("img { display: block; }", "<img id='png' src='quad.png'/><img id='svg' src='icon.svg'/>"
+                                         "<img id='broken' src='broken.svg'/><img id='half' src='icon.svg' style='width: 8px'/>");
+    page.context.update(0);
+    auto size = [&](const char* id) { return std::pair(page.get(id).box().width, page.get(id).box().height); };
+    EXPECT_EQ(size("png"), std::pair(2.f, 2.f));
+    EXPECT_EQ(size("svg"), std::pair(16.f, 16.f));
+    EXPECT_EQ(size("broken").second, 0.f);  // no size of its own
+    EXPECT_EQ(size("half"), std::pair(8.f, 8.f));  // the other side keeps the ratio
 }
 
 // Seeded random mutations of a valid SVG: rasterising either gives an image of the asked size or an
