@@ -2,9 +2,8 @@
 
 #include <random>
 
-#include "dejavu.hpp"
+#include "drawn_page.hpp"
 #include "fixed_measurer.hpp"
-#include "vexoui/engine/font_engine.hpp"
 
 namespace vexoui::engine {
 namespace {
@@ -91,19 +90,15 @@ TEST(InlineText, BreaksAtBrAndStylesInlineElements) {
 }
 
 TEST(InlineText, PreKeepsSpacesInTheMeasuredWidth) {
-    FontEngine fonts([](const std::string&) {});
-    ASSERT_TRUE(fonts.load_face_file(testing::dejavu("DejaVuSans.ttf")));
-    Context context(400, 300, 1.f, fonts);
-    Document* document = context.create_document();
-    document->show();
-    document->set_style_sheet(StyleSheetContainer::parse("p { display: block; font-size: 20px; }", "test"));
-    document->set_inner_rml("<p id='pre' style='white-space: pre'>a   b</p><p id='normal'>a   b</p>");
-    context.update(0);
-    const auto& pre = document->find_by_id("pre")->child(0)->text_lines();
-    const auto& normal = document->find_by_id("normal")->child(0)->text_lines();
+    testing::DrawnPage page(400, 300);
+    page.load("p { display: block; font-size: 20px; }", "<p id='pre' style='white-space: pre'>a   b</p><p id='normal'>a   b</p>");
+    page.context.update(0);
+    const auto& pre = page.get("pre").child(0)->text_lines();
+    const auto& normal = page.get("normal").child(0)->text_lines();
     ASSERT_EQ(pre.size(), 1u);
     ASSERT_EQ(normal.size(), 1u);
-    const ComputedValues& font = document->find_by_id("pre")->child(0)->computed();
+    const ComputedValues& font = page.get("pre").child(0)->computed();
+    FontEngine& fonts = page.fonts;
     EXPECT_EQ(pre[0].text, "a   b");
     EXPECT_EQ(normal[0].text, "a b");
     EXPECT_NEAR(pre[0].width, fonts.string_width("a   b", font), 0.01f);
@@ -113,12 +108,9 @@ TEST(InlineText, PreKeepsSpacesInTheMeasuredWidth) {
 // Seeded random text, valid or not, under every white-space value: layout finishes, every line starts
 // inside the paragraph, and a wrapping line holding more than one word fits its width.
 TEST(InlineText, FuzzedTextLaysOutInsideItsBox) {
-    FontEngine fonts([](const std::string&) {});
-    ASSERT_TRUE(fonts.load_face_file(testing::dejavu("DejaVuSans.ttf")));
-    Context context(300, 300, 1.f, fonts);
-    Document* document = context.create_document();
-    document->show();
-    document->set_style_sheet(StyleSheetContainer::parse("p { display: block; width: 120px; font-size: 14px; }", "t"));
+    testing::DrawnPage page(300, 300);
+    page.load("p { display: block; width: 120px; font-size: 14px; }", "");
+    Document* document = page.document;
     std::mt19937 random(77);
     const char* alphabet[] = {"a", "bb", " ", "  ", "\n", "\t", "\xC3\xA9", "\xE2\x82\xAC", "\xFF", "\xC3", "\x80",
                               "wordwordwordwordwordword", "\xF0\x9F\x98\x80"};
@@ -133,7 +125,7 @@ TEST(InlineText, FuzzedTextLaysOutInsideItsBox) {
             node->set_text(text);
             Element* text_node = p->append_child(std::move(node));
             document->append_child(std::move(p));
-            context.update(0);
+            page.context.update(0);
             for (const auto& line : text_node->text_lines()) {
                 ASSERT_GE(line.x, 0.f);
                 ASSERT_LE(line.x, 120.f);
