@@ -134,7 +134,7 @@ std::string text_page() {
 }
 
 // Lays the page out from scratch and produces its draw data; returns the glyphs drawn.
-std::size_t lay_out_and_draw(FontEngine& fonts, CountingInterface& render, DocumentRenderer& drawer, Context& context,
+std::size_t lay_out_and_draw(CountingInterface& render, DocumentRenderer& drawer, Context& context,
                              Document& document) {
     document.set_style_sheet(document.style_sheet());
     context.update(0);
@@ -159,10 +159,10 @@ void BM_TextPageGlyphsPerSecond(benchmark::State& state) {
     Document* document = setup(fonts, context);
     CountingInterface render;
     DocumentRenderer drawer(render, fonts);
-    std::size_t glyphs = lay_out_and_draw(fonts, render, drawer, context, *document);
-    for (auto _ : state) benchmark::DoNotOptimize(lay_out_and_draw(fonts, render, drawer, context, *document));
+    std::size_t glyphs = lay_out_and_draw(render, drawer, context, *document);
+    for (auto _ : state) benchmark::DoNotOptimize(lay_out_and_draw(render, drawer, context, *document));
 
-    double warm = fastest_round_seconds(kRounds, [&] { lay_out_and_draw(fonts, render, drawer, context, *document); });
+    double warm = fastest_round_seconds(kRounds, [&] { lay_out_and_draw(render, drawer, context, *document); });
     std::size_t cold_rasterised = 0;
     double cold = fastest_round_seconds(kRounds, [&] {
         FontEngine cold_fonts([](const std::string&) {});
@@ -170,7 +170,7 @@ void BM_TextPageGlyphsPerSecond(benchmark::State& state) {
         Document* cold_document = setup(cold_fonts, cold_context);
         CountingInterface cold_render;
         DocumentRenderer cold_drawer(cold_render, cold_fonts);
-        lay_out_and_draw(cold_fonts, cold_render, cold_drawer, cold_context, *cold_document);
+        lay_out_and_draw(cold_render, cold_drawer, cold_context, *cold_document);
         cold_rasterised = cold_fonts.rasterised_glyphs();
     });
     state.counters["glyphs"] = static_cast<double>(glyphs);
