@@ -33,13 +33,6 @@ bool dispatch_key(const char* type, Element& target, int key_identifier, int mod
     return dispatch_event(event);
 }
 
-void change_input_value(Element& input, std::string value) {
-    input.set_attribute("value", value);
-    Event change("change", &input, true);
-    change.set_parameter("value", std::move(value));
-    dispatch_event(change);
-}
-
 }  // namespace
 
 bool Context::focus(Element* element) {
@@ -118,11 +111,6 @@ bool Context::process_key_down(int key_identifier, int modifiers) {
     } else if (key_identifier >= KI_LEFT && key_identifier <= KI_DOWN) {
         static constexpr int kDirection[] = {3, 0, 1, 2};  // left, up, right, down as nav up, right, down, left
         navigate(kDirection[key_identifier - KI_LEFT]);
-    } else if (key_identifier == KI_BACK && target->tag() == "input") {
-        std::string value = target->get_attribute("value").value_or("");
-        while (!value.empty() && (static_cast<unsigned char>(value.back()) & 0xC0) == 0x80) value.pop_back();
-        if (!value.empty()) value.pop_back();
-        change_input_value(*target, std::move(value));
     }
     return true;
 }
@@ -139,11 +127,7 @@ bool Context::process_text_input(std::string_view text) {
     if (!target) return false;
     Event event("textinput", target, true);
     event.set_parameter("text", std::string(text));
-    if (!dispatch_event(event)) return true;
-    auto type = target->get_attribute("type").value_or("text");
-    if (target->tag() == "input" && (type == "text" || type == "password")) {
-        change_input_value(*target, target->get_attribute("value").value_or("") + std::string(text));
-    }
+    dispatch_event(event);  // text fields take the text at the target
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "vexoui/engine/select_element.hpp"
+
 namespace vexoui::engine {
 
 Affine Affine::then(const Affine& n) const {
@@ -51,6 +53,7 @@ Affine element_transform(const Element& element) {
 }
 
 std::vector<Element*> paint_order(const Element& element) {
+    if (auto* select = dynamic_cast<const SelectElement*>(&element)) return select->paint_order();
     std::vector<Element*> order;
     order.reserve(element.child_count_with_non_dom());
     for (int pass = 0; pass < 2; ++pass)

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "layout_engine.hpp"
+#include "vexoui/engine/utf8.hpp"
 
 namespace vexoui::engine {
 
@@ -19,14 +20,27 @@ bool collapses_spaces(int white_space) { return white_space == kw::Normal || whi
 bool keeps_newlines(int white_space) { return white_space != kw::Normal && white_space != kw::Nowrap; }
 bool wraps(int white_space) { return white_space != kw::Nowrap && white_space != kw::Pre; }
 
-std::string transformed(std::string word, int transform, bool& word_start) {
-    for (auto& c : word) {
-        auto u = static_cast<unsigned char>(c);
-        if (transform == kw::Uppercase || (transform == kw::Capitalize && word_start)) c = static_cast<char>(std::toupper(u));
-        else if (transform == kw::Lowercase) c = static_cast<char>(std::tolower(u));
-        word_start = std::isspace(u) != 0;
+// Case mapping of ASCII and the Latin-1 letters; other code points keep their case.
+char32_t to_upper(char32_t c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20;
+    return c == 0xFF ? 0x178 : c;
+}
+char32_t to_lower(char32_t c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
+    return c == 0x178 ? 0xFF : c;
+}
+
+std::string transformed(std::string_view word, int transform, bool& word_start) {
+    if (transform == kw::TransformNone) return std::string(word);
+    std::string out;
+    for (std::size_t i = 0; i < word.size();) {
+        char32_t c = decode_utf8(word, i);
+        if (transform == kw::Uppercase || (transform == kw::Capitalize && word_start)) c = to_upper(c);
+        else if (transform == kw::Lowercase) c = to_lower(c);
+        append_utf8(out, c);
+        word_start = c == ' ';
     }
-    return word;
+    return out;
 }
 
 class LineBuilder {
@@ -63,7 +77,7 @@ public:
     float build() {
         float start = y_;
         for (auto& token : tokens_) place(token);
-        if (!line_.empty() || pending_break_) finish_line();
+        if (!line_.empty() || pending_break_) finish_line(false);
         for (Element* text : text_nodes_) fit_box_to_lines(*text);
         for (auto it = inline_elements_.rbegin(); it != inline_elements_.rend(); ++it) fit_box_to_children(**it);
         return y_ - start;
@@ -98,7 +112,7 @@ private:
             } else {
                 std::size_t end = i;
                 while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
-                add_word(node, transformed(text.substr(i, end - i), v.text_transform, word_start));
+                add_word(node, transformed(std::string_view(text).substr(i, end - i), v.text_transform, word_start));
                 i = end;
             }
         }
@@ -117,7 +131,7 @@ private:
         switch (token.kind) {
             case Token::Kind::Break:
                 pending_break_ = true;
-                finish_line();
+                finish_line(false);
                 return;
             case Token::Kind::Space:
                 if (!line_.empty()) pending_space_ = token.width;
@@ -126,14 +140,19 @@ private:
         }
         int white_space = token.owner->computed().white_space;
         if (token.kind == Token::Kind::Atomic && token.owner->parent()) white_space = token.owner->parent()->computed().white_space;
-        if (!line_.empty() && wraps(white_space) && x_ + pending_space_ + token.width > width_ + 0.01f) finish_line();
+        // Preserved spaces hang past the line's end rather than start the next line.
+        bool hangs = token.kind == Token::Kind::Word && token.text.find_first_not_of(' ') == std::string::npos;
+        if (!line_.empty() && !hangs && wraps(white_space) && x_ + pending_space_ + token.width > width_ + 0.01f)
+            finish_line(true);
         if (!line_.empty()) x_ += pending_space_;
         pending_space_ = 0;
         line_.push_back({&token, x_});
         x_ += token.width;
     }
 
-    void finish_line() {
+    // A line that wrapped is spread over the full width under text-align justify; the last line of a
+    // paragraph and a line ended by a break keep to the left.
+    void finish_line(bool wrapped) {
         auto& measurer = engine_.context().measurer();
         float ascent = 0, descent = 0;
         auto text_metrics = [&](const ComputedValues& v, float& a, float& d) {
@@ -159,10 +178,14 @@ private:
         float free = width_ - x_;
         float shift = align == kw::AlignRight ? free : align == kw::AlignTextCenter ? free / 2 : 0;
         if (shift < 0) shift = 0;
+        bool justify = align == kw::Justify && wrapped && line_.size() > 1 && free > 0;
+        float gap_extra = justify ? free / static_cast<float>(line_.size() - 1) : 0;
         Element* last_owner = nullptr;
-        for (const auto& item : line_) {
+        for (std::size_t index = 0; index < line_.size(); ++index) {
+            const auto& item = line_[index];
             Element* owner = item.token->owner;
-            float x = origin_x_ + shift + item.x;
+            float x = origin_x_ + shift + item.x + gap_extra * static_cast<float>(index);
+            if (justify) last_owner = nullptr;  // each word keeps its own stretched position
             if (item.token->kind == Token::Kind::Atomic) {
                 auto& box = owner->mutable_box();
                 float a = box.baseline >= 0 ? box.baseline : box.height + box.margin.vertical();

@@ -5,6 +5,7 @@
 
 #include "scrollbars.hpp"
 #include "vexoui/engine/document.hpp"
+#include "vexoui/engine/input_element.hpp"
 
 namespace vexoui::engine {
 
@@ -131,12 +132,19 @@ void LayoutEngine::layout_box(Element& element, float containing_width, std::opt
     float content = layout_content(element, content_w, content_h);
     box.height = height ? *height : std::max(clamp_size(content + frame_h, min_h, max_h), frame_h);
 
+    if (auto* select = dynamic_cast<SelectElement*>(&element)) place_select_box(*select);
     if (v.clips()) fit_scrollbars(*this, element, content_w, content_h, content);
     else element.set_scrollbar_sizes(0, 0);
     if (v.is_positioned() || &element == &document_) place_absolutes(element);
 }
 
 float LayoutEngine::layout_content(Element& element, float content_width, std::optional<float> content_height) {
+    // A text field holds one line of its own text.
+    if (auto* field = dynamic_cast<InputElement*>(&element); field && field->is_text_field()) {
+        const auto& v = element.computed();
+        return v.line_height > 0 ? v.line_height : context_.measurer().line_height(v);
+    }
+    if (auto* select = dynamic_cast<SelectElement*>(&element)) return layout_select(*select, content_width);
     int display = element.computed().display;
     if (display == kw::Flex || display == kw::InlineFlex) return layout_flex(element, content_width, content_height);
     return layout_flow(element, content_width, content_height);

@@ -2,15 +2,16 @@
 // Layout of one document: block flow with line boxes, flex, absolute and relative positioning, scroll extents.
 //
 // The dialect is smaller than CSS: vertical margins do not collapse; the table display keywords lay out as
-// block (inline-table as inline-block); flex containers are single-line; text-align justify sets lines
-// flush left; the padding, border and margin of inline (not inline-block) elements take no room on
-// the line; fixed positioning is absolute positioning.
+// block (inline-table as inline-block); flex containers are single-line; text-align justify spreads the
+// words of wrapped lines; the padding, border and margin of inline (not inline-block) elements take no
+// room on the line; fixed positioning is absolute positioning.
 
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "vexoui/engine/context.hpp"
+#include "vexoui/engine/select_element.hpp"
 
 namespace vexoui::engine {
 
@@ -33,6 +34,9 @@ public:
     float layout_flow(Element& element, float content_width, std::optional<float> content_height);
     float layout_flex(Element& element, float content_width, std::optional<float> content_height);
     float layout_content(Element& element, float content_width, std::optional<float> content_height);
+    // A select holds its shown value; its open list hangs below its box.
+    float layout_select(SelectElement& select, float content_width);
+    void place_select_box(SelectElement& select);
     float layout_inline_run(Element& container, const std::vector<Element*>& run, float content_width, float top);
 
     void resolve_edges(Element& element, float containing_width);

@@ -72,6 +72,11 @@ void Context::set_hover(Element* element, int modifiers) {
     dispatch_mouse("mouseover", element, -1, modifiers);
 }
 
+void Context::process_mouse_leave() {
+    set_hover(nullptr, 0);
+    mouse_x_ = mouse_y_ = -1;
+}
+
 void Context::set_active(Element* element) {
     set_chain_pseudo(active_, kActive, false);
     active_ = element;

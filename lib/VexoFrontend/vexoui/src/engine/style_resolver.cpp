@@ -48,6 +48,7 @@ ComputedValues compute(const Element& element, const ComputedValues* parent, con
     ComputedValues values = inherit_from(parent);
     if (element.is_text()) return values;
     values.display = default_display(element.tag());
+    if (element.tag() == "b" || element.tag() == "strong") values.font_weight = 700;
 
     Cascade cascade{};
     if (sheet) {

@@ -175,7 +175,7 @@ TEST(Events, KeysCarryTheirIdentifierAndFormControlsChange) {
     std::vector<std::string> changes;
     int key = 0;
     page.document->add_event_listener("change", [&](Event& e) { changes.push_back(e.get_string("value")); });
-    page.document->add_event_listener("keydown", [&](Event& e) { key = e.get_int("key_identifier", 0); });
+    page.get("t").add_event_listener("keydown", [&](Event& e) { key = e.get_int("key_identifier", 0); });
     ASSERT_TRUE(page.context.focus(&page.get("t")));
     page.context.process_text_input("b\xC3\xA9");
     page.context.process_key_down(KI_BACK, 0);

@@ -47,6 +47,8 @@ public:
     bool process_mouse_button_down(int button, int modifiers);
     bool process_mouse_button_up(int button, int modifiers);
     bool process_mouse_wheel(float delta, int modifiers);
+    // The pointer left the window: nothing is hovered any more.
+    void process_mouse_leave();
     bool process_key_down(int key_identifier, int modifiers);
     bool process_key_up(int key_identifier, int modifiers);
     bool process_text_input(std::string_view text);
