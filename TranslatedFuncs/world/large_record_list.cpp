@@ -77,7 +77,7 @@ GAME_FUNCTION(obj_list_nearest) { return_address(ctx, nearest(rdram, ctx, neares
 
 // a0 holder, a1 .. a3 point, sp+0x10 the record to skip.
 GAME_FUNCTION(bigrec_list_nearest_alive) {
-    return_address(ctx, nearest(rdram, ctx, nearest_alive_bound, true, vexo::stack_arg_u32(rdram, ctx, 4)));
+    return_address(ctx, nearest(rdram, ctx, nearest_alive_bound, true, vexo::stack_arg_u32(rdram, ctx, 0)));
 }
 
 // (a1 - array base) / 5624, as the unsigned multiply-and-shift computes it.

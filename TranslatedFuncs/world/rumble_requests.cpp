@@ -80,20 +80,30 @@ std::uint32_t pattern_entry(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t
     return abi::call(rdram, ctx, scene_indexed_elem, {world::record, static_cast<std::uint32_t>(number)});
 }
 
-// Fills a request from the arguments that follow it: a1 pattern pair, a2 / a3 / sp+0x10
-// position, sp+0x14 radius, sp+0x18 strength, sp+0x1C handle slot.
-void fill(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t request) {
-    const std::uint32_t pair = vexo::arg_u32(ctx, 1);
-    const std::uint32_t words[] = {vexo::arg_u32(ctx, 2), vexo::arg_u32(ctx, 3), vexo::stack_arg_u32(rdram, ctx, 4),
-                                   vexo::stack_arg_u32(rdram, ctx, 5), vexo::stack_arg_u32(rdram, ctx, 6)};
-    const std::uint32_t slot = vexo::stack_arg_u32(rdram, ctx, 7);
-    vexo::store_u32(rdram, request + rq::patterns, pair);
-    for (std::uint32_t i = 0; i < 5; ++i) vexo::store_u32(rdram, request + rq::position + 4 * i, words[i]);
-    vexo::store_u32(rdram, request + rq::handle_slot, slot);
-    if (slot != 0) vexo::store_u32(rdram, slot, request);
-    const std::uint32_t first = pattern_entry(rdram, ctx, pair, 0);
+// What a started request is filled with, from the arguments after its first one: a1
+// pattern pair, a2 / a3 / sp+0x10 position, sp+0x14 radius, sp+0x18 strength, sp+0x1C
+// handle slot.
+struct RequestArgs {
+    std::uint32_t pair;
+    std::uint32_t words[5];  // position x, y, z, radius, strength
+    std::uint32_t slot;
+};
+
+RequestArgs request_args(const std::uint8_t* rdram, const MipsContext* ctx) {
+    return {vexo::arg_u32(ctx, 1),
+            {vexo::arg_u32(ctx, 2), vexo::arg_u32(ctx, 3), vexo::stack_arg_u32(rdram, ctx, 0),
+             vexo::stack_arg_u32(rdram, ctx, 1), vexo::stack_arg_u32(rdram, ctx, 2)},
+            vexo::stack_arg_u32(rdram, ctx, 3)};
+}
+
+void fill(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t request, const RequestArgs& args) {
+    vexo::store_u32(rdram, request + rq::patterns, args.pair);
+    for (std::uint32_t i = 0; i < 5; ++i) vexo::store_u32(rdram, request + rq::position + 4 * i, args.words[i]);
+    vexo::store_u32(rdram, request + rq::handle_slot, args.slot);
+    if (args.slot != 0) vexo::store_u32(rdram, args.slot, request);
+    const std::uint32_t first = pattern_entry(rdram, ctx, args.pair, 0);
     abi::call(rdram, ctx, util_triple_init, {request + rq::player_1, first});
-    const std::uint32_t second = pattern_entry(rdram, ctx, pair, 1);
+    const std::uint32_t second = pattern_entry(rdram, ctx, args.pair, 1);
     abi::call(rdram, ctx, util_triple_init, {request + rq::player_2, second});
 }
 
@@ -145,6 +155,7 @@ GAME_FUNCTION(req_list_a) {
 
 GAME_FUNCTION(req_start) {
     const std::uint32_t header = vexo::arg_u32(ctx, 0);
+    const RequestArgs args = request_args(rdram, ctx);
     CriticalSection section(rdram, ctx);
     const std::uint32_t request = list_head(rdram, header + rq::free_list);
     if (request == 0) {
@@ -153,11 +164,11 @@ GAME_FUNCTION(req_start) {
     }
     abi::call(rdram, ctx, list_remove, {header + rq::free_list, request});
     abi::call(rdram, ctx, list_push_back, {header + rq::busy_list, request});
-    fill(rdram, ctx, request);
+    fill(rdram, ctx, request, args);
     vexo::return_s32(ctx, static_cast<std::int32_t>(request));
 }
 
-GAME_FUNCTION(req_setup) { fill(rdram, ctx, vexo::arg_u32(ctx, 0)); }
+GAME_FUNCTION(req_setup) { fill(rdram, ctx, vexo::arg_u32(ctx, 0), request_args(rdram, ctx)); }
 
 GAME_FUNCTION(req_list_b) {
     const std::uint32_t header = vexo::arg_u32(ctx, 0);
@@ -216,7 +227,8 @@ GAME_FUNCTION(req_float_update) {
 }
 
 GAME_FUNCTION(req_strength_at) {
-    const float term = strength_at(rdram, ctx, vexo::arg_u32(ctx, 0), listener_arg(ctx), single_fall_off);
+    const std::uint32_t request = vexo::arg_u32(ctx, 0);
+    const float term = strength_at(rdram, ctx, request, listener_arg(ctx), single_fall_off);
     vexo::set_fpr_f32(ctx, 0, term);
 }
 
