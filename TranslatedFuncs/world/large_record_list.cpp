@@ -2,8 +2,7 @@
 // index, lookups by controller, list position and group byte, and the walks that stop the
 // rumble or release the rumble requests of every record.
 
-#include <bit>
-
+#include "../math/game_math.hpp"
 #include "game/functions.hpp"
 #include "large_records.hpp"
 #include "object_records.hpp"
@@ -35,9 +34,9 @@ std::uint32_t next_record(const std::uint8_t* rdram, std::uint32_t record) {
 // the bound; `skip` is never returned and, with `alive_only`, records of health 0 neither.
 std::uint32_t nearest(const std::uint8_t* rdram, const MipsContext* ctx, std::uint32_t bound, bool alive_only,
                       std::uint32_t skip) {
-    const float x = std::bit_cast<float>(vexo::arg_u32(ctx, 1));
-    const float y = std::bit_cast<float>(vexo::arg_u32(ctx, 2));
-    const float z = std::bit_cast<float>(vexo::arg_u32(ctx, 3));
+    const float x = math::float_arg(ctx, 1);
+    const float y = math::float_arg(ctx, 2);
+    const float z = math::float_arg(ctx, 3);
     float best = vexo::load_f32(rdram, bound);
     std::uint32_t found = 0;
     for (std::uint32_t r = first_record(rdram, vexo::arg_u32(ctx, 0)); r != 0; r = next_record(rdram, r)) {
@@ -113,10 +112,10 @@ GAME_FUNCTION(bigrec_list_release_requests) {
 
 // a0 holder, a1 amount (float bits).
 GAME_FUNCTION(bigrec_list_set_block_cf8) {
-    const float amount = std::bit_cast<float>(vexo::arg_u32(ctx, 1));
+    const float amount = math::float_arg(ctx, 1);
     for (std::uint32_t r = first_record(rdram, vexo::arg_u32(ctx, 0)); r != 0; r = next_record(rdram, r)) {
         const float value = amount * vexo::load_f32(rdram, block_cf8_factor);
-        abi::call(rdram, ctx, bigrec_set_block_cf8, {r, std::bit_cast<std::uint32_t>(value), 0});
+        abi::call(rdram, ctx, bigrec_set_block_cf8, {r, math::bits(value), 0});
     }
 }
 

@@ -2,10 +2,9 @@
 // sections; each frame the busy ones advance their envelopes and their strengths at the
 // listener add up to the motor level.
 
-#include <bit>
-
 #include "../core/list_records.hpp"
 #include "../core/os_calls.hpp"
+#include "../math/game_math.hpp"
 #include "game/functions.hpp"
 #include "rumble_records.hpp"
 #include "vexo/game_function.hpp"
@@ -37,8 +36,7 @@ struct Point {
 
 // The listener from the float bit patterns in a1, a2, a3.
 Point listener_arg(const MipsContext* ctx) {
-    return {std::bit_cast<float>(vexo::arg_u32(ctx, 1)), std::bit_cast<float>(vexo::arg_u32(ctx, 2)),
-            std::bit_cast<float>(vexo::arg_u32(ctx, 3))};
+    return {math::float_arg(ctx, 1), math::float_arg(ctx, 2), math::float_arg(ctx, 3)};
 }
 
 // Critical section around a change of the lists.
@@ -112,18 +110,12 @@ float player_level(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t player) 
     return vexo::fpr_f32(ctx, 0);
 }
 
-float game_sqrtf(std::uint8_t* rdram, MipsContext* ctx, float value) {
-    vexo::set_fpr_f32(ctx, 12, value);
-    abi::call(rdram, ctx, sqrtf, {});
-    return vexo::fpr_f32(ctx, 0);
-}
-
 // The request's strength at the listener, scaled by both envelope levels.
 float strength_at(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t request, Point at, const FallOff& fall_off) {
     const float dx = at.x - vexo::load_f32(rdram, request + rq::position);
     const float dy = at.y - vexo::load_f32(rdram, request + rq::position + 4);
     const float dz = at.z - vexo::load_f32(rdram, request + rq::position + 8);
-    const float distance = game_sqrtf(rdram, ctx, dx * dx + dy * dy + dz * dz);
+    const float distance = math::call_sqrtf(rdram, ctx, dx * dx + dy * dy + dz * dz);
     const float radius = vexo::load_f32(rdram, request + rq::radius);
     float k = 0.0f;
     if (distance == 0.0f || radius == 0.0f) {

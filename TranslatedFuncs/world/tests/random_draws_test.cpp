@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "band_tables_page.hpp"
 #include "game/functions.hpp"
 #include "large_records.hpp"
 #include "object_records.hpp"
-#include "platform/memory.hpp"
 #include "small_table_records.hpp"
 #include "testkit/game_test.hpp"
 #include "vexo/memory.hpp"
@@ -73,8 +73,7 @@ TEST_F(RandomDrawTest, RangeDrawClampsToItsEnds) {
 
 TEST_F(RandomDrawTest, SaveSizesFollowTheLargestLevelSpan) {
     namespace st = game::small_tables;
-    ASSERT_TRUE(platform::protect(rdram + vexo::host_offset(st::band_ranges & ~0xFFFu), 0x1000,
-                                  platform::Protection::ReadWrite));
+    world_test::map_band_tables(rdram);
     put_u32(st::band_ranges + st::range_last, 2);  // 0 .. 2: a span of 3
     call(game::save_file_size);
     EXPECT_EQ(v0(), 2144u);

@@ -52,10 +52,9 @@ protected:
             c->gpr[vexo::reg::v0] = vexo::sign_extend(patterns + 0x100 * static_cast<std::uint32_t>(n));
         });
         // Every envelope plays at full level unless a test says otherwise.
-        fake(game::util_curve_value, [this](std::uint8_t* r, MipsContext* c) {
+        fake(game::util_curve_value, [this](std::uint8_t*, MipsContext* c) {
             const auto player = static_cast<std::uint32_t>(c->gpr[vexo::reg::a0]);
             vexo::set_fpr_f32(c, 0, levels.contains(player) ? levels[player] : 1.0f);
-            (void)r;
         });
         put_u16(pair, 1);
         put_u16(pair + 2, 0xFFFF);  // signed: entry -1
