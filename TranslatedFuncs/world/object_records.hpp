@@ -1,0 +1,96 @@
+#pragma once
+// The object record: 872 bytes shared by actors (class 1), effect elements (class 2) and
+// scenery records (class 0). Leading fields up to +0x18 hold for every class; the rest is
+// the actor layout. The actor brain occupies +0x180 .. +0x35F.
+
+#include <cstdint>
+
+namespace game::object {
+
+inline constexpr std::uint32_t size = 872;
+
+// Record classes (byte at record_class).
+inline constexpr std::uint8_t class_scenery = 0;
+inline constexpr std::uint8_t class_actor = 1;
+inline constexpr std::uint8_t class_element = 2;
+
+inline constexpr std::uint32_t record_class = 0x000;    // u8
+inline constexpr std::uint32_t type_byte_12 = 0x001;    // u8, copy of type byte +0x12
+inline constexpr std::uint32_t type_byte_14 = 0x002;    // u8
+inline constexpr std::uint32_t type_byte_16 = 0x003;    // u8, 255 after a reset
+inline constexpr std::uint32_t kind_id = 0x004;         // u16: type index / element kind
+inline constexpr std::uint32_t byte_06 = 0x006;
+inline constexpr std::uint32_t position = 0x008;        // f32 x, y, z
+inline constexpr std::uint32_t floor_ref = 0x014;
+inline constexpr std::uint32_t type_record = 0x018;
+inline constexpr std::uint32_t velocity = 0x01C;        // f32 x, y, z
+inline constexpr std::uint32_t platform = 0x034;        // valid when mode bits 0-1 set
+inline constexpr std::uint32_t mode_bits = 0x038;
+inline constexpr std::uint32_t value_3c = 0x03C;        // s32
+inline constexpr std::uint32_t height_value = 0x040;    // f32
+inline constexpr std::uint32_t ground_normal = 0x044;   // f32 x, y, z
+inline constexpr std::uint32_t scale = 0x050;           // f32 x, y, z
+inline constexpr std::uint32_t orientation = 0x05C;     // f32 x4
+inline constexpr std::uint32_t heading = 0x06C;         // f32 radians
+inline constexpr std::uint32_t height_offset = 0x070;   // f32
+inline constexpr std::uint32_t matrix_word = 0x0B4;
+inline constexpr std::uint32_t type_id = 0x0F8;         // u16
+inline constexpr std::uint32_t box_min = 0x0FC;         // f32 x, y, z
+inline constexpr std::uint32_t box_max = 0x108;         // f32 x, y, z
+inline constexpr std::uint32_t flags = 0x114;
+inline constexpr std::uint32_t anim_time = 0x118;       // f32
+inline constexpr std::uint32_t anim_index = 0x11C;      // s16
+inline constexpr std::uint32_t anim_playing = 0x11E;    // s16
+inline constexpr std::uint32_t anim_length = 0x120;     // s16 (class 1)
+inline constexpr std::uint32_t descriptor = 0x120;      // word (class 2)
+inline constexpr std::uint32_t sound_owner = 0x120;     // word (class 0)
+inline constexpr std::uint32_t anim_ended = 0x122;      // u8
+inline constexpr std::uint32_t entry_started_123 = 0x123;
+inline constexpr std::uint32_t owner = 0x134;           // class 2: owner object
+inline constexpr std::uint32_t entry_started_137 = 0x137;
+inline constexpr std::uint32_t init_blocks = 0x150;     // 48 bytes
+inline constexpr std::uint32_t brain = 0x180;           // 480 bytes
+inline constexpr std::uint32_t flags2 = 0x360;
+inline constexpr std::uint32_t word_364 = 0x364;
+
+// Brain fields reached through object offsets.
+inline constexpr std::uint32_t brain_flags = 0x180;
+inline constexpr std::uint32_t hit_points = 0x184;      // s32, 24.8; not above 0 is dead
+inline constexpr std::uint32_t brain_bits_1a4 = 0x1A4;  // u16
+inline constexpr std::uint32_t current_entry = 0x1B0;
+inline constexpr std::uint32_t current_entry_id = 0x1B4;  // s8
+inline constexpr std::uint32_t previous_position = 0x1C8;  // f32 x, y, z
+inline constexpr std::uint32_t previous_heading = 0x1E0;   // f32
+inline constexpr std::uint32_t linked_object = 0x1E8;      // large record for players
+inline constexpr std::uint32_t marker_point_40 = 0x258;
+inline constexpr std::uint32_t marker_direction = 0x264;
+inline constexpr std::uint32_t marker_point_40000000 = 0x270;
+inline constexpr std::uint32_t marker_point_80000000 = 0x27C;
+inline constexpr std::uint32_t sound_slot = 0x28C;
+inline constexpr std::uint32_t part_bits = 0x29A;          // u16
+inline constexpr std::uint32_t zone_accumulators = 0x2A0;  // s32 x5
+inline constexpr std::uint32_t image_choices = 0x2B4;      // u8 x5
+inline constexpr std::uint32_t routine = 0x2C4;
+inline constexpr std::uint32_t hook_routine = 0x2C8;
+inline constexpr std::uint32_t state_bytes = 0x304;        // s8 x4; +0x304 the kind byte
+inline constexpr std::uint32_t word_320 = 0x320;
+inline constexpr std::uint32_t marker_point_4 = 0x32C;
+
+// Flags word bits.
+inline constexpr std::uint32_t flag_class1_query = 0x1;
+inline constexpr std::uint32_t flag_init_blocks = 0x8;
+inline constexpr std::uint32_t flag_entry_play = 0x100;
+inline constexpr std::uint32_t flag_probe_obstacles = 0x200;
+inline constexpr std::uint32_t flag_shown = 0x2000;
+inline constexpr std::uint32_t flag_shown_active = 0x2100;
+inline constexpr std::uint32_t flag_rides_platforms = 0x10000;
+inline constexpr std::uint32_t flag_created = 0x20000;
+inline constexpr std::uint32_t flag_anim_table = 0x40000;
+inline constexpr std::uint32_t flag_pooled = 0x80000;
+inline constexpr std::uint32_t flag_player_body = 0x100000;
+inline constexpr std::uint32_t flag_player_own = 0x200000;
+inline constexpr std::uint32_t flag_player = 0x300000;
+inline constexpr std::uint32_t flag_count_entries = 0x8000000;
+inline constexpr std::uint32_t flag_link_marked = 0x40000000;
+
+}  // namespace game::object

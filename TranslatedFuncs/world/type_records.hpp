@@ -1,0 +1,46 @@
+#pragma once
+// The type record of an object (object +0x18): level data, read only.
+
+#include <cstdint>
+
+namespace game::type_record {
+
+inline constexpr std::uint32_t kind = 0x00;          // s32, 0 to 15
+inline constexpr std::uint32_t flags = 0x04;
+inline constexpr std::uint32_t radius = 0x0C;        // f32
+inline constexpr std::uint32_t key = 0x10;           // s16
+inline constexpr std::uint32_t model_near = 0x12;    // s8, -1 nothing
+inline constexpr std::uint32_t model_far = 0x13;     // s8, -1 nothing
+inline constexpr std::uint32_t byte_14 = 0x14;
+inline constexpr std::uint32_t byte_16 = 0x16;
+inline constexpr std::uint32_t kind_flags = 0x18;
+inline constexpr std::uint32_t hit_points = 0x1C;    // kinds 1 and 4; kind 11 base health
+inline constexpr std::uint32_t base_speed = 0x20;    // kind 11
+inline constexpr std::uint32_t switch_id = 0x22;     // s16, negative none
+inline constexpr std::uint32_t trigger_word_a = 0x24;
+inline constexpr std::uint32_t variant_idle = 0x26;  // kind 10
+inline constexpr std::uint32_t trigger_word_b = 0x28;
+inline constexpr std::uint32_t kind_radius = 0x2C;   // f32
+inline constexpr std::uint32_t value_b = 0x30;       // f32
+inline constexpr std::uint32_t variant_busy = 0x32;  // kind 10
+inline constexpr std::uint32_t body_height = 0x34;   // f32
+inline constexpr std::uint32_t dead_height = 0x38;   // f32
+inline constexpr std::uint32_t brain_byte_44 = 0x44;
+inline constexpr std::uint32_t brain_byte_45 = 0x45;
+inline constexpr std::uint32_t image_choices = 0x4A; // 5 bytes
+inline constexpr std::uint32_t kind1_flags = 0x50;
+inline constexpr std::uint32_t value_54 = 0x54;
+inline constexpr std::uint32_t anim_group_mask = 0x8A;  // u16
+inline constexpr std::uint32_t kind11_values = 0xF0;    // 4 words
+inline constexpr std::uint32_t kind11_triple = 0x100;   // 3 words
+
+// Flags word bits.
+inline constexpr std::uint32_t flag_floor_query = 0x4;
+inline constexpr std::uint32_t flag_shown = 0x100;
+inline constexpr std::uint32_t flag_no_persistent_bit = 0x200;
+inline constexpr std::uint32_t flag_not_pushed = 0x200000;
+
+inline constexpr std::int32_t kind_actor = 1;
+inline constexpr std::int32_t kind_player_body = 11;
+
+}  // namespace game::type_record
