@@ -24,6 +24,7 @@ void State::setup(const StateSetup& setup) { ext_ = setup; }
 
 void State::updateScreen(const VI& vi, bool) {
     PresentQueue& queue = *ext_.presentQueue;
+    currentVI = vi;
     Present& present = queue.writeSlot();
     present.vi = vi;
     // The framebuffer is outside input: only the part of it inside RDRAM is read.

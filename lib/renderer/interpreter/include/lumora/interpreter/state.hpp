@@ -77,6 +77,8 @@ public:
     void raiseDPInterrupt();
     void raiseSPInterrupt();
 
+    // The VI registers of the latest screen update.
+    VI currentVI;
     bool debuggerPaused = false;
     bool configurationSaveRequested = false;
     std::uint64_t lastWorkloadId = 0;
