@@ -358,19 +358,18 @@ TEST_F(ApplicationLavapipeTest, TargetRateAboveTheSourceSpacesPresents) {
     setUpApplication();
     {
         std::lock_guard lock(app->sharedResources->configurationMutex);
-        app->sharedResources->targetFrameRate = 60;
-        app->sharedResources->sourceFrameRate = 30;
+        // Rates this low make the spacing stand out from lavapipe's own frame time, which
+        // is near a tenth of a second here.
+        app->sharedResources->targetFrameRate = 4;
+        app->sharedResources->sourceFrameRate = 2;
     }
-    constexpr int presents = 6;
-    for (int i = 0; i < presents; ++i) showOneUpdate();
-    const ProfilingTimer& timer = app->presentQueue->presentTimer;
-    ASSERT_GE(timer.historyIndex(), static_cast<std::uint32_t>(presents));
-    // The first entry is the start of the timer; each later one spans two present calls.
-    // The timer is marked after each call returns, so a call that returns faster than the
-    // one before may shorten an entry a little: the bound leaves room for that, and
-    // unpaced presents on lavapipe come far quicker.
-    for (std::uint32_t i = timer.historyIndex() - presents + 1; i < timer.historyIndex(); ++i) {
-        EXPECT_GE(timer.values()[i], 16.0) << i;
+    std::uint64_t previous = 0;
+    for (int i = 0; i < 4; ++i) {
+        showOneUpdate();
+        const std::uint64_t started = app->presentQueue->lastPresentTime();
+        ASSERT_NE(started, 0u);
+        if (previous != 0) EXPECT_GE(started - previous, 250'000'000u) << i;
+        previous = started;
     }
 }
 

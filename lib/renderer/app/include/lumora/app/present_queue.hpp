@@ -86,6 +86,8 @@ public:
     // Blocks until the id was announced (shown or dropped) or the queue stops.
     void waitForPresentId(std::uint64_t id);
     std::uint64_t lastAnnouncedPresentId();
+    // Steady-clock nanoseconds when the latest present call started; 0 before the first.
+    std::uint64_t lastPresentTime() const { return lastPresentTime_; }
 
     // Guards `inspector` against the window thread; taken before the inspector's own lock.
     std::recursive_mutex inspectorMutex;
@@ -137,7 +139,7 @@ private:
     std::vector<std::unique_ptr<tessel::RenderCommandSemaphore>> releaseSemaphores_;
     std::unique_ptr<VIRenderer> viRenderer_;
     VIHistory viHistory_;
-    std::uint64_t lastPresentTime_ = 0;
+    std::atomic<std::uint64_t> lastPresentTime_{0};
     std::uint32_t lastSwapChainRate_ = 0xFFFFFFFF;
     bool swapChainValid_ = false;
     bool presentWaitSupported_ = false;
