@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 
 #include "application_fixture.hpp"
@@ -253,6 +254,42 @@ TEST_F(ApplicationLavapipeTest, InspectorOpensWithF1AndKeepsF4FromTheTextureSwit
     EXPECT_EQ(app->presentQueue->inspector, nullptr);
     EXPECT_TRUE(press(SDL_SCANCODE_F4));
     EXPECT_EQ(app->textureCache->developerSwitch, 1);
+}
+
+int interruptChecks = 0;
+void countInterruptCheck() { ++interruptChecks; }
+
+TEST_F(ApplicationLavapipeTest, GraphicsTasksRaiseTheirInterruptsAndSaveRequestedSettingsOnceApplied) {
+    interruptChecks = 0;
+    app = makeApplication(true);
+    app->core.checkInterrupts = &countInterruptCheck;
+    ASSERT_EQ(app->setup(0), SetupResult::Ok);
+    ASSERT_TRUE(std::filesystem::remove(app->paths.userConfigPath)) << "set-up saved the settings";
+
+    app->processDisplayLists(memory.rdram.data(), 0x1000, 0, true);
+    EXPECT_EQ(memory.miIntr, State::miIntrSP);
+    EXPECT_EQ(interruptChecks, 1);
+    app->processDisplayLists(memory.rdram.data(), 0x1000, 0x2000, false);
+    EXPECT_EQ(interruptChecks, 1) << "raw RDP lists raise nothing";
+
+    memory.miIntr = 0;
+    app->state->debuggerPaused = true;
+    app->processDisplayLists(memory.rdram.data(), 0x1000, 0, true);
+    EXPECT_EQ(memory.miIntr, State::miIntrSP | State::miIntrDP);
+    EXPECT_EQ(interruptChecks, 3);
+    app->state->debuggerPaused = false;
+
+    app->state->configurationSaveRequested = true;
+    app->processDisplayLists(memory.rdram.data(), 0x1000, 0, true);
+    EXPECT_TRUE(app->state->configurationSaveRequested) << "waits until the workload side applied the settings";
+    EXPECT_FALSE(std::filesystem::exists(app->paths.userConfigPath));
+    {
+        std::lock_guard lock(app->sharedResources->configurationMutex);
+        app->sharedResources->userConfigApplied = true;
+    }
+    app->processDisplayLists(memory.rdram.data(), 0x1000, 0, true);
+    EXPECT_FALSE(app->state->configurationSaveRequested);
+    EXPECT_TRUE(std::filesystem::exists(app->paths.userConfigPath));
 }
 
 TEST_F(ApplicationLavapipeTest, UpdateScreenMasksTheVIRegisters) {

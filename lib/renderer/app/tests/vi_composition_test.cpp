@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstring>
 
+#include "application_fixture.hpp"
 #include "lumora/shader_library.hpp"
 #include "texture_desc.hpp"
 #include "vulkan_draw_fixture.hpp"
@@ -15,18 +16,7 @@
 namespace Lumora {
 namespace {
 
-// A 320 x 240 image of 16-bit pixels as a game sets it up.
-VI standardVI() {
-    VI vi;
-    vi.status = VI::colorType16Bit;
-    vi.origin = 0x100000;
-    vi.width = 320;
-    vi.hStart = (108u << 16) | 748u;
-    vi.vStart = (35u << 16) | 515u;
-    vi.xScale = 0x200;
-    vi.yScale = 0x400;
-    return vi;
-}
+using lumora_testing::standardVI;
 
 struct PlacementCase {
     float windowWidth;

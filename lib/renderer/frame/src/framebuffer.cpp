@@ -64,15 +64,7 @@ std::optional<RAMUpload> Framebuffer::uploadRAM(RenderWorker* worker, TexturePoo
     const std::vector<std::uint8_t> texels = convertRAMPixels(bytes, width, bytesPerPixel, rowCount, format, rows);
     if (rows == 0) return std::nullopt;
 
-    RenderTextureDesc desc;
-    desc.dimension = RenderTextureDimension::TEXTURE_2D;
-    desc.width = width;
-    desc.height = rows;
-    desc.depth = 1;
-    desc.mipLevels = 1;
-    desc.arraySize = 1;
-    desc.format = format;
-    const std::uint32_t id = pool.create(desc, texels.size());
+    const std::uint32_t id = pool.create(texture2DDesc(width, rows, format, RenderTextureFlag::NONE), texels.size());
     RenderBuffer* upload = pool.uploadBuffer(id);
     void* mapped = upload->map();
     if (mapped == nullptr) {

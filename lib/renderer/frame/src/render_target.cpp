@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lumora/frame/texture_pool.hpp"
 #include "lumora/render_worker.hpp"
 
 namespace Lumora {
@@ -16,17 +17,8 @@ void RenderTarget::resize(RenderWorker*, std::uint32_t newWidth, std::uint32_t n
     if (texture != nullptr && newWidth <= width && newHeight <= height) return;
     width = std::max(width, newWidth);
     height = std::max(height, newHeight);
-    RenderTextureDesc desc;
-    desc.dimension = RenderTextureDimension::TEXTURE_2D;
-    desc.width = width;
-    desc.height = height;
-    desc.depth = 1;
-    desc.mipLevels = 1;
-    desc.arraySize = 1;
-    desc.format = format_;
-    desc.flags = RenderTextureFlag::RENDER_TARGET;
     framebuffer_.reset();
-    texture = device_->createTexture(desc);
+    texture = device_->createTexture(texture2DDesc(width, height, format_, RenderTextureFlag::RENDER_TARGET));
     RenderTexture* colors[] = {texture.get()};
     RenderFramebufferDesc framebufferDesc;
     framebufferDesc.colorAttachments = colors;

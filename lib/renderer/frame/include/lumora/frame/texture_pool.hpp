@@ -9,6 +9,10 @@
 
 namespace Lumora {
 
+// One two-dimensional texture of one mip level and one sample.
+tessel::RenderTextureDesc texture2DDesc(std::uint32_t width, std::uint32_t height, tessel::RenderFormat format,
+                                        tessel::RenderTextureFlags flags);
+
 class TexturePool {
 public:
     explicit TexturePool(tessel::RenderDevice* device) : device_(device) {}
