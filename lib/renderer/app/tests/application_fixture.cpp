@@ -80,12 +80,17 @@ void ApplicationTest::TearDown() {
     SdlX11Test::TearDown();
 }
 
-std::unique_ptr<Lumora::Application> ApplicationTest::makeApplication(bool useConfigurationFile) {
+Lumora::ApplicationConfiguration ApplicationTest::configuration(bool useConfigurationFile) const {
     Lumora::ApplicationConfiguration config;
     config.useLocalAppData = false;
     config.appDataPath = folder.path() / "lumora";
     config.useConfigurationFile = useConfigurationFile;
-    auto application = std::make_unique<Lumora::Application>(memory.bindings(), config, lavapipeFactory());
+    return config;
+}
+
+std::unique_ptr<Lumora::Application> ApplicationTest::makeApplication(bool useConfigurationFile) {
+    auto application =
+        std::make_unique<Lumora::Application>(memory.bindings(), configuration(useConfigurationFile), lavapipeFactory());
     application->userConfig.graphicsAPI = Lumora::UserConfiguration::GraphicsAPI::Vulkan;
     return application;
 }

@@ -51,6 +51,8 @@ protected:
     // An application on the test's folder and memory; interfaces come from lavapipe, and
     // every API asked for is recorded.
     std::unique_ptr<Lumora::Application> makeApplication(bool useConfigurationFile = false);
+    // The renderer folder inside the test's folder.
+    Lumora::ApplicationConfiguration configuration(bool useConfigurationFile = false) const;
     Lumora::RenderInterfaceFactory lavapipeFactory();
     // Sizes the application's window and moves it onto the screen.
     void placeWindow(int width, int height);

@@ -166,9 +166,7 @@ TEST_F(ApplicationLavapipeTest, FailedDeviceFallsBackOnceOnlyUnderAutomatic) {
         asked.push_back(api);
         return std::make_unique<DevicelessInterface>();
     };
-    ApplicationConfiguration config;
-    config.useLocalAppData = false;
-    config.useConfigurationFile = false;
+    const ApplicationConfiguration config = configuration();
 
     app = std::make_unique<Application>(memory.bindings(), config, deviceless);
     app->userConfig.graphicsAPI = GraphicsAPI::Vulkan;
@@ -195,9 +193,7 @@ TEST_F(ApplicationLavapipeTest, AutomaticFallsBackToAnAPIThatDoesNotExistHere) {
         requestedAPIs.push_back(api);
         return api == GraphicsAPI::Vulkan ? std::make_unique<DevicelessInterface>() : nullptr;
     };
-    ApplicationConfiguration config;
-    config.useLocalAppData = false;
-    config.useConfigurationFile = false;
+    const ApplicationConfiguration config = configuration();
     app = std::make_unique<Application>(memory.bindings(), config, failingVulkan);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(app->setup(0), SetupResult::GraphicsAPIInitFailed);

@@ -100,9 +100,7 @@ protected:
     void SetUp() override {
         ApplicationTest::SetUp();
         if (HasFatalFailure()) return;
-        ApplicationConfiguration config;
-        config.useLocalAppData = false;
-        config.useConfigurationFile = false;
+        const ApplicationConfiguration config = configuration();
         const bool sampleLocations = GetParam();
         auto lavapipe = lavapipeFactory();
         app = std::make_unique<Application>(
