@@ -1,0 +1,56 @@
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+#include "lumora/app/application.hpp"
+#include "vexo/safe_file.hpp"
+
+namespace Lumora {
+namespace {
+
+bool readsAsConfiguration(const std::filesystem::path& path) {
+    std::ifstream stream(path);
+    UserConfiguration configuration;
+    return stream.is_open() && configuration.read(stream);
+}
+
+}  // namespace
+
+bool Application::loadConfiguration() {
+    if (!appConfig.useConfigurationFile || paths.isEmpty()) return false;
+    std::ifstream stream(paths.userConfigPath);
+    if (!stream.is_open()) return false;
+    const bool read = userConfig.read(stream);
+    userConfig.validate();
+    if (!read) {
+        stream.close();
+        keepDamagedConfigurationAside();
+    }
+    return read;
+}
+
+void Application::keepDamagedConfigurationAside() {
+    std::filesystem::path aside = paths.userConfigPath;
+    aside += ".bad";
+    std::error_code error;
+    std::filesystem::rename(paths.userConfigPath, aside, error);
+    if (error) {
+        std::fprintf(stderr, "Could not keep the damaged %s aside: %s\n", paths.userConfigPath.string().c_str(),
+                     error.message().c_str());
+    } else {
+        std::fprintf(stderr, "The damaged %s was kept as %s.\n", paths.userConfigPath.string().c_str(),
+                     aside.string().c_str());
+    }
+}
+
+bool Application::saveConfiguration() {
+    if (!appConfig.useConfigurationFile || paths.isEmpty()) return false;
+    std::error_code error;
+    std::filesystem::create_directories(paths.dataPath, error);
+    if (error) return false;
+    std::ofstream stream = vexo::open_temp_for_writing(paths.userConfigPath);
+    if (!stream.is_open() || !userConfig.write(stream)) return false;
+    return vexo::finalize_temp_file(paths.userConfigPath, stream, &readsAsConfiguration);
+}
+
+}  // namespace Lumora

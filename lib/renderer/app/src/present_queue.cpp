@@ -1,0 +1,368 @@
+#include "lumora/app/present_queue.hpp"
+
+#include <algorithm>
+
+#include "lumora/app/application_window.hpp"
+#include "lumora/app/frame_pacing.hpp"
+#include "lumora/app/inspector.hpp"
+#include "lumora/app/render_hooks.hpp"
+#include "lumora/app/shared_queue_resources.hpp"
+#include "lumora/app/thread.hpp"
+#include "lumora/frame/workload_queue.hpp"
+#include "lumora/render_worker.hpp"
+
+namespace Lumora {
+
+using namespace tessel;
+
+namespace {
+
+// Render targets of framebuffers shown from RDRAM use this format code.
+constexpr std::uint32_t ramTargetFormat = 1;
+
+void moveTexture(RenderCommandList& list, RenderTexture* texture, RenderTextureLayout layout,
+                 RenderBarrierStages stages) {
+    const RenderTextureBarrier barrier{texture, layout};
+    list.barriers(stages, nullptr, 0, &barrier, 1);
+}
+
+}  // namespace
+
+PresentQueue::PresentQueue() = default;
+
+PresentQueue::~PresentQueue() {
+    {
+        std::lock_guard lock(ringMutex_);
+        running_ = false;
+    }
+    ringCondition_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    {
+        std::lock_guard lock(presentIdMutex_);
+    }
+    presentIdCondition_.notify_all();
+    inspector.reset();
+    viRenderer_.reset();
+    releaseSemaphores_.clear();
+    acquireSemaphore_.reset();
+    swapChainFramebuffers_.clear();
+    ramTexturePool_.reset();
+}
+
+void PresentQueue::setup(const PresentQueueSetup& setup) {
+    ext_ = setup;
+    viRenderer_ = std::make_unique<VIRenderer>();
+    ramTexturePool_ = std::make_unique<TexturePool>(ext_.device);
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
+}
+
+void PresentQueue::advanceToNextPresent() {
+    const std::uint32_t next = (writeCursor_ + 1) % ringSize;
+    for (;;) {
+        std::lock_guard lock(ringMutex_);
+        if (releaseCursor_ != next) break;
+    }
+    {
+        std::lock_guard lock(ringMutex_);
+        writeCursor_ = next;
+    }
+    ringCondition_.notify_all();
+}
+
+void PresentQueue::markLastWritten() {
+    {
+        std::lock_guard lock(ringMutex_);
+        readCursor_ = previousPresentIndex();
+    }
+    ringCondition_.notify_all();
+}
+
+PresentQueue::Cursors PresentQueue::cursors() {
+    std::lock_guard lock(ringMutex_);
+    return {readCursor_, writeCursor_, releaseCursor_};
+}
+
+void PresentQueue::waitForIdle() { std::lock_guard lock(idleMutex_); }
+
+void PresentQueue::waitForPresentId(std::uint64_t id) {
+    std::unique_lock lock(presentIdMutex_);
+    presentIdCondition_.wait(lock, [&] { return presentId_ >= id || !running_; });
+}
+
+std::uint64_t PresentQueue::lastAnnouncedPresentId() {
+    std::lock_guard lock(presentIdMutex_);
+    return presentId_;
+}
+
+void PresentQueue::announcePresentId(std::uint64_t id) {
+    {
+        std::lock_guard lock(presentIdMutex_);
+        presentId_ = id;
+    }
+    presentIdCondition_.notify_all();
+}
+
+void PresentQueue::run() {
+    Thread::setCurrentThreadName("Lumora Present");
+    acquireSemaphore_ = ext_.device->createCommandSemaphore();
+    ensureReleaseSemaphores();
+    const RenderDeviceCapabilities& capabilities = ext_.device->getCapabilities();
+    presentWaitSupported_ = capabilities.presentWait;
+    displayTimingSupported_ = capabilities.displayTiming;
+    swapChainValid_ = !ext_.swapChain->needsResize();
+
+    SlotChoice choice{};
+    while (takeNextSlot(choice)) {
+        std::lock_guard idle(idleMutex_);
+        updateSwapChain();
+        Present& present = presents_[choice.slot];
+        const bool drop = choice.newerQueued || ext_.swapChain->isEmpty();
+        ext_.workloadQueue->waitForWorkloadId(present.workloadId);
+        if (!running_) break;
+        if (drop) {
+            dropPresent(present);
+        } else {
+            presentSlot(present);
+        }
+        if (!present.held) {
+            std::lock_guard lock(ringMutex_);
+            releaseCursor_ = (releaseCursor_ + 1) % ringSize;
+        }
+    }
+    exitSwapChain();
+}
+
+bool PresentQueue::takeNextSlot(SlotChoice& choice) {
+    std::unique_lock lock(ringMutex_);
+    ringCondition_.wait(lock, [this] { return !running_ || readCursor_ != writeCursor_; });
+    if (!running_) return false;
+    choice.slot = readCursor_;
+    readCursor_ = (readCursor_ + 1) % ringSize;
+    choice.newerQueued = writeCursor_ != readCursor_;
+    return true;
+}
+
+void PresentQueue::updateSwapChain() {
+    SharedQueueResources& shared = *ext_.sharedResources;
+    if (ext_.swapChain->needsResize() || !swapChainValid_) {
+        RenderWorker& worker = *ext_.presentGraphicsWorker;
+        worker.commandList->begin();
+        worker.commandList->end();
+        worker.execute();
+        worker.wait();
+        swapChainValid_ = ext_.swapChain->resize();
+        swapChainFramebuffers_.clear();
+        if (swapChainValid_) {
+            {
+                std::lock_guard lock(shared.configurationMutex);
+                const std::uint32_t width = ext_.swapChain->getWidth();
+                const std::uint32_t height = ext_.swapChain->getHeight();
+                if (width != shared.swapChainWidth || height != shared.swapChainHeight) {
+                    shared.swapChainWidth = width;
+                    shared.swapChainHeight = height;
+                    shared.swapChainSizeChanged = true;
+                }
+            }
+            ensureReleaseSemaphores();
+        }
+        detectRefreshRate();
+    } else if (ext_.window->checkMoved()) {
+        detectRefreshRate();
+    }
+
+    if (displayTimingSupported_) {
+        std::uint32_t rate = ext_.swapChain->getRefreshRate();
+        if (rate == 0) rate = 0xFFFFFFFF;
+        if (rate != lastSwapChainRate_) {
+            storeDisplayRefreshRate(std::min(rate, ext_.window->refreshRate()));
+            lastSwapChainRate_ = rate;
+        }
+    }
+}
+
+void PresentQueue::detectRefreshRate() {
+    ext_.window->detectRefreshRate();
+    storeDisplayRefreshRate(std::min(lastSwapChainRate_, ext_.window->refreshRate()));
+}
+
+void PresentQueue::storeDisplayRefreshRate(std::uint32_t rate) {
+    SharedQueueResources& shared = *ext_.sharedResources;
+    std::lock_guard lock(shared.configurationMutex);
+    shared.displayRefreshRate = rate;
+}
+
+void PresentQueue::ensureReleaseSemaphores() {
+    while (releaseSemaphores_.size() < ext_.swapChain->getTextureCount()) {
+        releaseSemaphores_.push_back(ext_.device->createCommandSemaphore());
+    }
+}
+
+void PresentQueue::dropPresent(const Present& present) {
+    SharedQueueResources& shared = *ext_.sharedResources;
+    {
+        std::lock_guard lock(shared.interpolationMutex);
+        InterpolationEntry& entry = shared.interpolation[shared.interpolationIndex];
+        entry.presentedCount = entry.totalCount;
+    }
+    shared.interpolationCondition.notify_all();
+    announcePresentId(present.presentId);
+}
+
+void PresentQueue::presentSlot(Present& present) {
+    SharedQueueResources& shared = *ext_.sharedResources;
+    float resolutionScale[2];
+    UserConfiguration::Filtering filtering;
+    bool removeBlackBorders;
+    std::uint32_t targetRate;
+    {
+        std::lock_guard lock(shared.configurationMutex);
+        resolutionScale[0] = shared.resolutionScale[0];
+        resolutionScale[1] = shared.resolutionScale[1];
+        removeBlackBorders = shared.enhancementConfig.removeBlackBorders;
+        filtering = shared.userConfig.filtering;
+        targetRate = pacedFrameRate(shared.targetFrameRate, shared.targetFrameRateLimit);
+    }
+
+    // Framebuffers drawn by the GPU are shown once frame building records them; until then
+    // every visible present comes from RDRAM. A VI that shows nothing gives a black frame.
+    RenderTarget* target = present.vi.isVisible() ? showFromRAM(present) : nullptr;
+    if (target != nullptr) {
+        resolutionScale[0] = target->resolutionScale[0];
+        resolutionScale[1] = target->resolutionScale[1];
+    }
+    drawFrame(present, target, targetRate, resolutionScale, filtering, removeBlackBorders);
+}
+
+RenderTarget* PresentQueue::showFromRAM(Present& present) {
+    const VI& vi = present.vi;
+    const auto view = vi.viewRectangle();
+    if (view[0] <= 0 || view[1] <= 0) return nullptr;
+    ramFramebuffer_.address = vi.fbAddress();
+    ramFramebuffer_.width = vi.width & 0xFFF;
+    ramFramebuffer_.height = static_cast<std::uint32_t>(view[1]);
+    ramFramebuffer_.bytesPerPixel = vi.bytesPerPixel();
+
+    SharedQueueResources& shared = *ext_.sharedResources;
+    RenderWorker* worker = ext_.presentGraphicsWorker;
+    RenderTarget* target = nullptr;
+    {
+        std::lock_guard lock(shared.renderTargetMutex);
+        target = shared.renderTargetManager.get(
+            {ramFramebuffer_.address, ramFramebuffer_.width, vi.fbSiz(), ramTargetFormat});
+        target->resize(worker, static_cast<std::uint32_t>(view[0]), static_cast<std::uint32_t>(view[1]));
+        target->resolutionScale[0] = 1.0f;
+        target->resolutionScale[1] = 1.0f;
+        target->downsampling = 1;
+        RenderWorkerExecution execution(worker);
+        target->clearColorTarget(worker);
+        const auto upload =
+            ramFramebuffer_.uploadRAM(worker, *ramTexturePool_, target->format(), present.ramBytes, view[1]);
+        if (upload) {
+            target->copyFromRAM(worker, ramTexturePool_->texture(upload->textureId),
+                                std::min<std::uint32_t>(upload->width, view[0]), upload->rows);
+        }
+        moveTexture(*worker->commandList, target->texture.get(), RenderTextureLayout::SHADER_READ,
+                    RenderBarrierStage::GRAPHICS);
+    }
+    ramTexturePool_->reset();
+    if (!present.held && (viHistory_.current().vi != vi || viHistory_.current().framebufferWidth != ramFramebuffer_.width)) {
+        viHistory_.push(vi, ramFramebuffer_.width);
+    }
+    return target;
+}
+
+void PresentQueue::drawFrame(const Present& present, RenderTarget* target, std::uint32_t targetRate,
+                             const float resolutionScale[2], UserConfiguration::Filtering filtering,
+                             bool removeBlackBorders) {
+    SharedQueueResources& shared = *ext_.sharedResources;
+    RenderSwapChain& swapChain = *ext_.swapChain;
+    RenderWorker& worker = *ext_.presentGraphicsWorker;
+    std::uint32_t sourceFrameRate;
+    {
+        std::lock_guard lock(shared.configurationMutex);
+        sourceFrameRate = shared.sourceFrameRate;
+    }
+    if (swapChainFramebuffers_.empty()) {
+        for (std::uint32_t i = 0; i < swapChain.getTextureCount(); ++i) {
+            RenderTexture* colors[] = {swapChain.getTexture(i)};
+            RenderFramebufferDesc desc;
+            desc.colorAttachments = colors;
+            desc.colorAttachmentsCount = 1;
+            swapChainFramebuffers_.push_back(ext_.device->createFramebuffer(desc));
+        }
+    }
+
+    const bool draw = swapChainValid_;
+    std::uint32_t textureIndex = 0;
+    if (draw) swapChainValid_ = swapChain.acquireTexture(acquireSemaphore_.get(), &textureIndex);
+    if (draw && swapChainValid_) {
+        RenderTexture* texture = swapChain.getTexture(textureIndex);
+        RenderFramebuffer* framebuffer = swapChainFramebuffers_[textureIndex].get();
+        RenderCommandList& list = *worker.commandList;
+        list.begin();
+        moveTexture(list, texture, RenderTextureLayout::COLOR_WRITE, RenderBarrierStage::GRAPHICS);
+        list.setFramebuffer(framebuffer);
+        list.clearColor(0, {0.0f, 0.0f, 0.0f, 1.0f});
+        if (target != nullptr) {
+            VIRenderer::RenderParams params;
+            params.device = ext_.device;
+            params.commandList = &list;
+            params.texture = target->texture.get();
+            params.swapChain = &swapChain;
+            params.shaderLibrary = ext_.shaderLibrary;
+            params.resolutionScale[0] = resolutionScale[0];
+            params.resolutionScale[1] = resolutionScale[1];
+            params.downsampling = target->downsampling >= 2 ? target->downsampling : 1;
+            params.textureWidth = target->width;
+            params.textureHeight = target->height;
+            params.filtering = filtering;
+            params.vi = present.vi;
+            params.removeBlackBorders = removeBlackBorders;
+            viRenderer_->render(params);
+        }
+        if (RenderHookDraw hook = getRenderHookDraw()) hook(&list, framebuffer);
+        {
+            std::lock_guard lock(inspectorMutex);
+            if (inspector != nullptr) inspector->draw(&list);
+            moveTexture(list, texture, RenderTextureLayout::PRESENT, RenderBarrierStage::NONE);
+            list.end();
+            worker.execute(acquireSemaphore_.get(), releaseSemaphores_[textureIndex].get());
+            worker.wait();
+        }
+    }
+
+    {
+        std::lock_guard lock(shared.interpolationMutex);
+        InterpolationEntry& entry = shared.interpolation[shared.interpolationIndex];
+        if (entry.totalCount != 0) entry.presentedCount = entry.totalCount;
+    }
+    shared.interpolationCondition.notify_all();
+    announcePresentId(present.presentId);
+
+    if (draw && swapChainValid_) {
+        if (const auto deadline = nextPresentDeadline(lastPresentTime_, targetRate, sourceFrameRate)) {
+            thread_local PreciseSleeper sleeper;
+            sleeper.sleepUntil(*deadline);
+        }
+        if (presentWaitSupported_) swapChain.wait();
+        lastPresentTime_ = steadyNowNs();
+        RenderCommandSemaphore* waits[] = {releaseSemaphores_[textureIndex].get()};
+        swapChainValid_ = swapChain.present(textureIndex, waits, 1);
+        presentTimer.markFrame();
+    }
+}
+
+void PresentQueue::exitSwapChain() {
+    std::uint32_t textureIndex = 0;
+    if (ext_.swapChain->isEmpty() || !ext_.swapChain->acquireTexture(acquireSemaphore_.get(), &textureIndex)) return;
+    RenderWorker& worker = *ext_.presentGraphicsWorker;
+    worker.commandList->begin();
+    moveTexture(*worker.commandList, ext_.swapChain->getTexture(textureIndex), RenderTextureLayout::COLOR_WRITE,
+                RenderBarrierStage::NONE);
+    worker.commandList->end();
+    worker.execute(acquireSemaphore_.get());
+    worker.wait();
+}
+
+}  // namespace Lumora

@@ -1,0 +1,157 @@
+// The present thread against a swap chain whose acquires and presents can be made to fail:
+// a failure makes the next present resize the swap chain first.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "application_fixture.hpp"
+#include "lumora/app/application_window.hpp"
+#include "lumora/app/present_queue.hpp"
+#include "lumora/app/sdl_render_window.hpp"
+#include "lumora/app/shared_queue_resources.hpp"
+#include "lumora/frame/workload_queue.hpp"
+#include "lumora/interpreter/state.hpp"
+#include "lumora/render_worker.hpp"
+#include "lumora/shader_library.hpp"
+
+namespace Lumora {
+namespace {
+
+// Passes everything to the real swap chain, counting resizes and presents, and reports
+// the next acquire or present as failed when told to.
+class FlakySwapChain final : public tessel::RenderSwapChain {
+public:
+    explicit FlakySwapChain(std::unique_ptr<tessel::RenderSwapChain> inner) : inner_(std::move(inner)) {}
+
+    bool present(std::uint32_t index, tessel::RenderCommandSemaphore* const* waits, std::uint32_t count) override {
+        ++presents;
+        const bool presented = inner_->present(index, waits, count);
+        return !failNextPresent.exchange(false) && presented;
+    }
+    void wait() override { inner_->wait(); }
+    bool resize() override {
+        ++resizes;
+        return inner_->resize();
+    }
+    bool needsResize() const override { return inner_->needsResize(); }
+    void setVsyncEnabled(bool enabled) override { inner_->setVsyncEnabled(enabled); }
+    bool isVsyncEnabled() const override { return inner_->isVsyncEnabled(); }
+    std::uint32_t getWidth() const override { return inner_->getWidth(); }
+    std::uint32_t getHeight() const override { return inner_->getHeight(); }
+    tessel::RenderTexture* getTexture(std::uint32_t index) const override { return inner_->getTexture(index); }
+    std::uint32_t getTextureCount() const override { return inner_->getTextureCount(); }
+    bool acquireTexture(tessel::RenderCommandSemaphore* signal, std::uint32_t* index) override {
+        if (failNextAcquire.exchange(false)) return false;
+        return inner_->acquireTexture(signal, index);
+    }
+    tessel::RenderWindow* getWindow() const override { return inner_->getWindow(); }
+    bool isEmpty() const override { return inner_->isEmpty(); }
+    std::uint32_t getRefreshRate() const override { return inner_->getRefreshRate(); }
+
+    std::atomic<int> presents{0};
+    std::atomic<int> resizes{0};
+    std::atomic<bool> failNextPresent{false};
+    std::atomic<bool> failNextAcquire{false};
+
+private:
+    std::unique_ptr<tessel::RenderSwapChain> inner_;
+};
+
+class PresentQueueLavapipeTest : public lumora_testing::ApplicationTest {
+protected:
+    void SetUp() override {
+        ApplicationTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(window.create("Lumora", nullptr));
+        renderWindow = std::make_unique<SdlRenderWindow>(window.sdlWindow());
+        renderInterface = lavapipeFactory()(UserConfiguration::GraphicsAPI::Vulkan, window.sdlWindow());
+        ASSERT_NE(renderInterface, nullptr);
+        device = renderInterface->createDevice("");
+        ASSERT_NE(device, nullptr);
+        worker = std::make_unique<RenderWorker>(device.get(), "Present Graphics", tessel::RenderCommandListType::DIRECT);
+        tessel::RenderSwapChainDesc desc;
+        desc.renderWindow = renderWindow.get();
+        desc.format = device->getCapabilities().swapChainFormat;
+        desc.textureCount = 2;
+        swapChain = std::make_unique<FlakySwapChain>(worker->commandQueue->createSwapChain(desc));
+        library = std::make_unique<ShaderLibrary>(false, false);
+        library->setupCommonShaders(renderInterface.get(), device.get());
+        shared = std::make_unique<SharedQueueResources>(device.get());
+        queue = std::make_unique<PresentQueue>();
+        PresentQueueSetup setup;
+        setup.window = &window;
+        setup.device = device.get();
+        setup.swapChain = swapChain.get();
+        setup.presentGraphicsWorker = worker.get();
+        setup.workloadQueue = &workloadQueue;
+        setup.sharedResources = shared.get();
+        setup.shaderLibrary = library.get();
+        queue->setup(setup);
+        state = std::make_unique<State>(memory.rdram.data(), &memory.miIntr, nullptr);
+        StateSetup stateSetup;
+        stateSetup.presentQueue = queue.get();
+        state->setup(stateSetup);
+    }
+
+    void TearDown() override {
+        state.reset();
+        queue.reset();
+        shared.reset();
+        library.reset();
+        swapChain.reset();
+        worker.reset();
+        device.reset();
+        renderInterface.reset();
+        ApplicationTest::TearDown();
+    }
+
+    void showOneUpdate() {
+        state->updateScreen(lumora_testing::standardVI(), false);
+        queue->waitForPresentId(state->lastPresentId);
+        queue->waitForIdle();
+    }
+
+    ApplicationWindow window;
+    std::unique_ptr<SdlRenderWindow> renderWindow;
+    std::unique_ptr<tessel::RenderInterface> renderInterface;
+    std::unique_ptr<tessel::RenderDevice> device;
+    std::unique_ptr<RenderWorker> worker;
+    std::unique_ptr<FlakySwapChain> swapChain;
+    std::unique_ptr<ShaderLibrary> library;
+    WorkloadQueue workloadQueue;
+    std::unique_ptr<SharedQueueResources> shared;
+    std::unique_ptr<PresentQueue> queue;
+    std::unique_ptr<State> state;
+};
+
+TEST_F(PresentQueueLavapipeTest, FailedPresentMakesTheNextPresentResizeFirst) {
+    showOneUpdate();
+    ASSERT_EQ(swapChain->resizes, 1) << "the first present builds the swap chain";
+    ASSERT_EQ(swapChain->presents, 1);
+    showOneUpdate();
+    EXPECT_EQ(swapChain->resizes, 1) << "no resize while presents succeed";
+
+    swapChain->failNextPresent = true;
+    showOneUpdate();
+    EXPECT_EQ(swapChain->presents, 3);
+    EXPECT_EQ(swapChain->resizes, 1);
+    showOneUpdate();
+    EXPECT_EQ(swapChain->resizes, 2);
+    EXPECT_EQ(swapChain->presents, 4) << "presenting resumes after the resize";
+}
+
+TEST_F(PresentQueueLavapipeTest, FailedAcquireDrawsNothingAndResizesNextTime) {
+    showOneUpdate();
+    swapChain->failNextAcquire = true;
+    showOneUpdate();
+    EXPECT_EQ(swapChain->presents, 1) << "nothing to present without a texture";
+    EXPECT_EQ(queue->lastAnnouncedPresentId(), state->lastPresentId) << "the present is still announced";
+    EXPECT_EQ(swapChain->resizes, 1);
+    showOneUpdate();
+    EXPECT_EQ(swapChain->resizes, 2);
+    EXPECT_EQ(swapChain->presents, 2);
+}
+
+}  // namespace
+}  // namespace Lumora

@@ -1,0 +1,32 @@
+#pragma once
+// Decoded and replacement textures, loaded on "Lumora Texture" and streamed on the
+// "Lumora Stream" threads. No texture is decoded or replaced yet, so the threads wait.
+
+#include <cstdint>
+
+#include "lumora/app/idle_threads.hpp"
+
+namespace Lumora {
+
+class RenderWorker;
+class ShaderLibrary;
+
+class TextureCache {
+public:
+    TextureCache(RenderWorker* directWorker, RenderWorker* copyWorker, std::uint32_t streamThreadCount,
+                 ShaderLibrary* shaderLibrary);
+
+    void setReplacementPoolMaxSize(std::uint64_t bytes) { replacementPoolMaxSize_ = bytes; }
+    std::uint64_t replacementPoolMaxSize() const { return replacementPoolMaxSize_; }
+    std::uint32_t streamThreadCount() const { return streamThreads_.count(); }
+
+    // The F4 developer switch.
+    std::uint8_t developerSwitch = 0;
+
+private:
+    std::uint64_t replacementPoolMaxSize_ = 0;
+    IdleThreads textureThread_;
+    IdleThreads streamThreads_;
+};
+
+}  // namespace Lumora
