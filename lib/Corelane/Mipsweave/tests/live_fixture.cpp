@@ -38,8 +38,8 @@ GuardedRdram::GuardedRdram() {
 
 GuardedRdram::~GuardedRdram() { platform::release(base_, rdram_span + 2 * page()); }
 
-void GuardedRdram::commit_top_page() {
-    if (!platform::commit(rdram_ + rdram_span - page(), page())) throw std::runtime_error("cannot commit top page");
+void GuardedRdram::commit_all() {
+    if (!platform::commit(rdram_, rdram_span)) throw std::runtime_error("cannot commit RDRAM");
 }
 
 RuntimeCalls& runtime_calls() {

@@ -22,8 +22,9 @@ public:
     std::uint8_t* rdram() const { return rdram_; }
     // Host address of a game address (sign-extended KSEG0 mapping).
     std::uint8_t* at(std::uint32_t address) const { return rdram_ + (address ^ 0x80000000u); }
-    // Makes the last page of the reservation usable too.
-    void commit_top_page();
+    // Makes the whole reservation usable (pages get memory only when touched); only the
+    // guard pages then fault.
+    void commit_all();
 
     static constexpr std::size_t committed_size = 4u << 20;
 
