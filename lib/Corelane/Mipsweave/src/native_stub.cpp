@@ -1,17 +1,20 @@
 #include "mipsweave/native_stub.hpp"
 
+#include <array>
 #include <cstring>
-#include <vector>
 
 #include "live/executable_memory.hpp"
 
 namespace Mipsweave {
 namespace {
 
-void append_movabs(std::vector<std::uint8_t>& code, std::uint8_t rex, std::uint8_t opcode, std::uint64_t value) {
-    code.push_back(rex);
-    code.push_back(opcode);
-    for (int i = 0; i < 8; ++i) code.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+constexpr std::size_t movabs_size = 10;
+
+// mov <register of opcode>, value
+void put_movabs(std::uint8_t* code, std::uint8_t opcode, std::uint64_t value) {
+    code[0] = 0x48;
+    code[1] = opcode;
+    std::memcpy(code + 2, &value, 8);
 }
 
 }  // namespace
@@ -19,10 +22,11 @@ void append_movabs(std::vector<std::uint8_t>& code, std::uint8_t rex, std::uint8
 // The stub keeps rdi and rsi, puts the argument in rdx and jumps to the handler, which
 // then returns to the stub's caller.
 NativeStub::NativeStub(StubHandler handler, std::uint64_t argument) {
-    std::vector<std::uint8_t> bytes;
-    append_movabs(bytes, 0x48, 0xBA, argument);                                  // mov rdx, argument
-    append_movabs(bytes, 0x48, 0xB8, reinterpret_cast<std::uint64_t>(handler));  // mov rax, handler
-    bytes.insert(bytes.end(), {0xFF, 0xE0});                                     // jmp rax
+    std::array<std::uint8_t, 2 * movabs_size + 2> bytes{};
+    put_movabs(bytes.data(), 0xBA, argument);  // mov rdx, argument
+    put_movabs(bytes.data() + movabs_size, 0xB8, reinterpret_cast<std::uint64_t>(handler));  // mov rax, handler
+    bytes[2 * movabs_size] = 0xFF;  // jmp rax
+    bytes[2 * movabs_size + 1] = 0xE0;
     const ExecutableBlock block = make_executable(bytes.size(), [&](std::uint8_t* base) {
         std::memcpy(base, bytes.data(), bytes.size());
         return true;
