@@ -195,44 +195,36 @@ void LiveGenerator::process_binary_op(const BinaryOp& d, const InstructionContex
 
 namespace {
 
-const void* conversion_helper(UnaryOpType type) {
-    switch (type) {
-        case UnaryOpType::ConvertWFromS: return reinterpret_cast<const void*>(&cvt_w_s);
-        case UnaryOpType::ConvertWFromD: return reinterpret_cast<const void*>(&cvt_w_d);
-        case UnaryOpType::ConvertLFromS: return reinterpret_cast<const void*>(&cvt_l_s);
-        case UnaryOpType::ConvertLFromD: return reinterpret_cast<const void*>(&cvt_l_d);
-        case UnaryOpType::RoundWFromS: return reinterpret_cast<const void*>(&round_w_s);
-        case UnaryOpType::RoundWFromD: return reinterpret_cast<const void*>(&round_w_d);
-        case UnaryOpType::RoundLFromS: return reinterpret_cast<const void*>(&round_l_s);
-        case UnaryOpType::RoundLFromD: return reinterpret_cast<const void*>(&round_l_d);
-        case UnaryOpType::CeilWFromS: return reinterpret_cast<const void*>(&ceil_w_s);
-        case UnaryOpType::CeilWFromD: return reinterpret_cast<const void*>(&ceil_w_d);
-        case UnaryOpType::CeilLFromS: return reinterpret_cast<const void*>(&ceil_l_s);
-        case UnaryOpType::CeilLFromD: return reinterpret_cast<const void*>(&ceil_l_d);
-        case UnaryOpType::FloorWFromS: return reinterpret_cast<const void*>(&floor_w_s);
-        case UnaryOpType::FloorWFromD: return reinterpret_cast<const void*>(&floor_w_d);
-        case UnaryOpType::FloorLFromS: return reinterpret_cast<const void*>(&floor_l_s);
-        case UnaryOpType::FloorLFromD: return reinterpret_cast<const void*>(&floor_l_d);
-        default: return nullptr;
-    }
+struct ConversionHelper {
+    const void* function;
+    bool takes_double;
+    bool gives_long;
+};
+
+template <typename Result, typename Argument>
+ConversionHelper helper(Result (*function)(Argument)) {
+    return {reinterpret_cast<const void*>(function), sizeof(Argument) == 8, sizeof(Result) == 8};
 }
 
-// The helper conversions take a double exactly when their type's source is D.
-bool helper_takes_double(UnaryOpType type) {
+std::optional<ConversionHelper> conversion_helper(UnaryOpType type) {
     switch (type) {
-        case UnaryOpType::ConvertWFromD: case UnaryOpType::ConvertLFromD: case UnaryOpType::RoundWFromD:
-        case UnaryOpType::RoundLFromD: case UnaryOpType::CeilWFromD: case UnaryOpType::CeilLFromD:
-        case UnaryOpType::FloorWFromD: case UnaryOpType::FloorLFromD: return true;
-        default: return false;
-    }
-}
-
-bool helper_gives_long(UnaryOpType type) {
-    switch (type) {
-        case UnaryOpType::ConvertLFromS: case UnaryOpType::ConvertLFromD: case UnaryOpType::RoundLFromS:
-        case UnaryOpType::RoundLFromD: case UnaryOpType::CeilLFromS: case UnaryOpType::CeilLFromD:
-        case UnaryOpType::FloorLFromS: case UnaryOpType::FloorLFromD: return true;
-        default: return false;
+        case UnaryOpType::ConvertWFromS: return helper(&cvt_w_s);
+        case UnaryOpType::ConvertWFromD: return helper(&cvt_w_d);
+        case UnaryOpType::ConvertLFromS: return helper(&cvt_l_s);
+        case UnaryOpType::ConvertLFromD: return helper(&cvt_l_d);
+        case UnaryOpType::RoundWFromS: return helper(&round_w_s);
+        case UnaryOpType::RoundWFromD: return helper(&round_w_d);
+        case UnaryOpType::RoundLFromS: return helper(&round_l_s);
+        case UnaryOpType::RoundLFromD: return helper(&round_l_d);
+        case UnaryOpType::CeilWFromS: return helper(&ceil_w_s);
+        case UnaryOpType::CeilWFromD: return helper(&ceil_w_d);
+        case UnaryOpType::CeilLFromS: return helper(&ceil_l_s);
+        case UnaryOpType::CeilLFromD: return helper(&ceil_l_d);
+        case UnaryOpType::FloorWFromS: return helper(&floor_w_s);
+        case UnaryOpType::FloorWFromD: return helper(&floor_w_d);
+        case UnaryOpType::FloorLFromS: return helper(&floor_l_s);
+        case UnaryOpType::FloorLFromD: return helper(&floor_l_d);
+        default: return std::nullopt;
     }
 }
 
@@ -270,12 +262,12 @@ bool emit_float_unary(x86::Assembler& as, UnaryOpType type, const Value& out, co
         case UnaryOpType::TruncateLFromD: as.cvttsd2si(rax, memory_of(as, in, 8)); as.mov(memory_of(as, out, 8), rax); return true;
         default: break;
     }
-    const void* helper = conversion_helper(type);
-    if (helper == nullptr) return false;
-    if (helper_takes_double(type)) as.movsd(xmm0, memory_of(as, in, 8)); else as.movss(xmm0, memory_of(as, in, 4));
-    call_native(as, helper);
+    const auto conversion = conversion_helper(type);
+    if (!conversion) return false;
+    if (conversion->takes_double) as.movsd(xmm0, memory_of(as, in, 8)); else as.movss(xmm0, memory_of(as, in, 4));
+    call_native(as, conversion->function);
     // The output's odd-register base is loaded only now: the call may change r10.
-    if (helper_gives_long(type)) as.mov(memory_of(as, out, 8), rax); else as.mov(memory_of(as, out, 4), x86::eax);
+    if (conversion->gives_long) as.mov(memory_of(as, out, 8), rax); else as.mov(memory_of(as, out, 4), x86::eax);
     return true;
 }
 
