@@ -1,9 +1,12 @@
 // The mod translator over a generated mod of 100,000 MIPS instructions (1,000 functions of
 // 100): instructions decoded per second, and decoded, analysed and translated per second
 // through the recording generator, beside a plain loop that only byte-swaps and sums the
-// same words (the limit neither can pass).
+// same words (the limit neither can pass); the same mod translated into native code by the
+// live generator; and a checksum over 1 MiB of RDRAM as generated code beside the
+// reference interpreter.
 
 #include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,7 +14,11 @@
 #include <benchmark/benchmark.h>
 
 #include "assembler.hpp"
+#include "context_builder.hpp"
 #include "fastest_round.hpp"
+#include "live_fixture.hpp"
+#include "mips_interpreter.hpp"
+#include "mipsweave/live_generator.hpp"
 #include "mipsweave/decoder.hpp"
 #include "mipsweave/mod_symbols.hpp"
 #include "mipsweave/translate.hpp"
@@ -140,5 +147,90 @@ void BM_TranslateMod(benchmark::State& state) {
     state.counters["translate_vs_plain"] = translate_seconds / plain_seconds;
 }
 BENCHMARK(BM_TranslateMod)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Native code for the whole mod within a fifth of a second of the game's start.
+constexpr double goal_live_translated_per_second_min = 5e5;
+
+void BM_LiveTranslateMod(benchmark::State& state) {
+    const GeneratedMod& mod = generated_mod();
+    Mipsweave::Context context;
+    if (Mipsweave::parse_mod_symbols(mod.symbols, mod.code, {}, context) != Mipsweave::ModSymbolsError::Good) {
+        return state.SkipWithError("the generated mod did not read");
+    }
+    const auto addresses = mipsweave_test::link_addresses(context);
+    bool failed = false;
+    double seconds = 0;
+    for (auto _ : state) {
+        seconds = fastest_round_seconds(3, [&] {
+            auto module = mipsweave_test::build_live(context, mipsweave_test::recording_inputs(addresses, addresses));
+            failed |= !module.translated || !module.output.good;
+            benchmark::DoNotOptimize(module.output.code);
+        });
+    }
+    if (failed) return state.SkipWithError("the mod did not become native code");
+    state.counters["live_translated_per_s"] = instruction_count / seconds;
+    state.counters["goal_live_translated_per_s_min"] = goal_live_translated_per_second_min;
+}
+BENCHMARK(BM_LiveTranslateMod)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A mod's loop-heavy function: v0 = (v0 * 33) xor word over [a0, a0 + a1).
+constexpr const char* checksum_source =
+    "or $v0, $zero, $zero\n"
+    "addu $t1, $a0, $a1\n"
+    "loop: lw $t0, 0($a0)\n"
+    "addiu $a0, $a0, 4\n"
+    "sll $t2, $v0, 5\n"
+    "addu $v0, $t2, $v0\n"
+    "bne $a0, $t1, loop\n"
+    "xor $v0, $v0, $t0\n"
+    "jr $ra\n"
+    "nop\n";
+constexpr std::uint32_t checksum_vram = 0x80000400;
+constexpr std::uint32_t checksum_data = 0x80100000;
+constexpr std::uint32_t checksum_bytes = 1u << 20;
+// Generated code should run the loop at least ten times as fast as the interpreter.
+constexpr double goal_live_vs_interpreter_min = 10;
+
+void BM_ChecksumLiveVsInterpreter(benchmark::State& state) {
+    mipsweave_test::GuardedRdram rdram;
+    for (std::uint32_t i = 0; i < checksum_bytes; i += 4) {
+        const std::uint32_t word = i * 2654435761u;
+        std::memcpy(rdram.at(checksum_data + i), &word, 4);
+    }
+    mipsweave_test::ContextBuilder builder;
+    builder.add_section(checksum_vram);
+    builder.add_function("checksum", checksum_source);
+    const Mipsweave::Context context = builder.build();
+    const auto addresses = mipsweave_test::link_addresses(context);
+    auto module = mipsweave_test::build_live(context, mipsweave_test::recording_inputs(addresses, addresses));
+    if (!module.output.good) return state.SkipWithError("the checksum did not become native code");
+    const auto words = mipsweave_test::assemble(checksum_vram, checksum_source);
+    MipsContext ctx;
+    const auto start = [&] {
+        vexo::reset_context(ctx);
+        ctx.gpr[vexo::reg::a0] = vexo::sign_extend(checksum_data);
+        ctx.gpr[vexo::reg::a1] = checksum_bytes;
+    };
+    std::uint64_t live_sum = 0, interpreted_sum = 0;
+    double live_seconds = 0, interpreter_seconds = 0;
+    for (auto _ : state) {
+        live_seconds = fastest_round_seconds(10, [&] {
+            start();
+            module.output.functions[0](rdram.rdram(), &ctx);
+            live_sum = ctx.gpr[vexo::reg::v0];
+        });
+        interpreter_seconds = fastest_round_seconds(3, [&] {
+            start();
+            mipsweave_test::interpret(words, checksum_vram, rdram.rdram(), ctx);
+            interpreted_sum = ctx.gpr[vexo::reg::v0];
+        });
+    }
+    if (live_sum != interpreted_sum) return state.SkipWithError("generated code and interpreter disagree");
+    state.counters["live_bytes_per_s"] = checksum_bytes / live_seconds;
+    state.counters["interpreter_bytes_per_s"] = checksum_bytes / interpreter_seconds;
+    state.counters["live_vs_interpreter"] = interpreter_seconds / live_seconds;
+    state.counters["goal_live_vs_interpreter_min"] = goal_live_vs_interpreter_min;
+}
+BENCHMARK(BM_ChecksumLiveVsInterpreter)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
