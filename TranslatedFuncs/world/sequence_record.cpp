@@ -1,6 +1,7 @@
 // The current camera sequence record: its reset, the per-frame clock and the questions the
 // rest of the game asks about the running sequence.
 
+#include "../math/game_math.hpp"
 #include "game/functions.hpp"
 #include "sequence_records.hpp"
 #include "vexo/game_function.hpp"
@@ -14,7 +15,6 @@ namespace {
 
 namespace seq = sequence;
 
-constexpr std::uint32_t frame_time = 0x80104E78;    // f32
 constexpr std::uint32_t no_override_b = 0x800F8D60; // f32, stored at reset
 constexpr std::uint32_t clock_rate = 0x800F8D68;    // f64
 constexpr std::uint32_t min_time = 0x800F8DAC;      // f32
@@ -60,9 +60,7 @@ void return_field_while_active(const std::uint8_t* rdram, MipsContext* ctx, std:
 
 // f12 = the clock's time; f0 of the section-1 track routine.
 float track_at_time(std::uint8_t* rdram, MipsContext* ctx, MipsFunction track) {
-    vexo::set_fpr_f32(ctx, 12, field_f32(rdram, seq::time));
-    abi::call(rdram, ctx, track, {});
-    return vexo::fpr_f32(ctx, 0);
+    return math::call_f32(rdram, ctx, track, field_f32(rdram, seq::time));
 }
 
 }  // namespace
@@ -95,7 +93,7 @@ GAME_FUNCTION(current_rec_clock) {
     if (vexo::load_u8(rdram, seq::clock_paused) != 0 || field(rdram, seq::held) != 0) return;
 
     const auto step = static_cast<float>(vexo::load_f64(rdram, clock_rate) *
-                                         static_cast<double>(vexo::load_f32(rdram, frame_time)));
+                                         static_cast<double>(vexo::load_f32(rdram, math::frame_time_factor)));
     set_field_f32(rdram, seq::time, now + step);
     if (field_f32(rdram, seq::time) >= field_f32(rdram, seq::window_start)) {
         abi::call(rdram, ctx, current_rec_trigger, {});

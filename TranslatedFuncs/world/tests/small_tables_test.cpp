@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/functions.hpp"
-#include "platform/memory.hpp"
+#include "band_tables_page.hpp"
 #include "small_table_records.hpp"
 #include "testkit/game_test.hpp"
 #include "vexo/memory.hpp"
@@ -29,11 +29,6 @@ protected:
         }
     }
 
-    // The section-1 page of the band tables is mapped as the game maps it.
-    void map_band_tables() {
-        ASSERT_TRUE(platform::protect(rdram + vexo::host_offset(st::band_ranges & ~0xFFFu), 0x1000,
-                                      platform::Protection::ReadWrite));
-    }
     void put_range(std::uint32_t range, std::int32_t first, std::int32_t last) {
         put_u32(range + st::range_first, word(first));
         put_u32(range + st::range_last, word(last));
@@ -108,7 +103,7 @@ TEST_F(SmallTableTest, ThousandBandsAndCodes) {
 }
 
 TEST_F(SmallTableTest, LevelLookupPrefersAKeyedRecordOverItsBand) {
-    map_band_tables();
+    world_test::map_band_tables(rdram);
     put_u32(keyed(3), 3010);
     call(game::s1_table16_lookup, {3010});
     EXPECT_EQ(v0(), keyed(3) + st::keyed_range);
@@ -121,7 +116,7 @@ TEST_F(SmallTableTest, LevelLookupPrefersAKeyedRecordOverItsBand) {
 }
 
 TEST_F(SmallTableTest, MaxSpanCoversKeyedAndBandRecordsAndIsNeverNegative) {
-    map_band_tables();
+    world_test::map_band_tables(rdram);
     for (std::uint32_t i = 0; i < 5; ++i) {
         put_range(keyed(i) + st::keyed_range, 10, 5);  // empty ranges
         put_range(band(i), 10, 5);
