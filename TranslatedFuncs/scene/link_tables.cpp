@@ -3,6 +3,7 @@
 
 #include <bit>
 
+#include "../core/game_records.hpp"
 #include "../core/list_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/link_records.hpp"
@@ -27,7 +28,6 @@ using vexo::store_u32;
 constexpr std::uint32_t timer_record = 0x08;
 constexpr std::uint32_t timer_time = 0x0C;  // f32
 constexpr std::uint32_t delay_scale = 0x800FAF88;  // f64
-constexpr std::uint32_t frame_time = 0x80104E78;   // f32
 
 struct Table {
     std::uint32_t count;
@@ -153,7 +153,7 @@ GAME_FUNCTION(scene_timers_update) {
         const std::uint32_t next = load_u32(rdram, node + next_offset);
         const std::uint32_t r = load_u32(rdram, node + timer_record);
         if ((load_u8(rdram, r + lk::flags) & lk::deferred) != 0) {
-            const float time = vexo::load_f32(rdram, node + timer_time) - vexo::load_f32(rdram, frame_time);
+            const float time = vexo::load_f32(rdram, node + timer_time) - vexo::load_f32(rdram, frame_words::time_step);
             vexo::store_f32(rdram, node + timer_time, time);
             if (time <= 0.0f) {
                 call(rdram, ctx, objlink_attach, {r, 1});

@@ -7,6 +7,7 @@
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
+#include "world_records.hpp"
 
 namespace game {
 
@@ -25,7 +26,6 @@ constexpr std::uint32_t value = 0x18;  // f32
 constexpr std::uint32_t fresh = 0x1C;  // u8
 
 constexpr std::uint32_t initial_value = 0x800F9E54;  // cartridge f32
-constexpr std::uint32_t world_record = 0x8013DC70;
 
 std::uint32_t start(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t owner, std::uint32_t src) {
     const std::uint32_t e = vexo::load_u32(rdram, owner + free_list + intrusive_list::head);
@@ -49,7 +49,7 @@ GAME_FUNCTION(fx_element_start) {
 // a0 owner, a1 index into the world's element table.
 GAME_FUNCTION(fx_element_start_indexed) {
     const std::uint32_t owner = vexo::arg_u32(ctx, 0);
-    const std::uint32_t entry = call(rdram, ctx, scene_block_a0_elem, {world_record, vexo::arg_u32(ctx, 1)});
+    const std::uint32_t entry = call(rdram, ctx, scene_block_a0_elem, {world::record, vexo::arg_u32(ctx, 1)});
     vexo::return_s32(ctx, static_cast<std::int32_t>(start(rdram, ctx, owner, entry)));
 }
 

@@ -8,6 +8,7 @@
 #include "large_records.hpp"
 #include "link_records.hpp"
 #include "object_access.hpp"
+#include "play_modes.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -22,9 +23,6 @@ using abi::call;
 using vexo::load_u32;
 using vexo::store_u32;
 
-constexpr std::uint32_t multiplayer_mode = 0x801659C0;
-constexpr std::uint32_t single_player_mode = 0x80165B63;  // u8
-constexpr std::uint32_t bigrec_holder = 0x80164770;
 
 constexpr std::uint32_t shown_type_flag = type_record::flag_shown;  // type word +4
 constexpr std::uint32_t entry_in_mode1 = 0x800000;                   // type word +4
@@ -50,10 +48,6 @@ void update_flags(std::uint8_t* rdram, std::uint32_t at, std::uint32_t set, std:
     store_u32(rdram, at, (load_u32(rdram, at) & ~clear) | set);
 }
 
-bool in_play_mode(const std::uint8_t* rdram) {
-    return vexo::load_s32(rdram, world::record + world::play_state) == world::state_play;
-}
-
 std::uint16_t record_parameter(const std::uint8_t* rdram, std::uint32_t r) { return vexo::load_u16(rdram, r + lk::parameter); }
 
 std::uint32_t signed_parameter(const std::uint8_t* rdram, std::uint32_t r) {
@@ -66,7 +60,7 @@ std::int32_t record_value(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t r
 }
 
 std::uint32_t first_large_record(std::uint8_t* rdram, MipsContext* ctx) {
-    return call(rdram, ctx, obj_get_34, {bigrec_holder});
+    return call(rdram, ctx, obj_get_34, {bigrec::holder});
 }
 
 }  // namespace
@@ -94,10 +88,10 @@ GAME_FUNCTION(objlink_h_flags_on) {
 GAME_FUNCTION(objlink_h_entry_obj) {
     const std::uint32_t obj = obj_arg(ctx);
     const std::uint32_t r = object_form_record(ctx);
-    if (!in_play_mode(rdram)) return;
-    bool allowed = load_u32(rdram, multiplayer_mode) != 0;
+    if (!play_mode::in_play(rdram)) return;
+    bool allowed = !play_mode::one_player(rdram);
     if (!allowed) {
-        const std::uint8_t mode = vexo::load_u8(rdram, single_player_mode);
+        const std::uint8_t mode = vexo::load_u8(rdram, play_mode::single_player_kind);
         const std::uint32_t type_flags = load_u32(rdram, object::type_of(rdram, obj) + type_record::flags);
         allowed = (mode == 1 && (type_flags & entry_in_mode1) != 0) ||
                   ((mode == 2 || mode == 3) && (type_flags & entry_in_modes23) != 0);
@@ -107,7 +101,7 @@ GAME_FUNCTION(objlink_h_entry_obj) {
 
 GAME_FUNCTION(objlink_h_entry_rec) {
     const std::uint32_t r = vexo::arg_u32(ctx, 0);
-    if (in_play_mode(rdram)) call(rdram, ctx, current_rec_find_entry2, {0, r});
+    if (play_mode::in_play(rdram)) call(rdram, ctx, current_rec_find_entry2, {0, r});
 }
 
 // a1 any record taking the previous position at +0x48 and heading at +0x60.

@@ -8,6 +8,7 @@
 #include "large_records.hpp"
 #include "link_records.hpp"
 #include "object_access.hpp"
+#include "play_modes.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -23,9 +24,7 @@ using vexo::load_u16;
 using vexo::load_u32;
 using vexo::load_u8;
 
-constexpr std::uint32_t world_record = world::record;
 constexpr std::uint32_t current_area = world::record + world::current_area;
-constexpr std::uint32_t multiplayer_mode = 0x801659C0;
 
 // Event masks of the two lookups: the events they answer and their special bits.
 constexpr std::uint32_t object_events = 0x3BFC1FF;
@@ -59,16 +58,12 @@ void set_flags(std::uint8_t* rdram, std::uint32_t r, std::uint8_t bits) {
     vexo::store_u8(rdram, r + lk::flags, flags_of(rdram, r) | bits);
 }
 
-bool in_play_mode(const std::uint8_t* rdram) {
-    return vexo::load_s32(rdram, world_record + world::play_state) == world::state_play;
-}
-
 bool target_in_current_area(const std::uint8_t* rdram, std::uint32_t r) {
     return load_u16(rdram, r + lk::area) == load_u32(rdram, current_area);
 }
 
 std::uint32_t target_object(const std::uint8_t* rdram, std::uint32_t r) {
-    return load_u32(rdram, world_record + world::object_array) + object::size * load_u16(rdram, r + lk::target);
+    return load_u32(rdram, world::record + world::object_array) + object::size * load_u16(rdram, r + lk::target);
 }
 
 float half_float(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t r, std::uint32_t field) {
@@ -85,7 +80,7 @@ struct Range {
 Range lookup(std::uint8_t* rdram, MipsContext* ctx, MipsFunction find, std::uint32_t what) {
     abi::StackFrame frame(ctx, 8);
     vexo::store_u32(rdram, frame.at(4), 0);
-    call(rdram, ctx, find, {world_record, what, frame.at(0), frame.at(4)});
+    call(rdram, ctx, find, {world::record, what, frame.at(0), frame.at(4)});
     return {load_u32(rdram, frame.at(0)), load_u32(rdram, frame.at(4))};
 }
 
@@ -103,8 +98,8 @@ void match(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t r, std::uint32_t
     set_flags(rdram, r, lk::matched);
     const std::uint8_t group = load_u8(rdram, r + lk::group);
     if (group == 0) call(rdram, ctx, objlink_disable, {r});
-    else if (call(rdram, ctx, link_slot_all_met, {world_record, group}) == 1)
-        call(rdram, ctx, link_slot_disable, {world_record, group});
+    else if (call(rdram, ctx, link_slot_all_met, {world::record, group}) == 1)
+        call(rdram, ctx, link_slot_disable, {world::record, group});
 }
 
 bool fires(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t r, const RunMasks& m, std::uint32_t context) {
@@ -122,18 +117,18 @@ bool fires(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t r, const RunMask
 // A group fires its records when its last member has fired.
 void fire_in_group(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t r, std::uint8_t group) {
     if ((flags_of(rdram, r) & lk::group_fired) != 0) return;
-    call(rdram, ctx, scene_flag2_set_link, {world_record, r, 1});
+    call(rdram, ctx, scene_flag2_set_link, {world::record, r, 1});
     set_flags(rdram, r, lk::group_fired);
-    call(rdram, ctx, scene_counter_dec, {world_record, group});
-    if (call(rdram, ctx, scene_counter_is_zero, {world_record, group}) == 1)
-        call(rdram, ctx, link_slot_fire, {world_record, group});
+    call(rdram, ctx, scene_counter_dec, {world::record, group});
+    if (call(rdram, ctx, scene_counter_is_zero, {world::record, group}) == 1)
+        call(rdram, ctx, link_slot_fire, {world::record, group});
 }
 
 void run(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t first, std::uint32_t count, const RunMasks& m,
          std::uint32_t context) {
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t r = first + lk::size * i;
-        if (!in_play_mode(rdram) && call(rdram, ctx, scene_flag2_test_link, {world_record, r}) == 1) continue;
+        if (!play_mode::in_play(rdram) && call(rdram, ctx, scene_flag2_test_link, {world::record, r}) == 1) continue;
         match(rdram, ctx, r, m.events);
         if (!fires(rdram, ctx, r, m, context)) continue;
         const std::uint8_t group = load_u8(rdram, r + lk::group);
@@ -143,7 +138,7 @@ void run(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t first, std::uint32
 }
 
 std::uint32_t hud_source(const std::uint8_t* rdram) {
-    if (load_u32(rdram, multiplayer_mode) != 0) return hud_group_multiplayer;
+    if (!play_mode::one_player(rdram)) return hud_group_multiplayer;
     const std::uint32_t view = load_u32(rdram, view_record);
     return view != 0 ? view : hud_group_multiplayer;
 }
@@ -167,7 +162,7 @@ void player_target_action(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t r
     const std::uint32_t b = load_u32(rdram, bigrec::list_head);
     call(rdram, ctx, bigrec_create_attached, {b});
     const auto key = static_cast<std::uint32_t>(abi::truncate_to_s32(half_float(rdram, ctx, r, lk::player_key)));
-    call(rdram, ctx, world_find_obj_by_id, {world_record, target_id, target_kind, key, b + bigrec::target_object, 1});
+    call(rdram, ctx, world_find_obj_by_id, {world::record, target_id, target_kind, key, b + bigrec::target_object, 1});
     if (load_u32(rdram, b + bigrec::link_flag) != 0 && load_u32(rdram, b + bigrec::link_flag_seen) == 0) {
         vexo::store_u32(rdram, b + bigrec::link_flag, 0);
         vexo::store_u32(rdram, b + bigrec::link_flag_seen, 1);
@@ -218,8 +213,8 @@ GAME_FUNCTION(objlink_run) {
 GAME_FUNCTION(objlink_attach_entry) {
     const std::uint32_t r = vexo::arg_u32(ctx, 0);
     set_flags(rdram, r, lk::fired);
-    call(rdram, ctx, scene_flag2_set_link, {world_record, r, 1});
-    if (in_play_mode(rdram) && (flags_of(rdram, r) & lk::deferred) != 0) call(rdram, ctx, link_timer_start, {world_record, r});
+    call(rdram, ctx, scene_flag2_set_link, {world::record, r, 1});
+    if (play_mode::in_play(rdram) && (flags_of(rdram, r) & lk::deferred) != 0) call(rdram, ctx, link_timer_start, {world::record, r});
     else call(rdram, ctx, objlink_attach, {r, 1});
 }
 
@@ -229,7 +224,7 @@ GAME_FUNCTION(objlink_attach) {
     const std::uint32_t allow_target = vexo::arg_u32(ctx, 1);
     const std::uint32_t handlers = load_u32(rdram, lk::kind_table + 4 * load_u8(rdram, r + lk::kind));
     if (handlers == 0) return;
-    if (in_play_mode(rdram)) announce(rdram, ctx, r);
+    if (play_mode::in_play(rdram)) announce(rdram, ctx, r);
 
     const std::uint32_t pair = handlers + lk::handler_entry_size * load_u8(rdram, r + lk::entry);
     if (target_in_current_area(rdram, r)) {
@@ -241,8 +236,7 @@ GAME_FUNCTION(objlink_attach) {
         if (routine != 0) abi::call_at(rdram, ctx, routine, {r});
     }
 
-    const bool one_player = load_u32(rdram, multiplayer_mode) == 0;
-    if (one_player && allow_target != 0 && (flags_of(rdram, r) & lk::player_target) != 0)
+    if (play_mode::one_player(rdram) && allow_target != 0 && (flags_of(rdram, r) & lk::player_target) != 0)
         player_target_action(rdram, ctx, r);
 }
 

@@ -7,6 +7,8 @@
 #include "game/functions.hpp"
 #include "large_record_links.hpp"
 #include "object_access.hpp"
+#include "play_modes.hpp"
+#include "world_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -17,8 +19,6 @@ namespace {
 
 namespace tr = type_record;
 
-constexpr std::uint32_t world_record = 0x8013DC70;
-constexpr std::uint32_t multiplayer_mode = 0x801659C0;
 constexpr std::uint32_t entry_flags = 0x1C;            // in the record at object +0x1B0
 constexpr std::uint32_t entry_flag_blocking = 0x10000;
 constexpr std::uint32_t player_category_value = 0xCF8;  // f32 of a player-like record
@@ -46,7 +46,7 @@ float height_word(const std::uint8_t* rdram, std::uint32_t obj) {
 std::int32_t kind_halfword(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj) {
     if (is_actor(rdram, obj)) return vexo::load_u16(rdram, obj + object::type_id);
     return static_cast<std::int32_t>(
-        abi::call(rdram, ctx, scene_type_field, {world_record, vexo::load_u16(rdram, obj + object::kind_id)}));
+        abi::call(rdram, ctx, scene_type_field, {world::record, vexo::load_u16(rdram, obj + object::kind_id)}));
 }
 
 // The kind values whose category depends on the player and the game mode.
@@ -54,7 +54,7 @@ std::int32_t player_dependent_category(std::uint8_t* rdram, std::uint32_t obj) {
     constexpr std::int32_t special = 13;
     constexpr std::int32_t multiplayer = 4;
     if (is_player_actor(rdram, obj) && vexo::load_f32(rdram, obj + player_category_value) > 0.0f) return special;
-    return vexo::load_u32(rdram, multiplayer_mode) == 0 ? special : multiplayer;
+    return play_mode::one_player(rdram) ? special : multiplayer;
 }
 
 std::int32_t category(std::uint8_t* rdram, std::uint32_t obj, std::int32_t c) {

@@ -3,6 +3,7 @@
 
 #include "game/functions.hpp"
 #include "object_access.hpp"
+#include "play_modes.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -12,8 +13,6 @@ namespace game {
 namespace {
 
 namespace tr = type_record;
-
-constexpr std::uint32_t multiplayer_mode = 0x801659C0;
 
 std::uint32_t type_word(const std::uint8_t* rdram, std::uint32_t obj, std::uint32_t field) {
     return vexo::load_u32(rdram, object::type_of(rdram, obj) + field);
@@ -67,7 +66,7 @@ GAME_FUNCTION(obj_kind11_flag1) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     std::uint32_t result = 0;
     if (object::kind_of(rdram, obj) == tr::kind_player_body) {
-        result = vexo::load_u32(rdram, multiplayer_mode) == 0 ? 1 : type_word(rdram, obj, tr::kind_flags) & 0x1;
+        result = play_mode::one_player(rdram) ? 1 : type_word(rdram, obj, tr::kind_flags) & 0x1;
     }
     vexo::return_s32(ctx, static_cast<std::int32_t>(result));
 }
