@@ -3,6 +3,8 @@
 
 #include "../support/abi.hpp"
 #include "../world/link_records.hpp"
+#include "../world/object_records.hpp"
+#include "../world/type_records.hpp"
 #include "../world/world_records.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
@@ -17,8 +19,17 @@ using abi::call;
 using vexo::load_u32;
 
 constexpr std::uint32_t secondary_block = 0x88;
+constexpr std::uint32_t object_set = 0;
+constexpr std::uint32_t pickup_set = 1;
 constexpr std::uint32_t link_set = 2;
 constexpr std::uint32_t counter_block_entry = 1;
+constexpr std::uint32_t counter_keys = 0xB0;  // count at +4, 32-bit keys from +8
+constexpr std::uint32_t pickup_bit = 0x1A6;   // u16 of an object or cell object
+
+// Types whose set-0 bit of the current level is never written.
+constexpr std::int32_t kept_kind_a = 9;
+constexpr std::int32_t kept_kind_b = 10;
+constexpr std::uint32_t kept_type_flag = 0x200;
 
 std::uint32_t chunk(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t block, std::uint32_t index) {
     return call(rdram, ctx, chunk_ptr, {block, index});
@@ -49,6 +60,31 @@ std::uint32_t current_level(const std::uint8_t* rdram, std::uint32_t world) {
 }
 
 std::int32_t link_bit(const std::uint8_t* rdram, std::uint32_t r) { return vexo::load_u8(rdram, r + link_record::persistent_bit); }
+
+bool arg_set(const MipsContext* ctx, unsigned n) { return vexo::arg_u32(ctx, n) != 0; }
+
+void write_level_bit(std::uint8_t* rdram, MipsContext* ctx, bool primary, std::uint32_t set) {
+    const std::uint32_t world = vexo::arg_u32(ctx, 0);
+    const std::uint32_t level = vexo::arg_u32(ctx, 1);
+    const auto bit = static_cast<std::int32_t>(vexo::arg_u32(ctx, 2));
+    const bool value = arg_set(ctx, 3);
+    write_bit(rdram, bitmap(rdram, ctx, world, primary, set, level), bit, value);
+}
+
+void return_level_bit(std::uint8_t* rdram, MipsContext* ctx, bool primary, std::uint32_t set) {
+    const std::uint32_t world = vexo::arg_u32(ctx, 0);
+    const std::uint32_t level = vexo::arg_u32(ctx, 1);
+    const auto bit = static_cast<std::int32_t>(vexo::arg_u32(ctx, 2));
+    vexo::return_s32(ctx, test_bit(rdram, bitmap(rdram, ctx, world, primary, set, level), bit) ? 1 : 0);
+}
+
+// Objects of kinds 9 and 10 with type flag 0x200 keep their bit in the current level.
+bool keeps_object_bit(const std::uint8_t* rdram, std::uint32_t world, std::uint32_t index) {
+    const std::uint32_t obj = load_u32(rdram, world + world::object_array) + object::size * index;
+    const std::uint32_t type = load_u32(rdram, obj + object::type_record);
+    const std::int32_t kind = vexo::load_s32(rdram, type + type_record::kind);
+    return (kind == kept_kind_a || kind == kept_kind_b) && (load_u32(rdram, type + type_record::flags) & kept_type_flag) != 0;
+}
 
 std::uint32_t counter_address(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t world, std::uint32_t slot) {
     const std::uint32_t block = load_u32(rdram, world + world::persistent_block);
@@ -117,6 +153,75 @@ GAME_FUNCTION(scene_counter_dec) {
 GAME_FUNCTION(scene_counter_is_zero) {
     const std::uint32_t at = counter_address(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1));
     vexo::return_s32(ctx, vexo::load_u8(rdram, at) == 0 ? 1 : 0);
+}
+
+// a0 world, a1 level, a2 bit, a3 non-zero to set: the secondary bitmap of that level.
+GAME_FUNCTION(scene_flagb_set) { write_level_bit(rdram, ctx, false, 0); }
+
+__attribute__((patchable_function_entry(16))) GAME_FUNCTION(scene_empty_a) {}
+
+// a0 world, a1 bit, a2 non-zero to set: the secondary bitmap of the current level.
+GAME_FUNCTION(scene_flagb_set_cur) {
+    const std::uint32_t world = vexo::arg_u32(ctx, 0);
+    const auto bit = static_cast<std::int32_t>(vexo::arg_u32(ctx, 1));
+    const bool value = arg_set(ctx, 2);
+    write_bit(rdram, bitmap(rdram, ctx, world, false, 0, current_level(rdram, world)), bit, value);
+}
+
+GAME_FUNCTION(scene_flagb_test_cur) {
+    const std::uint32_t world = vexo::arg_u32(ctx, 0);
+    const auto bit = static_cast<std::int32_t>(vexo::arg_u32(ctx, 1));
+    vexo::return_s32(ctx, test_bit(rdram, bitmap(rdram, ctx, world, false, 0, current_level(rdram, world)), bit) ? 1 : 0);
+}
+
+// a0 world, a1 level, a2 object index, a3 non-zero to set. Nothing is written while the
+// world is in state 2.
+GAME_FUNCTION(scene_flag0_set) {
+    const std::uint32_t world = vexo::arg_u32(ctx, 0);
+    const std::uint32_t level = vexo::arg_u32(ctx, 1);
+    const std::uint32_t index = vexo::arg_u32(ctx, 2);
+    if (vexo::load_s32(rdram, world + world::play_state) == world::state_blocking) return;
+    if (level == current_level(rdram, world) && keeps_object_bit(rdram, world, index)) return;
+    write_level_bit(rdram, ctx, true, object_set);
+}
+
+GAME_FUNCTION(scene_flag1_set) { write_level_bit(rdram, ctx, true, pickup_set); }
+
+// a0 world, a1 object or cell object, a2 non-zero to set: its pick-up bit of the current level.
+GAME_FUNCTION(scene_flag1_set_obj) {
+    const std::uint32_t world = vexo::arg_u32(ctx, 0);
+    const std::int32_t bit = vexo::load_u16(rdram, vexo::arg_u32(ctx, 1) + pickup_bit);
+    const bool value = arg_set(ctx, 2);
+    write_bit(rdram, bitmap(rdram, ctx, world, true, pickup_set, current_level(rdram, world)), bit, value);
+}
+
+GAME_FUNCTION(scene_flag1_test_obj) {
+    const std::uint32_t world = vexo::arg_u32(ctx, 0);
+    const std::int32_t bit = vexo::load_u16(rdram, vexo::arg_u32(ctx, 1) + pickup_bit);
+    const std::uint32_t map = bitmap(rdram, ctx, world, true, pickup_set, current_level(rdram, world));
+    vexo::return_s32(ctx, test_bit(rdram, map, bit) ? 1 : 0);
+}
+
+GAME_FUNCTION(scene_flag2_set) { write_level_bit(rdram, ctx, true, link_set); }
+
+GAME_FUNCTION(scene_flagb_test) { return_level_bit(rdram, ctx, false, 0); }
+GAME_FUNCTION(scene_flag0_test) { return_level_bit(rdram, ctx, true, object_set); }
+GAME_FUNCTION(scene_flag1_test) { return_level_bit(rdram, ctx, true, pickup_set); }
+GAME_FUNCTION(scene_flag2_test) { return_level_bit(rdram, ctx, true, link_set); }
+
+// a0 world, a1 key: v0 the counter of the first slot with that key, -1 when none has it.
+GAME_FUNCTION(scene_counter_by_key) {
+    const std::uint32_t world = vexo::arg_u32(ctx, 0);
+    const std::uint32_t key = vexo::arg_u32(ctx, 1);
+    const std::uint32_t table = load_u32(rdram, world + counter_keys);
+    const auto count = vexo::load_s32(rdram, table + 4);
+    std::int32_t result = -1;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (load_u32(rdram, table + 8 + 4 * static_cast<std::uint32_t>(i)) != key) continue;
+        result = vexo::load_u8(rdram, counter_address(rdram, ctx, world, static_cast<std::uint32_t>(i)));
+        break;
+    }
+    vexo::return_s32(ctx, result);
 }
 
 }  // namespace game

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "large_record_links.hpp"
 #include "object_access.hpp"
@@ -57,8 +58,12 @@ float dead_height(const std::uint8_t* rdram, std::uint32_t obj) {
     return 0.0f;
 }
 
-float height_by_kind(const std::uint8_t* rdram, std::uint32_t obj) {
-    if (object::class_of(rdram, obj) == object::class_actor && object::is_dead(rdram, obj)) return dead_height(rdram, obj);
+// A dead actor's height is what `obj_kind_float_38` says.
+float height_by_kind(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj) {
+    if (object::class_of(rdram, obj) == object::class_actor && object::is_dead(rdram, obj)) {
+        abi::call(rdram, ctx, obj_kind_float_38, {obj});
+        return vexo::fpr_f32(ctx, 0);
+    }
     const std::int32_t kind = object::kind_of(rdram, obj);
     if (!kind_in_table(kind)) return 0.0f;
     switch (kind) {
@@ -147,7 +152,7 @@ float kind_value_following_links(const std::uint8_t* rdram, std::uint32_t obj) {
 
 }  // namespace
 
-GAME_FUNCTION(util_1361) { return_f32(ctx, height_by_kind(rdram, vexo::arg_u32(ctx, 0))); }
+GAME_FUNCTION(util_1361) { return_f32(ctx, height_by_kind(rdram, ctx, vexo::arg_u32(ctx, 0))); }
 
 GAME_FUNCTION(util_float_1362) { return_f32(ctx, radius_by_kind(rdram, vexo::arg_u32(ctx, 0))); }
 

@@ -171,7 +171,8 @@ GAME_FUNCTION(obj_kind1_word_3c) {
 
 GAME_FUNCTION(obj_kind_category) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
-    vexo::return_s32(ctx, category(rdram, obj, kind_halfword(rdram, ctx, obj)));
+    const auto value = static_cast<std::int32_t>(abi::call(rdram, ctx, obj_kind_halfword, {obj}));
+    vexo::return_s32(ctx, category(rdram, obj, value));
 }
 
 }  // namespace game

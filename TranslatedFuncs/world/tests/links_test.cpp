@@ -249,5 +249,45 @@ TEST_F(LinkTest, SecondPlayerSoundIsRaisedInTheRecordForGood) {
     EXPECT_EQ(u16_at(r + lk::parameter), 450u);
 }
 
+TEST_F(LinkTest, LevelBitsChangeOnlyTheirOwnBit) {
+    put_u8(bitmap + 1, 0x01);  // bit 8 already set
+    call(game::scene_flag2_set, {record, 0, 9, 1});
+    EXPECT_EQ(u8_at(bitmap + 1), 0x03u);
+    for (auto [bit, expected] : {std::pair{8u, 1u}, {9u, 1u}, {10u, 0u}}) {
+        call(game::scene_flag2_test, {record, 0, bit});
+        EXPECT_EQ(v0(), expected) << "bit " << bit;
+    }
+    call(game::scene_flag1_set, {record, 0, 8, 0});  // sets 1 and 2 share the fixture's bitmap
+    EXPECT_EQ(u8_at(bitmap + 1), 0x02u);
+}
+
+TEST_F(LinkTest, ObjectBitsAreGuardedInState2AndForKeptTypes) {
+    const std::uint32_t door = object(0, 1, 10);
+    put_u32(array_object(3) + game::object::type_record, type_of(door));
+    put_u32(type_of(door) + game::type_record::flags, 0x200);
+    put_u32(array_object(1) + game::object::type_record, type_of(object(1, 1, 10)));
+    put_u32(record + w::play_state, w::state_blocking);
+    call(game::scene_flag0_set, {record, 0, 1, 1});
+    EXPECT_EQ(u8_at(bitmap), 0u);
+    put_u32(record + w::play_state, w::state_play);
+    call(game::scene_flag0_set, {record, 0, 3, 1});
+    EXPECT_EQ(u8_at(bitmap), 0u);
+    call(game::scene_flag0_set, {record, 0, 1, 1});
+    EXPECT_EQ(u8_at(bitmap), 0x02u);
+}
+
+TEST_F(LinkTest, CounterByKeyTakesTheFirstEqualKey) {
+    constexpr std::uint32_t key_table = 0x80660000;
+    put_u32(record + 0xB0, key_table);
+    put_u32(key_table + 4, 3);
+    for (std::uint32_t i = 0; i < 3; ++i) put_u32(key_table + 8 + 4 * i, i == 0 ? 40 : 50);
+    put_u8(counters + 1, 7);
+    put_u8(counters + 2, 9);
+    call(game::scene_counter_by_key, {record, 50});
+    EXPECT_EQ(s32_v0(), 7);
+    call(game::scene_counter_by_key, {record, 60});
+    EXPECT_EQ(s32_v0(), -1);
+}
+
 }  // namespace
 }  // namespace object_test
