@@ -1,6 +1,10 @@
 // Object hooks, the sound slot and the small records.
 
+#include <bit>
 #include <vector>
+
+#include "../large_records.hpp"
+#include "../sequence_records.hpp"
 
 #include "object_fixture.hpp"
 
@@ -122,6 +126,34 @@ TEST_F(ObjectHookTest, SmallRecordFills) {
     EXPECT_EQ(u32_at(rec), 0u);
     EXPECT_EQ(u32_at(rec + 4), 1u);
     EXPECT_EQ(u8_at(rec + 0x16), 255u);
+}
+
+}  // namespace
+}  // namespace object_test
+
+namespace object_test {
+namespace {
+
+class SmallRoutineTest : public ObjectTest {};
+
+TEST_F(SmallRoutineTest, TimedBlockIsClearedAndScaled) {
+    const std::uint32_t large = large_record(0);
+    const std::uint32_t block = large + game::bigrec::timed_block_cf8;
+    put_f32(0x800FE170, 0.5f);
+    for (std::uint32_t i = 0; i < 16; i += 4) put_u32(block + i, 0xFFFFFFFF);
+    call(game::bigrec_set_block_cf8, {large, std::bit_cast<std::uint32_t>(6.0f), 0x1234});
+    EXPECT_EQ(f32_at(block), 3.0f);
+    EXPECT_EQ(u32_at(block + 4), 0u);
+    EXPECT_EQ(u32_at(block + 8), 0u);
+    EXPECT_EQ(u32_at(block + 12), 0x34000000u);  // the byte at +0xC, the rest cleared
+}
+
+TEST_F(SmallRoutineTest, CaptionClearEmptiesTheCurrentSequencesLines) {
+    constexpr std::uint32_t sequence = 0x80680000;
+    put_u32(game::sequence::current_record, sequence);
+    put_u32(sequence + game::sequence::caption_count, 3);
+    call(game::caption_clear);
+    EXPECT_EQ(u32_at(sequence + game::sequence::caption_count), 0u);
 }
 
 }  // namespace
