@@ -2,6 +2,7 @@
 // index, lookups by controller, list position and group byte, and the walks that stop the
 // rumble or release the rumble requests of every record.
 
+#include "../core/controller_records.hpp"
 #include "../math/game_math.hpp"
 #include "game/functions.hpp"
 #include "large_records.hpp"
@@ -19,8 +20,8 @@ constexpr std::uint32_t nearest_bound = 0x800FE128;        // f32, squared dista
 constexpr std::uint32_t nearest_alive_bound = 0x800FE12C;  // f32, squared distance
 constexpr std::uint32_t block_cf8_factor = 0x800FE130;     // f32
 constexpr std::uint32_t max_indexed_players = 4;
-constexpr std::uint32_t slot_group_byte = 26;              // in the player's slot record
-constexpr std::uint32_t controller_requests = 0x140;       // request header in a controller record
+constexpr std::uint32_t slot_group_byte = 26;         // in the player's slot record
+constexpr std::uint32_t controller_requests = 0x140;  // request header in a controller record
 constexpr std::uint32_t controller_pending = 0xD0;
 
 std::uint32_t first_record(const std::uint8_t* rdram, std::uint32_t holder) {
@@ -66,7 +67,9 @@ std::uint32_t nth_record(const std::uint8_t* rdram, std::uint32_t holder, std::u
     return 0;
 }
 
-void return_address(MipsContext* ctx, std::uint32_t address) { vexo::return_s32(ctx, static_cast<std::int32_t>(address)); }
+void return_address(MipsContext* ctx, std::uint32_t address) {
+    vexo::return_s32(ctx, static_cast<std::int32_t>(address));
+}
 
 }  // namespace
 
@@ -81,7 +84,8 @@ GAME_FUNCTION(bigrec_list_nearest_alive) {
 
 // (a1 - array base) / 5624, as the unsigned multiply-and-shift computes it.
 GAME_FUNCTION(bigrec_array_index) {
-    const std::uint32_t diff = vexo::arg_u32(ctx, 1) - vexo::load_u32(rdram, vexo::arg_u32(ctx, 0) + bigrec::holder_array);
+    const std::uint32_t diff =
+        vexo::arg_u32(ctx, 1) - vexo::load_u32(rdram, vexo::arg_u32(ctx, 0) + bigrec::holder_array);
     return_address(ctx, (diff >> 3) / 703);
 }
 
@@ -105,8 +109,8 @@ GAME_FUNCTION(bigrec_list_rumble_off) { abi::call(rdram, ctx, input_rumble_req_a
 GAME_FUNCTION(bigrec_list_release_requests) {
     for (std::uint32_t r = first_record(rdram, vexo::arg_u32(ctx, 0)); r != 0; r = next_record(rdram, r)) {
         const std::uint32_t controller = vexo::load_u32(rdram, r + bigrec::controller);
-        abi::call(rdram, ctx, req_list_c, {controller + controller_requests});
-        vexo::store_u32(rdram, controller + controller_pending, 0);
+        abi::call(rdram, ctx, req_list_c, {controller + controller::effect_list});
+        vexo::store_u32(rdram, controller + controller::rumble_strength, 0);
     }
 }
 

@@ -2,7 +2,6 @@
 // the first) with its float, bit and sign draws, the save sizes, and the store and restore
 // of a player's large record in a save area.
 
-
 #include "game/functions.hpp"
 #include "large_records.hpp"
 #include "object_records.hpp"
@@ -16,9 +15,9 @@ namespace game {
 namespace {
 
 constexpr std::uint32_t rand_state = 0x801003F0;
-constexpr std::uint32_t rand_scale = 0x800F2FE0;       // f32 for a 15-bit draw
-constexpr std::uint32_t angle_to_degrees = 0x800F3004; // f32
-constexpr std::uint32_t degrees_to_angle = 0x800F3008; // f32
+constexpr std::uint32_t rand_scale = 0x800F2FE0;        // f32 for a 15-bit draw
+constexpr std::uint32_t angle_to_degrees = 0x800F3004;  // f32
+constexpr std::uint32_t degrees_to_angle = 0x800F3008;  // f32
 constexpr std::uint32_t progress_handle = 0x80100404;
 
 constexpr std::int32_t save_size_base = 1757;

@@ -23,7 +23,4 @@ inline constexpr std::uint32_t player_1 = 0x20;   // envelope player, 12 bytes
 inline constexpr std::uint32_t player_2 = 0x2C;
 inline constexpr std::uint32_t handle_slot = 0x38;
 
-// The world's own request header; each controller record keeps one at its +0x140.
-inline constexpr std::uint32_t world_header = 0x80131CB0;
-
 }  // namespace game::rumble

@@ -140,7 +140,8 @@ GAME_FUNCTION(req_list_a) {
     abi::call(rdram, ctx, list_init, {header + rq::free_list, rq::prev_link, rq::next_link});
     abi::call(rdram, ctx, list_init, {header + rq::busy_list, rq::prev_link, rq::next_link});
     for (std::int32_t i = 0; i < count; ++i) {
-        abi::call(rdram, ctx, list_push_back, {header + rq::free_list, first + rq::size * static_cast<std::uint32_t>(i)});
+        abi::call(rdram, ctx, list_push_back,
+                  {header + rq::free_list, first + rq::size * static_cast<std::uint32_t>(i)});
     }
     vexo::store_f32(rdram, header + rq::base_level, 0.0f);
 }

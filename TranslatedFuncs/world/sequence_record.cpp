@@ -15,10 +15,10 @@ namespace {
 
 namespace seq = sequence;
 
-constexpr std::uint32_t no_override_b = 0x800F8D60; // f32, stored at reset
-constexpr std::uint32_t clock_rate = 0x800F8D68;    // f64
-constexpr std::uint32_t min_time = 0x800F8DAC;      // f32
-constexpr std::uint32_t idle_value_a = 0x800F8DB0;  // f32
+constexpr std::uint32_t no_override_b = 0x800F8D60;  // f32, stored at reset
+constexpr std::uint32_t clock_rate = 0x800F8D68;     // f64
+constexpr std::uint32_t min_time = 0x800F8DAC;       // f32
+constexpr std::uint32_t idle_value_a = 0x800F8DB0;   // f32
 constexpr std::uint32_t override_a_floor = 0x800F8DB4;
 constexpr std::uint32_t track_b_marker = 0x800F8DB8;
 constexpr std::uint32_t cleared_override_b = 0x800F8DBC;

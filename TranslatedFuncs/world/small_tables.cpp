@@ -78,15 +78,19 @@ void table20_search(MipsContext* ctx, const std::uint8_t* rdram, std::uint32_t f
 }  // namespace
 
 GAME_FUNCTION(record8_value_ptr) {
-    vexo::return_s32(ctx, static_cast<std::int32_t>(record8_slot(rdram, static_cast<std::int32_t>(vexo::arg_u32(ctx, 0))) + st::record8_value));
+    vexo::return_s32(ctx,
+                     static_cast<std::int32_t>(record8_slot(rdram, static_cast<std::int32_t>(vexo::arg_u32(ctx, 0))) +
+                                               st::record8_value));
 }
 
 GAME_FUNCTION(record8_value) {
-    vexo::return_s32(ctx, static_cast<std::int32_t>(record8_value_of(rdram, static_cast<std::int32_t>(vexo::arg_u32(ctx, 0)))));
+    vexo::return_s32(
+        ctx, static_cast<std::int32_t>(record8_value_of(rdram, static_cast<std::int32_t>(vexo::arg_u32(ctx, 0)))));
 }
 
 GAME_FUNCTION(find_record8) {
-    vexo::return_s32(ctx, static_cast<std::int32_t>(record20_data(rdram, ctx, static_cast<std::int32_t>(vexo::arg_u32(ctx, 0)))));
+    vexo::return_s32(
+        ctx, static_cast<std::int32_t>(record20_data(rdram, ctx, static_cast<std::int32_t>(vexo::arg_u32(ctx, 0)))));
 }
 
 // a0 destination, a1 id: the first three data bytes go to a0 +0 .. +2.

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "../core/controller_records.hpp"
+#include "../math/game_math.hpp"
 #include "game/functions.hpp"
 #include "large_records.hpp"
 #include "object_records.hpp"
@@ -12,6 +14,8 @@
 #include "vexo/memory.hpp"
 
 namespace {
+
+using game::math::bits;
 
 namespace br = game::bigrec;
 
@@ -47,7 +51,6 @@ protected:
         put_f32(record(i) + game::object::position + 4, y);
         put_f32(record(i) + game::object::position + 8, z);
     }
-    static std::int64_t bits(float f) { return static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(f)); }
 
     std::uint32_t nearest(float x, float y, float z) {
         call(game::obj_list_nearest, {holder, bits(x), bits(y), bits(z)});
@@ -176,16 +179,16 @@ TEST_F(LargeRecordListTest, WalksReleaseEveryRecordsRequestsAndSetItsTimedBlock)
     chain({1, 0});
     for (std::uint32_t i = 0; i < 2; ++i) {
         put_u32(record(i) + br::controller, 0x80210000 + 0x400 * i);
-        put_u32(0x80210000 + 0x400 * i + 0xD0, 5);
+        put_f32(0x80210000 + 0x400 * i + game::controller::rumble_strength, 0.5f);
     }
     std::vector<std::uint32_t> released;
-    fake(game::req_list_c, [&](std::uint8_t*, MipsContext* c) {
-        released.push_back(static_cast<std::uint32_t>(c->gpr[vexo::reg::a0]));
-    });
+    fake(game::req_list_c,
+         [&](std::uint8_t*, MipsContext* c) { released.push_back(static_cast<std::uint32_t>(c->gpr[vexo::reg::a0])); });
     call(game::bigrec_list_release_requests, {holder});
-    EXPECT_EQ(released, (std::vector<std::uint32_t>{0x80210400 + 0x140, 0x80210000 + 0x140}));
-    EXPECT_EQ(u32_at(0x80210000 + 0xD0), 0u);
-    EXPECT_EQ(u32_at(0x80210400 + 0xD0), 0u);
+    EXPECT_EQ(released, (std::vector<std::uint32_t>{0x80210400 + game::controller::effect_list,
+                                                   0x80210000 + game::controller::effect_list}));
+    EXPECT_EQ(u32_at(0x80210000 + game::controller::rumble_strength), 0u);
+    EXPECT_EQ(u32_at(0x80210400 + game::controller::rumble_strength), 0u);
 
     struct Set {
         std::uint32_t record;

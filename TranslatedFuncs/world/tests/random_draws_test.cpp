@@ -100,9 +100,8 @@ TEST_F(RandomDrawTest, FourWordCopyNeedsBothAddresses) {
 
 TEST_F(RandomDrawTest, ProgressBlockIsMarkedInUseWhenPresent) {
     std::vector<std::uint32_t> marked;
-    fake(game::mem_block_mark_100, [&](std::uint8_t*, MipsContext* c) {
-        marked.push_back(static_cast<std::uint32_t>(c->gpr[vexo::reg::a0]));
-    });
+    fake(game::mem_block_mark_100,
+         [&](std::uint8_t*, MipsContext* c) { marked.push_back(static_cast<std::uint32_t>(c->gpr[vexo::reg::a0])); });
     call(game::progress_data_get);
     EXPECT_EQ(v0(), 0u);
     EXPECT_TRUE(marked.empty());
@@ -143,7 +142,8 @@ TEST_F(SnapshotTest, StoredFacingAngleKeepsTheSignOfWholeDegrees) {
 
 TEST_F(SnapshotTest, StoreCopiesTheBlockAndPositionAndRestoreBringsThemBack) {
     namespace br = game::bigrec;
-    for (std::uint32_t i = 0; i < br::snapshot_block_size; i += 4) put_u32(record + br::snapshot_block + i, 0xA0000 + i);
+    for (std::uint32_t i = 0; i < br::snapshot_block_size; i += 4)
+        put_u32(record + br::snapshot_block + i, 0xA0000 + i);
     put_f32(record + game::object::position, 1.5f);
     put_f32(record + game::object::position + 4, -2.5f);
     put_f32(record + game::object::position + 8, 8.0f);

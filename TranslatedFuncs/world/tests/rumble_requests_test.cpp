@@ -2,12 +2,13 @@
 // critical sections, and summing their strengths at a listener.
 
 #include <bit>
-#include <map>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "../core/list_records.hpp"
+#include "../math/game_math.hpp"
 #include "game/functions.hpp"
 #include "rumble_records.hpp"
 #include "sequence_records.hpp"
@@ -17,11 +18,13 @@
 
 namespace {
 
+using game::math::bits;
+
 namespace rq = game::rumble;
 namespace il = game::intrusive_list;
 
-constexpr std::uint32_t fall_off = 0x800FAA90;       // f64
-constexpr std::uint32_t zero_factor = 0x800FAA98;    // f32
+constexpr std::uint32_t fall_off = 0x800FAA90;     // f64
+constexpr std::uint32_t zero_factor = 0x800FAA98;  // f32
 constexpr std::uint32_t upper_threshold = 0x800FAAA0;
 constexpr std::uint32_t lower_threshold = 0x800FAAA8;
 constexpr std::uint32_t upper_result = 0x800FAAB0;
@@ -83,7 +86,6 @@ protected:
     std::vector<std::uint32_t> free_nodes() const { return nodes(header + rq::free_list); }
     std::vector<std::uint32_t> busy_nodes() const { return nodes(header + rq::busy_list); }
 
-    static std::int64_t bits(float f) { return static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(f)); }
 
     std::map<std::uint32_t, float> levels;
 };

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/functions.hpp"
 #include "band_tables_page.hpp"
+#include "game/functions.hpp"
 #include "small_table_records.hpp"
 #include "testkit/game_test.hpp"
 #include "vexo/memory.hpp"
@@ -92,9 +92,9 @@ TEST_F(SmallTableTest, ThousandBandsAndCodes) {
         std::int32_t band;
         std::int32_t code;
     };
-    for (const Case c : {Case{0, 1, 1}, Case{1999, 1, 0}, Case{2000, 2, 2}, Case{2999, 2, 0}, Case{3000, 3, 3},
-                         Case{4000, 4, 4}, Case{5000, 5, 5}, Case{5999, 5, 0}, Case{6000, 0, 0}, Case{-1, 0, 0},
-                         Case{-2000, 0, 0}, Case{1000, 1, 0}}) {
+    for (const Case c :
+         {Case{0, 1, 1}, Case{1999, 1, 0}, Case{2000, 2, 2}, Case{2999, 2, 0}, Case{3000, 3, 3}, Case{4000, 4, 4},
+          Case{5000, 5, 5}, Case{5999, 5, 0}, Case{6000, 0, 0}, Case{-1, 0, 0}, Case{-2000, 0, 0}, Case{1000, 1, 0}}) {
         call(game::util_band_by_thousand, {c.value});
         EXPECT_EQ(v0(), word(c.band)) << c.value;
         call(game::util_code_from_thousand, {c.value});
