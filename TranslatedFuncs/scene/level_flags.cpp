@@ -59,7 +59,9 @@ std::uint32_t current_level(const std::uint8_t* rdram, std::uint32_t world) {
     return load_u32(rdram, world + world::current_area);
 }
 
-std::int32_t link_bit(const std::uint8_t* rdram, std::uint32_t r) { return vexo::load_u8(rdram, r + link_record::persistent_bit); }
+std::int32_t link_bit(const std::uint8_t* rdram, std::uint32_t r) {
+    return vexo::load_u8(rdram, r + link_record::persistent_bit);
+}
 
 bool arg_set(const MipsContext* ctx, unsigned n) { return vexo::arg_u32(ctx, n) != 0; }
 
@@ -83,7 +85,8 @@ bool keeps_object_bit(const std::uint8_t* rdram, std::uint32_t world, std::uint3
     const std::uint32_t obj = load_u32(rdram, world + world::object_array) + object::size * index;
     const std::uint32_t type = load_u32(rdram, obj + object::type_record);
     const std::int32_t kind = vexo::load_s32(rdram, type + type_record::kind);
-    return (kind == kept_kind_a || kind == kept_kind_b) && (load_u32(rdram, type + type_record::flags) & kept_type_flag) != 0;
+    return (kind == kept_kind_a || kind == kept_kind_b) &&
+           (load_u32(rdram, type + type_record::flags) & kept_type_flag) != 0;
 }
 
 std::uint32_t counter_address(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t world, std::uint32_t slot) {
@@ -171,7 +174,8 @@ GAME_FUNCTION(scene_flagb_set_cur) {
 GAME_FUNCTION(scene_flagb_test_cur) {
     const std::uint32_t world = vexo::arg_u32(ctx, 0);
     const auto bit = static_cast<std::int32_t>(vexo::arg_u32(ctx, 1));
-    vexo::return_s32(ctx, test_bit(rdram, bitmap(rdram, ctx, world, false, 0, current_level(rdram, world)), bit) ? 1 : 0);
+    vexo::return_s32(ctx,
+                     test_bit(rdram, bitmap(rdram, ctx, world, false, 0, current_level(rdram, world)), bit) ? 1 : 0);
 }
 
 // a0 world, a1 level, a2 object index, a3 non-zero to set. Nothing is written while the

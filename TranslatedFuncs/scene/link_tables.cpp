@@ -26,7 +26,7 @@ using vexo::store_u32;
 
 // Timer node: list links, then the record and its remaining time.
 constexpr std::uint32_t timer_record = 0x08;
-constexpr std::uint32_t timer_time = 0x0C;  // f32
+constexpr std::uint32_t timer_time = 0x0C;         // f32
 constexpr std::uint32_t delay_scale = 0x800FAF88;  // f64
 
 struct Table {

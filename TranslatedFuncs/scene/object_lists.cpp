@@ -50,10 +50,12 @@ void append(std::uint8_t* rdram, std::uint32_t world, const FrameList& l, std::u
     vexo::store_u32(rdram, world + l.count, static_cast<std::uint32_t>(n + 1));
 }
 
-bool matches(const std::uint8_t* rdram, std::uint32_t obj, std::uint32_t id, std::uint32_t kind, std::uint32_t type_id) {
+bool matches(const std::uint8_t* rdram, std::uint32_t obj, std::uint32_t id, std::uint32_t kind,
+             std::uint32_t type_id) {
     if (id != any && vexo::load_u16(rdram, obj + object::type_id) != id) return false;
     if (kind != any && static_cast<std::uint32_t>(object::kind_of(rdram, obj)) != kind) return false;
-    const auto own_type_id = static_cast<std::uint32_t>(vexo::load_s16(rdram, object::type_of(rdram, obj) + type_id_field));
+    const auto own_type_id =
+        static_cast<std::uint32_t>(vexo::load_s16(rdram, object::type_of(rdram, obj) + type_id_field));
     return type_id == any || own_type_id == type_id;
 }
 
@@ -64,7 +66,8 @@ GAME_FUNCTION(world_lists_add) {
     const std::uint32_t world = vexo::arg_u32(ctx, 0);
     const std::uint32_t obj = vexo::arg_u32(ctx, 1);
     call(rdram, ctx, obj_clear_b4, {obj});
-    if (call(rdram, ctx, obj_kind_predicate, {obj}) != 0 && has_room(rdram, world, draw_list)) append(rdram, world, draw_list, obj);
+    if (call(rdram, ctx, obj_kind_predicate, {obj}) != 0 && has_room(rdram, world, draw_list))
+        append(rdram, world, draw_list, obj);
     if (call(rdram, ctx, obj_flag2000_check, {obj}) != 0 && has_room(rdram, world, secondary_list))
         append(rdram, world, secondary_list, obj);
     if (has_room(rdram, world, visible_list)) append(rdram, world, visible_list, obj);
@@ -75,7 +78,8 @@ GAME_FUNCTION(world_lists_add) {
         vexo::store_u8(rdram, obj + kind1_position, static_cast<std::uint8_t>(count_of(rdram, world, kind1_list)));
         append(rdram, world, kind1_list, obj);
     }
-    if (has_room(rdram, world, flag2_list) && (object::flags_of(rdram, obj) & 0x2) != 0) append(rdram, world, flag2_list, obj);
+    if (has_room(rdram, world, flag2_list) && (object::flags_of(rdram, obj) & 0x2) != 0)
+        append(rdram, world, flag2_list, obj);
     if (has_room(rdram, world, kind5_list) && kind == 5) append(rdram, world, kind5_list, obj);
     if (has_room(rdram, world, id1615_list) && id == 1615) append(rdram, world, id1615_list, obj);
     if (has_room(rdram, world, id1613_list) && id == 1613) append(rdram, world, id1613_list, obj);
@@ -93,7 +97,8 @@ GAME_FUNCTION(world_find_obj_by_id) {
     const std::uint32_t array = load_u32(rdram, world + world::object_array);
     const std::int32_t count = vexo::load_s32(rdram, world + world::object_count);
     std::int32_t stored = 0;
-    for (std::int32_t i = vexo::load_s32(rdram, world + world::first_search_index); i < count && stored < maximum; ++i) {
+    for (std::int32_t i = vexo::load_s32(rdram, world + world::first_search_index); i < count && stored < maximum;
+         ++i) {
         const std::uint32_t obj = array + object::size * static_cast<std::uint32_t>(i);
         if (!matches(rdram, obj, id, kind, type_id)) continue;
         vexo::store_u32(rdram, out + 4 * static_cast<std::uint32_t>(stored), obj);

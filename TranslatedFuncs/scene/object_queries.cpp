@@ -103,7 +103,8 @@ void collect(std::uint8_t* rdram, std::uint32_t world, const SetUpList& list, Ke
     store_u32(rdram, world + list.count, stored);
 }
 
-std::uint32_t find_by_type_id(const std::uint8_t* rdram, std::uint32_t world, const SetUpList& list, std::uint32_t type_id) {
+std::uint32_t find_by_type_id(const std::uint8_t* rdram, std::uint32_t world, const SetUpList& list,
+                              std::uint32_t type_id) {
     for (std::int32_t i = 0; i < load_s32(rdram, world + list.count); ++i) {
         const std::uint32_t obj = list_member(rdram, world, list.slots, i);
         const auto own = static_cast<std::uint32_t>(vexo::load_s16(rdram, object::type_of(rdram, obj) + type_id_field));
@@ -112,9 +113,13 @@ std::uint32_t find_by_type_id(const std::uint8_t* rdram, std::uint32_t world, co
     return 0;
 }
 
-std::uint16_t id_of(const std::uint8_t* rdram, std::uint32_t obj) { return vexo::load_u16(rdram, obj + object::type_id); }
+std::uint16_t id_of(const std::uint8_t* rdram, std::uint32_t obj) {
+    return vexo::load_u16(rdram, obj + object::type_id);
+}
 
-void return_address(MipsContext* ctx, std::uint32_t address) { vexo::return_s32(ctx, static_cast<std::int32_t>(address)); }
+void return_address(MipsContext* ctx, std::uint32_t address) {
+    vexo::return_s32(ctx, static_cast<std::int32_t>(address));
+}
 
 void write_kind3_bits(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t world, std::uint32_t set) {
     for (std::int32_t i = 0; i < array_count(rdram, world); ++i) {
@@ -171,9 +176,11 @@ GAME_FUNCTION(world_nearest_1613) {
     Nearest nearest(rdram, reference, id1613_limit);
     for (std::int32_t i = 0; i < load_s32(rdram, world + world::type1613_count); ++i) {
         const std::uint32_t obj = list_member(rdram, world, world::type1613_list, i);
-        bool candidate = object::kind_of(rdram, obj) == 5 && call(rdram, ctx, actor_get_word160, {obj, obj + object::brain}) == 0;
+        bool candidate =
+            object::kind_of(rdram, obj) == 5 && call(rdram, ctx, actor_get_word160, {obj, obj + object::brain}) == 0;
         if (!candidate && id_of(rdram, obj) == 1613)
-            candidate = static_cast<std::int32_t>(call(rdram, ctx, actor_helper_a, {reference, reference + object::brain})) != busy_state;
+            candidate = static_cast<std::int32_t>(
+                            call(rdram, ctx, actor_helper_a, {reference, reference + object::brain})) != busy_state;
         if (candidate) nearest.offer(obj);
     }
     return_address(ctx, nearest.result());
@@ -192,7 +199,8 @@ GAME_FUNCTION(world_leader_handover) {
     if (successor != 0) store_u32(rdram, successor + object::linked_object, 0);
     for (std::int32_t i = 0; i < count; ++i) {
         const std::uint32_t obj = list_member(rdram, world, world::active_list, i);
-        if (load_u32(rdram, obj + object::linked_object) == leader) store_u32(rdram, obj + object::linked_object, successor);
+        if (load_u32(rdram, obj + object::linked_object) == leader)
+            store_u32(rdram, obj + object::linked_object, successor);
     }
     return_address(ctx, successor);
 }
@@ -231,7 +239,8 @@ GAME_FUNCTION(obj_list_falloff_max) {
     const std::uint32_t point = vexo::arg_u32(ctx, 2);
     for (std::int32_t i = 0; i < load_s32(rdram, world + world::kind1_count); ++i) {
         const std::uint32_t obj = list_member(rdram, world, world::kind1_list, i);
-        if ((load_u32(rdram, object::type_of(rdram, obj) + type_record::flags) & falloff_exempt_type_flag) != 0) continue;
+        if ((load_u32(rdram, object::type_of(rdram, obj) + type_record::flags) & falloff_exempt_type_flag) != 0)
+            continue;
         call(rdram, ctx, obj_falloff_max, {obj, obj + object::brain, point, level});
     }
 }
@@ -267,11 +276,13 @@ GAME_FUNCTION(world_nearest_kind14) {
 }
 
 GAME_FUNCTION(world_collect_kind13) {
-    collect(rdram, vexo::arg_u32(ctx, 0), kind13_list, [&](std::uint32_t obj) { return object::kind_of(rdram, obj) == 13; });
+    collect(rdram, vexo::arg_u32(ctx, 0), kind13_list,
+            [&](std::uint32_t obj) { return object::kind_of(rdram, obj) == 13; });
 }
 
 GAME_FUNCTION(world_collect_kind14) {
-    collect(rdram, vexo::arg_u32(ctx, 0), kind14_list, [&](std::uint32_t obj) { return object::kind_of(rdram, obj) == 14; });
+    collect(rdram, vexo::arg_u32(ctx, 0), kind14_list,
+            [&](std::uint32_t obj) { return object::kind_of(rdram, obj) == 14; });
 }
 
 GAME_FUNCTION(world_collect_1643) {
@@ -290,7 +301,8 @@ GAME_FUNCTION(world_find_3031_3034) {
     for (std::int32_t i = 0; i < array_count(rdram, world); ++i) {
         const std::uint32_t obj = array_object(rdram, world, i);
         if (object::kind_of(rdram, obj) != 3) continue;
-        const auto index = static_cast<std::uint32_t>(vexo::load_s16(rdram, object::type_of(rdram, obj) + type_index_field));
+        const auto index =
+            static_cast<std::uint32_t>(vexo::load_s16(rdram, object::type_of(rdram, obj) + type_index_field));
         const std::uint32_t id = call(rdram, ctx, scene_type_field, {world, index});
         if (id == 3031) store_u32(rdram, slot_3031, obj);
         if (id == 3034) store_u32(rdram, slot_3034, obj);

@@ -53,23 +53,23 @@ void deliver_to_array(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t left_
 void deliver_to_active_list(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t left_out, const EventWords& w) {
     const std::int32_t count = load_s32(rdram, world::record + world::active_count);
     for (std::int32_t i = 0; i < count; ++i) {
-        const std::uint32_t obj = load_u32(rdram, world::record + world::active_list + 4 * static_cast<std::uint32_t>(i));
+        const std::uint32_t obj =
+            load_u32(rdram, world::record + world::active_list + 4 * static_cast<std::uint32_t>(i));
         if (obj != left_out) deliver(rdram, ctx, obj, w);
     }
 }
 
 // A large record is left out when the object left out is the record or its own object.
 void deliver_to_large_records(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t left_out, const EventWords& w) {
-    for (std::uint32_t r = load_u32(rdram, bigrec::list_head); r != 0;
-         r = load_u32(rdram, r + bigrec::next_record)) {
+    for (std::uint32_t r = load_u32(rdram, bigrec::list_head); r != 0; r = load_u32(rdram, r + bigrec::next_record)) {
         if (r != left_out && r + bigrec::own_object != left_out) deliver(rdram, ctx, r, w);
     }
 }
 
 void return_handler_result(std::uint8_t* rdram, MipsContext* ctx) {
     auto stack = [&](unsigned n) { return vexo::stack_arg_u32(rdram, ctx, n); };
-    const EventWords w{vexo::arg_u32(ctx, 1), vexo::arg_u32(ctx, 2),
-                       {vexo::arg_u32(ctx, 3), stack(0), stack(1), stack(2), stack(3)}};
+    const EventWords w{
+        vexo::arg_u32(ctx, 1), vexo::arg_u32(ctx, 2), {vexo::arg_u32(ctx, 3), stack(0), stack(1), stack(2), stack(3)}};
     vexo::return_s32(ctx, static_cast<std::int32_t>(deliver(rdram, ctx, vexo::arg_u32(ctx, 0), w)));
 }
 
@@ -80,7 +80,8 @@ void return_handler_result(std::uint8_t* rdram, MipsContext* ctx) {
 GAME_FUNCTION(evt_dispatch) {
     auto stack = [&](unsigned n) { return vexo::stack_arg_u32(rdram, ctx, n); };
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
-    const EventWords w{vexo::arg_u32(ctx, 1), vexo::arg_u32(ctx, 2), {stack(0), stack(1), stack(2), stack(3), stack(4)}};
+    const EventWords w{
+        vexo::arg_u32(ctx, 1), vexo::arg_u32(ctx, 2), {stack(0), stack(1), stack(2), stack(3), stack(4)}};
     const std::uint32_t flags = load_u32(rdram, et::entry(w.event) + et::flags);
 
     if (load_s32(rdram, world::record + world::play_state) != world::state_play && (flags & et::any_state) == 0) return;
@@ -88,8 +89,10 @@ GAME_FUNCTION(evt_dispatch) {
         deliver(rdram, ctx, obj, w);
         return;
     }
-    if ((flags & et::to_array) != 0) deliver_to_array(rdram, ctx, obj, w);
-    else if ((flags & et::skip_list) == 0) deliver_to_active_list(rdram, ctx, obj, w);
+    if ((flags & et::to_array) != 0)
+        deliver_to_array(rdram, ctx, obj, w);
+    else if ((flags & et::skip_list) == 0)
+        deliver_to_active_list(rdram, ctx, obj, w);
     deliver_to_large_records(rdram, ctx, obj, w);
 }
 

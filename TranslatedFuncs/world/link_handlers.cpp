@@ -23,9 +23,8 @@ using abi::call;
 using vexo::load_u32;
 using vexo::store_u32;
 
-
 constexpr std::uint32_t shown_type_flag = type_record::flag_shown;  // type word +4
-constexpr std::uint32_t entry_in_mode1 = 0x800000;                   // type word +4
+constexpr std::uint32_t entry_in_mode1 = 0x800000;                  // type word +4
 constexpr std::uint32_t entry_in_modes23 = 0x1000000;
 constexpr std::uint32_t removed_flags = 0x12100;
 constexpr std::uint32_t brain_removed = 0x20;
@@ -48,7 +47,9 @@ void update_flags(std::uint8_t* rdram, std::uint32_t at, std::uint32_t set, std:
     store_u32(rdram, at, (load_u32(rdram, at) & ~clear) | set);
 }
 
-std::uint16_t record_parameter(const std::uint8_t* rdram, std::uint32_t r) { return vexo::load_u16(rdram, r + lk::parameter); }
+std::uint16_t record_parameter(const std::uint8_t* rdram, std::uint32_t r) {
+    return vexo::load_u16(rdram, r + lk::parameter);
+}
 
 std::uint32_t signed_parameter(const std::uint8_t* rdram, std::uint32_t r) {
     return static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s16(rdram, r + lk::parameter)));
@@ -75,7 +76,8 @@ GAME_FUNCTION(objlink_h_flags_on) {
     const std::uint32_t obj = obj_arg(ctx);
     const std::uint32_t brain = brain_arg(ctx);
     if (object::kind_of(rdram, obj) == kind_door) {
-        vexo::store_u16(rdram, obj + object::brain_bits_1a4, vexo::load_u16(rdram, obj + object::brain_bits_1a4) | kind8_shown);
+        vexo::store_u16(rdram, obj + object::brain_bits_1a4,
+                        vexo::load_u16(rdram, obj + object::brain_bits_1a4) | kind8_shown);
     } else {
         call(rdram, ctx, obj_anim_update, {obj, brain});
         update_flags(rdram, obj + object::flags, object::flag_shown_active, 0);
@@ -129,7 +131,8 @@ GAME_FUNCTION(objlink_h_sound_obj) {
         if (vexo::load_u8(rdram, large + bigrec::player_id) == second_player)
             vexo::store_u16(rdram, r + lk::parameter, static_cast<std::uint16_t>(id + player_sound_offset));
     }
-    call(rdram, ctx, snd_req_stream_start, {record_parameter(rdram, r), std::bit_cast<std::uint32_t>(1.0f), 0xFFFFFFFFu});
+    call(rdram, ctx, snd_req_stream_start,
+         {record_parameter(rdram, r), std::bit_cast<std::uint32_t>(1.0f), 0xFFFFFFFFu});
 }
 
 GAME_FUNCTION(objlink_h_remove) {
@@ -142,21 +145,33 @@ GAME_FUNCTION(objlink_h_remove) {
     if ((object::flags_of(rdram, obj) & object::flag_pooled) != 0) call(rdram, ctx, obj_free, {obj});
 }
 
-GAME_FUNCTION(objlink_h_sfx_obj) { call(rdram, ctx, snd_req_server_a_ex, {signed_parameter(rdram, object_form_record(ctx))}); }
+GAME_FUNCTION(objlink_h_sfx_obj) {
+    call(rdram, ctx, snd_req_server_a_ex, {signed_parameter(rdram, object_form_record(ctx))});
+}
 
-GAME_FUNCTION(objlink_h_sound_rec) { call(rdram, ctx, snd_req_music_set, {record_parameter(rdram, vexo::arg_u32(ctx, 0))}); }
+GAME_FUNCTION(objlink_h_sound_rec) {
+    call(rdram, ctx, snd_req_music_set, {record_parameter(rdram, vexo::arg_u32(ctx, 0))});
+}
 
-GAME_FUNCTION(objlink_h_sfx_rec) { call(rdram, ctx, snd_req_server_a_ex, {signed_parameter(rdram, vexo::arg_u32(ctx, 0))}); }
+GAME_FUNCTION(objlink_h_sfx_rec) {
+    call(rdram, ctx, snd_req_server_a_ex, {signed_parameter(rdram, vexo::arg_u32(ctx, 0))});
+}
 
 GAME_FUNCTION(objlink_h_sndmode_obj) {
     call(rdram, ctx, snd_req_set_ambient, {record_parameter(rdram, object_form_record(ctx))});
 }
 
-GAME_FUNCTION(objlink_h_sndmode_rec) { call(rdram, ctx, snd_req_set_ambient, {record_parameter(rdram, vexo::arg_u32(ctx, 0))}); }
+GAME_FUNCTION(objlink_h_sndmode_rec) {
+    call(rdram, ctx, snd_req_set_ambient, {record_parameter(rdram, vexo::arg_u32(ctx, 0))});
+}
 
-GAME_FUNCTION(objlink_h_clear_10000) { update_flags(rdram, obj_arg(ctx) + object::flags, 0, object::flag_rides_platforms); }
+GAME_FUNCTION(objlink_h_clear_10000) {
+    update_flags(rdram, obj_arg(ctx) + object::flags, 0, object::flag_rides_platforms);
+}
 
-GAME_FUNCTION(objlink_h_set_10000) { update_flags(rdram, obj_arg(ctx) + object::flags, object::flag_rides_platforms, 0); }
+GAME_FUNCTION(objlink_h_set_10000) {
+    update_flags(rdram, obj_arg(ctx) + object::flags, object::flag_rides_platforms, 0);
+}
 
 GAME_FUNCTION(objlink_h_bigrec_value) {
     const std::uint32_t r = object_form_record(ctx);

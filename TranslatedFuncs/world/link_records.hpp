@@ -35,8 +35,8 @@ inline constexpr std::uint8_t group_fired = 0x80;
 inline constexpr std::uint32_t special_event = 0x400000;
 
 // Game data tables.
-inline constexpr std::uint32_t kind_table = 0x80104D50;  // per kind: its handler table, or 0
-inline constexpr std::uint32_t handler_entry_size = 8;   // object-form routine, record-form routine
+inline constexpr std::uint32_t kind_table = 0x80104D50;       // per kind: its handler table, or 0
+inline constexpr std::uint32_t handler_entry_size = 8;        // object-form routine, record-form routine
 inline constexpr std::uint32_t hud_sound_table = 0x80102138;  // 8 bytes: text table, sound id
 
 }  // namespace game::link_record

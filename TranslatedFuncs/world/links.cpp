@@ -97,7 +97,8 @@ void match(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t r, std::uint32_t
     if ((flags_of(rdram, r) & lk::spent) != 0 || events == 0 || (events & mask) == 0) return;
     set_flags(rdram, r, lk::matched);
     const std::uint8_t group = load_u8(rdram, r + lk::group);
-    if (group == 0) call(rdram, ctx, objlink_disable, {r});
+    if (group == 0)
+        call(rdram, ctx, objlink_disable, {r});
     else if (call(rdram, ctx, link_slot_all_met, {world::record, group}) == 1)
         call(rdram, ctx, link_slot_disable, {world::record, group});
 }
@@ -132,8 +133,10 @@ void run(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t first, std::uint32
         match(rdram, ctx, r, m.events);
         if (!fires(rdram, ctx, r, m, context)) continue;
         const std::uint8_t group = load_u8(rdram, r + lk::group);
-        if (group != 0) fire_in_group(rdram, ctx, r, group);
-        else call(rdram, ctx, objlink_attach_entry, {r});
+        if (group != 0)
+            fire_in_group(rdram, ctx, r, group);
+        else
+            call(rdram, ctx, objlink_attach_entry, {r});
     }
 }
 
@@ -152,7 +155,8 @@ void announce(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t r) {
         call(rdram, ctx, hud_msg_post_keyed,
              {hud_record, hud_source(rdram), text, load_u32(rdram, hud_word), load_u32(rdram, hud_time)});
         const std::uint32_t sound = load_u32(rdram, entry + 4);
-        if (sound != 0) call(rdram, ctx, snd_req_stream_start, {sound, std::bit_cast<std::uint32_t>(1.0f), 0xFFFFFFFFu});
+        if (sound != 0)
+            call(rdram, ctx, snd_req_stream_start, {sound, std::bit_cast<std::uint32_t>(1.0f), 0xFFFFFFFFu});
     }
     const std::uint16_t entry_id = load_u16(rdram, r + lk::entry_id);
     if (entry_id >= first_selectable_entry) call(rdram, ctx, current_rec_select_entry, {entry_id});
@@ -198,7 +202,8 @@ GAME_FUNCTION(objlink_spawn_b) {
     if (key == 0) return;
     const Range range = lookup(rdram, ctx, link_range_by_id, key);
     if (range.count == 0) return;
-    call(rdram, ctx, objlink_run, {range.first, range.count, 0, mask & key_events, mask & key_special, key_special, context});
+    call(rdram, ctx, objlink_run,
+         {range.first, range.count, 0, mask & key_events, mask & key_special, key_special, context});
 }
 
 // a0 first record, a1 count, a2 required mask, a3 event mask, sp+0x10 special bits present,
@@ -214,8 +219,10 @@ GAME_FUNCTION(objlink_attach_entry) {
     const std::uint32_t r = vexo::arg_u32(ctx, 0);
     set_flags(rdram, r, lk::fired);
     call(rdram, ctx, scene_flag2_set_link, {world::record, r, 1});
-    if (play_mode::in_play(rdram) && (flags_of(rdram, r) & lk::deferred) != 0) call(rdram, ctx, link_timer_start, {world::record, r});
-    else call(rdram, ctx, objlink_attach, {r, 1});
+    if (play_mode::in_play(rdram) && (flags_of(rdram, r) & lk::deferred) != 0)
+        call(rdram, ctx, link_timer_start, {world::record, r});
+    else
+        call(rdram, ctx, objlink_attach, {r, 1});
 }
 
 // a0 record, a1 non-zero to allow the player-target action.

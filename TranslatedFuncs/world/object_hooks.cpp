@@ -16,9 +16,9 @@ using abi::call;
 using vexo::load_u32;
 using vexo::store_u32;
 
-constexpr std::uint32_t event_hit = 0x800000;   // the link event a hook run answers
-constexpr std::uint32_t hook_routine = 0x148;   // in the brain
-constexpr std::uint32_t sound_slot = 0x10C;     // in the brain: a sound-list handle, 0 empty
+constexpr std::uint32_t event_hit = 0x800000;  // the link event a hook run answers
+constexpr std::uint32_t hook_routine = 0x148;  // in the brain
+constexpr std::uint32_t sound_slot = 0x10C;    // in the brain: a sound-list handle, 0 empty
 constexpr std::uint32_t handle_sound_id = 0x0C;
 constexpr std::uint32_t unfollowed_sound = 2100;
 
@@ -107,7 +107,8 @@ GAME_FUNCTION(seq16_next) {
     const std::uint32_t cursor = load_u32(rdram, seq + seq_cursor);
     const std::int16_t value = vexo::load_s16(rdram, cursor);
     const std::uint32_t next = cursor + 2;
-    store_u32(rdram, seq + seq_cursor, vexo::load_s16(rdram, next) == seq_end ? load_u32(rdram, seq + seq_start) : next);
+    store_u32(rdram, seq + seq_cursor,
+              vexo::load_s16(rdram, next) == seq_end ? load_u32(rdram, seq + seq_start) : next);
     vexo::return_s32(ctx, value);
 }
 

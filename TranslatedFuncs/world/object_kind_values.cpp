@@ -24,9 +24,9 @@ constexpr std::uint32_t type_value_1c = 0x1C;
 constexpr std::uint32_t type_value_20 = 0x20;
 constexpr std::uint32_t type_value_24 = 0x24;
 constexpr std::uint32_t type_value_40 = 0x40;
-constexpr std::uint32_t kind11_radius = tr::kind11_values;        // +0xF0
-constexpr std::uint32_t kind11_value = tr::kind11_values + 4;     // +0xF4
-constexpr std::uint32_t kind11_height = tr::kind11_values + 8;    // +0xF8
+constexpr std::uint32_t kind11_radius = tr::kind11_values;            // +0xF0
+constexpr std::uint32_t kind11_value = tr::kind11_values + 4;         // +0xF4
+constexpr std::uint32_t kind11_height = tr::kind11_values + 8;        // +0xF8
 constexpr std::uint32_t kind11_dead_height = tr::kind11_values + 12;  // +0xFC
 
 // Cartridge constants.
@@ -67,25 +67,30 @@ float height_by_kind(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj) {
     const std::int32_t kind = object::kind_of(rdram, obj);
     if (!kind_in_table(kind)) return 0.0f;
     switch (kind) {
-    case 0:
-        return object::class_of(rdram, obj) == object::class_element ? load_f32(rdram, element_height)
-                                                                        : type_f32(rdram, obj, type_value_20);
-    case 1:
-    case 4: return type_f32(rdram, obj, tr::body_height);
-    case 2:
-    case 3:
-    case 9: return 0.0f;
-    case 6: return load_f32(rdram, kind6_height);
-    case 7: return type_f32(rdram, obj, type_value_24);
-    case 8:
-        return (vexo::load_u32(rdram, object::type_of(rdram, obj) + tr::kind_flags) & 1) != 0
-                   ? load_f32(rdram, kind8_height)
-                   : type_f32(rdram, obj, type_value_20);
-    case 11: {
-        const std::uint32_t large = large_record::of_player_object(rdram, obj);
-        return large != 0 ? load_f32(rdram, large + bigrec::linked_size) : type_f32(rdram, obj, kind11_height);
-    }
-    default: return type_f32(rdram, obj, type_value_20);
+        case 0:
+            return object::class_of(rdram, obj) == object::class_element ? load_f32(rdram, element_height)
+                                                                         : type_f32(rdram, obj, type_value_20);
+        case 1:
+        case 4:
+            return type_f32(rdram, obj, tr::body_height);
+        case 2:
+        case 3:
+        case 9:
+            return 0.0f;
+        case 6:
+            return load_f32(rdram, kind6_height);
+        case 7:
+            return type_f32(rdram, obj, type_value_24);
+        case 8:
+            return (vexo::load_u32(rdram, object::type_of(rdram, obj) + tr::kind_flags) & 1) != 0
+                       ? load_f32(rdram, kind8_height)
+                       : type_f32(rdram, obj, type_value_20);
+        case 11: {
+            const std::uint32_t large = large_record::of_player_object(rdram, obj);
+            return large != 0 ? load_f32(rdram, large + bigrec::linked_size) : type_f32(rdram, obj, kind11_height);
+        }
+        default:
+            return type_f32(rdram, obj, type_value_20);
     }
 }
 
@@ -93,41 +98,49 @@ float radius_by_kind(const std::uint8_t* rdram, std::uint32_t obj) {
     const std::int32_t kind = object::kind_of(rdram, obj);
     if (!kind_in_table(kind)) return 0.0f;
     switch (kind) {
-    case 0:
-        return object::class_of(rdram, obj) == object::class_element ? 0.0f : type_f32(rdram, obj, type_value_1c);
-    case 1:
-    case 4: return type_f32(rdram, obj, tr::kind_radius);
-    case 2: {
-        const std::uint32_t type = object::type_of(rdram, obj);
-        if (vexo::load_u16(rdram, type + type_selector) != 2) return load_f32(rdram, type + type_value_20);
-        const float widest = std::max({load_f32(rdram, type + type_value_24), load_f32(rdram, type + type_value_20),
-                                       load_f32(rdram, type + tr::kind_radius)});
-        return static_cast<float>(static_cast<double>(widest) * vexo::load_f64(rdram, wide_radius_scale));
-    }
-    case 3:
-    case 6:
-    case 9: return 0.0f;
-    case 7: return type_f32(rdram, obj, type_value_20);
-    case 11:
-        return large_record::linked_object_of_player(rdram, obj) != 0 ? load_f32(rdram, linked_player_radius)
-                                                                     : type_f32(rdram, obj, kind11_radius);
-    default: return type_f32(rdram, obj, type_value_1c);
+        case 0:
+            return object::class_of(rdram, obj) == object::class_element ? 0.0f : type_f32(rdram, obj, type_value_1c);
+        case 1:
+        case 4:
+            return type_f32(rdram, obj, tr::kind_radius);
+        case 2: {
+            const std::uint32_t type = object::type_of(rdram, obj);
+            if (vexo::load_u16(rdram, type + type_selector) != 2) return load_f32(rdram, type + type_value_20);
+            const float widest = std::max({load_f32(rdram, type + type_value_24), load_f32(rdram, type + type_value_20),
+                                           load_f32(rdram, type + tr::kind_radius)});
+            return static_cast<float>(static_cast<double>(widest) * vexo::load_f64(rdram, wide_radius_scale));
+        }
+        case 3:
+        case 6:
+        case 9:
+            return 0.0f;
+        case 7:
+            return type_f32(rdram, obj, type_value_20);
+        case 11:
+            return large_record::linked_object_of_player(rdram, obj) != 0 ? load_f32(rdram, linked_player_radius)
+                                                                          : type_f32(rdram, obj, kind11_radius);
+        default:
+            return type_f32(rdram, obj, type_value_1c);
     }
 }
 
 float kind_float(const std::uint8_t* rdram, std::uint32_t obj) {
     const std::uint32_t type = object::type_of(rdram, obj);
     switch (object::kind_of(rdram, obj)) {
-    case 1: return load_f32(rdram, type + tr::value_b);
-    case 2:
-        return vexo::load_u16(rdram, type + type_selector) != 0 ? load_f32(rdram, type + type_value_20)
-                                                                 : load_f32(rdram, kind2_default);
-    case 5: return load_f32(rdram, type + type_value_1c);
-    case 8:
-        return (vexo::load_u32(rdram, type + tr::kind_flags) & 1) != 0 ? load_f32(rdram, kind8_default)
-                                                                        : load_f32(rdram, type + type_value_1c);
-    case 11: return load_f32(rdram, type + kind11_radius);
-    default: return load_f32(rdram, other_kind_default);
+        case 1:
+            return load_f32(rdram, type + tr::value_b);
+        case 2:
+            return vexo::load_u16(rdram, type + type_selector) != 0 ? load_f32(rdram, type + type_value_20)
+                                                                    : load_f32(rdram, kind2_default);
+        case 5:
+            return load_f32(rdram, type + type_value_1c);
+        case 8:
+            return (vexo::load_u32(rdram, type + tr::kind_flags) & 1) != 0 ? load_f32(rdram, kind8_default)
+                                                                           : load_f32(rdram, type + type_value_1c);
+        case 11:
+            return load_f32(rdram, type + kind11_radius);
+        default:
+            return load_f32(rdram, other_kind_default);
     }
 }
 
@@ -164,8 +177,10 @@ GAME_FUNCTION(obj_kind_float_38) { return_f32(ctx, dead_height(rdram, vexo::arg_
 GAME_FUNCTION(obj_kind_value) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     float value = 0.0f;
-    if (object::class_of(rdram, obj) == object::class_actor) value = load_f32(rdram, obj + object::height_offset);
-    else if (object::kind_of(rdram, obj) == 0) value = type_f32(rdram, obj, type_value_24);
+    if (object::class_of(rdram, obj) == object::class_actor)
+        value = load_f32(rdram, obj + object::height_offset);
+    else if (object::kind_of(rdram, obj) == 0)
+        value = type_f32(rdram, obj, type_value_24);
     return_f32(ctx, value);
 }
 

@@ -8,10 +8,10 @@
 #include "large_record_links.hpp"
 #include "object_access.hpp"
 #include "play_modes.hpp"
-#include "world_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
+#include "world_records.hpp"
 
 namespace game {
 
@@ -19,7 +19,7 @@ namespace {
 
 namespace tr = type_record;
 
-constexpr std::uint32_t entry_flags = 0x1C;            // in the record at object +0x1B0
+constexpr std::uint32_t entry_flags = 0x1C;  // in the record at object +0x1B0
 constexpr std::uint32_t entry_flag_blocking = 0x10000;
 constexpr std::uint32_t player_category_value = 0xCF8;  // f32 of a player-like record
 
@@ -66,15 +66,18 @@ std::int32_t category(std::uint8_t* rdram, std::uint32_t obj, std::int32_t c) {
         return value < 0 ? player_dependent_category(rdram, obj) : value;
     }
     switch (c) {
-    case 100:
-    case 102:
-    case 1120:
-    case 1121:
-    case 1123:
-    case 1124:
-    case 1126: return player_dependent_category(rdram, obj);
-    case 1615: return 2;
-    default: return plain;
+        case 100:
+        case 102:
+        case 1120:
+        case 1121:
+        case 1123:
+        case 1124:
+        case 1126:
+            return player_dependent_category(rdram, obj);
+        case 1615:
+            return 2;
+        default:
+            return plain;
     }
 }
 
@@ -131,8 +134,10 @@ GAME_FUNCTION(obj_kind_test_b) {
     if (kind <= 5) {
         result = kind == 1 || kind == 5 ? 1 : 0;
     } else if (kind == tr::kind_player_body) {
-        if (large_record::linked_object_of_player(rdram, obj) != 0) result = 1;
-        else result = abi::call(rdram, ctx, float_helper_1257, {obj}) != 0 ? 1 : 0;
+        if (large_record::linked_object_of_player(rdram, obj) != 0)
+            result = 1;
+        else
+            result = abi::call(rdram, ctx, float_helper_1257, {obj}) != 0 ? 1 : 0;
     }
     vexo::return_s32(ctx, result);
 }

@@ -105,12 +105,15 @@ TypeLoad load_type(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t index) {
     const std::uint32_t entry = call(rdram, ctx, chunk_ptr_rebased,
                                      {load_u32(rdram, world::record + world::type_entry_table),
                                       load_u32(rdram, world::record + world::type_entry_base), index});
-    const std::uint32_t header = call(rdram, ctx, res_get, {entry, entry, type_block_header_size, 0, 0, 0, type_block_tag, 1});
+    const std::uint32_t header =
+        call(rdram, ctx, res_get, {entry, entry, type_block_header_size, 0, 0, 0, type_block_tag, 1});
     if (header == 0) return {false, 0, 0.0f};
     abi::StackFrame frame(ctx, 8);
     const std::uint32_t size_word = frame.at(0);
-    const std::uint32_t chunk = call(rdram, ctx, chunk_ptr_size_rebased, {load_u32(rdram, header), entry, 0, size_word});
-    const std::uint32_t block = call(rdram, ctx, res_get, {chunk, chunk, load_u32(rdram, size_word), 0, 0, 0, descriptor_tag, 1});
+    const std::uint32_t chunk =
+        call(rdram, ctx, chunk_ptr_size_rebased, {load_u32(rdram, header), entry, 0, size_word});
+    const std::uint32_t block =
+        call(rdram, ctx, res_get, {chunk, chunk, load_u32(rdram, size_word), 0, 0, 0, descriptor_tag, 1});
     if (block == 0) return {false, 0, 0.0f};
     const std::uint32_t descriptor = call(rdram, ctx, chunk_ptr, {load_u32(rdram, block), 0});
     const std::uint32_t type_data =

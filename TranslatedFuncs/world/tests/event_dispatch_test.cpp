@@ -43,9 +43,7 @@ protected:
     void set_flags(std::uint32_t flags) { put_u32(et::entry(event) + et::flags, flags); }
     std::uint32_t array_object(std::uint32_t i) const { return array_base + game::object::size * i; }
 
-    void dispatch(std::uint32_t obj) {
-        call(game::evt_dispatch, {obj, parameter, event, -1, 1, 2, 3, 4, 5});
-    }
+    void dispatch(std::uint32_t obj) { call(game::evt_dispatch, {obj, parameter, event, -1, 1, 2, 3, 4, 5}); }
     std::vector<std::uint32_t> targets() const {
         std::vector<std::uint32_t> t;
         for (const Received& r : received) t.push_back(r.target);
@@ -71,7 +69,7 @@ TEST_F(EventDispatchTest, ArrayBroadcastVisitsTheArrayInOrderWithoutTheSenderThe
     set_flags(et::broadcast | et::to_array);
     dispatch(array_object(2));
     const std::vector<std::uint32_t> expected = {array_object(0), array_object(1), array_object(3),
-                                                 larges[0], larges[1], larges[2]};
+                                                 larges[0],       larges[1],       larges[2]};
     EXPECT_EQ(targets(), expected);
 }
 

@@ -211,7 +211,8 @@ TEST_F(LinkTest, RangeLookupFindsTheRunOfEqualKeys) {
     put_u32(record + w::key_link_keys, keys);
     put_u32(record + w::key_links, links);
     put_u32(record + w::key_link_count, 5);
-    const std::tuple<std::uint16_t, std::uint32_t, std::uint32_t> cases[] = {{5, links + 24, 3}, {4, 0, 0}, {9, links + 96, 1}};
+    const std::tuple<std::uint16_t, std::uint32_t, std::uint32_t> cases[] = {
+        {5, links + 24, 3}, {4, 0, 0}, {9, links + 96, 1}};
     for (auto [key, first, count] : cases) {
         put_u16(out + 0x10, key);
         call(game::link_range_by_id, {record, out + 0x10, out, out + 4});
@@ -237,7 +238,8 @@ TEST_F(LinkTest, GroupCounterWrapsAndAnEmptyGroupIsAllMet) {
 TEST_F(LinkTest, SecondPlayerSoundIsRaisedInTheRecordForGood) {
     constexpr std::uint32_t large = 0x80650000;
     std::vector<std::uint32_t> played;
-    fake(game::obj_get_34, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(large)); });
+    fake(game::obj_get_34,
+         [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(large)); });
     fake(game::snd_req_stream_start, [&](std::uint8_t*, MipsContext* c) { played.push_back(vexo::arg_u32(c, 0)); });
     const std::uint32_t r = link(0, 1);
     put_u16(r + lk::parameter, 350);

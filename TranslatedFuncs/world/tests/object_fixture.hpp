@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-#include "game/functions.hpp"
 #include "../object_records.hpp"
+#include "../type_records.hpp"
+#include "game/functions.hpp"
 #include "testkit/game_test.hpp"
 #include "vexo/native_args.hpp"
-#include "../type_records.hpp"
 
 namespace object_test {
 

@@ -23,13 +23,15 @@ protected:
     void SetUp() override {
         ObjectTest::SetUp();
         fake(game::snd_list_add, [this](std::uint8_t* r, MipsContext* c) {
-            adds.push_back({vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3), vexo::stack_arg_u32(r, c, 0)});
+            adds.push_back(
+                {vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3), vexo::stack_arg_u32(r, c, 0)});
             const std::uint32_t handle = 0x80450000 + 0x10 * static_cast<std::uint32_t>(adds.size());
             vexo::store_u32(r, handle + 0x0C, vexo::arg_u32(c, 1));
             vexo::return_s32(c, static_cast<std::int32_t>(handle));
         });
         fake(game::snd_list_remove, [this](std::uint8_t*, MipsContext* c) { removed.push_back(vexo::arg_u32(c, 1)); });
-        fake(game::snd_req_stop_owner, [this](std::uint8_t*, MipsContext* c) { stopped.push_back(vexo::arg_u32(c, 0)); });
+        fake(game::snd_req_stop_owner,
+             [this](std::uint8_t*, MipsContext* c) { stopped.push_back(vexo::arg_u32(c, 0)); });
     }
     std::vector<SoundCall> adds;
     std::vector<std::uint32_t> removed, stopped;

@@ -23,9 +23,12 @@ TEST_F(ObjectKindTest, FlagAccessorsReturnTheBitItselfForTheirKinds) {
         std::int32_t other_kind;
     };
     const Case cases[] = {
-        {game::obj_typeflag_20, tr::kind_flags, 0x20, 4, 2},   {game::obj_typeflag_40, tr::kind_flags, 0x40, 1, 11},
-        {game::obj_typeflag_1, tr::kind_flags, 0x1, 1, 4},     {game::obj_typeflag_200, tr::kind_flags, 0x200, 1, 4},
-        {game::obj_typeflag_10, tr::kind_flags, 0x10, 4, 0},   {game::obj_kind1_flag1, tr::kind1_flags, 0x1, 1, 4},
+        {game::obj_typeflag_20, tr::kind_flags, 0x20, 4, 2},
+        {game::obj_typeflag_40, tr::kind_flags, 0x40, 1, 11},
+        {game::obj_typeflag_1, tr::kind_flags, 0x1, 1, 4},
+        {game::obj_typeflag_200, tr::kind_flags, 0x200, 1, 4},
+        {game::obj_typeflag_10, tr::kind_flags, 0x10, 4, 0},
+        {game::obj_kind1_flag1, tr::kind1_flags, 0x1, 1, 4},
         {game::obj_kind1_flag4000, tr::kind1_flags, 0x4000, 1, 11},
     };
     for (const Case& c : cases) {
@@ -44,8 +47,8 @@ TEST_F(ObjectKindTest, FlagAccessorsReturnTheBitItselfForTheirKinds) {
 }
 
 TEST_F(ObjectKindTest, ChecksAnswerOneForADeadActorWhateverItsBit) {
-    for (MipsFunction check : {game::obj_kind1_check_184, game::obj_kind1_check_800, game::obj_kind1_check_10,
-                               game::obj_kind1_check_2}) {
+    for (MipsFunction check :
+         {game::obj_kind1_check_184, game::obj_kind1_check_800, game::obj_kind1_check_10, game::obj_kind1_check_2}) {
         const std::uint32_t obj = actor(0, 1);
         put_u32(type_of(obj) + tr::kind1_flags, 0);
         call(check, {obj});
@@ -70,8 +73,8 @@ TEST_F(ObjectKindTest, ChecksAnswerOneForADeadActorWhateverItsBit) {
 
 TEST_F(ObjectKindTest, KindTableFlagTestsItsRangeUnsigned) {
     const std::uint32_t obj = actor(0, 0);
-    const std::pair<std::int32_t, std::uint32_t> cases[] = {{0, 1}, {1, 0}, {9, 0}, {11, 0}, {14, 1},
-                                                            {15, 1}, {0x7FFFFFFF, 1}, {-1, 1}};
+    const std::pair<std::int32_t, std::uint32_t> cases[] = {{0, 1},  {1, 0},  {9, 0},          {11, 0},
+                                                            {14, 1}, {15, 1}, {0x7FFFFFFF, 1}, {-1, 1}};
     for (auto [kind, expected] : cases) {
         put_u32(type_of(obj) + tr::kind, static_cast<std::uint32_t>(kind));
         call(game::obj_kind_table_flag, {obj});
@@ -147,9 +150,9 @@ TEST_F(ObjectKindTest, CategoryOfKindValues) {
     const std::uint32_t obj = actor(0, 1);
     put_u32(0x801659C0, 1);  // multi-player mode
     const std::pair<std::uint16_t, std::int32_t> cases[] = {
-        {0, 3},  {1, 0},    {4, 1},    {6, 2},    {8, 3},    {9, 4},    {12, 5},    {14, 6}, {16, 7},
-        {18, 8}, {20, 13},  {21, 3},   {100, 4},  {101, 3},  {102, 4},  {1120, 4},  {1122, 3}, {1126, 4},
-        {1127, 3}, {1615, 2}, {1616, 3},
+        {0, 3},   {1, 0},    {4, 1},    {6, 2},    {8, 3},    {9, 4},    {12, 5},
+        {14, 6},  {16, 7},   {18, 8},   {20, 13},  {21, 3},   {100, 4},  {101, 3},
+        {102, 4}, {1120, 4}, {1122, 3}, {1126, 4}, {1127, 3}, {1615, 2}, {1616, 3},
     };
     for (auto [value, expected] : cases) {
         put_u16(obj + game::object::type_id, value);

@@ -34,7 +34,8 @@ protected:
             starts.push_back(words);
         });
         fake(game::obj_created_hook, [](std::uint8_t*, MipsContext*) {});
-        fake(game::world_lists_add, [this](std::uint8_t*, MipsContext* c) { registered.push_back(vexo::arg_u32(c, 1)); });
+        fake(game::world_lists_add,
+             [this](std::uint8_t*, MipsContext* c) { registered.push_back(vexo::arg_u32(c, 1)); });
     }
     static std::uint32_t pooled(std::uint32_t i) { return pool + op::record_size * i; }
     std::int32_t active_count() const { return static_cast<std::int32_t>(u32_at(pool + op::active_list + il::count)); }
@@ -94,7 +95,8 @@ TEST_F(ObjectPoolTest, TypedCreationLoadsTheTypeAndScalesTheCallersScale) {
     constexpr std::uint32_t descriptor = 0x80492000;
     put_u16(descriptor + 0x1C, 9);
     put_u16(descriptor + 0x1E, 0x4000);  // 2.0
-    fake(game::scene_find_id, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, vexo::arg_u32(c, 1) == 600 ? 6 : -1); });
+    fake(game::scene_find_id,
+         [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, vexo::arg_u32(c, 1) == 600 ? 6 : -1); });
     fake(game::chunk_ptr_rebased, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0x00A00000); });
     fake(game::chunk_ptr_size_rebased, [](std::uint8_t* r, MipsContext* c) {
         vexo::store_u32(r, vexo::arg_u32(c, 3), 64);
@@ -104,21 +106,36 @@ TEST_F(ObjectPoolTest, TypedCreationLoadsTheTypeAndScalesTheCallersScale) {
         vexo::store_u32(r, 0x80493000, 0x80494000);
         vexo::return_s32(c, static_cast<std::int32_t>(0x80493000));
     });
-    fake(game::chunk_ptr, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(descriptor)); });
+    fake(game::chunk_ptr,
+         [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(descriptor)); });
     fake(game::scene_helper_d, [](std::uint8_t*, MipsContext* c) {
         vexo::return_s32(c, static_cast<std::int32_t>(type_data + vexo::arg_u32(c, 1)));
     });
     auto f = [](float v) { return static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(v)); };
-    call(game::obj_create_typed, {pool, 600, 0x80495000, f(1), f(2), f(3), f(0.5f), f(4), f(5), f(6), f(1.5f),
-                                  f(-1), f(3), counter});
+    call(game::obj_create_typed,
+         {pool, 600, 0x80495000, f(1), f(2), f(3), f(0.5f), f(4), f(5), f(6), f(1.5f), f(-1), f(3), counter});
     const std::uint32_t r = v0();
     ASSERT_EQ(r, pooled(0));
     ASSERT_EQ(starts.size(), 1u);
-    const std::vector<std::uint32_t> expected = {
-        r, 6, 600, 0, type_data + 9, 0xFFFFFFFF, 0x80495000, std::bit_cast<std::uint32_t>(0.5f),
-        std::bit_cast<std::uint32_t>(1.0f), std::bit_cast<std::uint32_t>(2.0f), std::bit_cast<std::uint32_t>(3.0f),
-        0x80000, std::bit_cast<std::uint32_t>(3.0f), std::bit_cast<std::uint32_t>(-2.0f), std::bit_cast<std::uint32_t>(6.0f),
-        std::bit_cast<std::uint32_t>(4.0f), std::bit_cast<std::uint32_t>(5.0f), std::bit_cast<std::uint32_t>(6.0f), 0};
+    const std::vector<std::uint32_t> expected = {r,
+                                                 6,
+                                                 600,
+                                                 0,
+                                                 type_data + 9,
+                                                 0xFFFFFFFF,
+                                                 0x80495000,
+                                                 std::bit_cast<std::uint32_t>(0.5f),
+                                                 std::bit_cast<std::uint32_t>(1.0f),
+                                                 std::bit_cast<std::uint32_t>(2.0f),
+                                                 std::bit_cast<std::uint32_t>(3.0f),
+                                                 0x80000,
+                                                 std::bit_cast<std::uint32_t>(3.0f),
+                                                 std::bit_cast<std::uint32_t>(-2.0f),
+                                                 std::bit_cast<std::uint32_t>(6.0f),
+                                                 std::bit_cast<std::uint32_t>(4.0f),
+                                                 std::bit_cast<std::uint32_t>(5.0f),
+                                                 std::bit_cast<std::uint32_t>(6.0f),
+                                                 0};
     EXPECT_EQ(starts[0], expected);
     EXPECT_EQ(u32_at(r + op::owner_counter), counter);
     EXPECT_EQ(u32_at(counter), 1u);
