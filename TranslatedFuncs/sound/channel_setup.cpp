@@ -114,11 +114,8 @@ void setup_pitch(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t chan, std:
 float positional_scale(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t chan, std::uint32_t manager,
                        std::uint32_t listener) {
     const std::uint32_t bounds = vexo::load_u32(rdram, manager + M::entry_header);
-    const float unit = vexo::load_f32(rdram, scale_unit);
-    const float low = static_cast<float>(vexo::load_u8(rdram, bounds)) * unit;
-    const float high = static_cast<float>(vexo::load_u8(rdram, bounds + 1)) * unit;
-    float scale = low;
-    if (low != vexo::load_f32(rdram, scale_none) && high != low) scale = low + snd::rand_below(rdram, ctx, high - low);
+    const float scale = snd::byte_range_scale(rdram, ctx, vexo::load_u8(rdram, bounds), vexo::load_u8(rdram, bounds + 1),
+                                              scale_unit, scale_none);
     const float t = snd::linear_factor(rdram, chan + C::position, listener + snd_listener::position, vexo::load_f64(rdram, full_factor));
     const float factor = snd::curve_by_squares(t, vexo::load_s8(rdram, chan + C::curve));
     vexo::store_f32(rdram, chan + C::distance_factor, factor);

@@ -198,12 +198,10 @@ GAME_FUNCTION(snd_rand_int) {
 
 // a0, a1 bounds (bytes): f0 = a random scale between them in the game's unit.
 GAME_FUNCTION(snd_rand_byte_range) {
-    const float unit = vexo::load_f32(rdram, byte_range_unit);
-    const float low = static_cast<float>(vexo::arg_u32(ctx, 0) & 0xFF) * unit;
-    const float high = static_cast<float>(vexo::arg_u32(ctx, 1) & 0xFF) * unit;
-    float scale = low;
-    if (low != vexo::load_f32(rdram, byte_range_none) && high != low) scale = low + snd::rand_below(rdram, ctx, high - low);
-    vexo::set_fpr_f32(ctx, 0, scale);
+    vexo::set_fpr_f32(ctx, 0,
+                      snd::byte_range_scale(rdram, ctx, static_cast<std::uint8_t>(vexo::arg_u32(ctx, 0)),
+                                            static_cast<std::uint8_t>(vexo::arg_u32(ctx, 1)), byte_range_unit,
+                                            byte_range_none));
 }
 
 }  // namespace game

@@ -14,4 +14,9 @@ float approach(std::uint8_t* rdram, MipsContext* ctx, float v, float target, flo
 // math_rand_b: a random float in [0, range).
 float rand_below(std::uint8_t* rdram, MipsContext* ctx, float range);
 
+// A random scale between two byte bounds in the unit at `unit`: the f32 at `none` when
+// the lower bound comes to it, the lower bound when both agree, else drawn between them.
+float byte_range_scale(std::uint8_t* rdram, MipsContext* ctx, std::uint8_t low_byte, std::uint8_t high_byte,
+                       std::uint32_t unit, std::uint32_t none);
+
 }  // namespace game::snd
