@@ -1,7 +1,9 @@
 // One audio frame of 16 ADPCM voices along the whole audio road: the synthesizer building
 // the frame's command list (translated game code) and the audio microcode running it as
-// one task, without and with the effects unit; beside them a plain loop doing the same
-// decoding, resampling, enveloping and mixing on host arrays (the limit).
+// one task, without and with the effects unit; the game's own audio frame around them
+// (frame-start DMA bookkeeping, the sound lock, the task handed to the scheduler and
+// awaited, the buffer queued to the audio interface); beside them a plain loop doing the
+// same decoding, resampling, enveloping and mixing on host arrays (the limit).
 // The frame is the game's: 368 stereo samples at 22050 Hz, three chunks of 160, 160, 48.
 
 #include <algorithm>
@@ -22,15 +24,18 @@
 #include "calls.hpp"
 #include "effects_fixture.hpp"
 #include "fastest_round.hpp"
+#include "testkit/fakes.hpp"
 #include "encoded_wave.hpp"
 #include "game/functions.hpp"
 #include "game/tables.hpp"
 #include "platform/memory.hpp"
+#include "ostrel/messages.hpp"
 #include "records.hpp"
 #include "reference_audio.hpp"
 #include "synth_fixture.hpp"
 #include "ucode/aspmain.hpp"
 #include "vexo/memory.hpp"
+#include "vexo/native_args.hpp"
 #include "vexo/overlays.hpp"
 #include "vexo/rdram.hpp"
 #include "vexo/rsp.hpp"
@@ -159,6 +164,9 @@ public:
         return vexo::load_s16(rdram_, audio_test::output_buffer + 2 * index);
     }
 
+    std::uint8_t* rdram() const { return rdram_; }
+    MipsContext* context() { return &ctx_; }
+
 private:
     static std::uint8_t* fresh_rdram() {
         static std::uint8_t* const rdram = vexo::reserve_rdram();
@@ -229,6 +237,71 @@ void BM_AudioFrameTaskOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(road.output_sample(0));
     }
     report(state);
+}
+
+// The game's audio frame (audio_frame) on the road: its frame record, command lists and
+// the sound lock set up as the audio start-up leaves them. The scheduler's submission runs
+// the task at once and answers on the frame's reply queue; the server's per-frame update
+// and the audio interface are left out (the interface counts the bytes it is given).
+class GameFrame {
+public:
+    explicit GameFrame(AudioRoad& road) : road_(road) {
+        std::uint8_t* const rdram = road.rdram();
+        MipsContext* const ctx = road.context();
+        vexo::store_u32(rdram, record + 0x00, audio_test::output_buffer);
+        vexo::store_u32(rdram, frame_samples_word, frame_samples);
+        vexo::store_u32(rdram, command_lists, audio_test::command_buffer);
+        vexo::store_u32(rdram, command_lists + 4, audio_test::command_buffer);
+        vexo::store_u32(rdram, command_index, 0);
+        vexo::store_u32(rdram, dma_count, 0);
+        call(rdram, ctx, game::lock_init, {sound_lock});
+        call(rdram, ctx, game::osCreateMesgQueue, {reply_queue, reply_slots, 10});
+        vexo::store_u32(rdram, record + 0x58, reply_queue);
+        vexo::store_u32(rdram, record + 0x5C, record);
+        fakes_.replace(game::sched_submit_task, [this](std::uint8_t* r, MipsContext* c) {
+            const std::uint32_t task = vexo::arg_u32(c, 1);
+            const std::uint32_t list = vexo::load_u32(r, task + 0x40);
+            const std::uint32_t bytes = vexo::load_u32(r, task + 0x44);
+            task_failed_ |= road_.run_task(bytes) != ucode::exit_list_done || list != audio_test::command_buffer;
+            ostrel::send_message(r, vexo::load_u32(r, task + 0x50), vexo::load_u32(r, task + 0x54), 0);
+        });
+        fakes_.replace(game::snd_req_update, [](std::uint8_t*, MipsContext*) {});
+        fakes_.replace(game::osAiSetNextBuffer, [this](std::uint8_t*, MipsContext* c) { queued_bytes_ += vexo::arg_u32(c, 1); });
+    }
+
+    // One frame; false when the task failed or nothing was queued.
+    bool run() {
+        const std::uint64_t before = queued_bytes_;
+        call(road_.rdram(), road_.context(), game::audio_frame, {record, 0});
+        return !task_failed_ && queued_bytes_ - before == 4u * frame_samples;
+    }
+
+private:
+    static constexpr std::uint32_t record = 0x807F0000;
+    static constexpr std::uint32_t frame_samples_word = 0x8012EBF0;
+    static constexpr std::uint32_t command_lists = 0x8012EB40;
+    static constexpr std::uint32_t command_index = 0x80102E78;
+    static constexpr std::uint32_t dma_count = 0x80102E74;
+    static constexpr std::uint32_t reply_queue = 0x8012EE60;
+    static constexpr std::uint32_t reply_slots = 0x8012EEB0;
+    static constexpr std::uint32_t sound_lock = 0x8012EFE0 + 0x110;
+
+    AudioRoad& road_;
+    testkit::FakeSet fakes_;
+    bool task_failed_ = false;
+    std::uint64_t queued_bytes_ = 0;
+};
+
+// The game's whole audio frame with 16 voices, as a real-time factor.
+void BM_GameAudioFrame(benchmark::State& state) {
+    AudioRoad road(state.range(0) != 0);
+    GameFrame frame(road);
+    for (auto _ : state) {
+        if (!frame.run()) return state.SkipWithError("the game's audio frame gave no buffer");
+        benchmark::DoNotOptimize(road.output_sample(0));
+    }
+    report(state);
+    state.counters["goal_times_real_time_min"] = 200;
 }
 
 std::int16_t clamp16(std::int32_t value) { return static_cast<std::int16_t>(std::clamp(value, -32768, 32767)); }
@@ -444,6 +517,12 @@ double fastest(const std::vector<double>& times) { return *std::min_element(time
 }  // namespace
 
 BENCHMARK(BM_AudioFrame)
+    ->ArgName("effects")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_GameAudioFrame)
     ->ArgName("effects")
     ->Arg(0)
     ->Arg(1)

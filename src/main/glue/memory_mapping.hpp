@@ -5,14 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "rom_mapping.hpp"
 #include "vexo/mips_context.hpp"
 #include "vexo/sections.hpp"
 
 namespace varkon {
-
-// First game address of cartridge mappings, and the exclusive end of the mappable range.
-inline constexpr std::uint32_t rom_map_base = 0x800000;
-inline constexpr std::uint32_t rom_map_limit = 0x7F000000;
 
 // Copies the data of the TLB code, maps the game's sections and enables cartridge
 // mapping from rom_map_base on.
@@ -24,12 +21,5 @@ void map_tlb_sections(std::uint8_t* rdram, const vexo::SectionRecord* sections, 
 void set_fpu_64bit_mode(MipsContext* ctx);
 // The game entry's set-up of every new game thread's context.
 void setup_thread_context(std::uint8_t* rdram, MipsContext* ctx);
-
-// Cartridge mappings start at this address's page or later.
-void set_rom_map_base(std::uint32_t address);
-
-// a0 size in bytes, a2 cartridge address (low 28 bits): v0 = game address of a copy of
-// that cartridge range in fresh pages, or 0.
-void varkon_map_rom(std::uint8_t* rdram, MipsContext* ctx);
 
 }  // namespace varkon
