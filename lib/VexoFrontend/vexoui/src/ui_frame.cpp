@@ -4,7 +4,7 @@
 
 #include "ui_mutex.hpp"
 #include "vexo/lifecycle.hpp"
-#include "vexoui/contexts.hpp"
+#include "vexoui/shown_contexts.hpp"
 #include "vexoui/launcher.hpp"
 
 namespace vexoui {
