@@ -29,6 +29,17 @@ protected:
         button->set_property("tab-index", "auto");
         return (parent != nullptr ? parent : context.get_document())->append_child(std::move(button));
     }
+    // A new context whose autofocus element is a button.
+    struct ContextWithButton {
+        ContextId context;
+        Element* button;
+    };
+    static ContextWithButton context_with_autofocus(const char* id) {
+        const ContextId context = create_context();
+        Element* button = add_button(context, id);
+        context.set_autofocus_element(button);
+        return {context, button};
+    }
     static Element* focused(ContextId context) { return context.get_document()->context().focus_element(); }
 };
 
@@ -69,9 +80,7 @@ TEST_F(ShownContextsTest, ShowingAndHidingKeepTheThreadsOpenContext) {
 }
 
 TEST_F(ShownContextsTest, ShowingFocusesTheAutofocusElementUnlessInMouseMode) {
-    const ContextId context = create_context();
-    Element* button = add_button(context, "ok");
-    context.set_autofocus_element(button);
+    const auto [context, button] = context_with_autofocus("ok");
 
     set_ui_mouse_mode(true);
     show_context(context);
@@ -84,12 +93,8 @@ TEST_F(ShownContextsTest, ShowingFocusesTheAutofocusElementUnlessInMouseMode) {
 }
 
 TEST_F(ShownContextsTest, HidingTheTopmostGivesFocusBackToTheContextBelow) {
-    const ContextId below = create_context();
-    Element* below_button = add_button(below, "below");
-    below.set_autofocus_element(below_button);
-    const ContextId above = create_context();
-    Element* above_button = add_button(above, "above");
-    above.set_autofocus_element(above_button);
+    const auto [below, below_button] = context_with_autofocus("below");
+    const auto [above, above_button] = context_with_autofocus("above");
 
     show_context(below);
     show_context(above);
@@ -99,11 +104,8 @@ TEST_F(ShownContextsTest, HidingTheTopmostGivesFocusBackToTheContextBelow) {
 }
 
 TEST_F(ShownContextsTest, HidingAContextThatIsNotTopmostMovesNoFocus) {
-    const ContextId below = create_context();
-    below.set_autofocus_element(add_button(below, "below"));
-    const ContextId above = create_context();
-    Element* above_button = add_button(above, "above");
-    above.set_autofocus_element(above_button);
+    const ContextId below = context_with_autofocus("below").context;
+    const auto [above, above_button] = context_with_autofocus("above");
 
     show_context(below);
     show_context(above);
