@@ -71,6 +71,21 @@ TEST(SlotTable, EveryHandedOutIdResolvesAfterGenerationsAreSpent) {
     EXPECT_GT(highest_index, 64u);
 }
 
+TEST(SlotTable, AFullTableReusesAnyFreedSlotAndOtherwiseRefuses) {
+    SlotTable<int> table;
+    const std::uint32_t capacity = id_bits::kMaxPages * id_bits::kSlotsPerPage;
+    std::uint32_t last = 0;
+    for (std::uint32_t i = 0; i < capacity; ++i) last = table.insert(1);
+    EXPECT_EQ(id_bits::index_of(last), capacity - 1);
+    EXPECT_EQ(table.insert(1), id_bits::kNone);
+
+    ASSERT_TRUE(table.remove(last));
+    const std::uint32_t reused = table.insert(2);
+    EXPECT_EQ(reused, id_bits::make(capacity - 1, 2));
+    EXPECT_EQ(*table.get(reused), 2);
+    EXPECT_EQ(table.insert(3), id_bits::kNone);
+}
+
 TEST(SlotTable, WalkVisitsStoredValuesInIndexOrder) {
     SlotTable<int> table;
     const std::uint32_t a = table.insert(1);

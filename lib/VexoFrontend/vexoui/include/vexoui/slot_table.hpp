@@ -22,18 +22,19 @@ class SlotTable {
 public:
     static constexpr std::size_t kReuseThreshold = 64;
 
-    // Stores a value made from the arguments; the id, or kNone when all 256 pages are in use and
-    // no freed slot is ready for reuse.
+    // Stores a value made from the arguments; the id, or kNone when every slot of all 256 pages is
+    // in use or spent. Once the pages are full, freed slots are reused without waiting.
     template <typename... Args>
     std::uint32_t insert(Args&&... args) {
         std::uint32_t id;
-        if (freed_.size() > kReuseThreshold) {
+        const bool pages_full = pages_.size() == id_bits::kMaxPages && last_page_used_ == id_bits::kSlotsPerPage;
+        if (freed_.size() > kReuseThreshold || (pages_full && !freed_.empty())) {
             id = freed_.front();
             freed_.pop_front();
             entry(id_bits::index_of(id)).free = false;
         } else {
+            if (pages_full) return id_bits::kNone;
             if (pages_.empty() || last_page_used_ == id_bits::kSlotsPerPage) {
-                if (pages_.size() == id_bits::kMaxPages) return id_bits::kNone;
                 pages_.push_back(std::make_unique<Page>());
                 last_page_used_ = 0;
             }
