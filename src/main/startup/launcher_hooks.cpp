@@ -9,7 +9,7 @@
 #include "vexo/games.hpp"
 #include "vexo/mod_management.hpp"
 #include "vexo/runtime_start.hpp"
-#include "vexoui/contexts.hpp"
+#include "vexoui/shown_contexts.hpp"
 #include "vexoui/launcher.hpp"
 #include "vexoui/renderer/render_context.hpp"
 

@@ -16,7 +16,7 @@
 #include "vexoinput/bindings.hpp"
 #include "vexoinput/devices.hpp"
 #include "vexoui/config/general.hpp"
-#include "vexoui/contexts.hpp"
+#include "vexoui/shown_contexts.hpp"
 
 namespace {
 

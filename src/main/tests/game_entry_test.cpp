@@ -12,7 +12,7 @@
 #include "testkit/cartridge.hpp"
 #include "vexo/data_folder.hpp"
 #include "vexo/lifecycle.hpp"
-#include "vexoui/contexts.hpp"
+#include "vexoui/shown_contexts.hpp"
 #include "vexoui/launcher.hpp"
 
 #include <xxhash.h>

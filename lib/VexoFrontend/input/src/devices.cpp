@@ -5,7 +5,7 @@
 #include "device_state.hpp"
 #include "vexo/lifecycle.hpp"
 #include "vexoui/config/general.hpp"
-#include "vexoui/contexts.hpp"
+#include "vexoui/shown_contexts.hpp"
 
 namespace vexoinput {
 
@@ -122,6 +122,6 @@ void read_mouse_motion(float* dx, float* dy) {
     devices().mouse_dy = 0.0f;
 }
 
-bool is_game_input_blocked_by_ui() { return vexoui::any_context_shown(); }
+bool is_game_input_blocked_by_ui() { return vexoui::is_context_capturing_input(); }
 
 }  // namespace vexoinput

@@ -10,7 +10,7 @@
 #include "vexoinput/devices.hpp"
 #include "vexoinput/players.hpp"
 #include "vexoui/config/general.hpp"
-#include "vexoui/contexts.hpp"
+#include "vexoui/shown_contexts.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@ namespace {
 LauncherCallback setup_callback;
 LauncherCallback frame_callback;
 std::unique_ptr<LauncherMenu> menu;
-ContextId context = 0;
+ContextId context;
 std::string game_mod_id;
 
 }  // namespace
@@ -77,7 +77,9 @@ void create_launcher() {
 
 void run_launcher_frame() {
     std::lock_guard lock(ui_mutex());
+    const bool opened = context.open_unless_open();
     if (frame_callback) frame_callback(menu.get());
+    if (opened) context.close();
 }
 
 ContextId launcher_context_id() { return context; }

@@ -4,12 +4,19 @@
 
 #include "ui_mutex.hpp"
 #include "vexo/lifecycle.hpp"
-#include "vexoui/contexts.hpp"
+#include "vexoui/base_style_sheet.hpp"
 #include "vexoui/launcher.hpp"
+#include "vexoui/program_config.hpp"
+#include "vexoui/prompt.hpp"
+#include "vexoui/shown_contexts.hpp"
 
 namespace vexoui {
 
-void setup_ui() { create_launcher(); }
+void setup_ui() {
+    load_base_style_sheet(asset_path("vexo.rcss"));
+    create_launcher();
+    create_prompt_context();
+}
 
 void run_ui_frame() {
     std::lock_guard lock(ui_mutex());

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "vexo/runtime_start.hpp"
-#include "vexoui/contexts.hpp"
+#include "vexoui/shown_contexts.hpp"
 #include "vexoui/launcher.hpp"
 #include "vexoui/ui_frame.hpp"
 

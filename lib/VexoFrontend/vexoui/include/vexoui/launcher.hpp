@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "vexoui/contexts.hpp"
+#include "vexoui/shown_contexts.hpp"
 
 namespace vexoui {
 

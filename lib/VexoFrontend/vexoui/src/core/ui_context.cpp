@@ -1,0 +1,129 @@
+#include "vexoui/ui_context.hpp"
+
+#include <mutex>
+#include <unordered_map>
+
+#include "context_data.hpp"
+#include "ui_documents.hpp"
+#include "vexoui/context_errors.hpp"
+#include "vexoui/slot_table.hpp"
+
+namespace vexoui {
+
+namespace {
+
+struct Registry {
+    std::recursive_mutex lock;
+    SlotTable<ContextData> contexts;
+    std::unordered_map<const engine::Document*, ContextId> documents;
+};
+
+Registry& registry() {
+    static Registry instance;
+    return instance;
+}
+
+thread_local ContextId opened_context_id;
+thread_local ContextData* opened_context = nullptr;
+
+ContextData* find(ContextId context) {
+    std::lock_guard lock(registry().lock);
+    return registry().contexts.get(context.id);
+}
+
+ContextData& resolve(ContextId context, ContextError error) {
+    ContextData* data = find(context);
+    if (data == nullptr) context_error(error);
+    return *data;
+}
+
+}  // namespace
+
+void ContextId::open() const {
+    if (opened_context != nullptr) context_error(ContextError::OpenWhileOpen);
+    ContextData& data = resolve(*this, ContextError::OpenInvalid);
+    data.lock.lock();
+    opened_context = &data;
+    opened_context_id = *this;
+}
+
+void ContextId::close() const {
+    if (opened_context == nullptr) context_error(ContextError::CloseNoneOpen);
+    if (opened_context_id != *this) context_error(ContextError::CloseDifferent);
+    opened_context->lock.unlock();
+    opened_context = nullptr;
+    opened_context_id = ContextId{};
+}
+
+bool ContextId::open_unless_open() const {
+    if (opened_context != nullptr && opened_context_id == *this) return false;
+    open();
+    return true;
+}
+
+engine::Document* ContextId::get_document() const { return resolve(*this, ContextError::DocumentOfInvalid).document; }
+
+engine::Element* ContextId::get_autofocus_element() const {
+    std::lock_guard lock(registry().lock);
+    return resolve(*this, ContextError::GetAutofocusOfInvalid).autofocus_element;
+}
+
+void ContextId::set_autofocus_element(engine::Element* element) const {
+    std::lock_guard lock(registry().lock);
+    resolve(*this, ContextError::SetAutofocusOfInvalid).autofocus_element = element;
+}
+
+bool ContextId::captures_input() const {
+    std::lock_guard lock(registry().lock);
+    const ContextData* data = find(*this);
+    return data != nullptr && data->captures_input;
+}
+
+bool ContextId::captures_mouse() const {
+    std::lock_guard lock(registry().lock);
+    const ContextData* data = find(*this);
+    return data != nullptr && data->captures_mouse;
+}
+
+void ContextId::set_captures_input(bool captures) const {
+    std::lock_guard lock(registry().lock);
+    if (ContextData* data = find(*this)) data->captures_input = captures;
+}
+
+void ContextId::set_captures_mouse(bool captures) const {
+    std::lock_guard lock(registry().lock);
+    if (ContextData* data = find(*this)) data->captures_mouse = captures;
+}
+
+ContextId create_context() {
+    engine::Document* document = create_document();
+    ContextId context;
+    {
+        std::lock_guard lock(registry().lock);
+        context.id = registry().contexts.insert(document);
+        if (context.is_none()) context_error(ContextError::Internal);
+        registry().documents[document] = context;
+    }
+    context.open();
+    context.close();
+    return context;
+}
+
+ContextId close_current_context_if_open() {
+    const ContextId open = opened_context_id;
+    if (opened_context != nullptr) open.close();
+    return open;
+}
+
+ContextId get_current_context() {
+    if (opened_context_id.is_none()) context_error(ContextError::CurrentNoneOpen);
+    return opened_context_id;
+}
+
+ContextId get_context_of_document(const engine::Document* document) {
+    std::lock_guard lock(registry().lock);
+    const auto found = registry().documents.find(document);
+    return found != registry().documents.end() ? found->second : ContextId{};
+}
+
+}  // namespace vexoui

@@ -1,0 +1,13 @@
+#pragma once
+// The engine context that holds every UI document, with the registered fonts loaded into it.
+
+#include "vexoui/engine/context.hpp"
+
+namespace vexoui {
+
+// Made on first use; the registered font files are loaded from the assets folder then.
+engine::Context& ui_engine_context();
+// A new empty hidden document whose sources resolve against the assets folder.
+engine::Document* create_document();
+
+}  // namespace vexoui

@@ -1,0 +1,131 @@
+#include "vexoui/shown_contexts.hpp"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "ui_mutex.hpp"
+#include "vexoui/engine/context.hpp"
+#include "vexoui/engine/document.hpp"
+#include "vexoui/engine/focus_order.hpp"
+#include "vexoui/error_box.hpp"
+
+namespace vexoui {
+
+namespace {
+
+struct ShownEntry {
+    ContextId context;
+    engine::Document* document;
+};
+
+std::vector<ShownEntry> shown_stack;
+bool mouse_mode = false;
+
+bool has_entry(ContextId context) {
+    return std::any_of(shown_stack.begin(), shown_stack.end(),
+                       [&](const ShownEntry& entry) { return entry.context == context; });
+}
+
+ContextId topmost_mouse_capturing() {
+    for (auto entry = shown_stack.rbegin(); entry != shown_stack.rend(); ++entry) {
+        if (entry->context.captures_mouse()) return entry->context;
+    }
+    return {};
+}
+
+void focus(engine::Element* element) {
+    if (element != nullptr && element->owner_document() != nullptr) element->owner_document()->context().focus(element);
+}
+
+// Closes the thread's open context for the duration of a show or hide.
+class OpenContextPause {
+public:
+    OpenContextPause() : paused_(close_current_context_if_open()) {}
+    ~OpenContextPause() {
+        if (!paused_.is_none()) paused_.open();
+    }
+    OpenContextPause(const OpenContextPause&) = delete;
+    OpenContextPause& operator=(const OpenContextPause&) = delete;
+
+private:
+    ContextId paused_;
+};
+
+}  // namespace
+
+void show_context(ContextId context) {
+    OpenContextPause pause;
+    std::lock_guard lock(ui_mutex());
+    if (has_entry(context)) show_error_box("Attemped to show the same context twice");
+    engine::Document* document = context.get_document();
+    shown_stack.push_back({context, document});
+    document->pull_to_front();
+    document->show();
+    if (!mouse_mode) focus(context.get_autofocus_element());
+}
+
+void hide_context(ContextId context) {
+    ContextId topmost_before;
+    {
+        std::lock_guard lock(ui_mutex());
+        topmost_before = topmost_mouse_capturing();
+    }
+    {
+        OpenContextPause pause;
+        std::lock_guard lock(ui_mutex());
+        if (!has_entry(context)) show_error_box("Attemped to hide a context that isn't shown");
+        std::erase_if(shown_stack, [&](const ShownEntry& entry) { return entry.context == context; });
+        context.get_document()->hide();
+    }
+    if (topmost_before != context) return;
+    std::lock_guard lock(ui_mutex());
+    const ContextId next = topmost_mouse_capturing();
+    if (!next.is_none()) focus(next.get_autofocus_element());
+}
+
+void hide_all_contexts() {
+    std::lock_guard lock(ui_mutex());
+    for (const ShownEntry& entry : shown_stack) entry.document->hide();
+    shown_stack.clear();
+}
+
+bool is_context_shown(ContextId context) {
+    std::lock_guard lock(ui_mutex());
+    return has_entry(context);
+}
+
+bool any_context_shown() {
+    std::lock_guard lock(ui_mutex());
+    return !shown_stack.empty();
+}
+
+bool is_context_capturing_input() {
+    std::lock_guard lock(ui_mutex());
+    return std::any_of(shown_stack.begin(), shown_stack.end(),
+                       [](const ShownEntry& entry) { return entry.context.captures_input(); });
+}
+
+bool is_context_capturing_mouse() {
+    std::lock_guard lock(ui_mutex());
+    return std::any_of(shown_stack.begin(), shown_stack.end(),
+                       [](const ShownEntry& entry) { return entry.context.captures_mouse(); });
+}
+
+void set_ui_mouse_mode(bool enabled) {
+    std::lock_guard lock(ui_mutex());
+    mouse_mode = enabled;
+}
+
+engine::Element* find_autofocus_element(engine::Document& document) {
+    if (document.has_attribute("autofocus")) return &document;
+    engine::Element* first = engine::find_next_tab_element(document, true);
+    for (engine::Element* element = first; element != nullptr;) {
+        if (element->has_attribute("autofocus")) return element;
+        element = engine::find_next_tab_element(*element, true);
+        if (element == first) return first;
+    }
+    return nullptr;
+}
+
+}  // namespace vexoui

@@ -1,0 +1,158 @@
+#include "vexoui/shown_contexts.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "testkit/child_process.hpp"
+#include "vexoui/engine/context.hpp"
+#include "vexoui/engine/document.hpp"
+#include "vexoui/program_config.hpp"
+
+namespace vexoui {
+namespace {
+
+using engine::Element;
+
+class ShownContextsTest : public ::testing::Test {
+protected:
+    void SetUp() override { programconfig::set_program_name("Vexo test"); }
+    void TearDown() override {
+        hide_all_contexts();
+        set_ui_mouse_mode(false);
+    }
+
+    // A tab stop appended to the parent (the context's document when none is given).
+    static Element* add_button(ContextId context, const char* id, Element* parent = nullptr) {
+        auto button = std::make_unique<Element>("button");
+        button->set_id(id);
+        button->set_property("tab-index", "auto");
+        return (parent != nullptr ? parent : context.get_document())->append_child(std::move(button));
+    }
+    // A new context whose autofocus element is a button.
+    struct ContextWithButton {
+        ContextId context;
+        Element* button;
+    };
+    static ContextWithButton context_with_autofocus(const char* id) {
+        const ContextId context = create_context();
+        Element* button = add_button(context, id);
+        context.set_autofocus_element(button);
+        return {context, button};
+    }
+    static Element* focused(ContextId context) { return context.get_document()->context().focus_element(); }
+};
+
+TEST_F(ShownContextsTest, StackAndCaptureQueries) {
+    const ContextId a = create_context();
+    const ContextId b = create_context();
+    b.set_captures_input(false);
+    b.set_captures_mouse(false);
+    EXPECT_FALSE(is_context_capturing_input());
+
+    show_context(b);
+    EXPECT_TRUE(is_context_shown(b));
+    EXPECT_TRUE(b.get_document()->is_shown());
+    EXPECT_FALSE(is_context_capturing_input());
+    EXPECT_FALSE(is_context_capturing_mouse());
+
+    show_context(a);
+    EXPECT_TRUE(is_context_capturing_input());
+    EXPECT_TRUE(is_context_capturing_mouse());
+    hide_context(a);
+    EXPECT_FALSE(is_context_shown(a));
+    EXPECT_FALSE(a.get_document()->is_shown());
+    EXPECT_FALSE(is_context_capturing_mouse());
+
+    hide_all_contexts();
+    EXPECT_FALSE(any_context_shown());
+    EXPECT_FALSE(b.get_document()->is_shown());
+}
+
+TEST_F(ShownContextsTest, ShowingAndHidingKeepTheThreadsOpenContext) {
+    const ContextId open = create_context();
+    const ContextId shown = create_context();
+    open.open();
+    show_context(shown);
+    hide_context(shown);
+    EXPECT_EQ(get_current_context(), open);
+    open.close();
+}
+
+TEST_F(ShownContextsTest, ShowingFocusesTheAutofocusElementUnlessInMouseMode) {
+    const auto [context, button] = context_with_autofocus("ok");
+
+    set_ui_mouse_mode(true);
+    show_context(context);
+    EXPECT_EQ(focused(context), nullptr);
+    hide_context(context);
+
+    set_ui_mouse_mode(false);
+    show_context(context);
+    EXPECT_EQ(focused(context), button);
+}
+
+TEST_F(ShownContextsTest, HidingTheTopmostGivesFocusBackToTheContextBelow) {
+    const auto [below, below_button] = context_with_autofocus("below");
+    const auto [above, above_button] = context_with_autofocus("above");
+
+    show_context(below);
+    show_context(above);
+    EXPECT_EQ(focused(above), above_button);
+    hide_context(above);
+    EXPECT_EQ(focused(below), below_button);
+}
+
+TEST_F(ShownContextsTest, HidingAContextThatIsNotTopmostMovesNoFocus) {
+    const ContextId below = context_with_autofocus("below").context;
+    const auto [above, above_button] = context_with_autofocus("above");
+
+    show_context(below);
+    show_context(above);
+    hide_context(below);
+    EXPECT_EQ(focused(above), above_button);
+}
+
+TEST_F(ShownContextsTest, MisuseIsReportedAndTheStackStaysSound) {
+    const testkit::ChildResult result = testkit::run_in_child([] {
+        const ContextId context = create_context();
+        hide_context(context);
+        show_context(context);
+        show_context(context);
+        hide_context(context);
+        if (is_context_shown(context)) std::_Exit(2);
+    });
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out,
+              "[ERROR] Attemped to hide a context that isn't shown\n"
+              "[ERROR] Attemped to show the same context twice\n");
+}
+
+TEST_F(ShownContextsTest, AutofocusSearch) {
+    const ContextId context = create_context();
+    engine::Document& document = *context.get_document();
+    document.show();
+    EXPECT_EQ(find_autofocus_element(document), nullptr) << "nothing focusable";
+
+    Element* hidden = add_button(context, "hidden");
+    hidden->set_property("display", "none");
+    Element* unfocusable = document.append_child(std::make_unique<Element>("div"));
+    unfocusable->set_property("focus", "none");
+    add_button(context, "inner", unfocusable);
+    context.get_document()->context().update_document(document, 0);
+    EXPECT_EQ(find_autofocus_element(document), nullptr) << "hidden or unfocusable subtrees are skipped";
+
+    Element* first = add_button(context, "first");
+    Element* second = add_button(context, "second");
+    context.get_document()->context().update_document(document, 0);
+    EXPECT_EQ(find_autofocus_element(document), first) << "the first tab stop when nothing carries autofocus";
+    second->set_attribute("autofocus", "");
+    EXPECT_EQ(find_autofocus_element(document), second);
+    document.set_attribute("autofocus", "");
+    EXPECT_EQ(find_autofocus_element(document), &document);
+    document.hide();
+}
+
+}  // namespace
+}  // namespace vexoui
