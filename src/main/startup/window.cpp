@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 
+#include "lumora/app/application_window.hpp"
 #include "ostrel/errors.hpp"
 #include "program_identity.hpp"
 #include "startup_options.hpp"
@@ -16,26 +16,6 @@ namespace varkon {
 namespace {
 
 [[noreturn]] void exit_error() { ostrel::fatal_exit("src/main/main", 70, "exit_error", 1); }
-
-// The window system's own handle of the window; null when SDL cannot tell it (the dummy
-// video driver has none).
-void* native_window_handle(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) return nullptr;
-    switch (info.subsystem) {
-#if defined(SDL_VIDEO_DRIVER_X11)
-        case SDL_SYSWM_X11:
-            return reinterpret_cast<void*>(info.info.x11.window);
-#endif
-#if defined(SDL_VIDEO_DRIVER_WAYLAND)
-        case SDL_SYSWM_WAYLAND:
-            return info.info.wl.surface;
-#endif
-        default:
-            return nullptr;
-    }
-}
 
 // The renderer makes its Vulkan surface from this window, which needs the Vulkan flag;
 // video drivers without Vulkan (the dummy driver of the tests) refuse the flag, and then
@@ -74,7 +54,7 @@ ostrel::renderer::WindowHandle open_window(std::uintptr_t) {
         exit_error();
     }
     vexoui::set_window(window);
-    return {native_window_handle(window), static_cast<std::uint32_t>(SDL_ThreadID())};
+    return {Lumora::nativeWindowHandle(window), static_cast<std::uint32_t>(SDL_ThreadID())};
 }
 
 void frame_update(std::uintptr_t) { vexoinput::pump_events(); }

@@ -5,9 +5,8 @@
 #include <SDL_syswm.h>
 
 namespace Lumora {
-namespace {
 
-void* nativeHandleOf(SDL_Window* window) {
+void* nativeWindowHandle(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) return nullptr;
@@ -24,8 +23,6 @@ void* nativeHandleOf(SDL_Window* window) {
             return nullptr;
     }
 }
-
-}  // namespace
 
 bool sdlDisplayMode(SDL_Window* window, DisplayMode& mode) {
     const int display = SDL_GetWindowDisplayIndex(window);
@@ -88,7 +85,7 @@ bool ApplicationWindow::create(const std::string& title, Listener* listener) {
         return false;
     }
     ownsSdlWindow_ = true;
-    attach(nativeHandleOf(sdlWindow_), listener, static_cast<std::uint32_t>(SDL_ThreadID()));
+    attach(nativeWindowHandle(sdlWindow_), listener, static_cast<std::uint32_t>(SDL_ThreadID()));
     return true;
 }
 

@@ -18,6 +18,9 @@ struct DisplayMode {
 // Fills `mode` for the window's screen; false (with a message on stderr) when it cannot.
 using DisplayModeQuery = bool (*)(SDL_Window* window, DisplayMode& mode);
 bool sdlDisplayMode(SDL_Window* window, DisplayMode& mode);
+// The window system's own handle of an SDL window (X11 window or Wayland surface); null
+// when SDL cannot tell it (the dummy video driver has none).
+void* nativeWindowHandle(SDL_Window* window);
 
 // Interlaced modes show twice their frame rate; a rate ending in 9 (59, 119) is the
 // 1000/1001 form of the next whole rate.
