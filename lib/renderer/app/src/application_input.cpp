@@ -3,7 +3,7 @@
 
 #include "lumora/app/application.hpp"
 #include "lumora/app/file_dialog.hpp"
-#include "lumora/app/inspector.hpp"
+#include "lumora/app/developer_panel.hpp"
 #include "lumora/app/present_queue.hpp"
 #include "lumora/frame/workload_queue.hpp"
 #include "lumora/interpreter/state.hpp"

@@ -4,7 +4,7 @@
 
 #include "lumora/app/application_window.hpp"
 #include "lumora/app/frame_pacing.hpp"
-#include "lumora/app/inspector.hpp"
+#include "lumora/app/developer_panel.hpp"
 #include "lumora/app/render_hooks.hpp"
 #include "lumora/app/shared_queue_resources.hpp"
 #include "lumora/app/thread.hpp"

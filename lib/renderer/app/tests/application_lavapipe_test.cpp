@@ -10,7 +10,7 @@
 
 #include "application_fixture.hpp"
 #include "lumora/app/device_workarounds.hpp"
-#include "lumora/app/inspector.hpp"
+#include "lumora/app/developer_panel.hpp"
 #include "lumora/app/present_queue.hpp"
 #include "lumora/app/render_hooks.hpp"
 #include "lumora/app/shared_queue_resources.hpp"

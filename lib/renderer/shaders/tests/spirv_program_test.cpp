@@ -58,7 +58,7 @@ TEST(SpirvProgram, RefusesAResultIdEqualToTheBound) {
 
 TEST(SpirvProgram, NamesUnsupportedOpcodesInItsMessage) {
     SpirvProgram program;
-    auto outcome = parseCapturingErrors(program, loadModule("specialization_constant_true"));
+    auto outcome = parseCapturingErrors(program, loadModule("override_constant_true"));
     EXPECT_FALSE(outcome.parsed);
     EXPECT_EQ(outcome.message, "OpSpecConstantTrue is not supported yet.\n");
 
