@@ -4,9 +4,11 @@
 
 #include <cstdint>
 
+#include "../world/world_records.hpp"
+
 namespace game::level {
 
-inline constexpr std::uint32_t world_record = 0x8013DC70;
+inline constexpr std::uint32_t world_record = game::world::record;
 
 namespace world {
 inline constexpr std::uint32_t collision_block = 0x70;
