@@ -199,8 +199,8 @@ TEST_F(DescriptorSetsTest, FramebufferRendererWithoutRayTracingLacksBinding26) {
     EXPECT_EQ(without.byteAddressBuffers[0], 25u);
     EXPECT_EQ(with.byteAddressBuffers[0], 26u);
     EXPECT_EQ(without.gShadingPosition + 1, with.gShadingPosition);
-    EXPECT_EQ(without.gTexture67, 64u);
-    EXPECT_EQ(with.gTexture67, 65u);
+    EXPECT_EQ(without.gTexture67, 65u);
+    EXPECT_EQ(with.gTexture67, 66u);
     EXPECT_EQ(without.gLinearWrapWrapSampler, 6u);
     EXPECT_EQ(without.gNearestClampClampSampler, 23u);
     EXPECT_EQ(without.RtParams, 24u);
