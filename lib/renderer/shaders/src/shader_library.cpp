@@ -95,6 +95,12 @@ RenderGraphicsPipelineDesc depthWritingDesc(RenderGraphicsPipelineDesc desc) {
     return desc;
 }
 
+// CPU rasterisers filter anisotropically even at an explicit level, blending a texel's
+// centre with its neighbours and the border; their linear samplers filter bilinearly.
+bool anisotropicFilteringSamplesExactly(const RenderDevice& device) {
+    return device.getDescription().type != RenderDeviceType::CPU;
+}
+
 }  // namespace
 
 ShaderLibrary::ShaderLibrary(std::uint8_t usesHDR, bool usesHardwareResolve)
@@ -104,7 +110,7 @@ void ShaderLibrary::setupCommonShaders(RenderInterface* renderInterface, RenderD
     const ShaderMaker shaders(renderInterface, device);
     const auto vertexShader = shaders.make(EmbeddedShaders::FullScreenVS, "VSMain");
     nearestSamplers.create(device, RenderFilter::NEAREST, false);
-    linearSamplers.create(device, RenderFilter::LINEAR, true);
+    linearSamplers.create(device, RenderFilter::LINEAR, anisotropicFilteringSamplesExactly(*device));
     const RenderFormat colorFormat = RenderTarget::colorBufferFormat(usesHDR);
 
     {
