@@ -91,12 +91,7 @@ protected:
         commands.setPipeline(withDepth ? fillDepthPipeline.get() : fillPipeline.get());
         commands.setGraphicsPipelineLayout(fillLayout.get());
         commands.setGraphicsPushConstants(0, &constants);
-        const RenderViewport viewport{0, 0, static_cast<float>(framebuffer.getWidth()),
-                                      static_cast<float>(framebuffer.getHeight()), 0, 1};
-        commands.setViewports(&viewport, 1);
-        const RenderRect scissor{0, 0, static_cast<std::int32_t>(framebuffer.getWidth()),
-                                 static_cast<std::int32_t>(framebuffer.getHeight())};
-        commands.setScissors(&scissor, 1);
+        coverFramebuffer(commands, framebuffer);
         commands.drawInstanced(3, 1, 0, 0);
     }
 
@@ -151,20 +146,17 @@ TEST_F(CopyPassesTest, TextureCopyScalesAndScrollsWithUVZeroAtTheTopLeft) {
     constexpr std::uint32_t width = 8, height = 6;
     const auto pixels = randomPixels(width * height, 3);
     auto input = rgbaInput(width, height, pixels);
-    struct Case {
-        TextureCopyCB cb;
-        float scaleX, scaleY, scrollX, scrollY;
-    };
-    const Case cases[] = {{{{0, 0}, {8, 6}}, 8, 6, 0, 0}, {{{2, 1}, {4, 3}}, 4, 3, 2, 1}, {{{0.75f, 0}, {1, 6}}, 1, 6, 0.75f, 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.scaleX);
+    // Identity, then scaled and scrolled, then a fractional scroll that truncation drops.
+    const TextureCopyCB cases[] = {{{0, 0}, {8, 6}}, {{2, 1}, {4, 3}}, {{0.75f, 0}, {1, 6}}};
+    for (const TextureCopyCB& cb : cases) {
+        SCOPED_TRACE(cb.uvScale[0]);
         auto target = colourTarget(width, height);
-        pass(library->textureCopy, *input, *target, nullptr, &c.cb);
+        pass(library->textureCopy, *input, *target, nullptr, &cb);
         const auto copied = readPixels(*target);
         for (std::uint32_t y = 0; y < height; ++y) {
             for (std::uint32_t x = 0; x < width; ++x) {
-                const auto sx = static_cast<std::uint32_t>((x + 0.5f) / width * c.scaleX + c.scrollX);
-                const auto sy = static_cast<std::uint32_t>((y + 0.5f) / height * c.scaleY + c.scrollY);
+                const auto sx = static_cast<std::uint32_t>((x + 0.5f) / width * cb.uvScale[0] + cb.uvScroll[0]);
+                const auto sy = static_cast<std::uint32_t>((y + 0.5f) / height * cb.uvScale[1] + cb.uvScroll[1]);
                 ASSERT_EQ(copied[y * width + x], pixels[sy * width + sx]) << x << ", " << y;
             }
         }

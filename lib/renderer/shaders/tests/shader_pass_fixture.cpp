@@ -46,13 +46,17 @@ void ShaderPassTest::drawFullScreen(RenderCommandList& commands, const RenderFra
     commands.setGraphicsPipelineLayout(record.pipelineLayout.get());
     commands.setGraphicsDescriptorSet(set, 0);
     if (constants != nullptr) commands.setGraphicsPushConstants(0, constants);
+    coverFramebuffer(commands, framebuffer);
+    commands.drawInstanced(3, 1, 0, 0);
+}
+
+void ShaderPassTest::coverFramebuffer(RenderCommandList& commands, const RenderFramebuffer& framebuffer) {
     const auto width = framebuffer.getWidth();
     const auto height = framebuffer.getHeight();
     const RenderViewport viewport{0, 0, static_cast<float>(width), static_cast<float>(height), 0, 1};
     commands.setViewports(&viewport, 1);
     const RenderRect scissor{0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
     commands.setScissors(&scissor, 1);
-    commands.drawInstanced(3, 1, 0, 0);
 }
 
 }  // namespace Lumora::Testing

@@ -22,6 +22,8 @@ protected:
     // An RGBA8 texture that shaders read, filled with `pixels` (rows of `width`).
     std::unique_ptr<tessel::RenderTexture> rgbaInput(std::uint32_t width, std::uint32_t height,
                                                      const std::vector<tessel::testing::Rgba>& pixels);
+    // Sets the viewport and scissor to the whole framebuffer.
+    void coverFramebuffer(tessel::RenderCommandList& commands, const tessel::RenderFramebuffer& framebuffer);
     // Records a full-screen pass of `record` into `framebuffer`, binding `set` as set 0
     // and pushing `constants` to the pixel stage.
     void drawFullScreen(tessel::RenderCommandList& commands, const tessel::RenderFramebuffer& framebuffer,
