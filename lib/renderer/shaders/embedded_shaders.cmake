@@ -4,30 +4,50 @@
 find_program(GLSLC glslc REQUIRED)
 find_program(SPIRV_OPT spirv-opt REQUIRED)
 find_program(SPIRV_VAL spirv-val REQUIRED)
+find_program(SPIRV_AS spirv-as REQUIRED)
+find_program(SPIRV_DIS spirv-dis REQUIRED)
+set(LUMORA_RENAME_ENTRY_POINT ${CMAKE_CURRENT_LIST_DIR}/rename_entry_point.cmake)
 
 set(LUMORA_SHADER_FOLDER ${CMAKE_CURRENT_BINARY_DIR}/spirv)
 set_property(GLOBAL PROPERTY LUMORA_EMBEDDED_MODULES "")
 
 # lumora_add_shader(<name> SOURCE <file> STAGE <vert|frag|comp> [ENTRY <function>]
-#                   PASSES <spirv-opt passes...>)
+#                   [DEFINES <NAME=value...>] PASSES <spirv-opt passes...>)
+# An HLSL source is compiled from its ENTRY function; a GLSL source always has `main`, which
+# is renamed to ENTRY in the optimised module.
 function(lumora_add_shader name)
-  cmake_parse_arguments(ARG "" "SOURCE;STAGE;ENTRY" "PASSES" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCE;STAGE;ENTRY" "PASSES;DEFINES" ${ARGN})
   if(NOT ARG_ENTRY)
     set(ARG_ENTRY main)
   endif()
   set(source ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SOURCE})
+  get_filename_component(source_folder ${source} DIRECTORY)
+  file(GLOB includes CONFIGURE_DEPENDS ${source_folder}/*.glsl)
   set(compiled ${LUMORA_SHADER_FOLDER}/${name}.compiled.spv)
   set(optimized ${LUMORA_SHADER_FOLDER}/${name}.optimized.spv)
   set(module ${LUMORA_SHADER_FOLDER}/${name}.spv)
+  set(defines "")
+  foreach(define IN LISTS ARG_DEFINES)
+    list(APPEND defines -D${define})
+  endforeach()
+  set(rename "")
+  if(NOT ARG_SOURCE MATCHES "\\.hlsl$" AND NOT ARG_ENTRY STREQUAL "main")
+    set(text ${LUMORA_SHADER_FOLDER}/${name}.spvasm)
+    set(rename
+      COMMAND ${SPIRV_DIS} ${optimized} -o ${text}
+      COMMAND ${CMAKE_COMMAND} -DFILE=${text} -DENTRY=${ARG_ENTRY} -P ${LUMORA_RENAME_ENTRY_POINT}
+      COMMAND ${SPIRV_AS} --target-env vulkan1.0 ${text} -o ${optimized})
+  endif()
   add_custom_command(
     OUTPUT ${module}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${LUMORA_SHADER_FOLDER}
     COMMAND ${GLSLC} --target-env=vulkan1.0 -fshader-stage=${ARG_STAGE}
-            -fentry-point=${ARG_ENTRY} ${source} -o ${compiled}
+            -fentry-point=${ARG_ENTRY} ${defines} ${source} -o ${compiled}
     COMMAND ${SPIRV_OPT} ${ARG_PASSES} ${compiled} -o ${optimized}
+    ${rename}
     COMMAND ${SPIRV_VAL} --target-env vulkan1.0 ${optimized}
     COMMAND ${CMAKE_COMMAND} -E copy ${optimized} ${module}
-    DEPENDS ${source}
+    DEPENDS ${source} ${includes} ${LUMORA_RENAME_ENTRY_POINT}
     COMMENT "Compiling shader ${name}"
     VERBATIM)
   set_property(GLOBAL APPEND PROPERTY LUMORA_EMBEDDED_MODULES "${name}=${module}")

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "lumora/descriptor_sets.hpp"
 #include "lumora/shader_library.hpp"
 
 namespace Lumora {
@@ -49,11 +50,11 @@ VIRenderer::~VIRenderer() = default;
 
 void VIRenderer::render(const RenderParams& params) {
     ShaderLibrary& library = *params.shaderLibrary;
-    const PipelineWithLayout* chosen = &library.videoInterfaceLinear;
-    const tessel::RenderSampler* sampler = library.linearSampler.get();
+    const PipelineRecord* chosen = &library.videoInterfaceLinear;
+    const tessel::RenderSampler* sampler = library.linearSamplers.borderBorder.get();
     if (params.filtering == UserConfiguration::Filtering::Nearest) {
         chosen = &library.videoInterfaceNearest;
-        sampler = library.nearestSampler.get();
+        sampler = library.nearestSamplers.borderBorder.get();
     } else if (params.filtering == UserConfiguration::Filtering::AntiAliasedPixelScaling) {
         chosen = &library.videoInterfacePixelScaling;
     }
@@ -63,7 +64,7 @@ void VIRenderer::render(const RenderParams& params) {
         descriptorSet_ = std::move(replacement);
         descriptorSampler_ = sampler;
     }
-    descriptorSet_->descriptorSet->setTexture(VideoInterfaceDescriptorSet::textureIndex, params.texture,
+    descriptorSet_->descriptorSet->setTexture(descriptorSet_->gInput, params.texture,
                                               tessel::RenderTextureLayout::SHADER_READ);
 
     // The view rectangle can be empty (a VI without start pairs); the console's size then
@@ -85,7 +86,7 @@ void VIRenderer::render(const RenderParams& params) {
     const VIPushConstants constants = viPushConstants(params.vi, params.resolutionScale, params.downsampling,
                                                       params.textureWidth, params.textureHeight);
     list.setPipeline(chosen->pipeline.get());
-    list.setGraphicsPipelineLayout(chosen->layout.get());
+    list.setGraphicsPipelineLayout(chosen->pipelineLayout.get());
     list.setGraphicsDescriptorSet(descriptorSet_->descriptorSet.get(), 0);
     list.setGraphicsPushConstants(0, &constants, 0, sizeof(constants));
     list.setVertexBuffers(0, nullptr, 0, nullptr);

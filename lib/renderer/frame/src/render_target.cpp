@@ -1,6 +1,7 @@
 #include "lumora/frame/render_target.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include "lumora/frame/texture_pool.hpp"
 #include "lumora/render_worker.hpp"
@@ -9,8 +10,20 @@ namespace Lumora {
 
 using namespace tessel;
 
-RenderFormat RenderTarget::colorBufferFormat(bool usesHDR) {
-    return usesHDR ? RenderFormat::R16G16B16A16_UNORM : RenderFormat::R8G8B8A8_UNORM;
+namespace {
+
+std::atomic<RenderFormat> chosenDepthFormat{RenderFormat::D32_FLOAT};
+
+}  // namespace
+
+RenderFormat RenderTarget::colorBufferFormat(std::uint8_t usesHDR) {
+    return usesHDR != 0 ? RenderFormat::R16G16B16A16_UNORM : RenderFormat::R8G8B8A8_UNORM;
+}
+
+RenderFormat RenderTarget::depthBufferFormat() { return chosenDepthFormat.load(std::memory_order_relaxed); }
+
+void RenderTarget::setDepthBufferFormat(RenderFormat format) {
+    chosenDepthFormat.store(format, std::memory_order_relaxed);
 }
 
 void RenderTarget::resize(RenderWorker*, std::uint32_t newWidth, std::uint32_t newHeight) {

@@ -3,10 +3,11 @@
 namespace Lumora {
 
 RenderWorker::RenderWorker(tessel::RenderDevice* device, const std::string& name, tessel::RenderCommandListType type)
-    : name(name),
+    : device(device),
+      name(name),
       commandQueue(device->createCommandQueue(type)),
       commandList(commandQueue->createCommandList()),
-      fence(device->createCommandFence()) {}
+      commandFence(device->createCommandFence()) {}
 
 void RenderWorker::execute(tessel::RenderCommandSemaphore* waitSemaphore,
                            tessel::RenderCommandSemaphore* signalSemaphore) {
@@ -14,10 +15,10 @@ void RenderWorker::execute(tessel::RenderCommandSemaphore* waitSemaphore,
     tessel::RenderCommandSemaphore* waits[] = {waitSemaphore};
     tessel::RenderCommandSemaphore* signals[] = {signalSemaphore};
     commandQueue->executeCommandLists(lists, 1, waits, waitSemaphore != nullptr ? 1 : 0, signals,
-                                      signalSemaphore != nullptr ? 1 : 0, fence.get());
+                                      signalSemaphore != nullptr ? 1 : 0, commandFence.get());
 }
 
-void RenderWorker::wait() { commandQueue->waitForCommandFence(fence.get()); }
+void RenderWorker::wait() { commandQueue->waitForCommandFence(commandFence.get()); }
 
 RenderWorkerExecution::RenderWorkerExecution(RenderWorker* worker) : worker_(worker) { worker_->commandList->begin(); }
 

@@ -1,24 +1,16 @@
 #version 450
-// Like the plain video-interface pass, but bilinear filtering is kept to the one output
-// pixel at each texel edge, so upscaled texels stay sharp without uneven widths.
+#extension GL_GOOGLE_include_directive : require
+// The video-interface output with sharpened texel coordinates: texels stay flat in their
+// middle and blend only across about one screen pixel at their edges.
 
-layout(push_constant) uniform VideoInterfaceConstants {
-    vec2 viewSize;
-    vec2 textureSize;
-    float gamma;
-} vi;
+#include "video_interface_common.glsl"
 
-layout(set = 0, binding = 1) uniform texture2D image;
-layout(set = 0, binding = 2) uniform sampler imageSampler;
-
-layout(location = 0) in vec2 coordinate;
+layout(location = 0) in vec2 uv;
 layout(location = 0) out vec4 outColour;
 
 void main() {
-    const vec2 texel = coordinate * vi.viewSize;
-    const vec2 texelsPerPixel = max(fwidth(texel), vec2(1e-6));
-    const vec2 whole = floor(texel);
-    const vec2 edge = clamp((texel - whole - 0.5) / texelsPerPixel + 0.5, 0.0, 1.0);
-    const vec4 colour = texture(sampler2D(image, imageSampler), (whole + edge) / vi.textureSize);
-    outColour = vec4(pow(colour.rgb, vec3(vi.gamma)), 1.0);
+    const vec2 q = uv * videoResolution;
+    const vec2 edge = floor(q + 0.5);
+    const vec2 sharpened = clamp(edge + (q - edge) / fwidth(q), edge - 0.5, edge + 0.5);
+    outColour = videoOutput(sharpened / textureResolution);
 }

@@ -10,6 +10,8 @@ namespace Lumora {
 
 class RenderWorker {
 public:
+    RenderWorker(const RenderWorker&) = delete;
+    RenderWorker& operator=(const RenderWorker&) = delete;
     RenderWorker(tessel::RenderDevice* device, const std::string& name, tessel::RenderCommandListType type);
 
     // Submits the closed command list after `waitSemaphore` and signals `signalSemaphore`
@@ -19,10 +21,11 @@ public:
     // Blocks until the last execution has completed.
     void wait();
 
+    tessel::RenderDevice* const device;
     const std::string name;
     std::unique_ptr<tessel::RenderCommandQueue> commandQueue;
     std::unique_ptr<tessel::RenderCommandList> commandList;
-    std::unique_ptr<tessel::RenderCommandFence> fence;
+    std::unique_ptr<tessel::RenderCommandFence> commandFence;
 };
 
 // Begins the worker's list on creation; ends, executes and waits on destruction.

@@ -1,64 +1,78 @@
 #pragma once
-// The renderer's shared pipelines and samplers. For now: the three video-interface
-// pipelines that draw a texture into the swap chain, and their two samplers.
+// The renderer's fixed pipelines, each created from a shader module embedded in the
+// program, and the two sampler sets that pipelines and other renderer parts share.
 
 #include <cstdint>
 #include <memory>
 
+#include "lumora/sampler_set.hpp"
 #include "tessel/render_interface.hpp"
 
 namespace Lumora {
 
-// The descriptor set of the video-interface pipelines: the texture at binding 1 and the
-// pipeline's sampler, fixed in the layout, at binding 2.
-class VideoInterfaceDescriptorSet {
-public:
-    static constexpr std::uint32_t textureBinding = 1;
-    static constexpr std::uint32_t samplerBinding = 2;
-    // The flat index of the texture descriptor (the first range).
-    static constexpr std::uint32_t textureIndex = 0;
-
-    VideoInterfaceDescriptorSet(const tessel::RenderSampler* sampler, tessel::RenderDevice* device);
-    // The set's description, also the descriptor-set layout of the pipelines.
-    static tessel::RenderDescriptorSetDesc describe(const tessel::RenderSampler* const* sampler,
-                                                    tessel::RenderDescriptorRange (&ranges)[2]);
-
-    std::unique_ptr<tessel::RenderDescriptorSet> descriptorSet;
+// A pipeline and the layout to bind with it.
+struct PipelineRecord {
+    std::unique_ptr<tessel::RenderPipeline> pipeline;
+    std::unique_ptr<tessel::RenderPipelineLayout> pipelineLayout;
 };
 
-// A pipeline with the layout it was made with.
-struct PipelineWithLayout {
-    std::unique_ptr<tessel::RenderPipelineLayout> layout;
-    std::unique_ptr<tessel::RenderPipeline> pipeline;
+// Push-constant blocks of the library's shaders, laid out as the shaders declare them.
+struct BoxFilterCB {
+    std::int32_t Resolution[2];
+    std::int32_t ResolutionScale[2];
+    std::int32_t Misalignment[2];
+};
+struct RenderTargetCopyCB {
+    std::uint32_t usesHDR;
+};
+struct TextureCopyCB {
+    float uvScroll[2];
+    float uvScale[2];
+};
+struct TextureDecodeCB {
+    std::uint32_t Resolution[2];
+    std::uint32_t fmt;
+    std::uint32_t siz;
+    std::uint32_t address;
+    std::uint32_t stride;
+    std::uint32_t tlut;
+    std::uint32_t palette;
+};
+struct VideoInterfaceCB {
+    float videoResolution[2];
+    float textureResolution[2];
+    float gamma;
 };
 
 class ShaderLibrary {
 public:
-    // The video-interface push constants: view size, texture size, gamma exponent.
-    static constexpr std::uint32_t videoInterfacePushConstantsSize = 20;
+    ShaderLibrary(std::uint8_t usesHDR, bool usesHardwareResolve);
+    ShaderLibrary(const ShaderLibrary&) = delete;
+    ShaderLibrary& operator=(const ShaderLibrary&) = delete;
 
-    ShaderLibrary(bool usesHDR, bool useHardwareResolve);
-
-    // Makes the samplers and the video-interface pipelines, which draw into textures of the
-    // device's swap-chain format.
+    // Makes both sampler sets and the pipelines that do not depend on the multisampling.
     void setupCommonShaders(tessel::RenderInterface* renderInterface, tessel::RenderDevice* device);
-    // No pipeline of the library depends on the multisampling yet; it is kept for those that will.
+    // Makes the pipelines that follow the multisampling; the multisampled-input variants
+    // only for 2, 4 and 8 samples (other counts leave the earlier ones in place).
     void setupMultisamplingShaders(tessel::RenderInterface* renderInterface, tessel::RenderDevice* device,
                                    const tessel::RenderMultisampling& multisampling);
 
-    bool usesHDR;
+    SamplerSet linearSamplers;
+    SamplerSet nearestSamplers;
+    std::uint8_t usesHDR;
     bool usesHardwareResolve;
-    tessel::RenderMultisampling multisampling;
-    std::unique_ptr<tessel::RenderSampler> linearSampler;
-    std::unique_ptr<tessel::RenderSampler> nearestSampler;
-    PipelineWithLayout videoInterfaceNearest;
-    PipelineWithLayout videoInterfaceLinear;
-    PipelineWithLayout videoInterfacePixelScaling;
-
-private:
-    std::unique_ptr<tessel::RenderShader> videoInterfaceVS_;
-    std::unique_ptr<tessel::RenderShader> videoInterfacePS_;
-    std::unique_ptr<tessel::RenderShader> videoInterfacePixelScalingPS_;
+    PipelineRecord boxFilter;
+    // The multisampled variant of each copy sits two records after the single-sample one.
+    PipelineRecord copyColorToDepth;
+    PipelineRecord copyDepthToColor;
+    PipelineRecord copyColorToDepthMS;
+    PipelineRecord copyDepthToColorMS;
+    PipelineRecord textureDecode;
+    PipelineRecord textureCopy;
+    PipelineRecord msaaResolve;
+    PipelineRecord videoInterfaceLinear;
+    PipelineRecord videoInterfaceNearest;
+    PipelineRecord videoInterfacePixelScaling;
 };
 
 }  // namespace Lumora

@@ -12,7 +12,7 @@
 namespace Lumora {
 
 class ShaderLibrary;
-class VideoInterfaceDescriptorSet;
+struct VideoInterfaceDescriptorSet;
 
 // Where the image sits in a window of the given size; the rest stays as cleared.
 struct VIPlacement {

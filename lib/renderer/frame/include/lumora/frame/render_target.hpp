@@ -26,8 +26,12 @@ class RenderTarget {
 public:
     RenderTarget(tessel::RenderDevice* device, tessel::RenderFormat format) : device_(device), format_(format) {}
 
-    static tessel::RenderFormat colorBufferFormat(bool usesHDR);
-    static tessel::RenderFormat depthBufferFormat() { return tessel::RenderFormat::D32_FLOAT; }
+    // R16G16B16A16_UNORM when `usesHDR` is set, else R8G8B8A8_UNORM.
+    static tessel::RenderFormat colorBufferFormat(std::uint8_t usesHDR);
+    // The depth format of targets and depth-writing pipelines: D32_FLOAT unless start-up
+    // chose another that the device supports.
+    static tessel::RenderFormat depthBufferFormat();
+    static void setDepthBufferFormat(tessel::RenderFormat format);
 
     // Makes the texture at least this size; existing contents are lost when it grows.
     void resize(RenderWorker* worker, std::uint32_t newWidth, std::uint32_t newHeight);

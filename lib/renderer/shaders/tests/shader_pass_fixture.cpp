@@ -1,0 +1,62 @@
+#include "shader_pass_fixture.hpp"
+
+namespace Lumora::Testing {
+
+using namespace tessel;
+
+void ShaderPassTest::SetUp() {
+    DrawTest::SetUp();
+    if (HasFatalFailure()) return;
+    library = std::make_unique<ShaderLibrary>(0, false);
+    library->setupCommonShaders(renderInterface.get(), device.get());
+    RenderMultisampling multisampling;
+    multisampling.sampleCount = 4;
+    library->setupMultisamplingShaders(renderInterface.get(), device.get(), multisampling);
+}
+
+void ShaderPassTest::TearDown() {
+    library.reset();
+    DrawTest::TearDown();
+}
+
+std::unique_ptr<RenderTexture> ShaderPassTest::texture2D(std::uint32_t width, std::uint32_t height,
+                                                         RenderFormat format, RenderTextureFlags flags,
+                                                         std::uint32_t sampleCount) {
+    return device->createTexture(tessel::testing::textureDescOf(width, height, format, flags, 1, sampleCount));
+}
+
+std::unique_ptr<RenderTexture> ShaderPassTest::rgbaInput(std::uint32_t width, std::uint32_t height,
+                                                         const std::vector<tessel::testing::Rgba>& pixels) {
+    auto texture = texture2D(width, height, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::NONE);
+    std::vector<std::uint8_t> bytes(pixels.size() * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        for (int channel = 0; channel < 4; ++channel) bytes[i * 4 + channel] = pixels[i][channel];
+    }
+    upload(*texture, bytes, width, height, width);
+    run([&](RenderCommandList& commands) {
+        moveTo(commands, *texture, RenderTextureLayout::SHADER_READ, RenderBarrierStage::GRAPHICS);
+    });
+    return texture;
+}
+
+void ShaderPassTest::drawFullScreen(RenderCommandList& commands, const RenderFramebuffer& framebuffer,
+                                    const PipelineRecord& record, RenderDescriptorSet* set, const void* constants) {
+    commands.setFramebuffer(&framebuffer);
+    commands.setPipeline(record.pipeline.get());
+    commands.setGraphicsPipelineLayout(record.pipelineLayout.get());
+    commands.setGraphicsDescriptorSet(set, 0);
+    if (constants != nullptr) commands.setGraphicsPushConstants(0, constants);
+    coverFramebuffer(commands, framebuffer);
+    commands.drawInstanced(3, 1, 0, 0);
+}
+
+void ShaderPassTest::coverFramebuffer(RenderCommandList& commands, const RenderFramebuffer& framebuffer) {
+    const auto width = framebuffer.getWidth();
+    const auto height = framebuffer.getHeight();
+    const RenderViewport viewport{0, 0, static_cast<float>(width), static_cast<float>(height), 0, 1};
+    commands.setViewports(&viewport, 1);
+    const RenderRect scissor{0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+    commands.setScissors(&scissor, 1);
+}
+
+}  // namespace Lumora::Testing
