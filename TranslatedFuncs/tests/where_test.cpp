@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr game::CoverageEntry entries[] = {
+constexpr game::CoverageEntry where_entries[] = {
     {0x00200400, "boot_entry", 0, true},
     {0x00200488, "boot_entry_empty", 0, false},
 };
@@ -37,7 +37,7 @@ TEST(Where, FindsAFunctionByNameOrAddress) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
-        const auto found = game::where_defined(c.query, entries, locations);
+        const auto found = game::where_defined(c.query, where_entries, locations);
         if (c.answer == nullptr) {
             EXPECT_FALSE(found.has_value()) << *found;
         } else {

@@ -14,9 +14,9 @@ namespace {
 
 using namespace game::al;
 
-constexpr std::uint32_t heap = 0x80100000;
-constexpr std::uint32_t unit = 0x802E0020;
-constexpr std::uint32_t config = 0x802E0100;
+constexpr std::uint32_t effects_params_heap = 0x80100000;
+constexpr std::uint32_t effects_params_unit = 0x802E0020;
+constexpr std::uint32_t effects_params_config = 0x802E0100;
 constexpr std::uint32_t table = 0x802E0200;
 constexpr std::uint32_t syn = 0x802E1000;
 constexpr std::uint32_t value_at = 0x802E0400;
@@ -26,33 +26,33 @@ protected:
     void SetUp() override {
         AudioTest::SetUp();
         write_effect_data(rdram);
-        call(game::alHeapInit, {heap, 0x80200000, 0x10000});
-        put_u32(config + syn_config::outputRate, 32000);
-        put_u32(config + syn_config::params, table);
-        put_u8(config + syn_config::fxType, fx_table::custom_type);
+        call(game::alHeapInit, {effects_params_heap, 0x80200000, 0x10000});
+        put_u32(effects_params_config + syn_config::outputRate, 32000);
+        put_u32(effects_params_config + syn_config::params, table);
+        put_u8(effects_params_config + syn_config::fxType, fx_table::custom_type);
         put_u32(globals_address, syn);
         put_u32(syn + synth::outputRate, 16000);
         write_effect_table(rdram, table, 64,
                            {{.input = 8, .output = 16, .fbcoef = 1, .ffcoef = 2, .gain = 3},
                             {.input = 100, .output = 300, .fbcoef = 4, .ffcoef = 5, .gain = 6, .rate = 1, .depth = 1,
                              .cutoff = 0x1000}});
-        call(game::alFxNew, {unit, config, heap});
+        call(game::alFxNew, {effects_params_unit, effects_params_config, effects_params_heap});
     }
 
     void set(std::int32_t id, std::int32_t value) {
         put_u32(value_at, static_cast<std::uint32_t>(value));
-        call_at(u32_at(unit + fx::paramHdl), {unit, id, value_at});
+        call_at(u32_at(effects_params_unit + fx::paramHdl), {effects_params_unit, id, value_at});
         EXPECT_EQ(v0(), 0u);
     }
-    std::uint32_t section(std::uint32_t i) const { return u32_at(unit + fx::delay) + i * delay::size; }
+    std::uint32_t section(std::uint32_t i) const { return u32_at(effects_params_unit + fx::delay) + i * delay::size; }
 };
 
 TEST_F(EffectsParamsTest, SourceIsTheOnlyMessageOfTheFilterParam) {
-    call_at(fn::alFxParam, {unit, AL_FILTER_SET_SOURCE, 0x80123450});
+    call_at(fn::alFxParam, {effects_params_unit, AL_FILTER_SET_SOURCE, 0x80123450});
     EXPECT_EQ(v0(), 0u);
-    EXPECT_EQ(u32_at(unit + filter::source), 0x80123450u);
-    call_at(fn::alFxParam, {unit, AL_FILTER_ADD_SOURCE, 0x80999990});
-    EXPECT_EQ(u32_at(unit + filter::source), 0x80123450u);
+    EXPECT_EQ(u32_at(effects_params_unit + filter::source), 0x80123450u);
+    call_at(fn::alFxParam, {effects_params_unit, AL_FILTER_ADD_SOURCE, 0x80999990});
+    EXPECT_EQ(u32_at(effects_params_unit + filter::source), 0x80123450u);
 }
 
 TEST_F(EffectsParamsTest, TapsDropTheirLowThreeBitsAndGainsKeepTheirLow16Bits) {
@@ -97,15 +97,15 @@ TEST_F(EffectsParamsTest, CutoffRecomputesAnExistingFilterOnly) {
 // Ids below 2 and ids past the unit's sections change nothing (an unchecked section index
 // would write behind the section array).
 TEST_F(EffectsParamsTest, IdsOutsideTheSectionsChangeNothing) {
-    const std::uint32_t heap_cur = u32_at(heap + heap::cur);
+    const std::uint32_t heap_cur = u32_at(effects_params_heap + heap::cur);
     std::vector<std::uint32_t> before;
-    for (std::uint32_t a = u32_at(unit + fx::delay) - 64; a < heap_cur; a += 4) before.push_back(u32_at(a));
+    for (std::uint32_t a = u32_at(effects_params_unit + fx::delay) - 64; a < heap_cur; a += 4) before.push_back(u32_at(a));
     for (std::int32_t id : {0, 1, -6, -14, 2 + 16, 2 + 16 + 7, 2 + 8 * 40}) {
         SCOPED_TRACE(id);
         set(id, 0x7777);
     }
     std::size_t i = 0;
-    for (std::uint32_t a = u32_at(unit + fx::delay) - 64; a < heap_cur; a += 4) EXPECT_EQ(u32_at(a), before[i++]) << a;
+    for (std::uint32_t a = u32_at(effects_params_unit + fx::delay) - 64; a < heap_cur; a += 4) EXPECT_EQ(u32_at(a), before[i++]) << a;
 }
 
 }  // namespace

@@ -20,10 +20,10 @@ namespace {
 
 using namespace game::al;
 
-constexpr std::uint32_t heap = 0x80100000;
-constexpr std::uint32_t unit = 0x802E0020;
-constexpr std::uint32_t config = 0x802E0100;
-constexpr std::uint32_t table = 0x802E0200;
+constexpr std::uint32_t effects_pull_heap = 0x80100000;
+constexpr std::uint32_t effects_pull_unit = 0x802E0020;
+constexpr std::uint32_t effects_pull_config = 0x802E0100;
+constexpr std::uint32_t effects_pull_table = 0x802E0200;
 constexpr std::uint32_t source = 0x802E0400;
 constexpr std::uint32_t source_pull = 0x00FFE000;
 constexpr std::uint32_t out_offset = 0x802E0500;
@@ -37,10 +37,10 @@ protected:
     void SetUp() override {
         AudioTest::SetUp();
         write_effect_data(rdram);
-        call(game::alHeapInit, {heap, 0x80200000, 0x10000});
-        put_u32(config + syn_config::outputRate, 32000);
-        put_u32(config + syn_config::params, table);
-        put_u8(config + syn_config::fxType, fx_table::custom_type);
+        call(game::alHeapInit, {effects_pull_heap, 0x80200000, 0x10000});
+        put_u32(effects_pull_config + syn_config::outputRate, 32000);
+        put_u32(effects_pull_config + syn_config::params, effects_pull_table);
+        put_u8(effects_pull_config + syn_config::fxType, fx_table::custom_type);
         put_u32(source + filter::handler, source_pull);
         // The auxiliary bus stand-in writes one marker holding the count and sample offset.
         fake_at(source_pull, [](std::uint8_t* rdram, MipsContext* ctx) {
@@ -52,19 +52,19 @@ protected:
     }
 
     void build(std::uint32_t length, const std::vector<FxSection>& sections) {
-        write_effect_table(rdram, table, length, sections);
-        call(game::alFxNew, {unit, config, heap});
-        call_at(fn::alFxParam, {unit, AL_FILTER_SET_SOURCE, source});
+        write_effect_table(rdram, effects_pull_table, length, sections);
+        call(game::alFxNew, {effects_pull_unit, effects_pull_config, effects_pull_heap});
+        call_at(fn::alFxParam, {effects_pull_unit, AL_FILTER_SET_SOURCE, source});
     }
 
     std::vector<Command> pull(std::int32_t count) {
         put_u16(out_offset, 0x6C0);
-        call_at(fn::alFxPull, {unit, out_offset, count, 7, commands_at});
+        call_at(fn::alFxPull, {effects_pull_unit, out_offset, count, 7, commands_at});
         return commands(commands_at, v0());
     }
 
-    std::uint32_t base() const { return u32_at(unit + fx::base); }
-    std::uint32_t section(std::uint32_t i) const { return u32_at(unit + fx::delay) + i * delay::size; }
+    std::uint32_t base() const { return u32_at(effects_pull_unit + fx::base); }
+    std::uint32_t section(std::uint32_t i) const { return u32_at(effects_pull_unit + fx::delay) + i * delay::size; }
 };
 
 // One plain section on a 1000-sample line, write position at the base: the input tap lies
@@ -103,18 +103,18 @@ TEST_F(EffectsPullTest, PlainSectionWritesTheExactCommandList) {
         {0x0A000800, 0x06C00140},
     };
     EXPECT_EQ(pull(160), expected);
-    EXPECT_EQ(u32_at(unit + fx::input), b + 320);
+    EXPECT_EQ(u32_at(effects_pull_unit + fx::input), b + 320);
 }
 
 TEST_F(EffectsPullTest, WritePositionWrapsOnlyWhenItPassesTheLinesEnd) {
     build(200, {});
     const std::uint32_t b = base();
     pull(160);
-    EXPECT_EQ(u32_at(unit + fx::input), b + 320);
+    EXPECT_EQ(u32_at(effects_pull_unit + fx::input), b + 320);
     pull(40);
-    EXPECT_EQ(u32_at(unit + fx::input), b + 400);  // exactly at the end: kept
+    EXPECT_EQ(u32_at(effects_pull_unit + fx::input), b + 400);  // exactly at the end: kept
     pull(8);
-    EXPECT_EQ(u32_at(unit + fx::input), b + 16);
+    EXPECT_EQ(u32_at(effects_pull_unit + fx::input), b + 16);
 }
 
 // Transfers of the section steps replaced by markers: kind, DMEM offset, line position (or
@@ -188,7 +188,7 @@ protected:
     }
     std::vector<Command> transfer(MipsFunction function, std::uint32_t position, std::uint32_t dmem_offset,
                                   std::int32_t count) {
-        call(function, {unit, position, dmem_offset, count, commands_at});
+        call(function, {effects_pull_unit, position, dmem_offset, count, commands_at});
         return commands(commands_at, v0());
     }
 };
@@ -235,7 +235,7 @@ protected:
     void SetUp() override {
         EffectsPullTest::SetUp();
         build(1000, {{.input = 100, .output = 300, .rate = 1, .depth = 1}});
-        put_u32(unit + fx::input, base() + 1000);
+        put_u32(effects_pull_unit + fx::input, base() + 1000);
         put_u32(section(0) + delay::rsdelta, static_cast<std::uint32_t>(-3));
         rs = u32_at(section(0) + delay::rs);
         put_f32(rs + resampler::delta, 0.5f);
@@ -246,7 +246,7 @@ protected:
     }
 
     std::vector<Command> load_output(std::uint32_t dmem_offset, std::int32_t count) {
-        call(game::_loadOutputBuffer, {unit, section(0), dmem_offset, count, commands_at});
+        call(game::_loadOutputBuffer, {effects_pull_unit, section(0), dmem_offset, count, commands_at});
         return commands(commands_at, v0());
     }
 

@@ -24,10 +24,10 @@ namespace em = env_mixer;
 // A stand-in source filter: its pull writes one marker command holding the count and the
 // input offset it was given; its setParam records the messages.
 constexpr std::uint32_t source_filter = 0x802E0000;
-constexpr std::uint32_t source_pull = 0x00FFE000;
+constexpr std::uint32_t envelope_source_pull = 0x00FFE000;
 constexpr std::uint32_t source_param = 0x00FFE010;
-constexpr std::uint32_t commands_at = 0x80500000;
-constexpr std::uint32_t out_offset = 0x802E0100;
+constexpr std::uint32_t envelope_commands_at = 0x80500000;
+constexpr std::uint32_t envelope_out_offset = 0x802E0100;
 constexpr std::uint32_t marker = 0xEE000000;
 
 struct ParamCall {
@@ -44,9 +44,9 @@ protected:
         mixer = u32_at(u32_at(u32_at(synth_record + synth::auxBus) + bus::sources));
         pv = mixer - pvoice::envmixer;
         put_u32(mixer + filter::source, source_filter);
-        put_u32(source_filter + filter::handler, source_pull);
+        put_u32(source_filter + filter::handler, envelope_source_pull);
         put_u32(source_filter + filter::setParam, source_param);
-        fake_at(source_pull, [this](std::uint8_t* rdram, MipsContext* ctx) {
+        fake_at(envelope_source_pull, [this](std::uint8_t* rdram, MipsContext* ctx) {
             const std::uint32_t command = vexo::stack_arg_u32(rdram, ctx, 0);
             const auto inp = vexo::load_u16(rdram, vexo::arg_u32(ctx, 1));
             vexo::store_u32(rdram, command, marker | vexo::arg_u32(ctx, 2));
@@ -78,9 +78,9 @@ protected:
     }
 
     std::vector<Command> pull(std::int32_t count, std::int32_t sample_offset) {
-        put_u16(out_offset, 0);
-        call_at(fn::alEnvmixerPull, {mixer, out_offset, count, sample_offset, commands_at});
-        return commands(commands_at, v0());
+        put_u16(envelope_out_offset, 0);
+        call_at(fn::alEnvmixerPull, {mixer, envelope_out_offset, count, sample_offset, envelope_commands_at});
+        return commands(envelope_commands_at, v0());
     }
 
     void play(std::int16_t volume, std::int16_t pan) {

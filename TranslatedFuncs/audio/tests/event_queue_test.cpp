@@ -20,10 +20,10 @@ constexpr std::uint32_t items = 0x80100100;
 constexpr std::uint32_t event_in = 0x80100800;
 constexpr std::uint32_t event_out = 0x80100810;
 
-struct Pending {
+struct QueuedEvent {
     std::int16_t type;
     std::int32_t delta;
-    bool operator==(const Pending&) const = default;
+    bool operator==(const QueuedEvent&) const = default;
 };
 
 class EventQueueTest : public AudioTest {
@@ -39,8 +39,8 @@ protected:
         call(game::alEvtqPostEvent, {queue, event_in, delta});
     }
 
-    std::vector<Pending> pending() const {
-        std::vector<Pending> list;
+    std::vector<QueuedEvent> pending() const {
+        std::vector<QueuedEvent> list;
         for (std::uint32_t item = u32_at(queue + event_queue::allocList); item != 0; item = u32_at(item)) {
             list.push_back({s16_at(item + event_list_item::evt + event::type), s32_at(item + event_list_item::delta)});
         }
@@ -73,7 +73,7 @@ TEST_F(EventQueueTest, PostsKeepDueTimesAsDeltasAndTiesInPostingOrder) {
     struct Case {
         const char* name;
         std::vector<std::pair<std::int16_t, std::int32_t>> posts;
-        std::vector<Pending> expected;
+        std::vector<QueuedEvent> expected;
     };
     const Case cases[] = {
         {"three at the same time", {{1, 100}, {2, 100}, {3, 100}}, {{1, 100}, {2, 0}, {3, 0}}},
@@ -109,7 +109,7 @@ TEST_F(EventQueueTest, NextEventTakesTheFirstWithItsDeltaAndCopiesAllSixteenByte
     EXPECT_EQ(u32_at(event_out + 4), 0x11223344u);
     EXPECT_EQ(u32_at(event_out + 8), ~0x11223344u);
     EXPECT_EQ(u32_at(event_out + 12), 0x11223344u * 3);
-    EXPECT_EQ(pending(), (std::vector<Pending>{{8, 10}}));
+    EXPECT_EQ(pending(), (std::vector<QueuedEvent>{{8, 10}}));
     EXPECT_EQ(free_count(), 3u);
 
     call(game::alEvtqNextEvent, {queue, event_out});
@@ -131,7 +131,7 @@ TEST_F(EventQueueTest, APostWithNoFreeItemChangesNothing) {
     make(1);
     post(1, 10);
     post(2, 5);
-    EXPECT_EQ(pending(), (std::vector<Pending>{{1, 10}}));
+    EXPECT_EQ(pending(), (std::vector<QueuedEvent>{{1, 10}}));
     EXPECT_EQ(free_count(), 0u);
 }
 
@@ -141,9 +141,9 @@ TEST_F(EventQueueTest, FlushTypeRemovesOneKindAndKeepsTheOthersDueTimes) {
     post(2, 15);
     post(0, 22);
     post(2, 23);
-    ASSERT_EQ(pending(), (std::vector<Pending>{{0, 10}, {2, 5}, {0, 7}, {2, 1}}));
+    ASSERT_EQ(pending(), (std::vector<QueuedEvent>{{0, 10}, {2, 5}, {0, 7}, {2, 1}}));
     call(game::alEvtqFlushType, {queue, 0});
-    EXPECT_EQ(pending(), (std::vector<Pending>{{2, 15}, {2, 8}}));
+    EXPECT_EQ(pending(), (std::vector<QueuedEvent>{{2, 15}, {2, 8}}));
     EXPECT_EQ(free_count(), 4u);
 
     // The kind is compared as s16: 0xFFFF0002 names kind 2.
@@ -160,7 +160,7 @@ TEST_F(EventQueueTest, FlushEmptiesThePendingList) {
     EXPECT_TRUE(pending().empty());
     EXPECT_EQ(free_count(), 3u);
     post(3, 5);
-    EXPECT_EQ(pending(), (std::vector<Pending>{{3, 5}}));
+    EXPECT_EQ(pending(), (std::vector<QueuedEvent>{{3, 5}}));
 }
 
 TEST_F(EventQueueTest, EveryOperationMasksInterruptsAndRestoresTheMask) {

@@ -18,7 +18,7 @@ namespace {
 using namespace game::al;
 namespace lf = load_filter;
 
-constexpr std::uint32_t heap = 0x80100000;
+constexpr std::uint32_t loader_heap = 0x80100000;
 constexpr std::uint32_t loader = 0x802E0000;
 constexpr std::uint32_t table = 0x80400000;
 constexpr std::uint32_t loop_record = 0x80400020;
@@ -50,8 +50,8 @@ protected:
             codebook_calls.push_back({vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1), 0});
             vexo::return_s32(ctx, 0x00123450);
         });
-        call(game::alHeapInit, {heap, 0x80110000, 0x1000});
-        call(game::alLoadNew, {loader, dma_new, heap});
+        call(game::alHeapInit, {loader_heap, 0x80110000, 0x1000});
+        call(game::alLoadNew, {loader, dma_new, loader_heap});
     }
 
     void wave(std::uint8_t type, std::uint32_t base, std::uint32_t length, bool looped) {

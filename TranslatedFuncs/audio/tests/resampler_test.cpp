@@ -19,13 +19,13 @@ namespace {
 using namespace game::al;
 namespace rs = resampler;
 
-constexpr std::uint32_t heap = 0x80100000;
+constexpr std::uint32_t resampler_heap = 0x80100000;
 constexpr std::uint32_t resampler_record = 0x802E0000;
 constexpr std::uint32_t source_filter = 0x802E0100;
 constexpr std::uint32_t source_pull = 0x00FFE000;
 constexpr std::uint32_t source_param = 0x00FFE010;
-constexpr std::uint32_t commands_at = 0x80500000;
-constexpr std::uint32_t out_offset = 0x802E0200;
+constexpr std::uint32_t resampler_commands_at = 0x80500000;
+constexpr std::uint32_t resampler_out_offset = 0x802E0200;
 constexpr std::uint32_t marker = 0xEE000000;
 
 struct ParamCall {
@@ -40,8 +40,8 @@ protected:
     void SetUp() override {
         AudioTest::SetUp();
         write_library_data(rdram);
-        call(game::alHeapInit, {heap, 0x80110000, 0x1000});
-        call(game::alResampleNew, {resampler_record, heap});
+        call(game::alHeapInit, {resampler_heap, 0x80110000, 0x1000});
+        call(game::alResampleNew, {resampler_record, resampler_heap});
         put_u32(resampler_record + filter::source, source_filter);
         put_u32(source_filter + filter::handler, source_pull);
         put_u32(source_filter + filter::setParam, source_param);
@@ -62,9 +62,9 @@ protected:
     void param(std::uint32_t id, std::uint32_t word) { call_at(fn::alResampleParam, {resampler_record, id, word}); }
 
     std::vector<Command> pull(std::int32_t count, std::uint16_t out = 0x20) {
-        put_u16(out_offset, out);
-        call_at(fn::alResamplePull, {resampler_record, out_offset, count, 0, commands_at});
-        return commands(commands_at, v0());
+        put_u16(resampler_out_offset, out);
+        call_at(fn::alResamplePull, {resampler_record, resampler_out_offset, count, 0, resampler_commands_at});
+        return commands(resampler_commands_at, v0());
     }
 
     std::uint32_t state() const { return u32_at(resampler_record + rs::state) & physical_mask; }

@@ -19,7 +19,7 @@ using namespace game::al;
 
 constexpr std::uint32_t reader = 0x802E0000;
 constexpr std::uint32_t event = 0x802E0040;
-constexpr std::uint32_t marker = 0x802E0080;
+constexpr std::uint32_t sequence_reader_marker = 0x802E0080;
 constexpr std::uint32_t word = 0x802E00C0;
 constexpr std::uint32_t file = 0x802E1001;  // odd: bytes are read one at a time
 constexpr std::uint32_t header_bytes = 22;
@@ -241,12 +241,12 @@ TEST_F(SequenceReaderTest, MarkersPointAtTheFirstEventAtOrAfterTheirTime) {
     for (const Case& c : {Case{0, 0, 0, 0, 0}, Case{1, 4, 0, 128, 0x90}, Case{128, 4, 0, 128, 0x90},
                           Case{145, 15, 144, 149, 0}, Case{150, 21, 149, 181, 0xC5}, Case{1000, end, 191, 191, 0}}) {
         SCOPED_TRACE(c.ticks);
-        put_u32(marker + seq_marker::curTicks, 0xFFFF);
-        call(game::alSeqNewMarker, {reader, marker, c.ticks});
-        EXPECT_EQ(u32_at(marker + seq_marker::curPtr), file + header_bytes + c.offset);
-        EXPECT_EQ(s32_at(marker + seq_marker::lastTicks), c.last_ticks);
-        EXPECT_EQ(s32_at(marker + seq_marker::curTicks), c.cur_ticks);
-        EXPECT_EQ(s16_at(marker + seq_marker::lastStatus), c.last_status);
+        put_u32(sequence_reader_marker + seq_marker::curTicks, 0xFFFF);
+        call(game::alSeqNewMarker, {reader, sequence_reader_marker, c.ticks});
+        EXPECT_EQ(u32_at(sequence_reader_marker + seq_marker::curPtr), file + header_bytes + c.offset);
+        EXPECT_EQ(s32_at(sequence_reader_marker + seq_marker::lastTicks), c.last_ticks);
+        EXPECT_EQ(s32_at(sequence_reader_marker + seq_marker::curTicks), c.cur_ticks);
+        EXPECT_EQ(s16_at(sequence_reader_marker + seq_marker::lastStatus), c.last_status);
         // The reader stays where it was.
         EXPECT_EQ(cur_ptr(), file + header_bytes + 4);
         EXPECT_EQ(last_ticks(), 0);
@@ -256,26 +256,26 @@ TEST_F(SequenceReaderTest, MarkersPointAtTheFirstEventAtOrAfterTheirTime) {
 
 TEST_F(SequenceReaderTest, AMarkerWalkEndsAtTheEndOfAFileWithoutItsEndEvent) {
     open_track({0x00, 0x90, 0x3C, 0x64, 0x10, 0x80, 0x3C, 0x00});
-    call(game::alSeqNewMarker, {reader, marker, 1000});
-    EXPECT_EQ(u32_at(marker + seq_marker::curPtr), file + header_bytes + 8);
-    EXPECT_EQ(s32_at(marker + seq_marker::lastTicks), 16);
-    EXPECT_EQ(s32_at(marker + seq_marker::curTicks), 16);
+    call(game::alSeqNewMarker, {reader, sequence_reader_marker, 1000});
+    EXPECT_EQ(u32_at(sequence_reader_marker + seq_marker::curPtr), file + header_bytes + 8);
+    EXPECT_EQ(s32_at(sequence_reader_marker + seq_marker::lastTicks), 16);
+    EXPECT_EQ(s32_at(sequence_reader_marker + seq_marker::curTicks), 16);
 }
 
 TEST_F(SequenceReaderTest, LocationsMoveBetweenReaderAndMarker) {
     open_track();
-    call(game::alSeqNewMarker, {reader, marker, 145});
-    call(game::alSeqSetLoc, {reader, marker});
+    call(game::alSeqNewMarker, {reader, sequence_reader_marker, 145});
+    call(game::alSeqSetLoc, {reader, sequence_reader_marker});
     EXPECT_EQ(cur_ptr(), file + header_bytes + 15);
     EXPECT_EQ(last_ticks(), 144);
     EXPECT_EQ(next_midi(), (Midi{AL_SEQ_MIDI_EVT, 5, 0x00, 0x40, 0x10}));
 
     next_midi();
-    call(game::alSeqGetLoc, {reader, marker});
-    EXPECT_EQ(u32_at(marker + seq_marker::curPtr), file + header_bytes + 21);
-    EXPECT_EQ(s32_at(marker + seq_marker::lastTicks), 149);
-    EXPECT_EQ(s16_at(marker + seq_marker::lastStatus), 0xC5);
-    EXPECT_EQ(s32_at(marker + seq_marker::curTicks), 149);  // kept from the marker's creation
+    call(game::alSeqGetLoc, {reader, sequence_reader_marker});
+    EXPECT_EQ(u32_at(sequence_reader_marker + seq_marker::curPtr), file + header_bytes + 21);
+    EXPECT_EQ(s32_at(sequence_reader_marker + seq_marker::lastTicks), 149);
+    EXPECT_EQ(s16_at(sequence_reader_marker + seq_marker::lastStatus), 0xC5);
+    EXPECT_EQ(s32_at(sequence_reader_marker + seq_marker::curTicks), 149);  // kept from the marker's creation
 }
 
 }  // namespace

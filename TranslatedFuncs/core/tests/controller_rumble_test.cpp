@@ -16,7 +16,7 @@ namespace {
 using Log = std::vector<std::string>;
 
 constexpr float threshold = 1.0f;
-constexpr std::uint32_t rec0 = c::record_of(0);
+constexpr std::uint32_t controller_rumble_rec0 = c::record_of(0);
 
 class ControllerRumbleTest : public ControllerTest {
 protected:
@@ -46,8 +46,8 @@ protected:
 
     void ready_port0(std::uint32_t request) {
         connect(0);
-        put_u32(rec0 + c::motor_ready, 1);
-        put_u32(rec0 + c::rumble_request, request);
+        put_u32(controller_rumble_rec0 + c::motor_ready, 1);
+        put_u32(controller_rumble_rec0 + c::rumble_request, request);
     }
 
     // The motor calls of `retraces` updates of port 0: 1 for a start, 0 for a stop.
@@ -55,7 +55,7 @@ protected:
         std::vector<int> seen;
         for (int i = 0; i < retraces; ++i) {
             take_log();
-            call(game::input_rumble_update, {rec0});
+            call(game::input_rumble_update, {controller_rumble_rec0});
             for (const std::string& entry : take_log()) {
                 if (entry == "motor start port0") seen.push_back(1);
                 if (entry == "motor stop port0") seen.push_back(0);
@@ -80,13 +80,13 @@ TEST_F(ControllerRumbleTest, HalfTheThresholdStartsTheMotorEverySecondRetrace) {
     ready_port0(1);
     world_strength = threshold / 4;
     own_strength = threshold / 4;
-    put_f32(rec0 + c::listen_position + 4, 2.5f);
+    put_f32(controller_rumble_rec0 + c::listen_position + 4, 2.5f);
     EXPECT_EQ(pulses(6), (std::vector<int>{0, 1, 0, 1, 0, 1}));
-    EXPECT_EQ(f32_at(rec0 + c::rumble_strength), threshold / 2);
+    EXPECT_EQ(f32_at(controller_rumble_rec0 + c::rumble_strength), threshold / 2);
     EXPECT_EQ(world_point, (std::vector<std::uint32_t>{0, 0x40200000u, 0})) << "the port's listening position";
 
     take_log();
-    call(game::input_rumble_update, {rec0});
+    call(game::input_rumble_update, {controller_rumble_rec0});
     EXPECT_EQ(take_log(), (Log{"list drop ended port0", "strength world", "strength port0", "motor stop port0"}));
 }
 
@@ -103,7 +103,7 @@ TEST_F(ControllerRumbleTest, AQuarterAndThreeQuartersFollowTheAccumulator) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.strength);
         ready_port0(1);
-        put_f32(rec0 + c::rumble_accumulator, 0.0f);
+        put_f32(controller_rumble_rec0 + c::rumble_accumulator, 0.0f);
         world_strength = k.strength;
         EXPECT_EQ(pulses(8), k.expected);
     }
@@ -130,18 +130,18 @@ TEST_F(ControllerRumbleTest, NoStrengthKeepsTheAccumulatorAndStopsTheMotor) {
         put_u8(c::mute_byte, k.mute_byte);
         put_u32(c::mute_word, k.mute_word);
         put_u32(c::play_state_word, k.play_state);
-        put_f32(rec0 + c::rumble_accumulator, 0.625f);
+        put_f32(controller_rumble_rec0 + c::rumble_accumulator, 0.625f);
         take_log();
-        call(game::input_rumble_update, {rec0});
+        call(game::input_rumble_update, {controller_rumble_rec0});
         EXPECT_EQ(take_log(), (Log{"list clear port0", "motor stop port0"}));
-        EXPECT_EQ(f32_at(rec0 + c::rumble_accumulator), 0.625f);
-        EXPECT_EQ(f32_at(rec0 + c::rumble_strength), 0.0f);
+        EXPECT_EQ(f32_at(controller_rumble_rec0 + c::rumble_accumulator), 0.625f);
+        EXPECT_EQ(f32_at(controller_rumble_rec0 + c::rumble_strength), 0.0f);
     }
 }
 
 TEST_F(ControllerRumbleTest, APortWithoutAMotorIsNotDriven) {
     connect(0);
-    put_u32(rec0 + c::rumble_request, 1);
+    put_u32(controller_rumble_rec0 + c::rumble_request, 1);
     world_strength = 5.0f;
     EXPECT_TRUE(pulses(3).empty());
 }
@@ -149,32 +149,32 @@ TEST_F(ControllerRumbleTest, APortWithoutAMotorIsNotDriven) {
 TEST_F(ControllerRumbleTest, StopResetsThePakUnderTheLockAfterTheReadInFlight) {
     set_up_input();
     ready_port0(3);
-    put_u32(rec0 + c::motor_ready, 0);
-    put_f32(rec0 + c::rumble_accumulator, 0.5f);
+    put_u32(controller_rumble_rec0 + c::motor_ready, 0);
+    put_f32(controller_rumble_rec0 + c::rumble_accumulator, 0.5f);
     put_u8(c::si_phase, c::phase_read);
     si_in_flight = true;
-    call(game::input_rumble_stop, {rec0});
+    call(game::input_rumble_stop, {controller_rumble_rec0});
     EXPECT_EQ(take_log(), (Log{"take lock", "si done", "get pads", "list init port0 3", "motor init port0",
                                "motor stop port0", "motor stop port0", "motor init port0", "give lock"}));
-    EXPECT_EQ(u32_at(rec0 + c::motor_ready), 1u);
-    EXPECT_EQ(u32_at(rec0 + c::rumble_request), 0u);
-    EXPECT_EQ(f32_at(rec0 + c::rumble_accumulator), 0.0f);
+    EXPECT_EQ(u32_at(controller_rumble_rec0 + c::motor_ready), 1u);
+    EXPECT_EQ(u32_at(controller_rumble_rec0 + c::rumble_request), 0u);
+    EXPECT_EQ(f32_at(controller_rumble_rec0 + c::rumble_accumulator), 0.0f);
     EXPECT_EQ(u8_at(c::si_phase), c::phase_idle);
     EXPECT_TRUE(lock_free);
 
     // No rumble pak: the second initialisation fails and the flag keeps its value.
-    put_u32(rec0 + c::motor_ready, 0);
+    put_u32(controller_rumble_rec0 + c::motor_ready, 0);
     motor_init_answers = {0, 1};
-    call(game::input_rumble_stop, {rec0});
-    EXPECT_EQ(u32_at(rec0 + c::motor_ready), 0u);
+    call(game::input_rumble_stop, {controller_rumble_rec0});
+    EXPECT_EQ(u32_at(controller_rumble_rec0 + c::motor_ready), 0u);
 }
 
 TEST_F(ControllerRumbleTest, StopDoesNothingWithoutAControllerOrWhileInputIsOff) {
     set_up_input();
-    call(game::input_rumble_stop, {rec0});  // not connected
+    call(game::input_rumble_stop, {controller_rumble_rec0});  // not connected
     connect(0);
     put_u8(c::enabled, 0);
-    call(game::input_rumble_stop, {rec0});
+    call(game::input_rumble_stop, {controller_rumble_rec0});
     EXPECT_TRUE(take_log().empty());
 }
 
@@ -191,7 +191,7 @@ TEST_F(ControllerRumbleTest, RequestsForAllPorts) {
     EXPECT_EQ(std::count(log_after.begin(), log_after.end(), "take lock"), 2) << "the two connected ports";
     EXPECT_EQ(log_after.back(), "list clear world");
     for (std::uint32_t p = 0; p < 4; ++p) EXPECT_EQ(u32_at(c::record_of(p) + c::rumble_request), 0u);
-    EXPECT_EQ(u32_at(rec0 + c::motor_ready), 1u);
+    EXPECT_EQ(u32_at(controller_rumble_rec0 + c::motor_ready), 1u);
 }
 
 TEST_F(ControllerRumbleTest, PauseKeepsTheRequestsUntilResume) {

@@ -15,11 +15,11 @@ namespace {
 
 using Commands = std::vector<testkit::DisplayListCommand>;
 
-constexpr std::uint32_t R = 0x8013D8C0;
+constexpr std::uint32_t frame_record = 0x8013D8C0;
 constexpr std::uint32_t time_step = 0x80104E78;
 constexpr std::uint32_t display_length = 0x80139390;
 constexpr std::uint32_t durations[] = {0x80139370, 0x80166120, 0x80139350, 0x80139360};
-constexpr std::uint32_t frame_buffers[] = {0x80300000, 0x80340000, 0x80380000};
+constexpr std::uint32_t frame_build_frame_buffers[] = {0x80300000, 0x80340000, 0x80380000};
 
 class FrameBuildTest : public testkit::GameTest {
 protected:
@@ -39,7 +39,7 @@ protected:
 
     void frame_ring(std::uint32_t count) {
         put_u32(0x801149D0, count);
-        for (std::uint32_t i = 0; i < 3; ++i) put_u32(R + 0x138 * i + 0x110, frame_buffers[i]);
+        for (std::uint32_t i = 0; i < 3; ++i) put_u32(frame_record + 0x138 * i + 0x110, frame_build_frame_buffers[i]);
         put_u32(0x80177620, 0x80E00000);  // half 0: start and bound
         put_u32(0x80177630, 0x80E08000);
         put_u32(0x80177640, 0x80E10000);  // half 1
@@ -64,7 +64,7 @@ TEST_F(FrameBuildTest, TheDisplayLengthDropsTheLongestOfTheLastFourDurations) {
     for (const Case& c : cases) {
         set_durations(c.d[0], c.d[1], c.d[2], c.d[3]);
         in_range_ = c.in_range;
-        call(game::frame_timing, {R});
+        call(game::frame_timing, {frame_record});
         EXPECT_EQ(u32_at(display_length), c.length) << c.d[0] << c.d[1] << c.d[2] << c.d[3] << " " << c.in_range;
         if (c.in_range == 0) EXPECT_EQ(f32_at(time_step), static_cast<float>(c.length * 15) / 60.0f);
     }
@@ -73,28 +73,28 @@ TEST_F(FrameBuildTest, TheDisplayLengthDropsTheLongestOfTheLastFourDurations) {
 TEST_F(FrameBuildTest, TimersCountDownToZeroAndTheClockAdvances) {
     fake(game::frame_end, [](std::uint8_t*, MipsContext*) {});
     set_durations(2, 2, 2, 2);  // time step 0.5
-    put_f32(R + 0x2880C, 0.01f);
-    put_f32(R + 0x28808, 0.0f);
-    put_f32(R + 0x28810, -1.0f);
-    put_f32(R + 0x28814, 3.0f);
-    call(game::frame_timing, {R});
-    EXPECT_EQ(f32_at(R + 0x2880C), 0.0f);
-    EXPECT_EQ(f32_at(R + 0x28808), 0.0f);
-    EXPECT_EQ(f32_at(R + 0x28810), -1.0f);  // at or below 0: left alone
-    EXPECT_EQ(f32_at(R + 0x28814), 3.5f);
+    put_f32(frame_record + 0x2880C, 0.01f);
+    put_f32(frame_record + 0x28808, 0.0f);
+    put_f32(frame_record + 0x28810, -1.0f);
+    put_f32(frame_record + 0x28814, 3.0f);
+    call(game::frame_timing, {frame_record});
+    EXPECT_EQ(f32_at(frame_record + 0x2880C), 0.0f);
+    EXPECT_EQ(f32_at(frame_record + 0x28808), 0.0f);
+    EXPECT_EQ(f32_at(frame_record + 0x28810), -1.0f);  // at or below 0: left alone
+    EXPECT_EQ(f32_at(frame_record + 0x28814), 3.5f);
 }
 
 TEST_F(FrameBuildTest, TheFrameRingAlternatesHalvesAndWrapsAtTheBufferCount) {
     frame_ring(3);
     std::vector<std::uint32_t> records, starts;
     for (int i = 0; i < 4; ++i) {
-        call(game::frame_next_record, {R});
-        records.push_back(u32_at(R + 0x3A8));
-        starts.push_back(u32_at(u32_at(R + 0x3A8) + 0x114));
+        call(game::frame_next_record, {frame_record});
+        records.push_back(u32_at(frame_record + 0x3A8));
+        starts.push_back(u32_at(u32_at(frame_record + 0x3A8) + 0x114));
     }
-    EXPECT_EQ(records, (std::vector<std::uint32_t>{R + 0x138, R + 0x270, R, R + 0x138}));
+    EXPECT_EQ(records, (std::vector<std::uint32_t>{frame_record + 0x138, frame_record + 0x270, frame_record, frame_record + 0x138}));
     EXPECT_EQ(starts, (std::vector<std::uint32_t>{0x80E10000, 0x80E00000, 0x80E10000, 0x80E00000}));
-    EXPECT_EQ(u32_at(R + 0x138 + 0x118), 0x80E08000u);
+    EXPECT_EQ(u32_at(frame_record + 0x138 + 0x118), 0x80E08000u);
     EXPECT_EQ(u32_at(0x80104E70), 4u);
 }
 
@@ -108,11 +108,11 @@ TEST_F(FrameBuildTest, TheFrameBodyClosesTheListAndSubmitsTheGraphicsTask) {
     put_u32(0x801149E4, 240);
     put_f32(0x800FB110, 0.9f);
     put_f32(0x800FB114, 255.0f);
-    put_f32(R + 0x28828, -1.0f);  // below 0: opaque black
-    put_u32(0x8013DC68, R + 0x3A8);
-    call(game::frame_next_record, {R});  // frame record 1, half 1
-    const std::uint32_t f = R + 0x138;
-    put_u32(R + 0x2881C, 5);
+    put_f32(frame_record + 0x28828, -1.0f);  // below 0: opaque black
+    put_u32(0x8013DC68, frame_record + 0x3A8);
+    call(game::frame_next_record, {frame_record});  // frame record 1, half 1
+    const std::uint32_t f = frame_record + 0x138;
+    put_u32(frame_record + 0x2881C, 5);
     put_u32(0x80104EC0 + 12 * 5 + 8, 0x0FF00010);
     put_u32(display_length, 3);
 
@@ -135,7 +135,7 @@ TEST_F(FrameBuildTest, TheFrameBodyClosesTheListAndSubmitsTheGraphicsTask) {
     std::uint32_t submitted = 0;
     fake(game::sched_submit_task, [&submitted](std::uint8_t*, MipsContext* c) { submitted = vexo::arg_u32(c, 1); });
 
-    call(game::frame_end, {R});
+    call(game::frame_end, {frame_record});
 
     const testkit::DisplayListCapture list(rdram, 0x80138230, 0x80E10000);
     put_u32(0x80138230, 0x80E10000 + u32_at(f + 0x11C));
@@ -152,7 +152,7 @@ TEST_F(FrameBuildTest, TheFrameBodyClosesTheListAndSubmitsTheGraphicsTask) {
     const std::uint32_t t = f + 0x20;
     EXPECT_EQ(submitted, t);
     const std::vector<std::uint32_t> expected_task = {
-        0, 0, 0x23, frame_buffers[1],
+        0, 0, 0x23, frame_build_frame_buffers[1],
         1, 0, 0x801107E0, 0xD0, 0x801108B0, 0x1000, 0x80113BF0, 0x800, 0, 0,
         0x80500000, 0x80510000, f + 0x114, f + 0x11C, 0x80114B60, 0xC00,
         0x8013D3D0, f + 0xF0};
@@ -160,7 +160,7 @@ TEST_F(FrameBuildTest, TheFrameBodyClosesTheListAndSubmitsTheGraphicsTask) {
         if (i == 1) continue;  // the state word is the scheduler's
         EXPECT_EQ(u32_at(t + 4 * i), expected_task[i]) << "word " << i;
     }
-    EXPECT_EQ(u32_at(R + 0x3A8), R);  // moved on to the next record
+    EXPECT_EQ(u32_at(frame_record + 0x3A8), frame_record);  // moved on to the next record
 }
 
 TEST_F(FrameBuildTest, AFadeInEndsAtItsFinalLevelAndAFadeOutEntersTheTransitionMode) {
@@ -173,27 +173,27 @@ TEST_F(FrameBuildTest, AFadeInEndsAtItsFinalLevelAndAFadeOutEntersTheTransitionM
     put_f64(0x800FB0E8, 0.0);
     put_f32(time_step, 0.5f);
 
-    put_u8(R + 0x28825, 1);
-    put_f32(R + 0x28828, 0.25f);
-    call(game::frame_fade_update, {R});
-    EXPECT_EQ(f32_at(R + 0x28828), 0.75f);
-    call(game::frame_fade_update, {R});
-    EXPECT_EQ(f32_at(R + 0x28828), 1.25f);
-    EXPECT_EQ(u8_at(R + 0x28825), 0);
+    put_u8(frame_record + 0x28825, 1);
+    put_f32(frame_record + 0x28828, 0.25f);
+    call(game::frame_fade_update, {frame_record});
+    EXPECT_EQ(f32_at(frame_record + 0x28828), 0.75f);
+    call(game::frame_fade_update, {frame_record});
+    EXPECT_EQ(f32_at(frame_record + 0x28828), 1.25f);
+    EXPECT_EQ(u8_at(frame_record + 0x28825), 0);
 
-    put_u32(R + 0x2881C, 6);
-    put_u8(R + 0x28825, 2);
-    put_f32(R + 0x28828, 0.75f);
-    call(game::frame_fade_update, {R});  // above 0.5: by rate x step
-    EXPECT_EQ(f32_at(R + 0x28828), 0.25f);
-    call(game::frame_fade_update, {R});  // below: by the tail step, to 0 (not yet under 0)
-    EXPECT_EQ(f32_at(R + 0x28828), 0.0f);
-    EXPECT_EQ(u32_at(R + 0x2881C), 6u);
-    call(game::frame_fade_update, {R});
-    EXPECT_EQ(u32_at(R + 0x2881C), 3u);
-    EXPECT_EQ(u32_at(R + 0x28818), 6u);
-    EXPECT_EQ(u8_at(R + 0x28825), 1);
-    EXPECT_EQ(f32_at(R + 0x28828), 0.0f);
+    put_u32(frame_record + 0x2881C, 6);
+    put_u8(frame_record + 0x28825, 2);
+    put_f32(frame_record + 0x28828, 0.75f);
+    call(game::frame_fade_update, {frame_record});  // above 0.5: by rate x step
+    EXPECT_EQ(f32_at(frame_record + 0x28828), 0.25f);
+    call(game::frame_fade_update, {frame_record});  // below: by the tail step, to 0 (not yet under 0)
+    EXPECT_EQ(f32_at(frame_record + 0x28828), 0.0f);
+    EXPECT_EQ(u32_at(frame_record + 0x2881C), 6u);
+    call(game::frame_fade_update, {frame_record});
+    EXPECT_EQ(u32_at(frame_record + 0x2881C), 3u);
+    EXPECT_EQ(u32_at(frame_record + 0x28818), 6u);
+    EXPECT_EQ(u8_at(frame_record + 0x28825), 1);
+    EXPECT_EQ(f32_at(frame_record + 0x28828), 0.0f);
 }
 
 }  // namespace

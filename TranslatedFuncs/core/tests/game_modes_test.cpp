@@ -17,17 +17,17 @@ namespace {
 
 using Notes = std::vector<std::string>;
 
-constexpr std::uint32_t R = 0x8013D8C0;
-constexpr std::uint32_t mode = R + 0x2881C;
-constexpr std::uint32_t previous_mode = R + 0x28818;
-constexpr std::uint32_t next_mode = R + 0x28820;
-constexpr std::uint32_t fade_state = R + 0x28825;
-constexpr std::uint32_t fade_level = R + 0x28828;
-constexpr std::uint32_t clock = R + 0x28814;
-constexpr std::uint32_t credit = R + 0x28870;
-constexpr std::uint32_t reset_pending = R + 0x28830;
+constexpr std::uint32_t modes_record = 0x8013D8C0;
+constexpr std::uint32_t mode = modes_record + 0x2881C;
+constexpr std::uint32_t previous_mode = modes_record + 0x28818;
+constexpr std::uint32_t next_mode = modes_record + 0x28820;
+constexpr std::uint32_t fade_state = modes_record + 0x28825;
+constexpr std::uint32_t fade_level = modes_record + 0x28828;
+constexpr std::uint32_t clock = modes_record + 0x28814;
+constexpr std::uint32_t credit = modes_record + 0x28870;
+constexpr std::uint32_t reset_pending = modes_record + 0x28830;
 constexpr std::uint32_t pressed = 0x80132814;
-constexpr std::uint32_t mode_table = 0x80104EC0;
+constexpr std::uint32_t game_modes_mode_table = 0x80104EC0;
 constexpr std::uint32_t enter_handler = 0x0FF00000;
 
 class GameModesTest : public testkit::GameTest {
@@ -58,25 +58,25 @@ TEST_F(GameModesTest, TheSwitchWaitsForFullCreditAndNoPendingReset) {
         put_f32(clock, 9.0f);
         put_u32(credit, c.credit);
         put_u32(reset_pending, c.reset);
-        call(game::mode_switch_pending, {R});
+        call(game::mode_switch_pending, {modes_record});
         EXPECT_EQ(u32_at(mode), c.switches ? 5u : 3u) << c.credit << " " << c.reset;
         EXPECT_EQ(f32_at(clock), c.switches ? 0.0f : 9.0f) << c.credit << " " << c.reset;
     }
 }
 
 TEST_F(GameModesTest, TheNewModesEnterHandlerRunsAfterSoundAndRumbleStop) {
-    put_u32(mode_table + 12 * 5, enter_handler);
+    put_u32(game_modes_mode_table + 12 * 5, enter_handler);
     fake_at(enter_handler, [this](std::uint8_t*, MipsContext* c) {
-        notes_.push_back("enter " + std::to_string(vexo::arg_u32(c, 0) - R));
+        notes_.push_back("enter " + std::to_string(vexo::arg_u32(c, 0) - modes_record));
     });
     put_u32(credit, 2);
     put_u32(next_mode, 5);
-    call(game::mode_switch_pending, {R});
+    call(game::mode_switch_pending, {modes_record});
     EXPECT_EQ(notes_, (Notes{"release", "stop sounds -1", "rumble 0", "enter 0"}));
 
     notes_.clear();
     put_u32(next_mode, 6);  // no enter handler: only the mode word and the clock change
-    call(game::mode_switch_pending, {R});
+    call(game::mode_switch_pending, {modes_record});
     EXPECT_EQ(u32_at(mode), 6u);
     EXPECT_EQ(notes_, (Notes{"release", "stop sounds -1", "rumble 0"}));
 }
@@ -99,7 +99,7 @@ TEST_F(GameModesTest, ATimedRequestSwitchesOnlyAfterTheTimeOrOnAPress) {
         put_u32(next_mode, 0);
         put_f32(clock, c.clock);
         put_u32(pressed, c.pressed);
-        call(game::mode_request_after_time, {R, std::bit_cast<std::int32_t>(5.0f), 7, c.on_press});
+        call(game::mode_request_after_time, {modes_record, std::bit_cast<std::int32_t>(5.0f), 7, c.on_press});
         const std::string label = std::to_string(c.clock) + " " + std::to_string(c.pressed);
         EXPECT_EQ(v0(), c.result) << label;
         EXPECT_EQ(u32_at(next_mode), c.next) << label;
@@ -114,7 +114,7 @@ TEST_F(GameModesTest, ACheckedEntrySkipsOnStartWaitsForTheRecordOrEntersTheTrans
     put_u32(mode, 4);
 
     put_u32(pressed, 0x1000);
-    call(game::mode_enter_checked, {R, 6, 8});
+    call(game::mode_enter_checked, {modes_record, 6, 8});
     EXPECT_EQ(v0(), 2u);
     EXPECT_EQ(u32_at(next_mode), 8u);
     EXPECT_EQ(u8_at(fade_state), 2);
@@ -122,14 +122,14 @@ TEST_F(GameModesTest, ACheckedEntrySkipsOnStartWaitsForTheRecordOrEntersTheTrans
 
     ready = 0;
     put_u32(pressed, 0x1000);
-    call(game::mode_enter_checked, {R, 6, 0});  // Start without a skip mode goes the normal way
+    call(game::mode_enter_checked, {modes_record, 6, 0});  // Start without a skip mode goes the normal way
     EXPECT_EQ(v0(), 1u);
     EXPECT_EQ(u32_at(mode), 4u);
     EXPECT_EQ(u32_at(pressed), 0x1000u);
 
     ready = 1;
     put_f32(fade_level, 0.7f);
-    call(game::mode_enter_checked, {R, 6, 0});
+    call(game::mode_enter_checked, {modes_record, 6, 0});
     EXPECT_EQ(v0(), 0u);
     EXPECT_EQ(u32_at(mode), 3u);
     EXPECT_EQ(u32_at(previous_mode), 4u);
@@ -150,14 +150,14 @@ TEST_F(GameModesTest, ASelectedSceneEntryReachesTheWorldAsItsComplement) {
         states.push_back(static_cast<std::int32_t>(vexo::arg_u32(c, 1)));
     });
     put_u32(0x801659C0, 5);
-    call(game::mode_enter_scene_entry, {R, 0x1234});
+    call(game::mode_enter_scene_entry, {modes_record, 0x1234});
     EXPECT_EQ(v0(), 1u);
     EXPECT_EQ(u32_at(0x801659C0), 0u);
     EXPECT_EQ(u8_at(0x80165B5D), 1);
     entry = 4;
-    call(game::mode_enter_scene_entry, {R, 0x1234});
+    call(game::mode_enter_scene_entry, {modes_record, 0x1234});
     entry = -1;
-    call(game::mode_enter_scene_entry, {R, 0x1234});
+    call(game::mode_enter_scene_entry, {modes_record, 0x1234});
     EXPECT_EQ(v0(), 0u);
     EXPECT_EQ(states, (std::vector<std::int32_t>{-1, -5}));
 }
@@ -191,7 +191,7 @@ TEST_F(GameModesTest, TheTextListDrawsEachLineStepByStepUntilTheZeroWord) {
     put_u32(list + 8, 0);
     // y = 111 of 222 lines on a 240-line screen = 120; x scale 1 x 3 x 0.25 (tall screen),
     // y scale 2 x 1.5 x 0.5 = 1.5; line step 10 -> 15 pixels.
-    call(game::mode_draw_text_list, {R, 1, list, 40, 111, 10, std::bit_cast<std::int32_t>(3.0f),
+    call(game::mode_draw_text_list, {modes_record, 1, list, 40, 111, 10, std::bit_cast<std::int32_t>(3.0f),
                                      std::bit_cast<std::int32_t>(1.5f)});
     EXPECT_EQ(calls, (Notes{"clear 320x240", "texture 2", "scale 0.750000 1.500000",
                             "text " + std::to_string(0x80201000u) + " at 40,120",
@@ -200,7 +200,7 @@ TEST_F(GameModesTest, TheTextListDrawsEachLineStepByStepUntilTheZeroWord) {
 
     calls.clear();
     put_u32(list, 0);
-    call(game::mode_draw_text_list, {R, 0, list, 40, 111, 10, std::bit_cast<std::int32_t>(3.0f),
+    call(game::mode_draw_text_list, {modes_record, 0, list, 40, 111, 10, std::bit_cast<std::int32_t>(3.0f),
                                      std::bit_cast<std::int32_t>(1.5f)});
     EXPECT_EQ(calls, (Notes{"texture 2", "scale 0.750000 1.500000"}));
 }

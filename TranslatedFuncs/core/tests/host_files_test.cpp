@@ -19,7 +19,7 @@ namespace {
 namespace pc = game::picmd;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint32_t memory = 0x80400000;
+constexpr std::uint32_t host_files_memory = 0x80400000;
 
 struct Command {
     std::uint32_t code, p1, p2, p3;
@@ -55,30 +55,30 @@ protected:
 TEST_F(HostFilesTest, ReadsGoInPiecesOfTheHostBuffer) {
     host.put_bytes(pc::channel_buffer, Bytes{1, 2, 3, 4});
     results = {0x8000, 0x8000, 0x8000};
-    call(game::picmd_host_read, {7, memory, 0x18000});
+    call(game::picmd_host_read, {7, host_files_memory, 0x18000});
     EXPECT_EQ(v0(), 0x18000u);
     EXPECT_EQ(commands, (std::vector<Command>{{0x505, 7, 0x8000, 0}, {0x505, 7, 0x8000, 0}, {0x505, 7, 0x8000, 0}}));
-    EXPECT_EQ(u32_at(memory + 0x10000), 0x01020304u);
+    EXPECT_EQ(u32_at(host_files_memory + 0x10000), 0x01020304u);
 
     commands.clear();
     results = {0x8000, 0};
-    call(game::picmd_host_read, {7, memory, 0x18000});
+    call(game::picmd_host_read, {7, host_files_memory, 0x18000});
     EXPECT_EQ(v0(), 0x8000u) << "a result of 0 ends early";
     EXPECT_EQ(commands.size(), 2u);
 }
 
 TEST_F(HostFilesTest, AHostReportingMoreThanAskedIsHeldToThePiece) {
-    put_u32(memory + 0x10, 0xCCCCCCCC);
+    put_u32(host_files_memory + 0x10, 0xCCCCCCCC);
     results = {0x9000};
-    call(game::picmd_host_read, {1, memory, 0x10});
+    call(game::picmd_host_read, {1, host_files_memory, 0x10});
     EXPECT_EQ(v0(), 0x10u);
-    EXPECT_EQ(u32_at(memory + 0x10), 0xCCCCCCCCu) << "nothing beyond the destination is written";
+    EXPECT_EQ(u32_at(host_files_memory + 0x10), 0xCCCCCCCCu) << "nothing beyond the destination is written";
 }
 
 TEST_F(HostFilesTest, WritesCopyEachPieceBeforeTheCommand) {
-    put_bytes(memory, Bytes{9, 8, 7, 6, 5});
+    put_bytes(host_files_memory, Bytes{9, 8, 7, 6, 5});
     results = {3, 2};
-    call(game::picmd_host_write, {4, memory, 5});
+    call(game::picmd_host_write, {4, host_files_memory, 5});
     EXPECT_EQ(v0(), 5u);
     EXPECT_EQ(commands, (std::vector<Command>{{0x606, 4, 5, 0}, {0x606, 4, 2, 0}}));
     EXPECT_EQ(received[0], (Bytes{9, 8, 7, 6, 5, 0, 0, 0}));
@@ -86,12 +86,12 @@ TEST_F(HostFilesTest, WritesCopyEachPieceBeforeTheCommand) {
 }
 
 TEST_F(HostFilesTest, NameCommandsSendTheNameAndSignExtendTheResult) {
-    put_text(memory, "ab");
-    put_text(memory + 0x10, "");
+    put_text(host_files_memory, "ab");
+    put_text(host_files_memory + 0x10, "");
     results = {0x8001, 0x7FFF};
-    call(game::picmd_host_open, {memory, 3});
+    call(game::picmd_host_open, {host_files_memory, 3});
     EXPECT_EQ(v0(), 0xFFFF8001u);
-    call(game::picmd_host_open_b, {memory + 0x10, 4});
+    call(game::picmd_host_open_b, {host_files_memory + 0x10, 4});
     EXPECT_EQ(v0(), 0x7FFFu);
     EXPECT_EQ(commands, (std::vector<Command>{{0x202, 3, 3, 0}, {0x303, 1, 4, 0}}));
     EXPECT_EQ(received[0], (Bytes{'a', 'b', 0, 0, 0, 0, 0, 0}));
@@ -131,12 +131,12 @@ TEST_F(HostFilesTest, ThroughTheServiceEachCallSendsARequestRecord) {
         vexo::store_u32(r, vexo::arg_u32(c, 1), 0x8001);
         vexo::return_s32(c, 0);
     });
-    put_text(memory, "abc");
-    call(game::picmd_host_open, {memory, 5});
+    put_text(host_files_memory, "abc");
+    call(game::picmd_host_open, {host_files_memory, 5});
     EXPECT_EQ(v0(), 0xFFFF8001u);
-    call(game::picmd_host_read, {6, memory, 16});
+    call(game::picmd_host_read, {6, host_files_memory, 16});
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].address, memory);
+    EXPECT_EQ(requests[0].address, host_files_memory);
     EXPECT_EQ(requests[0].count, 4u);
     EXPECT_EQ(requests[0].direction, 1u);
     EXPECT_EQ(requests[0].command, 0x80000202u);

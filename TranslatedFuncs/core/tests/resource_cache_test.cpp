@@ -20,7 +20,7 @@ using core_test::CoreTest;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t res_callback = 0x00276250;
-constexpr std::uint32_t image_size = 0x40000;
+constexpr std::uint32_t resource_cache_image_size = 0x40000;
 constexpr std::uint32_t packed_offset = 0x30000;
 constexpr std::uint32_t counted_offset = 0x38000;
 constexpr std::uint32_t request_size = 44;
@@ -79,7 +79,7 @@ protected:
     void SetUp() override {
         CoreTest::SetUp();
         if (HasFatalFailure()) return;
-        image_ = testkit::make_cartridge_image(image_size, "CORE SERVICES");
+        image_ = testkit::make_cartridge_image(resource_cache_image_size, "CORE SERVICES");
         for (std::size_t i = 0; i < packed_data_.size(); ++i) {
             packed_data_[i] = static_cast<std::uint8_t>("resource cache "[i % 15] + i / 1500);
         }

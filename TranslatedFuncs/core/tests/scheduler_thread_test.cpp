@@ -14,8 +14,8 @@ namespace {
 using core_test::CoreTest;
 using Notes = std::vector<std::string>;
 
-constexpr std::uint32_t rec = 0x80139020;
-constexpr std::uint32_t event_queue = rec + 0x40;
+constexpr std::uint32_t scheduler_thread_rec = 0x80139020;
+constexpr std::uint32_t event_queue = scheduler_thread_rec + 0x40;
 constexpr std::uint32_t client = 0x80200000;
 constexpr std::uint32_t sched_stack_top = 0x8011F7E0;
 constexpr std::int32_t sched_priority = 30;
@@ -41,7 +41,7 @@ protected:
         // The last call before the thread idles for good ends the scenario.
         fake(game::osViSetSpecialFeatures, [this](std::uint8_t*, MipsContext* c) {
             note("features " + std::to_string(core_test::arg(c, 0)) + " after " +
-                 std::to_string(u32_at(rec + 0x2FC)) + " retraces");
+                 std::to_string(u32_at(scheduler_thread_rec + 0x2FC)) + " retraces");
             finish();
         });
         for (MipsFunction quiet : {game::video_mode_word, game::vmode_on_retrace, game::input_start_read}) {
@@ -54,9 +54,9 @@ TEST_F(SchedulerThreadTest, APreResetBlanksTheVideoOnTheTwentiethRetrace) {
     std::uint32_t client_queue = 0;
     std::vector<std::uint32_t> received;
     run_main([&](MipsContext* c) {
-        call_on(c, game::sched_create, {rec, sched_stack_top, sched_priority, 0, 1});
+        call_on(c, game::sched_create, {scheduler_thread_rec, sched_stack_top, sched_priority, 0, 1});
         client_queue = make_queue(8);
-        call_on(c, game::sched_add_client, {rec, client, client_queue});
+        call_on(c, game::sched_add_client, {scheduler_thread_rec, client, client_queue});
         call_on(c, game::osSendMesg, {event_queue, 669, 1});
         for (int retrace = 0; retrace < 19; ++retrace) {
             call_on(c, game::osSendMesg, {event_queue, 666, 1});
@@ -68,8 +68,8 @@ TEST_F(SchedulerThreadTest, APreResetBlanksTheVideoOnTheTwentiethRetrace) {
     EXPECT_EQ(notes(), (Notes{"music fade", "stop sounds -1", "stop list 4660", "19 retraces handled",
                               "y scale 1.500000", "mode " + std::to_string(static_cast<std::int32_t>(0x8010BE20)), "black 1", "features 2 after 19 retraces"}));
     // The pre-reset notice came first, then the retrace notices.
-    EXPECT_EQ(received, (std::vector<std::uint32_t>{rec + 0x20, rec}));
-    EXPECT_EQ(u16_at(rec + 0x20), 4u);
+    EXPECT_EQ(received, (std::vector<std::uint32_t>{scheduler_thread_rec + 0x20, scheduler_thread_rec}));
+    EXPECT_EQ(u16_at(scheduler_thread_rec + 0x20), 4u);
 }
 
 }  // namespace

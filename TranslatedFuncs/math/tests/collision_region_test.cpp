@@ -10,22 +10,22 @@ namespace {
 using namespace math_test;
 
 constexpr std::uint32_t world_block_word = 0x8013DC70 + 0x70;
-constexpr std::uint32_t block = 0x8030F000;  // chunk 2's triangles land on the fixture's table
-constexpr std::uint32_t records = block + 0x100 + 8;
-constexpr std::uint32_t cells = block + 0x3000;
+constexpr std::uint32_t collision_region_block = 0x8030F000;  // chunk 2's triangles land on the fixture's table
+constexpr std::uint32_t records = collision_region_block + 0x100 + 8;
+constexpr std::uint32_t cells = collision_region_block + 0x3000;
 constexpr std::uint32_t startup_done = 0x80104EAC;
 constexpr std::uint32_t points = 0x80318000;
 
-constexpr std::uint32_t record(std::uint32_t area) { return records + 136 * area; }
+constexpr std::uint32_t region_record(std::uint32_t area) { return records + 136 * area; }
 
 class CollisionRegionTest : public CollisionTest {
 protected:
     void SetUp() override {
         CollisionTest::SetUp();
-        put_u32(world_block_word, block);
-        put_u32(block, 4);
+        put_u32(world_block_word, collision_region_block);
+        put_u32(collision_region_block, 4);
         const std::uint32_t offsets[] = {0x100, 0x200, 0x1FF8, 0x3000, 0x3100};
-        for (std::uint32_t i = 0; i < 5; ++i) put_u32(block + 4 + 4 * i, offsets[i]);
+        for (std::uint32_t i = 0; i < 5; ++i) put_u32(collision_region_block + 4 + 4 * i, offsets[i]);
         put_u32(startup_done, 1);
         put_f32(0x800FA528, 1.0f);
 
@@ -106,35 +106,35 @@ TEST_F(CollisionRegionTest, AFillStopsAtTheFirstTriangleAlreadyInTheTargetState)
     EXPECT_EQ(region_flags(), (std::array<std::uint16_t, 5>{6, 4, 0, 2, 0}));
     call(game::coll_region_flag4000_set, {triangle(11)});
     EXPECT_EQ(region_flags(), (std::array<std::uint16_t, 5>{6, 4, 0, 0x4002, 0x4000}));
-    EXPECT_EQ(u32_at(record(2) + 0x48), 0x4000u);
+    EXPECT_EQ(u32_at(region_record(2) + 0x48), 0x4000u);
 }
 
 TEST_F(CollisionRegionTest, SwitchingARegionOnAndOffWithItsRecord) {
     put_two_regions();
-    put_u8(record(1) + 0x63, 0x81);
+    put_u8(region_record(1) + 0x63, 0x81);
     call(game::coll_region_flag1_set, {triangle(8)});
     EXPECT_EQ(region_flags(), (std::array<std::uint16_t, 5>{3, 1, 1, 2, 0}));
-    EXPECT_EQ(u8_at(record(1) + 0x64), 2u);
-    EXPECT_EQ(u32_at(record(1) + 0x48), 1u);
-    EXPECT_EQ(u8_at(record(1) + 0x63), 0x83u);
+    EXPECT_EQ(u8_at(region_record(1) + 0x64), 2u);
+    EXPECT_EQ(u32_at(region_record(1) + 0x48), 1u);
+    EXPECT_EQ(u8_at(region_record(1) + 0x63), 0x83u);
 
-    put_u32(record(1) + 0x48, 0);  // already on: no fill, the record is still written
+    put_u32(region_record(1) + 0x48, 0);  // already on: no fill, the record is still written
     put_u16(triangle(9) + 2, 0);
     call(game::coll_region_flag1_set, {triangle(8)});
     EXPECT_EQ(region_flags(), (std::array<std::uint16_t, 5>{3, 0, 1, 2, 0}));
-    EXPECT_EQ(u32_at(record(1) + 0x48), 1u);
+    EXPECT_EQ(u32_at(region_record(1) + 0x48), 1u);
 
     // Switching off follows 0x0001 across the areas; only the start's record changes.
     for (std::uint32_t i = 8; i <= 12; ++i) put_u16(triangle(i) + 2, u16_at(triangle(i) + 2) | 1);
-    put_u8(record(1) + 0x60, 9);
-    put_u32(record(2) + 0x48, 1);
+    put_u8(region_record(1) + 0x60, 9);
+    put_u32(region_record(2) + 0x48, 1);
     call(game::coll_region_flag1_clear, {triangle(9)});
     EXPECT_EQ(region_flags(), (std::array<std::uint16_t, 5>{2, 0, 0, 2, 0}));
-    EXPECT_EQ(u8_at(record(1) + 0x60), 0u);
-    EXPECT_EQ(u8_at(record(1) + 0x64), 0u);
-    EXPECT_EQ(u32_at(record(1) + 0x48), 0u);
-    EXPECT_EQ(u8_at(record(1) + 0x63), 0x81u);
-    EXPECT_EQ(u32_at(record(2) + 0x48), 1u);
+    EXPECT_EQ(u8_at(region_record(1) + 0x60), 0u);
+    EXPECT_EQ(u8_at(region_record(1) + 0x64), 0u);
+    EXPECT_EQ(u32_at(region_record(1) + 0x48), 0u);
+    EXPECT_EQ(u8_at(region_record(1) + 0x63), 0x81u);
+    EXPECT_EQ(u32_at(region_record(2) + 0x48), 1u);
 }
 
 TEST_F(CollisionRegionTest, HeightFillMovesTheRegionsVerticesUnlessTheStartIsLevel) {
@@ -158,8 +158,8 @@ TEST_F(CollisionRegionTest, HeightFillMovesTheRegionsVerticesUnlessTheStartIsLev
 
 TEST_F(CollisionRegionTest, SceneRecordsOfATriangle) {
     put_two_regions();
-    put_u8(record(2) + 0x60, 0x11);
-    put_u8(record(2) + 0x61, 0x22);
+    put_u8(region_record(2) + 0x60, 0x11);
+    put_u8(region_record(2) + 0x61, 0x22);
     call(game::coll_tri_scene_byte60, {triangle(12)});
     EXPECT_EQ(v0(), 0x11u);
     call(game::coll_tri_scene_byte61, {triangle(12)});
@@ -168,16 +168,16 @@ TEST_F(CollisionRegionTest, SceneRecordsOfATriangle) {
     EXPECT_EQ(v0(), 0u);
     call(game::coll_scene_flag80000_set, {triangle(12)});
     call(game::coll_scene_flag40000_set, {triangle(12)});
-    EXPECT_EQ(u32_at(record(2) + 0x48), 0xC0000u);
+    EXPECT_EQ(u32_at(region_record(2) + 0x48), 0xC0000u);
     call(game::coll_scene_flag80000_clear, {triangle(12)});
-    EXPECT_EQ(u32_at(record(2) + 0x48), 0x40000u);
+    EXPECT_EQ(u32_at(region_record(2) + 0x48), 0x40000u);
     call(game::coll_scene_flag40000_clear, {triangle(12)});
-    EXPECT_EQ(u32_at(record(2) + 0x48), 0u);
+    EXPECT_EQ(u32_at(region_record(2) + 0x48), 0u);
 }
 
 TEST_F(CollisionRegionTest, SegmentCrossingTheRegionsLevel) {
     put_two_regions(0x0001);
-    put_f32(record(1) + 0x20, 4.0f);
+    put_f32(region_record(1) + 0x20, 4.0f);
     put_floats(points, std::array<float, 6>{0, 0, 0, 1, 8, 1});
     put_f32(v_out, -99.0f);
     call(game::coll_tri_seg_level, {triangle(9), points, points + 12, v_out});

@@ -12,10 +12,10 @@ namespace {
 
 using namespace math_test;
 
-constexpr std::uint32_t stream = 0x80320000;
-constexpr std::uint32_t cursor_word = 0x80330000;
-constexpr std::uint32_t out = 0x80330100;
-constexpr std::uint32_t record = 0x80330400;
+constexpr std::uint32_t cubic_key_stream = 0x80320000;
+constexpr std::uint32_t cubic_key_cursor_word = 0x80330000;
+constexpr std::uint32_t cubic_key_out = 0x80330100;
+constexpr std::uint32_t cubic_key_record = 0x80330400;
 
 // Fields packed from the low bit of each word upward, as the streams hold them.
 class BitPacker {
@@ -61,15 +61,15 @@ protected:
             p.put(6, k.duration);
             for (std::uint32_t s : k.samples) p.put(width, s);
         }
-        for (std::size_t i = 0; i < p.words().size(); ++i) put_u32(stream + 4 * static_cast<std::uint32_t>(i), p.words()[i]);
-        const std::uint32_t c = (stream & 0xF0000000u) | ((stream & 0x0FFFFFFFu) << 3);
-        put_u32(cursor_word, c);
+        for (std::size_t i = 0; i < p.words().size(); ++i) put_u32(cubic_key_stream + 4 * static_cast<std::uint32_t>(i), p.words()[i]);
+        const std::uint32_t c = (cubic_key_stream & 0xF0000000u) | ((cubic_key_stream & 0x0FFFFFFFu) << 3);
+        put_u32(cubic_key_cursor_word, c);
         return c;
     }
     std::vector<float> decode(std::int32_t frames) {
-        call_at(0x0024EAB0, {cursor_word, out, frames});  // as the track-set decoder reaches it
+        call_at(0x0024EAB0, {cubic_key_cursor_word, cubic_key_out, frames});  // as the track-set decoder reaches it
         std::vector<float> values;
-        for (std::int32_t j = 0; j < frames; ++j) values.push_back(f32_at(out + 16 * static_cast<std::uint32_t>(j)));
+        for (std::int32_t j = 0; j < frames; ++j) values.push_back(f32_at(cubic_key_out + 16 * static_cast<std::uint32_t>(j)));
         return values;
     }
     std::uint32_t header_bits_ = 0;
@@ -80,39 +80,39 @@ TEST_F(CubicKeyTest, KeysOfDurationZeroAndOne) {
     // samples the ramp 20, 22, 24 at frames 0, 1/2, 1 and 2 of its three frames.
     const std::uint32_t c = put_component({{1, {10, 50, 50, 50}}, {0, {63, 63, 63, 63}}, {3, {20, 21, 22, 24}}}, 6);
     EXPECT_EQ(decode(4), (std::vector<float>{110, 120, 122, 124}));
-    EXPECT_EQ(u32_at(cursor_word), c + header_bits_ + 3 * (4 * 6 + 6));
+    EXPECT_EQ(u32_at(cubic_key_cursor_word), c + header_bits_ + 3 * (4 * 6 + 6));
 }
 
 TEST_F(CubicKeyTest, WidthZeroGivesTheMiddleOfTheRangeForEveryKey) {
     const std::uint32_t c = put_component({{2, {}}, {2, {}}}, 0, 0.0f);
     EXPECT_EQ(decode(4), (std::vector<float>{31.5f, 31.5f, 31.5f, 31.5f}));
-    EXPECT_EQ(u32_at(cursor_word), c + header_bits_ + 2 * 6);
+    EXPECT_EQ(u32_at(cubic_key_cursor_word), c + header_bits_ + 2 * 6);
 }
 
 TEST_F(CubicKeyTest, NoFramesStillSkipsEveryKey) {
     const std::uint32_t c = put_component({{4, {1, 2, 3, 4}}, {4, {1, 2, 3, 4}}, {4, {1, 2, 3, 4}}}, 6);
-    put_u32(out, 0xCAFEF00D);
+    put_u32(cubic_key_out, 0xCAFEF00D);
     decode(0);
-    EXPECT_EQ(u32_at(out), 0xCAFEF00Du);
-    EXPECT_EQ(u32_at(cursor_word), c + header_bits_ + 3 * 30);
+    EXPECT_EQ(u32_at(cubic_key_out), 0xCAFEF00Du);
+    EXPECT_EQ(u32_at(cubic_key_cursor_word), c + header_bits_ + 3 * 30);
 }
 
 TEST_F(CubicKeyTest, AFrameBeforeTheCurrentKeyRestartsTheSearchAtKeyZero) {
     const std::uint32_t c = put_component({{2, {5, 5, 5, 5}}, {2, {9, 9, 9, 9}}, {2, {40, 40, 40, 40}}}, 6);
-    call(game::anim_cubic_init, {record, cursor_word});
-    EXPECT_EQ(u32_at(cursor_word), c + header_bits_);
-    call(game::anim_rec_word_0c, {record});
+    call(game::anim_cubic_init, {cubic_key_record, cubic_key_cursor_word});
+    EXPECT_EQ(u32_at(cubic_key_cursor_word), c + header_bits_);
+    call(game::anim_rec_word_0c, {cubic_key_record});
     EXPECT_EQ(v0(), c + header_bits_);
-    call(game::anim_cubic_eval, {record, bits(4.0f)});
+    call(game::anim_cubic_eval, {cubic_key_record, bits(4.0f)});
     EXPECT_EQ(f0(), 140.0f);
-    EXPECT_EQ(u32_at(record + 0x28), 2u);
-    EXPECT_EQ(u32_at(record + 0x24), 4u);
-    call(game::anim_cubic_sample, {record, bits(1.0f)});
+    EXPECT_EQ(u32_at(cubic_key_record + 0x28), 2u);
+    EXPECT_EQ(u32_at(cubic_key_record + 0x24), 4u);
+    call(game::anim_cubic_sample, {cubic_key_record, bits(1.0f)});
     EXPECT_EQ(f0(), 105.0f);
-    EXPECT_EQ(u32_at(record + 0x28), 0u);
-    call(game::anim_cubic_seek, {record, 3});
-    EXPECT_EQ(u32_at(record + 0x28), 1u);
-    EXPECT_EQ(f32_at(record + 0x10), 109.0f);
+    EXPECT_EQ(u32_at(cubic_key_record + 0x28), 0u);
+    call(game::anim_cubic_seek, {cubic_key_record, 3});
+    EXPECT_EQ(u32_at(cubic_key_record + 0x28), 1u);
+    EXPECT_EQ(f32_at(cubic_key_record + 0x10), 109.0f);
 }
 
 TEST_F(CubicKeyTest, PolynomialOfAKey) {

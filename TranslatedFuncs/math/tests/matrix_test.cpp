@@ -144,28 +144,28 @@ TEST_F(MatrixTest, FloatToFixedAndBackTruncatesToSixteenFractionBits) {
     expect_bits_equal(matrix_at(mf_address + 0x400), expected);
 }
 
-struct Vec {
+struct MatrixVec {
     float x, y, z;
 };
 
-float dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vec scale(Vec v, float s) { return {v.x * s, v.y * s, v.z * s}; }
+float dot(MatrixVec a, MatrixVec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+MatrixVec scale(MatrixVec v, float s) { return {v.x * s, v.y * s, v.z * s}; }
 
 // The viewing matrix as its algorithm is written down.
-Matrix reference_look_at(Vec eye, Vec at, Vec up, float look_numerator, float unit) {
-    Vec l{at.x - eye.x, at.y - eye.y, at.z - eye.z};
+Matrix reference_look_at(MatrixVec eye, MatrixVec at, MatrixVec up, float look_numerator, float unit) {
+    MatrixVec l{at.x - eye.x, at.y - eye.y, at.z - eye.z};
     l = scale(l, look_numerator / std::sqrt(dot(l, l)));
-    Vec r{up.y * l.z - up.z * l.y, up.z * l.x - up.x * l.z, up.x * l.y - up.y * l.x};
+    MatrixVec r{up.y * l.z - up.z * l.y, up.z * l.x - up.x * l.z, up.x * l.y - up.y * l.x};
     r = scale(r, unit / std::sqrt(dot(r, r)));
-    Vec u{l.y * r.z - l.z * r.y, l.z * r.x - l.x * r.z, l.x * r.y - l.y * r.x};
+    MatrixVec u{l.y * r.z - l.z * r.y, l.z * r.x - l.x * r.z, l.x * r.y - l.y * r.x};
     u = scale(u, unit / std::sqrt(dot(u, u)));
     return {r.x, u.x, l.x, 0, r.y, u.y, l.y, 0, r.z, u.z, l.z, 0, -dot(eye, r), -dot(eye, u), -dot(eye, l), unit};
 }
 
 TEST_F(MatrixTest, LookAtBuildsTheViewMatrix) {
-    const Vec eye{10.0f, 20.5f, -30.25f};
-    const Vec at{0.5f, 1.0f, 2.0f};
-    const Vec up{0.1f, 0.9f, 0.05f};
+    const MatrixVec eye{10.0f, 20.5f, -30.25f};
+    const MatrixVec at{0.5f, 1.0f, 2.0f};
+    const MatrixVec up{0.1f, 0.9f, 0.05f};
     call(game::guLookAtF,
          {mf_address, arg(eye.x), arg(eye.y), arg(eye.z), arg(at.x), arg(at.y), arg(at.z), arg(up.x), arg(up.y), arg(up.z)});
     const Matrix expected = reference_look_at(eye, at, up, -1.0f, 1.0f);

@@ -6,7 +6,7 @@ namespace {
 
 using namespace math_test;
 
-constexpr std::uint32_t rand_state = 0x80138650;
+constexpr std::uint32_t vector_rand_state = 0x80138650;
 
 class VectorTest : public MathTest {
 protected:
@@ -120,7 +120,7 @@ TEST_F(RandomBlendTest, BlendAtZeroStillDrawsThreeTimesAndNormalisesTheDirection
     expect_bits(vec_at(v_a), Vec{0, 3 * k, k * 4});
     expect_bits(vec_at(v_out), Vec{0, 3 * k, k * 4});
     EXPECT_EQ(v0(), v_out);
-    EXPECT_EQ(u32_at(rand_state), 0x388C7EB9u);
+    EXPECT_EQ(u32_at(vector_rand_state), 0x388C7EB9u);
 }
 
 // From state 0 the first draw is 18292.
@@ -139,12 +139,12 @@ TEST_F(RandomBlendTest, SingleComponentBlendsDrawOnceIntoTheirAxis) {
         {game::math_vec_rand_blend_z, {0, 6, 0}, {0, 0.6f, -0.8f}},
     };
     for (const Case& c : cases) {
-        put_u32(rand_state, 0);
+        put_u32(vector_rand_state, 0);
         put_floats(v_a, c.direction);
         call(c.function, {v_out, v_a, arg(1)});
         const Vec result = vec_at(v_out);
         for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(result[i], c.expected[i]) << i;
-        EXPECT_EQ(u32_at(rand_state), 0x58348C2Du);
+        EXPECT_EQ(u32_at(vector_rand_state), 0x58348C2Du);
     }
 }
 

@@ -15,7 +15,7 @@ namespace {
 namespace al = game::al;
 
 std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-std::uint16_t upper(float value) { return static_cast<std::uint16_t>(bits(value) >> 16); }
+std::uint16_t channel_update_upper(float value) { return static_cast<std::uint16_t>(bits(value) >> 16); }
 
 class ChannelUpdateTest : public ChannelTest {
 protected:
@@ -50,8 +50,8 @@ protected:
         return false;
     }
     void put_envelope(std::uint32_t entry, float from, float to, std::int16_t delay = 0) {
-        put_u16(entry + 2, upper(from));
-        put_u16(entry + 4, upper(to));
+        put_u16(entry + 2, channel_update_upper(from));
+        put_u16(entry + 4, channel_update_upper(to));
         put_u16(entry + 8, static_cast<std::uint16_t>(delay));
     }
 
@@ -147,16 +147,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, LevelTest,
                                            LevelCase{"NotMasterScaled", 0, 1, 0, 0, 250}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct PanCase {
+struct ChannelUpdatePanCase {
     const char* name;
     float x, z;
     std::uint32_t pan;
 };
 
-class PositionalPanTest : public ChannelUpdateTest, public ::testing::WithParamInterface<PanCase> {};
+class PositionalPanTest : public ChannelUpdateTest, public ::testing::WithParamInterface<ChannelUpdatePanCase> {};
 
 TEST_P(PositionalPanTest, PanFollowsTheDirectionInListenerSpace) {
-    const PanCase& c = GetParam();
+    const ChannelUpdatePanCase& c = GetParam();
     fake(game::math_trig_table, [](std::uint8_t*, MipsContext* ctx) { vexo::set_fpr_f32(ctx, 0, std::acos(vexo::fpr_f32(ctx, 12))); });
     fake(game::sinf, [](std::uint8_t*, MipsContext* ctx) { vexo::set_fpr_f32(ctx, 0, std::sin(vexo::fpr_f32(ctx, 12))); });
     set_flags(ch::flag_positional | ch::flag_played);
@@ -168,11 +168,11 @@ TEST_P(PositionalPanTest, PanFollowsTheDirectionInListenerSpace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PositionalPanTest,
-                         ::testing::Values(PanCase{"PositiveX", 10.0f, 0.0f, 0},
-                                           PanCase{"NegativeX", -10.0f, 0.0f, 126},
-                                           PanCase{"Diagonal", -7.0f, 7.0f, 107},  // 63 * sin(135 deg) + 63
-                                           PanCase{"StraightAhead", 0.0f, 10.0f, 0x40},
-                                           PanCase{"TooCloseToTell", 0.5f, 0.5f, 0x40}),
+                         ::testing::Values(ChannelUpdatePanCase{"PositiveX", 10.0f, 0.0f, 0},
+                                           ChannelUpdatePanCase{"NegativeX", -10.0f, 0.0f, 126},
+                                           ChannelUpdatePanCase{"Diagonal", -7.0f, 7.0f, 107},  // 63 * sin(135 deg) + 63
+                                           ChannelUpdatePanCase{"StraightAhead", 0.0f, 10.0f, 0x40},
+                                           ChannelUpdatePanCase{"TooCloseToTell", 0.5f, 0.5f, 0x40}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ChannelUpdateTest, MonoSendsTheCentreAndNonPositionalSendsNoPan) {
@@ -301,7 +301,7 @@ TEST_F(ChannelUpdateTest, AVolumeEnvelopeFadingToTheEndLevelStopsTheChannelThatF
     set_flags(ch::flag_volume_envelope | ch::flag_played);
     put_u32(chan + ch::volume, 100);
     put_envelope(chan + ch::volume_entry, 0.25f, 0.0f);
-    put_u16(chan + ch::volume_entry, upper(1000.0f));
+    put_u16(chan + ch::volume_entry, channel_update_upper(1000.0f));
     put_f32(chan + ch::volume_level, 0.25f);
     put_f32(chan + ch::volume_step, 0.5f);
     put_f32(chan + ch::fixed_factor, 1.0f);

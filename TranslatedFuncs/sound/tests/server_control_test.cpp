@@ -10,7 +10,7 @@ namespace sound_test {
 namespace {
 
 constexpr std::uint32_t listener = 0x80320000;
-constexpr std::uint32_t position = 0x80330000;
+constexpr std::uint32_t server_control_position = 0x80330000;
 
 class ServerControlTest : public ServerTest {
 protected:
@@ -32,7 +32,7 @@ protected:
     }
 
     std::int32_t start_layer(std::uint32_t layer) {
-        call(game::snd_server_start_layer, {m, layer, position, 3, 8, 0x40, 0x80340000});
+        call(game::snd_server_start_layer, {m, layer, server_control_position, 3, 8, 0x40, 0x80340000});
         return static_cast<std::int32_t>(v0());
     }
 };
@@ -52,10 +52,10 @@ TEST_F(ServerControlTest, LayerStartTakesAChannelAndPlaysItUnderTheLock) {
     const std::uint32_t layer = layer_address(0, 0);
     EXPECT_EQ(calls, (std::vector<Call>{{"stop_instance", {table, 300, 2, 0}},
                                         {"start", {table, layer, 3, 8, 0}},
-                                        {"position", {chan, position, 0x80340000, 0}},
+                                        {"position", {chan, server_control_position, 0x80340000, 0}},
                                         {"sound_id", {chan, 300, 0}},
                                         {"setup", {chan, layer, 0x40, 0}},
-                                        {"start_channel", {m, 55, 0, position, 1}}}));
+                                        {"start_channel", {m, 55, 0, server_control_position, 1}}}));
     EXPECT_EQ(u32_at(m + mgr::listener), listener);
 
     calls.clear();
@@ -69,7 +69,7 @@ TEST_F(ServerControlTest, DelayedLayerGoesToTheRequestListAndReturnsItsSerial) {
     log_calls(game::snd_reqlist_add, "add", 5, 17);
     log_calls(game::snd_chan_start, "start", 4);
     EXPECT_EQ(start_layer(layer_address(0, 0)), 17);
-    EXPECT_EQ(calls, (std::vector<Call>{{"add", {request_list, layer_address(0, 0), position, 3, 0x40}}}));
+    EXPECT_EQ(calls, (std::vector<Call>{{"add", {request_list, layer_address(0, 0), server_control_position, 3, 0x40}}}));
 }
 
 TEST_F(ServerControlTest, AudibleCheckRefusesBusyOrUnheardSoundsExceptOne) {
@@ -116,7 +116,7 @@ TEST_F(ServerControlTest, StopsAndQueriesReachChannelsAndRequestListUnderTheLock
     call(game::snd_server_stop_owner, {m, 9, 3});
     call(game::snd_server_stop_flags, {m, 0x100});
     call(game::snd_server_stop_all_except, {m, word(-1)});
-    call(game::snd_server_move_owner, {m, 7, 9, position});
+    call(game::snd_server_move_owner, {m, 7, 9, server_control_position});
     EXPECT_EQ(v0(), 1u);
     EXPECT_EQ(calls, (std::vector<Call>{{"chan_id", {table, 7, 1}},
                                         {"list_id", {request_list, 7, 1}},
@@ -127,7 +127,7 @@ TEST_F(ServerControlTest, StopsAndQueriesReachChannelsAndRequestListUnderTheLock
                                         {"chan_except", {table, word(-1), 1}},
                                         {"list_except", {request_list, word(-1), 1}},
                                         {"stream_stop", {m + mgr::stream, 0}},
-                                        {"move", {table, 7, 9, position, 1}}}));
+                                        {"move", {table, 7, 9, server_control_position, 1}}}));
     EXPECT_EQ(u32_at(m + mgr::fx_offset), 0u);
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::uint32_t pan_range = 0x800F9680;
 constexpr std::uint32_t default_pitch_multiplier = 0x800F9688;
-constexpr std::uint32_t listener = 0x80320000;
+constexpr std::uint32_t server_play_listener = 0x80320000;
 constexpr std::uint32_t source = 0x80330000;
 
 class ServerPlayTest : public ServerTest {

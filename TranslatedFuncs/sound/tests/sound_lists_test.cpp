@@ -17,7 +17,7 @@ namespace sl = game::snd_list;
 constexpr std::uint32_t list = sl::game_list;
 constexpr std::uint32_t reset_pending = game::game_record::address + game::game_record::reset_pending;
 constexpr std::uint32_t positions = 0x80300000;
-constexpr std::uint32_t source = 0x80300800;
+constexpr std::uint32_t sound_lists_source = 0x80300800;
 
 struct Play {
     std::int32_t id;
@@ -54,7 +54,7 @@ protected:
         put_f32(pos, static_cast<float>(i));
         put_f32(pos + 4, static_cast<float>(2 * i));
         put_f32(pos + 8, static_cast<float>(3 * i));
-        call(game::snd_list_add, {list, id, pos, source, owner});
+        call(game::snd_list_add, {list, id, pos, sound_lists_source, owner});
         return v0();
     }
 
@@ -75,11 +75,11 @@ TEST_F(SoundListTest, AddPlaysAndKeepsTheSoundUntilTheNodesRunOut) {
     EXPECT_EQ(handle(first), 101);
     EXPECT_EQ(id(first), 0x1234);
     EXPECT_EQ(f32_at(first + sl::node::position + 8), 3.0f);
-    EXPECT_EQ(u32_at(first + sl::node::source), source);
+    EXPECT_EQ(u32_at(first + sl::node::source), sound_lists_source);
     ASSERT_EQ(plays.size(), 1u);
     EXPECT_EQ(plays[0].id, 0x1234);
     EXPECT_EQ(plays[0].y, 2.0f);
-    EXPECT_EQ(plays[0].source, source);
+    EXPECT_EQ(plays[0].source, sound_lists_source);
     EXPECT_EQ(plays[0].owner, 9);
 
     for (std::uint32_t i = 2; i <= sl::game_node_count; ++i) EXPECT_NE(add(5, i), 0u) << i;
@@ -136,7 +136,7 @@ TEST_F(SoundListTest, PauseAndResumeRestartEveryActiveNodeWithoutOwner) {
     EXPECT_EQ(plays[2].id, -1);  // an ended node asks for sound id -1
     for (const Play& p : plays) {
         EXPECT_EQ(p.owner, -1);
-        EXPECT_EQ(p.source, source);
+        EXPECT_EQ(p.source, sound_lists_source);
     }
     EXPECT_EQ(plays[1].z, 6.0f);
     EXPECT_EQ(handle(a), 104);

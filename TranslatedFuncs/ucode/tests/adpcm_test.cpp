@@ -21,10 +21,10 @@ constexpr std::uint32_t out_offset = 0x200;
 
 std::uint32_t physical(std::uint32_t address) { return address & 0x00FFFFFF; }
 
-class AdpcmTest : public AudioTest {
+class AdpcmTest : public MicrocodeTest {
 protected:
     void SetUp() override {
-        AudioTest::SetUp();
+        MicrocodeTest::SetUp();
         codebook_ = noise(32, 5, 2600);
         put_samples(codebook_address, codebook_);
         setup_ = {microcode_data().c[4], microcode_data().c[5], codebook_};

@@ -93,17 +93,17 @@ void install_microcode_data() {
     }
 }
 
-void AudioTest::SetUp() {
+void MicrocodeTest::SetUp() {
     RdramTest::SetUp();
     install_microcode_data();
 }
 
-void AudioTest::add(std::uint32_t w0, std::uint32_t w1) {
+void MicrocodeTest::add(std::uint32_t w0, std::uint32_t w1) {
     words_.push_back(w0);
     words_.push_back(w1);
 }
 
-std::int32_t AudioTest::run() {
+std::int32_t MicrocodeTest::run() {
     for (std::size_t k = 0; k < words_.size(); ++k) {
         put_u32(list_address + 4 * static_cast<std::uint32_t>(k), words_[k]);
     }
@@ -112,26 +112,26 @@ std::int32_t AudioTest::run() {
     return ucode::run_audio_task(rdram, list_address, length);
 }
 
-std::uint8_t* AudioTest::dmem() { return vexo::rsp::dmem; }
-std::uint8_t AudioTest::dmem_u8(std::uint32_t addr) { return vexo::rsp::dmem[(addr & 0xFFF) ^ 3]; }
-std::uint16_t AudioTest::dmem_u16(std::uint32_t addr) {
+std::uint8_t* MicrocodeTest::dmem() { return vexo::rsp::dmem; }
+std::uint8_t MicrocodeTest::dmem_u8(std::uint32_t addr) { return vexo::rsp::dmem[(addr & 0xFFF) ^ 3]; }
+std::uint16_t MicrocodeTest::dmem_u16(std::uint32_t addr) {
     return static_cast<std::uint16_t>((dmem_u8(addr) << 8) | dmem_u8(addr + 1));
 }
-std::uint32_t AudioTest::dmem_u32(std::uint32_t addr) {
+std::uint32_t MicrocodeTest::dmem_u32(std::uint32_t addr) {
     return (std::uint32_t{dmem_u16(addr)} << 16) | dmem_u16(addr + 2);
 }
-void AudioTest::put_dmem_u8(std::uint32_t addr, std::uint8_t value) { store_dmem_u8(addr, value); }
-void AudioTest::put_dmem_u16(std::uint32_t addr, std::uint16_t value) { store_dmem_u16(addr, value); }
-void AudioTest::put_dmem_u32(std::uint32_t addr, std::uint32_t value) {
+void MicrocodeTest::put_dmem_u8(std::uint32_t addr, std::uint8_t value) { store_dmem_u8(addr, value); }
+void MicrocodeTest::put_dmem_u16(std::uint32_t addr, std::uint16_t value) { store_dmem_u16(addr, value); }
+void MicrocodeTest::put_dmem_u32(std::uint32_t addr, std::uint32_t value) {
     put_dmem_u16(addr, static_cast<std::uint16_t>(value >> 16));
     put_dmem_u16(addr + 2, static_cast<std::uint16_t>(value));
 }
-void AudioTest::put_dmem_samples(std::uint32_t addr, std::span<const std::int16_t> samples) {
+void MicrocodeTest::put_dmem_samples(std::uint32_t addr, std::span<const std::int16_t> samples) {
     for (std::size_t k = 0; k < samples.size(); ++k) {
         put_dmem_u16(addr + 2 * static_cast<std::uint32_t>(k), static_cast<std::uint16_t>(samples[k]));
     }
 }
-std::vector<std::int16_t> AudioTest::dmem_samples(std::uint32_t addr, std::size_t count) {
+std::vector<std::int16_t> MicrocodeTest::dmem_samples(std::uint32_t addr, std::size_t count) {
     std::vector<std::int16_t> samples(count);
     for (std::size_t k = 0; k < count; ++k) {
         samples[k] = dmem_s16(addr + 2 * static_cast<std::uint32_t>(k));
@@ -139,12 +139,12 @@ std::vector<std::int16_t> AudioTest::dmem_samples(std::uint32_t addr, std::size_
     return samples;
 }
 
-void AudioTest::put_samples(std::uint32_t addr, std::span<const std::int16_t> samples) {
+void MicrocodeTest::put_samples(std::uint32_t addr, std::span<const std::int16_t> samples) {
     for (std::size_t k = 0; k < samples.size(); ++k) {
         put_u16(addr + 2 * static_cast<std::uint32_t>(k), static_cast<std::uint16_t>(samples[k]));
     }
 }
-std::vector<std::int16_t> AudioTest::samples_at(std::uint32_t addr, std::size_t count) const {
+std::vector<std::int16_t> MicrocodeTest::samples_at(std::uint32_t addr, std::size_t count) const {
     std::vector<std::int16_t> samples(count);
     for (std::size_t k = 0; k < count; ++k) {
         samples[k] = static_cast<std::int16_t>(u16_at(addr + 2 * static_cast<std::uint32_t>(k)));

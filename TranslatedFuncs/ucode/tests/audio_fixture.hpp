@@ -57,7 +57,7 @@ const MicrocodeData& microcode_data();
 // places and noise everywhere else.
 void install_microcode_data();
 
-class AudioTest : public testkit::RdramTest {
+class MicrocodeTest : public testkit::RdramTest {
 protected:
     static constexpr std::uint32_t list_address = 0x80300000;
     static constexpr std::uint32_t buffer_base = 0x5C0;

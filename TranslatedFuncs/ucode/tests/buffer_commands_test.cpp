@@ -9,7 +9,7 @@
 namespace audio_test {
 namespace {
 
-using BufferCommandsTest = AudioTest;
+using BufferCommandsTest = MicrocodeTest;
 
 TEST_F(BufferCommandsTest, SetbuffFillsInOutCountOrTheAuxiliaryOutputs) {
     add(command(A_SETBUFF, 0, 0x0140), 0x02800123);

@@ -11,7 +11,7 @@
 namespace audio_test {
 namespace {
 
-using CommandLoopTest = AudioTest;
+using CommandLoopTest = MicrocodeTest;
 
 constexpr std::uint32_t segment(std::uint32_t number, std::uint32_t base) { return (number << 24) | base; }
 

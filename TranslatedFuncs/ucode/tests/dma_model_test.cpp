@@ -11,7 +11,7 @@ namespace {
 
 using ucode::Dmem;
 
-class DmaModelTest : public AudioTest {
+class DmaModelTest : public MicrocodeTest {
 protected:
     Dmem dmem_view{dmem()};
 };

@@ -12,8 +12,8 @@
 namespace audio_test {
 namespace {
 
-constexpr std::uint32_t state_address = 0x80170000;
-constexpr std::uint32_t in_offset = 0x000;
+constexpr std::uint32_t envmixer_state_address = 0x80170000;
+constexpr std::uint32_t envmixer_in_offset = 0x000;
 constexpr std::array<std::uint32_t, 4> output_offsets = {0x100, 0x200, 0x300, 0x400};  // dry L, dry R, wet L, wet R
 
 struct Voice {
@@ -23,19 +23,19 @@ struct Voice {
     std::int16_t dry, wet;
 };
 
-class EnvmixerTest : public AudioTest {
+class EnvmixerTest : public MicrocodeTest {
 protected:
     // Sets up the parameter block and mixes `input` (count bytes) into the four buffers.
     void mix(const Voice& voice, const std::vector<std::int16_t>& input, std::uint32_t flags, std::uint32_t count) {
-        put_dmem_samples(buffer_base + in_offset, input);
-        add(command(A_SETBUFF, 0, in_offset), output_offsets[0] << 16 | count);
+        put_dmem_samples(buffer_base + envmixer_in_offset, input);
+        add(command(A_SETBUFF, 0, envmixer_in_offset), output_offsets[0] << 16 | count);
         add(command(A_SETBUFF, A_AUX, output_offsets[1]), output_offsets[2] << 16 | output_offsets[3]);
         add(command(A_SETVOL, A_VOL | A_LEFT, static_cast<std::uint16_t>(voice.left_start)), 0);
         add(command(A_SETVOL, A_VOL, static_cast<std::uint16_t>(voice.right_start)), 0);
         add(command(A_SETVOL, A_LEFT, static_cast<std::uint16_t>(voice.left_target)), static_cast<std::uint32_t>(voice.left_rate));
         add(command(A_SETVOL, 0, static_cast<std::uint16_t>(voice.right_target)), static_cast<std::uint32_t>(voice.right_rate));
         add(command(A_SETVOL, A_AUX, static_cast<std::uint16_t>(voice.dry)), static_cast<std::uint16_t>(voice.wet));
-        add(command(A_ENVMIXER, flags), state_address & 0xFFFFFF);
+        add(command(A_ENVMIXER, flags), envmixer_state_address & 0xFFFFFF);
         ASSERT_EQ(run(), ucode::exit_list_done);
     }
 
@@ -83,10 +83,10 @@ protected:
 
     void expect_record(const reference::Envelope& left, const reference::Envelope& right, const Voice& voice) {
         for (unsigned i = 0; i < 8; ++i) {
-            EXPECT_EQ(u16_at(state_address + 2 * i), static_cast<std::uint16_t>(reference::envelope_high(left, i))) << i;
-            EXPECT_EQ(u16_at(state_address + 16 + 2 * i), reference::envelope_low(left, i)) << i;
-            EXPECT_EQ(u16_at(state_address + 32 + 2 * i), static_cast<std::uint16_t>(reference::envelope_high(right, i))) << i;
-            EXPECT_EQ(u16_at(state_address + 48 + 2 * i), reference::envelope_low(right, i)) << i;
+            EXPECT_EQ(u16_at(envmixer_state_address + 2 * i), static_cast<std::uint16_t>(reference::envelope_high(left, i))) << i;
+            EXPECT_EQ(u16_at(envmixer_state_address + 16 + 2 * i), reference::envelope_low(left, i)) << i;
+            EXPECT_EQ(u16_at(envmixer_state_address + 32 + 2 * i), static_cast<std::uint16_t>(reference::envelope_high(right, i))) << i;
+            EXPECT_EQ(u16_at(envmixer_state_address + 48 + 2 * i), reference::envelope_low(right, i)) << i;
         }
         const std::uint16_t parameters[8] = {static_cast<std::uint16_t>(voice.left_target),
                                              static_cast<std::uint16_t>(voice.left_rate >> 16),
@@ -96,7 +96,7 @@ protected:
                                              static_cast<std::uint16_t>(voice.right_rate),
                                              static_cast<std::uint16_t>(voice.dry),
                                              static_cast<std::uint16_t>(voice.wet)};
-        for (unsigned k = 0; k < 8; ++k) EXPECT_EQ(u16_at(state_address + 64 + 2 * k), parameters[k]) << k;
+        for (unsigned k = 0; k < 8; ++k) EXPECT_EQ(u16_at(envmixer_state_address + 64 + 2 * k), parameters[k]) << k;
     }
 
     // A fresh mix with A_AUX of `groups` groups of noise, checked against the reference;
@@ -148,8 +148,8 @@ TEST_F(EnvmixerTest, EnvelopesStopAtTheirTargets) {
     const Voice voice{-0x100, -0x1000, 0x5000, 0x100, 0x00018000, 0x00008000, 0x7FFF, 0x7FFF};
     expect_fresh_mix(voice, 8, 55);
     for (unsigned i = 0; i < 8; ++i) {
-        EXPECT_EQ(static_cast<std::int16_t>(u16_at(state_address + 2 * i)), 0x5000);
-        EXPECT_EQ(static_cast<std::int16_t>(u16_at(state_address + 32 + 2 * i)), 0x100);
+        EXPECT_EQ(static_cast<std::int16_t>(u16_at(envmixer_state_address + 2 * i)), 0x5000);
+        EXPECT_EQ(static_cast<std::int16_t>(u16_at(envmixer_state_address + 32 + 2 * i)), 0x100);
     }
 }
 

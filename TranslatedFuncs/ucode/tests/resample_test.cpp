@@ -11,21 +11,21 @@
 namespace audio_test {
 namespace {
 
-constexpr std::uint32_t state_address = 0x80170000;
-constexpr std::uint32_t in_offset = 0x100;
-constexpr std::uint32_t out_offset = 0x300;
-constexpr std::uint32_t in_address = 0x5C0 + in_offset;
+constexpr std::uint32_t resample_state_address = 0x80170000;
+constexpr std::uint32_t resample_in_offset = 0x100;
+constexpr std::uint32_t resample_out_offset = 0x300;
+constexpr std::uint32_t in_address = 0x5C0 + resample_in_offset;
 
-class ResampleTest : public AudioTest {
+class ResampleTest : public MicrocodeTest {
 protected:
     // One task that resamples `input` (put at in) into `outputs` samples.
     std::vector<std::int16_t> resample(const std::vector<std::int16_t>& input, std::uint32_t flags,
                                        std::uint32_t pitch, std::uint32_t count_bytes, std::size_t outputs) {
         put_dmem_samples(in_address, input);
-        add(command(A_SETBUFF, 0, in_offset), out_offset << 16 | count_bytes);
-        add(command(A_RESAMPLE, flags, pitch), state_address & 0xFFFFFF);
+        add(command(A_SETBUFF, 0, resample_in_offset), resample_out_offset << 16 | count_bytes);
+        add(command(A_RESAMPLE, flags, pitch), resample_state_address & 0xFFFFFF);
         EXPECT_EQ(run(), ucode::exit_list_done);
-        return dmem_samples(buffer_base + out_offset, outputs);
+        return dmem_samples(buffer_base + resample_out_offset, outputs);
     }
 
     static std::vector<std::int16_t> stream_of(std::vector<std::int16_t> staged, const std::vector<std::int16_t>& input) {
@@ -47,12 +47,12 @@ TEST_F(ResampleTest, MatchesTheReferenceAndContinuesFromItsRecord) {
         // The record: the next window, the fraction, the alignment step and 16 input bytes.
         const std::size_t p = end1 >> 16;
         const std::vector<std::int16_t> staged(stream1.begin() + p, stream1.begin() + p + 4);
-        EXPECT_EQ(samples_at(state_address, 4), staged);
-        EXPECT_EQ(u16_at(state_address + 8), static_cast<std::uint16_t>(end1));
-        EXPECT_EQ(u8_at(state_address + 10), 0);
-        EXPECT_EQ(u8_at(state_address + 11), (16 - ((2 * p) & 15)) & 15);
+        EXPECT_EQ(samples_at(resample_state_address, 4), staged);
+        EXPECT_EQ(u16_at(resample_state_address + 8), static_cast<std::uint16_t>(end1));
+        EXPECT_EQ(u8_at(resample_state_address + 10), 0);
+        EXPECT_EQ(u8_at(resample_state_address + 11), (16 - ((2 * p) & 15)) & 15);
         const std::size_t tail = 4 + ((2 * p) & ~std::size_t{15}) / 2;
-        EXPECT_EQ(samples_at(state_address + 16, 8), std::vector<std::int16_t>(stream1.begin() + tail, stream1.begin() + tail + 8));
+        EXPECT_EQ(samples_at(resample_state_address + 16, 8), std::vector<std::int16_t>(stream1.begin() + tail, stream1.begin() + tail + 8));
 
         std::uint64_t end2 = 0;
         EXPECT_EQ(resample(second, 0, pitch, 64, 32),
@@ -69,8 +69,8 @@ TEST_F(ResampleTest, OutputOverItsOwnInputReadsTheEarlierGroups) {
     const std::uint32_t pitch = 0x8000;
     const std::vector<std::int16_t> input = noise(64, 77);
     put_dmem_samples(in_address, input);
-    add(command(A_SETBUFF, 0, in_offset), in_offset << 16 | 64);
-    add(command(A_RESAMPLE, A_INIT, pitch), state_address & 0xFFFFFF);
+    add(command(A_SETBUFF, 0, resample_in_offset), resample_in_offset << 16 | 64);
+    add(command(A_RESAMPLE, A_INIT, pitch), resample_state_address & 0xFFFFFF);
     EXPECT_EQ(run(), ucode::exit_list_done);
 
     std::vector<std::int16_t> stream = stream_of({0, 0, 0, 0}, input);
@@ -89,10 +89,10 @@ TEST_F(ResampleTest, ContinueFlagPlacesTheSavedInputBeforeTheNewInput) {
     std::uint64_t end1 = 0;
     resample(first, A_INIT, pitch, 64, 32);
     reference::resample(stream_of({0, 0, 0, 0}, first), 0, pitch, 32, microcode_data().coefficients, end1);
-    const std::uint32_t step = u8_at(state_address + 11);
+    const std::uint32_t step = u8_at(resample_state_address + 11);
     ASSERT_NE(step, 0u) << "pick a pitch that leaves a partial block";
-    const std::vector<std::int16_t> staged = samples_at(state_address, 4);
-    const std::vector<std::int16_t> saved = samples_at(state_address + 16, 8);
+    const std::vector<std::int16_t> staged = samples_at(resample_state_address, 4);
+    const std::vector<std::int16_t> saved = samples_at(resample_state_address + 16, 8);
 
     const std::vector<std::int16_t> second = noise(64, 78);
     std::vector<std::int16_t> stream2 = staged;
@@ -126,7 +126,7 @@ TEST_F(ResampleTest, CountZeroStillMakesOneGroup) {
     EXPECT_EQ(resample(input, A_INIT, 0x8000, 0, 8),
               reference::resample(stream_of({0, 0, 0, 0}, input), 0, 0x8000, 8, microcode_data().coefficients, end));
     EXPECT_EQ(end, 8u << 16);
-    EXPECT_EQ(dmem_u32(0xFD0), state_address & 0xFFFFFF);
+    EXPECT_EQ(dmem_u32(0xFD0), resample_state_address & 0xFFFFFF);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ constexpr std::uint32_t object_routine = 0x00270000;
 constexpr std::uint32_t record_routine = 0x00270100;
 constexpr std::uint8_t kind = 3;
 constexpr std::uint8_t kind_without_table = 4;
-constexpr std::uint32_t event = 0x4;
+constexpr std::uint32_t links_event = 0x4;
 
 struct Call {
     std::uint32_t routine, a0, a1, a2;
@@ -79,7 +79,7 @@ protected:
                        std::uint8_t record_kind = kind) {
         const std::uint32_t r = links + lk::size * i;
         put_u32(keys + 4 * i, target);
-        put_u32(r + lk::event_mask, event);
+        put_u32(r + lk::event_mask, links_event);
         put_u16(r + lk::target, static_cast<std::uint16_t>(target));
         put_u8(r + lk::flags, flags);
         put_u8(r + lk::group, group);
@@ -90,7 +90,7 @@ protected:
         return r;
     }
     std::uint32_t array_object(std::uint32_t i) const { return array + game::object::size * i; }
-    void spawn(std::uint32_t target) { call(game::objlink_spawn, {array_object(target), event, 0}); }
+    void spawn(std::uint32_t target) { call(game::objlink_spawn, {array_object(target), links_event, 0}); }
     bool persistent_bit(std::uint32_t bit) const { return (u8_at(bitmap + bit / 8) >> (bit & 7) & 1) != 0; }
 
     std::vector<Call> calls;

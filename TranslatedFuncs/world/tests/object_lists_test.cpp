@@ -10,7 +10,7 @@ namespace {
 namespace w = game::world;
 using w::record;
 
-constexpr std::uint32_t array = 0x80600000;
+constexpr std::uint32_t object_lists_array = 0x80600000;
 
 class ObjectListTest : public ObjectTest {
 protected:
@@ -18,11 +18,11 @@ protected:
         ObjectTest::SetUp();
         fake(game::obj_clear_b4, [](std::uint8_t*, MipsContext*) {});
         fake(game::obj_kind_predicate, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 1); });
-        put_u32(record + w::object_array, array);
+        put_u32(record + w::object_array, object_lists_array);
     }
     // Array object i of the given kind, at x = position.
     std::uint32_t placed(std::uint32_t i, std::int32_t kind, float x, std::uint16_t id = 0) {
-        const std::uint32_t obj = array + game::object::size * i;
+        const std::uint32_t obj = object_lists_array + game::object::size * i;
         put_u32(obj + game::object::type_record, types + 0x40 * i);
         put_u32(types + 0x40 * i, static_cast<std::uint32_t>(kind));
         put_f32(obj + game::object::position, x);
@@ -58,10 +58,10 @@ TEST_F(ObjectListTest, FindByIdStoresUpToTheMaximumFromTheStartIndex) {
     put_u32(record + w::first_search_index, 1);
     call(game::world_find_obj_by_id, {record, -1, -1, -1, out, 3});
     EXPECT_EQ(v0(), 3u);
-    for (std::uint32_t i = 0; i < 3; ++i) EXPECT_EQ(u32_at(out + 4 * i), array + game::object::size * (i + 1));
+    for (std::uint32_t i = 0; i < 3; ++i) EXPECT_EQ(u32_at(out + 4 * i), object_lists_array + game::object::size * (i + 1));
     call(game::world_find_obj_by_id, {record, 7, 0, -1, out, 8});
     EXPECT_EQ(v0(), 2u);  // kinds 0 at indices 2 and 4
-    EXPECT_EQ(u32_at(out), array + game::object::size * 2);
+    EXPECT_EQ(u32_at(out), object_lists_array + game::object::size * 2);
     call(game::world_find_obj_by_id, {record, -1, -1, -1, out, 0});
     EXPECT_EQ(v0(), 0u);
 }
@@ -110,10 +110,10 @@ TEST_F(ObjectListTest, CollectRebuildsTheSetUpLists) {
     placed(20, 3, 0.0f, 52);
     call(game::world_collect_kind13, {record});
     EXPECT_EQ(count(0x1D0FC), 16);
-    EXPECT_EQ(u32_at(record + 0x1D0BC + 4 * 15), array + game::object::size * 15);
+    EXPECT_EQ(u32_at(record + 0x1D0BC + 4 * 15), object_lists_array + game::object::size * 15);
     call(game::world_collect_52, {record});
     EXPECT_EQ(count(0x1D184), 1);
-    EXPECT_EQ(u32_at(record + 0x1D164), array + game::object::size * 20);
+    EXPECT_EQ(u32_at(record + 0x1D164), object_lists_array + game::object::size * 20);
 }
 
 }  // namespace

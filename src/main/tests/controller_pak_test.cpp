@@ -13,8 +13,8 @@ namespace {
 using namespace pak_test;
 namespace fs = std::filesystem;
 
-constexpr std::uint32_t page = 256;
-constexpr std::uint32_t empty_pak_free_bytes = 123 * page;
+constexpr std::uint32_t controller_pak_page = 256;
+constexpr std::uint32_t controller_pak_empty_pak_free_bytes = 123 * controller_pak_page;
 
 TEST_F(PakTest, AFirstStartSeesAnEmptyFormattedPakAndWritesNothing) {
     ASSERT_EQ(init(), 0u);
@@ -38,7 +38,7 @@ TEST_F(PakTest, AFirstStartSeesAnEmptyFormattedPakAndWritesNothing) {
     EXPECT_EQ(u32_at(pfs + ostrel::os_pfs::id + 0x18), 0x00010100u);
     EXPECT_EQ(u32_at(pfs + ostrel::os_pfs::id + 0x1C), 0x73A88C4Au);
 
-    EXPECT_EQ(free_bytes(), empty_pak_free_bytes);
+    EXPECT_EQ(free_bytes(), controller_pak_empty_pak_free_bytes);
     EXPECT_FALSE(fs::exists(pak_path()));
 }
 
@@ -68,7 +68,7 @@ TEST_F(PakTest, AWrittenFileReadsBackAndIsDescribed) {
     ASSERT_EQ(allocate("GHOST", 600), 0u);
     const std::int32_t file = file_number();
     EXPECT_EQ(file, 0);
-    EXPECT_EQ(free_bytes(), empty_pak_free_bytes - 3 * page);
+    EXPECT_EQ(free_bytes(), controller_pak_empty_pak_free_bytes - 3 * controller_pak_page);
 
     const Bytes data = pattern(768, 5);
     ASSERT_EQ(write_file(file, 0, data), 0u);
@@ -116,9 +116,9 @@ TEST_F(PakTest, TransfersMustBeWholeBlocksInsideTheFile) {
 TEST_F(PakTest, AllocationFailsWithTheConsoleResults) {
     ASSERT_EQ(init(), 0u);
     ASSERT_EQ(allocate("TINY", 1), 0u);
-    EXPECT_EQ(free_bytes(), empty_pak_free_bytes - page);
+    EXPECT_EQ(free_bytes(), controller_pak_empty_pak_free_bytes - controller_pak_page);
     EXPECT_EQ(allocate("TINY", 1), 9u);
-    EXPECT_EQ(allocate("REST", 122 * page), 0u);
+    EXPECT_EQ(allocate("REST", 122 * controller_pak_page), 0u);
     EXPECT_EQ(free_bytes(), 0u);
     EXPECT_EQ(allocate("MORE", 1), 7u);
     EXPECT_EQ(allocate("NONE", 0), 5u);
@@ -145,7 +145,7 @@ TEST_F(PakTest, ADeletedFilesPagesAreReusedAndZeroed) {
     ASSERT_EQ(remove("OLD"), 0u);
     EXPECT_EQ(remove("OLD"), 5u);
     EXPECT_EQ(find("OLD"), 5u);
-    EXPECT_EQ(free_bytes(), empty_pak_free_bytes - page);
+    EXPECT_EQ(free_bytes(), controller_pak_empty_pak_free_bytes - controller_pak_page);
 
     ASSERT_EQ(allocate("NEW", 512), 0u);
     EXPECT_EQ(file_number(), 0) << "the first free directory entry";
@@ -154,11 +154,11 @@ TEST_F(PakTest, ADeletedFilesPagesAreReusedAndZeroed) {
 
     // The pages are the first two data pages, in the directory and the index alike.
     const Bytes image = read_file_bytes(pak_path());
-    const std::size_t directory = 3 * page;
+    const std::size_t directory = 3 * controller_pak_page;
     EXPECT_EQ(image[directory + 6], 0);
     EXPECT_EQ(image[directory + 7], 5);
-    EXPECT_EQ(image[page + 2 * 5 + 1], 6);
-    EXPECT_EQ(image[page + 2 * 6 + 1], 1);
+    EXPECT_EQ(image[controller_pak_page + 2 * 5 + 1], 6);
+    EXPECT_EQ(image[controller_pak_page + 2 * 6 + 1], 1);
 }
 
 TEST_F(PakTest, TheRepairCallAnswersZero) {

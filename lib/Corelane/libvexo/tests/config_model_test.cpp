@@ -18,13 +18,13 @@ struct Call {
     OptionChangeContext context;
 };
 
-std::vector<EnumValue> speeds() { return {{0, "slow", "Slow"}, {1, "fast", "Fast"}, {2, "off", "Off"}}; }
+std::vector<EnumValue> config_model_speeds() { return {{0, "slow", "Slow"}, {1, "fast", "Fast"}, {2, "off", "Off"}}; }
 
 // One option of every type, in this order: mode (Enum), volume (Number), name (String),
 // vsync (Bool).
 Config make_config(bool requires_apply) {
     Config config("Graphics", "graphics", requires_apply);
-    config.add_enum_option("mode", "Mode", "", speeds(), 1, false);
+    config.add_enum_option("mode", "Mode", "", config_model_speeds(), 1, false);
     config.add_number_option("volume", "Volume", "", 0.0, 10.0, 0.5, 1, false, 2.5, false);
     config.add_option(Option{"name", "Name", "", false, OptionType::String, StringOptionData{"player"}});
     config.add_bool_option("vsync", "V-Sync", "", true, false);
@@ -58,7 +58,7 @@ TEST(ConfigValue, EqualityFollowsKindAndPayload) {
 }
 
 TEST(ConfigEnumValues, KeysMatchIgnoringAsciiCaseOnly) {
-    std::vector<EnumValue> values = speeds();
+    std::vector<EnumValue> values = config_model_speeds();
     EXPECT_EQ(find_enum_value(values, "FaSt"), 1u);
     EXPECT_EQ(find_enum_value(values, "fast!"), values.size());
     EXPECT_EQ(find_enum_value(values, ""), values.size());

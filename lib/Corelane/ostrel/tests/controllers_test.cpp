@@ -27,9 +27,9 @@ struct HostPort {
 std::array<HostPort, controller_ports> host_ports{};
 std::vector<std::uint32_t> ports_read;
 std::vector<std::pair<std::uint32_t, bool>> rumble_calls;
-int refreshes = 0;
+int controllers_refreshes = 0;
 
-void refresh() { ++refreshes; }
+void controllers_refresh() { ++controllers_refreshes; }
 bool read_port(std::uint32_t port, std::uint16_t* buttons, float* x, float* y) {
     ports_read.push_back(port);
     const HostPort& host = host_ports.at(port);
@@ -59,8 +59,8 @@ protected:
         host_ports = {};
         ports_read.clear();
         rumble_calls.clear();
-        refreshes = 0;
-        ostrel::input::set_callbacks({refresh, read_port, rumble, query});
+        controllers_refreshes = 0;
+        ostrel::input::set_callbacks({controllers_refresh, read_port, rumble, query});
     }
 
     std::uint8_t init_controllers() {
@@ -244,7 +244,7 @@ TEST_F(ControllersTest, MotorInitResultFollowsTheDevice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "device " << c.device.connected_device << " pak " << c.device.connected_pak
                                         << (c.with_query ? "" : " without query"));
-        ostrel::input::set_callbacks({refresh, read_port, rumble, c.with_query ? query : nullptr});
+        ostrel::input::set_callbacks({controllers_refresh, read_port, rumble, c.with_query ? query : nullptr});
         host_ports[2].device = c.device;
         put_u32(pfs + ostrel::os_pfs::status, 0xFF);
         put_u8(pfs + ostrel::os_pfs::activebank, 0);
@@ -271,7 +271,7 @@ TEST_F(ControllersTest, InitialisedMotorRumblesItsChannel) {
     EXPECT_EQ(ostrel::stop_motor(rdram, pfs), 0);
     EXPECT_EQ(rumble_calls, (std::vector<std::pair<std::uint32_t, bool>>{{1, true}, {1, false}}));
 
-    ostrel::input::set_callbacks({refresh, read_port, nullptr, query});
+    ostrel::input::set_callbacks({controllers_refresh, read_port, nullptr, query});
     EXPECT_EQ(ostrel::start_motor(rdram, pfs), 0);
 }
 

@@ -50,9 +50,9 @@ const char* api_name(ostrel::renderer::GraphicsApi) { return "api"; }
 void submit(const std::int16_t*, std::uint64_t) {}
 std::uint32_t queued_frames() { return 0; }
 void change_rate(std::uint32_t) {}
-void refresh() {}
+void errors_refresh() {}
 bool read_controller(std::uint32_t, std::uint16_t*, float*, float*) { return false; }
-void rumble(std::uint32_t, bool) {}
+void errors_rumble(std::uint32_t, bool) {}
 ostrel::input::DeviceInfo query_device(std::uint32_t) { return {}; }
 void on_vi() {}
 void on_ready() {}
@@ -62,7 +62,7 @@ const char* thread_name(const ostrel::OSThread&) { return "name"; }
 // The graphics record has no reader here: the runtime start uses it directly.
 TEST(OstrelCallbacks, PreinitStoresEveryFieldOfTheSevenRuntimeRecords) {
     ostrel::preinit({rsp_init, run_task}, {create_context, api_name}, {submit, queued_frames, change_rate},
-                    {refresh, read_controller, rumble, query_device}, {}, {on_vi, on_ready}, {record_message},
+                    {errors_refresh, read_controller, errors_rumble, query_device}, {}, {on_vi, on_ready}, {record_message},
                     {thread_name});
 
     EXPECT_EQ(ostrel::rsp_callbacks().init, &rsp_init);
@@ -72,9 +72,9 @@ TEST(OstrelCallbacks, PreinitStoresEveryFieldOfTheSevenRuntimeRecords) {
     EXPECT_EQ(ostrel::audio_callbacks().submit_samples, &submit);
     EXPECT_EQ(ostrel::audio_callbacks().queued_frames, &queued_frames);
     EXPECT_EQ(ostrel::audio_callbacks().change_sample_rate, &change_rate);
-    EXPECT_EQ(ostrel::input_callbacks().refresh_input, &refresh);
+    EXPECT_EQ(ostrel::input_callbacks().refresh_input, &errors_refresh);
     EXPECT_EQ(ostrel::input_callbacks().read_controller, &read_controller);
-    EXPECT_EQ(ostrel::input_callbacks().set_controller_rumble, &rumble);
+    EXPECT_EQ(ostrel::input_callbacks().set_controller_rumble, &errors_rumble);
     EXPECT_EQ(ostrel::input_callbacks().query_device, &query_device);
     EXPECT_EQ(ostrel::event_callbacks().on_vertical_interrupt, &on_vi);
     EXPECT_EQ(ostrel::event_callbacks().on_renderer_ready, &on_ready);

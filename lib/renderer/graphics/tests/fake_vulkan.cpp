@@ -8,11 +8,6 @@ namespace {
 
 FakeVulkan* currentFake = nullptr;
 
-template <typename Handle>
-Handle newHandle() {
-    return reinterpret_cast<Handle>(nextFakeHandle());
-}
-
 VkResult failure(const char* name) { return fakeFailure(name); }
 
 const FakeGpu& gpuOf(VkPhysicalDevice device) {
@@ -30,11 +25,6 @@ std::vector<VkExtensionProperties> extensionList(const std::vector<std::string>&
     }
     return list;
 }
-
-struct ChainLink {
-    VkStructureType sType;
-    void* pNext;
-};
 
 // --- instance ---
 
@@ -254,9 +244,6 @@ VKAPI_ATTR VkResult VKAPI_CALL createHandle(VkDevice, const Info*, const VkAlloc
     *handle = newHandle<Handle>();
     return VK_SUCCESS;
 }
-
-template <typename Handle>
-VKAPI_ATTR void VKAPI_CALL destroyHandle(VkDevice, Handle, const VkAllocationCallbacks*) {}
 
 constexpr char createImageViewName[] = "vkCreateImageView";
 constexpr char createBufferViewName[] = "vkCreateBufferView";

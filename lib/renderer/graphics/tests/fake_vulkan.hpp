@@ -174,6 +174,20 @@ const std::map<std::string, PFN_vkVoidFunction>& fakeBindingEntryPoints();
 std::uint64_t nextFakeHandle();
 VkResult fakeFailure(const char* name);
 
+template <typename Handle>
+Handle newHandle() {
+    return reinterpret_cast<Handle>(nextFakeHandle());
+}
+
+template <typename Handle>
+VKAPI_ATTR void VKAPI_CALL destroyHandle(VkDevice, Handle, const VkAllocationCallbacks*) {}
+
+// The head every Vulkan structure of a pNext chain starts with.
+struct ChainLink {
+    VkStructureType sType;
+    void* pNext;
+};
+
 // The two-call list pattern of Vulkan's enumerations, answered from `items`.
 template <typename T>
 VkResult fillList(const std::vector<T>& items, std::uint32_t* count, T* out) {

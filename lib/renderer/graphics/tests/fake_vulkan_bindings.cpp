@@ -10,16 +10,6 @@ namespace {
 
 FakeVulkan& fake() { return FakeVulkan::current(); }
 
-template <typename Handle>
-Handle newHandle() {
-    return reinterpret_cast<Handle>(nextFakeHandle());
-}
-
-struct ChainLink {
-    VkStructureType sType;
-    const void* pNext;
-};
-
 template <typename Record>
 const Record* findInChain(const void* next, VkStructureType type) {
     for (auto* link = static_cast<const ChainLink*>(next); link != nullptr;
@@ -197,9 +187,6 @@ VKAPI_ATTR VkResult VKAPI_CALL createComputePipelines(VkDevice, VkPipelineCache,
     *out = newHandle<VkPipeline>();
     return VK_SUCCESS;
 }
-
-template <typename Handle>
-VKAPI_ATTR void VKAPI_CALL destroyHandle(VkDevice, Handle, const VkAllocationCallbacks*) {}
 
 // --- commands ---
 

@@ -11,7 +11,7 @@
 namespace tessel::testing {
 namespace {
 
-constexpr std::uint32_t shaderWords[] = {0x07230203, 0, 0, 0, 0};
+constexpr std::uint32_t vulkan_recording_fake_shaderWords[] = {0x07230203, 0, 0, 0, 0};
 
 struct Recording : FakeDevice {
     explicit Recording(const std::function<void(FakeGpu&)>& describe = {}) : FakeDevice(describe) {

@@ -34,12 +34,12 @@ struct Assets {
     ~Assets() { fs::remove_all(folder); }
 };
 
-const char* const kSheet = "img { display: block; position: absolute; left: 0px; top: 0px; }";
+const char* const kImageSheet = "img { display: block; position: absolute; left: 0px; top: 0px; }";
 
 TEST(Images, DrawsFilesAndQueuedImagesTintedByImageColor) {
     Assets assets;
     testing::DrawnPage page(64, 64, assets.folder.string());
-    page.load(std::string(kSheet) + "#q { left: 32px; width: 4px; height: 4px; }",
+    page.load(std::string(kImageSheet) + "#q { left: 32px; width: 4px; height: 4px; }",
               "<img id='png' src='quad.png' style='width: 20px; height: 20px; image-color: #ffffff80'/>"
               "<img id='q' src='?/thumb'/>");
     page.renderer.queue_image_from_rgba32("?/thumb", {0, 0, 255, 255}, 1, 1);
@@ -55,7 +55,7 @@ TEST(Images, DrawsFilesAndQueuedImagesTintedByImageColor) {
 TEST(Images, SvgIconsFollowColourSizeAndTint) {
     Assets assets;
     testing::DrawnPage page(64, 64, assets.folder.string());
-    page.load(std::string(kSheet) + "#icon { width: 16px; height: 16px; color: #00ff00; image-color: #ff00ff; }",
+    page.load(std::string(kImageSheet) + "#icon { width: 16px; height: 16px; color: #00ff00; image-color: #ff00ff; }",
               "<img id='icon' src='icon.svg'/>");
     page.draw();
     EXPECT_EQ(page.pixel(8, 2), (Pixel{0, 0, 0, 255}));  // green currentColor tinted magenta
@@ -79,7 +79,7 @@ TEST(Images, SvgIconsFollowColourSizeAndTint) {
 TEST(Images, DamagedOrMissingSourcesAreReportedAndDrawNothing) {
     Assets assets;
     testing::DrawnPage page(32, 32, assets.folder.string());
-    page.load(std::string(kSheet) + "img { width: 8px; height: 8px; background-color: #102030; }",
+    page.load(std::string(kImageSheet) + "img { width: 8px; height: 8px; background-color: #102030; }",
               "<img src='broken.svg'/><img src='gone.svg' style='left: 10px'/><img src='../escape.png' style='left: 20px'/>");
     page.draw();
     EXPECT_EQ(page.pixel(4, 4), (Pixel{16, 32, 48, 255}));  // the box draws, the picture does not
@@ -93,8 +93,8 @@ TEST(Images, TexturesAreReleasedWithTheirElementAndBySourceEverywhere) {
     testing::DrawnPage page(32, 32, assets.folder.string());
     testing::DrawnPage other(32, 32, assets.folder.string());
     const char* markup = "<img id='a' src='quad.png'/><img id='b' src='?/x'/>";
-    page.load(std::string(kSheet) + "img { width: 4px; height: 4px; }", markup);
-    other.load(std::string(kSheet) + "img { width: 4px; height: 4px; }", markup);
+    page.load(std::string(kImageSheet) + "img { width: 4px; height: 4px; }", markup);
+    other.load(std::string(kImageSheet) + "img { width: 4px; height: 4px; }", markup);
     page.renderer.queue_image_from_rgba32("?/x", {1, 2, 3, 255}, 1, 1);
     page.draw();
     other.draw();
