@@ -49,7 +49,9 @@ constexpr std::uint32_t frame_samples = 368;  // 22050 Hz over 60 fields, rounde
 constexpr std::int32_t music_key = 7;
 constexpr std::uint8_t note_key = 60;
 constexpr std::uint8_t velocity = 127;
-constexpr std::int32_t audio_priority = 16;  // below the cartridge DMA thread, as on the console
+// Below the cartridge DMA thread: a sample read the synthesizer asks for is copied before
+// the frame's task is handed on.
+constexpr std::int32_t audio_priority = 16;
 constexpr std::int32_t scheduler_priority = 30;
 constexpr std::uint32_t scheduler = 0x80139020;
 constexpr std::uint32_t scheduler_stack_top = 0x8011F7E0;
@@ -71,7 +73,12 @@ constexpr float tremolo_start = 127.0f;
 // a voice without effect mix sends nothing to the effect bus.
 std::int32_t gain(std::int32_t index) { return 0x7FFF * (127 - index) / 127; }
 
-constexpr std::uint32_t physical(std::uint32_t addr) { return addr & game::al::physical_mask; }
+constexpr std::uint32_t cached(std::uint32_t addr) { return 0x80000000 | (addr & game::al::physical_mask); }
+
+// The task record's command list and its length in bytes, where the runner puts them.
+constexpr std::uint32_t dmem_task_list = 0xFF0;
+constexpr std::uint32_t dmem_task_list_size = 0xFF4;
+constexpr std::uint32_t no_block = 0;
 
 // What the port's side of the road saw: every buffer the audio interface submitted and
 // every command list the audio tasks ran. Written by the audio and the task threads.
@@ -102,7 +109,7 @@ void submit_samples(const std::int16_t* samples, std::uint64_t count) {
         }
         ++log.buffers;
     }
-    ostrel::send_message(log.rdram, log.notify_queue, 0, 0);
+    ostrel::send_message(log.rdram, log.notify_queue, 0, no_block);
 }
 
 std::uint32_t nothing_queued() { return 0; }
@@ -111,13 +118,12 @@ std::uint32_t nothing_queued() { return 0; }
 std::int32_t noted_audio_task(std::uint8_t* rdram, std::uint32_t ucode) {
     std::uint32_t list = 0;
     std::uint32_t length = 0;
-    std::memcpy(&list, vexo::rsp::dmem + 0xFF0, 4);
-    std::memcpy(&length, vexo::rsp::dmem + 0xFF4, 4);
+    std::memcpy(&list, vexo::rsp::dmem + dmem_task_list, 4);
+    std::memcpy(&length, vexo::rsp::dmem + dmem_task_list_size, 4);
     RoadLog& log = road_log();
     {
         std::lock_guard lock(log.mutex);
-        log.lists.push_back(audio_test::read_commands(log.rdram, 0x80000000 | physical(list),
-                                                      (0x80000000 | physical(list)) + length));
+        log.lists.push_back(audio_test::read_commands(log.rdram, cached(list), cached(list) + length));
     }
     return ucode::aspMain_run(rdram, ucode);
 }
@@ -166,7 +172,7 @@ protected:
                        .envelope = {.attack_us = 20000, .decay_us = 50000, .release_us = 20000,
                                     .attack_volume = 127, .decay_volume = 100},
                        .book = book_, .frames = frames_};
-        piece_ = {.key = music_key, .base_level = 100, .fade_time = 0x3F80, .sequence = sequence_};
+        piece_ = {.key = music_key, .base_level = 100, .fade_time = 0x3F80 /* 1.0 */, .sequence = sequence_};
         vexo::set_rom_contents(make_sound_cartridge(varkon::rom_map_base, instrument_, piece_));
         varkon::set_rom_map_base(varkon::rom_map_base);
 
@@ -192,15 +198,16 @@ protected:
         put_f32(game::al::sndp_data::min_pitch, 0.125f);
         put_f64(game::al::sndp_data::division_limit, 2147483647.0);
 
-        // The effect: one section whose output gain is 0. With the sends at gain 127 (0)
-        // the effect bus stays silent either way; the rendering below has no effect stage.
+        // The game's custom effect, made neutral so that the rendering needs no effect
+        // stage: the note's effect send is gain[127], which is 0, and the effect's one
+        // section has an output gain of 0 as well.
         const std::uint32_t params[] = {1, 0x200, 0, 0x100, 0, 0, 0, 0, 0, 0};
         for (std::uint32_t i = 0; i < std::size(params); ++i) put_u32(effect_params + 4 * i, params[i]);
 
         put_u32(drv::heap_base, audio_heap);
         put_u32(drv::heap_length, audio_heap_size);
         put_u32(0x80104F40, audio_priority);
-        put_f32(0x800F9658, 1.0f / 60.0f);  // audio frame length per output sample rate
+        put_f32(0x800F9658, 1.0f / 60.0f);  // an audio frame lasts a sixtieth of a second
         // The levels: set at the start-up, then every frame from the options and the music
         // fader.
         put_f32(0x800F9670, level_scale);
@@ -249,7 +256,7 @@ protected:
             for (std::int32_t played = 0; played < frames_at_most; ++played) {
                 if (frames_since_sound() >= frames_wanted_after_note) break;
                 varkon::take_pending_audio_buffers();
-                call_on(c, game::osSendMesg, {drv::frame_queue, drv::ai_event_message, 0});
+                call_on(c, game::osSendMesg, {drv::frame_queue, drv::ai_event_message, no_block});
                 receive(road_log().notify_queue);
             }
         });
@@ -322,13 +329,15 @@ TEST_F(AudioEndToEndTest, AMusicNotePlaysThroughTheWholeRoadAsTheRenderingOfItsD
     play();
     std::vector<std::int16_t> played;
     std::vector<std::vector<game::al::Command>> lists;
+    std::int32_t buffers = 0;
     {
         std::lock_guard lock(road_log().mutex);
         played = road_log().pcm;
         lists = road_log().lists;
+        buffers = road_log().buffers;
     }
-    ASSERT_FALSE(played.empty()) << "no buffer reached the audio callback";
-    EXPECT_EQ(played.size() % (2 * frame_samples), 0u) << "every buffer holds one frame";
+    ASSERT_GT(buffers, 0) << "no buffer reached the audio callback";
+    EXPECT_EQ(played.size(), 2 * frame_samples * static_cast<std::size_t>(buffers)) << "every buffer holds one frame";
     ASSERT_GT(peak(played), 1000) << "the note must be heard";
 
     // The chain the data calls for. The envelope's ramp rates are the synthesizer's own
