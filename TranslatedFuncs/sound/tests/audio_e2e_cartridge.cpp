@@ -1,5 +1,8 @@
 #include "audio_e2e_cartridge.hpp"
 
+#include <initializer_list>
+#include <iterator>
+
 #include "testkit/cartridge.hpp"
 #include "testkit/cartridge_writer.hpp"
 

@@ -165,8 +165,8 @@ protected:
 
         book_ = sine_book();
         const audio_test::MicrocodeData& data = audio_test::microcode_data();
-        sweep_ = audio_road::sine_sweep(1280, 48.0, 10.0, 12000.0);
-        frames_ = audio_road::adpcm_encode({data.c[4], data.c[5], book_}, sweep_);
+        const std::vector<std::int16_t> sweep = audio_road::sine_sweep(1280, 48.0, 10.0, 12000.0);
+        frames_ = audio_road::adpcm_encode({data.c[4], data.c[5], book_}, sweep);
         sequence_ = one_note_sequence(note_key, velocity, 0x60, 96);
         instrument_ = {.volume = 120, .pan = 70, .sound_volume = 110, .sound_pan = 50, .key_base = note_key,
                        .envelope = {.attack_us = 20000, .decay_us = 50000, .release_us = 20000,
@@ -284,7 +284,6 @@ protected:
     }
 
     std::vector<Predictor> book_;
-    std::vector<std::int16_t> sweep_;
     std::vector<std::uint8_t> frames_;
     std::vector<std::uint8_t> sequence_;
     MusicInstrument instrument_{};
@@ -360,8 +359,7 @@ TEST_F(AudioEndToEndTest, AMusicNotePlaysThroughTheWholeRoadAsTheRenderingOfItsD
 
     // The attack lasts 20 ms (441 samples); the comparison stays inside it.
     constexpr std::size_t compared = 400;
-    const std::vector<std::int16_t> expected =
-        audio_road::voice_output(decode(book_, frames_), chain, compared + 64);
+    const std::vector<std::int16_t> expected = audio_road::voice_output(decode(book_, frames_), chain, compared);
     const std::size_t start = first_sound(played);
     const std::size_t lead = first_sound(expected);
     ASSERT_GE(start, lead);
