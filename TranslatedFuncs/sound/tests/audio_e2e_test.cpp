@@ -34,6 +34,7 @@
 #include "ostrel/messages.hpp"
 #include "ostrel/records/task.hpp"
 #include "ostrel/tasks.hpp"
+#include "ostrel/threads.hpp"
 #include "rom_mapping.hpp"
 #include "ucode/aspmain.hpp"
 #include "vexo/rom.hpp"
@@ -245,13 +246,16 @@ protected:
 
     // The game's start-up of services, scheduler and sound, the music key asked for, then
     // audio-interface events, each after a buffer was played, until the note has sounded
-    // for a few frames.
+    // for a few frames. The key is asked for once the start-up's first round of frames is
+    // over, so the note starts in the same frame whatever the host's timing; and the
+    // scenario ends with no audio task in flight.
     void play() {
         run_main([this](MipsContext* c) {
             road_log().notify_queue = make_queue(64);
             call_on(c, game::start_service_threads, {});
             call_on(c, game::sched_create, {scheduler, scheduler_stack_top, scheduler_priority, 0, 1});
             call_on(c, game::audio_init_caller, {});
+            wait_for_round_end();
             call_on(c, game::snd_req_music_set, {music_key});
             for (std::int32_t played = 0; played < frames_at_most; ++played) {
                 if (frames_since_sound() >= frames_wanted_after_note) break;
@@ -259,7 +263,16 @@ protected:
                 call_on(c, game::osSendMesg, {drv::frame_queue, drv::ai_event_message, no_block});
                 receive(road_log().notify_queue);
             }
+            wait_for_round_end();
         });
+    }
+
+    // Until the audio thread waits for the next audio-interface event: its round of frames
+    // is over and none of its tasks is running.
+    void wait_for_round_end() {
+        while (ostrel::thread_queue_peek(rdram, drv::frame_queue + ostrel::os_mesg_queue::mtqueue) != drv::thread) {
+            receive(road_log().notify_queue);
+        }
     }
 
     std::int32_t frames_since_sound() {
