@@ -239,9 +239,19 @@ protected:
         ostrel::set_rsp_callbacks({vexo::rsp::init, vexo::rsp::run_task});
         ostrel::rsp_init();
         ostrel::set_audio_callbacks({submit_samples, nothing_queued, nullptr});
-        static std::binary_semaphore task_thread_ready{0};
-        std::thread(ostrel::task_thread_func, rdram, std::ref(task_thread_ready)).detach();
-        task_thread_ready.acquire();
+        std::binary_semaphore ready{0};
+        task_thread_ = std::thread(ostrel::task_thread_func, rdram, std::ref(ready));
+        ready.acquire();
+    }
+
+    // The SP task thread ends before the process does: it waits on the runtime's task
+    // queue, which the process's exit destroys.
+    void TearDown() override {
+        if (task_thread_.joinable()) {
+            ostrel::end_task_thread();
+            task_thread_.join();
+        }
+        CoreTest::TearDown();
     }
 
     // The game's start-up of services, scheduler and sound, the music key asked for, then
@@ -296,6 +306,7 @@ protected:
         return static_cast<std::int16_t>((t1 * static_cast<std::uint32_t>(t2)) >> 15);
     }
 
+    std::thread task_thread_;
     std::vector<Predictor> book_;
     std::vector<std::uint8_t> frames_;
     std::vector<std::uint8_t> sequence_;
