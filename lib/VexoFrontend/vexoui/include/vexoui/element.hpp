@@ -6,6 +6,7 @@
 // and are used only by the thread that has that context open.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -81,6 +82,7 @@ public:
     void apply_style(const Style& style);
     void apply_styles();
     void add_style(Style& style, const std::vector<std::string_view>& states);
+    void add_style(Style& style, std::initializer_list<std::string_view> states);
     void add_style(Style& style, std::string_view state);
     void set_style_enabled(std::string_view state, bool enabled);
     bool is_style_enabled(std::string_view state) const;

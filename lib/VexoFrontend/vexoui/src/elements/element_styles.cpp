@@ -41,6 +41,10 @@ void Element::add_style(Style& style, const std::vector<std::string_view>& state
     missing_states_.push_back(missing);
 }
 
+void Element::add_style(Style& style, std::initializer_list<std::string_view> states) {
+    add_style(style, std::vector<std::string_view>(states));
+}
+
 void Element::add_style(Style& style, std::string_view state) { add_style(style, std::vector<std::string_view>{state}); }
 
 void Element::set_style_enabled(std::string_view state, bool enabled) {
