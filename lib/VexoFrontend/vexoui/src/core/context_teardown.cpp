@@ -19,8 +19,8 @@ void destroy_contents(ContextId context, ContextData& data) {
     // that was itself left) goes now too, newest first so that children go before their parents.
     std::vector<ResourceId> left;
     const ResourceId root_id = data.root.resource_id();
-    data.resources.for_each([&](std::uint32_t id, std::unique_ptr<Style>& object) {
-        if (ResourceId{id} != root_id && object && object->is_element()) left.push_back(ResourceId{id});
+    data.resources.for_each([&](std::uint32_t, std::unique_ptr<Style>& object) {
+        if (object && object->is_element() && object->resource_id() != root_id) left.push_back(object->resource_id());
     });
     for (auto it = left.rbegin(); it != left.rend(); ++it) {
         const ResourceId id = *it;
