@@ -6,6 +6,7 @@
 #include "context_error_case.hpp"
 #include "open_context_fixture.hpp"
 #include "testkit/child_process.hpp"
+#include "vexoui/shown_contexts.hpp"
 #include "vexoui/engine/element.hpp"
 #include "vexoui/ui_callback_queue.hpp"
 
@@ -230,9 +231,11 @@ TEST_F(TeardownTest, DestroysEveryElementOnceAndStartsTheIdsAgain) {
         auto* unattached = context.create_element<RecordingElement>(nullptr, &destroyed);
         context.create_element<RecordingElement>(unattached, &destroyed);
         context.close();
+        show_context(context);
         destroy_all_contexts();
         if (destroyed != 5) std::_Exit(2);
-        if (create_context().id != 1048576u) std::_Exit(3);
+        if (any_context_shown()) std::_Exit(3);
+        if (create_context().id != 1048576u) std::_Exit(4);
     });
 }
 
