@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "context_error_case.hpp"
 #include "testkit/child_process.hpp"
 #include "vexoui/context_errors.hpp"
 #include "vexoui/engine/document.hpp"
@@ -88,14 +89,6 @@ TEST_F(UiContextTest, ASecondThreadWaitsToOpenAContextTheFirstHolds) {
     EXPECT_TRUE(opened.load());
 }
 
-struct ErrorCase {
-    const char* name;
-    int code;
-    std::function<void()> misuse;
-};
-
-class ContextErrorTest : public UiContextTest, public ::testing::WithParamInterface<ErrorCase> {};
-
 TEST_P(ContextErrorTest, EndsTheProgramWithItsMessage) {
     const ErrorCase& error = GetParam();
     const testkit::ChildResult result = testkit::run_in_child(error.misuse);
@@ -140,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"AutofocusOfNone", 18, [] { ContextId{}.get_autofocus_element(); }},
         ErrorCase{"SetAutofocusOfNone", 19, [] { ContextId{}.set_autofocus_element(nullptr); }},
         ErrorCase{"Unknown", 21, [] { context_error(21); }}),
-    [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
+    error_case_name);
 
 TEST(ContextErrorText, UnknownCodes) {
     EXPECT_STREQ(context_error_text(21), "Unknown UI context error");

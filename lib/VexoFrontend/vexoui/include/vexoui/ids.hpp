@@ -23,8 +23,17 @@ constexpr std::uint32_t make(std::uint32_t index, std::uint32_t generation) {
 }
 }  // namespace id_bits
 
+class Element;
+class Style;
+
 struct ResourceId {
     std::uint32_t id = id_bits::kNone;
+
+    // The object under this id in the thread's open context (any context): error 12 when none is
+    // open, 13 when the id does not resolve; null for a reserved slot not yet filled.
+    Style* get() const;
+    // The same object when it is an element, else null.
+    Element* get_element() const;
 
     bool is_none() const { return id == id_bits::kNone; }
     bool is_element() const { return !is_none() && (id & id_bits::kElementFlag) != 0; }

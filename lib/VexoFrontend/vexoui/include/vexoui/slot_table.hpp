@@ -22,6 +22,11 @@ class SlotTable {
 public:
     static constexpr std::size_t kReuseThreshold = 64;
 
+    SlotTable() = default;
+    SlotTable(const SlotTable&) = delete;
+    SlotTable& operator=(const SlotTable&) = delete;
+    ~SlotTable() { clear(); }
+
     // Stores a value made from the arguments; the id, or kNone when every slot of all 256 pages is
     // in use or spent. Once the pages are full, freed slots are reused without waiting.
     template <typename... Args>
@@ -56,6 +61,13 @@ public:
         return slot ? &*slot : nullptr;
     }
 
+    // The value at an index, whatever its generation; null past the slots handed out.
+    T* slot_at_index(std::uint32_t index) {
+        if (pages_.empty() || index > high_water_ || index / id_bits::kSlotsPerPage >= pages_.size()) return nullptr;
+        std::optional<T>& slot = value(index);
+        return slot ? &*slot : nullptr;
+    }
+
     bool resolves(std::uint32_t id) const {
         const std::uint32_t index = id_bits::index_of(id);
         if (pages_.empty() || index > high_water_ || index / id_bits::kSlotsPerPage >= pages_.size()) return false;
@@ -85,6 +97,16 @@ public:
     }
 
     std::size_t live_count() const { return live_; }
+
+    // Destroys the stored values in index order and starts again empty: the next id is the first.
+    void clear() {
+        for (std::uint32_t index = 0; index < pages_.size() * id_bits::kSlotsPerPage; ++index) value(index).reset();
+        pages_.clear();
+        last_page_used_ = 0;
+        freed_.clear();
+        live_ = 0;
+        high_water_ = 0;
+    }
 
     // Calls f(id, value) for every stored value, in index order.
     template <typename F>

@@ -1,35 +1,18 @@
 #include "vexoui/ui_context.hpp"
 
 #include <mutex>
-#include <unordered_map>
 
-#include "context_data.hpp"
+#include "open_context.hpp"
 #include "ui_documents.hpp"
-#include "vexoui/context_errors.hpp"
-#include "vexoui/slot_table.hpp"
 
 namespace vexoui {
 
 namespace {
 
-struct Registry {
-    std::recursive_mutex lock;
-    SlotTable<ContextData> contexts;
-    std::unordered_map<const engine::Document*, ContextId> documents;
-};
+using thread_state::opened_context;
+using thread_state::opened_context_id;
 
-Registry& registry() {
-    static Registry instance;
-    return instance;
-}
-
-thread_local ContextId opened_context_id;
-thread_local ContextData* opened_context = nullptr;
-
-ContextData* find(ContextId context) {
-    std::lock_guard lock(registry().lock);
-    return registry().contexts.get(context.id);
-}
+ContextData* find(ContextId context) { return find_context(context); }
 
 ContextData& resolve(ContextId context, ContextError error) {
     ContextData* data = find(context);
@@ -38,6 +21,27 @@ ContextData& resolve(ContextId context, ContextError error) {
 }
 
 }  // namespace
+
+Registry& registry() {
+    static Registry* const instance = new Registry;
+    return *instance;
+}
+
+ContextData* find_context(ContextId context) {
+    std::lock_guard lock(registry().lock);
+    return registry().contexts.get(context.id);
+}
+
+void set_opened_context(ContextData* data, ContextId id) {
+    opened_context = data;
+    opened_context_id = id;
+}
+
+ContextData& open_context_checked(ContextId context, ContextError none_open, ContextError different) {
+    if (opened_context == nullptr) context_error(none_open);
+    if (opened_context_id != context) context_error(different);
+    return *opened_context;
+}
 
 void ContextId::open() const {
     if (opened_context != nullptr) context_error(ContextError::OpenWhileOpen);
@@ -62,6 +66,8 @@ bool ContextId::open_unless_open() const {
 }
 
 engine::Document* ContextId::get_document() const { return resolve(*this, ContextError::DocumentOfInvalid).document; }
+
+Document* ContextId::get_root_element() const { return &resolve(*this, ContextError::DocumentOfInvalid).root; }
 
 engine::Element* ContextId::get_autofocus_element() const {
     std::lock_guard lock(registry().lock);
@@ -102,6 +108,11 @@ ContextId create_context() {
         std::lock_guard lock(registry().lock);
         context.id = registry().contexts.insert(document);
         if (context.is_none()) context_error(ContextError::Internal);
+        ContextData& data = *registry().contexts.get(context.id);
+        const ResourceId root_id{data.resources.insert()};
+        data.root.set_resource_id(root_id);
+        // Resolving the root's id yields an element wrapping the same engine document.
+        *data.resources.get(root_id.id) = std::make_unique<Element>(root_id, document);
         registry().documents[document] = context;
     }
     context.open();
