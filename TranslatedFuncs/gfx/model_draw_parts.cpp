@@ -2,6 +2,7 @@
 
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
+#include "model_block_records.hpp"
 #include "vexo/memory.hpp"
 
 namespace game::model_parts {
@@ -20,7 +21,8 @@ std::int32_t part_count(const std::uint8_t* rdram, std::uint32_t block) { return
 
 Part part(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t block, std::int32_t index) {
     const std::uint32_t element = chunk(rdram, ctx, block, static_cast<std::uint32_t>(index));
-    return {chunk(rdram, ctx, element, 0), chunk(rdram, ctx, element, 1)};
+    return {chunk(rdram, ctx, element, model_block::part::material_chunk),
+            chunk(rdram, ctx, element, model_block::part::list_chunk)};
 }
 
 std::uint32_t default_segment2_base(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t source_handle) {
