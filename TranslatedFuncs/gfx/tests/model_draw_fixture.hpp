@@ -27,6 +27,14 @@ struct Model {
 
 class ModelTest : public testkit::GameTest {
 protected:
+    // The frame's list starts at the capture buffer with room for `capacity` commands.
+    void give_list_room(std::uint32_t capacity, std::uint32_t start = display_list_buffer) {
+        constexpr std::uint32_t frame_record = 0x80480000;
+        put_u32(0x8013DC68, frame_record);
+        put_u32(frame_record + 0x114, start);
+        put_u32(0x801149D4, capacity);
+    }
+
     // The model block at `block`, its handle word just below it.
     Model make_model(std::uint32_t block, const std::vector<PartSpec>& parts) {
         Model model{block - 8, block, {}, {}};
