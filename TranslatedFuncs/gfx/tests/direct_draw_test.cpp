@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "dl_words.hpp"
 #include "game/functions.hpp"
 #include "model_draw_fixture.hpp"
 #include "vexo/native_args.hpp"
@@ -23,14 +22,9 @@ constexpr std::uint32_t lights = 0x80470000;
 constexpr std::uint32_t given_material = 0x80480100;
 constexpr std::uint32_t override_material = 0x8015AAF0;
 constexpr std::uint32_t fog_mode = 0x80103A50;
-constexpr std::uint32_t material_marker = 0xAA000000;
-constexpr std::uint32_t lights_marker = 0xAB000000;
-
-struct MaterialCall {
-    std::uint32_t record;
-    std::int32_t selector;
-    bool operator==(const MaterialCall&) const = default;
-};
+using draw_test::lights_marker;
+using draw_test::material_marker;
+using draw_test::MaterialCall;
 
 class DirectDrawTest : public draw_test::ModelTest {
 protected:
@@ -38,15 +32,7 @@ protected:
         ModelTest::SetUp();
         make_source(source_handle, source_base);
         give_list_room(10000);
-        fake(game::gfx_material, [this](std::uint8_t* r, MipsContext* c) {
-            materials.push_back({vexo::arg_u32(c, 0), static_cast<std::int32_t>(c->gpr[5])});
-            game::dl::append(r, material_marker, vexo::arg_u32(c, 0));
-            vexo::return_s32(c, vexo::arg_u32(c, 0) == failing ? 0 : 1);
-        });
-        fake(game::gfx_lights, [](std::uint8_t* r, MipsContext* c) {
-            EXPECT_EQ(vexo::arg_u32(c, 0), matrix);
-            game::dl::append(r, lights_marker | (vexo::arg_u32(c, 1) & 0xFFFF), vexo::arg_u32(c, 2));
-        });
+        mark_materials_and_lights();
         model = make_model(0x80500000, {{.kind = 0x38}, {.kind = 0x30}, {.kind = 0x3B}});
     }
 
@@ -62,8 +48,6 @@ protected:
     }
 
     draw_test::Model model;
-    std::vector<MaterialCall> materials;
-    std::uint32_t failing = 0;
 };
 
 TEST_F(DirectDrawTest, OverlayWritesItsFixedStateAndEveryPart) {
@@ -98,7 +82,7 @@ TEST_F(DirectDrawTest, DirectDrawUsesTheGivenMaterialAndRenderMode) {
     EXPECT_EQ(without_mode[1], (DisplayListCommand{0xDB060004, matrix}));
     EXPECT_EQ(without_mode[2], (DisplayListCommand{0xDB060008, source_base}));
 
-    failing = given_material;
+    failing.insert(given_material);
     EXPECT_EQ(draw(game::gfx_draw_model_direct, {given_material, 7, source_handle, model.handle, matrix, 0, lights, 0, 3}),
               (Commands{{material_marker, given_material}}));
 }
@@ -128,7 +112,7 @@ TEST_F(DirectDrawTest, TintSelectorWrapsAndAFailedOverrideDrawsNothing) {
     tinted(4);
     ASSERT_FALSE(materials.empty());
     EXPECT_EQ(materials[0].selector, 5);
-    failing = override_material;
+    failing.insert(override_material);
     put_u32(fog_mode, 6);
     EXPECT_EQ(tinted(0), (Commands{{material_marker, override_material}}));
     EXPECT_EQ(u32_at(fog_mode), 0u);

@@ -3,9 +3,13 @@
 // 32-byte material record (chunk 0) and a display list (chunk 1), behind a model handle.
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
+#include "dl_words.hpp"
+#include "game/functions.hpp"
 #include "testkit/game_test.hpp"
+#include "vexo/native_args.hpp"
 
 namespace draw_test {
 
@@ -25,8 +29,36 @@ struct Model {
     std::vector<std::uint32_t> lists;
 };
 
+// Markers that fakes append in place of the commands of a material or lights set-up:
+// w0 the marker (with the low half of the lights record), w1 the material record.
+inline constexpr std::uint32_t material_marker = 0xAA000000;
+inline constexpr std::uint32_t lights_marker = 0xAB000000;
+
+struct MaterialCall {
+    std::uint32_t record;
+    std::int32_t selector;
+    bool operator==(const MaterialCall&) const = default;
+};
+
 class ModelTest : public testkit::GameTest {
 protected:
+    // Fakes of gfx_material (which fails for the records in `failing`) and gfx_lights that
+    // append markers; the material calls are kept in `materials`.
+    void mark_materials_and_lights() {
+        fake(game::gfx_material, [this](std::uint8_t* r, MipsContext* c) {
+            const std::uint32_t record = vexo::arg_u32(c, 0);
+            materials.push_back({record, static_cast<std::int32_t>(c->gpr[vexo::reg::a1])});
+            game::dl::append(r, material_marker, record);
+            vexo::return_s32(c, failing.count(record) ? 0 : 1);
+        });
+        fake(game::gfx_lights, [](std::uint8_t* r, MipsContext* c) {
+            game::dl::append(r, lights_marker | (vexo::arg_u32(c, 1) & 0xFFFF), vexo::arg_u32(c, 2));
+        });
+    }
+
+    std::vector<MaterialCall> materials;
+    std::set<std::uint32_t> failing;
+
     // The frame's list starts at the capture buffer with room for `capacity` commands.
     void give_list_room(std::uint32_t capacity, std::uint32_t start = display_list_buffer) {
         constexpr std::uint32_t frame_record = 0x80480000;

@@ -5,10 +5,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <set>
 #include <vector>
 
-#include "dl_words.hpp"
 #include "game/functions.hpp"
 #include "model_draw_fixture.hpp"
 #include "vexo/native_args.hpp"
@@ -24,14 +22,9 @@ constexpr std::uint32_t matrix = 0x80460000;
 constexpr std::uint32_t lights = 0x80470000;
 constexpr std::uint32_t object = 0x80490000;
 constexpr std::uint32_t type = 0x804A0000;
-constexpr std::uint32_t material_marker = 0xAA000000;
-constexpr std::uint32_t lights_marker = 0xAB000000;
-
-struct MaterialCall {
-    std::uint32_t record;
-    std::int32_t selector;
-    bool operator==(const MaterialCall&) const = default;
-};
+using draw_test::lights_marker;
+using draw_test::material_marker;
+using draw_test::MaterialCall;
 
 class ModelDrawTest : public draw_test::ModelTest {
 protected:
@@ -41,27 +34,11 @@ protected:
         give_list_room(10000);
     }
 
-    // Markers in place of the material and light commands.
-    void mark_materials_and_lights() {
-        fake(game::gfx_material, [this](std::uint8_t* r, MipsContext* c) {
-            materials.push_back({vexo::arg_u32(c, 0), static_cast<std::int32_t>(c->gpr[5])});
-            game::dl::append(r, material_marker, vexo::arg_u32(c, 0));
-            vexo::return_s32(c, failing.count(vexo::arg_u32(c, 0)) ? 0 : 1);
-        });
-        fake(game::gfx_lights, [](std::uint8_t* r, MipsContext* c) {
-            EXPECT_EQ(vexo::arg_u32(c, 0), matrix);
-            game::dl::append(r, lights_marker | (vexo::arg_u32(c, 1) & 0xFFFF), vexo::arg_u32(c, 2));
-        });
-    }
-
     Commands draw(MipsFunction function, std::initializer_list<std::int64_t> args) {
         auto dl = capture_display_list();
         call(function, args);
         return dl.commands();
     }
-
-    std::vector<MaterialCall> materials;
-    std::set<std::uint32_t> failing;
 };
 
 TEST_F(ModelDrawTest, TwoPartModelGivesTheExactSequence) {

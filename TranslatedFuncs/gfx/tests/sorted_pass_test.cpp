@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <set>
 #include <vector>
 
 #include "game/functions.hpp"
@@ -21,8 +20,8 @@ constexpr std::uint32_t source_handle = 0x80400000;
 constexpr std::uint32_t source_base = 0x80400100;
 constexpr std::uint32_t frame_tris = 0x801381E0;
 constexpr std::uint32_t frame_verts = 0x801381F0;
-constexpr std::uint32_t material_marker = 0xAA000000;
-constexpr std::uint32_t lights_marker = 0xAB000000;
+using draw_test::lights_marker;
+using draw_test::material_marker;
 constexpr std::uint32_t texture_b_marker = 0xAC000000;
 
 const std::vector<std::uint32_t> counted_list = {0x06000000 | (0 << 17 | 1 << 9 | 2 << 1), 0x00060402, 0x05000000, 0,
@@ -33,16 +32,7 @@ protected:
     void SetUp() override {
         ModelTest::SetUp();
         make_source(source_handle, source_base);
-        // Markers in the list show where the material and lights were set up.
-        fake(game::gfx_material, [this](std::uint8_t* r, MipsContext* c) {
-            const std::uint32_t m = vexo::arg_u32(c, 0);
-            selectors.push_back(static_cast<std::int32_t>(c->gpr[5]));
-            game::dl::append(r, material_marker, m);
-            vexo::return_s32(c, failing.count(m) ? 0 : 1);
-        });
-        fake(game::gfx_lights, [](std::uint8_t* r, MipsContext* c) {
-            game::dl::append(r, lights_marker | (vexo::arg_u32(c, 1) & 0xFFFF), vexo::arg_u32(c, 2));
-        });
+        mark_materials_and_lights();
         fake(game::gfx_load_texture_b, [](std::uint8_t* r, MipsContext*) { game::dl::append(r, texture_b_marker, 0); });
     }
 
@@ -56,9 +46,6 @@ protected:
         call(game::gfx_draw_model_pair);
         return dl.commands();
     }
-
-    std::set<std::uint32_t> failing;
-    std::vector<std::int32_t> selectors;
 };
 
 TEST_F(SortedPassTest, OpaqueListThenBlendedListWithTheItemCommands) {
@@ -81,7 +68,8 @@ TEST_F(SortedPassTest, OpaqueListThenBlendedListWithTheItemCommands) {
                                {0xD7000002, 0x00400020}, {0xDE000000, l[0]},
                                {lights_marker | 0x5678, m[0]}, {0xDA380003, 0x80460040}, {0xDB060008, source_base}, {0xDE000000, l[0]},
                            }));
-    EXPECT_EQ(selectors, (std::vector<std::int32_t>{-60, -60, -60}));  // selector byte 0xC4, sign-extended
+    for (const auto& c : materials) EXPECT_EQ(c.selector, -60);  // selector byte 0xC4, sign-extended
+    EXPECT_EQ(materials.size(), 3u);
     EXPECT_EQ(u32_at(0x80133210), 0u);
 }
 
