@@ -24,18 +24,13 @@ constexpr std::uint32_t root1 = 0x801331F0;
 constexpr std::uint32_t list0 = 0x80138210;
 constexpr std::uint32_t list1 = 0x80138220;
 
-constexpr std::uint32_t source_handle = 0x80400000;
-constexpr std::uint32_t source_base = 0x80400100;
+using draw_test::source_base;
+using draw_test::source_handle;
 
 std::uint32_t node_at(std::uint32_t i) { return nodes + 32 * i; }
 
 class DrawBatchTest : public draw_test::ModelTest {
 protected:
-    void SetUp() override {
-        ModelTest::SetUp();
-        make_source(source_handle, source_base);
-    }
-
     void add(const draw_test::Model& model, std::uint32_t matrix, std::uint32_t selector,
              std::uint32_t segment1_flag = 0, std::uint32_t lights = 0x80450000, std::uint32_t base = 0) {
         call(game::gfx_batch_add, {source_handle, model.handle, matrix, segment1_flag, lights, base, selector});

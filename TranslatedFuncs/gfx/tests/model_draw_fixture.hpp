@@ -31,6 +31,11 @@ struct Model {
 
 // Markers that fakes append in place of the commands of a material or lights set-up:
 // w0 the marker (with the low half of the lights record), w1 the material record.
+// The model-source block every test model draws with, and its chunk 0 (the default
+// segment-2 base).
+inline constexpr std::uint32_t source_handle = 0x80400000;
+inline constexpr std::uint32_t source_base = 0x80400100;
+
 inline constexpr std::uint32_t material_marker = 0xAA000000;
 inline constexpr std::uint32_t lights_marker = 0xAB000000;
 
@@ -42,6 +47,11 @@ struct MaterialCall {
 
 class ModelTest : public testkit::GameTest {
 protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        make_source(source_handle, source_base);
+    }
+
     // Fakes of gfx_material (which fails for the records in `failing`) and gfx_lights that
     // append markers; the material calls are kept in `materials`.
     void mark_materials_and_lights() {

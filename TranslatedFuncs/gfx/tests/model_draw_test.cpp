@@ -16,8 +16,8 @@ namespace {
 using testkit::DisplayListCommand;
 using Commands = std::vector<DisplayListCommand>;
 
-constexpr std::uint32_t source_handle = 0x80400000;
-constexpr std::uint32_t source_base = 0x80400100;
+using draw_test::source_base;
+using draw_test::source_handle;
 constexpr std::uint32_t matrix = 0x80460000;
 constexpr std::uint32_t lights = 0x80470000;
 constexpr std::uint32_t object = 0x80490000;
@@ -30,7 +30,6 @@ class ModelDrawTest : public draw_test::ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
-        make_source(source_handle, source_base);
         give_list_room(10000);
     }
 

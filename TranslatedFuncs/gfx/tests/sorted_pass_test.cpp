@@ -16,8 +16,8 @@ namespace {
 using testkit::DisplayListCommand;
 using Commands = std::vector<DisplayListCommand>;
 
-constexpr std::uint32_t source_handle = 0x80400000;
-constexpr std::uint32_t source_base = 0x80400100;
+using draw_test::source_base;
+using draw_test::source_handle;
 constexpr std::uint32_t frame_tris = 0x801381E0;
 constexpr std::uint32_t frame_verts = 0x801381F0;
 using draw_test::lights_marker;
@@ -31,7 +31,6 @@ class SortedPassTest : public draw_test::ModelTest {
 protected:
     void SetUp() override {
         ModelTest::SetUp();
-        make_source(source_handle, source_base);
         mark_materials_and_lights();
         fake(game::gfx_load_texture_b, [](std::uint8_t* r, MipsContext*) { game::dl::append(r, texture_b_marker, 0); });
     }
