@@ -62,6 +62,8 @@ void trim(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t five, std::uint32
 // word, wait flag.
 GAME_FUNCTION(gfx_draw_model_res) {
     const std::uint32_t key = arg_u32(ctx, 0);
+    const std::uint32_t matrix = arg_u32(ctx, 1);
+    const std::uint32_t lights = arg_u32(ctx, 2);
     const std::uint32_t pair = arg_u32(ctx, 3);
     const std::uint32_t selector = vexo::stack_arg_u32(rdram, ctx, 0);
     const std::uint32_t wait = vexo::stack_arg_u32(rdram, ctx, 1);
@@ -93,7 +95,7 @@ GAME_FUNCTION(gfx_draw_model_res) {
         return;
     }
     const std::uint32_t segment2 = chunks::entry(rdram, ctx, load_u32(rdram, ha), 0);
-    abi::call(rdram, ctx, game::gfx_batch_add, {ha, hb, arg_u32(ctx, 1), 0, arg_u32(ctx, 2), segment2, selector});
+    abi::call(rdram, ctx, game::gfx_batch_add, {ha, hb, matrix, 0, lights, segment2, selector});
 }
 
 GAME_FUNCTION(gfx_draw_model_set1) { draw_with_wait(rdram, ctx, 1); }
@@ -112,11 +114,13 @@ GAME_FUNCTION(gfx_res_cb_trim5) { trim(rdram, ctx, 1, 0); }
 
 // a0 model holder, a1 animation block, a2 time step (float bits).
 GAME_FUNCTION(gfx_model_tick) {
+    const std::uint32_t holder = arg_u32(ctx, 0);
     const std::uint32_t block = arg_u32(ctx, 1);
+    const float step = std::bit_cast<float>(arg_u32(ctx, 2));
     const std::uint32_t state = chunks::entry(rdram, ctx, block, morph_state_chunk);
     if (load_u32(rdram, state + morph_stamp) == load_u32(rdram, frame_counter)) return;
-    const float time = vexo::load_f32(rdram, state + morph_time) + std::bit_cast<float>(arg_u32(ctx, 2));
-    abi::call(rdram, ctx, game::gfx_model_morph, {arg_u32(ctx, 0), block, std::bit_cast<std::uint32_t>(time)});
+    const float time = vexo::load_f32(rdram, state + morph_time) + step;
+    abi::call(rdram, ctx, game::gfx_model_morph, {holder, block, std::bit_cast<std::uint32_t>(time)});
 }
 
 }  // namespace game

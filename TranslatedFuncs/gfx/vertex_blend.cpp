@@ -90,7 +90,9 @@ void blend(std::uint8_t* rdram, Vertices to, Vertices from0, Vertices from1, std
 // a0 model holder, a1 animation block, a2 time (float bits).
 GAME_FUNCTION(gfx_model_morph) {
     const std::uint32_t holder = vexo::arg_u32(ctx, 0);
-    const std::uint32_t state = chunks::entry(rdram, ctx, vexo::arg_u32(ctx, 1), state_chunk);
+    const std::uint32_t block = vexo::arg_u32(ctx, 1);
+    const float time = std::bit_cast<float>(vexo::arg_u32(ctx, 2));
+    const std::uint32_t state = chunks::entry(rdram, ctx, block, state_chunk);
     vexo::store_u32(rdram, state + state_stamp, load_u32(rdram, frame_counter));
 
     const std::uint32_t key = load_u32(rdram, holder + model_holder::model_key);
@@ -107,7 +109,7 @@ GAME_FUNCTION(gfx_model_morph) {
     Vertices model{};
     if (!load_pair(rdram, ctx, holder, 0, model)) return;
     const std::int32_t keyframes = entries - 1;
-    const float t = wrap(std::bit_cast<float>(vexo::arg_u32(ctx, 2)), static_cast<float>(keyframes));
+    const float t = wrap(time, static_cast<float>(keyframes));
     vexo::store_f32(rdram, state + state_time, t);
 
     const std::int32_t i = abi::truncate_to_s32(t);
