@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "../support/abi.hpp"
+#include "chunk_calls.hpp"
 #include "game/functions.hpp"
 #include "model_holder_records.hpp"
 #include "vexo/game_function.hpp"
@@ -26,10 +27,6 @@ constexpr std::uint32_t tag_table = 0x800F9504;
 constexpr std::uint32_t tag_chunk_a = 0x800F9518;
 constexpr std::uint32_t tag_chunk_b = 0x800F952C;
 
-void free_block(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t handle) {
-    abi::call(rdram, ctx, game::mem_free_block, {handle});
-}
-
 // Records the cartridge address and size of variant table entry `index`.
 void record_chunk(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t table, std::uint32_t base, std::int32_t index,
                   std::uint32_t key_field, std::uint32_t size_field) {
@@ -46,7 +43,7 @@ void read_variant(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std:
     if (h == 0) return;
     const std::uint32_t table_at =
         abi::call(rdram, ctx, game::chunk_ptr_rebased, {load_u32(rdram, h), key, variant_table_entry});
-    free_block(rdram, ctx, h);
+    chunks::release(rdram, ctx, h);
 
     abi::StackFrame frame(ctx, 0x18);
     const std::uint32_t table_word = frame.at(0x10);
@@ -61,7 +58,7 @@ void read_variant(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std:
     record_chunk(rdram, ctx, table, table_at, first, obj + holder::chunk_a_key, obj + holder::chunk_a_size);
     record_chunk(rdram, ctx, table, table_at, second, obj + holder::chunk_b_key, obj + holder::chunk_b_size);
     store_u32(rdram, obj + holder::loaded_variant, static_cast<std::uint32_t>(v));
-    free_block(rdram, ctx, h2);
+    chunks::release(rdram, ctx, h2);
 }
 
 std::uint32_t request_chunk(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t key_field,
@@ -95,7 +92,7 @@ GAME_FUNCTION(obj_model_load) {
                                           model_callbacks::compile_model, tag_chunk_b);
     store_u32(rdram, out_b, b);
     if (b == 0) {
-        free_block(rdram, ctx, a);
+        chunks::release(rdram, ctx, a);
         store_u32(rdram, out_a, 0);
         vexo::return_s32(ctx, 0);
         return;

@@ -31,10 +31,6 @@ constexpr std::uint32_t morph_state_chunk = 2;
 constexpr std::uint32_t morph_stamp = 0;
 constexpr std::uint32_t morph_time = 4;
 
-void free_block(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t handle) {
-    abi::call(rdram, ctx, game::mem_free_block, {handle});
-}
-
 struct SubItem {
     std::uint32_t key;
     std::uint32_t size;
@@ -70,7 +66,7 @@ GAME_FUNCTION(gfx_draw_model_res) {
 
     const std::uint32_t h = abi::call(rdram, ctx, game::res_get, {key, key, item_header_size, pair, 0, 0, tag_header, 1});
     if (h == 0) return;
-    free_block(rdram, ctx, h);
+    chunks::release(rdram, ctx, h);
 
     abi::StackFrame frame(ctx, 0x20);
     const std::uint32_t table_word = frame.at(0x10);
@@ -82,7 +78,7 @@ GAME_FUNCTION(gfx_draw_model_res) {
     const std::int32_t second = abi::div_s32(static_cast<std::int32_t>(2 * pair + 1), count, division_check).remainder;
     const SubItem a = sub_item(rdram, ctx, table, key, first, frame.at(0x14));
     const SubItem b = sub_item(rdram, ctx, table, key, second, frame.at(0x18));
-    free_block(rdram, ctx, t);
+    chunks::release(rdram, ctx, t);
     if (a.key == 0 || b.key == 0) return;
 
     const std::uint32_t ha = abi::call(
@@ -91,7 +87,7 @@ GAME_FUNCTION(gfx_draw_model_res) {
     const std::uint32_t hb = abi::call(rdram, ctx, game::res_get,
                                        {b.key, b.key, b.size, 0, 0, model_callbacks::compile_model, tag_model, wait});
     if (hb == 0) {
-        free_block(rdram, ctx, ha);
+        chunks::release(rdram, ctx, ha);
         return;
     }
     const std::uint32_t segment2 = chunks::entry(rdram, ctx, load_u32(rdram, ha), 0);
