@@ -128,13 +128,11 @@ GAME_FUNCTION(gfx_block_trim) {
     const std::uint32_t count = five ? 5 : marker ? 3 : 2;
     const std::uint32_t header = header_size(count);
 
-    abi::StackFrame frame(ctx, 0x18);
-    std::vector<std::uint32_t> addrs, sizes;
+    std::vector<chunks::Sized> kept_chunks;
     std::uint32_t size = header + (marker ? end_marker_size : 0);
     for (std::uint32_t i = 0; i < kept; ++i) {
-        addrs.push_back(abi::call(rdram, ctx, game::chunk_ptr_size, {source, i, frame.at(0x10)}));
-        sizes.push_back(load_u32(rdram, frame.at(0x10)));
-        size += sizes.back();
+        kept_chunks.push_back(chunks::entry_with_size(rdram, ctx, source, i));
+        size += kept_chunks.back().size;
     }
 
     const std::uint32_t block = allocate(rdram, ctx, slot, size);
@@ -144,8 +142,8 @@ GAME_FUNCTION(gfx_block_trim) {
         std::uint32_t offset = header;
         for (std::uint32_t i = 0; i < kept; ++i) {
             store_u32(rdram, n + model_block::counted::offsets + 4 * i, offset);
-            abi::call(rdram, ctx, game::memcpy, {n + offset, addrs[i], sizes[i]});
-            offset += sizes[i];
+            abi::call(rdram, ctx, game::memcpy, {n + offset, kept_chunks[i].addr, kept_chunks[i].size});
+            offset += kept_chunks[i].size;
         }
         if (marker) {
             store_u32(rdram, n + model_block::counted::offsets + 4 * kept, offset);

@@ -44,16 +44,8 @@ std::uint16_t recolour(std::uint16_t colour, std::uint32_t variant) {
     }
 }
 
-struct Sized {
-    std::uint32_t addr;
-    std::uint32_t size;
-};
-
-Sized entry_with_size(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t block, std::uint32_t index) {
-    abi::StackFrame frame(ctx, 0x18);
-    const std::uint32_t addr = abi::call(rdram, ctx, game::chunk_ptr_size, {block, index, frame.at(0x10)});
-    return {addr, load_u32(rdram, frame.at(0x10))};
-}
+using chunks::entry_with_size;
+using chunks::Sized;
 
 void recolour_palettes(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t palettes, std::uint32_t count,
                        std::uint32_t variant) {
