@@ -127,7 +127,8 @@ GAME_FUNCTION(gfx_draw_model_tinted) {
     const auto selector_index = static_cast<std::int32_t>(stack_arg_u32(rdram, ctx, 3));
     prepare_tint(rdram, stack_arg_u32(rdram, ctx, 4), stack_arg_u32(rdram, ctx, 5), stack_arg_u32(rdram, ctx, 6),
                  stack_arg_u32(rdram, ctx, 7));
-    const std::int32_t selector = abi::div_s32_unguarded(selector_index + 1, tint_selectors).remainder;
+    const std::int32_t selector =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(selector_index) + 1) % tint_selectors;
     if (model_instance::list_has_room(rdram)) draw_tinted(rdram, ctx, instance, selector);
     vexo::store_u32(rdram, gfx_state::fog_mode, 0);
 }

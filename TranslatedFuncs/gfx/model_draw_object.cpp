@@ -22,7 +22,6 @@ namespace {
 using vexo::load_u32;
 using vexo::load_u8;
 
-constexpr std::uint32_t division_break = 0x00259F38;
 constexpr std::uint32_t type_chooses_images = 0x200000;
 constexpr std::uint32_t object_freezes_choices = 0x4000000;
 constexpr std::uint32_t kind_variant = 0x4;
@@ -52,7 +51,7 @@ struct ObjectState {
 
 std::uint32_t random_choice(std::uint8_t* rdram, MipsContext* ctx, const KindRule& rule, std::uint32_t kind) {
     const auto r = static_cast<std::int32_t>(abi::call(rdram, ctx, game::math_rand, {}));
-    const std::int32_t choice = abi::div_s32(r, rule.choices, division_break).remainder;
+    const std::int32_t choice = r % rule.choices;
     return static_cast<std::uint32_t>(kind == 1 ? choice * 2 : choice);
 }
 
