@@ -41,10 +41,6 @@ struct Request {
     std::uint32_t handle, image, palette, scale_s, scale_t, cms, cmt, shift;
 };
 
-struct Tile {
-    std::uint32_t w1;  // tile number 0; cm, mask and shift fields of both directions
-};
-
 // The words of a colour-indexed or 32-bit load that depend on the format.
 struct FormatWords {
     std::uint32_t set_timg, load_set_tile, texels, row_words, render_set_tile, tlut_mode;
@@ -63,24 +59,26 @@ FormatWords format_words(std::uint8_t format, std::uint32_t w, std::uint32_t h) 
     }
 }
 
-Tile render_tile(const Request& r, std::uint32_t masks, std::uint32_t maskt) {
+// Word 1 of the render tile's G_SETTILE: tile 0, palette 0, the wrap, mask and shift
+// fields of both directions.
+std::uint32_t render_tile(const Request& r, std::uint32_t masks, std::uint32_t maskt) {
     const std::uint32_t shift = r.shift & 0xF;
-    return {(r.cmt & 3) << 18 | (maskt & 0xF) << 14 | shift << 10 | (r.cms & 3) << 8 | (masks & 0xF) << 4 | shift};
+    return (r.cmt & 3) << 18 | (maskt & 0xF) << 14 | shift << 10 | (r.cms & 3) << 8 | (masks & 0xF) << 4 | shift;
 }
 
 void append_indexed_image(std::uint8_t* rdram, std::uint8_t format, std::uint32_t header, std::uint32_t image,
-                          Tile tile) {
+                          std::uint32_t tile) {
     const std::uint32_t w = 1u << load_u8(rdram, header + texture::header::log2_width);
     const std::uint32_t h = 1u << load_u8(rdram, header + texture::header::log2_height);
     const FormatWords f = format_words(format, w, h);
     const std::uint32_t dxt = f.row_words > 0 ? (2047 + f.row_words) / f.row_words : 2048;
     const std::uint32_t texels = std::min(f.texels, max_load_texels) - 1;
     gbi::append(rdram, f.set_timg, image);
-    gbi::append(rdram, f.load_set_tile, load_tile | tile.w1);
+    gbi::append(rdram, f.load_set_tile, load_tile | tile);
     gbi::append(rdram, gbi::rdp_load_sync, 0);
     gbi::append(rdram, gbi::load_block, load_tile | texels << 12 | (dxt & 0xFFF));
     gbi::append(rdram, gbi::rdp_pipe_sync, 0);
-    gbi::append(rdram, f.render_set_tile, tile.w1);
+    gbi::append(rdram, f.render_set_tile, tile);
     gbi::append(rdram, gbi::set_tile_size, (((4 * w - 4) << 12) & 0xFFC000) | ((4 * h - 4) & 0xFFC));
     gbi::append(rdram, gbi::set_tlut_mode, f.tlut_mode);
 }
