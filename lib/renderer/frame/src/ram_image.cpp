@@ -1,10 +1,9 @@
-#include "lumora/frame/framebuffer.hpp"
+#include "lumora/frame/ram_image.hpp"
 
 #include <algorithm>
 #include <cstring>
 
 #include "lumora/frame/texture_pool.hpp"
-#include "lumora/interpreter/vi.hpp"
 #include "lumora/render_worker.hpp"
 
 namespace Lumora {
@@ -57,7 +56,7 @@ std::vector<std::uint8_t> convertRAMPixels(const std::vector<std::uint8_t>& byte
     return texels;
 }
 
-std::optional<RAMUpload> Framebuffer::uploadRAM(RenderWorker* worker, TexturePool& pool, RenderFormat format,
+std::optional<RAMUpload> RAMImage::uploadRAM(RenderWorker* worker, TexturePool& pool, RenderFormat format,
                                                     const std::vector<std::uint8_t>& bytes,
                                                     std::uint32_t rowCount) const {
     std::uint32_t rows = 0;
@@ -82,12 +81,5 @@ std::optional<RAMUpload> Framebuffer::uploadRAM(RenderWorker* worker, TexturePoo
                            RenderTextureCopyLocation::ofPlacedFootprint(upload, format, width, rows, 1, width));
     return RAMUpload{id, width, rows};
 }
-
-Framebuffer* FramebufferManager::find(std::uint32_t address) {
-    const auto found = framebuffers_.find(address);
-    return found == framebuffers_.end() ? nullptr : &found->second;
-}
-
-std::uint32_t FramebufferManager::findFramebufferAddressForVI(const VI& vi) const { return vi.fbAddress(); }
 
 }  // namespace Lumora

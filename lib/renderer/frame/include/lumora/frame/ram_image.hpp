@@ -1,8 +1,7 @@
 #pragma once
-// A console framebuffer in RDRAM, and the manager of the framebuffers the GPU has drawn.
+// The image a VI shows straight from RDRAM, converted on the CPU for presentation.
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -12,7 +11,6 @@ namespace Lumora {
 
 class RenderWorker;
 class TexturePool;
-struct VI;
 
 // Texels of a 16-bit (5-5-5-1) or 32-bit (8-8-8-8) framebuffer, whose bytes are in the
 // console's order, as RGBA texels of `format` (R8G8B8A8_UNORM or R16G16B16A16_UNORM).
@@ -28,7 +26,7 @@ struct RAMUpload {
     std::uint32_t rows = 0;
 };
 
-class Framebuffer {
+class RAMImage {
 public:
     // Converts the framebuffer's bytes on the CPU into a pooled texture of `format` and
     // records its upload on the worker's open command list. None for a framebuffer without
@@ -40,16 +38,6 @@ public:
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint32_t bytesPerPixel = 0;
-};
-
-// Framebuffers are recorded here once display lists draw them; until then it holds none.
-class FramebufferManager {
-public:
-    Framebuffer* find(std::uint32_t address);
-    std::uint32_t findFramebufferAddressForVI(const VI& vi) const;
-
-private:
-    std::map<std::uint32_t, Framebuffer> framebuffers_;
 };
 
 }  // namespace Lumora
