@@ -12,7 +12,7 @@
 #include "lumora/app/emulator_configuration.hpp"
 #include "lumora/app/enhancement_configuration.hpp"
 #include "lumora/app/user_configuration.hpp"
-#include "lumora/frame/ram_image.hpp"
+#include "lumora/frame/framebuffer_manager.hpp"
 #include "lumora/frame/render_target.hpp"
 
 namespace Lumora {
@@ -49,6 +49,7 @@ struct SharedQueueResources {
     bool userConfigApplied = false;
     std::mutex configurationMutex;
 
+    FramebufferManager framebufferManager;
     RenderTargetManager renderTargetManager;
 
     // Guarded by interpolationMutex.
