@@ -25,7 +25,6 @@ std::uint32_t cycleType(const DrawCall& call) { return (call.omH >> 20) & 3; }
 
 void LightEstimate::reset() {
     samples.clear();
-    pointSamples.clear();
     std::fill(std::begin(ambientSum), std::end(ambientSum), 0.0f);
     ambientCount = 0;
 }

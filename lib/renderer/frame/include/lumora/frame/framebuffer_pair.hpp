@@ -43,8 +43,7 @@ struct LightEstimate {
     // `distance` away along its direction.
     SceneLight estimate(float intensity, float distance) const;
 
-    std::vector<LightSample> samples;
-    std::vector<LightSample> pointSamples;
+    std::vector<LightSample> samples;  // one per distinct direction
     float ambientSum[4] = {};
     std::uint32_t ambientCount = 0;
 };
