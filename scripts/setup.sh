@@ -13,7 +13,7 @@ packages=(
   # libraries
   libsdl2-dev nlohmann-json3-dev libfmt-dev libxxhash-dev libconcurrentqueue-dev
   libzstd-dev libstb-dev libfreetype-dev libimgui-dev libzip-dev zlib1g-dev
-  libasmjit-dev librsvg2-dev zenity fonts-dejavu-core
+  libasmjit-dev librsvg2-dev zenity fonts-dejavu-core libglm-dev
   # graphics: lavapipe is a real Vulkan device on the CPU
   libvulkan-dev libvulkan-volk-dev mesa-vulkan-drivers glslc libshaderc-dev spirv-headers
   spirv-tools

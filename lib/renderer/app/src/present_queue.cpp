@@ -237,11 +237,11 @@ void PresentQueue::presentSlot(Present& present) {
 RenderTarget* PresentQueue::showFromRAM(Present& present) {
     const VI& vi = present.vi;
     const auto view = vi.viewRectangle();
-    if (view[0] <= 0 || view[1] <= 0) return nullptr;
+    if (view[0] == 0 || view[1] == 0) return nullptr;
     ramFramebuffer_.address = vi.fbAddress();
     ramFramebuffer_.width = vi.width & 0xFFF;
     ramFramebuffer_.height = static_cast<std::uint32_t>(view[1]);
-    ramFramebuffer_.bytesPerPixel = vi.bytesPerPixel();
+    ramFramebuffer_.bytesPerPixel = vi.fbSiz() == 0 ? 0 : (1u << vi.fbSiz()) >> 1;
 
     SharedQueueResources& shared = *ext_.sharedResources;
     RenderWorker* worker = ext_.presentGraphicsWorker;
@@ -266,7 +266,7 @@ RenderTarget* PresentQueue::showFromRAM(Present& present) {
                     RenderBarrierStage::GRAPHICS);
     }
     ramTexturePool_->reset();
-    if (!present.held && (viHistory_.current().vi != vi || viHistory_.current().framebufferWidth != ramFramebuffer_.width)) {
+    if (!present.held && (viHistory_.current().vi != vi || viHistory_.current().viewWidth != ramFramebuffer_.width)) {
         viHistory_.push(vi, ramFramebuffer_.width);
     }
     return target;

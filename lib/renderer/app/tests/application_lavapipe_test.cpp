@@ -323,7 +323,7 @@ TEST_F(ApplicationLavapipeTest, FramebufferInRDRAMIsShownWhereTheCompositionPlac
     const VI vi = lumora_testing::standardVI();
     for (std::uint32_t y = 0; y < 240; ++y) {
         for (std::uint32_t x = 0; x < 320; ++x) {
-            memory.writeHalfword(vi.origin + (y * 320 + x) * 2, quadrants[(y >= 120 ? 2 : 0) + (x >= 160 ? 1 : 0)]);
+            memory.writeHalfword(vi.fbAddress() + (y * 320 + x) * 2, quadrants[(y >= 120 ? 2 : 0) + (x >= 160 ? 1 : 0)]);
         }
     }
     memory.setVI(vi);

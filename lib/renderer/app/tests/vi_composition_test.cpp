@@ -73,10 +73,10 @@ TEST(VIPlacement, PushConstantsHalveWithDownsamplingAndCarryTheGamma) {
 TEST(VIRegisters, ViewRectangleAndVisibility) {
     const VI vi = standardVI();
     const auto view = vi.viewRectangle();
-    EXPECT_EQ(view[0], 320);
-    EXPECT_EQ(view[1], 240);
+    EXPECT_EQ(view[0], 320u);
+    EXPECT_EQ(view[1], 240u);
     EXPECT_TRUE(vi.isVisible());
-    EXPECT_EQ(vi.bytesPerPixel(), 2u);
+    EXPECT_EQ(vi.fbSiz(), 2u);
 
     VI blank = vi;
     blank.status = VI::colorTypeBlank;
@@ -86,7 +86,7 @@ TEST(VIRegisters, ViewRectangleAndVisibility) {
     EXPECT_FALSE(noStart.isVisible());
     VI reversed = vi;
     reversed.vStart = (515u << 16) | 35u;
-    EXPECT_EQ(reversed.viewRectangle()[1], 0) << "a pair ending before its start shows nothing";
+    EXPECT_EQ(reversed.viewRectangle()[1], 0u) << "a pair ending before its start shows nothing";
 }
 
 // A swap chain that only has a size: the pass reads nothing else of it.

@@ -1,24 +1,10 @@
 #include "lumora/interpreter/state.hpp"
 
-#include <algorithm>
-
 #include "lumora/app/present_queue.hpp"
 
 namespace Lumora {
-namespace {
-
-// The bytes from `address` on, in the console's byte order: RDRAM keeps each 32-bit word in
-// host order, so the byte at an address lives at that address xor 3.
-void copyConsoleBytes(const std::uint8_t* rdram, std::uint32_t address, std::uint32_t count,
-                      std::vector<std::uint8_t>& out) {
-    out.resize(count);
-    for (std::uint32_t i = 0; i < count; ++i) out[i] = rdram[(address + i) ^ 3];
-}
-
-}  // namespace
-
 State::State(std::uint8_t* rdram, std::uint32_t* miIntrReg, void (*checkInterrupts)())
-    : rdram_(rdram), miIntrReg_(miIntrReg), checkInterrupts_(checkInterrupts) {}
+    : rdram_(rdram, rdramSize), miIntrReg_(miIntrReg), checkInterrupts_(checkInterrupts) {}
 
 void State::setup(const StateSetup& setup) { ext_ = setup; }
 
@@ -28,11 +14,12 @@ void State::updateScreen(const VI& vi, bool) {
     Present& present = queue.writeSlot();
     present.vi = vi;
     // The framebuffer is outside input: only the part of it inside RDRAM is read.
-    const std::uint64_t rows = static_cast<std::uint64_t>(std::max(vi.viewRectangle()[1], 0));
-    const std::uint64_t wanted = std::uint64_t{vi.width & 0xFFF} * vi.bytesPerPixel() * rows;
+    const std::uint64_t rows = vi.viewRectangle()[1];
+    // Blank and reserved colour types show no pixels.
+    const std::uint64_t rowBytes = vi.fbSiz() == 0 ? 0 : (std::uint64_t{vi.width & 0xFFF} << vi.fbSiz()) >> 1;
     const std::uint32_t address = vi.fbAddress();
-    const std::uint64_t available = address < rdramSize ? rdramSize - address : 0;
-    copyConsoleBytes(rdram_, address, static_cast<std::uint32_t>(std::min(wanted, available)), present.ramBytes);
+    present.ramBytes.resize(rdram_.insideLength(address, rowBytes * rows));
+    rdram_.copyConsoleBytes(address, present.ramBytes.data(), present.ramBytes.size());
     present.forcedFramebufferAddress = 0;
     present.hasForcedFramebuffer = false;
     present.held = false;

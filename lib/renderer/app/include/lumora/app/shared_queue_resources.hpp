@@ -12,7 +12,7 @@
 #include "lumora/app/emulator_configuration.hpp"
 #include "lumora/app/enhancement_configuration.hpp"
 #include "lumora/app/user_configuration.hpp"
-#include "lumora/frame/framebuffer.hpp"
+#include "lumora/frame/framebuffer_manager.hpp"
 #include "lumora/frame/render_target.hpp"
 
 namespace Lumora {

@@ -1,55 +1,54 @@
 #pragma once
-// A console framebuffer in RDRAM, and the manager of the framebuffers the GPU has drawn.
+// One framebuffer the GPU has drawn into RDRAM, as the framebuffer manager tracks it.
 
 #include <cstdint>
-#include <map>
-#include <optional>
-#include <vector>
+#include <unordered_map>
 
-#include "tessel/render_format.hpp"
+#include "lumora/interpreter/fixed_rect.hpp"
 
 namespace Lumora {
 
-class RenderWorker;
-class TexturePool;
-struct VI;
+struct Framebuffer {
+    enum RenderTargetKind : std::uint32_t { NoTarget = 0, ColorTarget = 1, DepthTarget = 2 };
+    static constexpr std::uint8_t depthWriterKind = 5;
 
-// Texels of a 16-bit (5-5-5-1) or 32-bit (8-8-8-8) framebuffer, whose bytes are in the
-// console's order, as RGBA texels of `format` (R8G8B8A8_UNORM or R16G16B16A16_UNORM).
-// Reads whole rows only; rows that `bytes` does not hold are left out.
-std::vector<std::uint8_t> convertRAMPixels(const std::vector<std::uint8_t>& bytes, std::uint32_t width,
-                                           std::uint32_t bytesPerPixel, std::uint32_t rowCount,
-                                           tessel::RenderFormat format, std::uint32_t& convertedRows);
-
-// A pooled texture holding a framebuffer's rows from RDRAM.
-struct RAMUpload {
-    std::uint32_t textureId = 0;
-    std::uint32_t width = 0;
-    std::uint32_t rows = 0;
-};
-
-class Framebuffer {
-public:
-    // Converts the framebuffer's bytes on the CPU into a pooled texture of `format` and
-    // records its upload on the worker's open command list. None for a framebuffer without
-    // a pixel size or width, or without a whole row of bytes.
-    std::optional<RAMUpload> uploadRAM(RenderWorker* worker, TexturePool& pool, tessel::RenderFormat format,
-                                           const std::vector<std::uint8_t>& bytes, std::uint32_t rowCount) const;
+    // Bytes of n pixels of this framebuffer's size, in 32-bit arithmetic.
+    std::uint32_t imageRowBytes(std::uint32_t n) const { return (n << (siz & 3)) >> 1; }
+    void clearFlags() { widthChanged = sizChanged = invalidated = 0; }
+    void addDrawnArea(const std::uint32_t (&ditherCounts)[4]);
+    void resetModifiedArea();
+    // Another kind of render target than `kind` holds its latest GPU image.
+    bool isModifiedByOther(std::uint32_t kind) const { return renderTargetKind != NoTarget && renderTargetKind != kind; }
+    // Index of the largest dither total, the first on ties.
+    std::uint32_t dominantDitherPattern() const;
+    bool overlaps(std::uint32_t start, std::uint32_t end) const { return start < addressEnd && address < end; }
 
     std::uint32_t address = 0;
+    std::uint32_t addressEnd = 0;
+    std::uint8_t siz = 0;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::uint32_t bytesPerPixel = 0;
-};
-
-// Framebuffers are recorded here once display lists draw them; until then it holds none.
-class FramebufferManager {
-public:
-    Framebuffer* find(std::uint32_t address);
-    std::uint32_t findFramebufferAddressForVI(const VI& vi) const;
-
-private:
-    std::map<std::uint32_t, Framebuffer> framebuffers_;
+    std::uint32_t maxHeight = 0;  // 0: not used since the last tracking reset
+    std::uint32_t uploadedRows = 0;
+    FixedRect modifiedArea;
+    std::uint8_t lastWriterKind = 0;  // colour format 0 to 4, or 5 for a depth image
+    std::uint32_t renderTargetKind = NoTarget;
+    std::uint64_t lastOperationId = 0;
+    std::uint32_t ramChangedBytes = 0;
+    std::uint32_t drawnBytes = 0;  // also the extent of the RAM hash
+    std::uint64_t ramHash = 0;
+    std::uint32_t ditherTotals[4] = {};
+    // Tile copies made of this framebuffer by key digest, valid while both stamps match.
+    struct TileCopyIds {
+        std::unordered_map<std::uint64_t, std::uint64_t> ids;
+        std::uint64_t generation = 0;
+        std::uint64_t operationId = 0;
+    } tileCopyIds;
+    std::uint8_t widthChanged = 0;
+    std::uint8_t sizChanged = 0;
+    std::uint8_t invalidated = 0;
+    std::uint8_t lastPresented = 0;
+    std::uint8_t hasDepthTarget = 0;
 };
 
 }  // namespace Lumora

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "lumora/interpreter/rdram_view.hpp"
 #include "lumora/interpreter/vi.hpp"
 
 namespace tessel {
@@ -88,7 +89,7 @@ public:
 private:
     void raiseInterrupt(std::uint32_t bit);
 
-    std::uint8_t* rdram_;
+    RDRAMView rdram_;
     std::uint32_t* miIntrReg_;
     void (*checkInterrupts_)();
     StateSetup ext_;

@@ -1,0 +1,32 @@
+#pragma once
+// One batch of display-list work as the State fills it: its framebuffer pairs, its draw
+// data and the framebuffer bytes saved for it. The workload queue's ring holds these.
+
+#include <cstdint>
+#include <vector>
+
+#include "lumora/frame/draw_data.hpp"
+#include "lumora/frame/framebuffer_pair.hpp"
+#include "lumora/frame/framebuffer_storage.hpp"
+
+namespace Lumora {
+
+struct Workload {
+    // Readies the workload for a new batch; every vector keeps its storage.
+    void reset();
+    void begin(std::uint64_t workloadId);
+    // Starts a pair for these images, reusing the last pair when it is still empty (then
+    // false).
+    bool addFramebufferPair(std::uint32_t colorAddress, std::uint8_t colorFmt, std::uint8_t colorSiz,
+                            std::uint16_t colorWidth, std::uint32_t depthAddress);
+    // The last pair in use, or 0 when there is none.
+    std::uint32_t currentFramebufferPairIndex() const { return framebufferPairCount == 0 ? 0 : framebufferPairCount - 1; }
+
+    std::uint64_t id = 0;
+    std::vector<FramebufferPair> framebufferPairs;
+    std::uint32_t framebufferPairCount = 0;
+    DrawData drawData;
+    FramebufferStorage framebufferStorage;
+};
+
+}  // namespace Lumora

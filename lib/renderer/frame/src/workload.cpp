@@ -1,0 +1,48 @@
+#include "lumora/frame/workload.hpp"
+
+namespace Lumora {
+
+void Workload::reset() {
+    id = 0;
+    framebufferPairCount = 0;
+    framebufferStorage.reset();
+    if (framebufferPairs.empty()) {
+        if (framebufferPairs.capacity() == 0) framebufferPairs.reserve(2);
+        framebufferPairs.emplace_back();
+    }
+    framebufferPairs[0].reset();
+    drawData.clear();
+    drawData.uploadRanges.fill({});
+}
+
+void Workload::begin(std::uint64_t workloadId) {
+    reset();
+    id = workloadId;
+}
+
+bool Workload::addFramebufferPair(std::uint32_t colorAddress, std::uint8_t colorFmt, std::uint8_t colorSiz,
+                                  std::uint16_t colorWidth, std::uint32_t depthAddress) {
+    const std::uint32_t count = framebufferPairCount;
+    std::uint32_t index = count;
+    bool added = true;
+    if (count > 0 && framebufferPairs[count - 1].isEmpty()) {
+        index = count - 1;
+        added = false;
+    } else {
+        framebufferPairCount = count + 1;
+        if (framebufferPairs.size() < framebufferPairCount) {
+            if (framebufferPairs.capacity() < framebufferPairCount) framebufferPairs.reserve(2 * framebufferPairCount);
+            framebufferPairs.resize(framebufferPairCount);
+        }
+    }
+    FramebufferPair& pair = framebufferPairs[index];
+    pair.reset();
+    pair.colorAddress = colorAddress;
+    pair.colorFmt = colorFmt;
+    pair.colorSiz = colorSiz;
+    pair.colorWidth = colorWidth;
+    pair.depthAddress = depthAddress;
+    return added;
+}
+
+}  // namespace Lumora
