@@ -93,6 +93,12 @@ inline constexpr std::uint32_t flag_anim_finished = 0x1;
 inline constexpr std::uint32_t flag_initial = 0x40;
 inline constexpr std::uint32_t flag_alerted = 0x200000;
 
+// Objects of this type id keep a marker element beyond the end of their line: taken
+// with this source entry and placed at this length (307.2, as float bits).
+inline constexpr std::uint16_t marker_type_id = 303;
+inline constexpr std::uint32_t marker_source = 0x8010A140;
+inline constexpr std::uint32_t marker_length_bits = 0x43999999;
+
 // Sound-slot handle: word +0xC is the sound id.
 inline constexpr std::uint32_t slot_sound_id = 0xC;
 
