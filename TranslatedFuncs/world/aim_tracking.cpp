@@ -13,6 +13,7 @@
 #include "nav_graph_records.hpp"
 #include "object_access.hpp"
 #include "object_records.hpp"
+#include "target_codes.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -42,15 +43,7 @@ constexpr std::int8_t mode_raise_to_target = 1;
 constexpr std::int8_t mode_cap_by_floor = 2;
 constexpr std::int8_t entry_follows_aim_target = 11;
 
-enum Code : std::int32_t {
-    code_linked = 2,
-    code_home = 3,
-    code_reference = 4,
-    code_plain = 5,
-    code_no_hit_points = 6,
-    code_lead = 7,
-    code_wander = 8,
-};
+namespace tc = target_code;
 
 float f32(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_f32(rdram, addr); }
 std::uint32_t u32(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }
@@ -124,7 +117,7 @@ struct Aim {
 Aim aim_at_target(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t actor, std::uint32_t b, std::uint32_t target,
                   std::int32_t code, std::int8_t mode) {
     Aim aim{};
-    if (code == code_lead) {
+    if (code == tc::lead) {
         abi::StackFrame frame(ctx, 0x10);
         lead::place_lead_point(rdram, ctx, actor, target, u32(rdram, b + brain::reference_object), lead_length,
                                lead_margin, frame.at(0), frame.at(0xC));
@@ -139,8 +132,8 @@ Aim aim_at_target(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t actor, st
         }
     }
     aim.radius = radius_of(rdram, ctx, target) + radius_of(rdram, ctx, actor);
-    if (code == code_plain || code == code_lead) aim.radius = 0.0f;
-    if (code == code_linked) aim.radius = aim.radius + f32(rdram, linked_margin);
+    if (code == tc::plain || code == tc::lead) aim.radius = 0.0f;
+    if (code == tc::linked) aim.radius = aim.radius + f32(rdram, linked_margin);
     const std::uint32_t chain_state = b + brain::world_ref + world_ref::state;
     const std::int8_t state = vexo::load_s8(rdram, chain_state);
     if (state == world_ref::state_backward) vexo::store_u8(rdram, chain_state, world_ref::state_backward_aiming);
@@ -153,7 +146,7 @@ Aim aim_without_target(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t acto
                        std::int8_t mode) {
     Aim aim{{}, radius_of(rdram, ctx, actor), false};
     switch (code) {
-        case code_reference: {
+        case tc::reference: {
             const std::uint32_t element = abi::call(rdram, ctx, world_ref_elem, {b + brain::world_ref});
             aim.point = math::load_vec3(rdram, element);
             aim.radius = 0.0f;
@@ -162,12 +155,12 @@ Aim aim_without_target(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t acto
             set_goal_node(rdram, b, abi::call(rdram, ctx, path_nearest_node, {nav_graph::holder, element}));
             break;
         }
-        case code_no_hit_points:
+        case tc::no_hit_points:
             aim.point = math::load_vec3(rdram, actor + object::position);
             if (mode == mode_cap_by_floor) aim.point.y = call_f0(rdram, ctx, obj_floor_rec136_f20, {actor});
             vexo::store_u16(rdram, b + brain::goal_node, vexo::load_u16(rdram, b + brain::current_node));
             break;
-        case code_wander:
+        case tc::wander:
             aim.point = math::load_vec3(rdram, b + brain::wander_goal);
             break;
         default:  // code 3, the home point: the only other code without a target
@@ -219,7 +212,7 @@ void track_target(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t actor, st
                      pos.z + reach * math::call_cosf(rdram, ctx, heading)};
         turn = steer_to(rdram, ctx, actor, q, target, steer_probe_scale);
         p.y = goal_height;
-    } else if (code == code_wander) {
+    } else if (code == tc::wander) {
         turn = steer_to(rdram, ctx, actor, math::load_vec3(rdram, b + brain::wander_goal), target, wander_probe_scale);
         p.y = goal_height;
     } else {
@@ -241,9 +234,9 @@ void track_reference(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t actor,
     std::int32_t code;
     if (object::kind_of(rdram, actor) == type_record::kind_actor &&
         vexo::load_s8(rdram, b + brain::current_id) == entry_follows_aim_target &&
-        code_of(rdram, ctx, actor, b, u32(rdram, b + aim::aim_target)) == code_reference) {
+        code_of(rdram, ctx, actor, b, u32(rdram, b + aim::aim_target)) == tc::reference) {
         obj = u32(rdram, b + aim::aim_target);
-        code = code_reference;
+        code = tc::reference;
     } else {
         code = code_of(rdram, ctx, actor, b, obj);
     }
@@ -254,15 +247,15 @@ void track_reference(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t actor,
     if (obj != 0) {
         p = math::load_vec3(rdram, obj + object::position);
         turn = angle_to(rdram, ctx, actor, p);
-    } else if (code == code_reference) {
+    } else if (code == tc::reference) {
         const std::uint32_t element = abi::call(rdram, ctx, world_ref_elem, {b + brain::world_ref});
         p = math::load_vec3(rdram, element);
         turn = (vexo::load_u16(rdram, element + element_flags) & 1) != 0
                    ? f32(rdram, element + element_angle) * f32(rdram, node_angle_factor) - heading
                    : angle_to(rdram, ctx, actor, p);
-    } else if (code == code_no_hit_points) {
+    } else if (code == tc::no_hit_points) {
         p = math::load_vec3(rdram, actor + object::position);
-    } else if (code == code_wander) {
+    } else if (code == tc::wander) {
         p = math::load_vec3(rdram, b + brain::wander_goal);
     } else {  // code 3, the home point
         p = math::load_vec3(rdram, b + brain::home_point);

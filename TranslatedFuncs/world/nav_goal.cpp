@@ -13,6 +13,7 @@
 #include "nav_graph_records.hpp"
 #include "object_access.hpp"
 #include "object_records.hpp"
+#include "target_codes.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -48,17 +49,7 @@ constexpr std::uint8_t fleeing_link_kinds[] = {1, 2, 7};
 constexpr std::int8_t ref_kinds_with_node[] = {2, 4};
 constexpr std::uint32_t actor_node = object::brain + brain::current_node;  // s16 at object +0x290
 
-enum Code : std::int32_t {
-    code_target = 0,
-    code_flee = 1,
-    code_linked = 2,
-    code_home = 3,
-    code_reference = 4,
-    code_plain = 5,
-    code_no_hit_points = 6,
-    code_lead = 7,
-    code_wander = 8,
-};
+namespace tc = target_code;
 
 template <typename T, std::size_t N>
 bool one_of(T value, const T (&set)[N]) {
@@ -82,28 +73,28 @@ bool player_makes_actor_flee(const std::uint8_t* rdram, std::uint32_t actor, std
            one_of(vexo::load_s32(rdram, player + bigrec::current_type), fleeing_player_types);
 }
 
-std::int32_t target_code(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t actor, std::uint32_t b,
+std::int32_t code_for(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t actor, std::uint32_t b,
                          std::uint32_t target) {
-    if (vexo::load_s32(rdram, b + brain::hit_points) == 0) return code_no_hit_points;
+    if (vexo::load_s32(rdram, b + brain::hit_points) == 0) return tc::no_hit_points;
     if (vexo::load_u8(rdram, b + brain::state_bytes) == wander_state &&
         vexo::load_s8(rdram, b + brain::current_id) != entry_not_wandering) {
-        return code_wander;
+        return tc::wander;
     }
-    if (target == 0) return vexo::load_u8(rdram, b + brain::world_ref + world_ref::state) == 0 ? code_home : code_reference;
-    if (target == vexo::load_u32(rdram, b + brain::linked_object)) return code_linked;
+    if (target == 0) return vexo::load_u8(rdram, b + brain::world_ref + world_ref::state) == 0 ? tc::home : tc::reference;
+    if (target == vexo::load_u32(rdram, b + brain::linked_object)) return tc::linked;
     const std::uint16_t type_id = vexo::load_u16(rdram, target + object::type_id);
-    if (type_id == type_id_plain_target) return code_target;
-    if (object::kind_of(rdram, target) == kind_plain_target) return code_plain;
-    if (type_id == type_id_lead_target) return code_lead;
-    if (vexo::load_u32(rdram, special_mode) != 0) return code_target;
-    if (player_controlled(rdram, target) && player_makes_actor_flee(rdram, actor, target)) return code_flee;
+    if (type_id == type_id_plain_target) return tc::target;
+    if (object::kind_of(rdram, target) == kind_plain_target) return tc::plain;
+    if (type_id == type_id_lead_target) return tc::lead;
+    if (vexo::load_u32(rdram, special_mode) != 0) return tc::target;
+    if (player_controlled(rdram, target) && player_makes_actor_flee(rdram, actor, target)) return tc::flee;
     if ((vexo::load_u32(rdram, actor + object::flags2) & flag2_may_flee) == 0 ||
         one_of(vexo::load_u16(rdram, actor + object::type_id), never_fleeing_types)) {
-        return code_target;
+        return tc::target;
     }
     const auto state = static_cast<std::int32_t>(abi::call(rdram, ctx, actor_helper_a, {actor, b}));
-    if (one_of(state, never_fleeing_states)) return code_target;
-    return code_flee;
+    if (one_of(state, never_fleeing_states)) return tc::target;
+    return tc::flee;
 }
 
 std::int32_t nav_node_of(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj) {
@@ -125,21 +116,21 @@ void set_goal_node(std::uint8_t* rdram, std::uint32_t b, std::int32_t node) {
 // Goal point T (into t_out) and goal node for the code.
 void choose_goal_point(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t actor, std::uint32_t b,
                        std::uint32_t target, std::int32_t code, std::uint32_t t_out, std::uint32_t floor_out) {
-    if (code == code_flee) {
+    if (code == tc::flee) {
         const auto node = static_cast<std::int32_t>(abi::call(rdram, ctx, brain_flee_node, {actor, b, target}));
         if (node != -1) {
             set_goal_node(rdram, b, node);
             math::store_vec3(rdram, t_out, math::load_vec3(rdram, node_record(rdram, ctx, node) + ng::node::position));
             return;
         }
-        code = code_target;
+        code = tc::target;
     }
     switch (code) {
-        case code_home:
+        case tc::home:
             math::store_vec3(rdram, t_out, math::load_vec3(rdram, b + brain::home_point));
             vexo::store_u16(rdram, b + brain::goal_node, vexo::load_u16(rdram, b + brain::home_node));
             return;
-        case code_reference: {
+        case tc::reference: {
             const std::uint32_t element = abi::call(rdram, ctx, world_ref_elem, {b + brain::world_ref});
             math::store_vec3(rdram, t_out, math::load_vec3(rdram, element));
             if (one_of(vexo::load_s8(rdram, b + brain::world_ref + world_ref::state), ref_kinds_with_node)) {
@@ -147,15 +138,15 @@ void choose_goal_point(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t acto
             }
             return;
         }
-        case code_no_hit_points:
+        case tc::no_hit_points:
             math::store_vec3(rdram, t_out, math::load_vec3(rdram, actor + object::position));
             return;
-        case code_lead:
+        case tc::lead:
             lead::place_lead_point(rdram, ctx, actor, target, vexo::load_u32(rdram, b + brain::reference_object),
                                    lead_unit, lead_extra, t_out, floor_out);
             set_goal_node(rdram, b, nearest_node(rdram, ctx, t_out));
             return;
-        case code_wander:
+        case tc::wander:
             math::store_vec3(rdram, t_out, math::load_vec3(rdram, b + brain::wander_goal));
             return;
         default:
@@ -169,7 +160,7 @@ void choose_goal_point(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t acto
 
 // a0 actor, a1 its brain, a2 target or 0: v0 the target code 0 to 8.
 GAME_FUNCTION(brain_target_code) {
-    vexo::return_s32(ctx, target_code(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1), vexo::arg_u32(ctx, 2)));
+    vexo::return_s32(ctx, code_for(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1), vexo::arg_u32(ctx, 2)));
 }
 
 // a0 actor, a1 brain, a2 target or 0: v0 1 when the goal heading and height were set.
@@ -184,7 +175,7 @@ GAME_FUNCTION(brain_goal_update) {
     const std::uint32_t w = frame.at(0x0C);
     const std::uint32_t floor = frame.at(0x18);
     const std::uint32_t delta = frame.at(0x1C);
-    choose_goal_point(rdram, ctx, actor, b, target, code >= code_flee && code <= code_wander ? code : code_target, t,
+    choose_goal_point(rdram, ctx, actor, b, target, code >= tc::flee && code <= tc::wander ? code : tc::target, t,
                       floor);
     const Vec3 goal = math::load_vec3(rdram, t);
 
@@ -198,7 +189,7 @@ GAME_FUNCTION(brain_goal_update) {
         vexo::return_s32(ctx, 1);
         return;
     }
-    if (code == code_flee) {
+    if (code == tc::flee) {
         vexo::store_f32(rdram, b + brain::goal_height, goal.y);
         const float turn = call_f0(rdram, ctx, obj_angle_to_point, {actor, bits(goal.x), bits(goal.y), bits(goal.z)});
         vexo::store_f32(rdram, b + brain::goal_heading, f32(rdram, actor + object::heading) + turn);

@@ -37,7 +37,7 @@ protected:
         fake(game::res_get, [this](std::uint8_t* r, MipsContext* c) {
             gets.push_back({vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3), vexo::stack_arg_u32(r, c, 0),
                             vexo::stack_arg_u32(r, c, 1)});
-            vexo::return_s32(c, static_cast<std::int32_t>(table_handle));
+            vexo::return_s32(c, static_cast<std::int32_t>(cache_handle));
         });
         fake(game::mem_block_mark_100, [this](std::uint8_t*, MipsContext* c) { marked.push_back(vexo::arg_u32(c, 0)); });
         put_u32(table_handle, table_data);
@@ -72,6 +72,7 @@ protected:
         std::uint32_t rom, size, flags, value, completion;
     };
     bool list_loads = true;
+    std::uint32_t cache_handle = table_handle;
     std::vector<Get> gets;
     std::vector<std::uint32_t> marked;
 };
@@ -116,6 +117,17 @@ TEST_F(NamedEntriesTest, TooShortOrMissingListLeavesNoTable) {
         EXPECT_FALSE(find("gate"));
         EXPECT_TRUE(marked.empty());
     }
+}
+
+TEST_F(NamedEntriesTest, TableTheCacheCannotHoldLeavesNoTable) {
+    put_list(23);
+    cache_handle = 0;
+    put_u32(record + ne::count, 5);
+    call(game::nametab_load, {record});
+    EXPECT_EQ(v0(), 0u);
+    EXPECT_EQ(gets.size(), 1u);
+    EXPECT_EQ(u32_at(record + ne::handle), 0u);
+    EXPECT_FALSE(find("gate"));
 }
 
 TEST_F(NamedEntriesTest, ReturnZeroRoutine) {

@@ -1,10 +1,12 @@
 // Target selection: held targets, the nearest accepted candidate, line of sight and the
 // wander step's point.
 
+#include <bit>
 #include <cstdint>
 #include <deque>
 #include <vector>
 
+#include "../large_records.hpp"
 #include "../world_records.hpp"
 #include "game/functions.hpp"
 #include "nav_fixture.hpp"
@@ -165,6 +167,41 @@ TEST_F(WanderTest, EighthRedrawIsDiscardedForTheHomePoint) {
     EXPECT_EQ(range_draws, 2 + 16);
     EXPECT_EQ(f32_at(b + br::wander_goal), 100.0f);
     EXPECT_EQ(f32_at(b + br::wander_goal + 8), 100.0f);
+}
+
+TEST_F(WanderTest, LookForThePlayerNeedsAPlayerRecord) {
+    put_u32(type_of(a) + tr::kind_flags, 0x8010);
+    script(std::vector<float>(16, 0.0f));
+    pick(a, false, true);  // no player record: no look, the wander point still chosen
+    EXPECT_TRUE(noticed.empty());
+    EXPECT_EQ(u32_at(b + br::flags) & br::flag_alerted, 0u);
+    EXPECT_EQ(f32_at(b + br::wander_goal), 100.0f);
+}
+
+TEST_F(WanderTest, ALoudPlayerSeenWidensTheRangesAndAlertsTheActor) {
+    put_u32(type_of(a) + tr::kind_flags, 0x8010);
+    put_f32(type_of(a) + tr::view_distance, 10.0f);
+    put_f32(type_of(a) + tr::view_angle_horizontal, 1.0f);
+    put_f32(0x800FCE90, 1.0f);
+    put_f32(0x800FCEA0, 2.0f);  // mode 2, loud
+    const std::uint32_t player = large_record(0);
+    put_u8(player + game::bigrec::player_id, 2);
+    put_u32(player + game::bigrec::state, 1);
+    put_u32(0x8010A664 + 24, 0x80700300);
+    put_u32(0x80700300, 0x80);
+    std::vector<float> seen_ranges;
+    fake(game::obj_can_see, [&](std::uint8_t*, MipsContext* c) {
+        seen_ranges = {std::bit_cast<float>(vexo::arg_u32(c, 2)), std::bit_cast<float>(vexo::arg_u32(c, 3))};
+        vexo::return_s32(c, vexo::arg_u32(c, 1) == player ? 1 : 0);
+    });
+    std::vector<std::uint32_t> alarms;
+    fake(game::objlink_spawn, [&](std::uint8_t*, MipsContext* c) { alarms.push_back(vexo::arg_u32(c, 1)); });
+    script(std::vector<float>(16, 0.0f));
+    pick(a, false, true);
+    EXPECT_EQ(seen_ranges, (std::vector<float>{20.0f, 2.0f}));
+    EXPECT_EQ(noticed, (std::vector<std::uint32_t>{player + obj::position}));
+    EXPECT_NE(u32_at(b + br::flags) & br::flag_alerted, 0u);
+    EXPECT_EQ(alarms, (std::vector<std::uint32_t>{0x2000000}));
 }
 
 TEST_F(WanderTest, OffsetsKeepAMarginFromZeroAndOneChanceInTenWaits) {
