@@ -2,7 +2,6 @@
 // and keep the nearest that is reachable, inside the territory, in line of sight and, for
 // actors that need it, in the view cone.
 
-#include <cmath>
 #include <cstdint>
 #include <vector>
 
