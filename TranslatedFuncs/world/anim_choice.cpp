@@ -50,7 +50,9 @@ constexpr std::uint32_t tail_vector = 14;
 }  // namespace spawn
 
 std::int32_t mask_at(const std::uint8_t* rdram, std::uint32_t entry) { return vexo::load_s32(rdram, entry); }
-std::uint32_t value_of(const std::uint8_t* rdram, std::uint32_t entry) { return vexo::load_u32(rdram, entry + entry_value); }
+std::uint32_t value_of(const std::uint8_t* rdram, std::uint32_t entry) {
+    return vexo::load_u32(rdram, entry + entry_value);
+}
 
 bool model_has(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t id) {
     return static_cast<std::int32_t>(abi::call(rdram, ctx, obj_anim_pick, {obj, id, 0xFFFFFFFF})) != not_in_model;
@@ -104,8 +106,8 @@ void spawn_from(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::u
 
 // a2 masked choice list, a3 mask: v0 the chosen animation id.
 GAME_FUNCTION(obj_scan_masked_list) {
-    vexo::return_s32(ctx, static_cast<std::int32_t>(
-                              masked_choice(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 2), vexo::arg_u32(ctx, 3))));
+    vexo::return_s32(ctx, static_cast<std::int32_t>(masked_choice(rdram, ctx, vexo::arg_u32(ctx, 0),
+                                                                  vexo::arg_u32(ctx, 2), vexo::arg_u32(ctx, 3))));
 }
 
 // a1 flags word, a2 bits, a3 mask of the first list, stack +0x10 mask of the second.
@@ -147,8 +149,8 @@ GAME_FUNCTION(obj_spawn_at) {
     math::store_vec3(rdram, word(spawn::tail_vector), {0.0f, 0.0f, 0.0f});
     auto w = [&](std::uint32_t n) { return vexo::load_u32(rdram, word(n)); };
     abi::call(rdram, ctx, objpool_spawn,
-              {spawner, 0, w(0), w(1), w(2), w(3), w(4), w(5), w(6), w(7), w(8), w(9), w(10), w(11), w(12), w(13), w(14),
-               w(15), w(16)});
+              {spawner, 0, w(0), w(1), w(2), w(3), w(4), w(5), w(6), w(7), w(8), w(9), w(10), w(11), w(12), w(13),
+               w(14), w(15), w(16)});
 }
 
 }  // namespace game

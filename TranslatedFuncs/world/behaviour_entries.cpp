@@ -47,7 +47,8 @@ bool switch_refused(const std::uint8_t* rdram, std::uint32_t obj, std::uint32_t 
     return current == id_restricted && id != restricted_exit_a && id != restricted_exit_b;
 }
 
-void make_current(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t brain_at, std::uint32_t entry) {
+void make_current(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t brain_at,
+                  std::uint32_t entry) {
     vexo::store_u32(rdram, brain_at + brain::current_entry, entry);
     vexo::store_u32(rdram, obj + object::flags2, vexo::load_u32(rdram, obj + object::flags2) & kept_flags2_mask);
     if ((object::flags_of(rdram, obj) & object::flag_count_entries) == 0) {
@@ -80,7 +81,8 @@ bool start_entry(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::
     if (vexo::load_u32(rdram, brain_at + brain::current_entry) != 0 && current == id) return true;
     vexo::store_u8(rdram, brain_at + brain::current_id, static_cast<std::uint8_t>(id));
     vexo::store_f32(rdram, brain_at + brain::entry_time, 0.0f);
-    const std::optional<std::uint32_t> entry = find_entry(rdram, vexo::load_u32(rdram, brain_at + brain::behaviour_table), id);
+    const std::optional<std::uint32_t> entry =
+        find_entry(rdram, vexo::load_u32(rdram, brain_at + brain::behaviour_table), id);
     if (!entry) return false;
     make_current(rdram, ctx, obj, brain_at, *entry);
     return vexo::load_s8(rdram, brain_at + brain::current_id) == id;

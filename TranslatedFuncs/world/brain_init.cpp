@@ -65,15 +65,18 @@ void store_f32s(std::uint8_t* rdram, std::uint32_t at, std::initializer_list<std
     for (std::uint32_t offset : offsets) vexo::store_f32(rdram, at + offset, value);
 }
 
-void store_u32s(std::uint8_t* rdram, std::uint32_t at, std::initializer_list<std::uint32_t> offsets, std::uint32_t value) {
+void store_u32s(std::uint8_t* rdram, std::uint32_t at, std::initializer_list<std::uint32_t> offsets,
+                std::uint32_t value) {
     for (std::uint32_t offset : offsets) vexo::store_u32(rdram, at + offset, value);
 }
 
-void store_s16s(std::uint8_t* rdram, std::uint32_t at, std::initializer_list<std::uint32_t> offsets, std::int16_t value) {
+void store_s16s(std::uint8_t* rdram, std::uint32_t at, std::initializer_list<std::uint32_t> offsets,
+                std::int16_t value) {
     for (std::uint32_t offset : offsets) vexo::store_u16(rdram, at + offset, static_cast<std::uint16_t>(value));
 }
 
-void store_u8s(std::uint8_t* rdram, std::uint32_t at, std::initializer_list<std::uint32_t> offsets, std::uint8_t value) {
+void store_u8s(std::uint8_t* rdram, std::uint32_t at, std::initializer_list<std::uint32_t> offsets,
+               std::uint8_t value) {
     for (std::uint32_t offset : offsets) vexo::store_u8(rdram, at + offset, value);
 }
 
@@ -132,8 +135,8 @@ void stats_init(std::uint8_t* rdram, std::uint32_t b, std::uint32_t type, std::u
 // Position, heading and cell words as the brain first records them.
 void record_start_place(std::uint8_t* rdram, std::uint32_t obj, std::uint32_t b) {
     const math::Vec3 position = math::load_vec3(rdram, obj + object::position);
-    for (std::uint32_t at : {brain::previous_position, brain::frame_start_position, brain::creation_position,
-                             brain::home_point})
+    for (std::uint32_t at :
+         {brain::previous_position, brain::frame_start_position, brain::creation_position, brain::home_point})
         math::store_vec3(rdram, b + at, position);
     store_u32s(rdram, b,
                {brain::words_6c, brain::words_6c + 4, brain::words_6c + 8, brain::word_64, brain::target,
@@ -146,17 +149,18 @@ void record_start_place(std::uint8_t* rdram, std::uint32_t obj, std::uint32_t b)
 }
 
 void reset_fields(std::uint8_t* rdram, std::uint32_t b) {
-    store_u8s(rdram, b, {brain::anim_index, brain::animated_id, brain::bytes_14, brain::bytes_14 + 1, brain::bytes_14 + 2,
-                         brain::bytes_14 + 3, brain::world_ref + 1},
+    store_u8s(rdram, b,
+              {brain::anim_index, brain::animated_id, brain::bytes_14, brain::bytes_14 + 1, brain::bytes_14 + 2,
+               brain::bytes_14 + 3, brain::world_ref + 1},
               0xFF);
     vexo::store_u8(rdram, b + brain::byte_13, initial_byte_13);
     store_s16s(rdram, b,
                {brain::anim_id, brain::part_bits, brain::world_ref + 2, brain::current_node, brain::node_112,
                 brain::goal_node, brain::next_node},
                -1);
-    store_u8s(rdram, b, {brain::finished_count, brain::byte_12, brain::byte_11c, brain::byte_11d, brain::byte_11,
-                         brain::world_ref},
-              0);
+    store_u8s(
+        rdram, b,
+        {brain::finished_count, brain::byte_12, brain::byte_11c, brain::byte_11d, brain::byte_11, brain::world_ref}, 0);
     store_u32s(rdram, b,
                {brain::word_d4, brain::word_44, brain::words_1c, brain::words_1c + 4, brain::words_1c + 8,
                 brain::words_1c + 12},
@@ -192,9 +196,10 @@ GAME_FUNCTION(brain_init) {
     vexo::store_u32(rdram, b + brain::flags, brain::flag_initial);
     vexo::store_u32(rdram, b + brain::linked_object, linked);
     const std::uint32_t type = object::type_of(rdram, obj);
-    abi::call(rdram, ctx, brain_stats_init,
-              {b, type, vexo::load_u32(rdram, obj + object::position), vexo::load_u32(rdram, obj + object::position + 4),
-               vexo::load_u32(rdram, obj + object::position + 8), obj});
+    abi::call(
+        rdram, ctx, brain_stats_init,
+        {b, type, vexo::load_u32(rdram, obj + object::position), vexo::load_u32(rdram, obj + object::position + 4),
+         vexo::load_u32(rdram, obj + object::position + 8), obj});
     vexo::store_u32(rdram, b + brain::run_routine, default_run_routine);
     vexo::store_u32(rdram, b + brain::draw_routine, default_draw_routine);
     vexo::store_u32(rdram, b + brain::word_15c, 0);
@@ -203,8 +208,9 @@ GAME_FUNCTION(brain_init) {
     record_start_place(rdram, obj, b);
     const std::uint32_t cell = vexo::load_u32(rdram, obj + object::floor_ref);
     if ((vexo::load_u32(rdram, type + tr::flags) & tr::flag_floor_query) != 0 && cell != 0) {
-        abi::call(rdram, ctx, coll_tri_point_query,
-                  {cell, vexo::load_u32(rdram, b + brain::home_point), vexo::load_u32(rdram, b + brain::home_point + 8)});
+        abi::call(
+            rdram, ctx, coll_tri_point_query,
+            {cell, vexo::load_u32(rdram, b + brain::home_point), vexo::load_u32(rdram, b + brain::home_point + 8)});
         vexo::store_f32(rdram, b + brain::home_point + 4, vexo::fpr_f32(ctx, 0));
     }
     reset_fields(rdram, b);
@@ -212,7 +218,8 @@ GAME_FUNCTION(brain_init) {
     vexo::store_u16(rdram, b + brain::home_node, static_cast<std::uint16_t>(home_node));
     vexo::store_u32(rdram, b + brain::sound_slot, 0);
     if (vexo::load_u16(rdram, obj + object::type_id) == brain::marker_type_id) {
-        abi::call(rdram, ctx, obj_marker_place_002BDE90, {obj, b + brain::marker_element, brain::marker_source, brain::marker_length_bits});
+        abi::call(rdram, ctx, obj_marker_place_002BDE90,
+                  {obj, b + brain::marker_element, brain::marker_source, brain::marker_length_bits});
     } else {
         vexo::store_u32(rdram, b + brain::marker_element, 0);
     }
@@ -220,7 +227,8 @@ GAME_FUNCTION(brain_init) {
         const std::uint32_t routine = vexo::load_u32(rdram, init);
         if (routine != 0) abi::call_at(rdram, ctx, routine, {obj, b});
     }
-    if ((object::flags_of(rdram, obj) & object::flag_count_entries) != 0) vexo::store_u8(rdram, b + brain::finished_count, 1);
+    if ((object::flags_of(rdram, obj) & object::flag_count_entries) != 0)
+        vexo::store_u8(rdram, b + brain::finished_count, 1);
     vexo::store_u32(rdram, b + brain::word_13c, 0);
     copy_per_type_bytes(rdram, obj, b);
 }

@@ -49,7 +49,8 @@ GAME_FUNCTION(brain_update) {
         return;
     }
     if (vexo::load_u16(rdram, obj + object::type_id) == brain::marker_type_id)
-        abi::call(rdram, ctx, obj_marker_place_002BDE90, {obj, b + brain::marker_element, brain::marker_source, brain::marker_length_bits});
+        abi::call(rdram, ctx, obj_marker_place_002BDE90,
+                  {obj, b + brain::marker_element, brain::marker_source, brain::marker_length_bits});
     if (vexo::load_u32(rdram, b + brain::behaviour_table) == 0) return;
     const std::int32_t kind = object::kind_of(rdram, obj);
     if (kind == kind_element) remember_place(rdram, obj, b);

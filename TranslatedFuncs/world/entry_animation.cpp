@@ -52,8 +52,8 @@ struct Anim {
 
 // Length less the end margin, read as an unsigned word.
 float end_time(const Anim& a) {
-    const std::int32_t n = vexo::load_s16(a.rdram, a.obj + object::anim_length) -
-                           vexo::load_s32(a.rdram, a.entry + bh::entry_end_margin);
+    const std::int32_t n =
+        vexo::load_s16(a.rdram, a.obj + object::anim_length) - vexo::load_s32(a.rdram, a.entry + bh::entry_end_margin);
     double d = static_cast<double>(n);
     if (n < 0) d += vexo::load_f64(a.rdram, unsigned_bias);
     return static_cast<float>(d);
@@ -82,13 +82,14 @@ std::int32_t chosen_animation(const Anim& a, std::uint32_t reference) {
     if (abi::call(a.rdram, a.ctx, util_is_code_ptr, {reference}) != 0)
         return static_cast<std::int32_t>(abi::call_at(a.rdram, a.ctx, reference, {a.obj, a.b}));
     if (abi::call(a.rdram, a.ctx, util_is_data_ptr, {reference}) != 0)
-        return static_cast<std::int32_t>(abi::call(a.rdram, a.ctx, obj_pick_anim_id,
-                                                   {a.obj, reference, static_cast<std::uint32_t>(a.index())}));
+        return static_cast<std::int32_t>(
+            abi::call(a.rdram, a.ctx, obj_pick_anim_id, {a.obj, reference, static_cast<std::uint32_t>(a.index())}));
     return static_cast<std::int32_t>(reference);
 }
 
 void start_new_entry(const Anim& a) {
-    if (object::kind_of(a.rdram, a.obj) == type_record::kind_actor && vexo::load_u32(a.rdram, a.b + brain::word_198) != 0) {
+    if (object::kind_of(a.rdram, a.obj) == type_record::kind_actor &&
+        vexo::load_u32(a.rdram, a.b + brain::word_198) != 0) {
         vexo::store_u32(a.rdram, a.b + brain::word_198, 0);
         a.take_entry_flags();
         return;
@@ -101,8 +102,9 @@ void start_new_entry(const Anim& a) {
     const std::int32_t id = chosen_animation(a, reference);
     if (id == 0) return;
     if (id != no_animation) {
-        const std::uint32_t index = abi::call(a.rdram, a.ctx, obj_anim_pick,
-                                              {a.obj, static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(a.index())});
+        const std::uint32_t index =
+            abi::call(a.rdram, a.ctx, obj_anim_pick,
+                      {a.obj, static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(a.index())});
         vexo::store_u8(a.rdram, a.b + brain::anim_index, static_cast<std::uint8_t>(index));
         vexo::store_u16(a.rdram, a.b + brain::anim_id, static_cast<std::uint16_t>(id));
         if (vexo::load_s16(a.rdram, a.obj + object::anim_index) == a.index())
@@ -129,8 +131,7 @@ GAME_FUNCTION(brain_entry_anim) {
     float speed = vexo::load_f32(rdram, b + brain::anim_speed);
     if ((entry_flags & bh::flag_own_speed) == 0) speed = speed * vexo::load_f32(rdram, b + brain::anim_speed_factor);
     vexo::store_f32(rdram, math::frame_time_factor, speed * vexo::load_f32(rdram, math::frame_time_factor));
-    abi::call(rdram, ctx, obj_start_checked,
-              {a.obj, static_cast<std::uint32_t>(a.index()), (entry_flags >> 5) & 1});
+    abi::call(rdram, ctx, obj_start_checked, {a.obj, static_cast<std::uint32_t>(a.index()), (entry_flags >> 5) & 1});
     if (a.index() != no_animation && a.index() != vexo::load_s16(rdram, a.obj + object::anim_playing)) {
         a.restart_count();
         vexo::store_u8(rdram, a.obj + object::anim_ended, 0);

@@ -50,7 +50,8 @@ bool actor_motion(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std:
     if (!is_actor(rdram, obj)) return false;
     abi::StackFrame record(ctx, motion::size);
     abi::call(rdram, ctx, obj_vector_delta, {obj, obj + object::brain, record.at(0)});
-    for (std::uint32_t i = 0; i < bytes; i += 4) vexo::store_u32(rdram, out + i, vexo::load_u32(rdram, record.at(field + i)));
+    for (std::uint32_t i = 0; i < bytes; i += 4)
+        vexo::store_u32(rdram, out + i, vexo::load_u32(rdram, record.at(field + i)));
     return true;
 }
 
@@ -90,9 +91,9 @@ GAME_FUNCTION(obj_point180_value) {
 
 GAME_FUNCTION(obj_rec136) {
     const std::uint32_t floor = floor_of(rdram, vexo::arg_u32(ctx, 0));
-    vexo::return_s32(ctx, floor == 0 ? 0
-                                     : static_cast<std::int32_t>(
-                                           abi::call(rdram, ctx, scene_rec136_get, {world::record, floor})));
+    vexo::return_s32(
+        ctx,
+        floor == 0 ? 0 : static_cast<std::int32_t>(abi::call(rdram, ctx, scene_rec136_get, {world::record, floor})));
 }
 
 GAME_FUNCTION(obj_floor_rec136_f20) {

@@ -4,6 +4,7 @@
 
 #include "../math/game_math.hpp"
 #include "../support/abi.hpp"
+#include "facing_angle.hpp"
 #include "game/functions.hpp"
 #include "motion_records.hpp"
 #include "object_records.hpp"
@@ -64,27 +65,9 @@ GAME_FUNCTION(obj_vector_delta) {
 // a1, a3 the point's x and z: the angle between the facing direction and the direction to
 // the point, positive on one side and negative on the other.
 GAME_FUNCTION(obj_angle_to_point) {
-    const std::uint32_t obj = vexo::arg_u32(ctx, 0);
-    const float dx = math::float_arg(ctx, 1) - vexo::load_f32(rdram, obj + object::position);
-    const float dz = math::float_arg(ctx, 3) - vexo::load_f32(rdram, obj + object::position + 8);
-    const float d = math::call_sqrtf(rdram, ctx, dx * dx + dz * dz);
-    if (d == 0.0f) {
-        math::return_f32(ctx, 0.0f);
-        return;
-    }
-    const float heading = vexo::load_f32(rdram, obj + object::heading);
-    const float s = math::call_sinf(rdram, ctx, heading);
-    const float c = math::call_cosf(rdram, ctx, heading);
-    float q = (-c * dz - s * dx) / d;
-    const float upper = vexo::load_f32(rdram, angle_cos_upper);
-    const float lower = vexo::load_f32(rdram, angle_cos_lower);
-    if (q > upper) {
-        q = upper;
-    } else if (lower > q) {
-        q = lower;
-    }
-    const float a = math::call_arccos(rdram, ctx, q);
-    math::return_f32(ctx, dz * s + dx * -c > 0.0f ? a : -a);
+    math::return_f32(ctx, facing::signed_angle_to(rdram, ctx, vexo::arg_u32(ctx, 0), math::float_arg(ctx, 1),
+                                                  math::float_arg(ctx, 3), {angle_cos_upper, angle_cos_lower})
+                              .value_or(0.0f));
 }
 
 // The squared distance from the record's centre (its y raised by the height offset).

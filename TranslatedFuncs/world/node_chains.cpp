@@ -34,8 +34,9 @@ bool moves_forward(std::int8_t state) { return state == wr::state_forward || sta
 bool moves_backward(std::int8_t state) { return state == wr::state_backward || state == wr::state_backward_aiming; }
 
 std::uint32_t element(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t ref, std::int32_t index) {
-    return abi::call(rdram, ctx, scene_block80_entry_elem,
-                     {world::record, static_cast<std::uint32_t>(entry_of(rdram, ref)), static_cast<std::uint32_t>(index)});
+    return abi::call(
+        rdram, ctx, scene_block80_entry_elem,
+        {world::record, static_cast<std::uint32_t>(entry_of(rdram, ref)), static_cast<std::uint32_t>(index)});
 }
 
 // The node the record would move to next, if the chain's end mode gives one.
@@ -61,7 +62,8 @@ std::optional<std::int32_t> next_index(std::int8_t state, std::int32_t index, Ch
 GAME_FUNCTION(world_ref_start) {
     const std::uint32_t ref = vexo::arg_u32(ctx, 0);
     const std::uint32_t entry = vexo::arg_u32(ctx, 1);
-    const std::uint32_t nearest = abi::call(rdram, ctx, scene_block80_nearest, {world::record, entry, vexo::arg_u32(ctx, 2)});
+    const std::uint32_t nearest =
+        abi::call(rdram, ctx, scene_block80_nearest, {world::record, entry, vexo::arg_u32(ctx, 2)});
     vexo::store_u8(rdram, ref + wr::state, static_cast<std::uint8_t>(wr::state_forward));
     vexo::store_u8(rdram, ref + wr::entry, static_cast<std::uint8_t>(entry));
     vexo::store_u16(rdram, ref + wr::current, static_cast<std::uint16_t>(nearest));
@@ -79,8 +81,7 @@ GAME_FUNCTION(world_ref_advance) {
     const std::int32_t stepped = forward ? index + 1 : index - 1;
     const bool past_end = forward ? stepped == chain.count : stepped < 0;
     std::int8_t new_state = forward ? wr::state_forward : wr::state_backward;
-    if (past_end && chain.end_mode == wr::end_turn_back)
-        new_state = forward ? wr::state_backward : wr::state_forward;
+    if (past_end && chain.end_mode == wr::end_turn_back) new_state = forward ? wr::state_backward : wr::state_forward;
     index = next_index(state, index, chain).value_or(stepped);
     vexo::store_u8(rdram, ref + wr::state, static_cast<std::uint8_t>(new_state));
     vexo::store_u16(rdram, ref + wr::current, static_cast<std::uint16_t>(index));
@@ -96,7 +97,8 @@ GAME_FUNCTION(world_ref_peek) {
 
 GAME_FUNCTION(world_ref_prev_elem) {
     const std::uint32_t ref = vexo::arg_u32(ctx, 0);
-    vexo::return_s32(ctx, static_cast<std::int32_t>(element(rdram, ctx, ref, vexo::load_s16(rdram, ref + wr::previous))));
+    vexo::return_s32(ctx,
+                     static_cast<std::int32_t>(element(rdram, ctx, ref, vexo::load_s16(rdram, ref + wr::previous))));
 }
 
 }  // namespace game

@@ -6,8 +6,8 @@
 
 #include "../math/game_math.hpp"
 #include "../support/abi.hpp"
-#include "game/functions.hpp"
 #include "brain_records.hpp"
+#include "game/functions.hpp"
 #include "large_records.hpp"
 #include "object_records.hpp"
 #include "vexo/game_function.hpp"
@@ -135,7 +135,8 @@ std::uint32_t aim_target(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t ow
 // The height of the target's eye above its position factor: raised for a busy player.
 float eye_factor(const std::uint8_t* rdram, std::uint32_t target) {
     bool busy = false;
-    if (vexo::load_u8(rdram, target + object::record_class) == object::class_actor && is_player_controlled(rdram, target)) {
+    if (vexo::load_u8(rdram, target + object::record_class) == object::class_actor &&
+        is_player_controlled(rdram, target)) {
         const std::int32_t state = vexo::load_s32(rdram, target + bigrec::state);
         busy = vexo::load_u32(rdram, target + bigrec::second_factor) != 0 || state == aim::busy_state_a ||
                state == aim::busy_state_b;
@@ -213,10 +214,10 @@ GAME_FUNCTION(fx_aim_orient) {
     const Vec3 aim_point{t.x, t.y + vexo::load_f32(rdram, target + object::height_offset) + eye, t.z};
     const Vec3 d = scaled_to(rdram, ctx, {aim_point.x - point.x, aim_point.y - point.y, aim_point.z - point.z},
                              vexo::load_f32(rdram, aim::direction_length));
-    const Vec3 axis = scaled_to(rdram, ctx,
-                                {forward.y * d.z - forward.z * d.y, forward.z * d.x - forward.x * d.z,
-                                 forward.x * d.y - forward.y * d.x},
-                                vexo::load_f32(rdram, aim::axis_length));
+    const Vec3 axis = scaled_to(
+        rdram, ctx,
+        {forward.y * d.z - forward.z * d.y, forward.z * d.x - forward.x * d.z, forward.x * d.y - forward.y * d.x},
+        vexo::load_f32(rdram, aim::axis_length));
     store_turn(rdram, ctx, owner != 0 ? turn : out, axis, dot(forward, d), vexo::load_f32(rdram, aim::half_angle));
     if (owner != 0) abi::call(rdram, ctx, math_quat_mul, {out, owner_quat, turn});
 }

@@ -3,9 +3,11 @@
 // obstacles for objects that probe their way.
 
 #include <cmath>
+#include <optional>
 
 #include "../math/game_math.hpp"
 #include "../support/abi.hpp"
+#include "facing_angle.hpp"
 #include "game/functions.hpp"
 #include "object_records.hpp"
 #include "vexo/game_function.hpp"
@@ -17,10 +19,10 @@ namespace {
 
 using math::Vec3;
 
-constexpr std::uint32_t steer_cos_upper = 0x800FCF10;   // f32
-constexpr std::uint32_t steer_cos_lower = 0x800FCF14;   // f32
-constexpr std::uint32_t detour_step = 0x800FCF18;       // f32
-constexpr std::uint32_t probe_heading_offset = 0x800FCF1C;  // f32
+constexpr std::uint32_t steer_cos_upper = 0x800FCF10;         // f32
+constexpr std::uint32_t steer_cos_lower = 0x800FCF14;         // f32
+constexpr std::uint32_t detour_step = 0x800FCF18;             // f32
+constexpr std::uint32_t probe_heading_offset = 0x800FCF1C;    // f32
 constexpr std::uint32_t detour_bias_other_side = 0x800FCF20;  // f32
 constexpr std::uint32_t detour_bias_first_side = 0x800FCF24;  // f32
 constexpr std::uint32_t target_probe_scale = 0x800FCF6C;      // f32
@@ -88,30 +90,17 @@ float detour(std::uint8_t* rdram, MipsContext* ctx, const Steering& s, float e, 
 }
 
 float steer_angle(std::uint8_t* rdram, MipsContext* ctx, const Steering& s) {
-    const float dx = s.target.x - vexo::load_f32(rdram, s.obj + object::position);
-    const float dz = s.target.z - vexo::load_f32(rdram, s.obj + object::position + 8);
-    const float d = math::call_sqrtf(rdram, ctx, dx * dx + dz * dz);
-    if (d == 0.0f) return 0.0f;
-    const float heading = vexo::load_f32(rdram, s.obj + object::heading);
-    const float sn = math::call_sinf(rdram, ctx, heading);
-    const float cs = math::call_cosf(rdram, ctx, heading);
-    float q = (-cs * dz - sn * dx) / d;
-    const float upper = vexo::load_f32(rdram, steer_cos_upper);
-    const float lower = vexo::load_f32(rdram, steer_cos_lower);
-    if (q > upper) {
-        q = upper;
-    } else if (q < lower) {
-        q = lower;
-    }
-    float e = math::call_arccos(rdram, ctx, q);
-    if (!(dz * sn - dx * cs > 0.0f)) e = -e;
+    const std::optional<float> angle =
+        facing::signed_angle_to(rdram, ctx, s.obj, s.target.x, s.target.z, {steer_cos_upper, steer_cos_lower});
+    if (!angle) return 0.0f;
+    const float e = *angle;
     if ((vexo::load_u32(rdram, s.obj + object::flags) & object::flag_probe_obstacles) == 0) return e;
     {
         abi::StackFrame scratch(ctx, 8);
         if (!way_blocked(rdram, ctx, s.obj, s.target, scratch.at(0))) return e;
     }
     if (s.target_record != 0 && s.target_record == vexo::load_u32(rdram, unprobed_target)) return e;
-    return detour(rdram, ctx, s, e, heading);
+    return detour(rdram, ctx, s, e, vexo::load_f32(rdram, s.obj + object::heading));
 }
 
 }  // namespace
@@ -119,7 +108,8 @@ float steer_angle(std::uint8_t* rdram, MipsContext* ctx, const Steering& s) {
 // a1 the angle as float bits.
 GAME_FUNCTION(obj_turn_add) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
-    vexo::store_f32(rdram, obj + object::heading, vexo::load_f32(rdram, obj + object::heading) + math::float_arg(ctx, 1));
+    vexo::store_f32(rdram, obj + object::heading,
+                    vexo::load_f32(rdram, obj + object::heading) + math::float_arg(ctx, 1));
     abi::call(rdram, ctx, math_angle_wrap, {obj + object::heading});
 }
 

@@ -288,9 +288,8 @@ protected:
         put_f32(platform + ob::brain + br::previous_position + 4, 1.0f);
         put_f32(platform + ob::heading, 0.5f);
         // Rotation matrices hold their angle; the transform turns about y by it.
-        fake(game::math_mtx_rot_y, [](std::uint8_t* r, MipsContext* c) {
-            vexo::store_u32(r, vexo::arg_u32(c, 0), vexo::arg_u32(c, 1));
-        });
+        fake(game::math_mtx_rot_y,
+             [](std::uint8_t* r, MipsContext* c) { vexo::store_u32(r, vexo::arg_u32(c, 0), vexo::arg_u32(c, 1)); });
         fake(game::math_mtx_xform_points, [](std::uint8_t* r, MipsContext* c) {
             const float a = vexo::load_f32(r, vexo::arg_u32(c, 0));
             const game::math::Vec3 p = game::math::load_vec3(r, vexo::arg_u32(c, 1));
@@ -378,7 +377,8 @@ TEST_F(BrainUpdateTest, MarkerSitsBeyondTheLineEnd) {
     // The line runs from the origin to its end; the marker lies 307.2 further along it.
     const float n = std::sqrt(10.0f * 10.0f + 20.0f * 20.0f + 30.0f * 30.0f);
     EXPECT_EQ(static_cast<std::int16_t>(u16_at(element + 0x10)), static_cast<std::int16_t>(10.0f + 10.0f / n * 307.2f));
-    EXPECT_EQ(static_cast<std::int16_t>(u16_at(element + 0x12)), static_cast<std::int16_t>(-20.0f - 20.0f / n * 307.2f));
+    EXPECT_EQ(static_cast<std::int16_t>(u16_at(element + 0x12)),
+              static_cast<std::int16_t>(-20.0f - 20.0f / n * 307.2f));
     EXPECT_EQ(u16_at(element + 0x16), 1u);
     EXPECT_EQ(f32_at(element + 0x0C), 0.25f);
     // Coinciding ends: the marker sits on the end itself; the element is kept.
@@ -395,8 +395,8 @@ TEST_F(BrainUpdateTest, MarkerSitsBeyondTheLineEnd) {
 TEST_F(BrainUpdateTest, NoMarkerWithoutAFreeElement) {
     fake(game::fx_element_start, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0); });
     const std::uint32_t obj = actor(0, 1);
-    call(game::obj_marker_place_002BDE90, {obj, obj + ob::brain + br::marker_element, br::marker_source,
-                                           br::marker_length_bits});
+    call(game::obj_marker_place_002BDE90,
+         {obj, obj + ob::brain + br::marker_element, br::marker_source, br::marker_length_bits});
     EXPECT_EQ(u32_at(obj + ob::brain + br::marker_element), 0u);
 }
 

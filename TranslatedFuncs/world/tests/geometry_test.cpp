@@ -104,7 +104,8 @@ TEST_F(GeometryTest, AngleToPointIsSignedByTheSideOfThePoint) {
         {"behind", 0.0f, 10.0f, 30.0f, -0.999f, -std::acos(-0.999f)},
         {"right", 0.0f, 20.0f, 20.0f, 0.0f, -half_pi},
         {"left", 0.0f, 0.0f, 20.0f, 0.0f, half_pi},
-        {"turned, ahead and a little right", half_pi, 0.0f, 19.0f, 10.0f / std::sqrt(101.0f), -std::acos(10.0f / std::sqrt(101.0f))},
+        {"turned, ahead and a little right", half_pi, 0.0f, 19.0f, 10.0f / std::sqrt(101.0f),
+         -std::acos(10.0f / std::sqrt(101.0f))},
     };
     for (const Case& c : cases) {
         cosines.clear();

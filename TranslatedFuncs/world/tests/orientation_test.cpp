@@ -208,7 +208,8 @@ TEST_F(OrientationTest, EffectOfAnActorTurnsItsOwnOrientationAtItsHeldTargetsEye
     put_f32(target + ob::height_offset, 0.5f);
     put_u32(owner + ob::brain + game::brain::reference_object, target);
     fake(game::util_1361, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, 0.25f); });
-    fake(game::obj_orient_quat, [](std::uint8_t* r, MipsContext* c) { vexo::store_u32(r, vexo::arg_u32(c, 0), 0x1234); });
+    fake(game::obj_orient_quat,
+         [](std::uint8_t* r, MipsContext* c) { vexo::store_u32(r, vexo::arg_u32(c, 0), 0x1234); });
     fake(game::math_quat_to_mtx, [](std::uint8_t*, MipsContext*) {});
     fake(game::math_mtx_xform_point, [](std::uint8_t* r, MipsContext* c) {
         EXPECT_EQ(vexo::load_f32(r, vexo::arg_u32(c, 1) + 8), 1.0f);

@@ -64,12 +64,11 @@ TEST_F(TurningTest, ClampStepLimitsTheTurnToTheScaledRateWithoutOvershoot) {
         float turn;
     };
     const Case cases[] = {
-        {0.1f, 0.05f, 3.0f, 0.05f},   // the scaled rate would overshoot the wanted angle
-        {0.1f, -0.5f, 2.0f, -0.2f},   // limited to the rate, then scaled
-        {0.1f, 0.5f, 0.5f, 0.05f},
-        {0.1f, 0.02f, 0.5f, 0.01f},
-        {-0.1f, 0.0f, 2.0f, 0.0f},    // a negative rate: capped by the wanted 0
-        {-0.1f, 0.5f, 1.0f, -0.1f},   // w > r picks the negative rate
+        {0.1f, 0.05f, 3.0f, 0.05f},  // the scaled rate would overshoot the wanted angle
+        {0.1f, -0.5f, 2.0f, -0.2f},  // limited to the rate, then scaled
+        {0.1f, 0.5f, 0.5f, 0.05f},  {0.1f, 0.02f, 0.5f, 0.01f},
+        {-0.1f, 0.0f, 2.0f, 0.0f},   // a negative rate: capped by the wanted 0
+        {-0.1f, 0.5f, 1.0f, -0.1f},  // w > r picks the negative rate
     };
     const std::uint32_t obj = actor(0, 1);
     for (const Case& c : cases) {
