@@ -105,5 +105,9 @@ inline constexpr std::uint32_t attached_created = 0x15C4;
 inline constexpr std::uint32_t effect_end_flag = 0x15CC;
 inline constexpr std::uint32_t link_flag_seen = 0x15DC;
 inline constexpr std::uint32_t next_record = 0x15F0;
+inline constexpr std::uint32_t float_db0 = 0xDB0;        // above 0.0: actors flee the player
+inline constexpr std::uint32_t word_ee4 = 0xEE4;         // s32
+inline constexpr std::uint32_t word_ef0 = 0xEF0;         // an actor the player deals with
+inline constexpr std::uint32_t stop_record_node = 0x8;   // word of the stop record: the player's node
 
 }  // namespace game::bigrec

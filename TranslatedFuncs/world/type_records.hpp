@@ -43,4 +43,10 @@ inline constexpr std::uint32_t flag_not_pushed = 0x200000;
 inline constexpr std::int32_t kind_actor = 1;
 inline constexpr std::int32_t kind_player_body = 11;
 
+// Kind 1: what an actor sees, and which second reference pick each state index allows.
+inline constexpr std::uint32_t view_distance = 0x68;         // f32
+inline constexpr std::uint32_t view_angle_horizontal = 0x6C; // f32
+inline constexpr std::uint32_t view_angle_vertical = 0x70;   // f32
+inline constexpr std::uint32_t reference_pick_masks = 0xA8;  // u16, five bits per state index
+
 }  // namespace game::type_record

@@ -1,0 +1,22 @@
+#pragma once
+// Calls of game functions whose result is the float in f0, with integer or float-bit
+// arguments in a0-a3 and on the stack.
+
+#include <bit>
+#include <cstdint>
+#include <initializer_list>
+
+#include "../support/abi.hpp"
+#include "vexo/mips_context.hpp"
+
+namespace game::world_calls {
+
+inline float call_f0(std::uint8_t* rdram, MipsContext* ctx, MipsFunction function,
+                     std::initializer_list<std::uint32_t> args) {
+    abi::call(rdram, ctx, function, args);
+    return vexo::fpr_f32(ctx, 0);
+}
+
+inline std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+
+}  // namespace game::world_calls
