@@ -77,7 +77,7 @@ Recorder& recorder() {
     return instance;
 }
 
-namespace shaders = tessel::testing::shaders;
+namespace shaders = tessel::test_support::shaders;
 
 // What one draw binds: a graphics pipeline with position and colour vertex buffers, a
 // descriptor set with a constant buffer, and a push-constant colour, into a small target.
@@ -109,7 +109,7 @@ struct DrawState {
         const RenderInputElement elements[] = {{"POSITION", 0, 0, RenderFormat::R32G32_FLOAT, 0, 0},
                                                {"COLOR", 0, 1, RenderFormat::R32G32B32A32_FLOAT, 1, 0}};
         RenderGraphicsPipelineDesc desc =
-            testing::rgba8PipelineDescOf(layout.get(), vertexShader.get(), pixelShader.get());
+            test_support::rgba8PipelineDescOf(layout.get(), vertexShader.get(), pixelShader.get());
         desc.inputSlots = slots;
         desc.inputSlotsCount = 2;
         desc.inputElements = elements;

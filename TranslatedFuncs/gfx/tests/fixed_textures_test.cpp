@@ -14,8 +14,8 @@ namespace {
 using testkit::DisplayListCommand;
 using Commands = std::vector<DisplayListCommand>;
 
-constexpr std::uint32_t matrix = 0x80420000;
-constexpr std::uint32_t nested = 0x80430000;
+constexpr std::uint32_t fixed_textures_matrix = 0x80420000;
+constexpr std::uint32_t fixed_textures_nested = 0x80430000;
 
 class FixedTexturesTest : public testkit::GameTest {
 protected:
@@ -29,8 +29,8 @@ protected:
 };
 
 TEST_F(FixedTexturesTest, ShapeDrawAppendsItsTenCommandsCountsTheListAndForgetsTheCaches) {
-    put_list(nested, {{0x01003006, 0}, {0x05000204, 0}, {0xDF000000, 0}});
-    put_list(0x80103720, {{0x01004008, 0}, {0x05000204, 0}, {0x06000204, 0x00020406}, {0xDE000000, nested},
+    put_list(fixed_textures_nested, {{0x01003006, 0}, {0x05000204, 0}, {0xDF000000, 0}});
+    put_list(0x80103720, {{0x01004008, 0}, {0x05000204, 0}, {0x06000204, 0x00020406}, {0xDE000000, fixed_textures_nested},
                           {0xDF000000, 0}});
     put_u32(0x801381E0, 100);
     put_u32(0x801381F0, 200);
@@ -43,11 +43,11 @@ TEST_F(FixedTexturesTest, ShapeDrawAppendsItsTenCommandsCountsTheListAndForgetsT
     ASSERT_EQ(before.commands().size(), 2u);
 
     auto dl = capture_display_list();
-    call(game::gfx_load_texture, {matrix, 1, 0x1234});
+    call(game::gfx_load_texture, {fixed_textures_matrix, 1, 0x1234});
     const Commands expected = {
         {0xFD900000, 0x80103920}, {0xF5900000, 0x07080200}, {0xE6000000, 0}, {0xF3000000, 0x0707F400},
         {0xE7000000, 0},          {0xF5880400, 0x00080200}, {0xF2000000, 0x0003C03C}, {0xFA000000, 0xFFFFFF34},
-        {0xDA380003, matrix},     {0xDE000000, 0x80103720},
+        {0xDA380003, fixed_textures_matrix},     {0xDE000000, 0x80103720},
     };
     EXPECT_EQ(dl.commands(), expected);
     EXPECT_EQ(u32_at(0x80138200), 7u);
@@ -66,7 +66,7 @@ TEST_F(FixedTexturesTest, ShapeDrawAppendsItsTenCommandsCountsTheListAndForgetsT
 TEST_F(FixedTexturesTest, FirstListIsChosenByAZeroSelector) {
     put_list(0x80103698, {{0xDF000000, 0}});
     auto dl = capture_display_list();
-    call(game::gfx_load_texture, {matrix, 0, 0});
+    call(game::gfx_load_texture, {fixed_textures_matrix, 0, 0});
     EXPECT_EQ(dl.commands().back(), (DisplayListCommand{0xDE000000, 0x80103698}));
 }
 

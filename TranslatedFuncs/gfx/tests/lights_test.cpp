@@ -18,10 +18,10 @@ constexpr std::uint32_t list_head = 0x8015A97C;
 constexpr std::uint32_t first_record = 0x80132D50;
 constexpr std::uint32_t records = 0x80132D60;
 constexpr std::uint32_t view = 0x80300000;
-constexpr std::uint32_t items = 0x80310000;
+constexpr std::uint32_t lights_items = 0x80310000;
 constexpr std::uint32_t definitions = 0x80320000;
 
-std::uint32_t item_at(std::uint32_t i) { return items + 0x40 * i; }
+std::uint32_t item_at(std::uint32_t i) { return lights_items + 0x40 * i; }
 std::uint32_t definition_at(std::uint32_t i) { return definitions + 0x20 * i; }
 std::uint32_t record_at(std::uint32_t n) { return records + 16 * n; }
 

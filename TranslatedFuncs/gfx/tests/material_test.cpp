@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "../gfx_state_records.hpp"
 #include "game/functions.hpp"
 #include "testkit/child_process.hpp"
 #include "testkit/game_test.hpp"
@@ -20,8 +21,6 @@ using Commands = std::vector<DisplayListCommand>;
 constexpr std::uint32_t record = 0x80400000;
 constexpr std::uint32_t header = 0x80410000;
 constexpr std::uint32_t texture_handle = 0x80420000;
-constexpr std::uint32_t fog_mode = 0x80103A50;
-constexpr std::uint32_t mode_word = 0x801331D0;
 constexpr std::uint32_t frame_counter = 0x80104E70;
 
 struct TextureLoad {
@@ -134,7 +133,7 @@ TEST_F(MaterialTest, UntexturedColourOverridesAndHighlight) {
 
 TEST_F(MaterialTest, FogModeEightAppendsTheFogColourButNoCombiner) {
     record_indices();
-    put_u32(fog_mode, 8);
+    put_u32(game::gfx_state::fog_mode, 8);
     const Commands commands = draw();
     ASSERT_EQ(commands.size(), 6u);
     EXPECT_EQ(commands[3], (DisplayListCommand{0xFB000000, 0x0A141E28}));
@@ -167,7 +166,7 @@ TEST_F(MaterialTest, CombinerChoice) {
         for (std::int32_t mode = 0; mode <= 8; ++mode) {
             combiners.clear();
             put_u32(record, c.flags);
-            put_u32(fog_mode, static_cast<std::uint32_t>(mode));
+            put_u32(game::gfx_state::fog_mode, static_cast<std::uint32_t>(mode));
             draw();
             std::optional<std::uint32_t> chosen;
             if (!combiners.empty()) chosen = combiners.back();
@@ -194,7 +193,7 @@ TEST_F(MaterialTest, RenderModeChoice) {
     for (const Case& c : cases) {
         render_modes.clear();
         put_u32(record, c.flags);
-        put_u32(fog_mode, static_cast<std::uint32_t>(c.fog_mode));
+        put_u32(game::gfx_state::fog_mode, static_cast<std::uint32_t>(c.fog_mode));
         put_u32(0x80103A38, c.option_a);
         put_u32(0x80103A3C, c.option_b);
         draw();
@@ -220,7 +219,7 @@ TEST_F(MaterialTest, GeometryMode) {
     record_indices();
     for (const Case& c : cases) {
         put_u32(record, c.flags);
-        put_u32(fog_mode, static_cast<std::uint32_t>(c.fog_mode));
+        put_u32(game::gfx_state::fog_mode, static_cast<std::uint32_t>(c.fog_mode));
         const Commands commands = draw();
         ASSERT_GE(commands.size(), 2u);
         EXPECT_EQ(commands[commands.size() - 2], c.clear) << std::hex << c.flags;
@@ -249,8 +248,8 @@ TEST_F(MaterialTest, TexturedLoadAndColours) {
     // turns the colours grey (in the blue byte).
     loads.clear();
     put_u32(record, 0x410);
-    put_u32(mode_word, 1);
-    put_u32(fog_mode, 3);
+    put_u32(game::gfx_state::mode_word, 1);
+    put_u32(game::gfx_state::fog_mode, 3);
     const Commands grey = draw(5);
     ASSERT_EQ(loads.size(), 1u);
     EXPECT_EQ(loads[0].image, 1u);

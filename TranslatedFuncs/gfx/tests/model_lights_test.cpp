@@ -16,7 +16,7 @@ using testkit::DisplayListCommand;
 using Commands = std::vector<DisplayListCommand>;
 
 constexpr std::uint32_t fixed_matrix = 0x80400000;
-constexpr std::uint32_t lights = 0x80410000;
+constexpr std::uint32_t light_set = 0x80410000;
 constexpr std::uint32_t material = 0x80420000;
 constexpr std::uint32_t large_record = 0x80430000;
 constexpr std::uint32_t fixed_record = 0x80103A70;
@@ -56,12 +56,12 @@ protected:
 };
 
 TEST_F(ModelLightsTest, TheModelsRecordOrNothing) {
-    EXPECT_EQ(lights_for(lights, 0x8000), one_light(lights));  // highlight outside the special mode
+    EXPECT_EQ(lights_for(light_set, 0x8000), one_light(light_set));  // highlight outside the special mode
     EXPECT_EQ(v0(), 0u);
     EXPECT_TRUE(lights_for(0, 0).empty());
     EXPECT_EQ(v0(), 0u);
     put_u32(0x801331D0, 1);
-    EXPECT_EQ(lights_for(lights, 0x40), one_light(lights));  // special mode, no highlight
+    EXPECT_EQ(lights_for(light_set, 0x40), one_light(light_set));  // special mode, no highlight
 }
 
 TEST_F(ModelLightsTest, HighlightInTheSpecialModePointsTheFixedLightAtThePlayer) {

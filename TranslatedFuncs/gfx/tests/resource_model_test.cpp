@@ -17,21 +17,21 @@ namespace {
 
 constexpr std::uint32_t key = 0x00200000;
 constexpr std::uint32_t table = 0x80420000;
-constexpr std::uint32_t header_handle = 0x80410000;
-constexpr std::uint32_t handle_a = 0x80430000;
-constexpr std::uint32_t handle_b = 0x80430010;
+constexpr std::uint32_t resource_model_header_handle = 0x80410000;
+constexpr std::uint32_t resource_model_handle_a = 0x80430000;
+constexpr std::uint32_t resource_model_handle_b = 0x80430010;
 constexpr std::uint32_t block_a = 0x80440000;
-constexpr std::uint32_t matrix = 0x80450000;
-constexpr std::uint32_t lights = 0x80460000;
+constexpr std::uint32_t resource_model_matrix = 0x80450000;
+constexpr std::uint32_t resource_model_lights = 0x80460000;
 
 class ResourceModelTest : public testkit::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
         res.install([this](MipsFunction f, testkit::Fake r) { fake(f, std::move(r)); });
-        res.handles[key] = header_handle;
+        res.handles[key] = resource_model_header_handle;
         res.counted_tables[key] = table;
-        put_u32(handle_a, block_a);
+        put_u32(resource_model_handle_a, block_a);
         gfx_test::put_counted(rdram, block_a, {0x18, 0x40, 0x80});
         fake(game::gfx_batch_add, [this](std::uint8_t* r, MipsContext* c) {
             batch = {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3),
@@ -45,11 +45,11 @@ protected:
         std::vector<std::uint32_t> offsets;
         for (std::uint32_t i = 0; i <= n; ++i) offsets.push_back(0x100 * (i + 1));
         gfx_test::put_counted(rdram, table, offsets);
-        for (std::uint32_t i = 0; i < n; ++i) res.handles[entry_key(i)] = i % 2 == 0 ? handle_a : handle_b;
+        for (std::uint32_t i = 0; i < n; ++i) res.handles[entry_key(i)] = i % 2 == 0 ? resource_model_handle_a : resource_model_handle_b;
     }
 
     void draw(std::uint32_t pair, MipsFunction entry = game::gfx_draw_model_set1) {
-        call(entry, {key, matrix, lights, pair, 0x1C4});
+        call(entry, {key, resource_model_matrix, resource_model_lights, pair, 0x1C4});
     }
 
     gfx_test::FakeResources res;
@@ -83,8 +83,8 @@ TEST_F(ResourceModelTest, FetchesWithTheirCallbacksAndQueuesOneBatchEntry) {
     EXPECT_EQ(res.gets[1].wait, 0u);
     EXPECT_EQ(res.gets[2].callback, 0x0025DC50u);
     EXPECT_EQ(res.gets[2].tag, 0x800FA0A8u);
-    EXPECT_EQ(res.freed, (std::vector<std::uint32_t>{header_handle, gfx_test::FakeResources::table_handle}));
-    EXPECT_EQ(batch, (std::vector<std::uint32_t>{handle_a, handle_b, matrix, 0, lights, block_a + 0x18, 0x1C4}));
+    EXPECT_EQ(res.freed, (std::vector<std::uint32_t>{resource_model_header_handle, gfx_test::FakeResources::table_handle}));
+    EXPECT_EQ(batch, (std::vector<std::uint32_t>{resource_model_handle_a, resource_model_handle_b, resource_model_matrix, 0, resource_model_lights, block_a + 0x18, 0x1C4}));
 
     draw(1, game::gfx_draw_model_set1);
     EXPECT_EQ(res.gets.back().wait, 1u);
@@ -94,7 +94,7 @@ TEST_F(ResourceModelTest, AMissingModelBlockReleasesTheSegmentDataAndQueuesNothi
     entries(4);
     res.handles.erase(entry_key(3));
     draw(1);
-    EXPECT_EQ(res.freed.back(), handle_a);
+    EXPECT_EQ(res.freed.back(), resource_model_handle_a);
     EXPECT_TRUE(batch.empty());
 
     res.handles.erase(key);

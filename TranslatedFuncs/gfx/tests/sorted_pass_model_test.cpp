@@ -16,12 +16,12 @@ namespace {
 using testkit::DisplayListCommand;
 using Commands = std::vector<DisplayListCommand>;
 
-constexpr std::uint32_t slot = 0x80400000;
-constexpr std::uint32_t loaded_header = 0x80400010;
-constexpr std::uint32_t model_handle = 0x80400020;  // the compiled block's header
+constexpr std::uint32_t sorted_slot = 0x80400000;
+constexpr std::uint32_t sorted_loaded_header = 0x80400010;
+constexpr std::uint32_t sorted_model_handle = 0x80400020;  // the compiled block's header
 constexpr std::uint32_t stored = 0x80410000;
-constexpr std::uint32_t compiled = 0x80600000;
-constexpr std::uint32_t lights = 0x80470000;
+constexpr std::uint32_t sorted_compiled = 0x80600000;
+constexpr std::uint32_t sorted_lights = 0x80470000;
 constexpr std::uint32_t segment_base = 0x80480000;
 
 // Two G_VTX of four vertices, a G_TRI1, a colour change and a G_TRI2.
@@ -35,12 +35,12 @@ protected:
         put_u32(0x80103A20, 0xFFFFFFFF);
         put_u32(0x80103A24, 0xFFFFFFFF);
         put_u32(0x801331D4, 0xFFFFFFFF);
-        put_u32(slot, loaded_header);
-        put_u32(loaded_header, stored);
-        put_u32(model_handle, compiled);
+        put_u32(sorted_slot, sorted_loaded_header);
+        put_u32(sorted_loaded_header, stored);
+        put_u32(sorted_model_handle, sorted_compiled);
         fake(game::res_fetch, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 1); });
         fake(game::mem_block_alloc_flags,
-             [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(model_handle)); });
+             [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(sorted_model_handle)); });
         fake(game::mem_slot_replace, [this](std::uint8_t*, MipsContext* c) { put_u32(vexo::arg_u32(c, 0), vexo::arg_u32(c, 1)); });
         // Texture id 0 names no texture: the material is untextured.
         fake(game::scene_table54_entry, [this](std::uint8_t*, MipsContext* c) {
@@ -63,20 +63,20 @@ protected:
 
 TEST_F(SortedPassModelTest, ACompiledModelQueuedTwiceIsSetUpOnceAndDrawnPerInstance) {
     store_model();
-    call(game::gfx_model_finish, {0, slot, 0, 0});
-    ASSERT_EQ(u32_at(slot), model_handle);
-    const std::uint32_t part_list = compiled + 0x10 + 0x30;
+    call(game::gfx_model_finish, {0, sorted_slot, 0, 0});
+    ASSERT_EQ(u32_at(sorted_slot), sorted_model_handle);
+    const std::uint32_t part_list = sorted_compiled + 0x10 + 0x30;
 
     put_u32(0x801381E0, 0);
     put_u32(0x801381F0, 0);
     call(game::gfx_state_clear);
     for (const std::uint32_t matrix : {0x80460000u, 0x80460040u}) {
-        call(game::gfx_batch_add, {0, model_handle, matrix, 0, lights, segment_base, 0xFF});
+        call(game::gfx_batch_add, {0, sorted_model_handle, matrix, 0, sorted_lights, segment_base, 0xFF});
     }
     auto dl = capture_display_list();
     call(game::gfx_draw_model_pair);
 
-    const Commands per_instance_lights = {{0xDB020000, 0x18}, {0xDC08060A, lights + 8}, {0xDC08090A, lights}};
+    const Commands per_instance_lights = {{0xDB020000, 0x18}, {0xDC08060A, sorted_lights + 8}, {0xDC08090A, sorted_lights}};
     Commands expected = {{0xE7000000, 0}, {0xFA000000, 0x11223344}, {0xD7000000, 0}, {0xFC327FFF, 0xFFFFF638},
                          {0xE200001C, 0x00112038}, {0xD9D9FBFB, 0}, {0xD9FFFFFF, 0x00220404}};
     for (const std::uint32_t matrix : {0x80460000u, 0x80460040u}) {

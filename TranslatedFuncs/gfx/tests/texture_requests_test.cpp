@@ -15,8 +15,8 @@ namespace {
 
 constexpr std::uint32_t ref = 0x80400000;
 constexpr std::uint32_t info = 0x80400010;
-constexpr std::uint32_t handle = 0x80400020;
-constexpr std::uint32_t file_at = 0x80410000;
+constexpr std::uint32_t texture_requests_handle = 0x80400020;
+constexpr std::uint32_t texture_requests_file_at = 0x80410000;
 
 class TextureRequestTest : public testkit::GameTest {
 protected:
@@ -71,15 +71,15 @@ TEST_F(TextureRequestTest, LevelTextureEntryComesFromTheWorldsTableWithVariantBi
 }
 
 TEST_F(TextureRequestTest, HeaderReadFillsCountsAndHeaderOrThreeZeroWords) {
-    const auto layout = gfx_test::write_texture(rdram, file_at, {{0, 1, 3, 3, 0, 0}, {8, 8, 8}, {}});
-    put_u32(handle, file_at);
-    call(game::tex_read_header, {handle, info});
+    const auto layout = gfx_test::write_texture(rdram, texture_requests_file_at, {{0, 1, 3, 3, 0, 0}, {8, 8, 8}, {}});
+    put_u32(texture_requests_handle, texture_requests_file_at);
+    call(game::tex_read_header, {texture_requests_handle, info});
     EXPECT_EQ(u32_at(info), 3u);
     EXPECT_EQ(u32_at(info + 4), 0u);
     EXPECT_EQ(u32_at(info + 8), layout.header);
 
-    put_u32(file_at, 0);
-    call(game::tex_read_header, {handle, info});
+    put_u32(texture_requests_file_at, 0);
+    call(game::tex_read_header, {texture_requests_handle, info});
     EXPECT_EQ(u32_at(info), 0u);
     EXPECT_EQ(u32_at(info + 4), 0u);
     EXPECT_EQ(u32_at(info + 8), 0u);

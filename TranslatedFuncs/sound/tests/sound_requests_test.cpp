@@ -11,7 +11,7 @@
 namespace sound_test {
 namespace {
 
-constexpr std::uint32_t reset_pending = game::game_record::address + game::game_record::reset_pending;
+constexpr std::uint32_t sound_requests_reset_pending = game::game_record::address + game::game_record::reset_pending;
 constexpr std::uint32_t gate_timer = game::game_record::address + game::game_record::timer_c;
 constexpr std::uint32_t music_key = mgr::address + mgr::music + 0x28;
 
@@ -46,10 +46,10 @@ protected:
 
 TEST_F(SoundRequestTest, ClosedGateRefusesEveryPlayWithoutReachingTheServer) {
     const std::uint32_t refused = word(-1);
-    put_u32(reset_pending, 3);
+    put_u32(sound_requests_reset_pending, 3);
     EXPECT_EQ(play_all(), (std::vector<std::uint32_t>{refused, refused, refused, refused, refused, 3}));
 
-    put_u32(reset_pending, 0);
+    put_u32(sound_requests_reset_pending, 0);
     put_f32(gate_timer, 0.5f);
     EXPECT_EQ(play_all(), (std::vector<std::uint32_t>{refused, refused, refused, refused, refused, 0}));
     EXPECT_TRUE(calls.empty());
@@ -121,13 +121,13 @@ TEST_F(SoundRequestTest, MusicRequestStoresNewKeysAndFadesOutForNone) {
     EXPECT_EQ(u32_at(music_key), 0u);
     EXPECT_EQ(calls, (std::vector<Call>{{"fade", {m + mgr::music}}}));
 
-    put_u32(reset_pending, 1);
+    put_u32(sound_requests_reset_pending, 1);
     call(game::snd_req_music_set, {4});
     EXPECT_EQ(u32_at(music_key), 0u);
 }
 
 TEST_F(SoundRequestTest, UngatedRequestsAdaptTheirArguments) {
-    put_u32(reset_pending, 1);
+    put_u32(sound_requests_reset_pending, 1);
     log_calls(game::snd_server_stop_owner, "stop_owner", 3);
     log_calls(game::snd_server_set_fx_offset, "fx", 2);
     log_calls(game::snd_server_stream_idle, "idle", 1, 0);

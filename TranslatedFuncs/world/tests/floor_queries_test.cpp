@@ -3,6 +3,7 @@
 #include <bit>
 #include <limits>
 
+#include "../../math/game_math.hpp"
 #include "../brain_records.hpp"
 #include "../world_records.hpp"
 #include "object_fixture.hpp"
@@ -18,7 +19,7 @@ constexpr std::uint32_t vertices = 0x80430100;
 constexpr std::uint32_t region = 0x80430200;
 constexpr std::uint32_t out = 0x80430300;
 
-std::int64_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+using game::math::bits;
 
 class FloorQueryTest : public ObjectTest {
 protected:

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <vector>
 
+#include "../../math/game_math.hpp"
 #include "../motion_records.hpp"
 #include "../world_records.hpp"
 #include "object_fixture.hpp"
@@ -20,9 +21,9 @@ constexpr std::uint32_t unit_length = 0x800FCE24;
 constexpr std::uint32_t horizontal_unit_length = 0x800FCE28;
 constexpr std::uint32_t cos_upper = 0x800FCF78;
 constexpr std::uint32_t cos_lower = 0x800FCF7C;
-constexpr std::uint32_t out = 0x80430000;
+constexpr std::uint32_t geometry_out = 0x80430000;
 
-std::int64_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+using game::math::bits;
 
 class GeometryTest : public ObjectTest {
 protected:
@@ -56,14 +57,14 @@ TEST_F(GeometryTest, VectorDeltaMeasuresAgainstTheBasePointAndAngle) {
     put_f32(b + mr::base_point + 4, -7.0f);
     put_f32(b + mr::base_point + 8, 2.0f);
     put_f32(b + mr::base_angle, 0.25f);
-    call(game::obj_vector_delta, {a, b, out});
-    expect_vec(out + mr::delta, 3.0f, 12.0f, 4.0f);
-    expect_vec(out + mr::unit, 2.0f * 3.0f / 13.0f, 2.0f * 12.0f / 13.0f, 2.0f * 4.0f / 13.0f);
-    EXPECT_FLOAT_EQ(f32_at(out + mr::length), 13.0f);
-    expect_vec(out + mr::horizontal, 3.0f, 0.0f, 4.0f);
-    expect_vec(out + mr::horizontal_unit, 3.0f * 3.0f / 5.0f, 0.0f, 3.0f * 4.0f / 5.0f);
-    EXPECT_FLOAT_EQ(f32_at(out + mr::horizontal_length), 5.0f);
-    EXPECT_FLOAT_EQ(f32_at(out + mr::heading_change), 1.25f);
+    call(game::obj_vector_delta, {a, b, geometry_out});
+    expect_vec(geometry_out + mr::delta, 3.0f, 12.0f, 4.0f);
+    expect_vec(geometry_out + mr::unit, 2.0f * 3.0f / 13.0f, 2.0f * 12.0f / 13.0f, 2.0f * 4.0f / 13.0f);
+    EXPECT_FLOAT_EQ(f32_at(geometry_out + mr::length), 13.0f);
+    expect_vec(geometry_out + mr::horizontal, 3.0f, 0.0f, 4.0f);
+    expect_vec(geometry_out + mr::horizontal_unit, 3.0f * 3.0f / 5.0f, 0.0f, 3.0f * 4.0f / 5.0f);
+    EXPECT_FLOAT_EQ(f32_at(geometry_out + mr::horizontal_length), 5.0f);
+    EXPECT_FLOAT_EQ(f32_at(geometry_out + mr::heading_change), 1.25f);
 }
 
 TEST_F(GeometryTest, VectorDeltaLeavesZeroVectorsUnscaled) {
@@ -73,16 +74,16 @@ TEST_F(GeometryTest, VectorDeltaLeavesZeroVectorsUnscaled) {
     put_f32(b + mr::base_point, 1.0f);
     put_f32(b + mr::base_point + 4, 2.0f);
     put_f32(b + mr::base_point + 8, 3.0f);
-    call(game::obj_vector_delta, {a, b, out});
-    for (std::uint32_t at : {mr::delta, mr::unit, mr::horizontal, mr::horizontal_unit}) expect_vec(out + at, 0, 0, 0);
-    EXPECT_EQ(f32_at(out + mr::length), 0.0f);
-    EXPECT_EQ(f32_at(out + mr::horizontal_length), 0.0f);
+    call(game::obj_vector_delta, {a, b, geometry_out});
+    for (std::uint32_t at : {mr::delta, mr::unit, mr::horizontal, mr::horizontal_unit}) expect_vec(geometry_out + at, 0, 0, 0);
+    EXPECT_EQ(f32_at(geometry_out + mr::length), 0.0f);
+    EXPECT_EQ(f32_at(geometry_out + mr::horizontal_length), 0.0f);
 
     place(a, 1.0f, -3.0f, 3.0f);
-    call(game::obj_vector_delta, {a, b, out});
-    expect_vec(out + mr::unit, 0.0f, -2.0f, 0.0f);
-    expect_vec(out + mr::horizontal_unit, 0.0f, 0.0f, 0.0f);
-    EXPECT_EQ(f32_at(out + mr::horizontal_length), 0.0f);
+    call(game::obj_vector_delta, {a, b, geometry_out});
+    expect_vec(geometry_out + mr::unit, 0.0f, -2.0f, 0.0f);
+    expect_vec(geometry_out + mr::horizontal_unit, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(f32_at(geometry_out + mr::horizontal_length), 0.0f);
 }
 
 TEST_F(GeometryTest, AngleToPointIsSignedByTheSideOfThePoint) {

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <vector>
 
+#include "../../math/game_math.hpp"
 #include "../brain_records.hpp"
 #include "../large_records.hpp"
 #include "object_fixture.hpp"
@@ -37,7 +38,7 @@ constexpr std::uint32_t triangle = 0x80430100;
 
 constexpr float pi = std::numbers::pi_v<float>;
 
-std::int64_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+using game::math::bits;
 
 class OrientationTest : public ObjectTest {
 protected:

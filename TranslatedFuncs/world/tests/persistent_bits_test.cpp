@@ -16,7 +16,7 @@ constexpr std::uint32_t world_record = 0x80300000;
 constexpr std::uint32_t objects = 0x80400000;
 constexpr std::uint32_t object_count = 12;
 constexpr std::uint32_t type = 0x80380000;
-constexpr std::uint32_t bits = 0x80360000;
+constexpr std::uint32_t bit_block = 0x80360000;
 constexpr std::uint32_t current_area = 1;
 
 class PersistentBitsTest : public testkit::GameTest {
@@ -33,7 +33,7 @@ protected:
         chunk(block, 0, areas);
         chunk(areas, current_area, area);
         chunk(area, 0, record);
-        chunk(record, 1, bits);
+        chunk(record, 1, bit_block);
         for (std::uint32_t i = 0; i < object_count; ++i) put_u32(object(i) + obj::type_record, type);
     }
     // Entry `index` of the chunked block `block` lies at `at`.
@@ -52,20 +52,20 @@ protected:
 
 TEST_F(PersistentBitsTest, ObjectIndexSelectsByteAndBitLowestFirst) {
     write(object(0), true);
-    EXPECT_EQ(u8_at(bits), 0x01);
+    EXPECT_EQ(u8_at(bit_block), 0x01);
     write(object(9), true);
-    EXPECT_EQ(u8_at(bits + 1), 0x02);
+    EXPECT_EQ(u8_at(bit_block + 1), 0x02);
     EXPECT_EQ(query(object(9)), 1u);
     EXPECT_EQ(query(object(8)), 0u);
     write(object(0), false);
-    EXPECT_EQ(u8_at(bits), 0x00);
+    EXPECT_EQ(u8_at(bit_block), 0x00);
     EXPECT_EQ(query(object(0)), 0u);
     EXPECT_EQ(query(object(9)), 1u);
 }
 
 TEST_F(PersistentBitsTest, ObjectsWithoutABitNeverWriteAndReadZero) {
-    put_u8(bits, 0xFF);
-    put_u8(bits + 1, 0xFF);
+    put_u8(bit_block, 0xFF);
+    put_u8(bit_block + 1, 0xFF);
     const std::uint32_t pooled = object(3);
     put_u32(pooled + obj::flags, obj::flag_pooled);
     const std::uint32_t before = objects - obj::size;
@@ -75,17 +75,17 @@ TEST_F(PersistentBitsTest, ObjectsWithoutABitNeverWriteAndReadZero) {
         EXPECT_EQ(query(o), 0u);
         write(o, false);
     }
-    EXPECT_EQ(u8_at(bits), 0xFF);
-    EXPECT_EQ(u8_at(bits + 1), 0xFF);
+    EXPECT_EQ(u8_at(bit_block), 0xFF);
+    EXPECT_EQ(u8_at(bit_block + 1), 0xFF);
     EXPECT_EQ(query(object(object_count - 1)), 1u);  // the last object of the array has one
 }
 
 TEST_F(PersistentBitsTest, BlockingPlayStateAndFixedKindsOnlyRead) {
-    put_u8(bits, 0x04);
+    put_u8(bit_block, 0x04);
     put_u32(world_record + game::world::play_state, game::world::state_blocking);
     write(object(1), true);
     write(object(2), false);
-    EXPECT_EQ(u8_at(bits), 0x04);
+    EXPECT_EQ(u8_at(bit_block), 0x04);
     EXPECT_EQ(query(object(2)), 1u);
 
     put_u32(world_record + game::world::play_state, game::world::state_play);
@@ -98,7 +98,7 @@ TEST_F(PersistentBitsTest, BlockingPlayStateAndFixedKindsOnlyRead) {
         SCOPED_TRACE(c.kind);
         put_u32(type + game::type_record::kind, static_cast<std::uint32_t>(c.kind));
         write(object(1), true);
-        EXPECT_EQ(u8_at(bits), c.after_set);
+        EXPECT_EQ(u8_at(bit_block), c.after_set);
         EXPECT_EQ(query(object(2)), 1u);
     }
 }

@@ -23,7 +23,7 @@ constexpr std::uint32_t bias_first_side = 0x800FCF24;
 constexpr std::uint32_t target_probe_scale = 0x800FCF6C;
 constexpr std::uint32_t unprobed_target = 0x80126FF0;
 
-std::int64_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
+using game::math::bits;
 
 class TurningTest : public ObjectTest {
 protected:

@@ -17,9 +17,9 @@ using engine::PropertyId;
 constexpr std::uint32_t kEnableMask = 1u << static_cast<std::uint32_t>(EventType::Enable);
 
 // Records the events its own handler receives.
-class RecordingElement : public Element {
+class ElementRecordingElement : public Element {
 public:
-    RecordingElement(ResourceId id, Element* parent, std::uint32_t mask) : Element(id, parent, mask, "div", false) {}
+    ElementRecordingElement(ResourceId id, Element* parent, std::uint32_t mask) : Element(id, parent, mask, "div", false) {}
     void handle_event(const Event& event) override { events.push_back(event); }
     std::vector<Event> events;
 };
@@ -208,16 +208,16 @@ TEST_F(ElementTest, LaterStylesWinAndAStateAlreadyInPlaceAppliesNothing) {
 }
 
 TEST_F(ElementTest, DisablingAParentDisablesItsChildrenWithEnableEvents) {
-    auto* parent = context.create_element<RecordingElement>(&root(), kEnableMask);
-    auto* child = context.create_element<RecordingElement>(parent, kEnableMask);
-    auto* off_child = context.create_element<RecordingElement>(parent, kEnableMask);
-    auto* deaf_child = context.create_element<RecordingElement>(parent, 0u);
+    auto* parent = context.create_element<ElementRecordingElement>(&root(), kEnableMask);
+    auto* child = context.create_element<ElementRecordingElement>(parent, kEnableMask);
+    auto* off_child = context.create_element<ElementRecordingElement>(parent, kEnableMask);
+    auto* deaf_child = context.create_element<ElementRecordingElement>(parent, 0u);
     off_child->set_enabled(false);
     ASSERT_EQ(off_child->events.size(), 1u);
     off_child->events.clear();
 
     parent->set_enabled(false);
-    for (RecordingElement* element : {parent, child, off_child, deaf_child})
+    for (ElementRecordingElement* element : {parent, child, off_child, deaf_child})
         EXPECT_TRUE(element->rml_element()->has_attribute("disabled"));
     ASSERT_EQ(child->events.size(), 1u);
     EXPECT_EQ(child->events[0].type, EventType::Enable);

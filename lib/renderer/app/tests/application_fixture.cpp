@@ -100,7 +100,7 @@ Lumora::RenderInterfaceFactory ApplicationTest::lavapipeFactory() {
                   SDL_Window* window) -> std::unique_ptr<tessel::RenderInterface> {
         requestedAPIs.push_back(api);
         if (api != Lumora::UserConfiguration::GraphicsAPI::Vulkan) return nullptr;
-        tessel::VulkanInterfaceOptions options = tessel::testing::lavapipeOptions(validation);
+        tessel::VulkanInterfaceOptions options = tessel::test_support::lavapipeOptions(validation);
         unsigned int count = 0;
         SDL_Vulkan_GetInstanceExtensions(window, &count, nullptr);
         std::vector<const char*> names(count);

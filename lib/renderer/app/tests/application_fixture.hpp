@@ -60,7 +60,7 @@ protected:
     std::uint32_t updateScreenUntil(int x, int y, std::uint32_t expected);
     std::uint32_t windowPixel(int x, int y);
 
-    tessel::testing::ValidationLog validation;
+    tessel::test_support::ValidationLog validation;
     TemporaryFolder folder;
     ConsoleMemory memory;
     std::vector<Lumora::UserConfiguration::GraphicsAPI> requestedAPIs;

@@ -7,8 +7,8 @@
 namespace lumora_testing {
 namespace {
 
-using tessel::testing::fakeFailure;
-using tessel::testing::fillList;
+using tessel::test_support::fakeFailure;
+using tessel::test_support::fillList;
 
 FakePresentation* currentPresentation = nullptr;
 PFN_vkGetInstanceProcAddr fakeVulkanEntryPoints = nullptr;
@@ -49,7 +49,7 @@ VKAPI_ATTR VkResult VKAPI_CALL createSwapChain(VkDevice, const VkSwapchainCreate
     FakePresentation& fake = FakePresentation::current();
     fake.swapChainCreates.push_back(*info);
     if (VkResult result = fakeFailure("vkCreateSwapchainKHR")) return result;
-    *swapChain = reinterpret_cast<VkSwapchainKHR>(tessel::testing::nextFakeHandle());
+    *swapChain = reinterpret_cast<VkSwapchainKHR>(tessel::test_support::nextFakeHandle());
     swapChainImageCounts[*swapChain] = static_cast<std::uint32_t>(static_cast<int>(info->minImageCount) +
                                                                   fake.extraImages);
     return VK_SUCCESS;
@@ -63,7 +63,7 @@ VKAPI_ATTR VkResult VKAPI_CALL swapChainImages(VkDevice, VkSwapchainKHR swapChai
                                                VkImage* images) {
     if (VkResult result = fakeFailure("vkGetSwapchainImagesKHR")) return result;
     std::vector<VkImage> list(swapChainImageCounts.at(swapChain));
-    for (VkImage& image : list) image = reinterpret_cast<VkImage>(tessel::testing::nextFakeHandle());
+    for (VkImage& image : list) image = reinterpret_cast<VkImage>(tessel::test_support::nextFakeHandle());
     return fillList(list, count, images);
 }
 

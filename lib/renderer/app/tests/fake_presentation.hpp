@@ -22,7 +22,7 @@ struct FakePresentation {
     // The fake's options with the presentation entry points added.
     tessel::VulkanInterfaceOptions options() const;
 
-    tessel::testing::FakeVulkan vulkan;
+    tessel::test_support::FakeVulkan vulkan;
     VkBool32 presentSupported = VK_TRUE;
     VkSurfaceCapabilitiesKHR capabilities{};
     std::vector<VkSurfaceFormatKHR> formats = {{VK_FORMAT_B8G8R8A8_UNORM, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR}};

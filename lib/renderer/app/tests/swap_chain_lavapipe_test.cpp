@@ -26,7 +26,7 @@ protected:
         ASSERT_NE(sdlWindow, nullptr) << SDL_GetError();
         renderWindow = std::make_unique<Lumora::SdlRenderWindow>(sdlWindow);
 
-        VulkanInterfaceOptions options = tessel::testing::lavapipeOptions(validation);
+        VulkanInterfaceOptions options = tessel::test_support::lavapipeOptions(validation);
         options.surfaceExtension = surfaceExtension();
         renderInterface = CreateVulkanInterface(options);
         ASSERT_NE(renderInterface, nullptr);
@@ -112,7 +112,7 @@ protected:
         return pixel;
     }
 
-    tessel::testing::ValidationLog validation;
+    tessel::test_support::ValidationLog validation;
     SDL_Window* sdlWindow = nullptr;
     std::unique_ptr<Lumora::SdlRenderWindow> renderWindow;
     std::unique_ptr<RenderInterface> renderInterface;

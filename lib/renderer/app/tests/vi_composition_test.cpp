@@ -119,7 +119,7 @@ using tessel::RenderTextureLayout;
 // 0xRRGGBB of the four quadrants of the known image.
 constexpr std::uint32_t quadrantColours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
 
-class VIRendererLavapipeTest : public tessel::testing::DrawTest {
+class VIRendererLavapipeTest : public tessel::test_support::DrawTest {
 protected:
     static constexpr std::uint32_t windowWidth = 640;
     static constexpr std::uint32_t windowHeight = 360;
@@ -131,7 +131,7 @@ protected:
         library->setupCommonShaders(renderInterface.get(), device.get());
         ASSERT_NE(library->videoInterfaceLinear.pipeline, nullptr);
         source = device->createTexture(
-            tessel::testing::textureDescOf(320, 240, RenderFormat::R8G8B8A8_UNORM, tessel::RenderTextureFlag::NONE));
+            tessel::test_support::textureDescOf(320, 240, RenderFormat::R8G8B8A8_UNORM, tessel::RenderTextureFlag::NONE));
         std::vector<std::uint8_t> texels(320 * 240 * 4);
         for (std::uint32_t y = 0; y < 240; ++y) {
             for (std::uint32_t x = 0; x < 320; ++x) {
@@ -144,7 +144,7 @@ protected:
             }
         }
         upload(*source, texels, 320, 240, 320);
-        target = device->createTexture(tessel::testing::textureDescOf(
+        target = device->createTexture(tessel::test_support::textureDescOf(
             windowWidth, windowHeight, RenderFormat::B8G8R8A8_UNORM, tessel::RenderTextureFlag::RENDER_TARGET));
         targetFramebuffer = framebufferOf(*target);
     }

@@ -8,7 +8,7 @@
 #include "tessel/render_interface.hpp"
 #include "vulkan_device.hpp"
 
-namespace tessel::testing {
+namespace tessel::test_support {
 
 struct FakeDevice {
     explicit FakeDevice(const std::function<void(FakeGpu&)>& describe = {}) {
@@ -28,4 +28,4 @@ struct FakeDevice {
     std::unique_ptr<RenderDevice> device;
 };
 
-}  // namespace tessel::testing
+}  // namespace tessel::test_support

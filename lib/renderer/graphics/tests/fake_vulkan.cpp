@@ -3,7 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace tessel::testing {
+namespace tessel::test_support {
 namespace {
 
 FakeVulkan* currentFake = nullptr;
@@ -400,4 +400,4 @@ PFN_vkVoidFunction VKAPI_CALL FakeVulkan::getInstanceProcAddr(VkInstance, const 
     return found == bindings.end() ? nullptr : found->second;
 }
 
-}  // namespace tessel::testing
+}  // namespace tessel::test_support

@@ -13,7 +13,7 @@
 
 #include "tessel/vulkan_interface.hpp"
 
-namespace tessel::testing {
+namespace tessel::test_support {
 
 struct FakeGpu {
     std::string name = "Fake GPU";
@@ -201,4 +201,4 @@ VkResult fillList(const std::vector<T>& items, std::uint32_t* count, T* out) {
     return written < items.size() ? VK_INCOMPLETE : VK_SUCCESS;
 }
 
-}  // namespace tessel::testing
+}  // namespace tessel::test_support

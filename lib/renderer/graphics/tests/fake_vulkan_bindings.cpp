@@ -5,7 +5,7 @@
 
 #include "fake_vulkan.hpp"
 
-namespace tessel::testing {
+namespace tessel::test_support {
 namespace {
 
 FakeVulkan& fake() { return FakeVulkan::current(); }
@@ -323,4 +323,4 @@ const std::map<std::string, PFN_vkVoidFunction> bindingEntryPoints = {
 
 const std::map<std::string, PFN_vkVoidFunction>& fakeBindingEntryPoints() { return bindingEntryPoints; }
 
-}  // namespace tessel::testing
+}  // namespace tessel::test_support

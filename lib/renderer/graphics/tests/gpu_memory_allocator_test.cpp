@@ -8,8 +8,8 @@
 namespace tessel {
 namespace {
 
-using testing::FakeDevice;
-using testing::FakeGpu;
+using test_support::FakeDevice;
+using test_support::FakeGpu;
 
 constexpr std::uint64_t granularity = 1024;
 constexpr std::uint64_t blockSize = 32ull << 20;  // an eighth of the fake's 256 MiB heaps

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace tessel::testing::shaders {
+namespace tessel::test_support::shaders {
 
 inline constexpr std::uint32_t fullscreenTriangleVert[] = {
 #include "fullscreen_triangle.vert.inc"
@@ -24,4 +24,4 @@ inline constexpr std::uint32_t fillBufferComp[] = {
 #include "fill_buffer.comp.inc"
 };
 
-}  // namespace tessel::testing::shaders
+}  // namespace tessel::test_support::shaders

@@ -7,7 +7,7 @@
 #include "texture_desc.hpp"
 #include "vulkan_query_pool.hpp"
 
-namespace tessel::testing {
+namespace tessel::test_support {
 namespace {
 
 using Range = RenderDescriptorRange;
@@ -270,4 +270,4 @@ TEST(TicksToNanoseconds, KeepsBitsSixteenToSeventyNine) {
 }
 
 }  // namespace
-}  // namespace tessel::testing
+}  // namespace tessel::test_support

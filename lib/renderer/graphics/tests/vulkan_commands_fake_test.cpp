@@ -10,8 +10,8 @@
 namespace tessel {
 namespace {
 
-using testing::FakeDevice;
-using testing::FakeGpu;
+using test_support::FakeDevice;
+using test_support::FakeGpu;
 
 constexpr VkPipelineStageFlags graphicsStages = 0x78E;
 constexpr VkPipelineStageFlags geometryStage = 0x40;
@@ -212,7 +212,7 @@ TEST(VulkanQueuesFake, CommandQueuesSpreadOverTheLeastLoadedQueue) {
     list->end();
     RenderCommandList* lists[] = {list.get()};
     replacement->executeCommandLists(lists, 1, nullptr, 0, nullptr, 0, nullptr);
-    EXPECT_EQ(fakeDevice.fake.submittedQueues, std::vector<VkQueue>{testing::FakeVulkan::queueHandle(0, 1)});
+    EXPECT_EQ(fakeDevice.fake.submittedQueues, std::vector<VkQueue>{test_support::FakeVulkan::queueHandle(0, 1)});
     EXPECT_EQ(fakeDevice.vulkan().queuesOfFamily(0)[1].users.size(), 1u);
     EXPECT_EQ(fakeDevice.vulkan().queuesOfFamily(0)[0].users.size(), 2u);
 }

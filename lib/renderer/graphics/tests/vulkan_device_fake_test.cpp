@@ -11,8 +11,8 @@
 namespace tessel {
 namespace {
 
-using testing::FakeGpu;
-using testing::FakeVulkan;
+using test_support::FakeGpu;
+using test_support::FakeVulkan;
 
 FakeGpu gpu(const std::string& name, VkPhysicalDeviceType type) {
     FakeGpu made;

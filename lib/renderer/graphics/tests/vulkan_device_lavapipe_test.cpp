@@ -8,12 +8,12 @@
 namespace tessel {
 namespace {
 
-using testing::LavapipeTest;
+using test_support::LavapipeTest;
 
 TEST(VulkanInterfaceLavapipe, ReportsSpirvAndListsLlvmpipe) {
-    testing::ValidationLog validation;
+    test_support::ValidationLog validation;
     {
-        auto renderInterface = CreateVulkanInterface(testing::lavapipeOptions(validation));
+        auto renderInterface = CreateVulkanInterface(test_support::lavapipeOptions(validation));
         ASSERT_NE(renderInterface, nullptr);
         EXPECT_EQ(renderInterface->getCapabilities().shaderFormat, RenderShaderFormat::SPIRV);
         const auto& names = renderInterface->getDeviceNames();
@@ -24,8 +24,8 @@ TEST(VulkanInterfaceLavapipe, ReportsSpirvAndListsLlvmpipe) {
 }
 
 TEST(VulkanInterfaceLavapipe, MissingSurfaceExtensionGivesNoInterface) {
-    testing::ValidationLog validation;
-    VulkanInterfaceOptions options = testing::lavapipeOptions(validation);
+    test_support::ValidationLog validation;
+    VulkanInterfaceOptions options = test_support::lavapipeOptions(validation);
     options.surfaceExtension = "VK_KHR_no_such_surface";
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(CreateVulkanInterface(options), nullptr);
@@ -69,9 +69,9 @@ namespace {
 
 // The harness itself: a misuse must reach the validation log, or the other tests prove nothing.
 TEST(VulkanInterfaceLavapipe, ValidationLayerReportsMisuse) {
-    testing::ValidationLog validation;
+    test_support::ValidationLog validation;
     {
-        auto renderInterface = CreateVulkanInterface(testing::lavapipeOptions(validation));
+        auto renderInterface = CreateVulkanInterface(test_support::lavapipeOptions(validation));
         ASSERT_NE(renderInterface, nullptr);
         auto device = renderInterface->createDevice("");
         ASSERT_NE(device, nullptr);

@@ -11,7 +11,7 @@
 #include "vulkan_draw_fixture.hpp"
 #include "vulkan_query_pool.hpp"
 
-namespace tessel::testing {
+namespace tessel::test_support {
 namespace {
 
 constexpr Rgba red{255, 0, 0, 255};
@@ -341,4 +341,4 @@ TEST_F(DrawLavapipeTest, TimestampsAroundADrawComeBackInTicksWithPeriodOne) {
 }
 
 }  // namespace
-}  // namespace tessel::testing
+}  // namespace tessel::test_support

@@ -6,8 +6,8 @@
 namespace tessel {
 namespace {
 
-using testing::FakeDevice;
-using testing::FakeGpu;
+using test_support::FakeDevice;
+using test_support::FakeGpu;
 
 // Memory the CPU writes or reads is always coherent, as nothing flushes mapped ranges.
 TEST(VulkanHeapMemoryFake, EachHeapTypeGetsItsMemoryType) {

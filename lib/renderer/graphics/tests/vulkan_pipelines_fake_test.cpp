@@ -8,7 +8,7 @@
 #include "vulkan_graphics_pipeline.hpp"
 #include "vulkan_pipeline_layout.hpp"
 
-namespace tessel::testing {
+namespace tessel::test_support {
 namespace {
 
 constexpr std::uint32_t shaderWords[] = {0x07230203, 0, 0, 0, 0};
@@ -317,4 +317,4 @@ TEST(VulkanPipelineFake, FailedRenderPassCreatesNoPipeline) {
 }
 
 }  // namespace
-}  // namespace tessel::testing
+}  // namespace tessel::test_support

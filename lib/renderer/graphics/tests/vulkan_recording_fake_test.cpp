@@ -8,7 +8,7 @@
 #include "texture_desc.hpp"
 #include "vulkan_buffer.hpp"
 
-namespace tessel::testing {
+namespace tessel::test_support {
 namespace {
 
 constexpr std::uint32_t vulkan_recording_fake_shaderWords[] = {0x07230203, 0, 0, 0, 0};
@@ -270,4 +270,4 @@ TEST(VulkanRecordingFake, EndClosesThePassAndForgetsTheTarget) {
 }
 
 }  // namespace
-}  // namespace tessel::testing
+}  // namespace tessel::test_support

@@ -8,7 +8,7 @@
 namespace tessel {
 namespace {
 
-using testing::LavapipeTest;
+using test_support::LavapipeTest;
 namespace Flag = RenderBufferFlag;
 
 TEST(VulkanBufferUsage, UsagePerFlag) {

@@ -11,7 +11,7 @@
 namespace tessel {
 namespace {
 
-using testing::LavapipeTest;
+using test_support::LavapipeTest;
 
 constexpr std::uint64_t byteCount = 4096;
 

@@ -26,7 +26,7 @@ TEST(BufferUploaderCapacity, IsOneAndAHalfTimesTheNeedInMultiplesOf256) {
     for (const Case& c : cases) EXPECT_EQ(BufferUploader::capacityFor(c.needed), c.capacity) << c.needed;
 }
 
-class BufferUploaderTest : public tessel::testing::LavapipeTest {
+class BufferUploaderTest : public tessel::test_support::LavapipeTest {
 protected:
     void SetUp() override {
         LavapipeTest::SetUp();

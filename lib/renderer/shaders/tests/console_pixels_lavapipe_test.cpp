@@ -30,7 +30,7 @@ struct Probe {
 };
 static_assert(sizeof(Probe) == 48);
 
-class ConsolePixelsTest : public tessel::testing::DrawTest {
+class ConsolePixelsTest : public tessel::test_support::DrawTest {
 protected:
     std::vector<Probe> runProbes(std::vector<Probe> probes) {
         const RenderDescriptorRange range{RenderDescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER, 1, 0};

@@ -18,7 +18,7 @@ namespace Lumora {
 namespace {
 
 using namespace tessel;
-using tessel::testing::Rgba;
+using tessel::test_support::Rgba;
 
 const std::uint32_t maskedFillWords[] = {
 #include "masked_fill.frag.inc"

@@ -139,7 +139,7 @@ const std::vector<SetCase>& setCases() {
     return cases;
 }
 
-class DescriptorSetsTest : public tessel::testing::LavapipeTest {
+class DescriptorSetsTest : public tessel::test_support::LavapipeTest {
 protected:
     void SetUp() override {
         LavapipeTest::SetUp();

@@ -14,9 +14,9 @@ namespace Lumora {
 namespace {
 
 using tessel::RenderCommandList;
-using tessel::testing::Rgba;
+using tessel::test_support::Rgba;
 
-class EmbeddedPipelineTest : public tessel::testing::DrawTest {
+class EmbeddedPipelineTest : public tessel::test_support::DrawTest {
 protected:
     // The full-screen triangle and the fill colour from the pixel stage's push constants.
     void makeFillPipeline() {
@@ -53,7 +53,7 @@ TEST_F(EmbeddedPipelineTest, FullScreenTriangleFillsTheTargetWithThePushedColour
     // An odd size, so that a triangle missing a row or a column at an edge shows.
     constexpr std::uint32_t width = 37;
     constexpr std::uint32_t height = 19;
-    auto target = device->createTexture(tessel::testing::textureDescOf(
+    auto target = device->createTexture(tessel::test_support::textureDescOf(
         width, height, tessel::RenderFormat::R8G8B8A8_UNORM, tessel::RenderTextureFlag::RENDER_TARGET));
     auto framebuffer = framebufferOf(*target);
     // Every channel differs between the two colours and from the clear, alpha included.

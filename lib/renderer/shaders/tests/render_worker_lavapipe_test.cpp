@@ -14,7 +14,7 @@ namespace {
 
 using namespace tessel;
 
-class RenderWorkerTest : public tessel::testing::LavapipeTest {
+class RenderWorkerTest : public tessel::test_support::LavapipeTest {
 protected:
     std::unique_ptr<RenderBuffer> bufferWith(std::uint32_t value) {
         auto buffer = device->createBuffer({sizeof(value), RenderHeapType::UPLOAD});

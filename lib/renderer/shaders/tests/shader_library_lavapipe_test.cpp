@@ -9,7 +9,7 @@
 namespace Lumora {
 namespace {
 
-class ShaderLibraryTest : public tessel::testing::LavapipeTest {
+class ShaderLibraryTest : public tessel::test_support::LavapipeTest {
 protected:
     void setupWith(std::uint32_t sampleCount) {
         tessel::RenderMultisampling multisampling;

@@ -22,11 +22,11 @@ void ShaderPassTest::TearDown() {
 std::unique_ptr<RenderTexture> ShaderPassTest::texture2D(std::uint32_t width, std::uint32_t height,
                                                          RenderFormat format, RenderTextureFlags flags,
                                                          std::uint32_t sampleCount) {
-    return device->createTexture(tessel::testing::textureDescOf(width, height, format, flags, 1, sampleCount));
+    return device->createTexture(tessel::test_support::textureDescOf(width, height, format, flags, 1, sampleCount));
 }
 
 std::unique_ptr<RenderTexture> ShaderPassTest::rgbaInput(std::uint32_t width, std::uint32_t height,
-                                                         const std::vector<tessel::testing::Rgba>& pixels) {
+                                                         const std::vector<tessel::test_support::Rgba>& pixels) {
     auto texture = texture2D(width, height, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::NONE);
     std::vector<std::uint8_t> bytes(pixels.size() * 4);
     for (std::size_t i = 0; i < pixels.size(); ++i) {

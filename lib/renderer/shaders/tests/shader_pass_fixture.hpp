@@ -11,7 +11,7 @@
 
 namespace Lumora::Testing {
 
-class ShaderPassTest : public tessel::testing::DrawTest {
+class ShaderPassTest : public tessel::test_support::DrawTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -21,7 +21,7 @@ protected:
                                                      std::uint32_t sampleCount = 1);
     // An RGBA8 texture that shaders read, filled with `pixels` (rows of `width`).
     std::unique_ptr<tessel::RenderTexture> rgbaInput(std::uint32_t width, std::uint32_t height,
-                                                     const std::vector<tessel::testing::Rgba>& pixels);
+                                                     const std::vector<tessel::test_support::Rgba>& pixels);
     // Sets the viewport and scissor to the whole framebuffer.
     void coverFramebuffer(tessel::RenderCommandList& commands, const tessel::RenderFramebuffer& framebuffer);
     // Records a full-screen pass of `record` into `framebuffer`, binding `set` as set 0

@@ -14,7 +14,7 @@ namespace Lumora {
 namespace {
 
 using namespace tessel;
-using tessel::testing::Rgba;
+using tessel::test_support::Rgba;
 using Tmem = std::array<std::uint8_t, 4096>;
 
 constexpr std::uint32_t RGBA = 0, YUV = 1, CI = 2, IA = 3, I = 4;

@@ -15,7 +15,7 @@ namespace Lumora {
 namespace {
 
 using namespace tessel;
-using tessel::testing::Rgba;
+using tessel::test_support::Rgba;
 
 constexpr float viGamma = 0.45454544f;
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace tessel::testing {
+namespace tessel::test_support {
 
 VKAPI_ATTR VkBool32 VKAPI_CALL ValidationLog::callback(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
                                                        VkDebugUtilsMessageTypeFlagsEXT,
@@ -35,4 +35,4 @@ void LavapipeTest::TearDown() {
     for (const std::string& error : validation.errors()) ADD_FAILURE() << "validation: " << error;
 }
 
-}  // namespace tessel::testing
+}  // namespace tessel::test_support

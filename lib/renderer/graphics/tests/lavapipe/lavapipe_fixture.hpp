@@ -11,7 +11,7 @@
 #include "tessel/render_interface.hpp"
 #include "tessel/vulkan_interface.hpp"
 
-namespace tessel::testing {
+namespace tessel::test_support {
 
 class ValidationLog {
 public:
@@ -37,4 +37,4 @@ protected:
     std::unique_ptr<RenderDevice> device;
 };
 
-}  // namespace tessel::testing
+}  // namespace tessel::test_support

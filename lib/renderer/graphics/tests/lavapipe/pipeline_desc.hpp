@@ -3,7 +3,7 @@
 
 #include "tessel/render_pipeline_types.hpp"
 
-namespace tessel::testing {
+namespace tessel::test_support {
 
 inline RenderGraphicsPipelineDesc rgba8PipelineDescOf(const RenderPipelineLayout* layout, const RenderShader* vertex,
                                                       const RenderShader* pixel) {
@@ -16,4 +16,4 @@ inline RenderGraphicsPipelineDesc rgba8PipelineDescOf(const RenderPipelineLayout
     return desc;
 }
 
-}  // namespace tessel::testing
+}  // namespace tessel::test_support

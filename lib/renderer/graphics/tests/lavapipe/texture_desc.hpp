@@ -3,7 +3,7 @@
 
 #include "tessel/render_resource_types.hpp"
 
-namespace tessel::testing {
+namespace tessel::test_support {
 
 inline RenderTextureDesc textureDescOf(std::uint32_t width, std::uint32_t height, RenderFormat format,
                                        RenderTextureFlags flags, std::uint32_t mipLevels = 1,
@@ -21,4 +21,4 @@ inline RenderTextureDesc textureDescOf(std::uint32_t width, std::uint32_t height
     return desc;
 }
 
-}  // namespace tessel::testing
+}  // namespace tessel::test_support

@@ -7,7 +7,7 @@
 #include "pipeline_desc.hpp"
 #include "vulkan_texture.hpp"
 
-namespace tessel::testing {
+namespace tessel::test_support {
 
 void DrawTest::SetUp() {
     LavapipeTest::SetUp();
@@ -120,4 +120,4 @@ void DrawTest::makePipeline(const RenderPipelineLayoutDesc& layoutDesc, std::uni
     pipeline = device->createGraphicsPipeline(desc);
 }
 
-}  // namespace tessel::testing
+}  // namespace tessel::test_support

@@ -10,7 +10,7 @@
 #include "lavapipe_fixture.hpp"
 #include "texture_desc.hpp"
 
-namespace tessel::testing {
+namespace tessel::test_support {
 
 using Rgba = std::array<std::uint8_t, 4>;
 
@@ -62,4 +62,4 @@ protected:
     std::unique_ptr<RenderPipeline> pipeline;
 };
 
-}  // namespace tessel::testing
+}  // namespace tessel::test_support
