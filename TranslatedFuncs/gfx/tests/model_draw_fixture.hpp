@@ -13,7 +13,7 @@
 
 namespace draw_test {
 
-struct PartSpec {
+struct PartLayout {
     std::uint32_t flags = 0;
     std::uint16_t sort_id = 0;
     std::uint8_t kind = 0;                // material byte +6
@@ -78,7 +78,7 @@ protected:
     }
 
     // The model block at `block`, its handle word just below it.
-    Model make_model(std::uint32_t block, const std::vector<PartSpec>& parts) {
+    Model make_model(std::uint32_t block, const std::vector<PartLayout>& parts) {
         Model model{block - 8, block, {}, {}};
         put_u32(model.handle, block);
         const auto n = static_cast<std::uint32_t>(parts.size());
@@ -103,21 +103,21 @@ protected:
     }
 
 private:
-    std::uint32_t write_part(std::uint32_t at, const PartSpec& spec, Model& model) {
+    std::uint32_t write_part(std::uint32_t at, const PartLayout& layout, Model& model) {
         constexpr std::uint32_t header = 16;
         const std::uint32_t material = at + header;
         const std::uint32_t list = material + 32;
-        const auto list_bytes = static_cast<std::uint32_t>(4 * spec.list.size());
+        const auto list_bytes = static_cast<std::uint32_t>(4 * layout.list.size());
         put_u32(at, 2);
         put_u32(at + 4, header);
         put_u32(at + 8, header + 32);
         put_u32(at + 12, header + 32 + list_bytes);
-        put_u32(material, spec.flags);
-        put_u16(material + 4, spec.sort_id);
-        put_u8(material + 6, spec.kind);
-        put_u16(material + 0x18, spec.scale_s);
-        put_u16(material + 0x1A, spec.scale_t);
-        for (std::size_t w = 0; w < spec.list.size(); ++w) put_u32(list + 4 * static_cast<std::uint32_t>(w), spec.list[w]);
+        put_u32(material, layout.flags);
+        put_u16(material + 4, layout.sort_id);
+        put_u8(material + 6, layout.kind);
+        put_u16(material + 0x18, layout.scale_s);
+        put_u16(material + 0x1A, layout.scale_t);
+        for (std::size_t w = 0; w < layout.list.size(); ++w) put_u32(list + 4 * static_cast<std::uint32_t>(w), layout.list[w]);
         model.materials.push_back(material);
         model.lists.push_back(list);
         return header + 32 + list_bytes;
