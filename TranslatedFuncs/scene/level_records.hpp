@@ -12,7 +12,17 @@ inline constexpr std::uint32_t world_record = game::world::record;
 
 namespace world {
 inline constexpr std::uint32_t collision_block = 0x70;
+inline constexpr std::uint32_t path_block = 0x80;
 }  // namespace world
+
+// A path of the path block: a chunked block whose entry 0 is the step list and whose entry 1
+// is the node table (a node size word, then the nodes from +8).
+namespace path {
+inline constexpr std::uint32_t steps = 0;
+inline constexpr std::uint32_t nodes = 1;
+inline constexpr std::uint32_t node_size = 0;
+inline constexpr std::uint32_t first_node = 8;
+}  // namespace path
 
 // Chunks of the collision block.
 namespace collision_block {

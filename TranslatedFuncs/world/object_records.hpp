@@ -81,6 +81,7 @@ inline constexpr std::uint32_t flag_class1_query = 0x1;
 inline constexpr std::uint32_t flag_init_blocks = 0x8;
 inline constexpr std::uint32_t flag_entry_play = 0x100;
 inline constexpr std::uint32_t flag_probe_obstacles = 0x200;
+inline constexpr std::uint32_t flag_anim_locked = 0x400;
 inline constexpr std::uint32_t flag_shown = 0x2000;
 inline constexpr std::uint32_t flag_shown_active = 0x2100;
 inline constexpr std::uint32_t flag_rides_platforms = 0x10000;

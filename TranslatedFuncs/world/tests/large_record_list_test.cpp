@@ -17,7 +17,7 @@ namespace {
 
 using game::math::bits;
 
-namespace br = game::bigrec;
+namespace big = game::bigrec;
 
 constexpr std::uint32_t nearest_bound = 0x800FE128;
 constexpr std::uint32_t nearest_alive_bound = 0x800FE12C;
@@ -25,25 +25,25 @@ constexpr std::uint32_t block_cf8_factor = 0x800FE130;
 
 class LargeRecordListTest : public testkit::GameTest {
 protected:
-    static constexpr std::uint32_t holder = br::holder;
+    static constexpr std::uint32_t holder = big::holder;
     static constexpr std::uint32_t array = 0x80300000;
 
     void SetUp() override {
         GameTest::SetUp();
-        put_u32(br::array_ptr, array);
+        put_u32(big::array_ptr, array);
         put_f32(nearest_bound, 1.0e6f);
         put_f32(nearest_alive_bound, 1.0e6f);
     }
 
-    std::uint32_t record(std::uint32_t i) const { return array + br::size * i; }
+    std::uint32_t record(std::uint32_t i) const { return array + big::size * i; }
 
     // Chains the records with these array indices, in this order, each with health 1.
     void chain(const std::vector<std::uint32_t>& indices) {
-        put_u32(br::list_head, indices.empty() ? 0 : record(indices.front()));
+        put_u32(big::list_head, indices.empty() ? 0 : record(indices.front()));
         for (std::size_t k = 0; k < indices.size(); ++k) {
             const std::uint32_t next = k + 1 < indices.size() ? record(indices[k + 1]) : 0;
-            put_u32(record(indices[k]) + br::next_record, next);
-            put_u32(record(indices[k]) + br::health, 1 << 8);
+            put_u32(record(indices[k]) + big::next_record, next);
+            put_u32(record(indices[k]) + big::health, 1 << 8);
         }
     }
     void place(std::uint32_t i, float x, float y, float z) {
@@ -63,7 +63,7 @@ protected:
 };
 
 TEST_F(LargeRecordListTest, EmptyListAnswersZeroEverywhereButStillStopsTheRumble) {
-    put_u32(br::by_player, 0);
+    put_u32(big::by_player, 0);
     std::vector<std::uint32_t> rumble_requests;
     fake(game::input_rumble_req_a, [&](std::uint8_t*, MipsContext* c) {
         rumble_requests.push_back(static_cast<std::uint32_t>(c->gpr[vexo::reg::a0]));
@@ -107,8 +107,8 @@ TEST_F(LargeRecordListTest, NearestAliveSkipsZeroHealthAndTheGivenRecord) {
     place(0, 1, 0, 0);
     place(1, 2, 0, 0);
     place(2, 3, 0, 0);
-    put_u32(record(0) + br::health, 0);
-    put_u32(record(1) + br::health, static_cast<std::uint32_t>(-256));
+    put_u32(record(0) + big::health, 0);
+    put_u32(record(1) + big::health, static_cast<std::uint32_t>(-256));
     EXPECT_EQ(nearest_alive(0, 0, 0, 0), record(1));  // negative health still counts
     EXPECT_EQ(nearest_alive(0, 0, 0, record(1)), record(2));
     put_f32(nearest_alive_bound, 4.0f);
@@ -120,8 +120,8 @@ TEST_F(LargeRecordListTest, NearestAliveSkipsZeroHealthAndTheGivenRecord) {
 
 TEST_F(LargeRecordListTest, IndexedWalksAcceptOnlyIndicesZeroToThree) {
     chain({3, 1, 0, 4, 2});
-    put_u32(record(1) + br::attached_object, 0x80200000);
-    put_u32(record(2) + br::attached_object, 0x80200000);
+    put_u32(record(1) + big::attached_object, 0x80200000);
+    put_u32(record(2) + big::attached_object, 0x80200000);
     struct Case {
         std::int32_t index;
         std::uint32_t nth;
@@ -141,16 +141,16 @@ TEST_F(LargeRecordListTest, ArrayIndexAndPlayerTable) {
         call(game::bigrec_array_index, {holder, record(i)});
         EXPECT_EQ(v0(), i);
     }
-    call(game::bigrec_array_index, {holder, record(2) + br::size - 1});
+    call(game::bigrec_array_index, {holder, record(2) + big::size - 1});
     EXPECT_EQ(v0(), 2u);
 
-    put_u32(br::by_player + 8, record(3));
-    put_u32(br::by_player - 4, 0xBAD);  // the word before the table: never read for -1
+    put_u32(big::by_player + 8, record(3));
+    put_u32(big::by_player - 4, 0xBAD);  // the word before the table: never read for -1
     call(game::table_word_at, {2});
     EXPECT_EQ(v0(), record(3));
     call(game::table_word_at, {-1});
     EXPECT_EQ(v0(), 0u);
-    put_u32(br::count, 3);
+    put_u32(big::count, 3);
     call(game::holder_get_1c);
     EXPECT_EQ(v0(), 3u);
 }
@@ -159,8 +159,8 @@ TEST_F(LargeRecordListTest, LookupsByControllerAndGroupTakeTheFirstMatch) {
     constexpr std::uint32_t slots = 0x80200000;
     chain({1, 0, 2});
     for (std::uint32_t i = 0; i < 3; ++i) {
-        put_u32(record(i) + br::controller, 0x80210000 + 0x100 * (i % 2));
-        put_u32(record(i) + br::slot_record, slots + 0x108 * i);
+        put_u32(record(i) + big::controller, 0x80210000 + 0x100 * (i % 2));
+        put_u32(record(i) + big::slot_record, slots + 0x108 * i);
         put_u8(slots + 0x108 * i + 26, static_cast<std::uint8_t>(i == 2 ? 0xFF : 7));
     }
     call(game::bigrec_list_find_ctrl, {holder, 0x80210000});
@@ -178,7 +178,7 @@ TEST_F(LargeRecordListTest, LookupsByControllerAndGroupTakeTheFirstMatch) {
 TEST_F(LargeRecordListTest, WalksReleaseEveryRecordsRequestsAndSetItsTimedBlock) {
     chain({1, 0});
     for (std::uint32_t i = 0; i < 2; ++i) {
-        put_u32(record(i) + br::controller, 0x80210000 + 0x400 * i);
+        put_u32(record(i) + big::controller, 0x80210000 + 0x400 * i);
         put_f32(0x80210000 + 0x400 * i + game::controller::rumble_strength, 0.5f);
     }
     std::vector<std::uint32_t> released;
