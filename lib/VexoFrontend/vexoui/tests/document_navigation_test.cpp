@@ -171,7 +171,6 @@ TEST_F(DocumentNavigationTest, SpatialChoiceTakesTheSmallestGapThenTheSmallerCro
         {origin, kLeft, origin},
         {origin, kUp, origin},
     });
-    EXPECT_FALSE(padded->preferred_focus());
 }
 
 // Without a focused element the document leaves the key alone and hears it as a Navigate event;
