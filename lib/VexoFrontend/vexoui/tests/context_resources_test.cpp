@@ -81,8 +81,7 @@ TEST_F(ContextResourcesTest, TextsApplyInOrderAndTextsOfGoneElementsAreDropped) 
     label->set_text("first");
     label->set_text("last");
     gone->set_text("never shown");
-    context.destroy_element(*gone);
-    root().remove_child(gone->resource_id(), false);
+    root().remove_child(gone->resource_id(), true);
     context.process_updates();
     ASSERT_EQ(label->rml_element()->child_count(), 1u);
     EXPECT_EQ(label->rml_element()->child(0)->text(), "last");
@@ -247,15 +246,17 @@ TEST_F(TeardownTest, SkipsLooseElementsDestroyedOrMovedEarlier) {
         Element* wrapper = context.get_root_element()->resource_id().get_element();
         auto* destroyed_early = context.create_element<RecordingElement>(wrapper, &destroyed);
         auto* moved = context.create_element<RecordingElement>(wrapper, &destroyed);
+        auto* destroyed_directly = context.create_element<RecordingElement>(wrapper, &destroyed);
         auto* kept = context.create_element<RecordingElement>(wrapper, &destroyed);
         Element* holder = context.create_element(context.get_root_element());
-        context.destroy_resource(destroyed_early->resource_id());
+        wrapper->remove_child(destroyed_early->resource_id(), true);
+        context.destroy_resource(destroyed_directly->resource_id());
         moved->set_parent(*holder);
         context.get_root_element()->remove_child(holder->resource_id(), true);
-        if (destroyed != 2) std::_Exit(2);
+        if (destroyed != 3) std::_Exit(2);
         context.close();
         destroy_all_contexts();
-        if (destroyed != 3 || kept == nullptr) std::_Exit(3);
+        if (destroyed != 4 || kept == nullptr) std::_Exit(3);
     });
 }
 

@@ -6,8 +6,13 @@
 
 namespace vexoui {
 
-// Null when the thread has no context open.
-ContextData* opened_context_data();
+namespace thread_state {
+inline thread_local ContextId opened_context_id;
+inline thread_local ContextData* opened_context = nullptr;
+}  // namespace thread_state
+
+// Null when the thread has no context open. Inline: every resource lookup starts here.
+inline ContextData* opened_context_data() { return thread_state::opened_context; }
 void set_opened_context(ContextData* data, ContextId id);
 
 // The open context's record when it is this context: error none_open when the thread has no

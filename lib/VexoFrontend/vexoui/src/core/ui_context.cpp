@@ -9,8 +9,8 @@ namespace vexoui {
 
 namespace {
 
-thread_local ContextId opened_context_id;
-thread_local ContextData* opened_context = nullptr;
+using thread_state::opened_context;
+using thread_state::opened_context_id;
 
 ContextData* find(ContextId context) { return find_context(context); }
 
@@ -31,8 +31,6 @@ ContextData* find_context(ContextId context) {
     std::lock_guard lock(registry().lock);
     return registry().contexts.get(context.id);
 }
-
-ContextData* opened_context_data() { return opened_context; }
 
 void set_opened_context(ContextData* data, ContextId id) {
     opened_context = data;

@@ -63,9 +63,9 @@ void Element::set_id(std::string id) {
 void Element::set_parent(Element& new_parent) {
     if (parent_ == nullptr) return;
     const ContextId context = get_current_context();
+    // Matched by address: an entry whose element is gone is never read.
     auto& siblings = parent_->children_;
-    const auto found = std::find_if(siblings.begin(), siblings.end(),
-                                    [&](const Element* child) { return child->resource_id() == resource_id(); });
+    const auto found = std::find(siblings.begin(), siblings.end(), this);
     if (found != siblings.end()) siblings.erase(found);
     forget_loose_element(context, *this);
     if (engine::Element* rml_parent = rml_element_->parent()) owned_rml_element_ = rml_parent->remove_child(rml_element_);
