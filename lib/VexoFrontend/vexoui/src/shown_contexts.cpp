@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ui_mutex.hpp"
+#include "vexoui/element.hpp"
 #include "vexoui/engine/context.hpp"
 #include "vexoui/engine/document.hpp"
 #include "vexoui/engine/focus_order.hpp"
@@ -81,7 +82,13 @@ void hide_context(ContextId context) {
     if (topmost_before != context) return;
     std::lock_guard lock(ui_mutex());
     const ContextId next = topmost_mouse_capturing();
-    if (!next.is_none()) focus(next.get_autofocus_element());
+    if (next.is_none()) return;
+    Element* remembered = next.get_remembered_focus_element();
+    if (remembered != nullptr && remembered->get_nav_state() == NavState::Focusable) {
+        remembered->focus();
+    } else {
+        focus(next.get_autofocus_element());
+    }
 }
 
 void hide_all_contexts() {

@@ -6,6 +6,7 @@
 // and are used only by the thread that has that context open.
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -28,6 +29,22 @@ namespace vexoui {
 
 // An input value: an unsigned number, a float, a double, or nothing (in this alternative order).
 using ElementValue = std::variant<std::uint32_t, float, double, std::monostate>;
+
+// The engine listeners an element added to its engine element; taken off again when the element
+// goes while the engine element stays (a wrapped one).
+class EngineListeners {
+public:
+    EngineListeners() = default;
+    EngineListeners(const EngineListeners&) = delete;
+    EngineListeners& operator=(const EngineListeners&) = delete;
+    ~EngineListeners();
+    void add(engine::Element& element, std::string type, std::function<void(engine::Event&)> listener);
+
+private:
+    engine::Element* element_ = nullptr;
+    std::weak_ptr<const int> element_life_;
+    std::vector<int> handles_;
+};
 
 // Navigation container types.
 enum class NavigationType : std::int32_t { Spatial = 1, Vertical = 2, Horizontal = 3, Grid = 4, GridRow = 5 };
@@ -118,8 +135,10 @@ public:
     void queue_update();
     void add_mod_callback(ContextId context, std::uint32_t function, std::uint32_t user_data);
     const std::vector<ModCallback>& mod_callbacks() const { return mod_callbacks_; }
-    // Stores the event kinds the element hears.
+    // Stores the event kinds the element hears and listens for the engine events behind them.
     void register_event_listeners(std::uint32_t event_mask);
+    // Turns an engine event into the element's own events, with the element's context open.
+    void process_event(engine::Event& event);
     // Queues the event for each registered mod callback, in order, then handles it.
     void dispatch_event(const Event& event);
 
@@ -169,6 +188,7 @@ private:
     NavigationType nav_type_ = NavigationType::Spatial;
     bool preferred_focus_ = false;
     std::vector<Element*> nav_candidates_;
+    EngineListeners engine_listeners_;
 };
 
 // Text as markup shows it: newline, quotation mark, ampersand, less-than and greater-than escaped.

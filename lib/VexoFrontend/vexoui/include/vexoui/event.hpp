@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace vexoui {
@@ -56,14 +57,19 @@ struct EventMouseButton {
 struct EventMenuAction {
     MenuAction action = MenuAction::None;
 };
+struct EventUpdate {};
 
-// Update events carry no payload of their own.
 using EventPayload = std::variant<EventClick, EventFocus, EventHover, EventEnable, EventDrag, EventText, EventNavigate,
-                                  EventMouseButton, EventMenuAction>;
+                                  EventMouseButton, EventMenuAction, EventUpdate>;
 
 struct Event {
     EventType type = EventType::None;
     EventPayload payload;
 };
+
+constexpr std::uint32_t event_mask_bit(EventType type) { return 1u << static_cast<std::uint32_t>(type); }
+
+inline Event make_update_event() { return {EventType::Update, EventUpdate{}}; }
+Event make_text_event(std::string_view text);
 
 }  // namespace vexoui

@@ -10,7 +10,8 @@ namespace vexoui {
 // mode the context's autofocus element takes the focus.
 void show_context(ContextId context);
 // Removes every entry of the context (hiding one that is not shown is reported); when it was the
-// topmost mouse-capturing context, the new topmost one's autofocus element takes the focus.
+// topmost mouse-capturing context, the focus passes to the new topmost one: to the element it
+// remembers having the focus when that can still take it, else to its autofocus element.
 void hide_context(ContextId context);
 void hide_all_contexts();
 

@@ -42,6 +42,8 @@ public:
     void set_autofocus_element(engine::Element* element) const;  // error 19
 
     Document* get_root_element() const;  // error 17
+    // The element the root document last saw with the focus; may be null. Error 17.
+    Element* get_remembered_focus_element() const;
 
     // Resources of this context, which must be the thread's open one (errors 6 and 7 unless noted).
     // A reserved id, holding no object yet; element ids carry the element flag.

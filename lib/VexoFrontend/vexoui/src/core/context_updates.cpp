@@ -32,7 +32,7 @@ void ContextId::process_updates() const {
     ContextData& data = open_context_checked(*this, ContextError::Internal, ContextError::Internal);
     const std::unordered_set<std::uint32_t> updates = std::move(data.pending_updates);
     data.pending_updates.clear();
-    const Event update{EventType::Update, {}};
+    const Event update = make_update_event();
     for (const std::uint32_t id : updates) {
         if (ResourceId{id} == data.root.resource_id()) {
             data.root.dispatch_event(update);

@@ -4,14 +4,14 @@
 #include <string>
 
 #include "vexoui/engine/document.hpp"
+#include "vexoui/ui_context.hpp"
 
 namespace vexoui {
 
 namespace {
 
-constexpr std::uint32_t kDocumentEvents = (1u << static_cast<std::uint32_t>(EventType::Focus)) |
-                                          (1u << static_cast<std::uint32_t>(EventType::Update)) |
-                                          (1u << static_cast<std::uint32_t>(EventType::Navigate));
+constexpr std::uint32_t kDocumentEvents =
+    event_mask_bit(EventType::Focus) | event_mask_bit(EventType::Update) | event_mask_bit(EventType::Navigate);
 
 std::atomic<unsigned> documents_made{0};
 
@@ -27,6 +27,24 @@ Document::Document(ResourceId resource_id, engine::Document* document) : Element
 }
 
 Document::~Document() = default;
+
+void Document::handle_event(const Event& event) {
+    if (event.type != EventType::Update || !update_pending_) return;
+    if (Element* focused = get_current_context().get_focused_element()) focused_element_ = focused;
+    update_pending_ = false;
+}
+
+void Document::queue_update_once() {
+    if (update_pending_) return;
+    update_pending_ = true;
+    queue_update();
+}
+
+NavState Document::note_focus_candidate(Element* hovered) {
+    const NavState state = hovered->get_nav_state();
+    if (state == NavState::Focusable) hover_candidate_ = hovered;
+    return state;
+}
 
 void Document::forget_child(const Element* element) {
     if (focused_element_ == element) focused_element_ = nullptr;
