@@ -14,11 +14,6 @@ namespace {
 
 const Version texture_pack_file_version{0, 0, 0, ""};
 
-void remove_quietly(const std::filesystem::path& path) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-}
-
 bool rename_quietly(const std::filesystem::path& from, const std::filesystem::path& to) {
     std::error_code error;
     std::filesystem::rename(from, to, error);

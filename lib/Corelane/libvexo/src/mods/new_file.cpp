@@ -18,6 +18,11 @@ bool NewFile::close() {
     return written && closed;
 }
 
+void remove_quietly(const std::filesystem::path& path) {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
 bool copy_to_new_file(const std::filesystem::path& source, const std::filesystem::path& destination) {
     std::FILE* in = std::fopen(source.c_str(), "rb");
     if (in == nullptr) return false;
@@ -33,10 +38,7 @@ bool copy_to_new_file(const std::filesystem::path& source, const std::filesystem
     std::fclose(in);
     const bool made = out.created();
     copied = out.close() && copied;
-    if (!copied && made) {
-        std::error_code ignored;
-        std::filesystem::remove(destination, ignored);
-    }
+    if (!copied && made) remove_quietly(destination);
     return copied;
 }
 

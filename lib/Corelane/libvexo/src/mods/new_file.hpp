@@ -24,6 +24,9 @@ private:
     std::FILE* stream_ = nullptr;
 };
 
+// Deletes the file if it is there; a failure is not reported.
+void remove_quietly(const std::filesystem::path& path);
+
 // Copies `source` into a new file at `destination`; on failure the new file, if made, is deleted.
 bool copy_to_new_file(const std::filesystem::path& source, const std::filesystem::path& destination);
 

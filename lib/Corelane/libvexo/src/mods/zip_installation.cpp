@@ -19,11 +19,6 @@ namespace fs = std::filesystem;
 
 const Version texture_pack_entry_version{-1, -1, -1, ""};
 
-void remove_quietly(const fs::path& path) {
-    std::error_code ignored;
-    fs::remove(path, ignored);
-}
-
 bool is_inside(const fs::path& path, const fs::path& folder) {
     const fs::path relative = path.lexically_relative(folder);
     return !relative.empty() && *relative.begin() != "..";
