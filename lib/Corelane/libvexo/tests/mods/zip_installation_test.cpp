@@ -85,6 +85,21 @@ TEST_F(InstallFromZip, ArchivesWithoutAnInstallablePackageSayWhy) {
     }
 }
 
+TEST_F(InstallFromZip, EntriesThatCannotBeExtractedWholeLeaveNoStagedFile) {
+    RawZipEntry damaged_package = stored_entry("a.vxm", package_bytes("a"));
+    damaged_package.crc ^= 1;
+    RawZipEntry damaged_library = stored_entry("x.so", "library");
+    damaged_library.crc ^= 1;
+    write_bytes(drop / "damaged.zip", raw_zip({damaged_package, damaged_library,
+                                               stored_entry("b.vxm", package_bytes("b"))}));
+    const ModInstallation installation = install({drop / "damaged.zip"});
+    EXPECT_EQ(installation.errors, (Messages{"Failed to install damaged.zip to mod directory.",
+                                             "Failed to install damaged.zip to mod directory."}));
+    ASSERT_EQ(installation.entries.size(), 1u);
+    EXPECT_TRUE(installation.entries[0].additional_files.empty());
+    EXPECT_EQ(mods_folder_names(), Messages{"b.vxm.new"});
+}
+
 TEST_F(InstallFromZip, NamesLeadingOutOfTheModsFolderAreRefusedAndWriteNothing) {
     fs::create_directory_symlink(outside.path(), mods() / "door");
     const std::string absolute = (outside / "abs.vxm").string();
