@@ -9,6 +9,9 @@
 namespace vexo {
 
 inline constexpr std::uint32_t cartridge_bus_base = 0x10000000;
+// The cartridge domain ends where the boot ROM's addresses begin, so no image the bus can
+// reach is larger than this.
+inline constexpr std::uint64_t max_rom_size = 0x1FC00000 - cartridge_bus_base;
 
 // Replaces the image in use (the stored image at game start, or a mod's patched image).
 void set_rom_contents(std::vector<std::uint8_t>&& bytes);

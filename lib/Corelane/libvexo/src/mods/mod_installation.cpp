@@ -2,38 +2,114 @@
 
 #include <system_error>
 
+#include "package_recognition.hpp"
+#include "new_file.hpp"
+#include "platform/library.hpp"
+#include "vexo/mod_management.hpp"
+#include "vexo/mods/file_handle.hpp"
+
 namespace vexo::mods {
 
 namespace {
 
-bool rename_or_report(const std::filesystem::path& from, const std::filesystem::path& to, std::vector<std::string>& errors) {
+const Version texture_pack_file_version{0, 0, 0, ""};
+
+bool rename_quietly(const std::filesystem::path& from, const std::filesystem::path& to) {
     std::error_code error;
     std::filesystem::rename(from, to, error);
-    if (!error) return true;
-    errors.push_back("Unable to rename " + from.string() + " to " + to.string() + ": " + error.message());
-    return false;
+    return !error;
 }
-
-std::filesystem::path old_name(const std::filesystem::path& path) { return path.string() + ".old"; }
 
 }  // namespace
 
-void finish_mod_installation(const PendingModInstallation& installation, std::vector<std::string>& errors) {
-    for (const ModInstallEntry& entry : installation.entries) {
-        std::error_code error;
-        const bool had_file = std::filesystem::exists(entry.final_path, error);
-        if (had_file && !rename_or_report(entry.final_path, old_name(entry.final_path), errors)) continue;
-        if (!rename_or_report(entry.staged_path, entry.final_path, errors) && had_file) {
-            rename_or_report(old_name(entry.final_path), entry.final_path, errors);
+std::filesystem::path staged_path(const std::filesystem::path& final_path) { return final_path.string() + ".new"; }
+
+std::filesystem::path backup_path(const std::filesystem::path& final_path) { return final_path.string() + ".old"; }
+
+bool has_library_extension(const std::filesystem::path& path) { return path.extension() == platform::library_suffix; }
+
+void start_mod_installation(const std::vector<std::filesystem::path>& paths, ModInstallation& installation) {
+    installation = {};
+    for (const std::filesystem::path& path : paths) {
+        if (has_library_extension(path)) {
+            installation.errors.emplace_back(
+                "The provided mod(s) must be installed without extracting the ZIP file(s). Please install the mod "
+                "ZIP file(s) directly.");
+            return;
+        }
+    }
+    for (const std::filesystem::path& path : paths) {
+        ModOpenError open_error = ModOpenError::Good;
+        ZipModFileHandle archive(path, open_error);
+        if (open_error != ModOpenError::Good) {
+            installation.errors.push_back(path.filename().string() + " is not a valid zip or mod.");
+        } else if (has_package_extension(path)) {
+            stage_package_file(path, archive, installation);
+        } else {
+            stage_packages_from_zip(path, installation);
         }
     }
 }
 
-void cancel_mod_installation(const PendingModInstallation& installation, std::vector<std::string>& errors) {
+void stage_package_file(const std::filesystem::path& source, ZipModFileHandle& package,
+                        ModInstallation& installation) {
+    const std::string file_name = source.filename().string();
+    const std::filesystem::path final_path = get_mods_folder() / source.filename();
+    ModInstallEntry entry;
+    const PackageRecognition recognition =
+        recognise_package(source, package, final_path, texture_pack_file_version, entry);
+    if (recognition.incompatible) {
+        installation.errors.push_back("Ignoring " + file_name + " for installation. " + recognition.reason_text);
+        return;
+    }
+    if (!recognition.valid) {
+        installation.errors.push_back(source.string() + " is not a mod.");
+        remove_quietly(staged_path(final_path));
+        return;
+    }
+    if (!copy_to_new_file(source, staged_path(final_path))) {
+        installation.errors.push_back("Unable to install " + file_name + " to mod directory.");
+        return;
+    }
+    entry.replaces_existing = exists_or_false(final_path);
+    installation.entries.push_back(std::move(entry));
+}
+
+bool commit_staged_file(std::vector<std::string>& errors, const std::filesystem::path& final_path) {
+    const std::filesystem::path staged = staged_path(final_path);
+    const std::filesystem::path backup = backup_path(final_path);
+    const std::string failure = "Unable to rename " + final_path.filename().string() + ".";
+    if (exists_or_false(final_path)) {
+        remove_quietly(backup);
+        if (!rename_quietly(final_path, backup)) {
+            remove_quietly(staged);
+            errors.push_back(failure);
+            return false;
+        }
+    }
+    if (!rename_quietly(staged, final_path)) {
+        remove_quietly(staged);
+        rename_quietly(backup, final_path);
+        errors.push_back(failure);
+        return false;
+    }
+    remove_quietly(backup);
+    return true;
+}
+
+void finish_mod_installation(const ModInstallation& installation, std::vector<std::string>& errors) {
+    errors.clear();
     for (const ModInstallEntry& entry : installation.entries) {
-        std::error_code error;
-        std::filesystem::remove(entry.staged_path, error);
-        if (error) errors.push_back("Unable to remove " + entry.staged_path.string() + ": " + error.message());
+        commit_staged_file(errors, entry.mod_file);
+        for (const std::filesystem::path& library : entry.additional_files) commit_staged_file(errors, library);
+    }
+}
+
+void cancel_mod_installation(const ModInstallation& installation, std::vector<std::string>& errors) {
+    errors.clear();
+    for (const ModInstallEntry& entry : installation.entries) {
+        remove_quietly(staged_path(entry.mod_file));
+        for (const std::filesystem::path& library : entry.additional_files) remove_quietly(staged_path(library));
     }
 }
 
