@@ -12,7 +12,7 @@
 namespace vexoui {
 namespace {
 
-using engine::Element;
+using EngineElement = engine::Element;
 
 class ShownContextsTest : public ::testing::Test {
 protected:
@@ -23,8 +23,8 @@ protected:
     }
 
     // A tab stop appended to the parent (the context's document when none is given).
-    static Element* add_button(ContextId context, const char* id, Element* parent = nullptr) {
-        auto button = std::make_unique<Element>("button");
+    static EngineElement* add_button(ContextId context, const char* id, EngineElement* parent = nullptr) {
+        auto button = std::make_unique<EngineElement>("button");
         button->set_id(id);
         button->set_property("tab-index", "auto");
         return (parent != nullptr ? parent : context.get_document())->append_child(std::move(button));
@@ -32,15 +32,15 @@ protected:
     // A new context whose autofocus element is a button.
     struct ContextWithButton {
         ContextId context;
-        Element* button;
+        EngineElement* button;
     };
     static ContextWithButton context_with_autofocus(const char* id) {
         const ContextId context = create_context();
-        Element* button = add_button(context, id);
+        EngineElement* button = add_button(context, id);
         context.set_autofocus_element(button);
         return {context, button};
     }
-    static Element* focused(ContextId context) { return context.get_document()->context().focus_element(); }
+    static EngineElement* focused(ContextId context) { return context.get_document()->context().focus_element(); }
 };
 
 TEST_F(ShownContextsTest, StackAndCaptureQueries) {
@@ -135,16 +135,16 @@ TEST_F(ShownContextsTest, AutofocusSearch) {
     document.show();
     EXPECT_EQ(find_autofocus_element(document), nullptr) << "nothing focusable";
 
-    Element* hidden = add_button(context, "hidden");
+    EngineElement* hidden = add_button(context, "hidden");
     hidden->set_property("display", "none");
-    Element* unfocusable = document.append_child(std::make_unique<Element>("div"));
+    EngineElement* unfocusable = document.append_child(std::make_unique<EngineElement>("div"));
     unfocusable->set_property("focus", "none");
     add_button(context, "inner", unfocusable);
     context.get_document()->context().update_document(document, 0);
     EXPECT_EQ(find_autofocus_element(document), nullptr) << "hidden or unfocusable subtrees are skipped";
 
-    Element* first = add_button(context, "first");
-    Element* second = add_button(context, "second");
+    EngineElement* first = add_button(context, "first");
+    EngineElement* second = add_button(context, "second");
     context.get_document()->context().update_document(document, 0);
     EXPECT_EQ(find_autofocus_element(document), first) << "the first tab stop when nothing carries autofocus";
     second->set_attribute("autofocus", "");
