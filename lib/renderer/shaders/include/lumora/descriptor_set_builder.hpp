@@ -15,6 +15,8 @@ namespace Lumora {
 class DescriptorSetBuilder {
 public:
     DescriptorSetBuilder() = default;
+    // The renderer's descriptor sets derive from the builder and may be owned through it.
+    virtual ~DescriptorSetBuilder() = default;
     DescriptorSetBuilder(const DescriptorSetBuilder&) = delete;
     DescriptorSetBuilder& operator=(const DescriptorSetBuilder&) = delete;
 
