@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ protected:
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
         general = &vexoui::config::create_general_tab({true, true, true}, "General");
+        // Each case binds the console inputs it reads and no others.
+        for (int input = 0; input <= static_cast<int>(GameInput::DPAD_RIGHT); ++input) {
+            vexoinput::set_default_keyboard_mapping(static_cast<GameInput>(input), {});
+            vexoinput::set_default_controller_mapping(static_cast<GameInput>(input), {});
+        }
     }
 
     void TearDown() override { SDL_Quit(); }
@@ -81,14 +87,14 @@ protected:
     vexo::config::Config* general = nullptr;
 };
 
-// The port's default keyboard bindings for a few inputs.
+// Keyboard defaults for a few console inputs.
 void bind_keyboard_defaults() {
-    vexoinput::set_default_keyboard_mapping(GameInput::Up, {{InputType::Keyboard, SDL_SCANCODE_DOWN}});
-    vexoinput::set_default_keyboard_mapping(GameInput::Down, {{InputType::Keyboard, SDL_SCANCODE_UP}});
-    vexoinput::set_default_keyboard_mapping(GameInput::Right, {{InputType::Keyboard, SDL_SCANCODE_RIGHT}});
+    vexoinput::set_default_keyboard_mapping(GameInput::Y_AXIS_POS, {{InputType::Keyboard, SDL_SCANCODE_DOWN}});
+    vexoinput::set_default_keyboard_mapping(GameInput::Y_AXIS_NEG, {{InputType::Keyboard, SDL_SCANCODE_UP}});
+    vexoinput::set_default_keyboard_mapping(GameInput::X_AXIS_POS, {{InputType::Keyboard, SDL_SCANCODE_RIGHT}});
     vexoinput::set_default_keyboard_mapping(GameInput::A, {{InputType::Keyboard, SDL_SCANCODE_E}});
-    vexoinput::set_default_keyboard_mapping(GameInput::Start, {{InputType::Keyboard, SDL_SCANCODE_RETURN}});
-    vexoinput::set_default_keyboard_mapping(GameInput::CLeft, {{InputType::Keyboard, SDL_SCANCODE_A}});
+    vexoinput::set_default_keyboard_mapping(GameInput::START, {{InputType::Keyboard, SDL_SCANCODE_RETURN}});
+    vexoinput::set_default_keyboard_mapping(GameInput::C_LEFT, {{InputType::Keyboard, SDL_SCANCODE_A}});
 }
 
 TEST_F(Input, KeysDriveTheFirstPlayersButtonsAndStickFromTheNextPoll) {
@@ -119,20 +125,16 @@ TEST_F(Input, KeysDriveTheFirstPlayersButtonsAndStickFromTheNextPoll) {
     EXPECT_FALSE(read(1).valid);
 }
 
-TEST_F(Input, DefaultsAreFixedOnceRead) {
+TEST_F(Input, TheReadUsesTheDefaultsAsTheyStoodWhenFixed) {
     vexoinput::set_default_keyboard_mapping(GameInput::A, {{InputType::Keyboard, SDL_SCANCODE_E}});
-    vexoinput::set_default_keyboard_mapping(GameInput::A, {{InputType::Keyboard, SDL_SCANCODE_Q}});  // replaces
+    vexoinput::set_default_keyboard_mapping(GameInput::A, {{InputType::Keyboard, SDL_SCANCODE_P}});  // replaces
     read(0);
-    testing::internal::CaptureStderr();
-    vexoinput::set_default_keyboard_mapping(GameInput::A, {{InputType::Keyboard, SDL_SCANCODE_E}});
-    vexoinput::set_default_controller_mapping(GameInput::B, {{InputType::ControllerDigital, 0}});
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Cannot set default mapping after it has been used.\n"
-              "Cannot set default mapping after it has been used.\n");
+    EXPECT_THROW(vexoinput::set_default_keyboard_mapping(GameInput::A, {{InputType::Keyboard, SDL_SCANCODE_E}}),
+                 std::runtime_error);
     press(SDL_SCANCODE_E, true);
     pump_and_poll();
     EXPECT_EQ(read(0).buttons, 0u);
-    press(SDL_SCANCODE_Q, true);
+    press(SDL_SCANCODE_P, true);
     pump_and_poll();
     EXPECT_EQ(read(0).buttons, 0x8000);
 }
@@ -156,10 +158,10 @@ TEST_F(Input, ControllerButtonsAndAxisDirectionsFollowTheirBindings) {
     // As the port binds them: A on the right shoulder, Z on the right trigger, the
     // game's Up on the right stick pushed down, C Left on the left stick pushed left.
     vexoinput::set_default_controller_mapping(
-        GameInput::A, {{InputType::ControllerDigital, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER}});
-    vexoinput::set_default_controller_mapping(GameInput::Z, {{InputType::ControllerAnalog, SDL_CONTROLLER_AXIS_TRIGGERRIGHT + 1}});
-    vexoinput::set_default_controller_mapping(GameInput::Up, {{InputType::ControllerAnalog, SDL_CONTROLLER_AXIS_RIGHTY + 1}});
-    vexoinput::set_default_controller_mapping(GameInput::CLeft, {{InputType::ControllerAnalog, -(SDL_CONTROLLER_AXIS_LEFTX + 1)}});
+        GameInput::A, {{InputType::ControllerButton, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER}});
+    vexoinput::set_default_controller_mapping(GameInput::Z, {{InputType::ControllerAxis, SDL_CONTROLLER_AXIS_TRIGGERRIGHT + 1}});
+    vexoinput::set_default_controller_mapping(GameInput::Y_AXIS_POS, {{InputType::ControllerAxis, SDL_CONTROLLER_AXIS_RIGHTY + 1}});
+    vexoinput::set_default_controller_mapping(GameInput::C_LEFT, {{InputType::ControllerAxis, -(SDL_CONTROLLER_AXIS_LEFTX + 1)}});
     EXPECT_EQ(vexoinput::get_connected_controller_count(), 0u);
     SDL_Joystick* first = attach_controller();
     SDL_Joystick* second = attach_controller();
