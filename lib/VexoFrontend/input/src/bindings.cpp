@@ -57,16 +57,12 @@ bool read_n64_controller_state(std::int32_t player, std::uint16_t* buttons, floa
     *x = 0.0f;
     *y = 0.0f;
     if (player < 0) return false;
-    const bool single = single_player_mode();
-    if (single && player != 0) return false;
     const bool blocked = is_game_input_blocked_by_ui();
 
     std::lock_guard devices_lock(detail::devices().mutex);
-    // In single-player mode every controller plays; otherwise player n has controller n.
+    // Player n has the n-th opened controller.
     std::vector<SDL_GameController*> controllers;
-    if (single) {
-        controllers = detail::devices().controllers;
-    } else if (SDL_GameController* own = detail::controller_at(static_cast<std::size_t>(player))) {
+    if (SDL_GameController* own = detail::controller_at(static_cast<std::size_t>(player))) {
         controllers.push_back(own);
     }
     const bool with_keyboard = player == 0;

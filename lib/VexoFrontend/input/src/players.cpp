@@ -1,37 +1,90 @@
 #include "vexoinput/players.hpp"
 
+#include <array>
 #include <atomic>
+
+#include "ostrel/time.hpp"
+#include "vexoinput/profiles.hpp"
 
 namespace vexoinput {
 
 namespace {
 
-constexpr std::uint32_t max_players = 128;
+struct PlayerTable {
+    std::array<PlayerSlot, player_slot_count> slots{};
+    std::atomic<std::uint64_t> count{0};
+};
+
+PlayerTable live_players;
+PlayerTable assigned_players;
 
 std::atomic<bool> single_player{false};
+std::atomic<bool> assigning{false};
 std::atomic<std::uint64_t> min_players{1};
-std::atomic<std::uint64_t> max_players_allowed{1};
-// Filled by the assignment screens: the live table and the one being edited.
-std::atomic<std::uint64_t> assigned_live{0};
-std::atomic<std::uint64_t> assigned_temporary{0};
+std::atomic<std::uint64_t> max_players{4};
+
+PlayerTable& table(bool assignment) { return assignment ? assigned_players : live_players; }
+
+std::int64_t now() { return static_cast<std::int64_t>(ostrel::time_since_start()); }
 
 }  // namespace
 
+std::uint64_t get_player_count() { return live_players.count.load(); }
+
+std::uint64_t get_max_players() { return single_player.load() ? 1 : max_players.load(); }
+
+bool is_single_player_mode() { return single_player.load() || live_players.count.load() == 0; }
+
 void set_single_player_mode(bool value) { single_player.store(value); }
-bool single_player_mode() { return single_player.load(); }
 
 void set_player_count_limits(std::uint64_t minimum, std::uint64_t maximum) {
     min_players.store(minimum);
-    max_players_allowed.store(maximum);
+    max_players.store(maximum);
 }
-std::uint64_t min_player_count() { return min_players.load(); }
-std::uint64_t max_player_count() { return max_players_allowed.load(); }
 
-std::uint64_t get_player_count() { return assigned_live.load(); }
+PlayerSlot& get_player_slot(std::int32_t player, bool assignment) {
+    return table(assignment).slots.at(static_cast<std::uint32_t>(player));
+}
 
-bool is_player_assigned(std::uint32_t player, bool temporary) {
-    const std::uint64_t assigned = temporary ? assigned_temporary.load() : assigned_live.load();
-    return player < assigned && player < max_players;
+bool is_player_assigned(std::int32_t player, bool assignment) {
+    const auto index = static_cast<std::uint32_t>(player);
+    return index < player_slot_count && index < table(assignment).count.load();
+}
+
+DeviceKind get_player_input_device(std::int32_t player, bool assignment) {
+    if (!is_player_assigned(player, assignment)) return no_device;
+    const PlayerSlot& slot = get_player_slot(player, assignment);
+    if (slot.controller != nullptr) return DeviceKind::Controller;
+    return slot.keyboard == 1 ? DeviceKind::Keyboard : no_device;
+}
+
+bool has_min_players() { return live_players.count.load() >= min_players.load(); }
+
+bool is_assigning_players() { return assigning.load(); }
+
+void start_player_assignment() {
+    assigning.store(true);
+    assigned_players.slots.fill({});
+    assigned_players.count.store(0);
+}
+
+void stop_player_assignment_and_apply() {
+    assigning.store(false);
+    live_players.slots = assigned_players.slots;
+    const std::uint64_t count = assigned_players.count.load();
+    live_players.count.store(count);
+    for (std::uint32_t player = 0; player < count; ++player) {
+        if (live_players.slots[player].controller != nullptr) continue;
+        const auto index = static_cast<std::int32_t>(player);
+        set_player_profile(index, get_keyboard_player_profile(index), DeviceKind::Keyboard);
+    }
+}
+
+void add_keyboard_player() {
+    const std::uint64_t count = assigned_players.count.load();
+    if (count >= player_slot_count) return;
+    assigned_players.slots[count] = {nullptr, 1, now()};
+    assigned_players.count.store(count + 1);
 }
 
 }  // namespace vexoinput

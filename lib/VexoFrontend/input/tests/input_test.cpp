@@ -183,11 +183,6 @@ TEST_F(Input, ControllerButtonsAndAxisDirectionsFollowTheirBindings) {
     EXPECT_TRUE(two.valid);
     EXPECT_EQ(two.buttons, 0x0002);
     EXPECT_FALSE(read(2).valid);
-
-    // In single-player mode every controller plays for the first player.
-    vexoinput::set_single_player_mode(true);
-    EXPECT_EQ(read(0).buttons, 0x8000 | 0x2000 | 0x0002);
-    EXPECT_FALSE(read(1).valid);
 }
 
 TEST_F(Input, ARemovedControllerIsClosed) {
@@ -232,15 +227,6 @@ TEST_F(Input, MouseMotionIsScaledBySensitivityAndTakenOnce) {
     vexoinput::read_mouse_motion(&dx, &dy);
     EXPECT_EQ(dx, 0.0f);
     EXPECT_EQ(dy, 0.0f);
-}
-
-TEST_F(Input, NoPlayerIsAssignedUntilTheAssignmentScreensMakeOne) {
-    vexoinput::set_player_count_limits(1, 4);
-    EXPECT_EQ(vexoinput::min_player_count(), 1u);
-    EXPECT_EQ(vexoinput::max_player_count(), 4u);
-    EXPECT_EQ(vexoinput::get_player_count(), 0u);
-    EXPECT_FALSE(vexoinput::is_player_assigned(0, false));
-    EXPECT_FALSE(vexoinput::is_player_assigned(0, true));
 }
 
 }  // namespace
