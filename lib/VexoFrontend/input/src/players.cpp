@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "ostrel/time.hpp"
+#include "vexoinput/controller_identity.hpp"
 #include "vexoinput/profiles.hpp"
 
 namespace vexoinput {
@@ -74,9 +75,14 @@ void stop_player_assignment_and_apply() {
     const std::uint64_t count = assigned_players.count.load();
     live_players.count.store(count);
     for (std::uint32_t player = 0; player < count; ++player) {
-        if (live_players.slots[player].controller != nullptr) continue;
         const auto index = static_cast<std::int32_t>(player);
-        set_player_profile(index, get_keyboard_player_profile(index), DeviceKind::Keyboard);
+        if (SDL_GameController* controller = live_players.slots[player].controller) {
+            // Without a stored profile the player keeps its controller profile.
+            const std::int32_t stored = find_controller_profile(controller);
+            if (stored != no_profile) set_player_profile(index, stored, DeviceKind::Controller);
+        } else {
+            set_player_profile(index, get_keyboard_player_profile(index), DeviceKind::Keyboard);
+        }
     }
 }
 

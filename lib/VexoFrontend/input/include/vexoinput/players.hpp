@@ -35,8 +35,8 @@ bool has_min_players();
 bool is_assigning_players();
 // Empties the assignment table.
 void start_player_assignment();
-// Ends the assignment, makes it the live table and gives its keyboard player that player's
-// own keyboard profile.
+// Ends the assignment and makes it the live table: each controller player gets the profile
+// stored for its controller's identity, the keyboard player that player's keyboard profile.
 void stop_player_assignment_and_apply();
 // Does nothing when the assignment table is full.
 void add_keyboard_player();
