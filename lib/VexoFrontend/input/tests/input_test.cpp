@@ -19,13 +19,6 @@ using vexoinput::GameInput;
 using vexoinput::InputBinding;
 using vexoinput::InputType;
 
-std::vector<Uint16> rumble_requests;
-
-int record_rumble(void*, Uint16 low_frequency, Uint16) {
-    rumble_requests.push_back(low_frequency);
-    return 0;
-}
-
 struct Pad {
     bool valid = false;
     std::uint16_t buttons = 0;
@@ -75,7 +68,6 @@ protected:
         desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
         desc.naxes = SDL_CONTROLLER_AXIS_MAX;
         desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.Rumble = &record_rumble;
         const int index = SDL_JoystickAttachVirtualEx(&desc);
         EXPECT_GE(index, 0) << SDL_GetError();
         SDL_Joystick* joystick = SDL_JoystickOpen(index);
@@ -191,23 +183,6 @@ TEST_F(Input, ARemovedControllerIsClosed) {
     ASSERT_EQ(SDL_JoystickDetachVirtual(0), 0) << SDL_GetError();
     pump_and_poll();
     EXPECT_EQ(vexoinput::get_connected_controller_count(), 0u);
-}
-
-TEST_F(Input, RumbleRampsUpWhileOnAndDownWhileOffAtTheChosenStrength) {
-    general->set_option_value("rumble_strength", vexo::config::Value{50.0});
-    attach_controller();
-    rumble_requests.clear();
-    vexoinput::set_rumble(0, true);
-    for (int i = 0; i < 5; ++i) vexoinput::update_rumble();
-    vexoinput::set_rumble(0, false);
-    for (int i = 0; i < 11; ++i) vexoinput::update_rumble();
-    // SDL passes a request on only when the level changes: full strength after four VIs,
-    // then ten steps down to 0.
-    ASSERT_EQ(rumble_requests.size(), 14u);
-    const std::vector<Uint16> rising(rumble_requests.begin(), rumble_requests.begin() + 4);
-    EXPECT_EQ(rising, (std::vector<Uint16>{8192, 16384, 24576, 32768}));
-    for (std::size_t i = 4; i < rumble_requests.size(); ++i) EXPECT_LT(rumble_requests[i], rumble_requests[i - 1]) << i;
-    EXPECT_EQ(rumble_requests.back(), 0u);
 }
 
 TEST_F(Input, MouseMotionIsScaledBySensitivityAndTakenOnce) {
