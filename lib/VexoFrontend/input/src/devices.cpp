@@ -2,6 +2,7 @@
 
 #include "device_state.hpp"
 #include "vexoinput/controllers.hpp"
+#include "vexoinput/players.hpp"
 #include "vexo/lifecycle.hpp"
 #include "vexoui/config/general.hpp"
 #include "vexoui/shown_contexts.hpp"
@@ -74,6 +75,7 @@ void pump_events() {
             default:
                 break;
         }
+        handle_assignment_event(event);
     }
     update_mouse_mode();
 }

@@ -3,7 +3,11 @@
 #include <array>
 #include <atomic>
 
+#include <SDL.h>
+
 #include "ostrel/time.hpp"
+#include "vexoui/assign_players_modal.hpp"
+#include "vexoinput/controllers.hpp"
 #include "vexoinput/controller_identity.hpp"
 #include "vexoinput/profiles.hpp"
 
@@ -21,12 +25,47 @@ PlayerTable assigned_players;
 
 std::atomic<bool> single_player{false};
 std::atomic<bool> assigning{false};
+std::atomic<bool> assignment_ended{false};
 std::atomic<std::uint64_t> min_players{1};
 std::atomic<std::uint64_t> max_players{4};
 
 PlayerTable& table(bool assignment) { return assignment ? assigned_players : live_players; }
 
 std::int64_t now() { return static_cast<std::int64_t>(ostrel::time_since_start()); }
+
+void append_assignment(const PlayerSlot& slot) {
+    const std::uint64_t count = assigned_players.count.load();
+    if (count >= player_slot_count) return;
+    assigned_players.slots[count] = slot;
+    assigned_players.count.store(count + 1);
+}
+
+// Controllers are told apart by their handles; one pressing again only moves its time.
+void join_controller(SDL_GameController* controller) {
+    if (controller == nullptr) return;  // a controller the input has not opened
+    for (PlayerSlot& slot : assigned_players.slots) {
+        if (slot.controller == controller) {
+            slot.time = now();
+            return;
+        }
+    }
+    append_assignment({controller, 0, now()});
+}
+
+void join_keyboard(SDL_Scancode scancode) {
+    if (scancode >= SDL_SCANCODE_RIGHT && scancode <= SDL_SCANCODE_UP) return;
+    if (scancode == SDL_SCANCODE_ESCAPE) {
+        assigning.store(false);
+        return;
+    }
+    if (!is_keyboard_assigned()) {
+        add_keyboard_player();
+        return;
+    }
+    for (PlayerSlot& slot : assigned_players.slots) {
+        if (slot.keyboard == 1 && slot.controller == nullptr) slot.time = now();
+    }
+}
 
 }  // namespace
 
@@ -69,8 +108,13 @@ void start_player_assignment() {
     assigned_players.count.store(0);
 }
 
-void stop_player_assignment_and_apply() {
+void stop_player_assignment() {
     assigning.store(false);
+    assignment_ended.store(true);
+}
+
+void stop_player_assignment_and_apply() {
+    stop_player_assignment();
     live_players.slots = assigned_players.slots;
     const std::uint64_t count = assigned_players.count.load();
     live_players.count.store(count);
@@ -86,11 +130,39 @@ void stop_player_assignment_and_apply() {
     }
 }
 
-void add_keyboard_player() {
-    const std::uint64_t count = assigned_players.count.load();
-    if (count >= player_slot_count) return;
-    assigned_players.slots[count] = {nullptr, 1, now()};
-    assigned_players.count.store(count + 1);
+void add_keyboard_player() { append_assignment({nullptr, 1, now()}); }
+
+bool assignment_has_min_players() { return assigned_players.count.load() >= min_players.load(); }
+
+bool assignment_needs_players() { return assigning.load() && !assignment_has_min_players(); }
+
+bool is_next_player_to_assign(std::int32_t player) {
+    return assigning.load() && player >= 0 && static_cast<std::uint64_t>(player) == assigned_players.count.load();
+}
+
+bool is_keyboard_assigned() {
+    for (const PlayerSlot& slot : assigned_players.slots) {
+        if (slot.keyboard == 1) return true;
+    }
+    return false;
+}
+
+std::int64_t get_player_assignment_age(std::int32_t player) {
+    if (!is_player_assigned(player, true)) return 0;
+    return now() - get_player_slot(player, true).time;
+}
+
+void handle_assignment_event(const SDL_Event& event) {
+    if (assignment_ended.exchange(false)) {
+        vexoui::hide_assign_players_modal();
+        return;
+    }
+    if (!assigning.load()) return;
+    if (event.type == SDL_CONTROLLERBUTTONDOWN) {
+        join_controller(get_controller_by_instance_id(event.cbutton.which));
+    } else if (event.type == SDL_KEYDOWN) {
+        join_keyboard(event.key.keysym.scancode);
+    }
 }
 
 }  // namespace vexoinput

@@ -7,6 +7,7 @@
 #include "vexoinput/default_mappings.hpp"
 
 typedef struct _SDL_GameController SDL_GameController;
+typedef union SDL_Event SDL_Event;
 
 namespace vexoinput {
 
@@ -38,7 +39,21 @@ void start_player_assignment();
 // Ends the assignment and makes it the live table: each controller player gets the profile
 // stored for its controller's identity, the keyboard player that player's keyboard profile.
 void stop_player_assignment_and_apply();
+// Ends the assignment and leaves the live table as it was.
+void stop_player_assignment();
 // Does nothing when the assignment table is full.
 void add_keyboard_player();
+bool assignment_has_min_players();
+// While assigning and fewer than the minimum have joined.
+bool assignment_needs_players();
+// While assigning: the slot the next joining device fills.
+bool is_next_player_to_assign(std::int32_t player);
+bool is_keyboard_assigned();
+// Nanoseconds since the player of the assignment table joined or last pressed; 0 for none.
+std::int64_t get_player_assignment_age(std::int32_t player);
+// Every handled SDL event, last: controller buttons and keys join the assignment (the arrow
+// keys do not; Escape abandons it), and the first event after an assignment ended hides
+// the modal.
+void handle_assignment_event(const SDL_Event& event);
 
 }  // namespace vexoinput
