@@ -9,6 +9,7 @@
 #include "vexoinput/controller_identity.hpp"
 #include "vexoinput/players.hpp"
 #include "vexoinput/profiles.hpp"
+#include "virtual_controller.hpp"
 
 // CTest runs each case in a process of its own: every case starts with an empty table.
 namespace {
@@ -26,15 +27,7 @@ protected:
     }
 
     SDL_GameController* open_virtual(Uint16 vendor, Uint16 product) {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.vendor_id = vendor;
-        desc.product_id = product;
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        EXPECT_GE(index, 0) << SDL_GetError();
+        const int index = vexoinput_test::attach_virtual_controller({vendor, product});
         SDL_GameController* controller = SDL_GameControllerOpen(index);
         EXPECT_NE(controller, nullptr) << SDL_GetError();
         opened.push_back(controller);

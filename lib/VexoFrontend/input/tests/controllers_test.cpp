@@ -10,6 +10,7 @@
 #include "vexoinput/devices.hpp"
 #include "vexoinput/players.hpp"
 #include "vexoui/config/general.hpp"
+#include "virtual_controller.hpp"
 
 // CTest runs each case in a process of its own.
 namespace {
@@ -40,15 +41,8 @@ protected:
 
     // A virtual controller, opened but not yet handed to the input.
     static SDL_GameController* open_virtual(int tag, bool refuses_rumble = false) {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.userdata = reinterpret_cast<void*>(static_cast<std::intptr_t>(tag));
-        desc.Rumble = refuses_rumble ? &refuse_rumble : &record_rumble;
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        EXPECT_GE(index, 0) << SDL_GetError();
+        const int index = vexoinput_test::attach_virtual_controller(
+            {0, 0, refuses_rumble ? &refuse_rumble : &record_rumble, reinterpret_cast<void*>(static_cast<std::intptr_t>(tag))});
         SDL_GameController* controller = SDL_GameControllerOpen(index);
         EXPECT_NE(controller, nullptr) << SDL_GetError();
         return controller;

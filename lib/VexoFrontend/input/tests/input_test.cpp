@@ -12,6 +12,7 @@
 #include "vexoinput/players.hpp"
 #include "vexoui/config/general.hpp"
 #include "vexoui/shown_contexts.hpp"
+#include "virtual_controller.hpp"
 
 namespace {
 
@@ -63,13 +64,7 @@ protected:
 
     // A virtual game controller, opened by the input through its device event.
     static SDL_Joystick* attach_controller() {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        EXPECT_GE(index, 0) << SDL_GetError();
+        const int index = vexoinput_test::attach_virtual_controller();
         SDL_Joystick* joystick = SDL_JoystickOpen(index);
         EXPECT_NE(joystick, nullptr) << SDL_GetError();
         pump_and_poll();

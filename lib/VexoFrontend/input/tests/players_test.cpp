@@ -11,6 +11,7 @@
 #include "vexoinput/players.hpp"
 #include "vexoinput/profiles.hpp"
 #include "vexoui/config/general.hpp"
+#include "virtual_controller.hpp"
 
 // CTest runs each case in a process of its own: every case starts with no players.
 namespace {
@@ -29,13 +30,7 @@ protected:
 
     // A virtual controller, opened by the input through its device event.
     static SDL_Joystick* attach() {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        EXPECT_GE(index, 0) << SDL_GetError();
+        const int index = vexoinput_test::attach_virtual_controller();
         SDL_Joystick* joystick = SDL_JoystickOpen(index);
         vexoinput::pump_events();
         return joystick;

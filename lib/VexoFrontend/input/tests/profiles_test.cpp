@@ -10,6 +10,7 @@
 
 #include "vexoinput/players.hpp"
 #include "vexoinput/profiles.hpp"
+#include "virtual_controller.hpp"
 
 // CTest runs each case in a process of its own: every case starts with an no_binding table.
 namespace {
@@ -37,13 +38,7 @@ protected:
     }
 
     SDL_GameController* open_controller() {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        EXPECT_GE(index, 0) << SDL_GetError();
+        const int index = vexoinput_test::attach_virtual_controller();
         SDL_GameController* controller = SDL_GameControllerOpen(index);
         EXPECT_NE(controller, nullptr) << SDL_GetError();
         controllers.push_back(controller);
