@@ -17,21 +17,21 @@ struct KeyboardDefault {
 };
 
 constexpr KeyboardDefault keyboard_defaults[] = {
-    {GameInput::CUp, SDL_SCANCODE_W},          {GameInput::CDown, SDL_SCANCODE_S},
-    {GameInput::CLeft, SDL_SCANCODE_A},        {GameInput::CRight, SDL_SCANCODE_D},
-    {GameInput::Left, SDL_SCANCODE_LEFT},      {GameInput::Right, SDL_SCANCODE_RIGHT},
-    {GameInput::Down, SDL_SCANCODE_UP},        {GameInput::Up, SDL_SCANCODE_DOWN},
+    {GameInput::C_UP, SDL_SCANCODE_W},          {GameInput::C_DOWN, SDL_SCANCODE_S},
+    {GameInput::C_LEFT, SDL_SCANCODE_A},        {GameInput::C_RIGHT, SDL_SCANCODE_D},
+    {GameInput::X_AXIS_NEG, SDL_SCANCODE_LEFT},      {GameInput::X_AXIS_POS, SDL_SCANCODE_RIGHT},
+    {GameInput::Y_AXIS_NEG, SDL_SCANCODE_UP},        {GameInput::Y_AXIS_POS, SDL_SCANCODE_DOWN},
     {GameInput::Z, SDL_SCANCODE_LCTRL},        {GameInput::R, SDL_SCANCODE_SPACE},
     {GameInput::A, SDL_SCANCODE_E},            {GameInput::B, SDL_SCANCODE_Q},
-    {GameInput::L, SDL_SCANCODE_TAB},          {GameInput::Start, SDL_SCANCODE_RETURN},
-    {GameInput::DpadLeft, SDL_SCANCODE_J},     {GameInput::DpadRight, SDL_SCANCODE_L},
-    {GameInput::DpadUp, SDL_SCANCODE_I},       {GameInput::DpadDown, SDL_SCANCODE_K},
+    {GameInput::L, SDL_SCANCODE_TAB},          {GameInput::START, SDL_SCANCODE_RETURN},
+    {GameInput::DPAD_LEFT, SDL_SCANCODE_J},     {GameInput::DPAD_RIGHT, SDL_SCANCODE_L},
+    {GameInput::DPAD_UP, SDL_SCANCODE_I},       {GameInput::DPAD_DOWN, SDL_SCANCODE_K},
 };
 
-InputBinding button(SDL_GameControllerButton id) { return {InputType::ControllerDigital, id}; }
+InputBinding button(SDL_GameControllerButton id) { return {InputType::ControllerButton, id}; }
 // An axis direction: +-(axis + 1), the sign the direction.
 InputBinding axis(SDL_GameControllerAxis id, int direction) {
-    return {InputType::ControllerAnalog, direction * (static_cast<std::int32_t>(id) + 1)};
+    return {InputType::ControllerAxis, direction * (static_cast<std::int32_t>(id) + 1)};
 }
 
 struct ControllerDefault {
@@ -41,20 +41,20 @@ struct ControllerDefault {
 
 const std::vector<ControllerDefault>& controller_defaults() {
     static const std::vector<ControllerDefault> defaults = {
-        {GameInput::CUp, {axis(SDL_CONTROLLER_AXIS_LEFTY, -1)}},
-        {GameInput::CDown, {axis(SDL_CONTROLLER_AXIS_LEFTY, 1)}},
-        {GameInput::CLeft, {axis(SDL_CONTROLLER_AXIS_LEFTX, -1)}},
-        {GameInput::CRight, {axis(SDL_CONTROLLER_AXIS_LEFTX, 1)}},
-        {GameInput::Left, {axis(SDL_CONTROLLER_AXIS_RIGHTX, -1)}},
-        {GameInput::Right, {axis(SDL_CONTROLLER_AXIS_RIGHTX, 1)}},
-        {GameInput::Down, {axis(SDL_CONTROLLER_AXIS_RIGHTY, -1)}},
-        {GameInput::Up, {axis(SDL_CONTROLLER_AXIS_RIGHTY, 1)}},
+        {GameInput::C_UP, {axis(SDL_CONTROLLER_AXIS_LEFTY, -1)}},
+        {GameInput::C_DOWN, {axis(SDL_CONTROLLER_AXIS_LEFTY, 1)}},
+        {GameInput::C_LEFT, {axis(SDL_CONTROLLER_AXIS_LEFTX, -1)}},
+        {GameInput::C_RIGHT, {axis(SDL_CONTROLLER_AXIS_LEFTX, 1)}},
+        {GameInput::X_AXIS_NEG, {axis(SDL_CONTROLLER_AXIS_RIGHTX, -1)}},
+        {GameInput::X_AXIS_POS, {axis(SDL_CONTROLLER_AXIS_RIGHTX, 1)}},
+        {GameInput::Y_AXIS_NEG, {axis(SDL_CONTROLLER_AXIS_RIGHTY, -1)}},
+        {GameInput::Y_AXIS_POS, {axis(SDL_CONTROLLER_AXIS_RIGHTY, 1)}},
         {GameInput::Z, {axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 1)}},
         {GameInput::R, {button(SDL_CONTROLLER_BUTTON_A), axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 1)}},
         {GameInput::A, {button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER)}},
         {GameInput::B, {button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER)}},
         {GameInput::L, {button(SDL_CONTROLLER_BUTTON_Y)}},
-        {GameInput::Start, {button(SDL_CONTROLLER_BUTTON_START)}},
+        {GameInput::START, {button(SDL_CONTROLLER_BUTTON_START)}},
     };
     return defaults;
 }

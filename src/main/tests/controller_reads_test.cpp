@@ -11,6 +11,7 @@
 
 #include "aim.hpp"
 #include "controller_reads.hpp"
+#include "default_bindings.hpp"
 #include "input_script.hpp"
 #include "testkit/rdram_test.hpp"
 #include "vexoinput/bindings.hpp"
@@ -37,9 +38,7 @@ protected:
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
         general = &vexoui::config::create_general_tab({true, true, true}, "General");
-        vexoinput::set_default_keyboard_mapping(vexoinput::GameInput::A, {{vexoinput::InputType::Keyboard, SDL_SCANCODE_E}});
-        vexoinput::set_default_keyboard_mapping(vexoinput::GameInput::Right,
-                                                {{vexoinput::InputType::Keyboard, SDL_SCANCODE_RIGHT}});
+        varkon::set_default_bindings();  // A on E, Right on the right arrow
     }
 
     void TearDown() override {

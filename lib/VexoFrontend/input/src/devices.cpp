@@ -1,8 +1,8 @@
 #include "vexoinput/devices.hpp"
 
-#include <algorithm>
-
 #include "device_state.hpp"
+#include "vexoinput/controllers.hpp"
+#include "vexoinput/players.hpp"
 #include "vexo/lifecycle.hpp"
 #include "vexoui/config/general.hpp"
 #include "vexoui/shown_contexts.hpp"
@@ -16,11 +16,6 @@ Devices& devices() {
     return state;
 }
 
-SDL_GameController* controller_at(std::size_t index) {
-    const auto& controllers = devices().controllers;
-    return index < controllers.size() ? controllers[index] : nullptr;
-}
-
 }  // namespace detail
 
 namespace {
@@ -29,26 +24,7 @@ using detail::devices;
 
 void open_controller(int joystick_index) {
     SDL_GameController* controller = SDL_GameControllerOpen(joystick_index);
-    if (controller == nullptr) return;
-    std::lock_guard lock(devices().mutex);
-    auto& controllers = devices().controllers;
-    // An already opened controller is reported again when SDL starts: keep one entry.
-    if (std::find(controllers.begin(), controllers.end(), controller) != controllers.end()) {
-        SDL_GameControllerClose(controller);
-        return;
-    }
-    controllers.push_back(controller);
-}
-
-void close_controller(SDL_JoystickID instance) {
-    std::lock_guard lock(devices().mutex);
-    auto& controllers = devices().controllers;
-    const auto found = std::find_if(controllers.begin(), controllers.end(), [instance](SDL_GameController* c) {
-        return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) == instance;
-    });
-    if (found == controllers.end()) return;
-    SDL_GameControllerClose(*found);
-    controllers.erase(found);
+    if (controller != nullptr) add_opened_controller(joystick_index, controller);
 }
 
 void set_key(SDL_Scancode scancode, bool down) {
@@ -84,7 +60,7 @@ void pump_events() {
                 open_controller(event.cdevice.which);
                 break;
             case SDL_CONTROLLERDEVICEREMOVED:
-                close_controller(event.cdevice.which);
+                remove_opened_controller(event.cdevice.which);
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:
@@ -99,18 +75,17 @@ void pump_events() {
             default:
                 break;
         }
+        handle_assignment_event(event);
     }
     update_mouse_mode();
 }
 
 void poll_devices() {
-    std::lock_guard lock(devices().mutex);
-    devices().keys = devices().live_keys;
-}
-
-std::size_t get_connected_controller_count() {
-    std::lock_guard lock(devices().mutex);
-    return devices().controllers.size();
+    {
+        std::lock_guard lock(devices().mutex);
+        devices().keys = devices().live_keys;
+    }
+    rebuild_controller_list();
 }
 
 void read_mouse_motion(float* dx, float* dy) {

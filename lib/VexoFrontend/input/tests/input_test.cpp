@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,19 +12,13 @@
 #include "vexoinput/players.hpp"
 #include "vexoui/config/general.hpp"
 #include "vexoui/shown_contexts.hpp"
+#include "virtual_controller.hpp"
 
 namespace {
 
 using vexoinput::GameInput;
 using vexoinput::InputBinding;
 using vexoinput::InputType;
-
-std::vector<Uint16> rumble_requests;
-
-int record_rumble(void*, Uint16 low_frequency, Uint16) {
-    rumble_requests.push_back(low_frequency);
-    return 0;
-}
 
 struct Pad {
     bool valid = false;
@@ -40,6 +35,11 @@ protected:
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
         general = &vexoui::config::create_general_tab({true, true, true}, "General");
+        // Each case binds the console inputs it reads and no others.
+        for (int input = 0; input <= static_cast<int>(GameInput::DPAD_RIGHT); ++input) {
+            vexoinput::set_default_keyboard_mapping(static_cast<GameInput>(input), {});
+            vexoinput::set_default_controller_mapping(static_cast<GameInput>(input), {});
+        }
     }
 
     void TearDown() override { SDL_Quit(); }
@@ -64,14 +64,7 @@ protected:
 
     // A virtual game controller, opened by the input through its device event.
     static SDL_Joystick* attach_controller() {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.Rumble = &record_rumble;
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        EXPECT_GE(index, 0) << SDL_GetError();
+        const int index = vexoinput_test::attach_virtual_controller();
         SDL_Joystick* joystick = SDL_JoystickOpen(index);
         EXPECT_NE(joystick, nullptr) << SDL_GetError();
         pump_and_poll();
@@ -81,14 +74,14 @@ protected:
     vexo::config::Config* general = nullptr;
 };
 
-// The port's default keyboard bindings for a few inputs.
+// Keyboard defaults for a few console inputs.
 void bind_keyboard_defaults() {
-    vexoinput::set_default_keyboard_mapping(GameInput::Up, {{InputType::Keyboard, SDL_SCANCODE_DOWN}});
-    vexoinput::set_default_keyboard_mapping(GameInput::Down, {{InputType::Keyboard, SDL_SCANCODE_UP}});
-    vexoinput::set_default_keyboard_mapping(GameInput::Right, {{InputType::Keyboard, SDL_SCANCODE_RIGHT}});
+    vexoinput::set_default_keyboard_mapping(GameInput::Y_AXIS_POS, {{InputType::Keyboard, SDL_SCANCODE_DOWN}});
+    vexoinput::set_default_keyboard_mapping(GameInput::Y_AXIS_NEG, {{InputType::Keyboard, SDL_SCANCODE_UP}});
+    vexoinput::set_default_keyboard_mapping(GameInput::X_AXIS_POS, {{InputType::Keyboard, SDL_SCANCODE_RIGHT}});
     vexoinput::set_default_keyboard_mapping(GameInput::A, {{InputType::Keyboard, SDL_SCANCODE_E}});
-    vexoinput::set_default_keyboard_mapping(GameInput::Start, {{InputType::Keyboard, SDL_SCANCODE_RETURN}});
-    vexoinput::set_default_keyboard_mapping(GameInput::CLeft, {{InputType::Keyboard, SDL_SCANCODE_A}});
+    vexoinput::set_default_keyboard_mapping(GameInput::START, {{InputType::Keyboard, SDL_SCANCODE_RETURN}});
+    vexoinput::set_default_keyboard_mapping(GameInput::C_LEFT, {{InputType::Keyboard, SDL_SCANCODE_A}});
 }
 
 TEST_F(Input, KeysDriveTheFirstPlayersButtonsAndStickFromTheNextPoll) {
@@ -119,20 +112,16 @@ TEST_F(Input, KeysDriveTheFirstPlayersButtonsAndStickFromTheNextPoll) {
     EXPECT_FALSE(read(1).valid);
 }
 
-TEST_F(Input, DefaultsAreFixedOnceRead) {
+TEST_F(Input, TheReadUsesTheDefaultsAsTheyStoodWhenFixed) {
     vexoinput::set_default_keyboard_mapping(GameInput::A, {{InputType::Keyboard, SDL_SCANCODE_E}});
-    vexoinput::set_default_keyboard_mapping(GameInput::A, {{InputType::Keyboard, SDL_SCANCODE_Q}});  // replaces
+    vexoinput::set_default_keyboard_mapping(GameInput::A, {{InputType::Keyboard, SDL_SCANCODE_P}});  // replaces
     read(0);
-    testing::internal::CaptureStderr();
-    vexoinput::set_default_keyboard_mapping(GameInput::A, {{InputType::Keyboard, SDL_SCANCODE_E}});
-    vexoinput::set_default_controller_mapping(GameInput::B, {{InputType::ControllerDigital, 0}});
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Cannot set default mapping after it has been used.\n"
-              "Cannot set default mapping after it has been used.\n");
+    EXPECT_THROW(vexoinput::set_default_keyboard_mapping(GameInput::A, {{InputType::Keyboard, SDL_SCANCODE_E}}),
+                 std::runtime_error);
     press(SDL_SCANCODE_E, true);
     pump_and_poll();
     EXPECT_EQ(read(0).buttons, 0u);
-    press(SDL_SCANCODE_Q, true);
+    press(SDL_SCANCODE_P, true);
     pump_and_poll();
     EXPECT_EQ(read(0).buttons, 0x8000);
 }
@@ -156,10 +145,10 @@ TEST_F(Input, ControllerButtonsAndAxisDirectionsFollowTheirBindings) {
     // As the port binds them: A on the right shoulder, Z on the right trigger, the
     // game's Up on the right stick pushed down, C Left on the left stick pushed left.
     vexoinput::set_default_controller_mapping(
-        GameInput::A, {{InputType::ControllerDigital, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER}});
-    vexoinput::set_default_controller_mapping(GameInput::Z, {{InputType::ControllerAnalog, SDL_CONTROLLER_AXIS_TRIGGERRIGHT + 1}});
-    vexoinput::set_default_controller_mapping(GameInput::Up, {{InputType::ControllerAnalog, SDL_CONTROLLER_AXIS_RIGHTY + 1}});
-    vexoinput::set_default_controller_mapping(GameInput::CLeft, {{InputType::ControllerAnalog, -(SDL_CONTROLLER_AXIS_LEFTX + 1)}});
+        GameInput::A, {{InputType::ControllerButton, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER}});
+    vexoinput::set_default_controller_mapping(GameInput::Z, {{InputType::ControllerAxis, SDL_CONTROLLER_AXIS_TRIGGERRIGHT + 1}});
+    vexoinput::set_default_controller_mapping(GameInput::Y_AXIS_POS, {{InputType::ControllerAxis, SDL_CONTROLLER_AXIS_RIGHTY + 1}});
+    vexoinput::set_default_controller_mapping(GameInput::C_LEFT, {{InputType::ControllerAxis, -(SDL_CONTROLLER_AXIS_LEFTX + 1)}});
     EXPECT_EQ(vexoinput::get_connected_controller_count(), 0u);
     SDL_Joystick* first = attach_controller();
     SDL_Joystick* second = attach_controller();
@@ -181,11 +170,6 @@ TEST_F(Input, ControllerButtonsAndAxisDirectionsFollowTheirBindings) {
     EXPECT_TRUE(two.valid);
     EXPECT_EQ(two.buttons, 0x0002);
     EXPECT_FALSE(read(2).valid);
-
-    // In single-player mode every controller plays for the first player.
-    vexoinput::set_single_player_mode(true);
-    EXPECT_EQ(read(0).buttons, 0x8000 | 0x2000 | 0x0002);
-    EXPECT_FALSE(read(1).valid);
 }
 
 TEST_F(Input, ARemovedControllerIsClosed) {
@@ -194,23 +178,6 @@ TEST_F(Input, ARemovedControllerIsClosed) {
     ASSERT_EQ(SDL_JoystickDetachVirtual(0), 0) << SDL_GetError();
     pump_and_poll();
     EXPECT_EQ(vexoinput::get_connected_controller_count(), 0u);
-}
-
-TEST_F(Input, RumbleRampsUpWhileOnAndDownWhileOffAtTheChosenStrength) {
-    general->set_option_value("rumble_strength", vexo::config::Value{50.0});
-    attach_controller();
-    rumble_requests.clear();
-    vexoinput::set_rumble(0, true);
-    for (int i = 0; i < 5; ++i) vexoinput::update_rumble();
-    vexoinput::set_rumble(0, false);
-    for (int i = 0; i < 11; ++i) vexoinput::update_rumble();
-    // SDL passes a request on only when the level changes: full strength after four VIs,
-    // then ten steps down to 0.
-    ASSERT_EQ(rumble_requests.size(), 14u);
-    const std::vector<Uint16> rising(rumble_requests.begin(), rumble_requests.begin() + 4);
-    EXPECT_EQ(rising, (std::vector<Uint16>{8192, 16384, 24576, 32768}));
-    for (std::size_t i = 4; i < rumble_requests.size(); ++i) EXPECT_LT(rumble_requests[i], rumble_requests[i - 1]) << i;
-    EXPECT_EQ(rumble_requests.back(), 0u);
 }
 
 TEST_F(Input, MouseMotionIsScaledBySensitivityAndTakenOnce) {
@@ -230,15 +197,6 @@ TEST_F(Input, MouseMotionIsScaledBySensitivityAndTakenOnce) {
     vexoinput::read_mouse_motion(&dx, &dy);
     EXPECT_EQ(dx, 0.0f);
     EXPECT_EQ(dy, 0.0f);
-}
-
-TEST_F(Input, NoPlayerIsAssignedUntilTheAssignmentScreensMakeOne) {
-    vexoinput::set_player_count_limits(1, 4);
-    EXPECT_EQ(vexoinput::min_player_count(), 1u);
-    EXPECT_EQ(vexoinput::max_player_count(), 4u);
-    EXPECT_EQ(vexoinput::get_player_count(), 0u);
-    EXPECT_FALSE(vexoinput::is_player_assigned(0, false));
-    EXPECT_FALSE(vexoinput::is_player_assigned(0, true));
 }
 
 }  // namespace

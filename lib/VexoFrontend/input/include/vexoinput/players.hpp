@@ -1,23 +1,59 @@
 #pragma once
-// Which players are assigned to devices. Assignment is made by the player-assignment
-// screens; until one is made every count is 0.
+// Which device is which player. Single-player mode holds while its flag is set or while no
+// player is assigned; in multiplayer each player reads the device of its live slot.
 
 #include <cstdint>
 
+#include "vexoinput/default_mappings.hpp"
+
+typedef struct _SDL_GameController SDL_GameController;
+typedef union SDL_Event SDL_Event;
+
 namespace vexoinput {
 
-void set_single_player_mode(bool single_player);
-bool single_player_mode();
+inline constexpr std::uint32_t player_slot_count = 128;
+// The device kind of a player that has none.
+inline constexpr DeviceKind no_device = static_cast<DeviceKind>(2);
 
-// The player counts the assignment screens allow.
-void set_player_count_limits(std::uint64_t minimum, std::uint64_t maximum);
-std::uint64_t min_player_count();
-std::uint64_t max_player_count();
+struct PlayerSlot {
+    SDL_GameController* controller = nullptr;
+    std::uint8_t keyboard = 0;
+    std::int64_t time = 0;  // nanoseconds since start: when the player joined or last pressed
+};
 
-// Assigned players of the live table; 0 when no assignment was made.
 std::uint64_t get_player_count();
-// The player index is below the assigned count of the live or the temporary table (and
-// below 128).
-bool is_player_assigned(std::uint32_t player, bool temporary);
+std::uint64_t get_max_players();
+bool is_single_player_mode();
+void set_single_player_mode(bool single_player);
+void set_player_count_limits(std::uint64_t minimum, std::uint64_t maximum);
+
+// `assignment` picks the table being assigned, else the live one.
+PlayerSlot& get_player_slot(std::int32_t player, bool assignment);
+bool is_player_assigned(std::int32_t player, bool assignment);
+DeviceKind get_player_input_device(std::int32_t player, bool assignment);
+bool has_min_players();
+
+bool is_assigning_players();
+// Empties the assignment table.
+void start_player_assignment();
+// Ends the assignment and makes it the live table: each controller player gets the profile
+// stored for its controller's identity, the keyboard player that player's keyboard profile.
+void stop_player_assignment_and_apply();
+// Ends the assignment and leaves the live table as it was.
+void stop_player_assignment();
+// Does nothing when the assignment table is full.
+void add_keyboard_player();
+bool assignment_has_min_players();
+// While assigning and fewer than the minimum have joined.
+bool assignment_needs_players();
+// While assigning: the slot the next joining device fills.
+bool is_next_player_to_assign(std::int32_t player);
+bool is_keyboard_assigned();
+// Nanoseconds since the player of the assignment table joined or last pressed; 0 for none.
+std::int64_t get_player_assignment_age(std::int32_t player);
+// Every handled SDL event, last: controller buttons and keys join the assignment (the arrow
+// keys do not; Escape abandons it), and the first event after an assignment ended hides
+// the modal.
+void handle_assignment_event(const SDL_Event& event);
 
 }  // namespace vexoinput
