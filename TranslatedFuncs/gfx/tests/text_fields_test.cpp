@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/functions.hpp"
 #include "testkit/game_test.hpp"
@@ -201,6 +202,17 @@ TEST_F(TextFieldTest, RetargetDrivesTheNewTargetWithAKindEightType) {
     EXPECT_EQ(u32_at(obj + 0x18), 0x80490000u);
     EXPECT_EQ(u32_at(obj + 0x1D8), 0u);
     EXPECT_EQ(u16_at(obj + 0x1A4), 0u);
+}
+
+TEST_F(TextFieldTest, WorldTextIsLoadedIntoItsBufferWithItsCapacity) {
+    std::vector<std::uint32_t> seen;
+    fake(game::scene_name_get, [&seen](std::uint8_t* ram, MipsContext* c) {
+        seen = {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3),
+                vexo::stack_arg_u32(ram, c, 0)};
+    });
+    call(game::text_load_world, {12, 1});
+    EXPECT_EQ(v0(), 0x80125270u);
+    EXPECT_EQ(seen, (std::vector<std::uint32_t>{0x8013DC70, 12, 0x80125270, 49, 1}));
 }
 
 TEST_F(TextFieldTest, StateSlotNeedsAGroupWithFewerThanTwo) {
