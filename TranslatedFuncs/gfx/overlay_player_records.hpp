@@ -10,5 +10,16 @@ inline constexpr std::uint32_t notice_count = 0xEBC;
 inline constexpr std::uint32_t notice_timer = 0xEC0;     // f32
 inline constexpr std::uint32_t notice_hold = 0xECC;      // f32; above 0 the timer stands
 inline constexpr std::uint32_t notice_capacity = 8;
+inline constexpr std::uint32_t selection = 0x6D8;
+inline constexpr std::uint32_t icon_block = 0x1374;  // 5 words
+inline constexpr std::uint32_t icon_block_bytes = 20;
+inline constexpr std::uint32_t icon_image = 0x1374;
+inline constexpr std::uint32_t icon_last_frame = 0x137C;
+
+// Selection record.
+namespace selection_record {
+inline constexpr std::uint32_t event_flag = 0x03;
+inline constexpr std::uint32_t alternate_icon = 0x22;
+}  // namespace selection_record
 
 }  // namespace game::overlay_player

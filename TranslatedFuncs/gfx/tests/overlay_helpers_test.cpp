@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/functions.hpp"
+#include "print_tables.hpp"
 #include "testkit/game_test.hpp"
 #include "vexo/native_args.hpp"
 
@@ -95,6 +96,144 @@ TEST_F(OverlayHelperTest, TextBecomesDigitFrames) {
     for (std::uint32_t i = 0; i < 5; ++i) EXPECT_EQ(u32_at(frames + 4 * i), expected[i]);
     call(game::hud_text_to_frames, {0, frames});
     EXPECT_EQ(v0(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+struct MeterFill {
+    std::uint32_t rgba;
+    std::int32_t left, top, right, bottom;
+    bool operator==(const MeterFill&) const = default;
+};
+
+class HudMeterTest : public testkit::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        put_f64(0x800F2FC8, 0.5);
+        put_f32(0x801149E8, 1.0f);  // gap trunc(0.5 + 2) = 2
+        put_rgb(0x801003D8, 0x10, 0x10, 0x10);
+        put_rgb(value_colour, 0xA0, 0, 0);
+        put_rgb(over_colour, 0, 0xB0, 0);
+        fake(game::frame_overlay_dl, [this](std::uint8_t* ram, MipsContext* c) {
+            const std::uint32_t colour = vexo::arg_u32(c, 1);
+            const std::uint32_t rgba = static_cast<std::uint32_t>(vexo::load_u8(ram, colour)) << 24 |
+                                       static_cast<std::uint32_t>(vexo::load_u8(ram, colour + 1)) << 16 |
+                                       static_cast<std::uint32_t>(vexo::load_u8(ram, colour + 2)) << 8 |
+                                       vexo::load_u8(ram, colour + 3);
+            fills.push_back({rgba, static_cast<std::int32_t>(vexo::arg_u32(c, 2)),
+                             static_cast<std::int32_t>(vexo::arg_u32(c, 3)),
+                             static_cast<std::int32_t>(vexo::stack_arg_u32(ram, c, 0)),
+                             static_cast<std::int32_t>(vexo::stack_arg_u32(ram, c, 1))});
+        });
+    }
+
+    void put_rgb(std::uint32_t at, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        put_u8(at, r);
+        put_u8(at + 1, g);
+        put_u8(at + 2, b);
+    }
+
+    // The colour of each segment body (every second fill after the backing, partials apart).
+    static constexpr std::uint32_t value_colour = 0x80530000;
+    static constexpr std::uint32_t over_colour = 0x80530010;
+    std::vector<MeterFill> fills;
+};
+
+TEST_F(HudMeterTest, PartlyFilledMeterDrawsFullPartialAndEmptySegments) {
+    call(game::hud_draw_meter, {10, 20, 100, 35, 10, 6, 4, value_colour, 0, 0});
+    EXPECT_EQ(static_cast<std::int32_t>(v0()), 10 + 10 * 8);
+    ASSERT_EQ(fills.size(), 21u);  // ten backings, ten bodies, one partial
+    EXPECT_EQ(fills[0], (MeterFill{0x000000FF, 11, 21, 17, 24}));
+    EXPECT_EQ(fills[1], (MeterFill{0xA0000096, 10, 20, 16, 23}));
+    EXPECT_EQ(fills[7], (MeterFill{0x10101096, 34, 20, 40, 23})) << "the fourth segment is empty";
+    EXPECT_EQ(fills[8], (MeterFill{0xA0000096, 34, 20, 37, 23})) << "with a part of 5 × 6 / 10 in the value colour";
+    EXPECT_EQ(fills[20], (MeterFill{0x10101096, 82, 20, 88, 23}));
+}
+
+TEST_F(HudMeterTest, ValueOverCapacityUsesTheOverColour) {
+    call(game::hud_draw_meter, {0, 0, 30, 50, 10, 4, 4, value_colour, over_colour, 0});
+    ASSERT_EQ(fills.size(), 10u);
+    EXPECT_EQ(fills[5].rgba, 0xA0000096u);
+    EXPECT_EQ(fills[7].rgba, 0x00B00096u);
+    EXPECT_EQ(fills[9].rgba, 0x00B00096u);
+    fills.clear();
+    call(game::hud_draw_meter, {7, 0, 30, 50, 0, 4, 4, value_colour, over_colour, 0});
+    EXPECT_TRUE(fills.empty()) << "no segment size";
+    EXPECT_EQ(v0(), 7u);
+}
+
+}  // namespace
+
+namespace {
+
+class HudTimeTest : public testkit::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        capture_display_list();
+        const auto put_text = [this](std::uint32_t at, const std::string& t) {
+            for (std::uint32_t i = 0; i <= t.size(); ++i) put_u8(at + i, i < t.size() ? static_cast<std::uint8_t>(t[i]) : 0);
+        };
+        gfx_test_support::put_print_tables(put_text, [this](std::uint32_t at, std::uint32_t w) { put_u32(at, w); });
+        put_text(0x800F2BBC, "%d:%02d");
+    }
+};
+
+TEST_F(HudTimeTest, TimeIsDrawnInDigitFramesWithTheColon) {
+    std::vector<std::uint32_t> frames;
+    std::vector<std::uint32_t> row;
+    fake(game::gfx2d_draw_frames_ltr, [&](std::uint8_t* ram, MipsContext* c) {
+        row = {vexo::arg_u32(c, 0), vexo::arg_u32(c, 2)};
+        for (std::uint32_t i = 0; i < vexo::arg_u32(c, 2); ++i) frames.push_back(vexo::load_u32(ram, vexo::arg_u32(c, 1) + 4 * i));
+    });
+    put_u32(0x801149F0, 0);
+    call(game::hud_draw_formatted, {125, 0, 0, 0, 0, 0});
+    EXPECT_EQ(row, (std::vector<std::uint32_t>{12, 4}));
+    EXPECT_EQ(frames, (std::vector<std::uint32_t>{2, 11, 0, 5}));
+    frames.clear();
+    call(game::hud_draw_formatted, {-2147483647 - 1, 0, 0, 0, 0, 0});
+    EXPECT_EQ(frames.size(), 12u) << "the longest time, -35791394:-8, fills the frame list";
+}
+
+}  // namespace
+
+namespace {
+
+class HudIconTest : public testkit::GameTest {};
+
+TEST_F(HudIconTest, IconBlockTakesTheModeImageAndItsLastFrame) {
+    constexpr std::uint32_t player = 0x80500000;
+    constexpr std::uint32_t selection = 0x80510000;
+    put_u32(player + 0x6D8, selection);
+    put_u8(selection + 3, 1);
+    put_u32(player + 0x1374 + 4, 9);  // cleared with the block
+    std::vector<std::uint32_t> asked;
+    fake(game::gfx2d_image_header_short, [&asked](std::uint8_t*, MipsContext* c) {
+        asked.push_back(vexo::arg_u32(c, 0));
+        vexo::return_s32(c, 6);
+    });
+    put_u32(0x801659C0, 0);
+    call(game::hud_anim_icon_init, {player});
+    EXPECT_EQ(u8_at(selection + 3), 0);
+    EXPECT_EQ(u32_at(player + 0x1378), 9u) << "no game mode: the block stays";
+
+    put_u32(0x801659C0, 3);
+    put_u32(0x800FFB90 + 48 * 2, 3);
+    put_u32(0x800FFB90 + 48 * 2 + 4 + 0x24, 0x321);
+    call(game::hud_anim_icon_init, {player});
+    EXPECT_EQ(u32_at(player + 0x1374), 0x321u);
+    EXPECT_EQ(u32_at(player + 0x1378), 0u);
+    EXPECT_EQ(u32_at(player + 0x137C), 5u);
+
+    put_u32(0x801659C0, 2);
+    put_u32(0x800FFB90 + 48 * 1, 2);
+    put_u8(selection + 0x22, 1);
+    call(game::hud_anim_icon_init, {player});
+    EXPECT_EQ(u32_at(player + 0x1374), 0x1FFu);
+    EXPECT_EQ(asked, (std::vector<std::uint32_t>{0x321, 0x1FF}));
 }
 
 }  // namespace

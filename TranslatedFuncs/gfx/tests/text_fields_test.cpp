@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/functions.hpp"
+#include "print_tables.hpp"
 #include "testkit/game_test.hpp"
 #include "vexo/native_args.hpp"
 
@@ -19,18 +20,10 @@ constexpr std::uint32_t tf_string = 0x80431000;
 
 class TextFieldTest : public testkit::GameTest {
 protected:
-    // The tables of the game's print routine: flag characters and bits, size letters,
-    // padding runs and digits.
     void SetUp() override {
         GameTest::SetUp();
-        put_text(0x800FEB10, " +-#0");
-        const std::uint32_t flag_bits[] = {1, 2, 4, 8, 16, 0};
-        for (std::uint32_t i = 0; i < 6; ++i) put_u32(0x800FEB18 + 4 * i, flag_bits[i]);
-        put_text(0x800FEB30, "hlL");
-        put_text(0x8010CBD0, std::string(32, ' '));
-        put_text(0x8010CBF4, std::string(32, '0'));
-        put_text(0x801029A0, "0123456789abcdef");
-        put_text(0x801029B4, "0123456789ABCDEF");
+        gfx_test_support::put_print_tables([this](std::uint32_t at, const std::string& t) { put_text(at, t); },
+                                           [this](std::uint32_t at, std::uint32_t w) { put_u32(at, w); });
     }
 
     void put_text(std::uint32_t at, const std::string& text) {
