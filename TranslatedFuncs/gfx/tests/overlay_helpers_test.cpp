@@ -237,3 +237,51 @@ TEST_F(HudIconTest, IconBlockTakesTheModeImageAndItsLastFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+class HudIconBoxTest : public testkit::GameTest {};
+
+TEST_F(HudIconBoxTest, IconIsCentredInTheViewAndFramedInThePlayersColour) {
+    constexpr std::uint32_t player = 0x80500000;
+    constexpr std::uint32_t selection = 0x80510000;
+    constexpr std::uint32_t view = 0x80520000;
+    put_u32(player + 0x6D8, selection);
+    put_u8(selection + 8, 4);
+    put_u8(selection + 0x1A, 2);
+    put_f32(view + 0x29C, 100.0f);
+    put_f32(view + 0x2A0, 80.0f);
+    put_f32(view + 0x2A4, 10.0f);
+    put_f32(view + 0x2A8, 20.0f);
+    put_f32(0x801149E8, 2.0f);
+    put_f32(0x801149EC, 1.0f);
+    put_f32(0x800F2FBC, 0.5f);
+    put_f32(0x800F2FC0, 0.25f);
+    fake(game::gfx2d_image_size, [](std::uint8_t* ram, MipsContext* c) {
+        vexo::store_u32(ram, vexo::arg_u32(c, 2), 16);
+        vexo::store_u32(ram, vexo::arg_u32(c, 3), 12);
+        vexo::return_s32(c, 12);
+    });
+    fake(game::find_record8, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0x80600000 + vexo::arg_u32(c, 0)); });
+    std::vector<float> image_rect;
+    std::vector<std::uint32_t> image_args, box_args;
+    fake(game::gfx2d_draw_image_at, [&](std::uint8_t* ram, MipsContext* c) {
+        image_args = {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 3)};
+        for (std::uint32_t i = 0; i < 4; ++i) image_rect.push_back(vexo::load_f32(ram, vexo::arg_u32(c, 2) + 4 * i));
+    });
+    fake(game::gfx2d_draw_border, [&](std::uint8_t* ram, MipsContext* c) {
+        box_args = {vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3), vexo::stack_arg_u32(ram, c, 0),
+                    vexo::stack_arg_u32(ram, c, 1), vexo::stack_arg_u32(ram, c, 2), vexo::stack_arg_u32(ram, c, 3)};
+    });
+
+    call(game::hud_draw_icon_box, {player, std::bit_cast<std::uint32_t>(0.8f)});
+    EXPECT_TRUE(image_args.empty()) << "no view";
+    put_u32(player + 0x6DC, view);
+    call(game::hud_draw_icon_box, {player, std::bit_cast<std::uint32_t>(0.8f)});
+    EXPECT_EQ(image_args, (std::vector<std::uint32_t>{3303, 0, std::bit_cast<std::uint32_t>(0.8f)}));
+    // 32 × 12 on screen: x 10 + (100 − 32) / 2, y 20 + (80 − 24) / 2
+    EXPECT_EQ(image_rect, (std::vector<float>{44.0f, 48.0f, 32.0f, 12.0f}));
+    EXPECT_EQ(box_args, (std::vector<std::uint32_t>{0x80600002, std::bit_cast<std::uint32_t>(0.8f * 0.25f), 0, 0, 1, 1, 1}));
+}
+
+}  // namespace
