@@ -1,9 +1,14 @@
 #pragma once
-// The renderer's view of the console for one run: it raises the RSP and RDP interrupts and
-// turns each VI screen update into a present for the present queue.
+// The renderer's view of the console for one run: the draw call being accumulated and the
+// attributes changed since it began, the display-list bookkeeping, the values the extended
+// commands set for the next workload, the RSP and RDP interrupts, and the screen update that
+// turns each VI change into a present for the present queue.
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
+#include "lumora/interpreter/draw_call.hpp"
 #include "lumora/interpreter/rdram_view.hpp"
 #include "lumora/interpreter/vi.hpp"
 
@@ -59,17 +64,59 @@ struct RDP {
     void setGBI() { gbiBound = true; }
 };
 
+// A run of draw calls tagged with one texture hash; a hash of 0 means no group is open.
+struct HashGroupState {
+    std::int32_t framebufferPairIndex = 0;
+    std::uint32_t projectionIndex = 0;
+    std::int32_t callIndex = 0;
+    std::int32_t callCount = 0;
+    std::uint64_t hash = 0;
+};
+
+// What the extended commands set for the next workload; each full sync restores these.
+struct ExtendedValues {
+    float offset[2] = {8092.0f, 8092.0f};
+    std::int16_t frameRateOverride = -1;  // take the rate from the VI history
+    std::int8_t ramCopyOverride = -1;     // take the configuration's switch
+    std::uint8_t indexCounting = 0;
+    float ditherNoiseStrength = 1.0f;
+    bool addressing = false;  // addresses with bit 31 keep 31 bits instead of 24
+};
+
 class State {
 public:
     // The console's RDRAM that a framebuffer may lie in.
     static constexpr std::uint32_t rdramSize = 0x800000;
     static constexpr std::uint32_t miIntrDP = 0x20;
     static constexpr std::uint32_t miIntrSP = 0x01;
+    // Every draw attribute bit: the first draw after a reset loads them all.
+    static constexpr std::uint32_t allAttributes = 0xFFFFFFF;
+    static constexpr std::uint16_t noOrigin = 2048;
 
+    // `rdram` is the runtime's reservation; only its committed bytes are reached.
     State(std::uint8_t* rdram, std::uint32_t* miIntrReg, void (*checkInterrupts)());
 
     void setup(const StateSetup& setup);
     const StateSetup& ext() const { return ext_; }
+    // Back to the state of a new run: bookkeeping, draw call and changed attributes.
+    void reset();
+
+    const RDRAMView& rdram() const { return rdram_; }
+    // The host bytes of [address, address + length) when they lie inside RDRAM, else null.
+    const std::uint8_t* rdramPointer(std::uint32_t address, std::uint32_t length) const;
+
+    // The return addresses of nested display lists; no fixed depth.
+    void pushReturnAddress(std::uint32_t address) { displayListStack_.push_back(address); }
+    std::optional<std::uint32_t> popReturnAddress();
+    std::size_t returnDepth() const { return displayListStack_.size(); }
+
+    void setFrameRateOverride(std::uint16_t value) { extended.frameRateOverride = static_cast<std::int16_t>(value); }
+    void setRAMCopyOverride(std::uint8_t value) { extended.ramCopyOverride = static_cast<std::int8_t>(value); }
+    void setExtendedScale(float value) { extended.ditherNoiseStrength = value; }
+    void setExtendedAddressing(bool enabled) { extended.addressing = enabled; }
+    // Quarter units, signed.
+    void setExtendedOffset(std::uint16_t a, std::uint16_t b);
+
     // Nothing of the State depends on the multisampling yet.
     void updateMultisampling() {}
     // Fills the present slot at the write cursor (VI, the shown framebuffer's bytes in
@@ -86,13 +133,28 @@ public:
     std::uint64_t lastPresentId = 0;
     RDP rdp;
 
+    DrawCall drawCall;
+    std::uint32_t changedAttributes = 0;
+    HashGroupState hashGroup;
+    std::uint8_t collectLights = 0;
+    std::uint32_t currentDisplayListAddress = 0;
+    std::uint64_t displayListCounter = 0;
+    std::uint8_t checkRAMBeforeNextList = 0;
+    std::uint64_t frameCounter = 0;
+    std::uint64_t lastPresentedRAMHash = 0;
+    std::uint32_t viTickCount = 0;
+    std::uint32_t lastWorkloadIndex = 0;
+    ExtendedValues extended;
+
 private:
     void raiseInterrupt(std::uint32_t bit);
+    void resetDrawCall();
 
     RDRAMView rdram_;
     std::uint32_t* miIntrReg_;
     void (*checkInterrupts_)();
     StateSetup ext_;
+    std::vector<std::uint32_t> displayListStack_;
 };
 
 }  // namespace Lumora
