@@ -23,6 +23,7 @@ void State::reset() {
     lastWorkloadIndex = 0;
     collectLights = 0;
     hashGroup.hash = 0;
+    rsp.reset();
     resetDrawCall();
     changedAttributes = allAttributes;
 }

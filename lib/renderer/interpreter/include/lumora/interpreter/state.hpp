@@ -10,6 +10,7 @@
 
 #include "lumora/interpreter/draw_call.hpp"
 #include "lumora/interpreter/rdram_view.hpp"
+#include "lumora/interpreter/rsp.hpp"
 #include "lumora/interpreter/vi.hpp"
 
 namespace tessel {
@@ -131,6 +132,7 @@ public:
     bool configurationSaveRequested = false;
     std::uint64_t lastWorkloadId = 0;
     std::uint64_t lastPresentId = 0;
+    RSP rsp{*this};
     RDP rdp;
 
     DrawCall drawCall;
