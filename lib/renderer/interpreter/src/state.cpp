@@ -24,6 +24,7 @@ void State::reset() {
     collectLights = 0;
     hashGroup.hash = 0;
     rsp.reset();
+    rdp.reset();
     resetDrawCall();
     changedAttributes = allAttributes;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lumora/interpreter/draw_call.hpp"
+#include "lumora/interpreter/rdp.hpp"
 #include "lumora/interpreter/rdram_view.hpp"
 #include "lumora/interpreter/rsp.hpp"
 #include "lumora/interpreter/vi.hpp"
@@ -59,12 +60,6 @@ struct StateSetup {
     std::uint32_t graphicsAPI = 0;
 };
 
-// The RDP as the State holds it; without microcodes there is no GBI to bind yet.
-struct RDP {
-    bool gbiBound = false;
-    void setGBI() { gbiBound = true; }
-};
-
 // A run of draw calls tagged with one texture hash; a hash of 0 means no group is open.
 struct HashGroupState {
     std::int32_t framebufferPairIndex = 0;
@@ -111,6 +106,8 @@ public:
     std::optional<std::uint32_t> popReturnAddress();
     std::size_t returnDepth() const { return displayListStack_.size(); }
 
+    void markAttributeChanged(std::uint32_t attribute) { changedAttributes |= 1u << (attribute & 31); }
+
     void setFrameRateOverride(std::uint16_t value) { extended.frameRateOverride = static_cast<std::int16_t>(value); }
     void setRAMCopyOverride(std::uint8_t value) { extended.ramCopyOverride = static_cast<std::int8_t>(value); }
     void setExtendedScale(float value) { extended.ditherNoiseStrength = value; }
@@ -133,7 +130,7 @@ public:
     std::uint64_t lastWorkloadId = 0;
     std::uint64_t lastPresentId = 0;
     RSP rsp{*this};
-    RDP rdp;
+    RDP rdp{*this};
 
     DrawCall drawCall;
     std::uint32_t changedAttributes = 0;
