@@ -117,6 +117,7 @@ std::uint32_t RSP::fromSegmented(std::uint32_t address) const {
 
 void RSP::setGBI(const GBI& gbi) {
     noNearClipping = gbi.flags[GBI::noNearClippingFlag];
+    pointLighting = gbi.pointLighting;
     cullBothMask = gbi.constant(GBIConstant::CullBoth);
     cullFrontValue = gbi.constant(GBIConstant::CullFront);
     matrixProjectionBit = gbi.constant(GBIConstant::MatrixProjection);

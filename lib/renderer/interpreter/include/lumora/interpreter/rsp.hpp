@@ -103,7 +103,7 @@ public:
     std::array<std::uint32_t, vertexCount> vertexIndices{};
     std::array<std::uint64_t, vertexCount / 64> usedVertexMask{};
 
-    std::array<RawLight, lightSlots> lights{};
+    std::array<RawLight, lightSlots> lights{};  // the ambient light follows the lightCount lights
     std::int32_t lightCount = 0;
     std::int32_t fogVectorIndex = 0;
     std::int32_t lightVectorIndex = 0;
@@ -128,6 +128,7 @@ public:
     RSPFog fog;
 
     std::uint8_t noNearClipping = 0;
+    std::uint8_t pointLighting = 0;  // the microcode has point lights
     std::uint32_t cullBothMask = 0;
     std::uint32_t cullFrontValue = 0;
     std::uint32_t matrixProjectionBit = 0;

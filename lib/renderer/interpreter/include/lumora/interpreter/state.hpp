@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "lumora/frame/framebuffer_manager.hpp"
+#include "lumora/frame/workload.hpp"
 #include "lumora/interpreter/draw_call.hpp"
 #include "lumora/interpreter/rdp.hpp"
 #include "lumora/interpreter/rdram_view.hpp"
@@ -60,15 +62,6 @@ struct StateSetup {
     std::uint32_t graphicsAPI = 0;
 };
 
-// A run of draw calls tagged with one texture hash; a hash of 0 means no group is open.
-struct HashGroupState {
-    std::int32_t framebufferPairIndex = 0;
-    std::uint32_t projectionIndex = 0;
-    std::int32_t callIndex = 0;
-    std::int32_t callCount = 0;
-    std::uint64_t hash = 0;
-};
-
 // What the extended commands set for the next workload; each full sync restores these.
 struct ExtendedValues {
     float offset[2] = {8092.0f, 8092.0f};
@@ -107,6 +100,19 @@ public:
     std::size_t returnDepth() const { return displayListStack_.size(); }
 
     void markAttributeChanged(std::uint32_t attribute) { changedAttributes |= 1u << (attribute & 31); }
+    // Flushes when an attribute changed since the last application; true when one had.
+    bool submitIfChanged();
+    // Stores the current draw call, when it holds triangles, in the last projection of the
+    // current framebuffer pair and starts the next one with the same state.
+    void flush();
+    // Copies the changed RDP and RSP state into the draw call and rebuilds its tiles.
+    void applyChangedAttributes();
+    // Draw calls flushed while a group is open are counted into it.
+    void beginHashGroup(std::uint64_t hash);
+    void endHashGroup();
+
+    // The workload being filled: the workload queue's write slot.
+    Workload& currentWorkload();
 
     void setFrameRateOverride(std::uint16_t value) { extended.frameRateOverride = static_cast<std::int16_t>(value); }
     void setRAMCopyOverride(std::uint8_t value) { extended.ramCopyOverride = static_cast<std::int8_t>(value); }
@@ -134,7 +140,7 @@ public:
 
     DrawCall drawCall;
     std::uint32_t changedAttributes = 0;
-    HashGroupState hashGroup;
+    HashGroup hashGroup;  // a hash of 0 means no group is open
     std::uint8_t collectLights = 0;
     std::uint32_t currentDisplayListAddress = 0;
     std::uint64_t displayListCounter = 0;
@@ -144,10 +150,14 @@ public:
     std::uint32_t viTickCount = 0;
     std::uint32_t lastWorkloadIndex = 0;
     ExtendedValues extended;
+    FramebufferManager framebufferManager;
 
 private:
     void raiseInterrupt(std::uint32_t bit);
     void resetDrawCall();
+    void collectDrawLights(Projection& projection) const;
+    void rebuildTiles(Workload& workload);
+    void buildTile(Workload& workload, std::uint32_t slot, std::uint8_t rdpTile);
 
     RDRAMView rdram_;
     std::uint32_t* miIntrReg_;
