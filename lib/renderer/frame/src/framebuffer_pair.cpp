@@ -21,7 +21,37 @@ constexpr std::uint32_t forceBlendBit = 1u << 14;
 
 std::uint32_t cycleType(const DrawCall& call) { return (call.omH >> 20) & 3; }
 
+// Bytes of a light in console order: colour at 0-2, kc at 3, the signed direction at 8-10.
+constexpr std::size_t lightKc = 3;
+constexpr std::size_t lightDirection = 8;
+
+std::array<float, 3> lightColor(const std::array<std::uint8_t, 16>& light) {
+    return {light[0] / 255.0f, light[1] / 255.0f, light[2] / 255.0f};
+}
+
 }  // namespace
+
+void LightEstimate::addDirectional(const std::array<std::uint8_t, 16>& light, bool skipPointLights) {
+    if (skipPointLights && light[lightKc] != 0) return;
+    const std::array<float, 3> color = lightColor(light);
+    float direction[3];
+    for (int i = 0; i < 3; ++i) direction[i] = static_cast<std::int8_t>(light[lightDirection + i]) / 127.0f;
+    const float weight = color[0] * color[0] + color[1] * color[1] + color[2] * color[2];
+    auto sample = std::find_if(samples.begin(), samples.end(), [&](const LightSample& s) {
+        return s.direction[0] == direction[0] && s.direction[1] == direction[1] && s.direction[2] == direction[2];
+    });
+    if (sample == samples.end()) {
+        sample = samples.insert(samples.end(), LightSample{{direction[0], direction[1], direction[2], 0.0f}, {}, 0.0f});
+    }
+    for (int i = 0; i < 3; ++i) sample->colorSum[i] += color[i] * weight;
+    sample->weight += weight;
+}
+
+void LightEstimate::addAmbient(const std::array<std::uint8_t, 16>& light) {
+    const std::array<float, 3> color = lightColor(light);
+    for (int i = 0; i < 3; ++i) ambientSum[i] += color[i];
+    ++ambientCount;
+}
 
 void LightEstimate::reset() {
     samples.clear();

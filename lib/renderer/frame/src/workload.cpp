@@ -5,6 +5,10 @@ namespace Lumora {
 void Workload::reset() {
     id = 0;
     framebufferPairCount = 0;
+    drawCallCount = 0;
+    hashGroups.clear();
+    extendedIndexCount = 0;
+    rebuiltLoadCount = 0;
     framebufferStorage.reset();
     if (framebufferPairs.empty()) {
         if (framebufferPairs.capacity() == 0) framebufferPairs.reserve(2);

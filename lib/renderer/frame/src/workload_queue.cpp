@@ -23,6 +23,34 @@ void WorkloadQueue::setup() {
     idleThread_ = std::make_unique<IdleThreads>("Lumora Idle", 1, Thread::Priority::Idle);
 }
 
+void WorkloadQueue::advanceToNextWorkload() {
+    const std::uint32_t next = (writeCursor_ + 1) % ringSize;
+    {
+        std::unique_lock lock(ringMutex_);
+        ringCondition_.wait(lock, [&] { return processedCursor_ != next; });
+        writeCursor_ = next;
+    }
+    ringCondition_.notify_all();
+}
+
+void WorkloadQueue::markLastWritten() {
+    {
+        std::lock_guard lock(ringMutex_);
+        readCursor_ = previous(writeCursor_);
+    }
+    ringCondition_.notify_all();
+}
+
+std::uint32_t WorkloadQueue::readCursor() const {
+    std::lock_guard lock(ringMutex_);
+    return readCursor_;
+}
+
+std::uint32_t WorkloadQueue::processedCursor() const {
+    std::lock_guard lock(ringMutex_);
+    return processedCursor_;
+}
+
 void WorkloadQueue::waitForIdle() { std::lock_guard lock(mutex_); }
 
 void WorkloadQueue::waitForWorkloadId(std::uint64_t id) {

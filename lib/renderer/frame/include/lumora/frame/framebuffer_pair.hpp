@@ -4,6 +4,7 @@
 // geometry). Vectors here only grow; counts say how many entries are in use, so a steady
 // game allocates nothing per frame.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -38,6 +39,10 @@ struct LightSample {
 // The lights seen by a projection's draws, from which one scene light is estimated.
 struct LightEstimate {
     void reset();
+    // Adds a light seen by a draw, weighted by its squared intensity; lights of one direction
+    // share a sample. With `skipPointLights`, a light with a non-zero kc is left out.
+    void addDirectional(const std::array<std::uint8_t, 16>& light, bool skipPointLights);
+    void addAmbient(const std::array<std::uint8_t, 16>& light);
     // The light of the heaviest sample (the earlier one on ties), or a default light from
     // above when no sample has weight; its colours scaled by the intensity and its position
     // `distance` away along its direction.

@@ -11,7 +11,20 @@
 
 namespace Lumora {
 
+// A run of draw calls tagged with one texture hash: where its first call lies and how many
+// calls it holds.
+struct HashGroup {
+    std::int32_t framebufferPairIndex = 0;
+    std::uint32_t projectionIndex = 0;
+    std::int32_t callIndex = 0;
+    std::int32_t callCount = 0;
+    std::uint64_t hash = 0;
+};
+
 struct Workload {
+    // Ready for a batch: its first framebuffer pair and the draw data's default entries exist.
+    Workload() { reset(); }
+
     // Readies the workload for a new batch; every vector keeps its storage.
     void reset();
     void begin(std::uint64_t workloadId);
@@ -25,6 +38,13 @@ struct Workload {
     std::uint64_t id = 0;
     std::vector<FramebufferPair> framebufferPairs;
     std::uint32_t framebufferPairCount = 0;
+    // Draw calls stored so far; each keeps its running index.
+    std::uint32_t drawCallCount = 0;
+    std::vector<HashGroup> hashGroups;
+    // Indices of the triangles drawn inside extended vertex rectangles.
+    std::uint32_t extendedIndexCount = 0;
+    // The length of the load records when the last draw call's tiles were built.
+    std::uint32_t rebuiltLoadCount = 0;
     DrawData drawData;
     FramebufferStorage framebufferStorage;
 };

@@ -1,10 +1,19 @@
 #pragma once
-// The renderer's view of the console for one run: it raises the RSP and RDP interrupts and
-// turns each VI screen update into a present for the present queue.
+// The renderer's view of the console for one run: the draw call being accumulated and the
+// attributes changed since it began, the display-list bookkeeping, the values the extended
+// commands set for the next workload, the RSP and RDP interrupts, and the screen update that
+// turns each VI change into a present for the present queue.
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
+#include "lumora/frame/framebuffer_manager.hpp"
+#include "lumora/frame/workload.hpp"
+#include "lumora/interpreter/draw_call.hpp"
+#include "lumora/interpreter/rdp.hpp"
 #include "lumora/interpreter/rdram_view.hpp"
+#include "lumora/interpreter/rsp.hpp"
 #include "lumora/interpreter/vi.hpp"
 
 namespace tessel {
@@ -53,10 +62,14 @@ struct StateSetup {
     std::uint32_t graphicsAPI = 0;
 };
 
-// The RDP as the State holds it; without microcodes there is no GBI to bind yet.
-struct RDP {
-    bool gbiBound = false;
-    void setGBI() { gbiBound = true; }
+// What the extended commands set for the next workload; each full sync restores these.
+struct ExtendedValues {
+    float offset[2] = {8092.0f, 8092.0f};
+    std::int16_t frameRateOverride = -1;  // take the rate from the VI history
+    std::int8_t ramCopyOverride = -1;     // take the configuration's switch
+    std::uint8_t indexCounting = 0;
+    float ditherNoiseStrength = 1.0f;
+    bool addressing = false;  // addresses with bit 31 keep 31 bits instead of 24
 };
 
 class State {
@@ -65,11 +78,49 @@ public:
     static constexpr std::uint32_t rdramSize = 0x800000;
     static constexpr std::uint32_t miIntrDP = 0x20;
     static constexpr std::uint32_t miIntrSP = 0x01;
+    // Every draw attribute bit: the first draw after a reset loads them all.
+    static constexpr std::uint32_t allAttributes = 0xFFFFFFF;
+    static constexpr std::uint16_t noOrigin = 2048;
 
+    // `rdram` is the runtime's reservation; only its committed bytes are reached.
     State(std::uint8_t* rdram, std::uint32_t* miIntrReg, void (*checkInterrupts)());
 
     void setup(const StateSetup& setup);
     const StateSetup& ext() const { return ext_; }
+    // Back to the state of a new run: bookkeeping, draw call and changed attributes.
+    void reset();
+
+    const RDRAMView& rdram() const { return rdram_; }
+    // The host bytes of [address, address + length) when they lie inside RDRAM, else null.
+    const std::uint8_t* rdramPointer(std::uint32_t address, std::uint32_t length) const;
+
+    // The return addresses of nested display lists; no fixed depth.
+    void pushReturnAddress(std::uint32_t address) { displayListStack_.push_back(address); }
+    std::optional<std::uint32_t> popReturnAddress();
+    std::size_t returnDepth() const { return displayListStack_.size(); }
+
+    void markAttributeChanged(std::uint32_t attribute) { changedAttributes |= 1u << (attribute & 31); }
+    // Flushes when an attribute changed since the last application; true when one had.
+    bool submitIfChanged();
+    // Stores the current draw call, when it holds triangles, in the last projection of the
+    // current framebuffer pair and starts the next one with the same state.
+    void flush();
+    // Copies the changed RDP and RSP state into the draw call and rebuilds its tiles.
+    void applyChangedAttributes();
+    // Draw calls flushed while a group is open are counted into it.
+    void beginHashGroup(std::uint64_t hash);
+    void endHashGroup();
+
+    // The workload being filled: the workload queue's write slot.
+    Workload& currentWorkload();
+
+    void setFrameRateOverride(std::uint16_t value) { extended.frameRateOverride = static_cast<std::int16_t>(value); }
+    void setRAMCopyOverride(std::uint8_t value) { extended.ramCopyOverride = static_cast<std::int8_t>(value); }
+    void setExtendedScale(float value) { extended.ditherNoiseStrength = value; }
+    void setExtendedAddressing(bool enabled) { extended.addressing = enabled; }
+    // Quarter units, signed.
+    void setExtendedOffset(std::uint16_t a, std::uint16_t b);
+
     // Nothing of the State depends on the multisampling yet.
     void updateMultisampling() {}
     // Fills the present slot at the write cursor (VI, the shown framebuffer's bytes in
@@ -84,15 +135,35 @@ public:
     bool configurationSaveRequested = false;
     std::uint64_t lastWorkloadId = 0;
     std::uint64_t lastPresentId = 0;
-    RDP rdp;
+    RSP rsp{*this};
+    RDP rdp{*this};
+
+    DrawCall drawCall;
+    std::uint32_t changedAttributes = 0;
+    HashGroup hashGroup;  // a hash of 0 means no group is open
+    std::uint8_t collectLights = 0;
+    std::uint32_t currentDisplayListAddress = 0;
+    std::uint64_t displayListCounter = 0;
+    std::uint8_t checkRAMBeforeNextList = 0;
+    std::uint64_t frameCounter = 0;
+    std::uint64_t lastPresentedRAMHash = 0;
+    std::uint32_t viTickCount = 0;
+    std::uint32_t lastWorkloadIndex = 0;
+    ExtendedValues extended;
+    FramebufferManager framebufferManager;
 
 private:
     void raiseInterrupt(std::uint32_t bit);
+    void resetDrawCall();
+    void collectDrawLights(Projection& projection) const;
+    void rebuildTiles(Workload& workload);
+    void buildTile(Workload& workload, std::uint32_t slot, std::uint8_t rdpTile);
 
     RDRAMView rdram_;
     std::uint32_t* miIntrReg_;
     void (*checkInterrupts_)();
     StateSetup ext_;
+    std::vector<std::uint32_t> displayListStack_;
 };
 
 }  // namespace Lumora

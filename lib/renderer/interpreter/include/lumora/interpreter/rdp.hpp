@@ -1,0 +1,180 @@
+#pragma once
+// The emulated RDP's registers as display lists and raw RDP lists set them: texture image,
+// tile descriptors, colour and depth images, other modes, combiner, colour registers with
+// their value stacks, scissor, convert and key, and the alignment settings of the extended
+// commands. Every change a draw call depends on raises its draw attribute in the State.
+
+#include <array>
+#include <cstdint>
+#include <limits>
+
+#include "lumora/interpreter/draw_call.hpp"
+#include "lumora/interpreter/fixed_rect.hpp"
+
+namespace Lumora {
+
+class State;
+
+// Moves rectangle or scissor edges towards the sides of a wider screen. An origin of 0 to
+// 0x7FF moves x by (colour image width × origin) >> 8 in 10.2 units; 0x800 or more is none.
+struct RectAlign {
+    static constexpr std::uint16_t noOrigin = 0x800;
+
+    std::uint16_t leftOrigin = noOrigin;
+    std::uint16_t rightOrigin = noOrigin;
+    std::int32_t ulxOffset = 0;
+    std::int32_t ulyOffset = 0;
+    std::int32_t lrxOffset = 0;
+    std::int32_t lryOffset = 0;
+    std::int32_t minX = std::numeric_limits<std::int32_t>::min();
+    std::int32_t minY = std::numeric_limits<std::int32_t>::min();
+    std::int32_t maxX = std::numeric_limits<std::int32_t>::max();
+    std::int32_t maxY = std::numeric_limits<std::int32_t>::max();
+
+    bool operator==(const RectAlign&) const = default;
+};
+
+struct ColorImage {
+    std::uint32_t address = 0;
+    std::uint8_t fmt = 0;
+    std::uint8_t siz = 0;
+    std::uint16_t width = 0;
+};
+
+using Color = std::array<float, 4>;
+
+// A register with its value stack: the current value is entry depth - 1. Pushes beyond 16
+// entries and pops below one are ignored.
+template <typename T>
+struct RegisterStack {
+    static constexpr std::int32_t capacity = 16;
+
+    std::array<T, capacity> entries{};
+    std::int32_t depth = 1;
+
+    T& current() { return entries[static_cast<std::size_t>(depth - 1)]; }
+    const T& current() const { return entries[static_cast<std::size_t>(depth - 1)]; }
+    void push() {
+        if (depth >= capacity) return;
+        entries[static_cast<std::size_t>(depth)] = current();
+        ++depth;
+    }
+    // True when a level was dropped.
+    bool pop() {
+        if (depth <= 1) return false;
+        --depth;
+        return true;
+    }
+};
+
+struct PrimEntry {
+    Color color{};
+    std::array<float, 4> lod{};  // fraction, minimum level
+};
+
+struct ScissorEntry {
+    FixedRect rect;
+    std::uint8_t mode = 0;
+    std::uint16_t leftOrigin = RectAlign::noOrigin;
+    std::uint16_t rightOrigin = RectAlign::noOrigin;
+};
+
+class RDP {
+public:
+    explicit RDP(State& state);
+
+    // The registers of a new run; ends with resetExtended.
+    void reset();
+    // The extended settings, which last until the next full sync.
+    void resetExtended();
+    // Binds the raw-list command set.
+    void setGBI() { gbiBound = true; }
+
+    void setColorImage(std::uint8_t fmt, std::uint8_t siz, std::uint16_t width, std::uint32_t address);
+    void setDepthImage(std::uint32_t address);
+    void setTextureImage(std::uint8_t fmt, std::uint8_t siz, std::uint16_t width, std::uint32_t address);
+    void setCombine(std::uint64_t combine);
+    void pushCombine() { combineStack.push(); }
+    void popCombine();
+    void setTile(std::uint8_t tile, std::uint8_t fmt, std::uint8_t siz, std::uint16_t line, std::uint16_t tmem,
+                 std::uint8_t palette, std::uint8_t cmt, std::uint8_t cms, std::uint8_t maskt, std::uint8_t masks,
+                 std::uint8_t shiftt, std::uint8_t shifts);
+    void setTileSize(std::uint8_t tile, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs, std::uint16_t lrt);
+    void setTileReplacementHash(std::uint8_t tile, std::uint64_t hash);
+    void clearTileReplacementHash(std::uint8_t tile) { setTileReplacementHash(tile, 0); }
+    void setEnvColor(std::uint32_t rgba);
+    void setPrimColor(std::uint8_t lodFraction, std::uint8_t minLevel, std::uint32_t rgba);
+    void setBlendColor(std::uint32_t rgba);
+    void setFogColor(std::uint32_t rgba);
+    void setFillColor(std::uint32_t value);
+    void setPrimDepth(std::uint16_t z, std::uint16_t deltaZ);
+    void setOtherMode(std::uint32_t high, std::uint32_t low);
+    void setScissor(std::uint8_t mode, std::int32_t ulx, std::int32_t uly, std::int32_t lrx, std::int32_t lry);
+    void setScissorAligned(std::uint8_t mode, std::int32_t ulx, std::int32_t uly, std::int32_t lrx, std::int32_t lry,
+                           const RectAlign& align);
+    void pushScissor() { scissorStack.push(); }
+    void popScissor();
+    void setConvert(const std::array<std::int32_t, 6>& k);
+    void setKeyR(std::uint32_t centerR, std::uint32_t scaleR, std::uint32_t widthR);
+    void setKeyGB(std::uint32_t centerG, std::uint32_t scaleG, std::uint32_t widthG, std::uint32_t centerB,
+                  std::uint32_t scaleB);
+    void setRectAlign(const RectAlign& align) { rectAlign = align; }
+    void setScissorAlign(const RectAlign& align) { scissorAlign = align; }
+    void setAutoAlign(std::uint8_t value) { autoAlign = value; }
+    void setRectMode(std::uint8_t value) { rectMode = value & 3; }
+    void setExtendedFlag0(bool enabled);
+    void setExtendedFlag1(std::uint32_t value);
+    void setExtendedFlag3(bool enabled);
+    void pushEnvColor() { envStack.push(); }
+    void popEnvColor();
+    void pushPrimColor() { primStack.push(); }
+    void popPrimColor();
+    void pushBlendColor() { blendStack.push(); }
+    void popBlendColor();
+    void pushFogColor() { fogStack.push(); }
+    void popFogColor();
+    void pushFillColor() { fillStack.push(); }
+    void popFillColor();
+
+    // x moved by the origin, or unchanged when the origin is none.
+    std::int32_t applyOrigin(std::int32_t x, std::uint16_t origin) const;
+
+    State& state;
+    TextureImage textureImage;
+    std::array<TileDescriptor, 8> tiles{};
+    std::array<std::uint64_t, 8> tileReplacementHashes{};
+    ColorImage colorImage;
+    bool colorImageChanged = false;
+    std::uint32_t depthImageAddress = 0;
+    bool depthImageChanged = false;
+    RectAlign rectAlign;
+    RectAlign scissorAlign;
+    std::uint8_t rectMode = 0;
+    std::uint32_t extendedFlags = 0;
+    std::uint8_t autoAlign = 0;
+    bool gbiBound = false;
+    std::uint32_t otherModeLow = 0;
+    std::uint32_t otherModeHigh = 0;
+    RegisterStack<std::uint64_t> combineStack;
+    RegisterStack<Color> envStack;
+    RegisterStack<PrimEntry> primStack;
+    RegisterStack<std::array<float, 4>> primDepthStack;  // z, delta z
+    RegisterStack<Color> blendStack;
+    RegisterStack<Color> fogStack;
+    RegisterStack<std::uint32_t> fillStack;
+    RegisterStack<ScissorEntry> scissorStack;
+    std::array<std::int32_t, 6> convertK{};
+    Color keyCenter{};
+    Color keyScale{};
+
+private:
+    // Image addresses keep 24 bits, or 31 with extended addressing when bit 31 is set.
+    std::uint32_t maskImageAddress(std::uint32_t address) const;
+    void markChanged(std::uint32_t attribute);
+    template <typename T>
+    void pop(RegisterStack<T>& stack, std::uint32_t attribute) {
+        if (stack.pop()) markChanged(attribute);
+    }
+};
+
+}  // namespace Lumora

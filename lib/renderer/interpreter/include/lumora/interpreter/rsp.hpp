@@ -1,0 +1,168 @@
+#pragma once
+// The emulated geometry processor: everything the RSP microcode keeps between commands
+// (segments, matrix stacks, viewport, lights, fog, look-at, vertex slots, mode stacks) and the
+// extended state of the renderer's own commands. Addresses it resolves are RDRAM addresses;
+// readers reach RDRAM through the State's checked view.
+
+#include <array>
+#include <cstdint>
+
+#include "lumora/frame/draw_records.hpp"
+#include "lumora/interpreter/gbi.hpp"
+#include "lumora/interpreter/matrix_group.hpp"
+#include "lumora/interpreter/renderer_math.hpp"
+
+namespace Lumora {
+
+class State;
+
+// A vertex or light as copied from RDRAM: 16 bytes in console order.
+using RawVertex = std::array<std::uint8_t, 16>;
+using RawLight = std::array<std::uint8_t, 16>;
+
+struct OtherMode {
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+};
+
+struct VertexOverride {
+    std::uint32_t tableAddress = 0;
+    std::uint32_t vertexBaseAddress = 0;
+    std::uint8_t enabled = 0;
+};
+
+// A stack of matrix groups with its change flag and the current group's index into the draw
+// data's groups.
+struct MatrixGroupStack {
+    std::array<MatrixGroup, 256> entries;
+    std::int32_t size = 1;
+    std::uint8_t changed = 0;
+    std::uint32_t currentIndex = 0;
+};
+
+class RSP {
+public:
+    static constexpr std::uint32_t modelViewCapacity = 32;
+    static constexpr std::uint32_t stackCapacity = 16;
+    static constexpr std::uint32_t vertexCount = 256;
+    static constexpr std::uint32_t lightSlots = 8;
+    static constexpr std::uint16_t noOrigin = 2048;
+
+    explicit RSP(State& state);
+
+    // The defaults of a new graphics task; ends with resetExtended.
+    void reset();
+    // The defaults of the extended commands, which never span workloads.
+    void resetExtended();
+
+    // A segmented address as an 8-byte-aligned RDRAM address below 16 MiB, or with extended
+    // addressing an address with bit 31 as the 31 bits below it.
+    std::uint32_t fromSegmented(std::uint32_t address) const;
+    // The segment sum alone, without the masking (object records).
+    std::uint32_t fromSegmentedUnmasked(std::uint32_t address) const;
+    // The base is stored as it comes.
+    void setSegment(std::uint32_t index, std::uint32_t base) { segments[index & 0xF] = base; }
+    void setGBI(const GBI& gbi);
+
+    State& state;
+
+    std::array<Matrix4, modelViewCapacity> modelViewStack{};
+    std::array<std::uint32_t, modelViewCapacity> modelViewSegmentedAddresses{};
+    std::array<std::uint32_t, modelViewCapacity> modelViewPhysicalAddresses{};
+    std::int32_t modelViewStackSize = 1;
+
+    std::array<Matrix4, stackCapacity> viewStack{};
+    std::array<Matrix4, stackCapacity> projectionStack{};
+    std::array<Matrix4, stackCapacity> mergedProjectionStack{};
+    std::array<Matrix4, stackCapacity> invertedProjectionStack{};
+    std::array<std::uint32_t, stackCapacity> projectionSegmentedAddresses{};
+    std::array<std::uint32_t, stackCapacity> projectionPhysicalAddresses{};
+    std::int32_t projectionStackSize = 1;
+
+    std::uint16_t viewProjIndex = 0;
+    std::uint16_t worldIndex = 0;
+    std::uint16_t fogIndex = 0;
+    std::uint16_t lightIndex = 0;
+    std::uint16_t lookAtIndex = 0;
+    std::uint8_t vertexLightCount = 0;
+
+    std::uint8_t projectionChanged = 0;
+    std::uint8_t invertedProjectionValid = 0;
+    std::uint8_t viewportChanged = 0;
+
+    Matrix4 modelViewProjection{};
+    std::uint8_t modelViewProjectionChanged = 0;
+    std::uint8_t modelViewProjectionForced = 0;
+    std::int32_t projectionIndex = -1;
+
+    std::array<RSPViewport, stackCapacity> viewportStack{};
+    std::int32_t viewportStackSize = 1;
+    std::array<std::int16_t, 4> clipRatios = {1, 1, -1, -1};
+
+    std::array<RawVertex, vertexCount> vertexSlots{};
+    std::array<std::uint32_t, vertexCount> vertexIndices{};
+    std::array<std::uint64_t, vertexCount / 64> usedVertexMask{};
+
+    std::array<RawLight, lightSlots> lights{};  // the ambient light follows the lightCount lights
+    std::int32_t lightCount = 0;
+    std::int32_t fogVectorIndex = 0;
+    std::int32_t lightVectorIndex = 0;
+    std::int32_t lightVectorCount = 0;
+    std::int32_t lookAtVectorIndex = 0;
+    std::uint32_t vertexColorBase = 0;
+    std::uint8_t fogChanged = 0;
+    std::uint8_t lightsChanged = 0;
+    std::uint8_t lookAtChanged = 0;
+    RSPLookAt lookAt;
+
+    std::array<OtherMode, stackCapacity> otherModeStack{};
+    std::int32_t otherModeStackSize = 1;
+    std::array<std::uint32_t, stackCapacity> geometryModeStack{};
+    std::int32_t geometryModeStackSize = 1;
+    std::uint8_t textureTile = 0;
+    std::uint8_t textureLevels = 0;
+    std::uint8_t textureOn = 0;
+    std::uint16_t textureScaleS = 0;
+    std::uint16_t textureScaleT = 0;
+    std::uint32_t objRenderMode = 0;
+    RSPFog fog;
+
+    std::uint8_t noNearClipping = 0;
+    std::uint8_t pointLighting = 0;  // the microcode has point lights
+    std::uint32_t cullBothMask = 0;
+    std::uint32_t cullFrontValue = 0;
+    std::uint32_t matrixProjectionBit = 0;
+    std::uint32_t matrixLoadBit = 0;
+    std::uint32_t matrixPushBit = 0;
+    std::uint32_t shadingSmoothMask = 0;
+
+    std::array<std::uint32_t, 16> segments{};
+    std::array<std::uint8_t, 256> objectScratch{};
+
+    std::uint16_t viewportOrigin = noOrigin;
+    std::int16_t viewportOffsetX = 0;
+    std::int16_t viewportOffsetY = 0;
+    std::array<std::uint16_t, stackCapacity> viewportOrigins{};
+
+    std::uint8_t vertexRectMode = 0;
+    std::uint32_t vertexRectIndex = 0;
+
+    MatrixGroupStack worldGroups;
+    MatrixGroupStack viewProjGroups;
+
+    Matrix4 viewSplit{};
+    Matrix4 projectionSplit{};
+    Matrix4 splitProduct{};
+    Rows3 splitRotation{};
+    Matrix4 viewSplitInverse{};
+    Matrix4 projectionSplitInverse{};
+    Matrix4 splitProductInverse{};
+
+    std::array<VertexOverride, 2> vertexOverrides{};
+    std::uint8_t forceBranch = 0;
+
+private:
+    static void resetGroups(MatrixGroupStack& groups);
+};
+
+}  // namespace Lumora
