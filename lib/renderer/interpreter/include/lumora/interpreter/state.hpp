@@ -111,6 +111,10 @@ public:
     void beginHashGroup(std::uint64_t hash);
     void endHashGroup();
 
+    // Closes the open framebuffer pair of the workload being filled, telling the framebuffer
+    // manager what it drew; the next draw opens a new pair.
+    void endFramebufferPair(std::uint32_t reason);
+
     // The workload being filled: the workload queue's write slot.
     Workload& currentWorkload();
 
@@ -151,12 +155,17 @@ public:
     std::uint32_t lastWorkloadIndex = 0;
     ExtendedValues extended;
     FramebufferManager framebufferManager;
+    // Moved into the next framebuffer pair that is closed.
+    std::vector<FramebufferOperation> pendingOperations;
+    std::vector<std::uint32_t> pendingDiscards;
 
 private:
     void raiseInterrupt(std::uint32_t bit);
     void resetDrawCall();
     void collectDrawLights(Projection& projection) const;
     void rebuildTiles(Workload& workload);
+    // Records what a closed pair drew into one of its images.
+    void markDrawn(Framebuffer& framebuffer, std::uint32_t bytes, std::uint8_t writerKind);
     void buildTile(Workload& workload, std::uint32_t slot, std::uint8_t rdpTile);
 
     RDRAMView rdram_;
