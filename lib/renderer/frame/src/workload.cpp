@@ -1,10 +1,13 @@
 #include "lumora/frame/workload.hpp"
 
+#include <algorithm>
+
 namespace Lumora {
 
 void Workload::reset() {
     id = 0;
     framebufferPairCount = 0;
+    closedPairCount = 0;
     drawCallCount = 0;
     hashGroups.clear();
     extendedIndexCount = 0;
@@ -32,6 +35,8 @@ bool Workload::addFramebufferPair(std::uint32_t colorAddress, std::uint8_t color
     if (count > 0 && framebufferPairs[count - 1].isEmpty()) {
         index = count - 1;
         added = false;
+        // A reused pair is open again, even when the empty one had been closed.
+        closedPairCount = std::min(closedPairCount, index);
     } else {
         framebufferPairCount = count + 1;
         if (framebufferPairs.size() < framebufferPairCount) {

@@ -17,6 +17,8 @@ void State::reset() {
     currentDisplayListAddress = 0;
     displayListCounter = 0;
     checkRAMBeforeNextList = 1;
+    pendingRAMWrites.clear();
+    ramSnapshots.clear();
     frameCounter = 0;
     lastPresentedRAMHash = 0;
     viTickCount = 0;

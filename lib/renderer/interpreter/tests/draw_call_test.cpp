@@ -1,18 +1,11 @@
-#include <vector>
-
-#include <gtest/gtest.h>
-
-#include "lumora/app/emulator_configuration.hpp"
-#include "lumora/frame/workload_queue.hpp"
 #include "lumora/interpreter/combiner.hpp"
 #include "lumora/interpreter/draw_attribute.hpp"
 #include "lumora/interpreter/draw_tiles.hpp"
-#include "lumora/interpreter/state.hpp"
+#include "state_fixture.hpp"
 
 namespace {
 
 using Lumora::DrawCall;
-using Lumora::FramebufferPair;
 
 constexpr std::uint32_t oneCycle = 0;
 constexpr std::uint32_t twoCycle = 1u << 20;
@@ -20,23 +13,13 @@ constexpr std::uint32_t copyCycle = 2u << 20;
 constexpr std::uint32_t fillCycle = 3u << 20;
 constexpr std::uint32_t textureLOD = 1u << 16;
 
-// The State without a device, filling the write slot of a workload queue that has no threads.
-class DrawCallTest : public ::testing::Test {
+class DrawCallTest : public lumora_interpreter_testing::StateFixture {
 protected:
-    void SetUp() override {
-        Lumora::StateSetup setup;
-        setup.workloadQueue = &queue;
-        setup.emulatorConfig = &config;
-        state.setup(setup);
-    }
-
     // What the drawing paths do around their geometry.
     void drawTriangles(std::int32_t count) {
         if (state.submitIfChanged()) state.applyChangedAttributes();
         state.drawCall.triangleCount += count;
     }
-    Lumora::Workload& workload() { return queue.currentWorkload(); }
-    FramebufferPair& pair() { return workload().framebufferPairs[workload().currentFramebufferPairIndex()]; }
     const std::vector<DrawCall>& storedCalls() { return pair().projections.at(0).drawCalls; }
     // Applies a combiner and other mode and gives the tile count they make.
     std::uint32_t tilesFor(std::uint32_t ccL, std::uint32_t ccH, std::uint32_t omH) {
@@ -46,12 +29,6 @@ protected:
         state.applyChangedAttributes();
         return state.drawCall.tileCount;
     }
-
-    std::vector<std::uint8_t> sandbox = std::vector<std::uint8_t>(Lumora::State::rdramSize, 0);
-    std::uint32_t miIntr = 0;
-    Lumora::EmulatorConfiguration config;
-    Lumora::WorkloadQueue queue;
-    Lumora::State state{sandbox.data(), &miIntr, nullptr};
 };
 
 TEST_F(DrawCallTest, ChangesBetweenTrianglesFlushOnceAtTheNextTriangle) {

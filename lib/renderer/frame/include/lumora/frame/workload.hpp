@@ -38,6 +38,7 @@ struct Workload {
     std::uint64_t id = 0;
     std::vector<FramebufferPair> framebufferPairs;
     std::uint32_t framebufferPairCount = 0;
+    std::uint32_t closedPairCount = 0;
     // Draw calls stored so far; each keeps its running index.
     std::uint32_t drawCallCount = 0;
     std::vector<HashGroup> hashGroups;

@@ -136,6 +136,29 @@ public:
     void pushFillColor() { fillStack.push(); }
     void popFillColor();
 
+    // Rectangles in 10.2 units; each is a draw call of its own, two triangles of a unit quad.
+    void fillRect(std::int32_t ulx, std::int32_t uly, std::int32_t lrx, std::int32_t lry);
+    void fillRectAligned(std::int32_t ulx, std::int32_t uly, std::int32_t lrx, std::int32_t lry, const RectAlign& align);
+    void texRect(std::int32_t ulx, std::int32_t uly, std::int32_t lrx, std::int32_t lry, std::uint8_t tile, std::int16_t s,
+                 std::int16_t t, std::int16_t dsdx, std::int16_t dtdy, bool flip);
+    void texRectAligned(std::int32_t ulx, std::int32_t uly, std::int32_t lrx, std::int32_t lry, std::uint8_t tile,
+                        std::int16_t s, std::int16_t t, std::int16_t dsdx, std::int16_t dtdy, bool flip,
+                        const RectAlign& align);
+    void drawTexRect(std::int32_t ulx, std::int32_t uly, std::int32_t lrx, std::int32_t lry, std::int16_t s,
+                     std::int16_t t, std::int16_t dsdx, std::int16_t dtdy, bool flip, const RectAlign& align);
+    // The record a rectangle uses: with automatic alignment, a rectangle without origins is
+    // anchored by where it lies on the screen.
+    RectAlign resolveRectAlign(std::int32_t ulx, std::int32_t uly, std::int32_t lrx, std::int32_t lry,
+                               const RectAlign& align) const;
+    // Triangles of a raw RDP list: four position floats, two texture-coordinate floats and four
+    // colour floats per vertex, three vertices per triangle.
+    void drawRawTriangles(std::uint32_t count, const float* positions, const float* texcoords, const float* colors,
+                          std::uint8_t tile, std::uint8_t levels);
+    // Opens a new framebuffer pair when the colour or depth image changed since the last draw.
+    void checkFramebufferPair();
+    // Widens the texel bounds of the draw's tiles by a texture coordinate in texels.
+    void extendTileTexcoordBounds(float s, float t);
+
     // x moved by the origin, or unchanged when the origin is none.
     std::int32_t applyOrigin(std::int32_t x, std::uint16_t origin) const;
 
@@ -171,6 +194,11 @@ private:
     // Image addresses keep 24 bits, or 31 with extended addressing when bit 31 is set.
     std::uint32_t maskImageAddress(std::uint32_t address) const;
     void markChanged(std::uint32_t attribute);
+    // Selects the draw's RDP tiles, raising the texture attribute when that changes.
+    void selectTiles(std::uint8_t tile, std::uint8_t count);
+    // Grows the pair's scissor union and drawn areas by the part of `bound` inside the scissor.
+    void extendDrawnAreas(const FixedRect& bound);
+    void extendTexcoordBounds(float s0, float t0, float s1, float t1);
     template <typename T>
     void pop(RegisterStack<T>& stack, std::uint32_t attribute) {
         if (stack.pop()) markChanged(attribute);

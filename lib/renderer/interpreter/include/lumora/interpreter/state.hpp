@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "lumora/frame/framebuffer_manager.hpp"
@@ -62,6 +63,22 @@ struct StateSetup {
     std::uint32_t graphicsAPI = 0;
 };
 
+// A framebuffer image read back from the GPU whose copy into RDRAM waits for the next list.
+struct PendingRAMWrite {
+    std::uint32_t address = 0;
+    std::uint32_t rowWidth = 0;  // pixels
+    std::uint32_t firstRow = 0;
+    std::uint32_t endRow = 0;
+};
+
+// The RDRAM words a deferred write may replace, as they were before it.
+struct RAMSnapshot {
+    std::uint32_t startAddress = 0;
+    std::vector<std::uint32_t> words;
+    std::uint8_t compared = 0;
+    std::uint8_t cpuWrote = 0;
+};
+
 // What the extended commands set for the next workload; each full sync restores these.
 struct ExtendedValues {
     float offset[2] = {8092.0f, 8092.0f};
@@ -111,6 +128,17 @@ public:
     void beginHashGroup(std::uint64_t hash);
     void endHashGroup();
 
+    // Closes the open framebuffer pair of the workload being filled, telling the framebuffer
+    // manager what it drew; the next draw opens a new pair.
+    void endFramebufferPair(std::uint32_t reason);
+
+    // At the start of every display list: writes the read-backs that are ready and, when asked
+    // to, saves the framebuffers' RDRAM and reloads those the CPU changed.
+    void beginDisplayList();
+    void flushPendingRAMWrites(bool nonBlocking);
+    // Extends the framebuffer's snapshot to its first endRow rows or its drawn bytes.
+    void snapshotFramebufferRAM(const Framebuffer& framebuffer, std::uint32_t rowWidth, std::uint32_t endRow);
+
     // The workload being filled: the workload queue's write slot.
     Workload& currentWorkload();
 
@@ -151,12 +179,20 @@ public:
     std::uint32_t lastWorkloadIndex = 0;
     ExtendedValues extended;
     FramebufferManager framebufferManager;
+    // Moved into the next framebuffer pair that is closed.
+    std::vector<FramebufferOperation> pendingOperations;
+    std::vector<std::uint32_t> pendingDiscards;
+    std::vector<Framebuffer*> changedFramebuffers;
+    std::vector<PendingRAMWrite> pendingRAMWrites;
+    std::unordered_map<std::uint32_t, RAMSnapshot, FramebufferManager::AddressHash> ramSnapshots;
 
 private:
     void raiseInterrupt(std::uint32_t bit);
     void resetDrawCall();
     void collectDrawLights(Projection& projection) const;
     void rebuildTiles(Workload& workload);
+    // Records what a closed pair drew into one of its images.
+    void markDrawn(Framebuffer& framebuffer, std::uint32_t bytes, std::uint8_t writerKind);
     void buildTile(Workload& workload, std::uint32_t slot, std::uint8_t rdpTile);
 
     RDRAMView rdram_;
