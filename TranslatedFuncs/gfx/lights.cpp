@@ -2,6 +2,7 @@
 // display-list commands that load them into the microcode; flickering lights take a
 // random step every few calls.
 
+#include "../core/display_list_writer.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "game/variables.hpp"
@@ -23,7 +24,6 @@ namespace {
 namespace item = lights::item;
 namespace def = lights::definition;
 namespace rec = lights::record;
-using variables::display_list_pointer;
 
 constexpr std::uint32_t geometry_mode_clear_lights = 0xD9FFFF7F;
 constexpr std::uint32_t geometry_mode_keep_all = 0xD9FFFFFF;
@@ -31,13 +31,6 @@ constexpr std::uint32_t geometry_mode_lights = 0x00000080;
 // G_MOVEMEM of 16 bytes into light slot k: index 0x0A, offset 96 + 16k.
 constexpr std::uint32_t load_light_slot_0 = 0xDC080C0A;
 constexpr std::uint32_t load_light_slot_step = 0x200;
-
-void write_command(std::uint8_t* rdram, std::uint32_t w0, std::uint32_t w1) {
-    const std::uint32_t dl = load_u32(rdram, display_list_pointer);
-    vexo::store_u32(rdram, dl, w0);
-    vexo::store_u32(rdram, dl + 4, w1);
-    vexo::store_u32(rdram, display_list_pointer, dl + 8);
-}
 
 void advance_first_record(std::uint8_t* rdram) {
     vexo::store_u32(rdram, lights::first_record, load_u32(rdram, lights::first_record) + lights::records_per_call);
@@ -131,11 +124,11 @@ GAME_FUNCTION(gfx_light_setup) {
     const std::uint32_t view = vexo::arg_u32(ctx, 0);
     std::uint32_t light = abi::call(rdram, ctx, game::util_word_at_a0, {lights::list_head});
     if (light == 0) {
-        write_command(rdram, geometry_mode_clear_lights, 0);
+        dl::append(rdram, geometry_mode_clear_lights, 0);
         advance_first_record(rdram);
         return;
     }
-    write_command(rdram, geometry_mode_keep_all, geometry_mode_lights);
+    dl::append(rdram, geometry_mode_keep_all, geometry_mode_lights);
     const std::uint32_t base = load_u32(rdram, lights::first_record);
     for (std::uint32_t k = 0; k < lights::records_per_call; ++k) {
         const std::uint32_t record = lights::records + rec::size * (base + k);
@@ -145,7 +138,7 @@ GAME_FUNCTION(gfx_light_setup) {
             store_u16(rdram, record + rec::reach, rec::empty_slot);
         }
         if (light != 0) light = abi::call(rdram, ctx, game::util_word4_at_a1, {lights::list_head, light});
-        write_command(rdram, load_light_slot_0 + load_light_slot_step * k, record);
+        dl::append(rdram, load_light_slot_0 + load_light_slot_step * k, record);
     }
     advance_first_record(rdram);
 }

@@ -14,6 +14,8 @@ namespace game::math {
 
 // The per-frame scale of every rate (written by the frame timing once a frame).
 inline constexpr std::uint32_t frame_time_factor = 0x80104E78;
+// The sine of the last half angle a rotation routine turned into a quaternion.
+inline constexpr std::uint32_t half_angle_sine = 0x80138670;
 
 inline std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 

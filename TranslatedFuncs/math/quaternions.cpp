@@ -17,7 +17,6 @@ using Quat = std::array<float, 4>;
 
 constexpr std::uint32_t normalize_unit = 0x800FA3D4;
 constexpr std::uint32_t matrix_one = 0x800FA3D8;
-constexpr std::uint32_t scratch_sine = 0x80138670;
 
 namespace turn {
 constexpr std::uint32_t rate = 0x800FA3DC;
@@ -219,7 +218,7 @@ GAME_FUNCTION(math_quat_from_dir) {
                                       : (n.z >= 0.0f && n.z > vexo::load_f32(rdram, along_above));
         if (along) {
             const float sn = math::call_sinf(rdram, ctx, 0.0f);
-            vexo::store_f32(rdram, scratch_sine, sn);
+            vexo::store_f32(rdram, math::half_angle_sine, sn);
             result = {0.0f, 0.0f, n.z * sn, math::call_cosf(rdram, ctx, 0.0f)};
         } else {
             const float c = ((a.y * n.y) + (a.x * n.x)) + (a.z * n.z);
@@ -232,7 +231,7 @@ GAME_FUNCTION(math_quat_from_dir) {
             }
             const float h = theta * vexo::load_f32(rdram, half);
             const float sh = math::call_sinf(rdram, ctx, h);
-            vexo::store_f32(rdram, scratch_sine, sh);
+            vexo::store_f32(rdram, math::half_angle_sine, sh);
             result = {w.x * sh, sh * w.y, w.z * sh, math::call_cosf(rdram, ctx, h)};
         }
     }

@@ -2,10 +2,10 @@
 // Calls of game functions whose result is the float in f0, with integer or float-bit
 // arguments in a0-a3 and on the stack.
 
-#include <bit>
 #include <cstdint>
 #include <initializer_list>
 
+#include "../math/game_math.hpp"
 #include "../support/abi.hpp"
 #include "vexo/mips_context.hpp"
 
@@ -17,6 +17,6 @@ inline float call_f0(std::uint8_t* rdram, MipsContext* ctx, MipsFunction functio
     return vexo::fpr_f32(ctx, 0);
 }
 
-inline std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+using math::bits;
 
 }  // namespace game::world_calls

@@ -19,8 +19,6 @@ namespace {
 
 using math::Vec3;
 
-// The sine of the last half angle a solve used.
-constexpr std::uint32_t last_half_angle_sine = 0x80138670;
 
 namespace tilt {
 constexpr std::uint32_t up_length = 0x800F9338;
@@ -77,7 +75,7 @@ float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 void store_turn(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t out, Vec3 axis, float cosine, float half_factor) {
     const float h = math::call_arccos(rdram, ctx, cosine) * half_factor;
     const float s = math::call_sinf(rdram, ctx, h);
-    vexo::store_f32(rdram, last_half_angle_sine, s);
+    vexo::store_f32(rdram, math::half_angle_sine, s);
     math::store_vec3(rdram, out, {axis.x * s, axis.y * s, axis.z * s});
     vexo::store_f32(rdram, out + 12, math::call_cosf(rdram, ctx, h));
 }
@@ -115,7 +113,7 @@ void slope_orientation(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t out,
     const float blend = vexo::load_f32(rdram, solve::blend);
     const float z = slope * blend;
     const float sz = math::call_sinf(rdram, ctx, z);
-    vexo::store_f32(rdram, last_half_angle_sine, sz);
+    vexo::store_f32(rdram, math::half_angle_sine, sz);
     math::store_vec3(rdram, sloped, {c * sz, 0.0f, -s * sz});
     vexo::store_f32(rdram, sloped + 12, math::call_cosf(rdram, ctx, z));
     abi::call(rdram, ctx, math_quat_slerp, {out, math::bits(blend), sloped, tilted});

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "../gfx_state_records.hpp"
 #include "game/functions.hpp"
 #include "model_draw_fixture.hpp"
 #include "vexo/native_args.hpp"
@@ -21,7 +22,7 @@ constexpr std::uint32_t matrix = 0x80460000;
 constexpr std::uint32_t lights = 0x80470000;
 constexpr std::uint32_t given_material = 0x80480100;
 constexpr std::uint32_t override_material = 0x8015AAF0;
-constexpr std::uint32_t fog_mode = 0x80103A50;
+using game::gfx_state::fog_mode;
 using draw_test::lights_marker;
 using draw_test::material_marker;
 using draw_test::MaterialCall;

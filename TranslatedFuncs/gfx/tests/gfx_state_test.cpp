@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "../gfx_state_records.hpp"
 #include "game/functions.hpp"
 #include "testkit/game_test.hpp"
 
@@ -15,7 +16,7 @@ using testkit::DisplayListCommand;
 constexpr std::uint32_t combine_cache = 0x80103A20;
 constexpr std::uint32_t rendermode_cache = 0x80103A24;
 constexpr std::uint32_t fog_switch = 0x80103A40;
-constexpr std::uint32_t mode_word = 0x801331D0;
+using game::gfx_state::mode_word;
 
 class GfxStateTest : public testkit::GameTest {};
 
