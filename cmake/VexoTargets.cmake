@@ -86,7 +86,7 @@ endfunction()
 
 # vexo_add_test_folder(<name> LABEL <label> [LIBS <targets...>] [FOLDER <dir>]
 #                      [LABELED <label> <files...>] [SEPARATE <files...> [SEPARATE_LIBS <targets...>]]
-#                      [GAME_CODE])
+#                      [GAME_CODE] [PER_SUITE])
 #
 # One test executable for a component's tests/ folder (FOLDER, by default the calling
 # folder): every *_test.cpp in it, found again whenever the build runs, so a new test
@@ -94,6 +94,10 @@ endfunction()
 # reference models, no test cases): the helpers form the library <name>_support, which other
 # folders' tests may link too. Under CTest every test case runs in its own process and
 # carries LABEL; the cases defined in the LABELED files carry that label instead.
+# PER_SUITE: CTest runs each test suite of the folder's executable in one process instead
+# (and the LABELED files' cases together in one more), for folders whose cases leave no
+# state behind (their fixtures reset what they use), where starting a process per case
+# would cost far more than the cases themselves.
 # SEPARATE files are built into an executable each, <name>_<file name>, linking
 # SEPARATE_LIBS too: files that stand in for parts of the libraries they test by
 # defining them, or that need more than the folder's other tests (the game's tables).
@@ -101,7 +105,7 @@ endfunction()
 # define). The tests themselves are never sanitized: the sanitizers watch the libraries
 # they test (vexo_sanitized).
 function(vexo_add_test_folder name)
-  cmake_parse_arguments(ARG "GAME_CODE" "LABEL;FOLDER" "LIBS;LABELED;SEPARATE;SEPARATE_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GAME_CODE;PER_SUITE" "LABEL;FOLDER" "LIBS;LABELED;SEPARATE;SEPARATE_LIBS" ${ARGN})
   if(NOT ARG_FOLDER)
     set(ARG_FOLDER ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -129,10 +133,16 @@ function(vexo_add_test_folder name)
   endforeach()
 
   vexo_test_executable(${name} ${tests})
+  set(other_label "")
+  set(other_cases "")
   if(ARG_LABELED)
     list(POP_FRONT ARG_LABELED other_label)
     list(TRANSFORM ARG_LABELED PREPEND ${ARG_FOLDER}/)
     vexo_test_cases_filter(other_cases ${ARG_LABELED})
+  endif()
+  if(ARG_PER_SUITE)
+    vexo_discover_test_suites(${name} ${ARG_LABEL} "${other_cases}" "${other_label}")
+  elseif(ARG_LABELED)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${other_cases}"
       PROPERTIES LABELS ${ARG_LABEL})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "${other_cases}"
@@ -140,6 +150,24 @@ function(vexo_add_test_folder name)
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${ARG_LABEL})
   endif()
+endfunction()
+
+# One CTest test per GoogleTest suite of <target>, labelled <label>, and one for the cases
+# of the filter <other_cases>, labelled <other_label>; the suites are listed when CTest
+# starts (see VexoTestSuites.cmake).
+set(vexo_test_suites_script ${CMAKE_CURRENT_LIST_DIR}/VexoTestSuites.cmake)
+function(vexo_discover_test_suites target label other_cases other_label)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(VEXO_SUITES_EXECUTABLE [==[$<TARGET_FILE:${target}>]==])
+set(VEXO_SUITES_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])
+set(VEXO_SUITES_LABEL [==[${label}]==])
+set(VEXO_SUITES_WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(VEXO_SUITES_OTHER_CASES [==[${other_cases}]==])
+set(VEXO_SUITES_OTHER_LABEL [==[${other_label}]==])
+include([==[${vexo_test_suites_script}]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # One test executable of vexo_add_test_folder (reads its variables).
