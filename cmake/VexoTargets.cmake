@@ -86,7 +86,7 @@ endfunction()
 
 # vexo_add_test_folder(<name> LABEL <label> [LIBS <targets...>] [FOLDER <dir>]
 #                      [LABELED <label> <files...>] [SEPARATE <files...> [SEPARATE_LIBS <targets...>]]
-#                      [GAME_CODE] [PER_SUITE])
+#                      [GAME_CODE] [PER_SUITE [ISOLATED <suites...>]])
 #
 # One test executable for a component's tests/ folder (FOLDER, by default the calling
 # folder): every *_test.cpp in it, found again whenever the build runs, so a new test
@@ -97,7 +97,8 @@ endfunction()
 # PER_SUITE: CTest runs each test suite of the folder's executable in one process instead
 # (and the LABELED files' cases together in one more), for folders whose cases leave no
 # state behind (their fixtures reset what they use), where starting a process per case
-# would cost far more than the cases themselves.
+# would cost far more than the cases themselves; the cases of the ISOLATED suites (which
+# start threads of the whole runtime) still run one per process.
 # SEPARATE files are built into an executable each, <name>_<file name>, linking
 # SEPARATE_LIBS too: files that stand in for parts of the libraries they test by
 # defining them, or that need more than the folder's other tests (the game's tables).
@@ -105,7 +106,7 @@ endfunction()
 # define). The tests themselves are never sanitized: the sanitizers watch the libraries
 # they test (vexo_sanitized).
 function(vexo_add_test_folder name)
-  cmake_parse_arguments(ARG "GAME_CODE;PER_SUITE" "LABEL;FOLDER" "LIBS;LABELED;SEPARATE;SEPARATE_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GAME_CODE;PER_SUITE" "LABEL;FOLDER" "LIBS;LABELED;SEPARATE;SEPARATE_LIBS;ISOLATED" ${ARGN})
   if(NOT ARG_FOLDER)
     set(ARG_FOLDER ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -141,7 +142,7 @@ function(vexo_add_test_folder name)
     vexo_test_cases_filter(other_cases ${ARG_LABELED})
   endif()
   if(ARG_PER_SUITE)
-    vexo_discover_test_suites(${name} ${ARG_LABEL} "${other_cases}" "${other_label}")
+    vexo_discover_test_suites(${name} ${ARG_LABEL} "${other_cases}" "${other_label}" "${ARG_ISOLATED}")
   elseif(ARG_LABELED)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${other_cases}"
       PROPERTIES LABELS ${ARG_LABEL})
@@ -152,11 +153,11 @@ function(vexo_add_test_folder name)
   endif()
 endfunction()
 
-# One CTest test per GoogleTest suite of <target>, labelled <label>, and one for the cases
-# of the filter <other_cases>, labelled <other_label>; the suites are listed when CTest
-# starts (see VexoTestSuites.cmake).
+# One CTest test per GoogleTest suite of <target>, labelled <label>, one per case of the
+# <isolated> suites, and one for the cases of the filter <other_cases>, labelled
+# <other_label>; the suites are listed when CTest starts (see VexoTestSuites.cmake).
 set(vexo_test_suites_script ${CMAKE_CURRENT_LIST_DIR}/VexoTestSuites.cmake)
-function(vexo_discover_test_suites target label other_cases other_label)
+function(vexo_discover_test_suites target label other_cases other_label isolated)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT
 "set(VEXO_SUITES_EXECUTABLE [==[$<TARGET_FILE:${target}>]==])
@@ -165,6 +166,7 @@ set(VEXO_SUITES_LABEL [==[${label}]==])
 set(VEXO_SUITES_WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(VEXO_SUITES_OTHER_CASES [==[${other_cases}]==])
 set(VEXO_SUITES_OTHER_LABEL [==[${other_label}]==])
+set(VEXO_SUITES_ISOLATED [==[${isolated}]==])
 include([==[${vexo_test_suites_script}]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})

@@ -4,8 +4,9 @@
 # including file) is newer than the list.
 #
 # Set by the including file: VEXO_SUITES_EXECUTABLE, VEXO_SUITES_FILE, VEXO_SUITES_LABEL,
-# VEXO_SUITES_WORKING_DIRECTORY, and maybe VEXO_SUITES_OTHER_CASES (a GoogleTest filter of
-# cases that carry VEXO_SUITES_OTHER_LABEL instead: they run together in one more process).
+# VEXO_SUITES_WORKING_DIRECTORY; maybe VEXO_SUITES_OTHER_CASES (a GoogleTest filter of cases
+# that carry VEXO_SUITES_OTHER_LABEL instead: they run together in one more process) and
+# VEXO_SUITES_ISOLATED (suites whose cases each run in a process of their own).
 
 if(NOT EXISTS "${VEXO_SUITES_EXECUTABLE}")
   # Not built: one test that fails and names the missing program.
@@ -13,6 +14,13 @@ if(NOT EXISTS "${VEXO_SUITES_EXECUTABLE}")
   add_test("${missing}_NOT_BUILT" "${VEXO_SUITES_EXECUTABLE}")
   return()
 endif()
+
+macro(vexo_suites_add name filter label)
+  string(APPEND script
+    "add_test([==[${name}]==] [==[${VEXO_SUITES_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
+    "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${label}]==]"
+    " WORKING_DIRECTORY [==[${VEXO_SUITES_WORKING_DIRECTORY}]==])\n")
+endmacro()
 
 if(NOT EXISTS "${VEXO_SUITES_FILE}"
    OR "${VEXO_SUITES_EXECUTABLE}" IS_NEWER_THAN "${VEXO_SUITES_FILE}"
@@ -28,24 +36,30 @@ if(NOT EXISTS "${VEXO_SUITES_FILE}"
   if(NOT listed EQUAL 0)
     message(FATAL_ERROR "Listing the tests of ${VEXO_SUITES_EXECUTABLE} failed (${listed}):\n${listing}")
   endif()
-  # A suite line starts without indentation and ends its name with a dot, maybe followed by
-  # a comment naming a type or value parameter; case lines are indented.
-  string(REGEX MATCHALL "\n[^ \n#]+\\." suites "\n${listing}")
+  # A suite line starts without indentation and ends its name with a dot, a case line is
+  # indented; either may end in a comment naming a type or value parameter.
+  string(REGEX REPLACE " *#[^\n]*" "" listing "${listing}")
+  string(REPLACE ";" "" listing "${listing}")
+  string(REPLACE "\n" ";" lines "${listing}")
   set(script "")
-  foreach(suite IN LISTS suites)
-    string(REGEX REPLACE "^\n(.*)\\.$" "\\1" suite "${suite}")
-    string(APPEND script
-      "add_test([==[${suite}]==] [==[${VEXO_SUITES_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*${own_cases}]==])\n"
-      "set_tests_properties([==[${suite}]==] PROPERTIES LABELS [==[${VEXO_SUITES_LABEL}]==]"
-      " WORKING_DIRECTORY [==[${VEXO_SUITES_WORKING_DIRECTORY}]==])\n")
+  set(suite "")
+  set(isolated FALSE)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([^ ]+)\\.$")
+      set(suite "${CMAKE_MATCH_1}")
+      if(suite IN_LIST VEXO_SUITES_ISOLATED)
+        set(isolated TRUE)
+      else()
+        set(isolated FALSE)
+        vexo_suites_add("${suite}" "${suite}.*${own_cases}" "${VEXO_SUITES_LABEL}")
+      endif()
+    elseif(isolated AND line MATCHES "^  ([^ ]+)$")
+      vexo_suites_add("${suite}.${CMAKE_MATCH_1}" "${suite}.${CMAKE_MATCH_1}" "${VEXO_SUITES_LABEL}")
+    endif()
   endforeach()
   if(VEXO_SUITES_OTHER_CASES)
     get_filename_component(program "${VEXO_SUITES_EXECUTABLE}" NAME)
-    set(other "${program}.${VEXO_SUITES_OTHER_LABEL}")
-    string(APPEND script
-      "add_test([==[${other}]==] [==[${VEXO_SUITES_EXECUTABLE}]==] [==[--gtest_filter=${VEXO_SUITES_OTHER_CASES}]==])\n"
-      "set_tests_properties([==[${other}]==] PROPERTIES LABELS [==[${VEXO_SUITES_OTHER_LABEL}]==]"
-      " WORKING_DIRECTORY [==[${VEXO_SUITES_WORKING_DIRECTORY}]==])\n")
+    vexo_suites_add("${program}.${VEXO_SUITES_OTHER_LABEL}" "${VEXO_SUITES_OTHER_CASES}" "${VEXO_SUITES_OTHER_LABEL}")
   endif()
   file(WRITE "${VEXO_SUITES_FILE}" "${script}")
 endif()
