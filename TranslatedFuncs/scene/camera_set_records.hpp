@@ -7,7 +7,11 @@
 namespace game::camera_set {
 
 inline constexpr std::uint32_t record = 0x801647C0;
+inline constexpr std::uint32_t message_pool_handle = 0xF00;  // heap block of the nodes, 0 none
+inline constexpr std::uint32_t message_pool = 0xF04;         // first node
+inline constexpr std::uint32_t message_pool_count = 0xF08;
 inline constexpr std::uint32_t free_messages = 0xF0C;  // list record, links at node +0 and +4
+inline constexpr std::uint32_t message_size = 64;
 
 // Camera record.
 inline constexpr std::uint32_t camera_messages = 0xE28;  // list record

@@ -116,3 +116,64 @@ TEST_F(MessageLineTest, ReplacedTextIsPostedAsItsReplacement) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr std::uint32_t pool_set = 0x801647C0;
+constexpr std::uint32_t pool_handle = 0x80430000;
+constexpr std::uint32_t pool_nodes = 0x80431000;
+
+class MessagePoolTest : public testkit::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        put_u32(pool_handle, pool_nodes);
+        fake(game::mem_alloc_block, [this](std::uint8_t*, MipsContext* c) {
+            EXPECT_EQ(vexo::arg_u32(c, 1), 35u);
+            EXPECT_EQ(vexo::arg_u32(c, 2), 0x800FB5B4u);
+            sizes.push_back(vexo::arg_u32(c, 0));
+            vexo::return_s32(c, heap_has_room ? static_cast<std::int32_t>(pool_handle) : 0);
+        });
+        fake(game::mem_purge_all, [this](std::uint8_t*, MipsContext*) { events.push_back("purge"); });
+        fake(game::mem_free_block, [this](std::uint8_t*, MipsContext* c) {
+            events.push_back(vexo::arg_u32(c, 0) == pool_handle ? "free pool" : "free other");
+        });
+    }
+
+    bool heap_has_room = true;
+    std::vector<std::uint32_t> sizes;
+    std::vector<std::string> events;
+};
+
+TEST_F(MessagePoolTest, PoolIsAllocatedClearedAndReleased) {
+    for (std::uint32_t i = 0; i < 16 * 64; i += 4) put_u32(pool_nodes + i, 0xDEADBEEF);
+    put_u32(pool_nodes + 16 * 64, 0x12345678);
+    call(game::hud_msg_pool_alloc, {pool_set, 16});
+    EXPECT_EQ(sizes, std::vector<std::uint32_t>{1024});
+    EXPECT_EQ(u32_at(pool_set + 0xF00), pool_handle);
+    EXPECT_EQ(u32_at(pool_set + 0xF04), pool_nodes);
+    EXPECT_EQ(u32_at(pool_set + 0xF08), 16u);
+    EXPECT_EQ(u32_at(pool_nodes), 0u);
+    EXPECT_EQ(u32_at(pool_nodes + 1020), 0u);
+    EXPECT_EQ(u32_at(pool_nodes + 1024), 0x12345678u) << "nothing past the pool";
+
+    call(game::hud_msg_pool_release, {pool_set});
+    call(game::hud_msg_pool_release, {pool_set});
+    EXPECT_EQ(events, (std::vector<std::string>{"purge", "free pool", "purge"}));
+    EXPECT_EQ(u32_at(pool_set + 0xF00), 0u);
+    EXPECT_EQ(u32_at(pool_set + 0xF04), 0u);
+    EXPECT_EQ(u32_at(pool_set + 0xF08), 0u);
+}
+
+TEST_F(MessagePoolTest, FullHeapLeavesAnEmptyPoolAndClearsNothing) {
+    heap_has_room = false;
+    int clears = 0;
+    fake(game::memset, [&clears](std::uint8_t*, MipsContext*) { ++clears; });
+    call(game::hud_msg_pool_alloc, {pool_set, 16});
+    EXPECT_EQ(clears, 0);
+    EXPECT_EQ(u32_at(pool_set + 0xF00), 0u);
+    EXPECT_EQ(u32_at(pool_set + 0xF04), 0u);
+    EXPECT_EQ(u32_at(pool_set + 0xF08), 0u);
+}
+
+}  // namespace
