@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "game/functions.hpp"
-#include "print_tables.hpp"
-#include "testkit/game_test.hpp"
-#include "vexo/native_args.hpp"
+#include "hud_fixture.hpp"
 
 namespace {
 
@@ -27,12 +25,10 @@ struct Shown {
     float time;
 };
 
-class TextRingTest : public testkit::GameTest {
+class TextRingTest : public hud_test::HudTest {
 protected:
     void SetUp() override {
-        GameTest::SetUp();
-        gfx_test_support::put_print_tables([this](std::uint32_t at, const std::string& t) { put_text(at, t); },
-                                           [this](std::uint32_t at, std::uint32_t w) { put_u32(at, w); });
+        HudTest::SetUp();
         put_text(0x800F2BB8, "%d");
         put_f32(0x800F2D84, 1.5f);
         put_f32(0x800F2D88, 2.5f);
@@ -44,18 +40,6 @@ protected:
                              std::bit_cast<float>(vexo::arg_u32(c, 3))});
         });
     }
-
-    void put_text(std::uint32_t at, const std::string& text) {
-        for (std::uint32_t i = 0; i <= text.size(); ++i) put_u8(at + i, i < text.size() ? text[i] : 0);
-    }
-
-    std::string text_at(std::uint32_t at) const {
-        std::string s;
-        for (std::uint8_t c; (c = u8_at(at + static_cast<std::uint32_t>(s.size()))) != 0;) s += static_cast<char>(c);
-        return s;
-    }
-
-    static std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 
     std::vector<Shown> shown;
 };
