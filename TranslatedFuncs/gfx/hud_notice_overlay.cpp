@@ -7,9 +7,9 @@
 
 #include "../math/game_math.hpp"
 #include "../support/abi.hpp"
+#include "frame_hooks.hpp"
 #include "game/functions.hpp"
 #include "gfx2d_records.hpp"
-#include "overlay_hooks.hpp"
 #include "overlay_player_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"

@@ -2,9 +2,9 @@
 // sub-values: their setters and their drawing as a text and meters.
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 
+#include "../math/game_math.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "gfx2d_records.hpp"
@@ -39,7 +39,6 @@ constexpr std::uint32_t segment_height = 0x800F21CC;
 constexpr std::uint32_t sub_segment_width = 0x800F21D0;
 
 float f32(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_f32(rdram, addr); }
-std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 std::uint32_t trunc_word(float v) { return static_cast<std::uint32_t>(abi::truncate_to_s32(v)); }
 std::uint32_t arg(const MipsContext* ctx, unsigned n) { return vexo::arg_u32(ctx, n); }
 
@@ -62,7 +61,7 @@ GAME_FUNCTION(gfx2d_draw_item_values) {
     const float height = yf * f32(rdram, segment_height);
     const std::uint32_t scale = vexo::load_u32(rdram, label_scale);
     abi::call(rdram, ctx, gfx2d_draw_text,
-              {vexo::load_u32(rdram, item + s2::item_label), label_style, bits(xf * f32(rdram, label_x)), bits(y), scale,
+              {vexo::load_u32(rdram, item + s2::item_label), label_style, math::bits(xf * f32(rdram, label_x)), math::bits(y), scale,
                scale, vexo::load_u32(rdram, label_alpha), 0, 0});
     draw_meter(rdram, ctx, xf * f32(rdram, value_x), y, vexo::load_u32(rdram, item + s2::item_value), value_units,
                xf * f32(rdram, segment_width), height);

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "display_list_glue.hpp"
+#include "frame_hooks.hpp"
 #include "game/functions.hpp"
 #include "game/variables.hpp"
 #include "lumora/extended_commands.hpp"
 #include "ostrel/renderer/renderer.hpp"
-#include "overlay_hooks.hpp"
 #include "testkit/game_test.hpp"
 #include "vexo/native_args.hpp"
 

@@ -8,7 +8,6 @@
 #include "frame_hooks.hpp"
 #include "game/variables.hpp"
 #include "memory_mapping.hpp"
-#include "overlay_hooks.hpp"
 #include "ostrel/tasks.hpp"
 #include "ostrel/threads.hpp"
 #include "ucode/aspmain.hpp"
