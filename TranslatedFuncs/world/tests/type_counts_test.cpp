@@ -26,7 +26,9 @@ protected:
         put_u8(info, static_cast<std::uint8_t>(kind));
         put_u16(info + 2, static_cast<std::uint16_t>(cap));
     }
-    void put_count(std::uint32_t kind, std::int16_t count) { put_u16(large + 0xB18 + 2 * kind, static_cast<std::uint16_t>(count)); }
+    void put_count(std::uint32_t kind, std::int16_t count) {
+        put_u16(large + 0xB18 + 2 * kind, static_cast<std::uint16_t>(count));
+    }
 };
 
 TEST_F(TypeCountsTest, TypeRecordDependsOnTheModeWord) {
