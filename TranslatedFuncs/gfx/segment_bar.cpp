@@ -5,35 +5,15 @@
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "gfx2d_records.hpp"
+#include "hud_overlay.hpp"
 #include "vexo/memory.hpp"
 
 namespace game::segment_bar {
 
 namespace {
 
-constexpr std::uint32_t main_record = 0x8013D8C0;
 constexpr std::uint8_t segment_alpha = 150;
 constexpr std::uint8_t backing_alpha = 255;
-
-struct Rgba {
-    std::uint8_t r, g, b, a;
-};
-
-Rgba colour_of(const std::uint8_t* rdram, std::uint32_t record, std::uint8_t alpha) {
-    return {vexo::load_u8(rdram, record), vexo::load_u8(rdram, record + 1), vexo::load_u8(rdram, record + 2), alpha};
-}
-
-void fill(std::uint8_t* rdram, MipsContext* ctx, const Rgba& c, std::int32_t left, std::int32_t top, std::int32_t right,
-          std::int32_t bottom) {
-    abi::StackFrame frame(ctx, 8);
-    const std::uint32_t colour = frame.at(0);
-    vexo::store_u8(rdram, colour, c.r);
-    vexo::store_u8(rdram, colour + 1, c.g);
-    vexo::store_u8(rdram, colour + 2, c.b);
-    vexo::store_u8(rdram, colour + 3, c.a);
-    const auto w = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
-    abi::call(rdram, ctx, frame_overlay_dl, {main_record, colour, w(left), w(top), w(right), w(bottom)});
-}
 
 std::int32_t quotient(std::int32_t a, std::int32_t b) { return abi::div_s32_unguarded(a, b).quotient; }
 
@@ -55,11 +35,11 @@ std::int32_t draw(std::uint8_t* rdram, MipsContext* ctx, const Bar& bar) {
     for (std::int32_t i = 1; i <= segments; ++i) {
         const std::uint32_t shown = i <= capacity_segments ? bar.value_colour : bar.over_colour;
         const std::uint32_t body = i <= full ? shown : bar.empty_colour;
-        fill(rdram, ctx, {0, 0, 0, backing_alpha}, x + 1, bar.y + 1, x + bar.width + 1, bottom + 1);
-        fill(rdram, ctx, colour_of(rdram, body, segment_alpha), x, bar.y, x + bar.width, bottom);
+        hud::overlay_fill(rdram, ctx, {0, 0, 0, backing_alpha}, x + 1, bar.y + 1, x + bar.width + 1, bottom + 1);
+        hud::overlay_fill(rdram, ctx, hud::colour_of(rdram, body, segment_alpha), x, bar.y, x + bar.width, bottom);
         if (rem > 0 && i == full + 1) {
             const std::int32_t part = std::max(quotient(rem * bar.width, units), 1);
-            fill(rdram, ctx, colour_of(rdram, shown, segment_alpha), x, bar.y, x + part, bottom);
+            hud::overlay_fill(rdram, ctx, hud::colour_of(rdram, shown, segment_alpha), x, bar.y, x + part, bottom);
         }
         x += bar.width + bar.gap;
     }
