@@ -38,7 +38,15 @@ std::int32_t kind_of(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t id) {
 
 // a0 type id; v0 (and v1) the type record or 0, a0 the descriptor.
 GAME_FUNCTION(obj_type_info) {
-    const std::uint32_t descriptor = vexo::load_u32(rdram, ct::descriptors + 4 * vexo::arg_u32(ctx, 0));
+    const std::uint32_t id = vexo::arg_u32(ctx, 0);
+    // Only the ids 0 to 26 have descriptors: -1, the current type of a player without an
+    // item, would follow the word in front of the table.
+    if (id >= ct::type_ids) {
+        vexo::return_s32(ctx, 0);
+        ctx->gpr[vexo::reg::v1] = 0;
+        return;
+    }
+    const std::uint32_t descriptor = vexo::load_u32(rdram, ct::descriptors + 4 * id);
     std::uint32_t info = 0;
     if (!play_mode::one_player(rdram)) info = vexo::load_u32(rdram, descriptor + ct::multiplayer_info);
     if (info == 0) info = vexo::load_u32(rdram, descriptor + ct::single_player_info);
