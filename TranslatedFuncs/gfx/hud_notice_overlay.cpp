@@ -59,7 +59,8 @@ std::uint32_t word(const std::uint8_t* rdram, std::uint32_t addr) { return vexo:
 float alpha_factor(const std::uint8_t* rdram, float timer) {
     float a;
     if (timer > f32(rdram, fade_out_start)) {
-        a = static_cast<float>(vexo::load_f64(rdram, fade_out_rate) * static_cast<double>(f32(rdram, fade_out_end) - timer));
+        a = static_cast<float>(vexo::load_f64(rdram, fade_out_rate) *
+                               static_cast<double>(f32(rdram, fade_out_end) - timer));
     } else if (timer < f32(rdram, fade_in_end)) {
         a = timer * f32(rdram, fade_in_rate);
     } else {
@@ -104,15 +105,16 @@ GAME_FUNCTION(hud_draw_aspect_a) {
     if (vexo::load_s32(rdram, p + op::notice_count) >= 1) {
         const auto value = vexo::load_s32(rdram, p + op::notices);
         const std::int32_t text_value = value == shared_notice ? shared_notice_text : value;
-        const bool found =
-            static_cast<std::int32_t>(abi::call(rdram, ctx, bigrec_find_b0c, {p, static_cast<std::uint32_t>(value)})) != -1;
+        const bool found = static_cast<std::int32_t>(
+                               abi::call(rdram, ctx, bigrec_find_b0c, {p, static_cast<std::uint32_t>(value)})) != -1;
         const float timer = f32(rdram, p + op::notice_timer);
         const float alpha = alpha_factor(rdram, timer);
 
         const std::uint32_t variant = 4 * word(rdram, text_variant);
         const std::uint32_t first = word(rdram, (found ? found_first_lines : missing_first_lines) + variant);
-        const std::uint32_t second_table = found ? word(rdram, found_second_lines + 8 * static_cast<std::uint32_t>(text_value))
-                                                 : word(rdram, missing_second_lines + 8 * static_cast<std::uint32_t>(value));
+        const std::uint32_t second_table =
+            found ? word(rdram, found_second_lines + 8 * static_cast<std::uint32_t>(text_value))
+                  : word(rdram, missing_second_lines + 8 * static_cast<std::uint32_t>(value));
         const std::uint32_t second = word(rdram, second_table + variant);
 
         advance_colour_phase(rdram, timer);
@@ -125,8 +127,8 @@ GAME_FUNCTION(hud_draw_aspect_a) {
         abi::call(rdram, ctx, gfx2d_draw_text,
                   {first, text_style, 0, math::bits(y), scale, scale, math::bits(alpha), width, colour});
         abi::call(rdram, ctx, gfx2d_draw_text,
-                  {second, text_style, 0, math::bits(yf * f32(rdram, line_spacing) + y), scale, scale, math::bits(alpha),
-                   width, colour});
+                  {second, text_style, 0, math::bits(yf * f32(rdram, line_spacing) + y), scale, scale,
+                   math::bits(alpha), width, colour});
     }
     varkon::run_overlay_leave_hook(rdram);
 }

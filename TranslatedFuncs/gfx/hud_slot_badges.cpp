@@ -30,7 +30,8 @@ GAME_FUNCTION(hud_draw_slot_badges) {
     const bool b = vexo::arg_u32(ctx, 2) != 0;
     for (std::uint32_t i = 1; i <= slots; ++i) {
         const std::uint32_t slot = slot_records + slot_record_size * (i - 1);
-        const bool chosen = (vexo::load_u8(rdram, slot + flag_a) != 0 && a) || (vexo::load_u8(rdram, slot + flag_b) != 0 && b);
+        const bool chosen =
+            (vexo::load_u8(rdram, slot + flag_a) != 0 && a) || (vexo::load_u8(rdram, slot + flag_b) != 0 && b);
         if (!chosen) continue;
         const std::uint32_t player = abi::call(rdram, ctx, table_word_at, {i});
         player_icon_box::draw(rdram, ctx, player, alpha, {0x800F2BD4, 0x800F2BD8});

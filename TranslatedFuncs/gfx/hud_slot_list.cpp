@@ -71,9 +71,10 @@ GAME_FUNCTION(hud_draw_aspect_b) {
         const float a = t >= f32(rdram, opened_at) ? f32(rdram, opened_alpha) : t * f32(rdram, opening_rate);
         draw_list(rdram, ctx, x, y, a, slot, 0.0f);
     } else {
-        const float a = t <= f32(rdram, fade_start) ? f32(rdram, shown_alpha)
-                                                    : (f32(rdram, list_end) - t) * f32(rdram, fade_rate);
-        const float b = t < f32(rdram, highlight_end) ? (t - f32(rdram, highlight_start)) * f32(rdram, highlight_rate) : a;
+        const float a =
+            t <= f32(rdram, fade_start) ? f32(rdram, shown_alpha) : (f32(rdram, list_end) - t) * f32(rdram, fade_rate);
+        const float b =
+            t < f32(rdram, highlight_end) ? (t - f32(rdram, highlight_start)) * f32(rdram, highlight_rate) : a;
         if (t0 <= f32(rdram, sound_before)) abi::call(rdram, ctx, snd_req_server_a_ex, {shown_sound});
         draw_list(rdram, ctx, x, y, a, slot, b);
         if (vexo::load_s8(rdram, p + op::slot_list_text) != 0) {

@@ -69,15 +69,15 @@ Layout layout_of(const std::uint8_t* rdram, std::uint32_t view) {
     l.value_row = trunc(static_cast<float>(l.count_row) + l.yf * vexo::load_f32(rdram, value_bar_drop));
     l.cell_width = trunc(l.xf * vexo::load_f32(rdram, cell_width));
     l.cell_height = trunc(l.yf * vexo::load_f32(rdram, cell_height));
-    l.left = trunc(l.xf * vexo::load_f32(rdram, bar_left) +
-                   static_cast<float>(trunc(vexo::load_f32(rdram, view + vr::x))));
+    l.left =
+        trunc(l.xf * vexo::load_f32(rdram, bar_left) + static_cast<float>(trunc(vexo::load_f32(rdram, view + vr::x))));
     return l;
 }
 
 // A bar of cells at `top`; returns the x after its last cell.
-std::int32_t draw_cells(std::uint8_t* rdram, MipsContext* ctx, const Layout& l, std::int32_t top,
-                        std::int32_t capacity, std::int32_t filled, std::uint32_t full_colour,
-                        std::uint32_t beyond_colour, std::uint32_t gap_base) {
+std::int32_t draw_cells(std::uint8_t* rdram, MipsContext* ctx, const Layout& l, std::int32_t top, std::int32_t capacity,
+                        std::int32_t filled, std::uint32_t full_colour, std::uint32_t beyond_colour,
+                        std::uint32_t gap_base) {
     segment_bar::Bar bar;
     bar.x = l.left;
     bar.y = top;
@@ -102,8 +102,9 @@ void draw_number(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t font, std:
     const std::uint32_t count = abi::call(rdram, ctx, hud_text_to_frames, {text, glyphs});
     abi::call(rdram, ctx, gfx2d_set_combine, {digit_colour, digit_colour, digit_alpha});
     const std::uint32_t scale = vexo::load_u32(rdram, scale_word);
-    abi::call(rdram, ctx, gfx2d_draw_frames_ltr,
-              {font, glyphs, count, bits(static_cast<float>(x)), bits(static_cast<float>(y)), scale, scale, bits(spacing)});
+    abi::call(
+        rdram, ctx, gfx2d_draw_frames_ltr,
+        {font, glyphs, count, bits(static_cast<float>(x)), bits(static_cast<float>(y)), scale, scale, bits(spacing)});
 }
 
 }  // namespace
@@ -130,8 +131,8 @@ GAME_FUNCTION(hud_draw_status_bars) {
         const std::uint32_t kind = abi::call(rdram, ctx, obj_type_kind_byte, {p, item});
         const auto cap = static_cast<std::int32_t>(abi::call(rdram, ctx, rec_kind_cap, {p, kind, 1}));
         const std::int32_t count_top = trunc(static_cast<float>(l.count_row) + 2.0f * l.yf);
-        const std::int32_t count_end = draw_cells(rdram, ctx, l, count_top, cap, std::min(count, cap), count_colour,
-                                                  count_colour, count_gap);
+        const std::int32_t count_end =
+            draw_cells(rdram, ctx, l, count_top, cap, std::min(count, cap), count_colour, count_colour, count_gap);
         count_x = trunc(static_cast<float>(count_end) + l.xf);
     }
 

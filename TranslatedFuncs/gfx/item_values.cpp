@@ -61,8 +61,8 @@ GAME_FUNCTION(gfx2d_draw_item_values) {
     const float height = yf * f32(rdram, segment_height);
     const std::uint32_t scale = vexo::load_u32(rdram, label_scale);
     abi::call(rdram, ctx, gfx2d_draw_text,
-              {vexo::load_u32(rdram, item + s2::item_label), label_style, math::bits(xf * f32(rdram, label_x)), math::bits(y), scale,
-               scale, vexo::load_u32(rdram, label_alpha), 0, 0});
+              {vexo::load_u32(rdram, item + s2::item_label), label_style, math::bits(xf * f32(rdram, label_x)),
+               math::bits(y), scale, scale, vexo::load_u32(rdram, label_alpha), 0, 0});
     draw_meter(rdram, ctx, xf * f32(rdram, value_x), y, vexo::load_u32(rdram, item + s2::item_value), value_units,
                xf * f32(rdram, segment_width), height);
 
@@ -101,7 +101,9 @@ GAME_FUNCTION(actor_set_word44) { vexo::store_u32(rdram, arg(ctx, 0) + s2::item_
 GAME_FUNCTION(gfx2d_item2_set_value) { vexo::store_u32(rdram, arg(ctx, 0) + item2 + s2::item_value, arg(ctx, 1)); }
 
 // a0 record, a1 index (0 or 1), a2 value.
-GAME_FUNCTION(gfx2d_set_subvalue) { vexo::store_u32(rdram, arg(ctx, 0) + s2::sub_values + 4 * arg(ctx, 1), arg(ctx, 2)); }
+GAME_FUNCTION(gfx2d_set_subvalue) {
+    vexo::store_u32(rdram, arg(ctx, 0) + s2::sub_values + 4 * arg(ctx, 1), arg(ctx, 2));
+}
 
 // a0 record.
 GAME_FUNCTION(actor_clear_word40) { vexo::store_u32(rdram, arg(ctx, 0) + s2::item_param, 0); }

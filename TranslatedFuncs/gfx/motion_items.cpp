@@ -33,7 +33,9 @@ public:
 
     std::int32_t s32(std::uint32_t field) const { return vexo::load_s32(rdram_, item_ + field); }
     float f32(std::uint32_t field) const { return vexo::load_f32(rdram_, item_ + field); }
-    void set(std::uint32_t field, std::int32_t v) { vexo::store_u32(rdram_, item_ + field, static_cast<std::uint32_t>(v)); }
+    void set(std::uint32_t field, std::int32_t v) {
+        vexo::store_u32(rdram_, item_ + field, static_cast<std::uint32_t>(v));
+    }
     void set(std::uint32_t field, float v) { vexo::store_f32(rdram_, item_ + field, v); }
 
     // The next operand word of the script.

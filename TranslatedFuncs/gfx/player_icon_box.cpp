@@ -35,9 +35,10 @@ void draw(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t player, float alp
     const float w = vexo::load_f32(rdram, gfx2d::screen_x_factor) * static_cast<float>(vexo::load_s32(rdram, size));
     const float h = static_cast<float>(vexo::load_s32(rdram, size + 4)) * vexo::load_f32(rdram, gfx2d::screen_y_factor);
     const float k = vexo::load_f32(rdram, placement.centring);
-    const float x = vexo::load_f32(rdram, v + op::view_record::x) + (vexo::load_f32(rdram, v + op::view_record::width) - w) * k;
-    const float y =
-        vexo::load_f32(rdram, v + op::view_record::y) + (vexo::load_f32(rdram, v + op::view_record::height) - 2.0f * h) * k;
+    const float x =
+        vexo::load_f32(rdram, v + op::view_record::x) + (vexo::load_f32(rdram, v + op::view_record::width) - w) * k;
+    const float y = vexo::load_f32(rdram, v + op::view_record::y) +
+                    (vexo::load_f32(rdram, v + op::view_record::height) - 2.0f * h) * k;
     vexo::store_f32(rdram, rect, x);
     vexo::store_f32(rdram, rect + 4, y);
     vexo::store_f32(rdram, rect + 8, w);

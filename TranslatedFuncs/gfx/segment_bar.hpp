@@ -10,14 +10,14 @@
 namespace game::segment_bar {
 
 struct Bar {
-    std::int32_t x = 0;         // left of the first segment
-    std::int32_t y = 0;         // top
+    std::int32_t x = 0;  // left of the first segment
+    std::int32_t y = 0;  // top
     std::int32_t capacity = 0;
-    std::int32_t filled = 0;    // the part of the value shown
-    std::int32_t units = 1;     // per segment, above 0
-    std::int32_t width = 0;     // of a segment
+    std::int32_t filled = 0;  // the part of the value shown
+    std::int32_t units = 1;   // per segment, above 0
+    std::int32_t width = 0;   // of a segment
     std::int32_t height = 0;
-    std::int32_t gap = 0;       // between segments
+    std::int32_t gap = 0;  // between segments
     std::uint32_t value_colour = 0;
     std::uint32_t over_colour = 0;
     std::uint32_t empty_colour = 0;

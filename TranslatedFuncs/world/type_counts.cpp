@@ -38,7 +38,15 @@ std::int32_t kind_of(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t id) {
 
 // a0 type id; v0 (and v1) the type record or 0, a0 the descriptor.
 GAME_FUNCTION(obj_type_info) {
-    const std::uint32_t descriptor = vexo::load_u32(rdram, ct::descriptors + 4 * vexo::arg_u32(ctx, 0));
+    const std::uint32_t id = vexo::arg_u32(ctx, 0);
+    // Only the ids 0 to 26 have descriptors: -1, the current type of a player without an
+    // item, would follow the word in front of the table.
+    if (id >= ct::type_ids) {
+        vexo::return_s32(ctx, 0);
+        ctx->gpr[vexo::reg::v1] = 0;
+        return;
+    }
+    const std::uint32_t descriptor = vexo::load_u32(rdram, ct::descriptors + 4 * id);
     std::uint32_t info = 0;
     if (!play_mode::one_player(rdram)) info = vexo::load_u32(rdram, descriptor + ct::multiplayer_info);
     if (info == 0) info = vexo::load_u32(rdram, descriptor + ct::single_player_info);
@@ -55,7 +63,8 @@ GAME_FUNCTION(obj_type_short) {
     const std::uint32_t record = vexo::arg_u32(ctx, 0);
     const std::int32_t kind = kind_of(rdram, ctx, vexo::arg_u32(ctx, 1));
     vexo::return_s32(ctx, kind == no_kind ? no_kind
-                                          : vexo::load_s16(rdram, record + bigrec::kind_counts + 2 * static_cast<std::uint32_t>(kind)));
+                                          : vexo::load_s16(rdram, record + bigrec::kind_counts +
+                                                                      2 * static_cast<std::uint32_t>(kind)));
 }
 
 // a0 large record, a1 kind, a2 non-zero: only owned types count. v0 the cap of the kind.
@@ -65,7 +74,8 @@ GAME_FUNCTION(rec_kind_cap) {
     const bool owned_only = vexo::arg_u32(ctx, 2) != 0;
     std::int32_t cap = 0;
     if (kind < ct::kinds && !play_mode::one_player(rdram)) {
-        const std::uint32_t base = vexo::load_u32(rdram, ct::kind_table + ct::kind_entry_size * kind + ct::kind_multiplayer_cap);
+        const std::uint32_t base =
+            vexo::load_u32(rdram, ct::kind_table + ct::kind_entry_size * kind + ct::kind_multiplayer_cap);
         cap = static_cast<std::int32_t>(abi::call(rdram, ctx, mode_scaled_int, {base}));
     } else if (kind < ct::kinds) {
         for (std::uint32_t id = 0; id < ct::type_ids; ++id) {
@@ -86,7 +96,8 @@ GAME_FUNCTION(obj_scaled_value) {
         return;
     }
     const std::uint32_t type = vexo::load_u32(rdram, record + object::type_record);
-    const std::uint32_t product = vexo::load_u32(rdram, type + type_record::hit_points) * vexo::load_u32(rdram, health_percentage);
+    const std::uint32_t product =
+        vexo::load_u32(rdram, type + type_record::hit_points) * vexo::load_u32(rdram, health_percentage);
     vexo::return_s32(ctx, static_cast<std::int32_t>(product / 100));
 }
 

@@ -127,10 +127,10 @@ TEST_F(NoticeOverlayTest, AlphaFadesInHoldsAndFadesOut) {
     };
     const Case cases[] = {
         {5.0f, 0.5f},
-        {50.0f, 0.9f},    // the shown factor 1.0 is held to the limit
+        {50.0f, 0.9f},  // the shown factor 1.0 is held to the limit
         {110.0f, static_cast<float>(0.05 * 10.0)},
         {119.5f, static_cast<float>(0.05 * 0.5)},
-        {125.0f, 0.0f},   // past the end: no negative factor
+        {125.0f, 0.0f},  // past the end: no negative factor
         {-3.0f, 0.0f},
     };
     for (const Case& c : cases) {
@@ -169,15 +169,16 @@ protected:
     void SetUp() override {
         HookedOverlayTest::SetUp();
         put_f32(0x80104E78, 2.0f);
-        const float constants[] = {10.0f, 20.0f, 100.0f, 10.0f, 8.0f, 0.1f, 0.85f, 80.0f, 0.05f, 1.0f,
-                                   30.0f, 10.0f, 0.05f, 12.0f, 40.0f, 0.5f};
+        const float constants[] = {10.0f, 20.0f, 100.0f, 10.0f, 8.0f,  0.1f,  0.85f, 80.0f,
+                                   0.05f, 1.0f,  30.0f,  10.0f, 0.05f, 12.0f, 40.0f, 0.5f};
         for (std::uint32_t i = 0; i < 16; ++i) put_f32(0x800F2D44 + 4 * i, constants[i]);
         put_u32(hooked_player + 0xEC8, 3);
         fake(game::hud_draw_image_list, [this](std::uint8_t* ram, MipsContext* c) {
             lists.push_back({vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3),
                              vexo::stack_arg_u32(ram, c, 0)});
         });
-        fake(game::snd_req_server_a_ex, [this](std::uint8_t*, MipsContext* c) { sounds.push_back(vexo::arg_u32(c, 0)); });
+        fake(game::snd_req_server_a_ex,
+             [this](std::uint8_t*, MipsContext* c) { sounds.push_back(vexo::arg_u32(c, 0)); });
     }
 
     std::vector<std::vector<std::uint32_t>> lists;
@@ -191,13 +192,12 @@ TEST_F(SlotListTest, TimerOpensShowsAndFadesTheList) {
         bool sound;
     };
     const Case cases[] = {
-        {0.0f, 0.2f, 0.0f, false},   // opening: 2 × 0.1
-        {7.0f, 0.85f, 0.0f, false},  // opened
-        {10.0f, 1.0f, 0.1f, true},   // shown: the highlight grows from 10
-        {12.0f, 1.0f, 0.2f, true},   // the sound until the timer passes 12
-        {13.0f, 1.0f, 0.25f, false},
-        {40.0f, 1.0f, 1.0f, false},  // the highlight takes the others' factor
-        {90.0f, 0.4f, 0.4f, false},  // fading: (100 − 92) × 0.05
+        {0.0f, 0.2f, 0.0f, false},                                // opening: 2 × 0.1
+        {7.0f, 0.85f, 0.0f, false},                               // opened
+        {10.0f, 1.0f, 0.1f, true},                                // shown: the highlight grows from 10
+        {12.0f, 1.0f, 0.2f, true},                                // the sound until the timer passes 12
+        {13.0f, 1.0f, 0.25f, false}, {40.0f, 1.0f, 1.0f, false},  // the highlight takes the others' factor
+        {90.0f, 0.4f, 0.4f, false},                               // fading: (100 − 92) × 0.05
     };
     for (const Case& c : cases) {
         lists.clear();
@@ -234,8 +234,8 @@ TEST_F(SlotListTest, TextLineFollowsTheListWhenAsked) {
     put_f32(hooked_player + 0xEC4, 88.0f);
     call(game::hud_draw_aspect_b, {hooked_player});
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0], (TextCall{0x800F366C, 6, 0.0f, 30.0f + 40.0f * 1.5f, 0.5f, 0.5f, (100.0f - 90.0f) * 0.05f,
-                                  320.0f, 0}));
+    EXPECT_EQ(texts[0],
+              (TextCall{0x800F366C, 6, 0.0f, 30.0f + 40.0f * 1.5f, 0.5f, 0.5f, (100.0f - 90.0f) * 0.05f, 320.0f, 0}));
 }
 
 // The port's hooks run for real around both overlays: the first closes the region the

@@ -20,10 +20,10 @@ class MotionItemTest : public testkit::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        put_f64(0x800F21E0, 0.5);    // glide end distance
-        put_f32(0x800F21E8, -32.0f); // upper and left bound
-        put_f64(0x800F2228, 1.0);    // glide rate = 1 / steps
-        put_f64(0x800F21D8, 0.5);    // acceleration scale
+        put_f64(0x800F21E0, 0.5);     // glide end distance
+        put_f32(0x800F21E8, -32.0f);  // upper and left bound
+        put_f64(0x800F2228, 1.0);     // glide rate = 1 / steps
+        put_f64(0x800F21D8, 0.5);     // acceleration scale
         put_u32(0x801149E0, 320);
         put_u32(0x801149E4, 240);
         call(game::gfx2d_item_init, {motion_item, 0, 0});
@@ -167,7 +167,8 @@ protected:
     }
 
     static std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
-    static std::vector<std::uint32_t> meter(std::uint32_t x, std::uint32_t value, std::uint32_t units, std::uint32_t width) {
+    static std::vector<std::uint32_t> meter(std::uint32_t x, std::uint32_t value, std::uint32_t units,
+                                            std::uint32_t width) {
         return {x, 30, 100, value, units, width, 9, 0x800FFE88, 0, 0};
     }
 

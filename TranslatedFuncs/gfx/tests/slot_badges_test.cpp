@@ -39,16 +39,19 @@ protected:
             vexo::store_u32(ram, vexo::arg_u32(c, 2), 20);
             vexo::store_u32(ram, vexo::arg_u32(c, 3), 16);
         });
-        fake(game::find_record8, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0x80600000 + vexo::arg_u32(c, 0)); });
+        fake(game::find_record8,
+             [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0x80600000 + vexo::arg_u32(c, 0)); });
         fake(game::gfx2d_draw_image_at, [this](std::uint8_t* ram, MipsContext* c) {
             std::vector<float> rect;
             for (std::uint32_t i = 0; i < 4; ++i) rect.push_back(vexo::load_f32(ram, vexo::arg_u32(c, 2) + 4 * i));
-            images.push_back({vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 3), vexo::stack_arg_u32(ram, c, 0)});
+            images.push_back(
+                {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 3), vexo::stack_arg_u32(ram, c, 0)});
             rects.push_back(rect);
         });
         fake(game::gfx2d_draw_border, [this](std::uint8_t* ram, MipsContext* c) {
-            boxes.push_back({vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3), vexo::stack_arg_u32(ram, c, 0),
-                             vexo::stack_arg_u32(ram, c, 1), vexo::stack_arg_u32(ram, c, 2), vexo::stack_arg_u32(ram, c, 3)});
+            boxes.push_back({vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3),
+                             vexo::stack_arg_u32(ram, c, 0), vexo::stack_arg_u32(ram, c, 1),
+                             vexo::stack_arg_u32(ram, c, 2), vexo::stack_arg_u32(ram, c, 3)});
         });
     }
 
@@ -90,7 +93,8 @@ TEST_F(SlotBadgesTest, BadgeSitsInItsViewUnderABoxInThePlayersColour) {
     // 40 × 16 on screen: x 160 + (160 − 40) / 4, y 8 + (120 − 32) / 4
     EXPECT_EQ(rects[0], (std::vector<float>{190.0f, 30.0f, 40.0f, 16.0f}));
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], (std::vector<std::uint32_t>{0x80600000 + 12, std::bit_cast<std::uint32_t>(0.8f * 0.5f), 0, 0, 1, 1, 1}));
+    EXPECT_EQ(boxes[0],
+              (std::vector<std::uint32_t>{0x80600000 + 12, std::bit_cast<std::uint32_t>(0.8f * 0.5f), 0, 0, 1, 1, 1}));
 }
 
 TEST_F(SlotBadgesTest, SlotsWithoutAPlayerOrAViewAreSkippedWithoutACall) {

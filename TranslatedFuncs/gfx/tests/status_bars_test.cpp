@@ -42,7 +42,8 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         const auto put_text = [this](std::uint32_t at, const std::string& t) {
-            for (std::uint32_t i = 0; i <= t.size(); ++i) put_u8(at + i, i < t.size() ? static_cast<std::uint8_t>(t[i]) : 0);
+            for (std::uint32_t i = 0; i <= t.size(); ++i)
+                put_u8(at + i, i < t.size() ? static_cast<std::uint8_t>(t[i]) : 0);
         };
         gfx_test_support::put_print_tables(put_text, [this](std::uint32_t at, std::uint32_t w) { put_u32(at, w); });
         put_text(0x800F2BD0, "%d");
@@ -56,9 +57,9 @@ protected:
         put_f32(0x800F2BE0, -12.0f);  // value row 168
         put_f32(0x800F2BE4, 6.0f);    // cells 6 × 4
         put_f32(0x800F2BE8, 4.0f);
-        put_f32(0x800F2BEC, 20.0f);   // left 36
-        put_f64(0x800F2BF0, 0.5);     // value gap 2
-        put_f64(0x800F2BF8, 1.0);     // count gap 3
+        put_f32(0x800F2BEC, 20.0f);  // left 36
+        put_f64(0x800F2BF0, 0.5);    // value gap 2
+        put_f64(0x800F2BF8, 1.0);    // count gap 3
         put_f32(0x800F2C00, 0.75f);
         put_f32(0x800F2C74, 0.5f);
         put_rgb(0x801003D8, 0x10);
@@ -83,12 +84,15 @@ protected:
             combines.push_back({vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 2)});
         });
         fake(game::gfx2d_draw_frames_ltr, [this](std::uint8_t* ram, MipsContext* c) {
-            DigitRow row{vexo::arg_u32(c, 0), {}, std::bit_cast<float>(vexo::arg_u32(c, 3)),
+            DigitRow row{vexo::arg_u32(c, 0),
+                         {},
+                         std::bit_cast<float>(vexo::arg_u32(c, 3)),
                          std::bit_cast<float>(vexo::stack_arg_u32(ram, c, 0)),
                          std::bit_cast<float>(vexo::stack_arg_u32(ram, c, 1))};
             EXPECT_EQ(vexo::stack_arg_u32(ram, c, 1), vexo::stack_arg_u32(ram, c, 2)) << "both scales";
             EXPECT_EQ(std::bit_cast<float>(vexo::stack_arg_u32(ram, c, 3)), 1.0f) << "spacing xf";
-            for (std::uint32_t i = 0; i < vexo::arg_u32(c, 2); ++i) row.glyphs.push_back(vexo::load_u32(ram, vexo::arg_u32(c, 1) + 4 * i));
+            for (std::uint32_t i = 0; i < vexo::arg_u32(c, 2); ++i)
+                row.glyphs.push_back(vexo::load_u32(ram, vexo::arg_u32(c, 1) + 4 * i));
             rows.push_back(row);
         });
     }
@@ -109,11 +113,16 @@ protected:
     std::vector<std::string> cells() const {
         const auto letter = [](std::uint32_t rgba) -> std::string {
             switch (rgba >> 24) {
-                case 0x10: return "e";
-                case 0x20: return "v";
-                case 0x30: return "o";
-                case 0x40: return "c";
-                default: return "?";
+                case 0x10:
+                    return "e";
+                case 0x20:
+                    return "v";
+                case 0x30:
+                    return "o";
+                case 0x40:
+                    return "c";
+                default:
+                    return "?";
             }
         };
         std::vector<std::string> out;

@@ -26,7 +26,9 @@ protected:
         put_u8(info, static_cast<std::uint8_t>(kind));
         put_u16(info + 2, static_cast<std::uint16_t>(cap));
     }
-    void put_count(std::uint32_t kind, std::int16_t count) { put_u16(large + 0xB18 + 2 * kind, static_cast<std::uint16_t>(count)); }
+    void put_count(std::uint32_t kind, std::int16_t count) {
+        put_u16(large + 0xB18 + 2 * kind, static_cast<std::uint16_t>(count));
+    }
 };
 
 TEST_F(TypeCountsTest, TypeRecordDependsOnTheModeWord) {
@@ -46,6 +48,21 @@ TEST_F(TypeCountsTest, TypeRecordDependsOnTheModeWord) {
     put_u32(descriptor + 0x28, 0);
     call(game::obj_type_info, {3});
     EXPECT_EQ(v0(), 0u);
+}
+
+TEST_F(TypeCountsTest, IdsOutsideTheTableHaveNoTypeRecord) {
+    put_type(0, 3, 10);
+    put_u32(0x8010BAC8 - 4, descriptor_base);      // the word in front of the table
+    put_u32(0x8010BAC8 + 4 * 27, descriptor_base);  // and the one after it
+    put_count(3, 8);
+    for (const std::int32_t id : {-1, 27}) {
+        call(game::obj_type_info, {id});
+        EXPECT_EQ(v0(), 0u) << id;
+        call(game::obj_type_short, {large, id});
+        EXPECT_EQ(static_cast<std::int32_t>(v0()), -1) << "a player without an item has no count";
+        call(game::obj_type_kind_byte, {0, id});
+        EXPECT_EQ(static_cast<std::int32_t>(v0()), -1);
+    }
 }
 
 TEST_F(TypeCountsTest, CountsOfATypesKind) {
