@@ -19,7 +19,8 @@ GAME_FUNCTION(hud_text_to_frames) {
     if (text != 0) {
         for (std::uint32_t at = text; vexo::load_u8(rdram, at) != 0; ++at) {
             const std::int32_t frame = digit_font::frame_of(vexo::load_u8(rdram, at));
-            if (frame != digit_font::no_frame) vexo::store_u32(rdram, frames + 4 * count++, static_cast<std::uint32_t>(frame));
+            if (frame != digit_font::no_frame)
+                vexo::store_u32(rdram, frames + 4 * count++, static_cast<std::uint32_t>(frame));
         }
     }
     vexo::return_s32(ctx, static_cast<std::int32_t>(count));

@@ -101,7 +101,8 @@ void draw_item_message(std::uint8_t* rdram, MipsContext* ctx, const Overlay& o, 
     const std::uint32_t texts = entry != 0 ? vexo::load_u32(rdram, entry + type_texts) : 0;
     if (texts == 0) return;
     const std::uint32_t text = vexo::load_u32(rdram, texts + 4 * vexo::load_u32(rdram, text_variant));
-    const float alpha = timer < message_fade_calls ? static_cast<float>(timer) * vexo::load_f32(rdram, message_fade_step) : g;
+    const float alpha =
+        timer < message_fade_calls ? static_cast<float>(timer) * vexo::load_f32(rdram, message_fade_step) : g;
     const float m = vexo::load_f32(rdram, message_scale);
     const float factor = alpha <= 0.0f ? 0.0f : (alpha >= m ? m : alpha);
     const hud::Position at = hud::layout_position(rdram, o.layout, message_element, o.view);
@@ -125,8 +126,8 @@ void draw_item_block(std::uint8_t* rdram, MipsContext* ctx, const Overlay& o, st
         const auto count = static_cast<std::int32_t>(
             abi::call(rdram, ctx, obj_type_short, {o.player, static_cast<std::uint32_t>(type)}));
         abi::call(rdram, ctx, gfx2d_begin_cached, {255});
-        const auto image = static_cast<std::uint32_t>(
-            static_cast<std::int32_t>(vexo::load_s16(rdram, kind_icons + kind_icon_stride * static_cast<std::uint32_t>(kind))));
+        const auto image = static_cast<std::uint32_t>(static_cast<std::int32_t>(
+            vexo::load_s16(rdram, kind_icons + kind_icon_stride * static_cast<std::uint32_t>(kind))));
         hud::draw_image(rdram, ctx, image, 0, hud::layout_position(rdram, o.layout, kind_icon_element, o.view), g, g);
         draw_number_left(rdram, ctx, count, hud::layout_position(rdram, o.layout, count_element, o.view), g, g);
     }
@@ -210,9 +211,9 @@ GAME_FUNCTION(hud_draw) {
     const std::uint32_t info =
         type == no_item ? 0 : abi::call(rdram, ctx, obj_type_info, {static_cast<std::uint32_t>(type)});
     const std::int32_t kind = info != 0 ? vexo::load_s8(rdram, info) : no_item;
-    const std::int32_t value =
-        static_cast<std::int32_t>(vexo::load_u32(rdram, p + op::value) + 0xFFu) >> 8;
-    const Overlay o{p, v, vexo::load_u32(rdram, p + op::selection), hud::view_at(rdram, v), hud::layout_entry(rdram, ctx, p)};
+    const std::int32_t value = static_cast<std::int32_t>(vexo::load_u32(rdram, p + op::value) + 0xFFu) >> 8;
+    const Overlay o{p, v, vexo::load_u32(rdram, p + op::selection), hud::view_at(rdram, v),
+                    hud::layout_entry(rdram, ctx, p)};
     if (value > 0) draw_item_block(rdram, ctx, o, type, kind, value);
     draw_mode_element(rdram, ctx, o, a2, a3);
     if (vexo::load_u8(rdram, hud::no_panels_byte) != 0) return;

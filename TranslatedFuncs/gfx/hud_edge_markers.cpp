@@ -107,7 +107,8 @@ GAME_FUNCTION(hud_draw_edge_markers) {
                                        static_cast<double>(vexo::load_f32(rdram, frame_time_factor)));
     const float e = vexo::load_f32(rdram, extent);
     const Frame f{abi::truncate_to_s32(v.x + v.width * q), abi::truncate_to_s32(v.y + v.height * q),
-                  abi::truncate_to_s32(hud::screen_x_factor(rdram) * e), abi::truncate_to_s32(hud::screen_y_factor(rdram) * e),
+                  abi::truncate_to_s32(hud::screen_x_factor(rdram) * e),
+                  abi::truncate_to_s32(hud::screen_y_factor(rdram) * e),
                   abi::call(rdram, ctx, video_mode_word, {}) == 0 ? 1 : 2};
     advance_pulse(rdram);
     abi::call(rdram, ctx, gfx2d_fill_begin, {});

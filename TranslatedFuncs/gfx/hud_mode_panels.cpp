@@ -55,7 +55,8 @@ void draw_team_bars(std::uint8_t* rdram, MipsContext* ctx, const hud::View& v, s
     const float xf = hud::screen_x_factor(rdram);
     const float yf = hud::screen_y_factor(rdram);
     const std::int32_t w = abi::truncate_to_s32(static_cast<double>(v.width) * vexo::load_f64(rdram, bar_width_share));
-    const std::int32_t h = abi::truncate_to_s32(static_cast<double>(v.height) * vexo::load_f64(rdram, bar_height_share));
+    const std::int32_t h =
+        abi::truncate_to_s32(static_cast<double>(v.height) * vexo::load_f64(rdram, bar_height_share));
     const std::int32_t gap = abi::truncate_to_s32(xf);
     const std::int32_t row = h + gap;
     std::int32_t left = abi::truncate_to_s32((v.width + v.x) - 2.0f * xf - static_cast<float>(w));

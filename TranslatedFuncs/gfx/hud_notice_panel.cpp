@@ -83,7 +83,8 @@ void draw_title(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t p, Pen pen)
     const std::uint32_t selection = vexo::load_u32(rdram, other + op::selection);
     abi::call(rdram, ctx, text_compose, {name, selection + op::selection_record::name, 0});
     if (vexo::load_u8(rdram, name) == 0) return;
-    hud::draw_string(rdram, ctx, name, abi::truncate_to_s32(title_end + hud::screen_x_factor(rdram) * f32(rdram, name_gap)),
+    hud::draw_string(rdram, ctx, name,
+                     abi::truncate_to_s32(title_end + hud::screen_x_factor(rdram) * f32(rdram, name_gap)),
                      abi::truncate_to_s32(pen.y), full_alpha, hud::Shade::on, t);
 }
 
@@ -113,7 +114,8 @@ bool draw_status(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t p, Pen pen
     const float xf = hud::screen_x_factor(rdram);
     button(rdram, ctx, status_button_frame,
            {pen.x - f32(rdram, status_button_x) * xf, pen.y - f32(rdram, status_button_y)}, status_button_scale);
-    line(rdram, ctx, start_choice ? start_choice_text : start_text, pen.x + xf * f32(rdram, status_text_x), pen.y, scale);
+    line(rdram, ctx, start_choice ? start_choice_text : start_text, pen.x + xf * f32(rdram, status_text_x), pen.y,
+         scale);
     return true;
 }
 
@@ -130,8 +132,8 @@ void draw_prompt(std::uint8_t* rdram, MipsContext* ctx, Pen pen, bool final) {
 GAME_FUNCTION(hud_draw_notice_panel) {
     const std::uint32_t p = vexo::arg_u32(ctx, 0);
     const std::uint32_t view = vexo::arg_u32(ctx, 1);
-    const hud::Position origin = hud::layout_position(rdram, hud::layout_entry(rdram, ctx, p), panel_element,
-                                                      hud::view_at(rdram, view));
+    const hud::Position origin =
+        hud::layout_position(rdram, hud::layout_entry(rdram, ctx, p), panel_element, hud::view_at(rdram, view));
     Pen pen{origin.x, origin.y};
     const float step = f32(rdram, line_step) * hud::screen_y_factor(rdram);
     const std::uint32_t mode_record =

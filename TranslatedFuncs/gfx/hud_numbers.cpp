@@ -63,7 +63,8 @@ void draw_digits(std::uint8_t* rdram, MipsContext* ctx, const Placement& at, std
     std::uint32_t count = 0;
     for (std::uint32_t c = text; count < glyph_slots && vexo::load_u8(rdram, c) != 0; ++c) {
         const std::int32_t glyph = digit_font::frame_of(vexo::load_u8(rdram, c));
-        if (glyph != digit_font::no_frame) vexo::store_u32(rdram, glyphs + 4 * count++, static_cast<std::uint32_t>(glyph));
+        if (glyph != digit_font::no_frame)
+            vexo::store_u32(rdram, glyphs + 4 * count++, static_cast<std::uint32_t>(glyph));
     }
     const std::int32_t alpha = abi::truncate_to_s32(at.alpha_factor * vexo::load_f32(rdram, alpha_constant));
     abi::call(rdram, ctx, gfx2d_set_combine, {digit_colour, digit_colour, static_cast<std::uint32_t>(alpha)});

@@ -60,13 +60,15 @@ std::int32_t own_lead(const std::uint8_t* rdram, std::uint32_t own) {
             best_id = id;
         }
     }
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(score_of(rdram, own)) - static_cast<std::uint32_t>(best));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(score_of(rdram, own)) -
+                                     static_cast<std::uint32_t>(best));
 }
 
 void draw_image(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t image, std::uint32_t frame, Position at,
                 float x_scale, float y_scale) {
     const auto coordinate = [](float v) {
-        return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(abi::truncate_to_s32(v))));
+        return static_cast<std::uint32_t>(
+            static_cast<std::int32_t>(static_cast<std::int16_t>(abi::truncate_to_s32(v))));
     };
     abi::call(rdram, ctx, gfx2d_draw_image_id,
               {image, frame, coordinate(at.x), coordinate(at.y), bits(x_scale), bits(y_scale), 1});
@@ -75,8 +77,8 @@ void draw_image(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t image, std:
 float draw_string(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t text, std::int32_t x, std::int32_t y,
                   std::uint32_t alpha, Shade shade, float scale) {
     abi::call(rdram, ctx, gfx2d_draw_string,
-              {text, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), alpha, 0, shade == Shade::on ? 1u : 0u,
-               bits(scale), bits(scale)});
+              {text, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), alpha, 0,
+               shade == Shade::on ? 1u : 0u, bits(scale), bits(scale)});
     return vexo::fpr_f32(ctx, 0);
 }
 

@@ -40,10 +40,11 @@ GAME_FUNCTION(hud_draw_anim_icon) {
     const std::uint32_t image = vexo::load_u32(rdram, p + op::icon_image);
     const std::int32_t frame = vexo::load_s32(rdram, p + op::icon_frame);
     if (image == 0 || frame < 0) return;
-    const hud::Position at =
-        hud::layout_position(rdram, hud::layout_entry(rdram, ctx, p), icon_element, hud::view_at(rdram, vexo::arg_u32(ctx, 1)));
+    const hud::Position at = hud::layout_position(rdram, hud::layout_entry(rdram, ctx, p), icon_element,
+                                                  hud::view_at(rdram, vexo::arg_u32(ctx, 1)));
     const std::uint32_t s = vexo::load_u32(rdram, p + op::selection);
-    std::uint32_t alpha = vexo::load_u8(rdram, s + op::selection_record::highlight) != 0 ? highlighted_alpha : plain_alpha;
+    std::uint32_t alpha =
+        vexo::load_u8(rdram, s + op::selection_record::highlight) != 0 ? highlighted_alpha : plain_alpha;
     bool shown = true;
     const std::int32_t blink = vexo::load_s32(rdram, p + op::icon_blink);
     if (blink > 0) {
@@ -75,7 +76,8 @@ GAME_FUNCTION(hud_draw_score_lead) {
                                                   hud::view_at(rdram, vexo::arg_u32(ctx, 1)));
     const std::uint32_t g = vexo::load_u32(rdram, score_scale);
     abi::call(rdram, ctx, hud_draw_number_right,
-              {static_cast<std::uint32_t>(hud::score_of(rdram, hud::own_id(rdram, p))), hud::bits(at.x), hud::bits(at.y), g, g, g});
+              {static_cast<std::uint32_t>(hud::score_of(rdram, hud::own_id(rdram, p))), hud::bits(at.x),
+               hud::bits(at.y), g, g, g});
     const float digits_left = vexo::fpr_f32(ctx, 0);
     if (lead == 0) return;
     const std::uint32_t image = lead > 0 ? lead_image : behind_image;

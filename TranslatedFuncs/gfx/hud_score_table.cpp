@@ -19,7 +19,7 @@ namespace {
 namespace op = overlay_player;
 
 constexpr std::uint32_t rank_count = 0x80124F24;
-constexpr std::uint32_t ranked_ids = 0x8012506C;  // id at each rank position
+constexpr std::uint32_t ranked_ids = 0x8012506C;    // id at each rank position
 constexpr std::uint32_t player_kinds = 0x80124F37;  // byte per id
 constexpr std::uint32_t player_ranks = 0x8012507B;  // byte per id, 1 to 4 labelled
 constexpr std::uint32_t rank_labels = 0x800F2AB4;   // text per rank 1 to 4
@@ -64,12 +64,12 @@ GAME_FUNCTION(hud_draw_scoreboard) {
     const hud::View v = hud::view_at(rdram, vexo::arg_u32(ctx, 1));
     const float xf = hud::screen_x_factor(rdram);
     const float yf = hud::screen_y_factor(rdram);
-    const std::int32_t x0 =
-        abi::truncate_to_s32(static_cast<double>(v.x) + static_cast<double>(v.width) * vexo::load_f64(rdram, rank_column));
+    const std::int32_t x0 = abi::truncate_to_s32(static_cast<double>(v.x) +
+                                                 static_cast<double>(v.width) * vexo::load_f64(rdram, rank_column));
     const std::int32_t x1 = abi::truncate_to_s32(static_cast<float>(x0) + xf * vexo::load_f32(rdram, name_column));
     const std::int32_t x2 = abi::truncate_to_s32(static_cast<float>(x1) + xf * vexo::load_f32(rdram, score_column));
-    auto y = static_cast<float>(
-        abi::truncate_to_s32(static_cast<double>(v.y) + static_cast<double>(v.height) * vexo::load_f64(rdram, first_row)));
+    auto y = static_cast<float>(abi::truncate_to_s32(static_cast<double>(v.y) +
+                                                     static_cast<double>(v.height) * vexo::load_f64(rdram, first_row)));
     const float s = vexo::load_f32(rdram, text_scale);
     const std::uint32_t own = hud::own_id(rdram, p);
     abi::call(rdram, ctx, gfx2d_reset_select, {table_style});
@@ -87,9 +87,9 @@ GAME_FUNCTION(hud_draw_scoreboard) {
         }
         put_name(rdram, ctx, id, name);
         hud::draw_string(rdram, ctx, name, x1, row_y, alpha, hud::Shade::off, s);
-        const std::uint32_t score = abi::call(
-            rdram, ctx, text_format_value,
-            {vexo::load_u32(rdram, front_records::game_mode_word), static_cast<std::uint32_t>(hud::score_of(rdram, id))});
+        const std::uint32_t score = abi::call(rdram, ctx, text_format_value,
+                                              {vexo::load_u32(rdram, front_records::game_mode_word),
+                                               static_cast<std::uint32_t>(hud::score_of(rdram, id))});
         hud::draw_string(rdram, ctx, score, x2, row_y, alpha, hud::Shade::off, s);
         y += vexo::load_f32(rdram, row_step) * yf;
     }

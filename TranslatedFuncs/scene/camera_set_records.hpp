@@ -27,8 +27,8 @@ inline constexpr std::uint32_t flag = 0x20;
 inline constexpr std::uint32_t text = 0x24;   // first character of the line in the posted text
 inline constexpr std::uint32_t phase = 0x28;  // f32
 inline constexpr std::uint32_t word_2c = 0x2C;
-inline constexpr std::uint32_t x = 0x30;            // f32
-inline constexpr std::uint32_t y = 0x34;            // f32
+inline constexpr std::uint32_t x = 0x30;             // f32
+inline constexpr std::uint32_t y = 0x34;             // f32
 inline constexpr std::uint32_t scale_copies = 0x38;  // two f32
 
 inline constexpr std::uint32_t state_appearing = 2;

@@ -164,8 +164,8 @@ TEST_F(HudDrawTest, EachModeDrawsItsElement) {
     fake(game::hud_draw_score_marker, [&drawn](std::uint8_t*, MipsContext*) { drawn.push_back("marker"); });
     fake(game::hud_draw_team_panel, [&drawn](std::uint8_t*, MipsContext*) { drawn.push_back("team"); });
     const std::vector<std::vector<std::string>> expected = {
-        {},           {"icon", "lead"}, {"icon", "lead"}, {"icon", "lead"}, {"icon", "time"},
-        {"marker"},   {"icon", "lead"}, {"team"},         {"icon", "lead"}, {},
+        {},         {"icon", "lead"}, {"icon", "lead"}, {"icon", "lead"}, {"icon", "time"},
+        {"marker"}, {"icon", "lead"}, {"team"},         {"icon", "lead"}, {},
     };
     for (std::uint32_t mode = 0; mode < expected.size(); ++mode) {
         drawn.clear();
@@ -247,9 +247,9 @@ TEST_F(ScoreLeadTest, MarkerImageAndFrameFollowTheLead) {
         std::uint32_t image, frame;  // image 0: no marker
     };
     const Case cases[] = {
-        {1, 2, 0x203, 1}, {1, -7, 0x204, 3}, {1, 0, 0, 0}, {1, 4, 0x203, 3},
-        {4, 29, 0, 0},     // under one unit of 30: no marker rather than frame -1
-        {4, -29, 0, 0},    {4, -95, 0x204, 2}, {4, 30, 0x203, 0},
+        {1, 2, 0x203, 1}, {1, -7, 0x204, 3},  {1, 0, 0, 0},
+        {1, 4, 0x203, 3}, {4, 29, 0, 0},  // under one unit of 30: no marker rather than frame -1
+        {4, -29, 0, 0},   {4, -95, 0x204, 2}, {4, 30, 0x203, 0},
     };
     for (const Case& c : cases) {
         images.clear();
@@ -263,7 +263,8 @@ TEST_F(ScoreLeadTest, MarkerImageAndFrameFollowTheLead) {
             continue;
         }
         // The digits begin at 140 - 16; the marker stands 2 x 3 left of them.
-        EXPECT_EQ(images, (std::vector<ht::ImageDraw>{{c.image, c.frame, 118, 15, 2.0f, 1.5f}})) << c.mode << " / " << c.lead;
+        EXPECT_EQ(images, (std::vector<ht::ImageDraw>{{c.image, c.frame, 118, 15, 2.0f, 1.5f}}))
+            << c.mode << " / " << c.lead;
         EXPECT_EQ(begin_alphas.back(), 200u);
     }
 }
@@ -333,11 +334,13 @@ TEST_F(DigitRowTest, DigitRowsFormatTimesAndNumbersInTheDigitFont) {
     EXPECT_EQ(run(game::hud_draw_number_left, -7, 0), (std::vector<std::uint32_t>{10, 7}));
     EXPECT_FALSE(rows[0].right_aligned);
     put_text(0x800F2BD0, "+%d.");
-    EXPECT_EQ(run(game::hud_draw_number_right, 12, 0), (std::vector<std::uint32_t>{1, 2})) << "unmapped characters leave no gap";
+    EXPECT_EQ(run(game::hud_draw_number_right, 12, 0), (std::vector<std::uint32_t>{1, 2}))
+        << "unmapped characters leave no gap";
     EXPECT_EQ(combine_alphas.back(), 50u);
     EXPECT_EQ(run(game::hud_draw_number_right, 1234567890, 0).size(), 10u);
     put_text(0x800F2BD0, "%d 0000000");
-    EXPECT_EQ(run(game::hud_draw_number_right, -1234567890, 0).size(), 12u) << "the glyph list keeps to its twelve slots";
+    EXPECT_EQ(run(game::hud_draw_number_right, -1234567890, 0).size(), 12u)
+        << "the glyph list keeps to its twelve slots";
 }
 
 }  // namespace

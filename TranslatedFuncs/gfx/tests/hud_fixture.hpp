@@ -85,32 +85,38 @@ protected:
         const auto row = [this](bool right) {
             return [this, right](std::uint8_t* r, MipsContext* c) {
                 DigitRow d{vexo::arg_u32(c, 0), {}, f(vexo::arg_u32(c, 3)), f(vexo::stack_arg_u32(r, c, 0)), right};
-                for (std::uint32_t i = 0; i < vexo::arg_u32(c, 2); ++i) d.glyphs.push_back(vexo::load_u32(r, vexo::arg_u32(c, 1) + 4 * i));
+                for (std::uint32_t i = 0; i < vexo::arg_u32(c, 2); ++i)
+                    d.glyphs.push_back(vexo::load_u32(r, vexo::arg_u32(c, 1) + 4 * i));
                 rows.push_back(d);
                 vexo::set_fpr_f32(c, 0, right ? d.x - 8.0f * static_cast<float>(d.glyphs.size()) : d.x);
             };
         };
         fake(game::gfx2d_draw_frames_ltr, row(false));
         fake(game::gfx2d_draw_frames_rtl, row(true));
-        fake(game::gfx2d_set_combine, [this](std::uint8_t*, MipsContext* c) { combine_alphas.push_back(vexo::arg_u32(c, 2)); });
-        fake(game::gfx2d_begin_cached, [this](std::uint8_t*, MipsContext* c) { begin_alphas.push_back(vexo::arg_u32(c, 0)); });
+        fake(game::gfx2d_set_combine,
+             [this](std::uint8_t*, MipsContext* c) { combine_alphas.push_back(vexo::arg_u32(c, 2)); });
+        fake(game::gfx2d_begin_cached,
+             [this](std::uint8_t*, MipsContext* c) { begin_alphas.push_back(vexo::arg_u32(c, 0)); });
         fake(game::gfx2d_begin, [this](std::uint8_t*, MipsContext* c) { begin_alphas.push_back(vexo::arg_u32(c, 0)); });
         fake(game::gfx2d_draw_string, [this](std::uint8_t* r, MipsContext* c) {
             const std::string t = text_at(vexo::arg_u32(c, 0));
-            strings.push_back({t, static_cast<std::int32_t>(vexo::arg_u32(c, 1)), static_cast<std::int32_t>(vexo::arg_u32(c, 2)),
-                               vexo::arg_u32(c, 3), vexo::stack_arg_u32(r, c, 1), f(vexo::stack_arg_u32(r, c, 2))});
+            strings.push_back({t, static_cast<std::int32_t>(vexo::arg_u32(c, 1)),
+                               static_cast<std::int32_t>(vexo::arg_u32(c, 2)), vexo::arg_u32(c, 3),
+                               vexo::stack_arg_u32(r, c, 1), f(vexo::stack_arg_u32(r, c, 2))});
             EXPECT_EQ(vexo::stack_arg_u32(r, c, 0), 0u) << "never centred";
-            vexo::set_fpr_f32(c, 0, static_cast<float>(static_cast<std::int32_t>(vexo::arg_u32(c, 1))) + 10.0f * t.size());
+            vexo::set_fpr_f32(c, 0,
+                              static_cast<float>(static_cast<std::int32_t>(vexo::arg_u32(c, 1))) + 10.0f * t.size());
         });
         fake_at(gfx2d_draw_text_at, [this](std::uint8_t* r, MipsContext* c) {
             EXPECT_EQ(vexo::arg_u32(c, 1), 6u) << "style";
             EXPECT_EQ(vexo::stack_arg_u32(r, c, 4), 0x800F2B54u) << "colour record";
-            messages.push_back({vexo::arg_u32(c, 0), f(vexo::arg_u32(c, 2)), f(vexo::arg_u32(c, 3)), f(vexo::stack_arg_u32(r, c, 2))});
+            messages.push_back(
+                {vexo::arg_u32(c, 0), f(vexo::arg_u32(c, 2)), f(vexo::arg_u32(c, 3)), f(vexo::stack_arg_u32(r, c, 2))});
         });
         fake(game::frame_overlay_dl, [this](std::uint8_t* r, MipsContext* c) {
             EXPECT_EQ(vexo::arg_u32(c, 0), 0x8013D8C0u);
-            fills.push_back({rgba_at(vexo::arg_u32(c, 1)),
-                             static_cast<std::int32_t>(vexo::arg_u32(c, 2)), static_cast<std::int32_t>(vexo::arg_u32(c, 3)),
+            fills.push_back({rgba_at(vexo::arg_u32(c, 1)), static_cast<std::int32_t>(vexo::arg_u32(c, 2)),
+                             static_cast<std::int32_t>(vexo::arg_u32(c, 3)),
                              static_cast<std::int32_t>(vexo::stack_arg_u32(r, c, 0)),
                              static_cast<std::int32_t>(vexo::stack_arg_u32(r, c, 1))});
         });

@@ -23,7 +23,8 @@ protected:
         fake(game::find_record8, [](std::uint8_t*, MipsContext* c) {
             vexo::return_s32(c, static_cast<std::int32_t>(panel_colours + 16 * vexo::arg_u32(c, 0)));
         });
-        fake(game::gfx2d_reset_select, [this](std::uint8_t*, MipsContext* c) { styles.push_back(vexo::arg_u32(c, 0)); });
+        fake(game::gfx2d_reset_select,
+             [this](std::uint8_t*, MipsContext* c) { styles.push_back(vexo::arg_u32(c, 0)); });
         fake(game::hud_draw_anim_icon, [this](std::uint8_t*, MipsContext*) { ++anim_icons; });
     }
 
@@ -120,9 +121,15 @@ TEST_F(ScoreMarkerTest, MarkerIsDrawnOnlyWhileAllItsConditionsHold) {
     const auto off = [this](std::uint32_t at, std::uint32_t value, bool byte) {
         images.clear();
         const std::uint32_t before = byte ? u8_at(at) : u32_at(at);
-        if (byte) put_u8(at, static_cast<std::uint8_t>(value)); else put_u32(at, value);
+        if (byte)
+            put_u8(at, static_cast<std::uint8_t>(value));
+        else
+            put_u32(at, value);
         call(game::hud_draw_score_marker, {ht::player, ht::view, 0, 0});
-        if (byte) put_u8(at, static_cast<std::uint8_t>(before)); else put_u32(at, before);
+        if (byte)
+            put_u8(at, static_cast<std::uint8_t>(before));
+        else
+            put_u32(at, before);
         return images.empty();
     };
     EXPECT_TRUE(off(0x801251E0, 0, false)) << "timer run out";
@@ -181,9 +188,9 @@ TEST_F(ScoreTableTest, RowsShowLabelNameAndScoreWithTheOwnRowBrighter) {
         std::uint32_t alpha;
     };
     const Row expected[] = {
-        {"1st", 36, 34, 0xB4}, {"Ann", 56, 34, 0xB4}, {"20", 106, 34, 0xB4},
+        {"1st", 36, 34, 0xB4}, {"Ann", 56, 34, 0xB4},   {"20", 106, 34, 0xB4},
         {"", 56, 46, 0xF0},  // no player record: an empty name, not the row above's
-        {"10", 106, 46, 0xF0},  {"C:Bot", 56, 58, 0xB4}, {"30", 106, 58, 0xB4},
+        {"10", 106, 46, 0xF0}, {"C:Bot", 56, 58, 0xB4}, {"30", 106, 58, 0xB4},
     };
     ASSERT_EQ(strings.size(), std::size(expected));
     for (std::size_t i = 0; i < strings.size(); ++i) {
@@ -215,14 +222,15 @@ protected:
         put_f32(0x800F2B1C, 2.0f);
         put_f32(0x800F2B20, 18.0f);
         const std::pair<std::uint32_t, const char*> texts[] = {
-            {0x800F3D30, "TITLE"}, {0x800F3CFC, "vs \t\t\t\t\t"}, {0x800F3C48, "WAIT"}, {0x800F3C60, "PLAYERS"},
-            {0x800F3CBC, "STATUS"}, {0x800F3C7C, "START"},     {0x800F3C90, "GO"},   {0x800F3CA4, "PROMPT"},
-            {0x800F3CB0, "FINAL"},
+            {0x800F3D30, "TITLE"},   {0x800F3CFC, "vs \t\t\t\t\t"}, {0x800F3C48, "WAIT"},
+            {0x800F3C60, "PLAYERS"}, {0x800F3CBC, "STATUS"},        {0x800F3C7C, "START"},
+            {0x800F3C90, "GO"},      {0x800F3CA4, "PROMPT"},        {0x800F3CB0, "FINAL"},
         };
         for (const auto& [at, text] : texts) put_text(at, text);
         put_text(ht::texts, "Zed");
         put_u32(other_player + 0x6D8, ht::texts - 0x0A);
-        fake(game::find_record48, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(mode_record)); });
+        fake(game::find_record48,
+             [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(mode_record)); });
         fake(game::rec264_none_open, [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, ready); });
         fake(game::rec264_count_flag6, [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, waiting); });
         fake(game::hud_draw_scoreboard, [this](std::uint8_t*, MipsContext*) { ++tables; });
@@ -230,7 +238,8 @@ protected:
 
     std::vector<std::string> lines() const {
         std::vector<std::string> out;
-        for (const ht::TextDraw& t : strings) out.push_back(t.text + "@" + std::to_string(t.x) + "," + std::to_string(t.y));
+        for (const ht::TextDraw& t : strings)
+            out.push_back(t.text + "@" + std::to_string(t.x) + "," + std::to_string(t.y));
         return out;
     }
 
@@ -282,7 +291,7 @@ class EdgeMarkerTest : public HudPanelTest {
 protected:
     void SetUp() override {
         HudPanelTest::SetUp();
-        restore_fakes();  // the real fills, read back from the display list
+        restore_fakes();            // the real fills, read back from the display list
         put_f32(0x800F2B24, 0.5f);  // centre (100, 70)
         put_f64(0x800F2B28, 0.1);
         put_f32(0x80104E78, 2.0f);  // run-down 0.2 per call
@@ -300,8 +309,9 @@ protected:
         for (const testkit::DisplayListCommand& c : dl.commands()) {
             if (c.w0 >> 24 == 0xFA) colours.push_back(c.w1);
             if (c.w0 >> 24 != 0xF6) continue;
-            rects.push_back({0, static_cast<std::int32_t>(c.w1 >> 14 & 0x3FF), static_cast<std::int32_t>(c.w1 >> 2 & 0xFFF),
-                             static_cast<std::int32_t>(c.w0 >> 14 & 0x3FF), static_cast<std::int32_t>(c.w0 >> 2 & 0xFFF)});
+            rects.push_back(
+                {0, static_cast<std::int32_t>(c.w1 >> 14 & 0x3FF), static_cast<std::int32_t>(c.w1 >> 2 & 0xFFF),
+                 static_cast<std::int32_t>(c.w0 >> 14 & 0x3FF), static_cast<std::int32_t>(c.w0 >> 2 & 0xFFF)});
         }
     }
 

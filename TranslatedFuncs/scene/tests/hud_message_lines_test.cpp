@@ -51,7 +51,8 @@ protected:
     // Offsets into the posted text of the lines on the camera's list.
     std::vector<std::uint32_t> line_starts() const {
         std::vector<std::uint32_t> starts;
-        for (std::uint32_t n = u32_at(msg_camera + 0xE28); n != 0; n = u32_at(n + 4)) starts.push_back(u32_at(n + 0x24) - msg_text);
+        for (std::uint32_t n = u32_at(msg_camera + 0xE28); n != 0; n = u32_at(n + 4))
+            starts.push_back(u32_at(n + 0x24) - msg_text);
         return starts;
     }
 };
