@@ -28,9 +28,16 @@ inline constexpr std::uint32_t screen_x_factor = 0x801149E8;  // f32
 inline constexpr std::uint32_t screen_y_factor = 0x801149EC;  // f32
 inline constexpr std::uint32_t video_mode = 0x801149F0;
 
-// 2D state record, colour and text fields.
+// 2D state record: two item values (label and value), their sub-values, and the colour
+// and text fields.
 namespace state {
 inline constexpr std::uint32_t record = 0x8015B0A0;
+inline constexpr std::uint32_t item_size = 0x48;    // item 1 at +0, item 2 at +0x48
+inline constexpr std::uint32_t item_label = 0x3C;   // text address
+inline constexpr std::uint32_t item_param = 0x40;   // the item is drawn while not 0
+inline constexpr std::uint32_t item_value = 0x44;
+inline constexpr std::uint32_t sub_values = 0x90;   // two words
+inline constexpr std::uint32_t sub_value_count = 0x98;
 inline constexpr std::uint32_t text_colour = 0xAC;    // 3 bytes
 inline constexpr std::uint32_t second_colour = 0xAF;  // 3 bytes
 inline constexpr std::uint32_t shade_colour = 0xB2;   // 3 bytes

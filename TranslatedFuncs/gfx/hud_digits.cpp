@@ -3,29 +3,13 @@
 
 #include <cstdint>
 
+#include "digit_font.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
 
 namespace game {
-
-namespace {
-
-constexpr std::int32_t no_frame = -1;
-constexpr std::int32_t minus_frame = 10;
-constexpr std::int32_t colon_frame = 11;
-constexpr std::int32_t space_frame = 12;
-
-std::int32_t digit_frame(std::uint8_t c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c == '-') return minus_frame;
-    if (c == ':') return colon_frame;
-    if (c == ' ') return space_frame;
-    return no_frame;
-}
-
-}  // namespace
 
 // a0 text or 0, a1 word array; v0 the number of frames written.
 GAME_FUNCTION(hud_text_to_frames) {
@@ -34,8 +18,9 @@ GAME_FUNCTION(hud_text_to_frames) {
     std::uint32_t count = 0;
     if (text != 0) {
         for (std::uint32_t at = text; vexo::load_u8(rdram, at) != 0; ++at) {
-            const std::int32_t frame = digit_frame(vexo::load_u8(rdram, at));
-            if (frame != no_frame) vexo::store_u32(rdram, frames + 4 * count++, static_cast<std::uint32_t>(frame));
+            const std::int32_t frame = digit_font::frame_of(vexo::load_u8(rdram, at));
+            if (frame != digit_font::no_frame)
+                vexo::store_u32(rdram, frames + 4 * count++, static_cast<std::uint32_t>(frame));
         }
     }
     vexo::return_s32(ctx, static_cast<std::int32_t>(count));

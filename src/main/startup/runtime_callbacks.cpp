@@ -54,6 +54,7 @@ void on_game_init(std::uint8_t* rdram, MipsContext* ctx) {
     map_tlb_code(rdram);
     select_dl_opcodes(game::variables::display_list_pointer, true);
     set_frame_hooks(varkon_dl_reserve_header, varkon_dl_frame_end);
+    set_overlay_hooks(varkon_dl_write_header, varkon_dl_patch_scissors);
 }
 
 }  // namespace varkon
