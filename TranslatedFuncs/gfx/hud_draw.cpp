@@ -206,7 +206,9 @@ GAME_FUNCTION(hud_draw) {
     const std::uint32_t a2 = vexo::arg_u32(ctx, 2);
     const std::uint32_t a3 = vexo::arg_u32(ctx, 3);
     const auto type = vexo::load_s32(rdram, p + op::item_type);
-    const std::uint32_t info = abi::call(rdram, ctx, obj_type_info, {static_cast<std::uint32_t>(type)});
+    // Type records exist for the ids 0 to 26 only; -1 (no item) has none.
+    const std::uint32_t info =
+        type == no_item ? 0 : abi::call(rdram, ctx, obj_type_info, {static_cast<std::uint32_t>(type)});
     const std::int32_t kind = info != 0 ? vexo::load_s8(rdram, info) : no_item;
     const std::int32_t value =
         static_cast<std::int32_t>(vexo::load_u32(rdram, p + op::value) + 0xFFu) >> 8;

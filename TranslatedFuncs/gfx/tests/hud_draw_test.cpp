@@ -96,6 +96,16 @@ TEST_F(HudDrawTest, TypeWithoutTextTableShowsNoMessageAndKeepsItsTimer) {
     EXPECT_EQ(message_timer(), 35);
 }
 
+TEST_F(HudDrawTest, NoItemDrawsNoKindIconCountOrMessage) {
+    put_u32(ht::player + 0xBBC, 0xFFFFFFFF);  // the word before the type table stays 0: never followed
+    draw();
+    EXPECT_EQ(images, (std::vector<ht::ImageDraw>{{0x211, 0, 30, 110, 1.0f, 1.0f}}));
+    EXPECT_EQ(rows.size(), 1u) << "the value only";
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(u32_at(ht::player + 0x1388), 0xFFFFFFFFu);
+    EXPECT_EQ(message_timer(), 35) << "armed by the change, drawn for no item";
+}
+
 TEST_F(HudDrawTest, NoValueSkipsTheItemBlockAndShowsTheScoreTable) {
     put_u32(ht::player + 0x6E8, 0xFFFFFF00);  // -1 in 24.8
     put_u32(ht::game_mode, 1);
