@@ -52,7 +52,7 @@ TEST_F(TypeCountsTest, TypeRecordDependsOnTheModeWord) {
 
 TEST_F(TypeCountsTest, IdsOutsideTheTableHaveNoTypeRecord) {
     put_type(0, 3, 10);
-    put_u32(0x8010BAC8 - 4, descriptor_base);      // the word in front of the table
+    put_u32(0x8010BAC8 - 4, descriptor_base);       // the word in front of the table
     put_u32(0x8010BAC8 + 4 * 27, descriptor_base);  // and the one after it
     put_count(3, 8);
     for (const std::int32_t id : {-1, 27}) {
