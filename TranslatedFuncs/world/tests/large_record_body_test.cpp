@@ -11,7 +11,7 @@
 namespace object_test {
 namespace {
 
-namespace br = game::bigrec;
+namespace lr = game::bigrec;
 using call_log::Args;
 
 constexpr std::uint32_t world = 0x8013DC70;
@@ -29,7 +29,7 @@ protected:
         fake(game::obj_scaled_value, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 150); });
         fake(game::scene_helper_b, call_log::recorder(models, 4));
         record = large_record(0);
-        put_u32(record + br::slot_record, slot_rec);
+        put_u32(record + lr::slot_record, slot_rec);
         put_u32(world + 0x7C, entry_block);
     }
     // World entries as (kind, selector); each 0x120 bytes with its type bytes and words.
@@ -63,14 +63,14 @@ protected:
 };
 
 TEST_F(LargeRecordBodyTest, RetypingFallsBackToTheFirstBodyEntryThenTheFirstEntry) {
-    put_u8(record + br::player_id, 2);
+    put_u8(record + lr::player_id, 2);
     record28(2, 0, 7, 0);
     const auto with_selector = world_entries({{3, 7}, {11, 5}, {11, 7}});
     call(game::bigrec_retype_plain, {record});
     EXPECT_EQ(u32_at(record + 0x18), with_selector[2]);
     EXPECT_EQ(u8_at(record + 1), 0x42);
     EXPECT_EQ(u8_at(record + 2), 0x52);
-    EXPECT_EQ(u32_at(record + br::type_copy + 8), with_selector[2] + 2);
+    EXPECT_EQ(u32_at(record + lr::type_copy + 8), with_selector[2] + 2);
 
     const auto without_selector = world_entries({{3, 7}, {11, 5}, {11, 6}});
     call(game::bigrec_retype_plain, {record});
@@ -82,7 +82,7 @@ TEST_F(LargeRecordBodyTest, RetypingFallsBackToTheFirstBodyEntryThenTheFirstEntr
 }
 
 TEST_F(LargeRecordBodyTest, HealingRetypeUsesSlotRecordInModeFiveAndFillsHealth) {
-    put_u8(record + br::player_id, 2);
+    put_u8(record + lr::player_id, 2);
     record28(2, 0, 5, 0);
     record28(18, 0, 6, 0);
     const auto entries = world_entries({{11, 5}, {11, 6}});
@@ -90,9 +90,9 @@ TEST_F(LargeRecordBodyTest, HealingRetypeUsesSlotRecordInModeFiveAndFillsHealth)
     put_u8(slot_rec, 1);
     call(game::bigrec_retype_heal, {record});
     EXPECT_EQ(u32_at(record + 0x18), entries[1]);
-    EXPECT_EQ(u8_at(record + br::player_id), 2u);
-    EXPECT_EQ(u32_at(record + br::health), 150u << 8);
-    EXPECT_EQ(u32_at(record + br::mp_health), 150u << 8);
+    EXPECT_EQ(u8_at(record + lr::player_id), 2u);
+    EXPECT_EQ(u32_at(record + lr::health), 150u << 8);
+    EXPECT_EQ(u32_at(record + lr::mp_health), 150u << 8);
     EXPECT_EQ(u8_at(record + 3), 255u);
 
     put_u8(slot_rec, 0);
@@ -105,14 +105,14 @@ TEST_F(LargeRecordBodyTest, SettingTheRecordIdRetypesByItsPlainSelector) {
     const auto entries = world_entries({{11, 5}, {11, 6}});
     put_u8(record + 1, 0x11);
     call(game::bigrec_set_rec28_id, {record, 3});
-    EXPECT_EQ(u8_at(record + br::player_id), 3u);
+    EXPECT_EQ(u8_at(record + lr::player_id), 3u);
     EXPECT_EQ(u32_at(record + 0x18), entries[1]);
-    EXPECT_EQ(u32_at(record + br::type_copy), entries[1]);
+    EXPECT_EQ(u32_at(record + lr::type_copy), entries[1]);
     EXPECT_EQ(u8_at(record + 1), 0x11u);  // the type bytes are not copied
 }
 
 TEST_F(LargeRecordBodyTest, ModelSelectorByMode) {
-    put_u8(record + br::player_id, 2);
+    put_u8(record + lr::player_id, 2);
     record28(2, 0, 0, 31);
     record28(18, 0, 0, 32);
     struct Case {
@@ -135,19 +135,19 @@ TEST_F(LargeRecordBodyTest, ModelSelectorByMode) {
         put_u8(slot_rec + 8, c.slot_kind);
         put_u16(0x801659CA, c.flags);
         put_u8(record + 3, 0xAA);
-        put_u32(record + br::word_118, 9);
-        put_u32(record + br::state_word, 0x77);
+        put_u32(record + lr::word_118, 9);
+        put_u32(record + lr::state_word, 0x77);
         models.clear();
         call(game::bigrec_attach_model, {record});
         EXPECT_EQ(models.at(0), (Args{world, record, c.selector, c.model_word})) << c.mode;
         EXPECT_EQ(u8_at(record + 3), c.byte3) << c.mode;
-        EXPECT_EQ(u32_at(record + br::word_118), c.model_word == 0x77 ? 9u : 0u);
+        EXPECT_EQ(u32_at(record + lr::word_118), c.model_word == 0x77 ? 9u : 0u);
     }
 }
 
 TEST_F(LargeRecordBodyTest, EmbeddedModelFromTheTypeDescriptor) {
     constexpr std::uint32_t descriptor = 0x80640000, resource = 0x80640100;
-    put_u32(record + br::current_type, 4);
+    put_u32(record + lr::current_type, 4);
     put_u32(0x8010BAC8 + 16, descriptor);
     put_u16(descriptor + 0xC, 61);
     put_u16(descriptor + 0xE, 62);
@@ -187,14 +187,14 @@ TEST_F(LargeRecordBodyTest, EmbeddedUpdateKeepsTheFrameFactorAndFollowsTheBody) 
             EXPECT_EQ(vexo::arg_u32(c, 0), record + 0x368);
             order.push_back(name);
             vexo::store_f32(r, 0x80104E78, factor);
-            vexo::store_u32(r, record + br::state_word, 5);
+            vexo::store_u32(r, record + lr::state_word, 5);
         };
     };
     fake(game::obj_update_sub180, update("brain", 0.0f));
     fake(game::obj_update_frame, update("frame", 3.0f));
     put_f32(0x80104E78, 1.5f);
     put_u32(embedded + 0x114, 0xFFFFFFFF);
-    put_u8(record + br::byte_122, 1);
+    put_u8(record + lr::byte_122, 1);
     put_f32(record + 0x10, 8.0f);
     put_u32(record + 0x14, 0x44);
     put_u32(record + 0x6C, 0x55);
@@ -204,15 +204,15 @@ TEST_F(LargeRecordBodyTest, EmbeddedUpdateKeepsTheFrameFactorAndFollowsTheBody) 
     EXPECT_EQ(f32_at(0x80104E78), 1.5f);
     EXPECT_EQ(u32_at(embedded + 0x360), 16u);
     EXPECT_EQ(u32_at(embedded + 0x114), 0xFFFDFFFFu);
-    EXPECT_EQ(u8_at(record + br::byte_122), 0u);  // the model word changed
+    EXPECT_EQ(u8_at(record + lr::byte_122), 0u);  // the model word changed
     EXPECT_EQ(f32_at(embedded + 0x10), 8.0f);
     EXPECT_EQ(u32_at(embedded + 0x14), 0x44u);
     EXPECT_EQ(u32_at(embedded + 0x6C), 0x55u);
     EXPECT_EQ(u32_at(embedded + 0x68), 0x66u);
 
-    put_u8(record + br::byte_122, 1);
+    put_u8(record + lr::byte_122, 1);
     call(game::bigrec_sub_update, {record});  // model word stays 5
-    EXPECT_EQ(u8_at(record + br::byte_122), 1u);
+    EXPECT_EQ(u8_at(record + lr::byte_122), 1u);
 }
 
 TEST_F(LargeRecordBodyTest, PointsGoThroughTheAttachedMatrixOrTheOwnTransform) {
@@ -234,7 +234,7 @@ TEST_F(LargeRecordBodyTest, PointsGoThroughTheAttachedMatrixOrTheOwnTransform) {
     put_f32(vector + 8, 3.0f);
     call(game::bigrec_xform_point, {record, vector});
     EXPECT_EQ(f32_at(vector + 4), 22.0f);
-    put_u32(record + br::attached_object, attached);
+    put_u32(record + lr::attached_object, attached);
     call(game::bigrec_xform_point, {record, vector});
     EXPECT_EQ(f32_at(vector), 11.0f);
     EXPECT_EQ(f32_at(vector + 4), 22.0f);

@@ -11,7 +11,7 @@
 namespace object_test {
 namespace {
 
-namespace br = game::bigrec;
+namespace lr = game::bigrec;
 using call_log::Args;
 
 class LargeRecordItemTest : public ObjectTest {
@@ -72,27 +72,27 @@ TEST_F(LargeRecordItemTest, CounterIdRange) {
 }
 
 TEST_F(LargeRecordItemTest, MovingBetweenTheLists) {
-    set_list(br::list_a, br::list_a_count, {1, 2, 3});
-    set_list(br::list_b, br::list_b_count, {7});
+    set_list(lr::list_a, lr::list_a_count, {1, 2, 3});
+    set_list(lr::list_b, lr::list_b_count, {7});
     call(game::bigrec_list_a_to_b, {record, 2});
     EXPECT_EQ(v0(), 1u);
-    EXPECT_EQ(list(br::list_a, br::list_a_count), (std::vector<std::uint32_t>{1, 3}));
-    EXPECT_EQ(list(br::list_b, br::list_b_count), (std::vector<std::uint32_t>{7, 2}));
+    EXPECT_EQ(list(lr::list_a, lr::list_a_count), (std::vector<std::uint32_t>{1, 3}));
+    EXPECT_EQ(list(lr::list_b, lr::list_b_count), (std::vector<std::uint32_t>{7, 2}));
 
     call(game::bigrec_list_a_to_b, {record, 9});  // not in list A
     EXPECT_EQ(v0(), 0u);
-    EXPECT_EQ(list(br::list_b, br::list_b_count), (std::vector<std::uint32_t>{7, 2}));
+    EXPECT_EQ(list(lr::list_b, lr::list_b_count), (std::vector<std::uint32_t>{7, 2}));
 
-    set_list(br::list_b, br::list_b_count, {10, 11, 12, 13, 14});
+    set_list(lr::list_b, lr::list_b_count, {10, 11, 12, 13, 14});
     call(game::bigrec_list_a_to_b, {record, 3});  // a full list B drops its oldest
-    EXPECT_EQ(list(br::list_b, br::list_b_count), (std::vector<std::uint32_t>{11, 12, 13, 14, 3}));
-    EXPECT_EQ(list(br::list_a, br::list_a_count), (std::vector<std::uint32_t>{1}));
+    EXPECT_EQ(list(lr::list_b, lr::list_b_count), (std::vector<std::uint32_t>{11, 12, 13, 14, 3}));
+    EXPECT_EQ(list(lr::list_a, lr::list_a_count), (std::vector<std::uint32_t>{1}));
 
     call(game::bigrec_list_b_remove, {record, 12});
     EXPECT_EQ(v0(), 1u);
     call(game::bigrec_list_b_remove, {record, 12});
     EXPECT_EQ(v0(), 0u);
-    EXPECT_EQ(list(br::list_b, br::list_b_count), (std::vector<std::uint32_t>{11, 13, 14, 3}));
+    EXPECT_EQ(list(lr::list_b, lr::list_b_count), (std::vector<std::uint32_t>{11, 13, 14, 3}));
 }
 
 TEST_F(LargeRecordItemTest, RememberedValuesCompareSigned) {

@@ -12,7 +12,7 @@
 namespace object_test {
 namespace {
 
-namespace br = game::bigrec;
+namespace lr = game::bigrec;
 using call_log::Args;
 
 class MatchControlTest : public ObjectTest {
@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         ObjectTest::SetUp();
         first = large_record(0);
-        put_u32(br::holder + 0x34, first);
+        put_u32(lr::holder + 0x34, first);
         const auto step = [this](const char* name) {
             return [this, name](std::uint8_t*, MipsContext* c) {
                 steps.push_back(name);
@@ -54,10 +54,10 @@ TEST_F(MatchControlTest, NothingAskedOnlySetsTheMatchWords) {
 }
 
 TEST_F(MatchControlTest, RestartWithoutSavedProgress) {
-    put_u16(first + br::message_half, 1);
-    put_u32(first + br::reset_arg, 0x44);
+    put_u16(first + lr::message_half, 1);
+    put_u32(first + lr::reset_arg, 0x44);
     for (auto [players, passed] : {std::pair{1u, 0u}, std::pair{2u, 2u}}) {
-        put_u32(br::count, players);
+        put_u32(lr::count, players);
         call(game::bigrec_first_respawn_or_leave);
         EXPECT_EQ(resets.back(), (Args{first, 0x44, passed, 1, 0}));
     }
@@ -66,10 +66,10 @@ TEST_F(MatchControlTest, RestartWithoutSavedProgress) {
 }
 
 TEST_F(MatchControlTest, LeaveWithSavedProgress) {
-    put_u16(first + br::message_half, 1);
+    put_u16(first + lr::message_half, 1);
     progress = 3;
     for (auto [respawn, flag] : {std::pair{0, 1u}, std::pair{1, 0u}}) {
-        put_u8(first + br::respawn_byte, static_cast<std::uint8_t>(respawn));
+        put_u8(first + lr::respawn_byte, static_cast<std::uint8_t>(respawn));
         steps.clear();
         call(game::bigrec_first_respawn_or_leave);
         EXPECT_EQ(u32_at(0x80100400), flag);
@@ -88,8 +88,8 @@ class StoredRoutineTest : public ObjectTest {};
 
 TEST_F(StoredRoutineTest, BccPairIsCopiedForARecordOnly) {
     const std::uint32_t record = large_record(0);
-    put_u32(record + br::word_bcc, 11);
-    put_u32(record + br::word_bd0, 12);
+    put_u32(record + lr::word_bcc, 11);
+    put_u32(record + lr::word_bd0, 12);
     call(game::bigrec_copy_bcc_pair, {0});
     EXPECT_EQ(u32_at(0x8017189C), 0u);
     call(game::bigrec_copy_bcc_pair, {record});
@@ -138,10 +138,10 @@ TEST_F(StoredRoutineTest, FlagActionsByTheSourceFlags) {
     };
     for (const Case& c : {Case{0x19000, 0, 5, 0}, Case{0x0, 1, 0, 0}, Case{0x1000, 1, 5, 0}, Case{0x18000, 1, 0, 1}}) {
         put_u32(source + 0x38, c.flags);
-        put_u32(record + br::word_fa8, 5);
+        put_u32(record + lr::word_fa8, 5);
         applies.clear();
         call(game::bigrec_flag_actions, {record, source, c.enable});
-        EXPECT_EQ(u32_at(record + br::word_fa8), c.fa8) << c.flags;
+        EXPECT_EQ(u32_at(record + lr::word_fa8), c.fa8) << c.flags;
         EXPECT_EQ(applies.size(), c.applies) << c.flags;
     }
     EXPECT_EQ(applies.at(0), (Args{record, source, 100, 2048, 24, 0, 0}));

@@ -12,11 +12,11 @@
 namespace object_test {
 namespace {
 
-namespace br = game::bigrec;
+namespace lr = game::bigrec;
 using call_log::Args;
 
 constexpr std::uint32_t sequence_record = 0x80600000;
-constexpr std::uint32_t slot_a = br::sound_nodes, slot_b = br::sound_nodes + 4, slot_c = br::sound_nodes + 8;
+constexpr std::uint32_t slot_a = lr::sound_nodes, slot_b = lr::sound_nodes + 4, slot_c = lr::sound_nodes + 8;
 constexpr std::uint32_t sound_list = 0x80138A80;
 
 class LargeRecordSoundTest : public ObjectTest {
@@ -65,7 +65,7 @@ TEST_F(LargeRecordSoundTest, SlotAKeepsItsSoundAndReplacesAnother) {
 
 TEST_F(LargeRecordSoundTest, SoundsFollowTheAttachedObject) {
     constexpr std::uint32_t attached = 0x80470000;
-    put_u32(record + br::attached_object, attached);
+    put_u32(record + lr::attached_object, attached);
     call(game::bigrec_snd_loop_c, {record});
     EXPECT_EQ(adds.at(0), (Args{sound_list, 3650, attached + 0x128, attached + 0x128, record}));
 }
@@ -119,8 +119,8 @@ TEST_F(LargeRecordSoundTest, StoppingEmptiesTheSlot) {
 
 TEST_F(LargeRecordSoundTest, OneShotSoundIds) {
     constexpr std::uint32_t table = 0x800FF724;
-    put_u8(record + br::player_id, 2);
-    put_u32(record + br::slot_record, 0x80470000);
+    put_u8(record + lr::player_id, 2);
+    put_u32(record + lr::slot_record, 0x80470000);
     struct Case {
         std::uint32_t mode;
         std::int32_t base, override_c, index, expected;
@@ -153,8 +153,8 @@ TEST_F(LargeRecordSoundTest, OneShotSoundIds) {
     call(game::bigrec_play_sound, {record, 1});
     EXPECT_EQ(plays.at(0)[0], 301u);
 
-    put_u32(record + br::link_saved_record, 0x80480000);
-    put_u32(record + br::link_saved_value, 1);
+    put_u32(record + lr::link_saved_record, 0x80480000);
+    put_u32(record + lr::link_saved_value, 1);
     call(game::bigrec_play_sound, {record, 1});
     EXPECT_EQ(plays.size(), 1u);
 }
@@ -177,7 +177,7 @@ protected:
             put_f32(record + 8 + 4 * i, 1.0f + static_cast<float>(i));
             put_f32(other + 8 + 4 * i, 10.0f + static_cast<float>(i));
         }
-        put_u32(record + br::heading_copy, 0x3F000000);
+        put_u32(record + lr::heading_copy, 0x3F000000);
         put_f32(0x8010A9F8, 0.25f);
     }
     std::uint32_t record = 0, other = 0;
@@ -187,9 +187,9 @@ protected:
 
 TEST_F(LargeRecordLinkTest, LinkWithoutValueOnlyRecords) {
     call(game::bigrec_link_15ac, {record, other, 0});
-    EXPECT_EQ(u32_at(record + br::link_saved_record), other);
-    EXPECT_EQ(f32_at(record + br::link_saved_position + 4), 2.0f);
-    EXPECT_EQ(u32_at(record + br::saved_heading), 0x3F000000u);
+    EXPECT_EQ(u32_at(record + lr::link_saved_record), other);
+    EXPECT_EQ(f32_at(record + lr::link_saved_position + 4), 2.0f);
+    EXPECT_EQ(u32_at(record + lr::saved_heading), 0x3F000000u);
     EXPECT_EQ(f32_at(record + 8), 1.0f);
     EXPECT_TRUE(creates.empty());
     EXPECT_TRUE(resets.empty());
@@ -199,17 +199,17 @@ TEST_F(LargeRecordLinkTest, LinkWithoutValueOnlyRecords) {
 
 TEST_F(LargeRecordLinkTest, LinkWithValueMovesOntoTheLinkedRecord) {
     for (std::uint32_t pending : {0u, 1u}) {
-        put_u32(record + br::attached_created, 0);
-        put_u32(record + br::link_flag, pending);
-        put_u32(record + br::stick_q_ignore, 7);
+        put_u32(record + lr::attached_created, 0);
+        put_u32(record + lr::link_flag, pending);
+        put_u32(record + lr::stick_q_ignore, 7);
         call(game::bigrec_link_15ac, {record, other, 3});
         EXPECT_EQ(f32_at(record + 8), 10.0f);
-        EXPECT_EQ(f32_at(record + br::link_position + 8), 12.0f);
-        EXPECT_EQ(u32_at(record + br::attached_created), 0x80490000u);
+        EXPECT_EQ(f32_at(record + lr::link_position + 8), 12.0f);
+        EXPECT_EQ(u32_at(record + lr::attached_created), 0x80490000u);
         EXPECT_EQ(resets.back(), (Args{record + 0x1090}));
-        EXPECT_EQ(u32_at(record + br::stick_q_ignore), 0u);
-        EXPECT_EQ(u32_at(record + br::link_flag), 0u);
-        EXPECT_EQ(u32_at(record + br::link_flag_seen), pending);
+        EXPECT_EQ(u32_at(record + lr::stick_q_ignore), 0u);
+        EXPECT_EQ(u32_at(record + lr::link_flag), 0u);
+        EXPECT_EQ(u32_at(record + lr::link_flag_seen), pending);
     }
     EXPECT_EQ(releases, (std::vector<Args>{{record}}));
     EXPECT_EQ(syncs, (std::vector<Args>{{2}}));
@@ -218,8 +218,8 @@ TEST_F(LargeRecordLinkTest, LinkWithValueMovesOntoTheLinkedRecord) {
 TEST_F(LargeRecordLinkTest, AttachedObjectTypeFollowsTheRecordId) {
     const std::uint32_t scale = std::bit_cast<std::uint32_t>(0.25f);
     for (auto [id, type] : {std::pair{1u, 104u}, std::pair{3u, 106u}, std::pair{4u, 0u}, std::pair{0u, 0u}}) {
-        put_u32(record + br::attached_created, 0);
-        put_u8(record + br::player_id, static_cast<std::uint8_t>(id));
+        put_u32(record + lr::attached_created, 0);
+        put_u8(record + lr::player_id, static_cast<std::uint8_t>(id));
         creates.clear();
         call(game::bigrec_create_attached, {record});
         EXPECT_EQ(v0(), 1u);
@@ -236,14 +236,14 @@ TEST_F(LargeRecordLinkTest, AttachedObjectTypeFollowsTheRecordId) {
     call(game::bigrec_free_attached, {record});
     call(game::bigrec_free_attached, {record});
     EXPECT_EQ(frees, (std::vector<Args>{{0x80490000}}));
-    EXPECT_EQ(u32_at(record + br::attached_created), 0u);
+    EXPECT_EQ(u32_at(record + lr::attached_created), 0u);
 }
 
 TEST_F(LargeRecordLinkTest, NoFreeObjectLeavesNoneAttached) {
     created = 0;
     call(game::bigrec_create_attached, {record});
     EXPECT_EQ(v0(), 0u);
-    EXPECT_EQ(u32_at(record + br::attached_created), 0u);
+    EXPECT_EQ(u32_at(record + lr::attached_created), 0u);
 }
 
 }  // namespace

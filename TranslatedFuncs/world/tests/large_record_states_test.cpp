@@ -12,7 +12,7 @@
 namespace object_test {
 namespace {
 
-namespace br = game::bigrec;
+namespace lr = game::bigrec;
 using call_log::Args;
 
 constexpr std::uint32_t state_table = 0x8010A65C;
@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         ObjectTest::SetUp();
         record = large_record(0);
-        put_u32(record + br::slot_record, player_slot);
+        put_u32(record + lr::slot_record, player_slot);
     }
     void state(std::uint32_t s, std::uint32_t enter, std::uint32_t word, std::uint32_t model_word) {
         put_u32(state_table + 24 * s, enter);
@@ -39,26 +39,26 @@ TEST_F(LargeRecordStateTest, SwitchRunsTheEnterRoutineAndTakesTheTableWords) {
     state(5, enter_a, 0x55, 0x500);
     std::vector<Args> entered;
     fake_at(enter_a, call_log::recorder(entered, 2));
-    put_u32(record + br::state, 3);
-    put_u32(record + br::current_state_word, 0x33);
+    put_u32(record + lr::state, 3);
+    put_u32(record + lr::current_state_word, 0x33);
     put_u32(record + 0x114, 0xFFFFFFFF);
-    put_u32(record + br::word_cdc, 9);
+    put_u32(record + lr::word_cdc, 9);
     call(game::bigrec_set_state, {record, 0x1234, 5});
     EXPECT_EQ(v0(), 1u);
     EXPECT_EQ(entered, (std::vector<Args>{{record, 0x1234}}));
-    EXPECT_EQ(u32_at(record + br::state), 5u);
-    EXPECT_EQ(u32_at(record + br::previous_state), 3u);
-    EXPECT_EQ(u32_at(record + br::previous_state_word), 0x33u);
-    EXPECT_EQ(u32_at(record + br::current_state_word), 0x55u);
-    EXPECT_EQ(u32_at(record + br::state_word), 0x300u);  // from the state left
+    EXPECT_EQ(u32_at(record + lr::state), 5u);
+    EXPECT_EQ(u32_at(record + lr::previous_state), 3u);
+    EXPECT_EQ(u32_at(record + lr::previous_state_word), 0x33u);
+    EXPECT_EQ(u32_at(record + lr::current_state_word), 0x55u);
+    EXPECT_EQ(u32_at(record + lr::state_word), 0x300u);  // from the state left
     EXPECT_EQ(u32_at(record + 0x114), 0xFF7FFFFFu);
-    EXPECT_EQ(u32_at(record + br::word_cdc), 0u);
+    EXPECT_EQ(u32_at(record + lr::word_cdc), 0u);
 
-    put_u32(record + br::state_word, 0x77);
+    put_u32(record + lr::state_word, 0x77);
     call(game::bigrec_set_state, {record, 0, 3});  // state 5's leave word
-    EXPECT_EQ(u32_at(record + br::state_word), 0x500u);
+    EXPECT_EQ(u32_at(record + lr::state_word), 0x500u);
     call(game::bigrec_set_state, {record, 0, 3});
-    EXPECT_EQ(u32_at(record + br::state_word), 0x300u);
+    EXPECT_EQ(u32_at(record + lr::state_word), 0x300u);
 }
 
 TEST_F(LargeRecordStateTest, EnterRoutineThatSwitchesAgainMakesTheSwitchFail) {
@@ -66,15 +66,15 @@ TEST_F(LargeRecordStateTest, EnterRoutineThatSwitchesAgainMakesTheSwitchFail) {
     state(2, enter_a, 0x22, 0x200);
     state(4, 0, 0x44, 0);
     fake_at(enter_a, [this](std::uint8_t*, MipsContext*) {
-        put_u32(record + br::state, 4);  // as an enter routine that switches on
+        put_u32(record + lr::state, 4);  // as an enter routine that switches on
     });
-    put_u32(record + br::state, 1);
-    put_u32(record + br::word_cdc, 9);
+    put_u32(record + lr::state, 1);
+    put_u32(record + lr::word_cdc, 9);
     call(game::bigrec_set_state, {record, 0, 2});
     EXPECT_EQ(v0(), 0u);
-    EXPECT_EQ(u32_at(record + br::word_cdc), 9u);
-    EXPECT_EQ(u32_at(record + br::current_state_word), 0x44u);
-    EXPECT_EQ(u32_at(record + br::state_word), 0x100u);
+    EXPECT_EQ(u32_at(record + lr::word_cdc), 9u);
+    EXPECT_EQ(u32_at(record + lr::current_state_word), 0x44u);
+    EXPECT_EQ(u32_at(record + lr::state_word), 0x100u);
 }
 
 TEST_F(LargeRecordStateTest, FixedStatesKeepTheirArgumentAndPosition) {
@@ -84,9 +84,9 @@ TEST_F(LargeRecordStateTest, FixedStatesKeepTheirArgumentAndPosition) {
     fake_at(enter_a, call_log::recorder(entered16, 2));
     fake_at(enter_b, call_log::recorder(entered17, 2));
     call(game::bigrec_enter_state16, {record, 0xABC});
-    EXPECT_EQ(u32_at(record + br::state16_arg), 0xABCu);
+    EXPECT_EQ(u32_at(record + lr::state16_arg), 0xABCu);
     EXPECT_EQ(entered16, (std::vector<Args>{{record, record}}));
-    EXPECT_EQ(u32_at(record + br::state), 16u);
+    EXPECT_EQ(u32_at(record + lr::state), 16u);
 
     constexpr std::uint32_t point = 0x80640000;
     put_f32(point, 1.0f);
@@ -94,11 +94,11 @@ TEST_F(LargeRecordStateTest, FixedStatesKeepTheirArgumentAndPosition) {
     put_f32(point + 8, 3.0f);
     put_f64(0x800FE168, 0.25);
     call(game::bigrec_enter_state17, {record, point});
-    EXPECT_EQ(f32_at(record + br::state17_position), 1.0f);
-    EXPECT_EQ(f32_at(record + br::state17_position + 4), 9.75f);
-    EXPECT_EQ(f32_at(record + br::state17_position + 8), 3.0f);
+    EXPECT_EQ(f32_at(record + lr::state17_position), 1.0f);
+    EXPECT_EQ(f32_at(record + lr::state17_position + 4), 9.75f);
+    EXPECT_EQ(f32_at(record + lr::state17_position + 8), 3.0f);
     EXPECT_EQ(entered17, (std::vector<Args>{{record, record}}));
-    EXPECT_EQ(u32_at(record + br::previous_state), 16u);
+    EXPECT_EQ(u32_at(record + lr::previous_state), 16u);
 }
 
 TEST_F(LargeRecordStateTest, PutOutMessageIsComposedOncePerPlayer) {
@@ -116,18 +116,18 @@ TEST_F(LargeRecordStateTest, PutOutMessageIsComposedOncePerPlayer) {
         shown.push_back(s);
     });
     fake(game::bigrec_die, call_log::recorder(deaths, 4));
-    put_u32(record + br::health, 5000);
-    put_u16(record + br::message_half, 1);
-    put_u32(record + br::message_block, 0xFFFFFFFF);
-    put_u32(record + br::message_block + 12, 0xFFFFFFFF);
+    put_u32(record + lr::health, 5000);
+    put_u16(record + lr::message_half, 1);
+    put_u32(record + lr::message_block, 0xFFFFFFFF);
+    put_u32(record + lr::message_block + 12, 0xFFFFFFFF);
     call(game::bigrec_compose_text, {record, 1});
     call(game::bigrec_compose_text, {record, 1});
     EXPECT_EQ(shown, (std::vector<std::string>{"ANNA is out"}));
     EXPECT_EQ(deaths, (std::vector<Args>{{record, record, 0, 0xFFFFFFFF}}));
     EXPECT_EQ(u8_at(player_slot + 2), 1u);
-    EXPECT_EQ(u32_at(record + br::health), 0u);
-    EXPECT_EQ(u16_at(record + br::message_half), 0u);
-    EXPECT_EQ(u32_at(record + br::message_block), 0u);
+    EXPECT_EQ(u32_at(record + lr::health), 0u);
+    EXPECT_EQ(u16_at(record + lr::message_half), 0u);
+    EXPECT_EQ(u32_at(record + lr::message_block), 0u);
     EXPECT_EQ(u8_at(record + 0xEDC), 1u);
     EXPECT_EQ(u8_at(record + 0xEDD), 0u);
 }
@@ -152,7 +152,7 @@ protected:
         LargeRecordStateTest::SetUp();
         source = large_record(1);
         qualify();
-        put_u32(record + br::health, 256);
+        put_u32(record + lr::health, 256);
         put_f32(0x800FE158, 1.5f);
         fake(game::bigrec_hit_intake, [this](std::uint8_t*, MipsContext* c) {
             Args args{vexo::arg_u32(c, 0), vexo::arg_u32(c, 1)};
@@ -169,9 +169,9 @@ protected:
     void qualify() {
         put_u8(source, 1);
         put_u32(source + 0x114, 0x100000);
-        put_u32(source + br::slot_record, 0x80631000);
+        put_u32(source + lr::slot_record, 0x80631000);
         put_u8(0x80631002, 0);
-        put_u32(source + br::health, 1);
+        put_u32(source + lr::health, 1);
         put_u32(hit + 0x134, source);
     }
     static constexpr std::uint32_t hit = 0x80650000;
@@ -183,18 +183,18 @@ TEST_F(LargeRecordHitTest, OrdinaryKindsAreLeftToTheCaller) {
     for (auto [kind, health, result] : {std::tuple{61, 256, 1u}, std::tuple{0, 256, 1u}, std::tuple{61, 0, 0u},
                                         std::tuple{62, 0, 0u}, std::tuple{65, 256, 0u}, std::tuple{4003, 256, 0u}}) {
         hit_kind(static_cast<std::uint16_t>(kind));
-        put_u32(record + br::health, static_cast<std::uint32_t>(health));
+        put_u32(record + lr::health, static_cast<std::uint32_t>(health));
         call(game::bigrec_hit_special, {record, 1, 2, hit});
         EXPECT_EQ(v0(), result) << kind;
     }
     EXPECT_TRUE(intakes.empty());
     EXPECT_TRUE(sounds.empty());
-    EXPECT_EQ(u32_at(record + br::state), 0u);
+    EXPECT_EQ(u32_at(record + lr::state), 0u);
 }
 
 TEST_F(LargeRecordHitTest, AreaHitsHealTheHittingPlayer) {
     hit_kind(63);
-    put_u32(record + br::heal_value, 5);
+    put_u32(record + lr::heal_value, 5);
     call(game::bigrec_hit_special, {record, 0x11, 0x22, hit});
     EXPECT_EQ(intakes, (std::vector<Args>{{0x11, 0x22, hit, 10240, 0x4123D70A, 128, 0}}));
     EXPECT_EQ(raises, (std::vector<Args>{{source, std::bit_cast<std::uint32_t>(3.0f), 120, 0}}));
@@ -203,16 +203,16 @@ TEST_F(LargeRecordHitTest, AreaHitsHealTheHittingPlayer) {
 TEST_F(LargeRecordHitTest, AreaHitsHealNobodyWhenTheSourceDoesNotQualify) {
     hit_kind(62);
     const std::function<void()> spoilers[] = {
-        [&] { put_u32(record + br::heal_value, 1); },  // half of 1 heals nobody
+        [&] { put_u32(record + lr::heal_value, 1); },  // half of 1 heals nobody
         [&] { put_u8(source, 2); },                     // not an actor
         [&] { put_u32(source + 0x114, 0x400000); },     // not a player
         [&] { put_u8(0x80631002, 1); },                 // out of the match
-        [&] { put_u32(source + br::health, 0); },       // not living
+        [&] { put_u32(source + lr::health, 0); },       // not living
         [&] { put_u32(hit + 0x134, 0); },               // no source
     };
     for (const auto& spoil : spoilers) {
         qualify();
-        put_u32(record + br::heal_value, 4);
+        put_u32(record + lr::heal_value, 4);
         spoil();
         call(game::bigrec_hit_special, {record, 0, 0, hit});
     }
@@ -223,26 +223,26 @@ TEST_F(LargeRecordHitTest, AreaHitsHealNobodyWhenTheSourceDoesNotQualify) {
 TEST_F(LargeRecordHitTest, PendingHitKeepsTheFirstSourceAndSwitchesEveryTime) {
     hit_kind(4004);
     put_f32(record + 8, 7.0f);
-    put_u32(record + br::word_139c, 5);
+    put_u32(record + lr::word_139c, 5);
     call(game::bigrec_hit_special, {record, 0, 0, hit});
     EXPECT_EQ(v0(), 0u);
-    EXPECT_EQ(u32_at(record + br::last_hit_source), source);
-    EXPECT_EQ(u32_at(record + br::last_hit_record), hit);
-    EXPECT_EQ(u32_at(record + br::word_139c), 0u);
+    EXPECT_EQ(u32_at(record + lr::last_hit_source), source);
+    EXPECT_EQ(u32_at(record + lr::last_hit_record), hit);
+    EXPECT_EQ(u32_at(record + lr::word_139c), 0u);
     EXPECT_EQ(sounds, (std::vector<Args>{{3960, std::bit_cast<std::uint32_t>(7.0f), 0, 0, 0, source}}));
-    EXPECT_EQ(u32_at(record + br::state), 33u);
+    EXPECT_EQ(u32_at(record + lr::state), 33u);
 
     constexpr std::uint32_t second = 0x80660000;
     put_u16(second + 4, 4004);
     put_u32(second + 0x134, 0x80670000);
-    put_u32(record + br::state, 2);
-    put_u32(record + br::word_139c, 5);
+    put_u32(record + lr::state, 2);
+    put_u32(record + lr::word_139c, 5);
     call(game::bigrec_hit_special, {record, 0, 0, second});
     EXPECT_EQ(sounds.size(), 1u);
-    EXPECT_EQ(u32_at(record + br::last_hit_source), source);
-    EXPECT_EQ(u32_at(record + br::word_139c), 0u);
-    EXPECT_EQ(u32_at(record + br::state), 33u);
-    EXPECT_EQ(u32_at(record + br::previous_state), 2u);
+    EXPECT_EQ(u32_at(record + lr::last_hit_source), source);
+    EXPECT_EQ(u32_at(record + lr::word_139c), 0u);
+    EXPECT_EQ(u32_at(record + lr::state), 33u);
+    EXPECT_EQ(u32_at(record + lr::previous_state), 2u);
 }
 
 }  // namespace
