@@ -4,6 +4,7 @@
 #include "../math/game_math.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
+#include "rdram_copies.hpp"
 #include "sequence_access.hpp"
 #include "sequence_records.hpp"
 #include "vexo/game_function.hpp"
@@ -39,13 +40,7 @@ GAME_FUNCTION(caption_add) {
     const std::int32_t count = seq::field_s32(rdram, seq::caption_count);
     if (count < 0 || count >= max_lines) return;
     const std::uint32_t line = seq::record(rdram) + seq::captions + line_bytes * static_cast<std::uint32_t>(count);
-    std::uint32_t n = 0;
-    for (; n + 1 < line_bytes; ++n) {
-        const std::uint8_t c = vexo::load_u8(rdram, text + n);
-        if (c == 0) break;
-        vexo::store_u8(rdram, line + n, c);
-    }
-    vexo::store_u8(rdram, line + n, 0);
+    rdram_copy::text_cut(rdram, line, text, line_bytes);
     seq::set_field(rdram, seq::caption_count, static_cast<std::uint32_t>(count + 1));
 }
 

@@ -3,6 +3,7 @@
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "large_records.hpp"
+#include "rdram_copies.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -20,10 +21,6 @@ constexpr std::uint32_t first_attached_type = 104;   // for 28-byte records 1, 2
 constexpr std::uint32_t resource_sync_link = 2;
 constexpr std::uint32_t position = bigrec::body + 8;
 
-void copy_words(std::uint8_t* rdram, std::uint32_t to, std::uint32_t from, std::uint32_t count) {
-    for (std::uint32_t i = 0; i < 4 * count; i += 4) store_u32(rdram, to + i, load_u32(rdram, from + i));
-}
-
 }  // namespace
 
 __attribute__((patchable_function_entry(16))) GAME_FUNCTION(obj_flag_15ac) {
@@ -36,15 +33,15 @@ GAME_FUNCTION(bigrec_link_15ac) {
     const std::uint32_t record = vexo::arg_u32(ctx, 0);
     const std::uint32_t linked = vexo::arg_u32(ctx, 1);
     const std::uint32_t value = vexo::arg_u32(ctx, 2);
-    copy_words(rdram, record + bigrec::link_saved_position, record + position, 3);
+    rdram_copy::words(rdram, record + bigrec::link_saved_position, record + position, 12);
     store_u32(rdram, record + bigrec::link_saved_record, linked);
     store_u32(rdram, record + bigrec::link_saved_value, value);
     store_u32(rdram, record + bigrec::saved_heading, load_u32(rdram, record + bigrec::heading_copy));
     if (value == 0) return;
 
     call(rdram, ctx, bigrec_create_attached, {record});
-    copy_words(rdram, record + position, linked + position, 3);
-    copy_words(rdram, record + bigrec::link_position, linked + position, 3);
+    rdram_copy::words(rdram, record + position, linked + position, 12);
+    rdram_copy::words(rdram, record + bigrec::link_position, linked + position, 12);
     call(rdram, ctx, obj_reset_slot, {record + bigrec::slot_1090});
     store_u32(rdram, record + bigrec::stick_q_ignore, 0);
     if (load_u32(rdram, record + bigrec::link_flag) == 0) {

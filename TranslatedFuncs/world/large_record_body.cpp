@@ -7,6 +7,7 @@
 #include "large_record_modes.hpp"
 #include "large_records.hpp"
 #include "object_records.hpp"
+#include "rdram_copies.hpp"
 #include "type_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -76,10 +77,6 @@ void retype_with_copies(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t rec
     copy_type_triple(rdram, record, type);
 }
 
-void copy_words(std::uint8_t* rdram, std::uint32_t to, std::uint32_t from, std::uint32_t bytes) {
-    for (std::uint32_t i = 0; i < bytes; i += 4) store_u32(rdram, to + i, load_u32(rdram, from + i));
-}
-
 }  // namespace
 
 // a0 large record: re-typed, and its health and copy set to its maximum.
@@ -140,8 +137,8 @@ GAME_FUNCTION(bigrec_place) {
     const std::uint32_t record = vexo::arg_u32(ctx, 0);
     const std::uint32_t at = vexo::arg_u32(ctx, 1);
     const std::uint32_t region = call(rdram, ctx, scene_helper_a, {world::record, at, 0, vexo::arg_u32(ctx, 2)});
-    copy_words(rdram, record + position, at, 12);
-    copy_words(rdram, record + own + 8, at, 12);
+    rdram_copy::words(rdram, record + position, at, 12);
+    rdram_copy::words(rdram, record + own + 8, at, 12);
     store_u32(rdram, record + bigrec::region_index, region);
     store_u32(rdram, record + own + bigrec::region_index, region);
     vexo::return_s32(ctx, region != 0 ? 1 : 0);
@@ -160,10 +157,10 @@ GAME_FUNCTION(bigrec_sub_update) {
     call(rdram, ctx, obj_update_frame, {embedded});
     store_u32(rdram, math::frame_time_factor, factor);
     if (load_u32(rdram, record + bigrec::state_word) != old_model) vexo::store_u8(rdram, record + bigrec::byte_122, 0);
-    copy_words(rdram, embedded + 8, record + position, 12);
+    rdram_copy::words(rdram, embedded + 8, record + position, 12);
     store_u32(rdram, embedded + bigrec::region_index, load_u32(rdram, record + bigrec::region_index));
     store_u32(rdram, embedded + bigrec::heading_copy, load_u32(rdram, record + bigrec::heading_copy));
-    copy_words(rdram, embedded + bigrec::orientation_copy, record + bigrec::orientation_copy, 16);
+    rdram_copy::words(rdram, embedded + bigrec::orientation_copy, record + bigrec::orientation_copy, 16);
 }
 
 // a0 large record, a1 vector: transformed in place by the attached object's matrix, or by
@@ -174,7 +171,7 @@ GAME_FUNCTION(bigrec_xform_point) {
     abi::StackFrame frame(ctx, matrix_bytes + 16);
     const std::uint32_t matrix = frame.at(0);
     const std::uint32_t local = frame.at(matrix_bytes);
-    copy_words(rdram, local, vector, 12);
+    rdram_copy::words(rdram, local, vector, 12);
     const std::uint32_t attached = load_u32(rdram, record + bigrec::attached_object);
     std::uint32_t used = matrix;
     if (attached != 0) used = attached + attached_matrix;

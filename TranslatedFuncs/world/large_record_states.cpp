@@ -7,6 +7,7 @@
 #include "game/functions.hpp"
 #include "large_records.hpp"
 #include "object_records.hpp"
+#include "rdram_copies.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -79,17 +80,6 @@ bool switch_state(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record, s
     return true;
 }
 
-// Copies a zero-terminated text into a buffer of `size` bytes, cut to fit.
-void copy_text(std::uint8_t* rdram, std::uint32_t to, std::uint32_t from, std::uint32_t size) {
-    std::uint32_t n = 0;
-    for (; n + 1 < size; ++n) {
-        const std::uint8_t c = vexo::load_u8(rdram, from + n);
-        if (c == 0) break;
-        vexo::store_u8(rdram, to + n, c);
-    }
-    vexo::store_u8(rdram, to + n, 0);
-}
-
 // The hitting player gains half the target's heal value, when it is a living player still
 // in the match.
 void heal_source(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record, std::uint32_t hit) {
@@ -126,8 +116,7 @@ GAME_FUNCTION(bigrec_enter_state16) {
 GAME_FUNCTION(bigrec_enter_state17) {
     const std::uint32_t record = vexo::arg_u32(ctx, 0);
     const std::uint32_t position = vexo::arg_u32(ctx, 1);
-    for (std::uint32_t i = 0; i < 12; i += 4)
-        store_u32(rdram, record + bigrec::state17_position + i, load_u32(rdram, position + i));
+    rdram_copy::words(rdram, record + bigrec::state17_position, position, 12);
     const std::uint32_t y = record + bigrec::state17_position + 4;
     vexo::store_f32(rdram, y, static_cast<float>(static_cast<double>(vexo::load_f32(rdram, y)) -
                                                  vexo::load_f64(rdram, state_position_drop)));
@@ -149,7 +138,7 @@ GAME_FUNCTION(bigrec_compose_text) {
 
     abi::StackFrame frame(ctx, message_buffer);
     const std::uint32_t text = call(rdram, ctx, ptr_or_default, {message_template});
-    copy_text(rdram, frame.at(0), text, message_buffer);
+    rdram_copy::text_cut(rdram, frame.at(0), text, message_buffer);
     call(rdram, ctx, text_compose, {frame.at(0), slot + slot_name, 0});
     call(rdram, ctx, hud_show_message, {record, frame.at(0), 0});
     if (dies != 0) call(rdram, ctx, bigrec_die, {record, record, 0, 0xFFFFFFFFu});

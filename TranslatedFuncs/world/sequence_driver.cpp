@@ -6,6 +6,7 @@
 #include "game/functions.hpp"
 #include "large_records.hpp"
 #include "play_modes.hpp"
+#include "rdram_copies.hpp"
 #include "sequence_access.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -138,8 +139,7 @@ void save_player_place(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t play
     seq::set_field(rdram, seq::saved_word, load_u32(rdram, scene_entry));
     seq::set_field(rdram, seq::saved_scene, load_u32(rdram, scene_id));
     seq::set_field(rdram, seq::player_return_done, 0);
-    for (std::uint32_t i = 0; i < 12; i += 4)
-        seq::set_field(rdram, seq::saved_position + i, load_u32(rdram, player + 8 + i));
+    rdram_copy::words(rdram, seq::record(rdram) + seq::saved_position, player + 8, 12);
     seq::set_field(rdram, seq::saved_facing, load_u32(rdram, player + player_facing));
     seq::set_field(rdram, seq::saved_area_entry,
                    call(rdram, ctx, scene_floor_tri_index, {world::record, load_u32(rdram, player + bigrec::region_index)}));
@@ -174,8 +174,7 @@ void switch_scene(std::uint8_t* rdram, MipsContext* ctx, std::int32_t target) {
 }
 
 void restore_player(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t player) {
-    for (std::uint32_t i = 0; i < 12; i += 4)
-        store_u32(rdram, player + 8 + i, seq::field(rdram, seq::saved_position + i));
+    rdram_copy::words(rdram, player + 8, seq::record(rdram) + seq::saved_position, 12);
     vexo::store_f32(rdram, player + 12, vexo::load_f32(rdram, player + 12) + vexo::load_f32(rdram, return_lift));
     store_u32(rdram, player + player_facing, seq::field(rdram, seq::saved_facing));
     store_u32(rdram, player + bigrec::region_index,
