@@ -3,6 +3,7 @@
 
 #include "../math/game_math.hpp"
 #include "game/functions.hpp"
+#include "sequence_access.hpp"
 #include "sequence_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -24,28 +25,19 @@ constexpr std::uint32_t track_b_marker = 0x800F8DB8;
 constexpr std::uint32_t cleared_override_b = 0x800F8DBC;
 constexpr std::uint32_t a0_scale = 0x800F8DC0;
 
-std::uint32_t record(const std::uint8_t* rdram) { return vexo::load_u32(rdram, seq::current_record); }
-std::uint32_t field(const std::uint8_t* rdram, std::uint32_t offset) {
-    return vexo::load_u32(rdram, record(rdram) + offset);
-}
-float field_f32(const std::uint8_t* rdram, std::uint32_t offset) {
-    return vexo::load_f32(rdram, record(rdram) + offset);
-}
-void set_field(std::uint8_t* rdram, std::uint32_t offset, std::uint32_t value) {
-    vexo::store_u32(rdram, record(rdram) + offset, value);
-}
-void set_field_f32(std::uint8_t* rdram, std::uint32_t offset, float value) {
-    vexo::store_f32(rdram, record(rdram) + offset, value);
-}
+using seq::field;
+using seq::field_f32;
+using seq::record;
+using seq::set_field;
+using seq::set_field_f32;
+
 void fill_words(std::uint8_t* rdram, std::uint32_t first, std::uint32_t last, std::uint32_t value) {
     for (std::uint32_t offset = first; offset <= last; offset += 4) set_field(rdram, offset, value);
 }
 
-bool active(const std::uint8_t* rdram) { return field(rdram, seq::active) != 0; }
-
 bool in_window(const std::uint8_t* rdram) {
     const float time = field_f32(rdram, seq::time);
-    return active(rdram) && field_f32(rdram, seq::window_start) <= time && time <= field_f32(rdram, seq::window_end);
+    return seq::is_active(rdram) && field_f32(rdram, seq::window_start) <= time && time <= field_f32(rdram, seq::window_end);
 }
 
 void return_bool(MipsContext* ctx, bool value) { vexo::return_s32(ctx, value ? 1 : 0); }
@@ -55,7 +47,7 @@ void return_field(const std::uint8_t* rdram, MipsContext* ctx, std::uint32_t off
 }
 
 void return_field_while_active(const std::uint8_t* rdram, MipsContext* ctx, std::uint32_t offset) {
-    vexo::return_s32(ctx, active(rdram) ? static_cast<std::int32_t>(field(rdram, offset)) : 0);
+    vexo::return_s32(ctx, seq::is_active(rdram) ? static_cast<std::int32_t>(field(rdram, offset)) : 0);
 }
 
 // f12 = the clock's time; f0 of the section-1 track routine.
@@ -87,7 +79,7 @@ GAME_FUNCTION(current_rec_view_default) {
 }
 
 GAME_FUNCTION(current_rec_clock) {
-    if (!active(rdram)) return;
+    if (!seq::is_active(rdram)) return;
     const float now = field_f32(rdram, seq::time);
     set_field_f32(rdram, seq::previous_time, now);
     if (vexo::load_u8(rdram, seq::clock_paused) != 0 || field(rdram, seq::held) != 0) return;
@@ -127,11 +119,11 @@ GAME_FUNCTION(current_rec_pending) { return_bool(ctx, vexo::load_s32(rdram, reco
 GAME_FUNCTION(float_helper_1257) { return_bool(ctx, in_window(rdram)); }
 
 GAME_FUNCTION(current_rec_window_over) {
-    return_bool(ctx, !active(rdram) || field_f32(rdram, seq::time) > field_f32(rdram, seq::window_end));
+    return_bool(ctx, !seq::is_active(rdram) || field_f32(rdram, seq::time) > field_f32(rdram, seq::window_end));
 }
 
 GAME_FUNCTION(current_rec_check_dc) {
-    return_bool(ctx, !active(rdram) && vexo::load_s32(rdram, record(rdram) + seq::pending_id) == -1);
+    return_bool(ctx, !seq::is_active(rdram) && vexo::load_s32(rdram, record(rdram) + seq::pending_id) == -1);
 }
 
 GAME_FUNCTION(current_rec_follows_player) {
@@ -139,11 +131,11 @@ GAME_FUNCTION(current_rec_follows_player) {
 }
 
 GAME_FUNCTION(current_rec_run_359) {
-    if (active(rdram)) abi::call(rdram, ctx, current_rec_camera_update, {});
+    if (seq::is_active(rdram)) abi::call(rdram, ctx, current_rec_camera_update, {});
 }
 
 GAME_FUNCTION(current_rec_draw_s1) {
-    if (active(rdram)) {
+    if (seq::is_active(rdram)) {
         abi::call(rdram, ctx, current_rec_draw_overlay, {});
     } else if (vexo::load_u32(rdram, seq::idle_draw_enabled) != 0) {
         abi::call(rdram, ctx, current_rec_draw_bars, {});
@@ -152,7 +144,7 @@ GAME_FUNCTION(current_rec_draw_s1) {
 
 GAME_FUNCTION(current_rec_value_a) {
     float value = vexo::load_f32(rdram, idle_value_a);
-    if (active(rdram)) {
+    if (seq::is_active(rdram)) {
         const float override_a = field_f32(rdram, seq::override_a);
         value = override_a > vexo::load_f32(rdram, override_a_floor) ? override_a
                                                                      : track_at_time(rdram, ctx, current_rec_track3_at);
@@ -162,7 +154,7 @@ GAME_FUNCTION(current_rec_value_a) {
 
 GAME_FUNCTION(current_rec_value_b) {
     float value = 0.0f;
-    if (active(rdram)) {
+    if (seq::is_active(rdram)) {
         const float override_b = field_f32(rdram, seq::override_b);
         value = override_b == vexo::load_f32(rdram, track_b_marker) ? track_at_time(rdram, ctx, current_rec_track4_at)
                                                                     : override_b;
