@@ -22,7 +22,6 @@ namespace ct = carry_type;
 
 constexpr std::int32_t no_kind = -1;
 constexpr std::uint32_t health_percentage = 0x80124EA8;  // s32
-constexpr std::uint32_t remembered_values = 8;
 
 std::uint32_t type_info(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t id) {
     return abi::call(rdram, ctx, obj_type_info, {id});
@@ -99,19 +98,6 @@ GAME_FUNCTION(obj_scaled_value) {
     const std::uint32_t product =
         vexo::load_u32(rdram, type + type_record::hit_points) * vexo::load_u32(rdram, health_percentage);
     vexo::return_s32(ctx, static_cast<std::int32_t>(product / 100));
-}
-
-// a0 large record, a1 value; v0 the index of the first remembered value equal to it, -1 none.
-GAME_FUNCTION(bigrec_find_b0c) {
-    const std::uint32_t record = vexo::arg_u32(ctx, 0);
-    const auto value = static_cast<std::int32_t>(vexo::arg_u32(ctx, 1));
-    for (std::uint32_t i = 0; i < remembered_values; ++i) {
-        if (vexo::load_s8(rdram, record + bigrec::notices + i) == value) {
-            vexo::return_s32(ctx, static_cast<std::int32_t>(i));
-            return;
-        }
-    }
-    vexo::return_s32(ctx, -1);
 }
 
 }  // namespace game
