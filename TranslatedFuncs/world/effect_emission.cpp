@@ -1,6 +1,8 @@
 // Effects started at a point of an object, only while the object can be on screen: objects
 // of kind 2 are tested against the six planes of the current view, others pass.
 
+#include <bit>
+
 #include "../math/game_math.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
@@ -84,7 +86,10 @@ void fill_by_class(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, Req
 // a0 object or 0, a1 effect id, a2 a3 sp+0x10 the point (float bits).
 GAME_FUNCTION(obj_emit_fx) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
-    const Vec3 point{math::float_arg(ctx, 2), math::float_arg(ctx, 3), math::stack_float_arg(rdram, ctx, 0)};
+    const std::uint32_t x = vexo::arg_u32(ctx, 2);
+    const std::uint32_t y = vexo::arg_u32(ctx, 3);
+    const std::uint32_t z = vexo::stack_arg_u32(rdram, ctx, 0);
+    const Vec3 point{std::bit_cast<float>(x), std::bit_cast<float>(y), std::bit_cast<float>(z)};
     Request r;
     r.id = vexo::arg_u32(ctx, 1);
     if (obj == 0) {
@@ -95,10 +100,8 @@ GAME_FUNCTION(obj_emit_fx) {
     }
     if (!in_view(rdram, ctx, obj)) return;
     {
-        const std::uint32_t z = vexo::stack_arg_u32(rdram, ctx, 0);  // read before sp moves
         abi::StackFrame frame(ctx, math::vec3_bytes + 4);
-        abi::call(rdram, ctx, frame_copy_1405,
-                  {obj, vexo::arg_u32(ctx, 2), vexo::arg_u32(ctx, 3), z, frame.at(0), frame.at(math::vec3_bytes), 0, 1});
+        abi::call(rdram, ctx, frame_copy_1405, {obj, x, y, z, frame.at(0), frame.at(math::vec3_bytes), 0, 1});
         r.position = math::load_vec3(rdram, frame.at(0));
     }
     fill_by_class(rdram, ctx, obj, r);

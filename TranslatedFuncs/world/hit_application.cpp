@@ -4,6 +4,7 @@
 
 #include "../support/abi.hpp"
 #include "brain_records.hpp"
+#include "event_args.hpp"
 #include "float_calls.hpp"
 #include "game/functions.hpp"
 #include "hit_records.hpp"
@@ -36,7 +37,6 @@ constexpr hit::FactorConstants standalone_factor{0x800F9DE8, 0x800F9DEC, 0x800F9
 constexpr std::uint16_t immune_state_a = 600;
 constexpr std::uint16_t immune_state_b = 605;
 constexpr std::uint32_t keeps_accumulators = 0x200000;  // type record word +0x18
-constexpr std::uint32_t home_x = 0x0C;                   // a3's word of the caller's argument area
 
 struct Accumulator {
     std::uint32_t offset;     // object offset
@@ -110,9 +110,7 @@ GAME_FUNCTION(evt_object_interact) {
     const std::uint16_t state = vexo::load_u16(rdram, target + object::type_id);
     if (special && (state == immune_state_a || state == immune_state_b)) return;
 
-    // The point moves in the argument area: x joins y and z there.
-    const std::uint32_t point = static_cast<std::uint32_t>(ctx->gpr[vexo::reg::sp]) + home_x;
-    vexo::store_u32(rdram, point, vexo::arg_u32(ctx, 3));
+    const std::uint32_t point = event_args::point_in_place(rdram, ctx);
     const bool pulled = hit::pull_point(rdram, ctx, attacker, point, interact_pull);
     const math::Vec3 p = math::load_vec3(rdram, point);
 

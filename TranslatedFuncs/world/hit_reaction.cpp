@@ -103,9 +103,11 @@ GAME_FUNCTION(evt_hit_scale) {
 GAME_FUNCTION(evt_hit_push) {
     const std::uint32_t target = vexo::arg_u32(ctx, 0);
     const std::uint32_t attacker = vexo::arg_u32(ctx, 1);
+    const std::uint32_t pair1 = vexo::arg_u32(ctx, 2);
+    const std::uint32_t pair2 = vexo::arg_u32(ctx, 3);
     const std::uint32_t out = vexo::stack_arg_u32(rdram, ctx, 0);
     math::store_vec3(rdram, out, {0.0f, 0.0f, 0.0f});
-    const float force = static_cast<float>(hit::reach_units(vexo::arg_u32(ctx, 2))) * load_f32(rdram, push_force_unit) *
+    const float force = static_cast<float>(hit::reach_units(pair1)) * load_f32(rdram, push_force_unit) *
                         call_f0(rdram, ctx, evt_hit_scale, {attacker});
     if (object::class_of(rdram, attacker) != object::class_element) return;
 
@@ -119,7 +121,7 @@ GAME_FUNCTION(evt_hit_push) {
         d = {d.x * s, d.y * s, d.z * s};
     }
     if (dist >= force) return;
-    const auto multiplier = static_cast<float>(static_cast<std::int8_t>(vexo::arg_u32(ctx, 3) >> 24));
+    const auto multiplier = static_cast<float>(static_cast<std::int8_t>(pair2 >> 24));
     const float m = (force - dist) / force * load_f32(rdram, push_scale) * multiplier;
     math::store_vec3(rdram, out, {m * d.x, m * d.y, m * d.z});
 }
@@ -134,12 +136,13 @@ GAME_FUNCTION(evt_hit_react) {
     const Vec3 p{math::float_arg(ctx, 3), stack_f(0), stack_f(1)};
     Vec3 push{stack_f(2), stack_f(3), stack_f(4)};
     const std::uint32_t zone = stack(6);
+    const bool pulled = vexo::arg_u32(ctx, 2) != 0;
 
     if (object::class_of(rdram, attacker) == object::class_actor) {
         const std::uint32_t flags_at = attacker + object::brain_flags;
         vexo::store_u32(rdram, flags_at, load_u32(rdram, flags_at) | landed_hit);
         show_indicator(rdram, ctx, target, attacker, p);
-        if (vexo::arg_u32(ctx, 2) != 0) {
+        if (pulled) {
             if (zone != 0 && player_like(rdram, attacker) && vexo::load_u8(rdram, zone + hit::zone_rumble) == hit::rumble_attacker) {
                 const std::uint32_t record = load_u32(rdram, attacker + object::linked_object);
                 rumble(rdram, ctx, record, record, react_rumble_radius, react_rumble_strength);

@@ -76,13 +76,15 @@ GAME_FUNCTION(rec28_next_enabled_id) {
 // a0 large record, a1 start type: as above for the record's own 28-byte record.
 GAME_FUNCTION(obj_next_enabled_id) {
     const std::uint32_t record_id = player_record_id(rdram, vexo::arg_u32(ctx, 0));
-    vexo::return_s32(ctx, static_cast<std::int32_t>(abi::call(rdram, ctx, rec28_next_enabled_id, {record_id, vexo::arg_u32(ctx, 1)})));
+    const std::uint32_t start = vexo::arg_u32(ctx, 1);
+    vexo::return_s32(ctx, static_cast<std::int32_t>(abi::call(rdram, ctx, rec28_next_enabled_id, {record_id, start})));
 }
 
 // a0 large record, a1 type id: v0 1 when the record's mask enables it.
 GAME_FUNCTION(obj_id_enabled) {
+    const auto id = static_cast<std::int32_t>(vexo::arg_u32(ctx, 1));
     const std::uint32_t mask = enabled_mask(rdram, ctx, player_record_id(rdram, vexo::arg_u32(ctx, 0)));
-    vexo::return_s32(ctx, enabled(mask, static_cast<std::int32_t>(vexo::arg_u32(ctx, 1))) ? 1 : 0);
+    vexo::return_s32(ctx, enabled(mask, id) ? 1 : 0);
 }
 
 // a0 large record, a1 start type: v0 the next enabled type the record owns and can use,

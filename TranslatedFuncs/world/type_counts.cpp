@@ -124,6 +124,7 @@ GAME_FUNCTION(rec_kind_cap) {
 GAME_FUNCTION(rec_add_kind_count) {
     const std::uint32_t record = vexo::arg_u32(ctx, 0);
     const std::uint32_t kind = vexo::arg_u32(ctx, 1);
+    const std::uint32_t amount = vexo::arg_u32(ctx, 2);
     const std::int32_t cap = kind_cap(rdram, ctx, record, kind, false);
     if (kind >= td::kinds) {
         vexo::return_s32(ctx, 0);
@@ -134,7 +135,7 @@ GAME_FUNCTION(rec_add_kind_count) {
         vexo::return_s32(ctx, 0);
         return;
     }
-    std::int32_t raised = static_cast<std::int16_t>(static_cast<std::uint16_t>(count + vexo::arg_u32(ctx, 2)));
+    std::int32_t raised = static_cast<std::int16_t>(static_cast<std::uint16_t>(count + amount));
     if (cap < raised) raised = cap;
     vexo::store_u16(rdram, count_at(record, kind), static_cast<std::uint16_t>(raised));
     vexo::return_s32(ctx, 1);
