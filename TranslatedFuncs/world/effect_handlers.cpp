@@ -137,9 +137,9 @@ GAME_FUNCTION(evt_handler_rumble) {
 GAME_FUNCTION(evt_handler_view_flash) {
     const std::uint32_t w1 = ea::pair1(rdram, ctx);
     const std::uint32_t w2 = ea::pair2(rdram, ctx);
-    const std::uint32_t point = ea::point_in_place(rdram, ctx);
+    const math::Vec3 p = ea::point(rdram, ctx);
     for (std::uint32_t v = load_u32(rdram, first_view); v != 0; v = load_u32(rdram, v + next_view)) {
-        if (abi::call(rdram, ctx, view_point_visible, {v, point}) == 0) continue;
+        if (abi::call(rdram, ctx, view_point_visible, {v, bits(p.x), bits(p.y), bits(p.z)}) == 0) continue;
         abi::call(rdram, ctx, hud_helper_a,
                   {v, ea::byte_of(w1, 0), ea::byte_of(w1, 1), ea::byte_of(w1, 2), ea::byte_of(w1, 3), ea::byte_of(w2, 0),
                    ea::byte_of(w2, 1), ea::byte_of(w2, 2)});

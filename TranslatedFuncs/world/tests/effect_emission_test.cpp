@@ -129,6 +129,30 @@ TEST_F(EmitTest, LevelObjectsSolveTheirOrientationFirst) {
     EXPECT_EQ(v0(), obj);
 }
 
+using ViewBoxTest = ObjectTest;
+
+TEST_F(ViewBoxTest, BoxAgainstSixPlanes) {
+    constexpr std::uint32_t planes = 0x80600000;
+    constexpr std::uint32_t box = 0x80610000;
+    // The cube of half-size 10 about the origin.
+    for (std::uint32_t i = 0; i < 6; ++i) {
+        const std::uint32_t plane = planes + 16 * i;
+        put_f32(plane + 4 * (i / 2), i % 2 == 0 ? 1.0f : -1.0f);
+        put_f32(plane + 12, 10.0f);
+    }
+    struct Case {
+        float min_x, max_x;
+        std::uint32_t visible;
+    };
+    const Case cases[] = {{0, 5, 1}, {11, 12, 0}, {10, 12, 1}, {-20, 20, 1}, {-12, -10.5f, 0}};
+    for (const Case& c : cases) {
+        put_f32(box, c.min_x);
+        put_f32(box + 12, c.max_x);
+        call(game::view_helper_a, {planes, box});
+        EXPECT_EQ(v0(), c.visible) << c.min_x << " .. " << c.max_x;
+    }
+}
+
 class WatchTest : public ObjectTest {
 protected:
     void SetUp() override {

@@ -114,8 +114,8 @@ TEST_F(EffectEventTest, FlashInEveryViewThatSeesThePoint) {
     put_u32(0x801647E0, 0x80600000);
     put_u32(0x80600004, 0x80610000);
     std::vector<std::vector<std::uint32_t>> flashes;
-    fake(game::view_point_visible, [](std::uint8_t* r, MipsContext* c) {
-        EXPECT_EQ(vexo::load_f32(r, vexo::arg_u32(c, 1) + 8), 3.0f);
+    fake(game::view_point_visible, [](std::uint8_t*, MipsContext* c) {
+        EXPECT_EQ(vexo::arg_u32(c, 3), bits(3.0f));
         vexo::return_s32(c, vexo::arg_u32(c, 0) == 0x80610000 ? 1 : 0);
     });
     fake(game::hud_helper_a, [&flashes](std::uint8_t* r, MipsContext* c) { flashes.push_back(words(r, c, 8)); });
