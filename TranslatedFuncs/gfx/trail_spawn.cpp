@@ -29,14 +29,15 @@ GAME_FUNCTION(draw3d_trail_spawn) {
     store_u32(rdram, e + trail::first_shapes, shapes);
     store_u32(rdram, e + trail::second_shapes, 0);
     store_u32(rdram, e + trail::life, vexo::load_u32(rdram, def + trail::def_life));
-    for (std::uint32_t zeroed : {trail::running_v, trail::total_length, trail::frames_since_node, trail::clock_enable,
-                                 trail::clock})
+    for (std::uint32_t zeroed :
+         {trail::running_v, trail::total_length, trail::frames_since_node, trail::clock_enable, trail::clock})
         store_u32(rdram, e + zeroed, 0);
     store_u32(rdram, e + trail::random_frame, 0xFFFFFFFFu);
     const std::int16_t texture = vexo::load_s16(rdram, def + trail::def_texture_id);
     store_u32(rdram, e + trail::texture_id, static_cast<std::uint32_t>(static_cast<std::int32_t>(texture)));
     if (texture != -1)
-        abi::call(rdram, ctx, tex_helper_a, {e + trail::image, static_cast<std::uint32_t>(static_cast<std::int32_t>(texture))});
+        abi::call(rdram, ctx, tex_helper_a,
+                  {e + trail::image, static_cast<std::uint32_t>(static_cast<std::int32_t>(texture))});
     const std::uint32_t count = owner + trail::owner_spawned_count;
     vexo::store_u8(rdram, count, static_cast<std::uint8_t>(vexo::load_u8(rdram, count) + 1));
 }

@@ -22,9 +22,9 @@ constexpr std::uint32_t current_view = 0x801647E0;
 constexpr std::uint32_t view_planes = 0x2F0;
 constexpr std::int32_t kind_boxed = 2;
 constexpr std::uint32_t effects_record = 0x8013F838;
-constexpr std::uint32_t identity_w_object = 0x800FCF60;   // cartridge f32
+constexpr std::uint32_t identity_w_object = 0x800FCF60;  // cartridge f32
 constexpr std::uint32_t identity_w_no_object = 0x800FCF64;
-constexpr std::uint32_t reference_object = 0x200;        // brain +0x80
+constexpr std::uint32_t reference_object = 0x200;  // brain +0x80
 constexpr std::uint8_t class_level_object = 3;
 
 bool in_view(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj) {
@@ -48,8 +48,26 @@ void spawn(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t owner, const Req
     const Vec3& v = r.velocity;
     const Vec3& p = r.position;
     abi::call(rdram, ctx, fx_spawn,
-              {effects_record, 0, owner, owner, 0, r.reference, r.id, bits(v.x), bits(v.y), bits(v.z), r.quaternion[0],
-               r.quaternion[1], r.quaternion[2], r.quaternion[3], bits(p.x), bits(p.y), bits(p.z), 0, 0xFFFFFFFFu, 1});
+              {effects_record,
+               0,
+               owner,
+               owner,
+               0,
+               r.reference,
+               r.id,
+               bits(v.x),
+               bits(v.y),
+               bits(v.z),
+               r.quaternion[0],
+               r.quaternion[1],
+               r.quaternion[2],
+               r.quaternion[3],
+               bits(p.x),
+               bits(p.y),
+               bits(p.z),
+               0,
+               0xFFFFFFFFu,
+               1});
 }
 
 void load_quaternion(const std::uint8_t* rdram, std::uint32_t at, Request& r) {
@@ -58,26 +76,26 @@ void load_quaternion(const std::uint8_t* rdram, std::uint32_t at, Request& r) {
 
 void fill_by_class(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, Request& r) {
     switch (object::class_of(rdram, obj)) {
-    case object::class_actor: {
-        r.velocity = math::load_vec3(rdram, obj + object::velocity);
-        abi::StackFrame frame(ctx, math::quat_bytes);
-        abi::call(rdram, ctx, obj_orient_quat, {frame.at(0), obj});
-        load_quaternion(rdram, frame.at(0), r);
-        r.reference = load_u32(rdram, obj + reference_object);
-        break;
-    }
-    case class_level_object: {
-        r.velocity = math::load_vec3(rdram, obj + object::velocity);
-        const std::uint32_t oriented = abi::call(rdram, ctx, obj_orient_and_return, {obj});
-        load_quaternion(rdram, oriented + object::orientation, r);
-        break;
-    }
-    case object::class_scenery:
-    case object::class_element:
-        r.quaternion[3] = load_u32(rdram, identity_w_object);
-        break;
-    default:
-        break;  // velocity and orientation are left as they are
+        case object::class_actor: {
+            r.velocity = math::load_vec3(rdram, obj + object::velocity);
+            abi::StackFrame frame(ctx, math::quat_bytes);
+            abi::call(rdram, ctx, obj_orient_quat, {frame.at(0), obj});
+            load_quaternion(rdram, frame.at(0), r);
+            r.reference = load_u32(rdram, obj + reference_object);
+            break;
+        }
+        case class_level_object: {
+            r.velocity = math::load_vec3(rdram, obj + object::velocity);
+            const std::uint32_t oriented = abi::call(rdram, ctx, obj_orient_and_return, {obj});
+            load_quaternion(rdram, oriented + object::orientation, r);
+            break;
+        }
+        case object::class_scenery:
+        case object::class_element:
+            r.quaternion[3] = load_u32(rdram, identity_w_object);
+            break;
+        default:
+            break;  // velocity and orientation are left as they are
     }
 }
 

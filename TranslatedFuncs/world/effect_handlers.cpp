@@ -27,18 +27,18 @@ using vexo::load_u32;
 constexpr std::uint32_t shared_effects = 0x801647C0;
 constexpr std::uint32_t default_message_target = 0x80164800;
 constexpr std::uint32_t message_table = 0x80102138;  // 8-byte entries
-constexpr std::uint32_t message_texts = 0x0;          // address of the text array
+constexpr std::uint32_t message_texts = 0x0;         // address of the text array
 constexpr std::uint32_t message_sound = 0x4;
-constexpr std::uint32_t text_variant = 0x800FFE00;    // s32
+constexpr std::uint32_t text_variant = 0x800FFE00;  // s32
 constexpr std::uint32_t first_view = 0x801647E0;
 constexpr std::uint32_t next_view = 0x4;
 constexpr std::uint32_t world_rumble_header = 0x80131CB0;
 constexpr std::uint32_t controller_rumble_header = 0x140;
-constexpr std::uint32_t light_table = 0x800F9D68;     // four 24-byte entries
+constexpr std::uint32_t light_table = 0x800F9D68;  // four 24-byte entries
 constexpr std::uint32_t light_entries = 4;
 constexpr std::uint32_t light_entry_size = 24;
 constexpr std::uint32_t model_part_target = 0x8015B168;
-constexpr std::uint32_t zone_enable = 0x18C;          // brain +0x0C
+constexpr std::uint32_t zone_enable = 0x18C;  // brain +0x0C
 // Cartridge f32 scales.
 constexpr std::uint32_t node_scale_a = 0x800F9E00;
 constexpr std::uint32_t node_scale_b = 0x800F9E04;
@@ -69,9 +69,10 @@ void take_node(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t scale, std::
     const std::uint32_t w2 = ea::pair2(rdram, ctx);
     const math::Vec3 p = ea::point(rdram, ctx);
     const float last = static_cast<float>(ea::lower_half(w2)) * load_f32(rdram, scale);
-    abi::call(rdram, ctx, shake_source_add,
-              {shared_effects, bits(static_cast<float>(ea::upper_half(w1))), bits(static_cast<float>(ea::lower_half(w1))),
-               bits(static_cast<float>(ea::upper_half(w2))), bits(last), flag, bits(p.x), bits(p.y), bits(p.z)});
+    abi::call(
+        rdram, ctx, shake_source_add,
+        {shared_effects, bits(static_cast<float>(ea::upper_half(w1))), bits(static_cast<float>(ea::lower_half(w1))),
+         bits(static_cast<float>(ea::upper_half(w2))), bits(last), flag, bits(p.x), bits(p.y), bits(p.z)});
 }
 
 }  // namespace
@@ -99,8 +100,8 @@ GAME_FUNCTION(evt_handler_fx_pulled) {
     const std::uint32_t point = ea::point_in_place(rdram, ctx);
     if (play_mode::one_player(rdram) && load_u32(rdram, bigrec::array_ptr) != 0) {
         const std::uint32_t first = abi::call(rdram, ctx, obj_get_34, {bigrec::holder});
-        const bool out_of_play = abi::call(rdram, ctx, current_rec_field38, {}) != 0 ||
-                                 load_f32(rdram, first + bigrec::no_hit_time) > 0.0f;
+        const bool out_of_play =
+            abi::call(rdram, ctx, current_rec_field38, {}) != 0 || load_f32(rdram, first + bigrec::no_hit_time) > 0.0f;
         if (out_of_play && p == first + bigrec::own_object) return;
     }
     abi::call(rdram, ctx, evt_hit_pull_point, {p, point});
@@ -141,8 +142,8 @@ GAME_FUNCTION(evt_handler_view_flash) {
     for (std::uint32_t v = load_u32(rdram, first_view); v != 0; v = load_u32(rdram, v + next_view)) {
         if (abi::call(rdram, ctx, view_point_visible, {v, bits(p.x), bits(p.y), bits(p.z)}) == 0) continue;
         abi::call(rdram, ctx, hud_helper_a,
-                  {v, ea::byte_of(w1, 0), ea::byte_of(w1, 1), ea::byte_of(w1, 2), ea::byte_of(w1, 3), ea::byte_of(w2, 0),
-                   ea::byte_of(w2, 1), ea::byte_of(w2, 2)});
+                  {v, ea::byte_of(w1, 0), ea::byte_of(w1, 1), ea::byte_of(w1, 2), ea::byte_of(w1, 3),
+                   ea::byte_of(w2, 0), ea::byte_of(w2, 1), ea::byte_of(w2, 2)});
     }
 }
 
@@ -159,16 +160,18 @@ GAME_FUNCTION(evt_handler_light) {
     const std::uint32_t entry = frame.at(light_entry_size * index);
     vexo::set_fpr_f32(ctx, 12, byte_float(w1, 0) * load_f32(rdram, light_b0_scale));
     vexo::set_fpr_f32(ctx, 14, byte_float(w2, 0));
-    abi::call(rdram, ctx, warp_ripple_start,
-              {0, 0, bits(byte_float(w2, 1)), bits(byte_float(w1, 1)), bits(byte_float(w1, 3) * load_f32(rdram, light_b3_scale)),
-               bits(byte_float(w1, 2)), entry, entry + 12, point});
+    abi::call(
+        rdram, ctx, warp_ripple_start,
+        {0, 0, bits(byte_float(w2, 1)), bits(byte_float(w1, 1)),
+         bits(byte_float(w1, 3) * load_f32(rdram, light_b3_scale)), bits(byte_float(w1, 2)), entry, entry + 12, point});
 }
 
 GAME_FUNCTION(evt_handler_model_part) {
     const std::uint32_t receiver = ea::receiver(ctx);
     const std::uint32_t part = ea::pair1(rdram, ctx);
     if (object::class_of(rdram, receiver) != object::class_actor || part == 0xFFFFFFFFu) return;
-    const auto model = static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s8(rdram, receiver + object::type_byte_12)));
+    const auto model =
+        static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s8(rdram, receiver + object::type_byte_12)));
     abi::StackFrame frame(ctx, 8);
     if (abi::call(rdram, ctx, res_load_1339, {receiver, model, frame.at(0), frame.at(4)}) == 0) return;
     const std::uint32_t block = load_u32(rdram, frame.at(0));

@@ -12,8 +12,12 @@ namespace game::event_args {
 
 inline std::uint32_t receiver(const MipsContext* ctx) { return vexo::arg_u32(ctx, 0); }
 inline std::uint32_t parameter(const MipsContext* ctx) { return vexo::arg_u32(ctx, 1); }
-inline std::uint32_t pair1(const std::uint8_t* rdram, const MipsContext* ctx) { return vexo::stack_arg_u32(rdram, ctx, 2); }
-inline std::uint32_t pair2(const std::uint8_t* rdram, const MipsContext* ctx) { return vexo::stack_arg_u32(rdram, ctx, 3); }
+inline std::uint32_t pair1(const std::uint8_t* rdram, const MipsContext* ctx) {
+    return vexo::stack_arg_u32(rdram, ctx, 2);
+}
+inline std::uint32_t pair2(const std::uint8_t* rdram, const MipsContext* ctx) {
+    return vexo::stack_arg_u32(rdram, ctx, 3);
+}
 
 inline math::Vec3 point(const std::uint8_t* rdram, const MipsContext* ctx) {
     return {math::float_arg(ctx, 3), math::stack_float_arg(rdram, ctx, 0), math::stack_float_arg(rdram, ctx, 1)};

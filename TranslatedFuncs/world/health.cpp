@@ -29,14 +29,15 @@ constexpr std::uint16_t counter_limit = 100;
 // 32-bit product divided by 100.
 std::uint32_t multiplayer_maximum(const std::uint8_t* rdram, std::uint32_t record) {
     const std::uint32_t type = vexo::load_u32(rdram, record + bigrec::type_record);
-    const std::uint32_t product = vexo::load_u32(rdram, type + type_record::hit_points) *
-                                  vexo::load_u32(rdram, health_percentage);
+    const std::uint32_t product =
+        vexo::load_u32(rdram, type + type_record::hit_points) * vexo::load_u32(rdram, health_percentage);
     return product / 100;
 }
 
 std::uint32_t maximum_health(const std::uint8_t* rdram, std::uint32_t record) {
     if (play_mode::one_player(rdram))
-        return static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s16(rdram, record + bigrec::max_health_single)));
+        return static_cast<std::uint32_t>(
+            static_cast<std::int32_t>(vexo::load_s16(rdram, record + bigrec::max_health_single)));
     return multiplayer_maximum(rdram, record);
 }
 
@@ -58,8 +59,8 @@ GAME_FUNCTION(obj_scaled_value) {
 // a0 large record: v0 the multi-player maximum, 100 in the one-player game.
 GAME_FUNCTION(bigrec_scaled_or_100) {
     const std::uint32_t record = vexo::arg_u32(ctx, 0);
-    vexo::return_s32(ctx, play_mode::one_player(rdram) ? 100
-                                                        : static_cast<std::int32_t>(multiplayer_maximum(rdram, record)));
+    vexo::return_s32(
+        ctx, play_mode::one_player(rdram) ? 100 : static_cast<std::int32_t>(multiplayer_maximum(rdram, record)));
 }
 
 // a0 large record: v0 1 while the health is below the maximum.
@@ -89,7 +90,8 @@ GAME_FUNCTION(bigrec_raise_6e8) {
                                                     static_cast<std::uint32_t>(abi::truncate_to_s32(scaled)));
     if (raised > cap) raised = cap;
     vexo::store_u32(rdram, record + bigrec::health, static_cast<std::uint32_t>(raised));
-    if (!play_mode::one_player(rdram)) vexo::store_u32(rdram, record + bigrec::mp_health, static_cast<std::uint32_t>(raised));
+    if (!play_mode::one_player(rdram))
+        vexo::store_u32(rdram, record + bigrec::mp_health, static_cast<std::uint32_t>(raised));
     vexo::return_s32(ctx, 1);
 }
 

@@ -53,10 +53,14 @@ const Accumulator* accumulator_for(std::uint8_t zone_bits) {
     static constexpr Accumulator class3_side{0x2A8, 0x800F9D64, 0xFFDF};
     const bool side = (zone_bits & hit::zone_side) != 0;
     switch (zone_bits & hit::zone_class_mask) {
-    case 1: return &class1;
-    case 2: return side ? &class2_side : &class2;
-    case 3: return side ? &class3_side : &class3;
-    default: return nullptr;
+        case 1:
+            return &class1;
+        case 2:
+            return side ? &class2_side : &class2;
+        case 3:
+            return side ? &class3_side : &class3;
+        default:
+            return nullptr;
     }
 }
 
@@ -64,7 +68,8 @@ bool keeps_zone_accumulators(std::uint8_t* rdram, MipsContext* ctx, std::uint32_
     const std::uint32_t type = object::type_of(rdram, target);
     if (type == 0 || vexo::load_s32(rdram, type + type_record::kind) != type_record::kind_actor) return false;
     if ((load_u32(rdram, type + type_record::kind_flags) & keeps_accumulators) == 0) return false;
-    const auto state = static_cast<std::int32_t>(abi::call(rdram, ctx, actor_helper_a, {target, target + object::brain}));
+    const auto state =
+        static_cast<std::int32_t>(abi::call(rdram, ctx, actor_helper_a, {target, target + object::brain}));
     return state != 12 && state != 9 && state != 11;
 }
 
@@ -114,8 +119,8 @@ GAME_FUNCTION(evt_object_interact) {
     const bool pulled = hit::pull_point(rdram, ctx, attacker, point, interact_pull);
     const math::Vec3 p = math::load_vec3(rdram, point);
 
-    const float reach =
-        static_cast<float>(hit::reach_units(pair1)) * load_f32(rdram, reach_unit) * attacker_scale(rdram, ctx, attacker);
+    const float reach = static_cast<float>(hit::reach_units(pair1)) * load_f32(rdram, reach_unit) *
+                        attacker_scale(rdram, ctx, attacker);
     if (!hit::allowed(rdram, ctx, target, attacker, reach)) return;
 
     const hit::Factor f = hit::factor(rdram, ctx, target, attacker, p, reach, area, mask, interact_factor);
@@ -136,13 +141,14 @@ GAME_FUNCTION(evt_object_interact) {
     abi::call(rdram, ctx, obj_call_hook_148, {target, target + object::brain, record});
     const math::Vec3 v = math::load_vec3(rdram, push);
     abi::call(rdram, ctx, evt_hit_react,
-              {target, attacker, pulled ? 1u : 0u, bits(p.x), bits(p.y), bits(p.z), bits(v.x), bits(v.y), bits(v.z), turn,
-               f.zone, mask});
+              {target, attacker, pulled ? 1u : 0u, bits(p.x), bits(p.y), bits(p.z), bits(v.x), bits(v.y), bits(v.z),
+               turn, f.zone, mask});
 }
 
 // a0 target, a1 attacker, a2 reach (f32 bits): v0 1 when the hit is allowed.
 GAME_FUNCTION(evt_hit_allowed) {
-    vexo::return_s32(ctx, hit::allowed(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1), float_arg(ctx, 2)) ? 1 : 0);
+    vexo::return_s32(ctx,
+                     hit::allowed(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1), float_arg(ctx, 2)) ? 1 : 0);
 }
 
 // a0 actor attacker, a1 target.
@@ -157,7 +163,8 @@ GAME_FUNCTION(evt_is_special_source) {
 
 // a0 attacker, a1 address of the point: v0 1 when the point was moved.
 GAME_FUNCTION(evt_hit_pull_point) {
-    vexo::return_s32(ctx, hit::pull_point(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1), standalone_pull) ? 1 : 0);
+    vexo::return_s32(
+        ctx, hit::pull_point(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1), standalone_pull) ? 1 : 0);
 }
 
 // a0 target, a1 attacker, a2 a3 sp+0x10 point, sp+0x14 reach, sp+0x18 area flag, sp+0x1C

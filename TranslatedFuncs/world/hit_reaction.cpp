@@ -39,13 +39,13 @@ constexpr std::uint32_t turn_fraction = 0x800F9D28;  // f64
 constexpr std::uint32_t standalone_rumble_strength = 0x800F9DF8;
 constexpr std::uint32_t standalone_rumble_radius = 0x800F9DFC;
 
-constexpr std::uint32_t landed_hit = 0x8000;       // brain flags
-constexpr std::uint32_t indicator_flags = 0x1BC;   // attacker word
+constexpr std::uint32_t landed_hit = 0x8000;      // brain flags
+constexpr std::uint32_t indicator_flags = 0x1BC;  // attacker word
 constexpr std::uint32_t indicator_heavy = 0x4000;
 constexpr std::uint32_t indicator_light = 0x2000;
 constexpr float heavy_size = 100.0f;
 constexpr float light_size = 50.0f;
-constexpr std::uint32_t rumble_header = 0x140;     // in the controller record
+constexpr std::uint32_t rumble_header = 0x140;  // in the controller record
 constexpr std::uint32_t rumble_key = 3;
 constexpr std::uint32_t link_event_special_hit = 16;
 
@@ -68,7 +68,8 @@ void rumble(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record, std::ui
 
 void show_indicator(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t target, std::uint32_t attacker, Vec3 p) {
     if (!player_like(rdram, target)) return;
-    const std::uint32_t attached = load_u32(rdram, load_u32(rdram, target + object::linked_object) + bigrec::attached_object);
+    const std::uint32_t attached =
+        load_u32(rdram, load_u32(rdram, target + object::linked_object) + bigrec::attached_object);
     if (attached == 0) return;
     const std::uint32_t kind = load_u32(rdram, attacker + indicator_flags);
     std::uint32_t c1 = 0;
@@ -93,8 +94,9 @@ void show_indicator(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t target,
 // a0 object: f0 the scale of its push force.
 GAME_FUNCTION(evt_hit_scale) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
-    math::return_f32(ctx, object::class_of(rdram, obj) == object::class_actor ? call_f0(rdram, ctx, obj_scale_magnitude, {obj})
-                                                                              : load_f32(rdram, scale_other));
+    math::return_f32(ctx, object::class_of(rdram, obj) == object::class_actor
+                              ? call_f0(rdram, ctx, obj_scale_magnitude, {obj})
+                              : load_f32(rdram, scale_other));
 }
 
 // a0 target, a1 attacker, a2 a3 pair words, sp+0x10 address of the push vector. Only an
@@ -143,7 +145,8 @@ GAME_FUNCTION(evt_hit_react) {
         vexo::store_u32(rdram, flags_at, load_u32(rdram, flags_at) | landed_hit);
         show_indicator(rdram, ctx, target, attacker, p);
         if (pulled) {
-            if (zone != 0 && player_like(rdram, attacker) && vexo::load_u8(rdram, zone + hit::zone_rumble) == hit::rumble_attacker) {
+            if (zone != 0 && player_like(rdram, attacker) &&
+                vexo::load_u8(rdram, zone + hit::zone_rumble) == hit::rumble_attacker) {
                 const std::uint32_t record = load_u32(rdram, attacker + object::linked_object);
                 rumble(rdram, ctx, record, record, react_rumble_radius, react_rumble_strength);
             }

@@ -16,8 +16,8 @@ inline constexpr std::uint8_t rumble_attacker = 4;
 
 // Where the zone lookup writes, and the fixed record used for one chosen object.
 inline constexpr std::uint32_t found_zone = 0x80133160;
-inline constexpr std::uint32_t chosen = 0x80126FF0;          // word: the chosen object
-inline constexpr std::uint32_t chosen_state = 0x80127004;    // s32, -1 while off
+inline constexpr std::uint32_t chosen = 0x80126FF0;        // word: the chosen object
+inline constexpr std::uint32_t chosen_state = 0x80127004;  // s32, -1 while off
 inline constexpr std::uint32_t chosen_zone = 0x80127008;
 
 // Hit record (five words).

@@ -72,17 +72,17 @@ float clamp_to_band(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t target,
 
 bool is_special_source(const std::uint8_t* rdram, std::uint32_t obj, bool selector) {
     switch (object::class_of(rdram, obj)) {
-    case object::class_actor: {
-        const std::uint32_t record = own_record(rdram, obj);
-        return record != 0 && current_type(rdram, record) == special_type;
-    }
-    case object::class_element: {
-        const std::uint16_t kind = element_kind(rdram, obj);
-        if (selector) return kind == 40 || kind == 43 || kind == 44 || kind == 2250;
-        return kind == 5 || kind == 23;
-    }
-    default:
-        return false;
+        case object::class_actor: {
+            const std::uint32_t record = own_record(rdram, obj);
+            return record != 0 && current_type(rdram, record) == special_type;
+        }
+        case object::class_element: {
+            const std::uint16_t kind = element_kind(rdram, obj);
+            if (selector) return kind == 40 || kind == 43 || kind == 44 || kind == 2250;
+            return kind == 5 || kind == 23;
+        }
+        default:
+            return false;
     }
 }
 
@@ -99,18 +99,18 @@ bool allowed(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t target, std::u
     if (target == attacker) return false;
     if (player_like(rdram, target) && abi::call(rdram, ctx, obj_kind_predicate, {target}) == 0) return false;
     switch (object::class_of(rdram, attacker)) {
-    case object::class_actor:
-        return attacker_may_hurt(rdram, attacker, target);
-    case object::class_element: {
-        const std::uint32_t owner = load_u32(rdram, attacker + object::owner);
-        if (owner == 0) return true;
-        if (object::class_of(rdram, owner) == object::class_actor && !attacker_may_hurt(rdram, owner, target))
-            return false;
-        if (owner != target) return true;
-        return hits_own_projectile(rdram, target, attacker, reach);
-    }
-    default:
-        return true;
+        case object::class_actor:
+            return attacker_may_hurt(rdram, attacker, target);
+        case object::class_element: {
+            const std::uint32_t owner = load_u32(rdram, attacker + object::owner);
+            if (owner == 0) return true;
+            if (object::class_of(rdram, owner) == object::class_actor && !attacker_may_hurt(rdram, owner, target))
+                return false;
+            if (owner != target) return true;
+            return hits_own_projectile(rdram, target, attacker, reach);
+        }
+        default:
+            return true;
     }
 }
 
@@ -124,9 +124,11 @@ bool pull_point(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t attacker, s
     const float fraction = load_f32(rdram, constants.fraction);
     for (std::uint32_t axis = 0; axis < 12; axis += 4) {
         const float p = load_f32(rdram, point + axis);
-        vexo::store_f32(rdram, point + axis, p + fraction * (load_f32(rdram, record + bigrec::body + object::position + axis) - p));
+        vexo::store_f32(rdram, point + axis,
+                        p + fraction * (load_f32(rdram, record + bigrec::body + object::position + axis) - p));
     }
-    const double height = vexo::load_f64(rdram, constants.height) * static_cast<double>(call_f0(rdram, ctx, util_1361, {record}));
+    const double height =
+        vexo::load_f64(rdram, constants.height) * static_cast<double>(call_f0(rdram, ctx, util_1361, {record}));
     vexo::store_f32(rdram, point + 4, static_cast<float>(static_cast<double>(load_f32(rdram, point + 4)) + height));
     return true;
 }
@@ -141,7 +143,8 @@ Factor factor(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t target, std::
         vexo::load_s32(rdram, chosen_state) != -1) {
         out.zone = chosen_zone;
         area = false;
-    } else if (abi::call(rdram, ctx, obj_nearest_node, {target, bits(point.x), bits(point.y), bits(point.z), found_zone}) != 0) {
+    } else if (abi::call(rdram, ctx, obj_nearest_node,
+                         {target, bits(point.x), bits(point.y), bits(point.z), found_zone}) != 0) {
         out.zone = found_zone;
     }
     if (apply_zone && out.zone != 0) result *= load_f32(rdram, out.zone + zone_factor);

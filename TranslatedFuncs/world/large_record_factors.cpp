@@ -26,7 +26,7 @@ constexpr std::uint32_t type_value_untyped = 0x800FE164;
 constexpr std::uint32_t scaled_f8_b_factor = 0x800FE1B4;
 constexpr std::uint32_t scaled_f8_b_second_factor = 0x800FE1B8;
 constexpr std::uint32_t scaled_f8_b_untyped = 0x800FE1BC;
-constexpr std::uint32_t smoothing = 0x800FE1C0;         // f64
+constexpr std::uint32_t smoothing = 0x800FE1C0;          // f64
 constexpr std::uint32_t speed_before_play = 0x800FE1C8;  // f32, states 0 and 1
 constexpr std::uint32_t speed_slot_mode4 = 0x800FE1D0;   // f64
 constexpr std::uint32_t speed_timed_d18 = 0x800FE1D8;    // f64
@@ -37,7 +37,7 @@ constexpr std::uint32_t state_playing = 2;               // states below it keep
 constexpr std::uint32_t object_kind_word = 0x38;         // its low two bits
 constexpr std::uint32_t other_flags = 0x56;              // u16 of the optional record
 constexpr std::uint32_t other_flag_scaled = 0x800;
-constexpr std::uint32_t other_speed = 0x34;              // f32 of the optional record
+constexpr std::uint32_t other_speed = 0x34;  // f32 of the optional record
 constexpr std::uint32_t mode_slot_speed = 4;
 
 std::uint32_t type_of(const std::uint8_t* rdram, std::uint32_t record) {
@@ -101,9 +101,9 @@ GAME_FUNCTION(bigrec_smooth_e94) {
     if (region == 0) return;
     const float current = load_f32(rdram, record + bigrec::smoothed_value);
     const float step = load_f32(rdram, region + region_target) - current;
-    vexo::store_f32(rdram, record + bigrec::smoothed_value,
-                    static_cast<float>(static_cast<double>(current) +
-                                       load_f64(rdram, smoothing) * static_cast<double>(step)));
+    vexo::store_f32(
+        rdram, record + bigrec::smoothed_value,
+        static_cast<float>(static_cast<double>(current) + load_f64(rdram, smoothing) * static_cast<double>(step)));
 }
 
 // a0 large record, a1 record with a type record, a2 optional record: +0xE98 anew.

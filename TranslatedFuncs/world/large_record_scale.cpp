@@ -38,21 +38,21 @@ GAME_FUNCTION(bigrec_scale_floats) {
     const std::uint32_t entry = state_table + state_entry_size * vexo::load_u32(rdram, record + bigrec::state);
     const bool scaled_state = (vexo::load_u32(rdram, vexo::load_u32(rdram, entry)) & state_scaled_bit) != 0;
     switch (vexo::load_u8(rdram, record + bigrec::player_id)) {
-    case 2:
-        scale(rdram, p1, scaled_state ? id2_all : id2_pair);
-        scale(rdram, p2, scaled_state ? id2_all : id2_pair);
-        if (scaled_state) scale(rdram, p3, id2_all);
-        break;
-    case 1:
-        if (!scaled_state) break;
-        for (std::uint32_t p : {p1, p2, p3}) scale(rdram, p, id1_all);
-        break;
-    default:
-        if (!scaled_state) break;
-        scale(rdram, p1, other_pair);
-        scale(rdram, p2, other_pair);
-        scale(rdram, p3, other_third);
-        break;
+        case 2:
+            scale(rdram, p1, scaled_state ? id2_all : id2_pair);
+            scale(rdram, p2, scaled_state ? id2_all : id2_pair);
+            if (scaled_state) scale(rdram, p3, id2_all);
+            break;
+        case 1:
+            if (!scaled_state) break;
+            for (std::uint32_t p : {p1, p2, p3}) scale(rdram, p, id1_all);
+            break;
+        default:
+            if (!scaled_state) break;
+            scale(rdram, p1, other_pair);
+            scale(rdram, p2, other_pair);
+            scale(rdram, p3, other_third);
+            break;
     }
 }
 

@@ -112,15 +112,14 @@ GAME_FUNCTION(rec264_count_out) {
 }
 
 GAME_FUNCTION(rec264_count_not_b1) {
-    vexo::return_s32(ctx, count_slots([&](std::uint32_t s) {
-                         return set(rdram, s, ps::in_use) && !set(rdram, s, ps::flag_b1);
-                     }));
+    vexo::return_s32(
+        ctx, count_slots([&](std::uint32_t s) { return set(rdram, s, ps::in_use) && !set(rdram, s, ps::flag_b1); }));
 }
 
 // v0 0 when some slot is active and still in the match, else 1.
 GAME_FUNCTION(rec264_none_open) {
-    const std::int32_t open = count_slots(
-        [&](std::uint32_t s) { return set(rdram, s, ps::active) && !set(rdram, s, ps::out_of_match); });
+    const std::int32_t open =
+        count_slots([&](std::uint32_t s) { return set(rdram, s, ps::active) && !set(rdram, s, ps::out_of_match); });
     vexo::return_s32(ctx, open != 0 ? 0 : 1);
 }
 

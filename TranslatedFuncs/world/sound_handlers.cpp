@@ -29,12 +29,12 @@ constexpr std::uint32_t settings_volume_b = 0x40;
 constexpr std::uint32_t near_throttle = 0x801037B0;  // s32
 
 constexpr std::uint32_t no_owner = 0xFFFFFFFFu;
-constexpr std::uint32_t zone_enable = 0x18C;           // brain +0x0C
-constexpr std::uint32_t entry_id = 0x1B4;              // s8, brain +0x34
-constexpr std::uint32_t silent_entry = 0x32C;          // s32
-constexpr std::uint32_t silent_word = 0x328;           // s32, -1 silent
-constexpr std::uint32_t heavy_step = 0x4000;           // object word +0x38
-constexpr std::uint32_t ground_flags = 0x48;           // word of the 136-byte region record
+constexpr std::uint32_t zone_enable = 0x18C;   // brain +0x0C
+constexpr std::uint32_t entry_id = 0x1B4;      // s8, brain +0x34
+constexpr std::uint32_t silent_entry = 0x32C;  // s32
+constexpr std::uint32_t silent_word = 0x328;   // s32, -1 silent
+constexpr std::uint32_t heavy_step = 0x4000;   // object word +0x38
+constexpr std::uint32_t ground_flags = 0x48;   // word of the 136-byte region record
 constexpr std::uint32_t ground_soft = 0x400000;
 constexpr std::uint32_t heavy_step_sound = 14982;
 constexpr std::uint32_t soft_ground_sound = 16175;
@@ -71,7 +71,9 @@ void play_at(std::uint8_t* rdram, MipsContext* ctx, const math::Vec3& p, std::ui
     abi::call(rdram, ctx, snd_req_server_a_alt, {id, bits(p.x), bits(p.y), bits(p.z), 0, owner, bits(volume)});
 }
 
-std::uint32_t signed_low_half(std::uint32_t word) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(ea::lower_half(word))); }
+std::uint32_t signed_low_half(std::uint32_t word) {
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(ea::lower_half(word)));
+}
 
 std::uint32_t first_large_record(std::uint8_t* rdram, MipsContext* ctx) {
     return abi::call(rdram, ctx, obj_get_34, {bigrec::holder});
@@ -126,10 +128,17 @@ GAME_FUNCTION(evt_handler_sound_variant) {
     const std::uint32_t p = ea::parameter(ctx);
     std::uint32_t id = ea::pair1(rdram, ctx);
     switch (static_cast<std::int32_t>(abi::call(rdram, ctx, obj_kind1_word_3c, {ea::receiver(ctx)}))) {
-    case 0: case 14: id += 4; break;
-    case 2: id += 2; break;
-    case 3: break;
-    default: return;
+        case 0:
+        case 14:
+            id += 4;
+            break;
+        case 2:
+            id += 2;
+            break;
+        case 3:
+            break;
+        default:
+            return;
     }
     if (of_class(rdram, p, object::class_actor) && (load_u32(rdram, p + object::mode_bits) & heavy_step) != 0)
         id = heavy_step_sound;
@@ -144,7 +153,8 @@ GAME_FUNCTION(evt_handler_sound_variant) {
         if (s & settings_volume_a) volume = load_f32(rdram, variant_volumes.setting_a);
         if (s & settings_volume_b) volume = load_f32(rdram, variant_volumes.setting_b);
     }
-    const std::uint32_t owner = of_class(rdram, p, object::class_scenery) ? load_u32(rdram, p + object::sound_owner) : no_owner;
+    const std::uint32_t owner =
+        of_class(rdram, p, object::class_scenery) ? load_u32(rdram, p + object::sound_owner) : no_owner;
     play_at(rdram, ctx, point, signed_low_half(id), owner, volume);
 }
 
@@ -171,7 +181,8 @@ GAME_FUNCTION(evt_handler_sound_near) {
     if (id >= 301 && id <= 399 && first != 0 && vexo::load_u8(rdram, first + bigrec::player_id) == 2) id += 100;
     if (abi::call(rdram, ctx, current_rec_field38, {}) == 0 && !(id >= 300 && id <= 462)) {
         if (abi::call(rdram, ctx, snd_req_stream_busy, {}) != 0) return;
-        const float g = world_calls::call_f0(rdram, ctx, snd_distance_attenuation, {point, first + bigrec::body + object::position});
+        const float g = world_calls::call_f0(rdram, ctx, snd_distance_attenuation,
+                                             {point, first + bigrec::body + object::position});
         volume = g * g;
     }
     if (throttled_sound(id)) {

@@ -21,21 +21,21 @@ using vexo::load_u32;
 using vexo::store_u32;
 using vexo::store_u8;
 
-constexpr std::uint32_t switch_state = 0x328;      // brain +0x1A8
+constexpr std::uint32_t switch_state = 0x328;  // brain +0x1A8
 constexpr std::uint32_t actor_bits = 0x360;
 constexpr std::uint32_t flag_hold = 0x800;
 constexpr std::int32_t kind_held_routine = 9;
-constexpr std::uint32_t held_counter = 0x2EC;      // brain +0x16C
-constexpr std::uint32_t held_routine = 0x002AEEE8; // game address stored as the brain routine
-constexpr std::uint32_t anim_id = 0x248;           // u16, brain +0xC8
-constexpr std::uint32_t anim_argument = 0x24A;     // s8, brain +0xCA
-constexpr std::uint32_t anim_counter = 0x24B;      // u8, brain +0xCB
+constexpr std::uint32_t held_counter = 0x2EC;       // brain +0x16C
+constexpr std::uint32_t held_routine = 0x002AEEE8;  // game address stored as the brain routine
+constexpr std::uint32_t anim_id = 0x248;            // u16, brain +0xC8
+constexpr std::uint32_t anim_argument = 0x24A;      // s8, brain +0xCA
+constexpr std::uint32_t anim_counter = 0x24B;       // u8, brain +0xCB
 constexpr std::uint32_t anim_byte_123 = 0x123;
 constexpr std::uint32_t brain_anim_bit = 0x1;
 constexpr std::uint32_t brain_retired = 0x20;
 constexpr std::uint32_t retire_cleared = object::flag_rides_platforms | object::flag_shown | object::flag_entry_play;
 constexpr std::int32_t kind_variants = 10;
-constexpr std::uint32_t entry_id = 0x1B4;          // s8, brain +0x34
+constexpr std::uint32_t entry_id = 0x1B4;  // s8, brain +0x34
 constexpr std::uint32_t typed_spawner = 0x801539B8;
 constexpr std::uint32_t world_spawner = 0x8014FCA8;
 constexpr std::uint32_t link_event_retire = 1;
@@ -113,16 +113,20 @@ GAME_FUNCTION(evt_handler_flag800_set) {
     store_u32(rdram, obj + object::routine, held_routine);
 }
 
-__attribute__((patchable_function_entry(16))) GAME_FUNCTION(evt_handler_flag800_clear) { set_flags(rdram, ea::receiver(ctx) + object::flags, 0, flag_hold); }
+__attribute__((patchable_function_entry(16))) GAME_FUNCTION(evt_handler_flag800_clear) {
+    set_flags(rdram, ea::receiver(ctx) + object::flags, 0, flag_hold);
+}
 
 // Pair word 1: the animation to start, 0 none, -1 only stops the current one.
 GAME_FUNCTION(evt_handler_animate) {
     const std::uint32_t obj = ea::receiver(ctx);
     const std::uint32_t animation = ea::pair1(rdram, ctx);
-    for (std::uint32_t at : {object::anim_ended, anim_byte_123, object::entry_started_137}) store_u8(rdram, obj + at, 0);
+    for (std::uint32_t at : {object::anim_ended, anim_byte_123, object::entry_started_137})
+        store_u8(rdram, obj + at, 0);
     if (animation == 0) return;
     if (animation != 0xFFFFFFFFu) {
-        const auto argument = static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s8(rdram, obj + anim_argument)));
+        const auto argument =
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s8(rdram, obj + anim_argument)));
         abi::call(rdram, ctx, obj_anim_pick, {obj, animation, argument});
         store_u8(rdram, obj + anim_argument, 0);
         vexo::store_u16(rdram, obj + anim_id, static_cast<std::uint16_t>(animation));
@@ -196,7 +200,8 @@ GAME_FUNCTION(evt_handler_bigrec_boost) {
     if (!actor(rdram, obj) || (object::flags_of(rdram, obj) & object::flag_player) == 0) return;
     const std::uint32_t record = load_u32(rdram, obj + object::linked_object);
     if (load_u32(rdram, record + bigrec::link_flag) == 0) return;
-    const float range = static_cast<float>(static_cast<std::int32_t>(ea::pair1(rdram, ctx))) * load_f32(rdram, boost_range_unit);
+    const float range =
+        static_cast<float>(static_cast<std::int32_t>(ea::pair1(rdram, ctx))) * load_f32(rdram, boost_range_unit);
     const float full = static_cast<float>(static_cast<std::int32_t>(ea::pair2(rdram, ctx)));
     const float d2 = squared_distance(math::load_vec3(rdram, record + bigrec::body + object::position),
                                       math::load_vec3(rdram, ea::parameter(ctx) + object::position));
@@ -206,8 +211,12 @@ GAME_FUNCTION(evt_handler_bigrec_boost) {
     abi::call(rdram, ctx, bigrec_add_15a8_cap100, {record, amount & 0xFFFF});
 }
 
-__attribute__((patchable_function_entry(16))) GAME_FUNCTION(evt_handler_set_b088_a) { vexo::store_f32(rdram, shared_float, load_f32(rdram, shared_float_a)); }
+__attribute__((patchable_function_entry(16))) GAME_FUNCTION(evt_handler_set_b088_a) {
+    vexo::store_f32(rdram, shared_float, load_f32(rdram, shared_float_a));
+}
 
-__attribute__((patchable_function_entry(16))) GAME_FUNCTION(evt_handler_set_b088_b) { vexo::store_f32(rdram, shared_float, load_f32(rdram, shared_float_b)); }
+__attribute__((patchable_function_entry(16))) GAME_FUNCTION(evt_handler_set_b088_b) {
+    vexo::store_f32(rdram, shared_float, load_f32(rdram, shared_float_b));
+}
 
 }  // namespace game

@@ -70,7 +70,8 @@ constexpr std::uint32_t first_and_third = 0x5;
 // a0 28-byte record id, a1 start type: v0 the first type after it along the chain that the
 // record enables, -1 at the chain's end.
 GAME_FUNCTION(rec28_next_enabled_id) {
-    vexo::return_s32(ctx, next_enabled(rdram, ctx, vexo::arg_u32(ctx, 0), static_cast<std::int32_t>(vexo::arg_u32(ctx, 1))));
+    vexo::return_s32(ctx,
+                     next_enabled(rdram, ctx, vexo::arg_u32(ctx, 0), static_cast<std::int32_t>(vexo::arg_u32(ctx, 1))));
 }
 
 // a0 large record, a1 start type: as above for the record's own 28-byte record.

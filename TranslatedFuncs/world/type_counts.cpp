@@ -43,7 +43,8 @@ std::int32_t current_type(const std::uint8_t* rdram, std::uint32_t record) {
 
 // A kind of 13 or more has cap 0. The one-player cap is that of the last type of the
 // kind (owned ones only, when asked).
-std::int32_t kind_cap(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record, std::uint32_t kind, bool owned_only) {
+std::int32_t kind_cap(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record, std::uint32_t kind,
+                      bool owned_only) {
     if (kind >= td::kinds) return 0;
     if (!play_mode::one_player(rdram)) {
         const std::uint32_t base = load_u32(rdram, td::kind_table + td::kind_entry_size * kind + td::kind_multi_cap);
@@ -64,7 +65,8 @@ std::int32_t kind_cap(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t recor
 
 // a1 type id (a0 not read): v0 its info record.
 GAME_FUNCTION(obj_type_info_of) {
-    vexo::return_s32(ctx, static_cast<std::int32_t>(type_info(rdram, ctx, static_cast<std::int32_t>(vexo::arg_u32(ctx, 1)))));
+    vexo::return_s32(
+        ctx, static_cast<std::int32_t>(type_info(rdram, ctx, static_cast<std::int32_t>(vexo::arg_u32(ctx, 1)))));
 }
 
 // a1 type id: v0 the kind its uses draw on, -1 without an info record.
@@ -76,7 +78,8 @@ GAME_FUNCTION(obj_type_kind_byte) {
 GAME_FUNCTION(obj_type_short) {
     const std::uint32_t record = vexo::arg_u32(ctx, 0);
     const std::int32_t kind = info_kind(rdram, type_info(rdram, ctx, static_cast<std::int32_t>(vexo::arg_u32(ctx, 1))));
-    vexo::return_s32(ctx, kind == td::no_kind ? -1 : load_s16(rdram, count_at(record, static_cast<std::uint32_t>(kind))));
+    vexo::return_s32(ctx,
+                     kind == td::no_kind ? -1 : load_s16(rdram, count_at(record, static_cast<std::uint32_t>(kind))));
 }
 
 // a0 large record, a1 type id: v0 1 when the count covers one use (always for a type
@@ -98,10 +101,11 @@ GAME_FUNCTION(obj_type_count_enough) {
 GAME_FUNCTION(bigrec_cur_kind_value) {
     const std::int32_t id = current_type(rdram, vexo::arg_u32(ctx, 0));
     const std::int32_t kind = id == td::no_type ? td::no_kind : info_kind(rdram, type_info(rdram, ctx, id));
-    vexo::return_s32(ctx, kind == td::no_kind
-                              ? -1
-                              : load_s16(rdram, td::kind_table + td::kind_entry_size * static_cast<std::uint32_t>(kind) +
-                                                    td::kind_value));
+    vexo::return_s32(
+        ctx, kind == td::no_kind
+                 ? -1
+                 : load_s16(rdram,
+                            td::kind_table + td::kind_entry_size * static_cast<std::uint32_t>(kind) + td::kind_value));
 }
 
 // a0 large record, a1 type id or -1: the current type, also remembered for its group.
@@ -116,7 +120,8 @@ GAME_FUNCTION(bigrec_set_cur_type) {
 
 // a0 large record, a1 kind, a2 non-zero counts owned types only: v0 the cap.
 GAME_FUNCTION(rec_kind_cap) {
-    vexo::return_s32(ctx, kind_cap(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1), vexo::arg_u32(ctx, 2) != 0));
+    vexo::return_s32(ctx,
+                     kind_cap(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1), vexo::arg_u32(ctx, 2) != 0));
 }
 
 // a0 large record, a1 kind, a2 amount: v0 1 when the count was below its cap and has been

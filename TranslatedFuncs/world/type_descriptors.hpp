@@ -12,14 +12,14 @@ inline constexpr std::int32_t type_ids = 27;
 inline constexpr std::int32_t no_type = -1;
 
 // Descriptor fields.
-inline constexpr std::uint32_t group = 0x00;           // s32
-inline constexpr std::uint32_t next = 0x04;            // s32 next type id of the chain, -1 ends it
-inline constexpr std::uint32_t model_single = 0x0C;    // u16
-inline constexpr std::uint32_t model_multi = 0x0E;     // u16
-inline constexpr std::uint32_t value_14 = 0x14;        // s16
+inline constexpr std::uint32_t group = 0x00;         // s32
+inline constexpr std::uint32_t next = 0x04;          // s32 next type id of the chain, -1 ends it
+inline constexpr std::uint32_t model_single = 0x0C;  // u16
+inline constexpr std::uint32_t model_multi = 0x0E;   // u16
+inline constexpr std::uint32_t value_14 = 0x14;      // s16
 inline constexpr std::uint32_t flags = 0x1C;
 inline constexpr std::uint32_t info_single = 0x28;
-inline constexpr std::uint32_t info_multi = 0x2C;      // 0: info_single is used
+inline constexpr std::uint32_t info_multi = 0x2C;  // 0: info_single is used
 inline constexpr std::uint32_t flag_bit4 = 0x10;
 
 // Info record fields.
@@ -32,8 +32,8 @@ inline constexpr std::uint32_t kinds = 13;
 inline constexpr std::int32_t no_kind = -1;
 inline constexpr std::uint32_t kind_table = 0x800FE4D4;
 inline constexpr std::uint32_t kind_entry_size = 12;
-inline constexpr std::uint32_t kind_value = 0x0;       // s16
-inline constexpr std::uint32_t kind_multi_cap = 0x8;   // s32, before scaling
+inline constexpr std::uint32_t kind_value = 0x0;      // s16
+inline constexpr std::uint32_t kind_multi_cap = 0x8;  // s32, before scaling
 
 inline constexpr std::uint32_t descriptor_slot(std::uint32_t id) { return table + 4 * id; }
 

@@ -34,10 +34,10 @@ constexpr std::uint32_t direction_length = 0x800FCF50;
 constexpr std::uint32_t forward_length = 0x800FCF54;
 constexpr std::uint32_t cone_factor = 0x800FCF58;  // f64
 
-constexpr std::uint32_t watching_bit = 0x2000;       // large record word +0xD4C
-constexpr std::uint32_t entry_id = 0x1B4;            // s8 of kind-4 watchers
+constexpr std::uint32_t watching_bit = 0x2000;  // large record word +0xD4C
+constexpr std::uint32_t entry_id = 0x1B4;       // s8 of kind-4 watchers
 constexpr std::int8_t kind4_watching_entry = 65;
-constexpr std::uint32_t animation_id = 0x248;        // s16 of kind-1 watchers
+constexpr std::uint32_t animation_id = 0x248;  // s16 of kind-1 watchers
 constexpr std::int16_t kind1_watching_animation = 4300;
 
 bool may_watch(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t watcher) {
@@ -48,9 +48,12 @@ bool may_watch(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t watcher) {
         return stock > 0 && (load_u32(rdram, record + bigrec::aim_bits) & watching_bit) != 0;
     }
     switch (object::kind_of(rdram, watcher)) {
-    case 4: return vexo::load_s8(rdram, watcher + entry_id) == kind4_watching_entry;
-    case 1: return vexo::load_s16(rdram, watcher + animation_id) >= kind1_watching_animation;
-    default: return false;
+        case 4:
+            return vexo::load_s8(rdram, watcher + entry_id) == kind4_watching_entry;
+        case 1:
+            return vexo::load_s16(rdram, watcher + animation_id) >= kind1_watching_animation;
+        default:
+            return false;
     }
 }
 
@@ -66,11 +69,13 @@ Vec3 scaled_to(const Vec3& v, float length, std::uint8_t* rdram, MipsContext* ct
     return {v.x * s, v.y * s, v.z * s};
 }
 
-std::int32_t cone_side(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t watcher, float half_angle) {
+std::int32_t cone_side(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t watcher,
+                       float half_angle) {
     if (!may_watch(rdram, ctx, watcher)) return 0;
     const Vec3 w = math::load_vec3(rdram, watcher + object::position);
-    const double eye_y = static_cast<double>(w.y) + static_cast<double>(load_f32(rdram, watcher + object::height_offset)) +
-                         vexo::load_f64(rdram, eye_height_factor) * static_cast<double>(call_f0(rdram, ctx, util_1361, {watcher}));
+    const double eye_y =
+        static_cast<double>(w.y) + static_cast<double>(load_f32(rdram, watcher + object::height_offset)) +
+        vexo::load_f64(rdram, eye_height_factor) * static_cast<double>(call_f0(rdram, ctx, util_1361, {watcher}));
     const Vec3 eye{w.x, static_cast<float>(eye_y), w.z};
 
     const Vec3 o = math::load_vec3(rdram, obj + object::position);
@@ -83,7 +88,8 @@ std::int32_t cone_side(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj,
                                     : angle_or_zero(rdram, ctx, obj, eye, positive_bounds);
     if (side > load_f32(rdram, dead_zone_low) && side < load_f32(rdram, dead_zone_high)) return 0;
 
-    const Vec3 dir = scaled_to({o.x - eye.x, band_y - eye.y, o.z - eye.z}, load_f32(rdram, direction_length), rdram, ctx);
+    const Vec3 dir =
+        scaled_to({o.x - eye.x, band_y - eye.y, o.z - eye.z}, load_f32(rdram, direction_length), rdram, ctx);
     Vec3 fwd;
     {
         abi::StackFrame frame(ctx, math::vec3_bytes);
@@ -102,7 +108,8 @@ std::int32_t cone_side(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj,
 // cone, else +1 or -1 by side.
 GAME_FUNCTION(obj_target_angles) {
     const std::uint32_t watcher = vexo::arg_u32(ctx, 2);
-    vexo::return_s32(ctx, watcher == 0 ? 0 : cone_side(rdram, ctx, vexo::arg_u32(ctx, 0), watcher, math::float_arg(ctx, 3)));
+    vexo::return_s32(ctx,
+                     watcher == 0 ? 0 : cone_side(rdram, ctx, vexo::arg_u32(ctx, 0), watcher, math::float_arg(ctx, 3)));
 }
 
 }  // namespace game

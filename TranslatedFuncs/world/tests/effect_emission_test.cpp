@@ -42,11 +42,15 @@ protected:
             vexo::return_s32(c, box_visible ? 1 : 0);
         });
     }
-    void emit(std::uint32_t obj, std::uint32_t id) { call(game::obj_emit_fx, {obj, id, bits(1.0f), bits(2.0f), bits(3.0f)}); }
+    void emit(std::uint32_t obj, std::uint32_t id) {
+        call(game::obj_emit_fx, {obj, id, bits(1.0f), bits(2.0f), bits(3.0f)});
+    }
     float word_f(std::size_t spawn, std::uint32_t offset) const {
         return std::bit_cast<float>(spawns[spawn].request[(offset - 0x10) / 4]);
     }
-    std::uint32_t word(std::size_t spawn, std::uint32_t offset) const { return spawns[spawn].request[(offset - 0x10) / 4]; }
+    std::uint32_t word(std::size_t spawn, std::uint32_t offset) const {
+        return spawns[spawn].request[(offset - 0x10) / 4];
+    }
 
     std::vector<SpawnCall> spawns;
     std::vector<std::uint32_t> gate_args;
@@ -99,7 +103,8 @@ TEST_F(EmitTest, ActorsGiveVelocityOrientationAndReference) {
     put_u32(obj + 0x200, 0x80409000);
     fake(game::obj_orient_quat, [obj](std::uint8_t* r, MipsContext* c) {
         EXPECT_EQ(vexo::arg_u32(c, 1), obj);
-        for (std::uint32_t i = 0; i < 4; ++i) vexo::store_f32(r, vexo::arg_u32(c, 0) + 4 * i, 10.0f + static_cast<float>(i));
+        for (std::uint32_t i = 0; i < 4; ++i)
+            vexo::store_f32(r, vexo::arg_u32(c, 0) + 4 * i, 10.0f + static_cast<float>(i));
     });
     emit(obj, 3);
     ASSERT_EQ(spawns.size(), 1u);
@@ -161,9 +166,8 @@ protected:
         fake(game::cosf, host_float_function(host_cos));
         fake(game::math_trig_table, recording_arccos(cosines));
         fake(game::util_1361, [](std::uint8_t*, MipsContext* c) { game::math::return_f32(c, 0.0f); });
-        fake(game::obj_rotate_offset, [this](std::uint8_t* r, MipsContext* c) {
-            game::math::store_vec3(r, vexo::arg_u32(c, 0), forward);
-        });
+        fake(game::obj_rotate_offset,
+             [this](std::uint8_t* r, MipsContext* c) { game::math::store_vec3(r, vexo::arg_u32(c, 0), forward); });
         fake(game::obj_type_short, [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, stock); });
         for (std::uint32_t a : {0x800FCF30u, 0x800FCF38u, 0x800FCF40u}) {
             put_f32(a, 1.0f);
@@ -235,8 +239,8 @@ TEST_F(ScaleTest, FactorsByRecordIdAndStateBit) {
         bool state_bit;
         float p1, p2, p3;
     };
-    const Case cases[] = {{2, true, 2, 2, 2}, {2, false, 3, 3, 1}, {1, true, 4, 4, 4},
-                          {1, false, 1, 1, 1}, {3, true, 5, 5, 6}, {0, false, 1, 1, 1}};
+    const Case cases[] = {{2, true, 2, 2, 2},  {2, false, 3, 3, 1}, {1, true, 4, 4, 4},
+                          {1, false, 1, 1, 1}, {3, true, 5, 5, 6},  {0, false, 1, 1, 1}};
     constexpr std::uint32_t record = 0x80600000;
     constexpr std::uint32_t floats = 0x80610000;
     constexpr std::uint32_t state_word = 0x80620000;

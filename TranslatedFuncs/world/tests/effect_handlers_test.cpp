@@ -25,13 +25,6 @@ constexpr std::uint32_t rumble = 0x00255F0C;
 constexpr std::uint32_t fx_zone = 0x002560C0;
 constexpr std::uint32_t light = 0x00256920;
 
-// Every argument word of a call: a0-a3, then the stack words.
-std::vector<std::uint32_t> words(std::uint8_t* r, MipsContext* c, unsigned count) {
-    std::vector<std::uint32_t> w;
-    for (unsigned i = 0; i < count; ++i) w.push_back(i < 4 ? vexo::arg_u32(c, i) : vexo::stack_arg_u32(r, c, i - 4));
-    return w;
-}
-
 class EffectEventTest : public EventTest {
 protected:
     void SetUp() override {
@@ -44,10 +37,12 @@ protected:
         put_u32(own + 0x114, 0x200000);
         put_u32(own + 0x1E8, player);
         put_u32(big::holder + 0x34, player);
-        fake(game::obj_emit_fx, [this](std::uint8_t* r, MipsContext* c) { emitted.push_back(words(r, c, 5)); });
-        fake(game::hud_msg_post, [this](std::uint8_t* r, MipsContext* c) { posted.push_back(words(r, c, 3)); });
-        fake(game::snd_req_stream_start, [this](std::uint8_t* r, MipsContext* c) { sounds.push_back(words(r, c, 3)); });
-        fake(game::obj_find_keyed_entry, [this](std::uint8_t* r, MipsContext* c) { rumbles.push_back(words(r, c, 8)); });
+        fake(game::obj_emit_fx, [this](std::uint8_t* r, MipsContext* c) { emitted.push_back(call_words(r, c, 5)); });
+        fake(game::hud_msg_post, [this](std::uint8_t* r, MipsContext* c) { posted.push_back(call_words(r, c, 3)); });
+        fake(game::snd_req_stream_start,
+             [this](std::uint8_t* r, MipsContext* c) { sounds.push_back(call_words(r, c, 3)); });
+        fake(game::obj_find_keyed_entry,
+             [this](std::uint8_t* r, MipsContext* c) { rumbles.push_back(call_words(r, c, 8)); });
     }
     std::uint32_t receiver = 0, player = 0, own = 0;
     std::vector<std::vector<std::uint32_t>> emitted, posted, sounds, rumbles;
@@ -118,7 +113,7 @@ TEST_F(EffectEventTest, FlashInEveryViewThatSeesThePoint) {
         EXPECT_EQ(vexo::arg_u32(c, 3), bits(3.0f));
         vexo::return_s32(c, vexo::arg_u32(c, 0) == 0x80610000 ? 1 : 0);
     });
-    fake(game::hud_helper_a, [&flashes](std::uint8_t* r, MipsContext* c) { flashes.push_back(words(r, c, 8)); });
+    fake(game::hud_helper_a, [&flashes](std::uint8_t* r, MipsContext* c) { flashes.push_back(call_words(r, c, 8)); });
     send(view_flash, receiver, 0, {1, 2, 3}, 0x01020304, 0x05060708);
     ASSERT_EQ(flashes.size(), 1u);
     EXPECT_EQ(flashes[0], (std::vector<std::uint32_t>{0x80610000, 1, 2, 3, 4, 5, 6, 7}));
@@ -161,7 +156,7 @@ TEST_F(EffectEventTest, ModelPartOfTheReceiversBlock) {
         vexo::return_s32(c, static_cast<std::int32_t>(base == block ? (i == 2 ? chunk2 : chunk3) : base + 0x100 * i));
     });
     std::vector<std::vector<std::uint32_t>> drawn;
-    fake(game::draw3d_trail_spawn, [&drawn](std::uint8_t* r, MipsContext* c) { drawn.push_back(words(r, c, 4)); });
+    fake(game::draw3d_trail_spawn, [&drawn](std::uint8_t* r, MipsContext* c) { drawn.push_back(call_words(r, c, 4)); });
     send(model_part, receiver, 0, {}, 2, 0);
     EXPECT_TRUE(drawn.empty());  // chunk 2 has no parts
     put_u32(chunk2 + 4, 1);
@@ -175,7 +170,7 @@ TEST_F(EffectEventTest, ModelPartOfTheReceiversBlock) {
 
 TEST_F(EffectEventTest, PlayerPointAndNodes) {
     std::vector<std::uint32_t> reacted;
-    fake(game::carry_use_or_stop, [&reacted](std::uint8_t* r, MipsContext* c) { reacted = words(r, c, 3); });
+    fake(game::carry_use_or_stop, [&reacted](std::uint8_t* r, MipsContext* c) { reacted = call_words(r, c, 3); });
     send(player_point, receiver, own, {1, 2, 3}, 9, 0);
     EXPECT_EQ(f32_at(player + 0xE24), 1.0f);
     EXPECT_EQ(f32_at(player + 0xE2C), 3.0f);
@@ -184,7 +179,7 @@ TEST_F(EffectEventTest, PlayerPointAndNodes) {
     put_f32(0x800F9E00, 0.5f);
     put_f32(0x800F9E04, 0.25f);
     std::vector<std::vector<std::uint32_t>> nodes;
-    fake(game::shake_source_add, [&nodes](std::uint8_t* r, MipsContext* c) { nodes.push_back(words(r, c, 9)); });
+    fake(game::shake_source_add, [&nodes](std::uint8_t* r, MipsContext* c) { nodes.push_back(call_words(r, c, 9)); });
     send(node_a, receiver, 0, {1, 2, 3}, 0xFFFE0003, 0x00040008);
     send(node_b, receiver, 0, {1, 2, 3}, 0xFFFE0003, 0x00040008);
     ASSERT_EQ(nodes.size(), 2u);

@@ -3,6 +3,7 @@
 // through the dispatcher and an event table row naming its game address.
 
 #include <cstdint>
+#include <vector>
 
 #include "../event_table.hpp"
 #include "../math/game_math.hpp"
@@ -10,6 +11,14 @@
 #include "object_fixture.hpp"
 
 namespace object_test {
+
+// The argument words a fake received: a0-a3, then the stack words from sp+0x10.
+inline std::vector<std::uint32_t> call_words(std::uint8_t* rdram, MipsContext* ctx, unsigned count) {
+    std::vector<std::uint32_t> words;
+    for (unsigned i = 0; i < count; ++i)
+        words.push_back(i < 4 ? vexo::arg_u32(ctx, i) : vexo::stack_arg_u32(rdram, ctx, i - 4));
+    return words;
+}
 
 class EventTest : public ObjectTest {
 protected:

@@ -78,11 +78,11 @@ TEST_F(HealthTest, RaiseUnderEachCap) {
         std::int32_t stored;
     };
     const Case cases[] = {
-        {0, 100 << 8, 50.0f, 1.0f, -1, 1, 0, 100 << 8},        // at the cap, even only testing
-        {0, 1000, 50.0f, 1.0f, -1, 1, 1, 1000},                // test only: unchanged
-        {0, 100 << 8, 30000.0f, 1.0f, -2, 0, 1, 200 << 8},     // 100 above the maximum
-        {0, 1000, 30000.0f, 1.0f, 50, 0, 1, 12800},            // explicit cap in points
-        {0, 1000, 2.0f, 1.45f, -1, 0, 1, 1002},                // 2.9 loses its fraction
+        {0, 100 << 8, 50.0f, 1.0f, -1, 1, 0, 100 << 8},     // at the cap, even only testing
+        {0, 1000, 50.0f, 1.0f, -1, 1, 1, 1000},             // test only: unchanged
+        {0, 100 << 8, 30000.0f, 1.0f, -2, 0, 1, 200 << 8},  // 100 above the maximum
+        {0, 1000, 30000.0f, 1.0f, 50, 0, 1, 12800},         // explicit cap in points
+        {0, 1000, 2.0f, 1.45f, -1, 0, 1, 1002},             // 2.9 loses its fraction
         {1, 1000, 10.0f, 2.0f, -1, 0, 1, 1020},
         {0, 12800, 10.0f, 1.0f, 50, 0, 0, 12800},
     };
@@ -139,9 +139,9 @@ TEST_F(HealthTest, BlockD08Test) {
         std::uint8_t slot_flag;
         std::uint32_t result;
     };
-    const Case cases[] = {{0.0f, 0, 0, 1},  {-1.0f, 0, 0, 1}, {std::bit_cast<float>(0x7FC00000u), 1, 0, 1},
-                          {1.0f, 0, 1, 0},  {1.0f, 2, 1, 1},  {1.0f, 4, 1, 1},
-                          {1.0f, 3, 1, 0},  {1.0f, 4, 0, 0}};
+    const Case cases[] = {{0.0f, 0, 0, 1}, {-1.0f, 0, 0, 1}, {std::bit_cast<float>(0x7FC00000u), 1, 0, 1},
+                          {1.0f, 0, 1, 0}, {1.0f, 2, 1, 1},  {1.0f, 4, 1, 1},
+                          {1.0f, 3, 1, 0}, {1.0f, 4, 0, 0}};
     for (const Case& c : cases) {
         put_f32(record + big::timed_block_d08, c.value);
         set_mode(c.mode);
@@ -193,7 +193,8 @@ TEST_F(HealthTest, TypeValueIsTheHeightByKind) {
 TEST_F(HealthTest, SmoothingStepsTowardsTheRegionValue) {
     constexpr std::uint32_t region = 0x80330000;
     std::uint32_t answer = region;
-    fake(game::obj_rec136, [&answer](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(answer)); });
+    fake(game::obj_rec136,
+         [&answer](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(answer)); });
     put_f64(0x800FE1C0, 0.25);
     put_f32(region + 0x30, 10.0f);
     put_f32(record + big::smoothed_value, 2.0f);

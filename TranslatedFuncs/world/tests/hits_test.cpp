@@ -28,6 +28,7 @@ struct HookCall {
     std::int32_t amount;
     float reach;
     std::uint32_t mask, zone;
+    bool operator==(const HookCall&) const = default;
 };
 
 class HitTest : public EventTest {
@@ -38,7 +39,8 @@ protected:
                                 0x800F9D00u, 0x800F9D04u, 0x800F9DC8u, 0x800F9DE8u, 0x800F9DECu})
             put_f32(c, 1.0f);
         put_f64(0x800F9D28, 0.5);
-        fake(game::obj_nearest_node, [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, zone_found ? 1 : 0); });
+        fake(game::obj_nearest_node,
+             [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, zone_found ? 1 : 0); });
         fake(game::obj_kind_predicate, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 1); });
         fake(game::obj_scale_magnitude, [](std::uint8_t*, MipsContext* c) { game::math::return_f32(c, 1.0f); });
         fake(game::util_1361, [](std::uint8_t*, MipsContext* c) { game::math::return_f32(c, 2.0f); });
@@ -47,8 +49,10 @@ protected:
         fake(game::objlink_spawn, [this](std::uint8_t*, MipsContext* c) {
             if (vexo::arg_u32(c, 1) == 16) links.push_back(vexo::arg_u32(c, 0));
         });
-        fake(game::obj_find_keyed_entry, [this](std::uint8_t*, MipsContext* c) { rumbles.push_back(vexo::arg_u32(c, 1)); });
-        fake(game::view_shake_set, [this](std::uint8_t*, MipsContext* c) { indicators.push_back(vexo::arg_u32(c, 0)); });
+        fake(game::obj_find_keyed_entry,
+             [this](std::uint8_t*, MipsContext* c) { rumbles.push_back(vexo::arg_u32(c, 1)); });
+        fake(game::view_shake_set,
+             [this](std::uint8_t*, MipsContext* c) { indicators.push_back(vexo::arg_u32(c, 0)); });
         fake(game::obj_store_record5, [this](std::uint8_t* r, MipsContext* c) {
             ++records_built;
             for (unsigned i = 0; i < 5; ++i) {
@@ -90,7 +94,9 @@ protected:
         return own;
     }
     static std::uint32_t pair(std::uint32_t reach, std::uint32_t amount) { return (reach << 16) | amount; }
-    static std::uint32_t push_word(std::int8_t push) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(push)) << 24; }
+    static std::uint32_t push_word(std::int8_t push) {
+        return static_cast<std::uint32_t>(static_cast<std::uint8_t>(push)) << 24;
+    }
 
     std::uint32_t target = 0, attacker = 0;
     bool zone_found = false;
@@ -129,11 +135,7 @@ TEST_F(HitTest, AreaHitFallsOffAndEndsBeyondReach) {
     EXPECT_TRUE(hooks.empty());
     send(handler_area_128, target, attacker, {0, 1, 1.5f}, pair(2, 100), 0);
     ASSERT_EQ(hooks.size(), 1u);
-    EXPECT_EQ(hooks[0].attacker, attacker);
-    EXPECT_EQ(hooks[0].amount, 50);
-    EXPECT_EQ(hooks[0].reach, 2.0f);
-    EXPECT_EQ(hooks[0].mask, 128u);
-    EXPECT_EQ(hooks[0].zone, 0u);
+    EXPECT_EQ(hooks[0], (HookCall{target, attacker, 50, 2.0f, 128, 0}));
 }
 
 TEST_F(HitTest, FractionalAmountReachesTheHookAsZeroAndStillReacts) {
@@ -160,7 +162,8 @@ TEST_F(HitTest, PushFromEffectElementsOnly) {
         place(attacker, {0, 2, c.attacker_z});
         put_f32(target + 0x24, 0.0f);
         send(handler_area_128, target, attacker, {0, 1, 0}, pair(4, 10), push_word(c.multiplier));
-        EXPECT_EQ(f32_at(target + 0x24), c.pushed_z) << int{c.cls} << " at " << c.attacker_z << " x" << int{c.multiplier};
+        EXPECT_EQ(f32_at(target + 0x24), c.pushed_z)
+            << int{c.cls} << " at " << c.attacker_z << " x" << int{c.multiplier};
     }
     EXPECT_EQ(hooks.size(), 4u);
 }
@@ -254,11 +257,7 @@ TEST_F(HitTest, DirectHitSkipsEveryTest) {
     place(own, {1, 2, 3});
     send(handler_direct, own, own, {9, 9, 9}, pair(7, 5), 0);
     ASSERT_EQ(hooks.size(), 1u);
-    EXPECT_EQ(hooks[0].attacker, own);
-    EXPECT_EQ(hooks[0].amount, 10);
-    EXPECT_EQ(hooks[0].reach, 10.0f);
-    EXPECT_EQ(hooks[0].mask, 128u);
-    EXPECT_EQ(hooks[0].zone, 0u);
+    EXPECT_EQ(hooks[0], (HookCall{own, own, 10, 10.0f, 128, 0}));
     EXPECT_EQ(u32_at(own + 0x180) & 0x8000, 0x8000u);  // the reaction ran
 
     send(handler_direct, own, own, {9, 9, 9}, pair(7, 0), 0);
@@ -273,9 +272,14 @@ TEST_F(HitTest, AttackerMayHurtByKindAndSides) {
         std::uint32_t target_flags, attacker_flags, result;
     };
     const Case cases[] = {
-        {1, 0, 0, 0, 0, 1},          {0, 0, 6, 0, 0, 1},          {0, 0, 1, 0, 0, 0},
-        {0, 0, 1, 0x10000, 0, 1},    {0, 0, 5, 0x10000, 0, 0},    {0, 1, 1, 0x10000, 0, 0},
-        {0, 1, 4, 0x10000, 0x100000, 1}, {0, 1, 11, 0x200000, 0, 1},
+        {1, 0, 0, 0, 0, 1},
+        {0, 0, 6, 0, 0, 1},
+        {0, 0, 1, 0, 0, 0},
+        {0, 0, 1, 0x10000, 0, 1},
+        {0, 0, 5, 0x10000, 0, 0},
+        {0, 1, 1, 0x10000, 0, 0},
+        {0, 1, 4, 0x10000, 0x100000, 1},
+        {0, 1, 11, 0x200000, 0, 1},
     };
     const std::uint32_t striker = actor(2, 1);
     for (const Case& c : cases) {
@@ -335,7 +339,8 @@ TEST_F(HitTest, FactorByModeAndMinimum) {
     zone(0.5f);
     put_f32(0x800F9DF0, 0.4f);
     auto factor = [&](std::uint32_t area, std::uint32_t mask, float z) {
-        call(game::evt_hit_factor, {target, attacker, bits(0.0f), bits(1.0f), bits(z), bits(2.0f), area, mask, zone_out});
+        call(game::evt_hit_factor,
+             {target, attacker, bits(0.0f), bits(1.0f), bits(z), bits(2.0f), area, mask, zone_out});
         return f0();
     };
     EXPECT_EQ(factor(0, 512, 0), 0.5f);

@@ -127,7 +127,8 @@ TEST_F(PlayerSlotTest, SingleGroupInPlay) {
 TEST_F(PlayerSlotTest, PendingRetypes) {
     constexpr std::uint32_t records = 0x80300000;
     std::vector<std::uint32_t> retyped;
-    fake(game::bigrec_retype_heal, [&retyped](std::uint8_t*, MipsContext* c) { retyped.push_back(vexo::arg_u32(c, 0)); });
+    fake(game::bigrec_retype_heal,
+         [&retyped](std::uint8_t*, MipsContext* c) { retyped.push_back(vexo::arg_u32(c, 0)); });
     for (std::uint32_t i = 0; i < ps::count; ++i) {
         for (std::uint32_t field : {ps::pending_retype, ps::flag_b1, ps::out_of_match}) flag(i, field);
         put_u32(game::bigrec::by_player + 4 * (i + 1), i == 2 ? 0 : records + 0x100 * i);

@@ -159,7 +159,8 @@ TEST_F(SoundEventTest, VariantByReceiverStateAndGround) {
     positional.clear();
     sound(variant, walker, 100);
     constexpr std::uint32_t region = 0x80600000;
-    fake(game::scene_rec136_get, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(region)); });
+    fake(game::scene_rec136_get,
+         [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(region)); });
     put_u32(walker + 0x14, 0x80610000);
     put_u32(region + 0x48, 0x400000);
     sound(variant, walker, 100);

@@ -30,12 +30,6 @@ constexpr std::uint32_t animate = 0x0025689C;
 constexpr std::uint32_t set_b088_a = 0x00256A1C;
 constexpr std::uint32_t set_b088_b = 0x00256A38;
 
-std::vector<std::uint32_t> call_words(std::uint8_t* r, MipsContext* c, unsigned count) {
-    std::vector<std::uint32_t> w;
-    for (unsigned i = 0; i < count; ++i) w.push_back(i < 4 ? vexo::arg_u32(c, i) : vexo::stack_arg_u32(r, c, i - 4));
-    return w;
-}
-
 class StateEventTest : public EventTest {
 protected:
     void SetUp() override {
@@ -51,8 +45,10 @@ protected:
 
 TEST_F(StateEventTest, SwitchesFollowTheFlagOrTheScene) {
     std::vector<std::uint32_t> regions, scene;
-    fake(game::coll_region_flag4_set, [&regions](std::uint8_t*, MipsContext* c) { regions.push_back(vexo::arg_u32(c, 0) + 1); });
-    fake(game::coll_region_flag4_clear, [&regions](std::uint8_t*, MipsContext* c) { regions.push_back(vexo::arg_u32(c, 0)); });
+    fake(game::coll_region_flag4_set,
+         [&regions](std::uint8_t*, MipsContext* c) { regions.push_back(vexo::arg_u32(c, 0) + 1); });
+    fake(game::coll_region_flag4_clear,
+         [&regions](std::uint8_t*, MipsContext* c) { regions.push_back(vexo::arg_u32(c, 0)); });
     std::int32_t scene_answer = 0;
     fake(game::scene_switch_set, [&](std::uint8_t*, MipsContext* c) {
         scene.push_back(vexo::arg_u32(c, 0) * 10 + vexo::arg_u32(c, 1));
@@ -127,7 +123,8 @@ TEST_F(StateEventTest, Animate) {
 
 TEST_F(StateEventTest, VariantOfKind10Records) {
     int syncs = 0;
-    fake(game::res_set_sync_frames, [&syncs](std::uint8_t*, MipsContext* c) { syncs += static_cast<int>(vexo::arg_u32(c, 0)); });
+    fake(game::res_set_sync_frames,
+         [&syncs](std::uint8_t*, MipsContext* c) { syncs += static_cast<int>(vexo::arg_u32(c, 0)); });
     state(set_variant, 0x1234);
     EXPECT_EQ(u8_at(receiver + 1), 0x34);
     EXPECT_EQ(u8_at(receiver + 6), 0);
@@ -163,8 +160,8 @@ TEST_F(StateEventTest, Spawns) {
 
     state(spawn_world, 12, scale, scenery);
     ASSERT_EQ(world.size(), 1u);
-    EXPECT_EQ(world[0], (std::vector<std::uint32_t>{0x8014FCA8, 0, 12, 0, 0, 0, 0, 0, bits(6.0f), 0, 0, 0, scale, scale,
-                                                    scale}));
+    EXPECT_EQ(world[0],
+              (std::vector<std::uint32_t>{0x8014FCA8, 0, 12, 0, 0, 0, 0, 0, bits(6.0f), 0, 0, 0, scale, scale, scale}));
 }
 
 TEST_F(StateEventTest, Retire) {
@@ -177,7 +174,8 @@ TEST_F(StateEventTest, Retire) {
     std::uint32_t pooled_after_link = 0;
     fake(game::obj_link_and_sound, [&](std::uint8_t* r, MipsContext* c) {
         calls.push_back(3);
-        vexo::store_u32(r, vexo::arg_u32(c, 0) + 0x114, vexo::load_u32(r, vexo::arg_u32(c, 0) + 0x114) | pooled_after_link);
+        vexo::store_u32(r, vexo::arg_u32(c, 0) + 0x114,
+                        vexo::load_u32(r, vexo::arg_u32(c, 0) + 0x114) | pooled_after_link);
     });
     fake(game::obj_free, [&calls](std::uint8_t*, MipsContext*) { calls.push_back(4); });
 

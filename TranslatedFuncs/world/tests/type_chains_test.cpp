@@ -69,7 +69,7 @@ TEST_F(TypeChainTest, NextUsableSkipsUnownedAndEmpty) {
     count(4, 0);
     EXPECT_EQ(next_usable(1), -1);  // 2 unowned, 3 empty, 6 unowned
     own(6);
-    EXPECT_EQ(next_usable(1), 6);   // kind -1: usable whatever the counts
+    EXPECT_EQ(next_usable(1), 6);  // kind -1: usable whatever the counts
     count(4, -1);
     EXPECT_EQ(next_usable(1), 3);
 }
@@ -91,7 +91,7 @@ TEST_F(TypeChainTest, DefaultTypesFromTheMask) {
         std::int32_t plain, a, b;
     };
     const Case cases[] = {
-        {0, 0x15, 4, 2, 5},      {0, 0x1, 0, 5, 0},  {1, 0x1, 0, 0, 0},         {1, 0x4, 2, 2, 2},
+        {0, 0x15, 4, 2, 5},         {0, 0x1, 0, 5, 0},    {1, 0x1, 0, 0, 0},       {1, 0x4, 2, 2, 2},
         {1, 0x4000000, 26, 26, 26}, {1, 0x2, -1, -1, -1}, {0, 0x4000004, 2, 5, 2},
     };
     for (const Case& c : cases) {

@@ -101,11 +101,10 @@ TEST_F(TypeTest, RaiseCountUnderCap) {
     type(0, 3, 10);
     type(1, 12, 10);
     const Case cases[] = {
-        {3, 10, 1, 0, 10},     // at the cap
-        {3, 5, 20, 1, 10},     // clamped to the cap
-        {3, 5, -7, 1, -2},     // a negative amount lowers it
-        {3, 4, 3, 1, 7},
-        {12, 9, 0x10000, 1, 9},  // the sum keeps 16 bits
+        {3, 10, 1, 0, 10},                          // at the cap
+        {3, 5, 20, 1, 10},                          // clamped to the cap
+        {3, 5, -7, 1, -2},                          // a negative amount lowers it
+        {3, 4, 3, 1, 7},   {12, 9, 0x10000, 1, 9},  // the sum keeps 16 bits
     };
     for (const Case& c : cases) {
         count(c.kind, c.count);

@@ -1,9 +1,9 @@
 #include "type_fixture.hpp"
 
-#include "game/functions.hpp"
 #include "../large_records.hpp"
 #include "../play_modes.hpp"
 #include "../type_descriptors.hpp"
+#include "game/functions.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
 
@@ -29,7 +29,8 @@ void TypeTest::SetUp() {
         const std::uint32_t d = vexo::load_u32(r, td::descriptor_slot(vexo::arg_u32(c, 0)));
         const std::uint32_t multi = vexo::load_u32(r, d + td::info_multi);
         const bool one_player = vexo::load_u32(r, game::play_mode::multiplayer) == 0;
-        vexo::return_s32(c, static_cast<std::int32_t>(!one_player && multi != 0 ? multi : vexo::load_u32(r, d + td::info_single)));
+        vexo::return_s32(
+            c, static_cast<std::int32_t>(!one_player && multi != 0 ? multi : vexo::load_u32(r, d + td::info_single)));
     });
     fake(game::find_record28, [](std::uint8_t* r, MipsContext* c) {
         const std::uint32_t id = vexo::arg_u32(c, 0);
