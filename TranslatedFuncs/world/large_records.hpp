@@ -22,6 +22,7 @@ inline constexpr std::uint32_t holder_list_head = 0x34;
 
 inline constexpr std::uint32_t body = 0x000;              // object record
 inline constexpr std::uint32_t region_index = 0x014;      // s32
+inline constexpr std::uint32_t type_record = 0x018;       // world entry of kind 11
 inline constexpr std::uint32_t type_copy = 0x050;         // 3 words
 inline constexpr std::uint32_t orientation_copy = 0x05C;  // 16 bytes
 inline constexpr std::uint32_t heading_copy = 0x06C;

@@ -32,6 +32,7 @@ inline constexpr std::uint32_t kind1_flags = 0x50;
 inline constexpr std::uint32_t value_54 = 0x54;
 inline constexpr std::uint32_t anim_group_mask = 0x8A;  // u16
 inline constexpr std::uint32_t kind11_values = 0xF0;    // 4 words
+inline constexpr std::uint32_t kind11_factor_base = 0xF8;  // f32, third of those words
 inline constexpr std::uint32_t kind11_triple = 0x100;   // 3 words
 
 // Flags word bits.

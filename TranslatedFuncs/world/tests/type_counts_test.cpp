@@ -1,154 +1,195 @@
-// Carry-type records, the counts and caps of kinds, the maximum health, the remembered
-// notice values and the match scaling of integers.
-
-#include <gtest/gtest.h>
+// Type lookups, counts of the kinds under their caps, one-use tests and the current type.
 
 #include <cstdint>
+#include <utility>
 
 #include "game/functions.hpp"
-#include "testkit/game_test.hpp"
+#include "large_records.hpp"
+#include "type_descriptors.hpp"
+#include "type_fixture.hpp"
 
+namespace type_test {
 namespace {
 
-constexpr std::uint32_t mode_word = 0x801659C0;
-constexpr std::uint32_t large = 0x80500000;
-constexpr std::uint32_t descriptor_base = 0x80510000;
-constexpr std::uint32_t info_base = 0x80520000;
+namespace td = game::type_desc;
+namespace big = game::bigrec;
 
-class TypeCountsTest : public testkit::GameTest {
-protected:
-    // Type `id` gets a descriptor whose single-player record has `kind` and `cap`.
-    void put_type(std::uint32_t id, std::int8_t kind, std::int16_t cap) {
-        const std::uint32_t descriptor = descriptor_base + 0x40 * id;
-        const std::uint32_t info = info_base + 0x10 * id;
-        put_u32(0x8010BAC8 + 4 * id, descriptor);
-        put_u32(descriptor + 0x28, info);
-        put_u8(info, static_cast<std::uint8_t>(kind));
-        put_u16(info + 2, static_cast<std::uint16_t>(cap));
-    }
-    void put_count(std::uint32_t kind, std::int16_t count) {
-        put_u16(large + 0xB18 + 2 * kind, static_cast<std::uint16_t>(count));
-    }
-};
-
-TEST_F(TypeCountsTest, TypeRecordDependsOnTheModeWord) {
-    put_type(3, 2, 10);
-    const std::uint32_t descriptor = descriptor_base + 0x40 * 3;
-    call(game::obj_type_info, {3});
-    EXPECT_EQ(v0(), info_base + 0x30);
-    put_u32(mode_word, 1);
-    call(game::obj_type_info, {3});
-    EXPECT_EQ(v0(), info_base + 0x30) << "no multi-player record: the single-player one";
-    put_u32(descriptor + 0x2C, 0x80530000);
-    call(game::obj_type_info, {3});
-    EXPECT_EQ(v0(), 0x80530000u);
-    put_u32(mode_word, 0);
-    call(game::obj_type_info, {3});
-    EXPECT_EQ(v0(), info_base + 0x30);
-    put_u32(descriptor + 0x28, 0);
-    call(game::obj_type_info, {3});
-    EXPECT_EQ(v0(), 0u);
-}
-
-TEST_F(TypeCountsTest, IdsOutsideTheTableHaveNoTypeRecord) {
-    put_type(0, 3, 10);
-    put_u32(0x8010BAC8 - 4, descriptor_base);       // the word in front of the table
-    put_u32(0x8010BAC8 + 4 * 27, descriptor_base);  // and the one after it
-    put_count(3, 8);
-    for (const std::int32_t id : {-1, 27}) {
-        call(game::obj_type_info, {id});
-        EXPECT_EQ(v0(), 0u) << id;
-        call(game::obj_type_short, {large, id});
-        EXPECT_EQ(static_cast<std::int32_t>(v0()), -1) << "a player without an item has no count";
-        call(game::obj_type_kind_byte, {0, id});
-        EXPECT_EQ(static_cast<std::int32_t>(v0()), -1);
-    }
-}
-
-TEST_F(TypeCountsTest, CountsOfATypesKind) {
-    put_type(1, 4, 50);
-    put_type(2, -1, 0);
-    put_u32(0x8010BAC8 + 4 * 5, descriptor_base + 0x40 * 5);  // no type record
-    put_count(4, -3);
-    call(game::obj_type_short, {large, 1});
-    EXPECT_EQ(static_cast<std::int32_t>(v0()), -3);
-    call(game::obj_type_short, {large, 2});
-    EXPECT_EQ(static_cast<std::int32_t>(v0()), -1) << "a type without a kind has no count";
-    call(game::obj_type_short, {large, 5});
-    EXPECT_EQ(static_cast<std::int32_t>(v0()), -1);
-    call(game::obj_type_kind_byte, {0, 1});
-    EXPECT_EQ(v0(), 4u);
+TEST_F(TypeTest, InfoAndKindByMode) {
+    type(3, 7, 40, 2);
+    put_u32(descriptor(3) + td::info_multi, info(4));
+    put_u8(info(4) + td::info_kind, 9);
+    call(game::obj_type_info_of, {0x1234, 3});
+    EXPECT_EQ(v0(), info(3));
+    call(game::obj_type_kind_byte, {0, 3});
+    EXPECT_EQ(s32_v0(), 7);
+    set_mode(2);
+    call(game::obj_type_kind_byte, {0, 3});
+    EXPECT_EQ(s32_v0(), 9);
+    type(5, -2);
     call(game::obj_type_kind_byte, {0, 5});
-    EXPECT_EQ(static_cast<std::int32_t>(v0()), -1);
+    EXPECT_EQ(s32_v0(), -1);
 }
 
-TEST_F(TypeCountsTest, SinglePlayerCapIsTheLastMatchingTypes) {
-    for (std::uint32_t id = 0; id < 27; ++id) put_type(id, -1, 0);
-    put_type(4, 6, 30);
-    put_type(9, 6, 80);
-    put_u8(large + 0xB32 + 4, 1);
-    call(game::rec_kind_cap, {large, 6, 0});
-    EXPECT_EQ(v0(), 80u);
-    call(game::rec_kind_cap, {large, 6, 1});
-    EXPECT_EQ(v0(), 30u) << "only owned types count";
-    call(game::rec_kind_cap, {large, 13, 0});
-    EXPECT_EQ(v0(), 0u);
-    call(game::rec_kind_cap, {large, -1, 0});
-    EXPECT_EQ(v0(), 0u);
+TEST_F(TypeTest, CountOfATypesKind) {
+    type(1, 4);
+    type(2, -1);
+    type(3, -2);
+    count(4, -3);
+    call(game::obj_type_short, {record, 1});
+    EXPECT_EQ(s32_v0(), -3);
+    call(game::obj_type_short, {record, 2});
+    EXPECT_EQ(s32_v0(), -1);
+    call(game::obj_type_short, {record, 3});
+    EXPECT_EQ(s32_v0(), -1);
 }
 
-TEST_F(TypeCountsTest, MatchCapIsTheScaledKindTableEntry) {
-    put_u32(mode_word, 2);
-    put_u32(0x800FE4DC + 12 * 6, 40);
-    put_f32(0x80124EB8, 1.5f);
-    put_f64(0x800F12B0, 0.5);
-    call(game::rec_kind_cap, {large, 6, 1});
-    EXPECT_EQ(v0(), 60u);
-}
-
-TEST_F(TypeCountsTest, MaximumHealth) {
-    put_u16(large + 0x6F0, static_cast<std::uint16_t>(-20));
-    call(game::obj_scaled_value, {large});
-    EXPECT_EQ(static_cast<std::int32_t>(v0()), -20);
-    put_u32(mode_word, 1);
-    put_u32(large + 0x18, 0x80540000);
-    put_u32(0x80540000 + 0x1C, 150);
-    put_u32(0x80124EA8, 75);
-    call(game::obj_scaled_value, {large});
-    EXPECT_EQ(v0(), 112u);
-    put_u32(0x80124EA8, static_cast<std::uint32_t>(-1));  // the product taken unsigned
-    call(game::obj_scaled_value, {large});
-    EXPECT_EQ(v0(), (0u - 150u) / 100u);
-}
-
-TEST_F(TypeCountsTest, RememberedValuesCompareSigned) {
-    const std::uint8_t values[8] = {7, 0xFF, 7, 13, 0, 0, 0, 0};
-    for (std::uint32_t i = 0; i < 8; ++i) put_u8(large + 0xB0C + i, values[i]);
+TEST_F(TypeTest, OneUsePossible) {
     struct Case {
-        std::int32_t value, index;
+        std::int32_t kind;
+        std::uint8_t amount;
+        std::int16_t count;
+        std::uint32_t result;
     };
-    for (const Case c : {Case{7, 0}, Case{-1, 1}, Case{255, -1}, Case{13, 3}, Case{0, 4}, Case{9, -1}}) {
-        call(game::bigrec_find_b0c, {large, c.value});
-        EXPECT_EQ(static_cast<std::int32_t>(v0()), c.index) << c.value;
+    const Case cases[] = {{-2, 5, 0, 1}, {-1, 5, 0, 1}, {2, 5, 5, 1}, {2, 5, 4, 0}, {2, 0, -1, 0}, {2, 200, 199, 0}};
+    for (const Case& c : cases) {
+        type(6, c.kind, 0, c.amount);
+        count(2, c.count);
+        call(game::obj_type_count_enough, {record, 6});
+        EXPECT_EQ(v0(), c.result) << "kind " << c.kind << " count " << c.count;
     }
 }
 
-TEST_F(TypeCountsTest, ModeScalingUsesEachRoutinesFactorAndOffset) {
-    call(game::mode_scaled_int, {-7});
-    EXPECT_EQ(static_cast<std::int32_t>(v0()), -7) << "outside a match";
-    put_u32(mode_word, 3);
-    put_f32(0x80124EB4, 2.0f);
-    put_f32(0x80124EB8, 0.5f);
-    put_f32(0x80124EBC, 3.0f);
-    put_f64(0x800F12B0, 0.25);
-    put_f64(0x800F12B8, 0.0);
-    put_f64(0x800F12C0, -0.5);
-    call(game::mode_scaled_int, {-7});
-    EXPECT_EQ(static_cast<std::int32_t>(v0()), -3) << "-3.25 truncates toward zero";
-    call(game::mode_scaled_int_b, {-7});
-    EXPECT_EQ(static_cast<std::int32_t>(v0()), -14);
-    call(game::mode_scaled_int_c, {5});
-    EXPECT_EQ(static_cast<std::int32_t>(v0()), 14);
+TEST_F(TypeTest, CapsInTheOnePlayerGame) {
+    type(2, 5, 30);
+    type(9, 5, 20);
+    type(11, 6, 99);
+    own(2);
+    own(9);
+    call(game::rec_kind_cap, {record, 5, 0});
+    EXPECT_EQ(s32_v0(), 20);  // the higher type id wins
+    own(9, false);
+    call(game::rec_kind_cap, {record, 5, 1});
+    EXPECT_EQ(s32_v0(), 30);
+    call(game::rec_kind_cap, {record, 5, 0});
+    EXPECT_EQ(s32_v0(), 20);
+    call(game::rec_kind_cap, {record, 6, 1});
+    EXPECT_EQ(s32_v0(), 0);
+    call(game::rec_kind_cap, {record, 13, 0});
+    EXPECT_EQ(s32_v0(), 0);
+    call(game::rec_kind_cap, {record, static_cast<std::uint32_t>(-1), 0});
+    EXPECT_EQ(s32_v0(), 0);
+}
+
+TEST_F(TypeTest, CapsInMultiPlayerModesAreScaled) {
+    set_mode(1);
+    put_u32(td::kind_table + 12 * 4 + 8, 15);
+    call(game::rec_kind_cap, {record, 4, 1});
+    EXPECT_EQ(s32_v0(), 30);
+    call(game::rec_kind_cap, {record, 13, 1});
+    EXPECT_EQ(s32_v0(), 0);
+    EXPECT_EQ(mode_scale_calls, 1u);
+}
+
+TEST_F(TypeTest, RaiseCountUnderCap) {
+    struct Case {
+        std::uint32_t kind;
+        std::int16_t count;
+        std::int32_t amount;
+        std::uint32_t result;
+        std::int16_t stored;
+    };
+    type(0, 3, 10);
+    type(1, 12, 10);
+    const Case cases[] = {
+        {3, 10, 1, 0, 10},                          // at the cap
+        {3, 5, 20, 1, 10},                          // clamped to the cap
+        {3, 5, -7, 1, -2},                          // a negative amount lowers it
+        {3, 4, 3, 1, 7},   {12, 9, 0x10000, 1, 9},  // the sum keeps 16 bits
+    };
+    for (const Case& c : cases) {
+        count(c.kind, c.count);
+        call(game::rec_add_kind_count, {record, c.kind, c.amount});
+        EXPECT_EQ(v0(), c.result) << c.count << " + " << c.amount;
+        EXPECT_EQ(count_of(c.kind), c.stored) << c.count << " + " << c.amount;
+    }
+    // Kind 13 lies past the counts: nothing is written there.
+    put_u16(record + big::kind_counts + 26, 0x1111);
+    call(game::rec_add_kind_count, {record, 13, 5});
+    EXPECT_EQ(v0(), 0u);
+    EXPECT_EQ(u16_at(record + big::kind_counts + 26), 0x1111);
+}
+
+TEST_F(TypeTest, PickupWantedBelowOwnedCap) {
+    const std::uint32_t entry = pickups + 24 * 2;
+    put_u32(entry, 1);
+    put_u16(entry + 6, 77);
+    put_u32(entry + 0xC, 4);
+    type(8, 4, 6);
+    count(4, 5);
+    call(game::bigrec_pickup_wanted, {record, 77});
+    EXPECT_EQ(v0(), 0u);  // type 8 not owned: cap 0
+    own(8);
+    call(game::bigrec_pickup_wanted, {record, 77});
+    EXPECT_EQ(v0(), 1u);
+    count(4, 6);
+    call(game::bigrec_pickup_wanted, {record, 77});
+    EXPECT_EQ(v0(), 0u);
+    call(game::bigrec_pickup_wanted, {record, 78});
+    EXPECT_EQ(v0(), 0u);
+    put_u32(entry + 0xC, 13);
+    count(4, -5);
+    call(game::bigrec_pickup_wanted, {record, 77});
+    EXPECT_EQ(v0(), 0u);
+}
+
+TEST_F(TypeTest, CurrentTypeAndItsGroup) {
+    put_u32(descriptor(12) + td::group, 3);
+    call(game::bigrec_set_cur_type, {record, 12});
+    EXPECT_EQ(u32_at(record + big::current_type), 12u);
+    EXPECT_EQ(u8_at(record + big::group_last_type + 12), 12);
+    put_u8(record + big::group_last_type, 0x55);
+    call(game::bigrec_set_cur_type, {record, static_cast<std::uint32_t>(-1)});
+    EXPECT_EQ(u32_at(record + big::current_type), 0xFFFFFFFFu);
+    EXPECT_EQ(u8_at(record + big::group_last_type + 12), 12);
+    EXPECT_EQ(u8_at(record + big::group_last_type), 0x55);
+}
+
+TEST_F(TypeTest, CurrentTypeQueries) {
+    call(game::bigrec_cur_type_bit4, {record});
+    EXPECT_EQ(v0(), 0u);
+    call(game::bigrec_cur_kind_value, {record});
+    EXPECT_EQ(s32_v0(), -1);
+
+    put_u32(record + big::current_type, 7);
+    type(7, 2);
+    put_u16(td::kind_table + 24, 0xFFF0);
+    call(game::bigrec_cur_kind_value, {record});
+    EXPECT_EQ(s32_v0(), -16);
+    put_u32(descriptor(7) + td::flags, 0x10);
+    call(game::bigrec_cur_type_bit4, {record});
+    EXPECT_EQ(v0(), 1u);
+    put_u32(descriptor(7) + td::flags, 0xEF);
+    call(game::bigrec_cur_type_bit4, {record});
+    EXPECT_EQ(v0(), 0u);
+    for (const auto& [value, positive] : {std::pair<std::int16_t, std::uint32_t>{1, 1}, {0, 0}, {-1, 0}}) {
+        put_u16(descriptor(7) + td::value_14, static_cast<std::uint16_t>(value));
+        call(game::bigrec_cur_type_14_pos, {record});
+        EXPECT_EQ(v0(), positive) << value;
+    }
+}
+
+TEST_F(TypeTest, Type10Check) {
+    put_u32(record + big::current_type, 10);
+    const std::pair<std::uint8_t, std::uint32_t> cases[] = {{0, 0}, {1, 0}, {8, 0}, {2, 1}, {9, 1}, {0x10, 1}};
+    for (const auto& [b, result] : cases) {
+        put_u8(record + 0x51C, b);
+        call(game::bigrec_type10_check, {record});
+        EXPECT_EQ(v0(), result) << int{b};
+    }
+    put_u32(record + big::current_type, 11);
+    call(game::bigrec_type10_check, {record});
+    EXPECT_EQ(v0(), 0u);
 }
 
 }  // namespace
+}  // namespace type_test
