@@ -1,6 +1,9 @@
 #include "vexoinput/devices.hpp"
 
+#include <utility>
+
 #include "device_state.hpp"
+#include "keyboard_view.hpp"
 #include "vexoinput/controllers.hpp"
 #include "vexoinput/players.hpp"
 #include "vexo/lifecycle.hpp"
@@ -27,18 +30,6 @@ void open_controller(int joystick_index) {
     if (controller != nullptr) add_opened_controller(joystick_index, controller);
 }
 
-void set_key(SDL_Scancode scancode, bool down) {
-    if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return;
-    std::lock_guard lock(devices().mutex);
-    devices().live_keys[scancode] = down;
-}
-
-void add_mouse_motion(float dx, float dy) {
-    std::lock_guard lock(devices().mutex);
-    devices().mouse_dx += dx;
-    devices().mouse_dy += dy;
-}
-
 double mouse_sensitivity() {
     return vexoui::config::has_mouse_sensitivity_option() ? vexoui::config::get_mouse_sensitivity() : 0.0;
 }
@@ -62,10 +53,6 @@ void pump_events() {
             case SDL_CONTROLLERDEVICEREMOVED:
                 remove_opened_controller(event.cdevice.which);
                 break;
-            case SDL_KEYDOWN:
-            case SDL_KEYUP:
-                set_key(event.key.keysym.scancode, event.type == SDL_KEYDOWN);
-                break;
             case SDL_MOUSEMOTION:
                 add_mouse_motion(static_cast<float>(event.motion.xrel), static_cast<float>(event.motion.yrel));
                 break;
@@ -81,20 +68,10 @@ void pump_events() {
 }
 
 void poll_devices() {
-    {
-        std::lock_guard lock(devices().mutex);
-        devices().keys = devices().live_keys;
-    }
+    detail::refresh_keyboard_view();
     rebuild_controller_list();
-}
-
-void read_mouse_motion(float* dx, float* dy) {
-    const float scale = static_cast<float>(mouse_sensitivity() / 100.0);
-    std::lock_guard lock(devices().mutex);
-    *dx = devices().mouse_dx * scale;
-    *dy = devices().mouse_dy * scale;
-    devices().mouse_dx = 0.0f;
-    devices().mouse_dy = 0.0f;
+    std::lock_guard lock(detail::motion_mutex());
+    detail::latched_mouse_motion() = std::exchange(detail::accumulated_mouse_motion(), {});
 }
 
 bool is_game_input_blocked_by_ui() { return vexoui::is_context_capturing_input(); }

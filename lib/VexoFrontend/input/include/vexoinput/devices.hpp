@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "vexoinput/controllers.hpp"
 
@@ -14,10 +15,26 @@ namespace vexoinput {
 // mode with a hidden cursor while the game takes mouse aim.
 void pump_events();
 
-// Game side, before controller reads: takes over the key states pump_events has seen.
+// What a poll takes of the keyboard: one byte per scancode, non-zero while the key is down,
+// and the modifier state.
+struct KeyboardState {
+    const std::uint8_t* keys = nullptr;
+    int count = 0;
+    std::uint16_t modifiers = 0;
+};
+using KeyboardStateSource = std::function<KeyboardState()>;
+// SDL's key array and modifier state unless replaced; SDL's array follows the events it
+// pumps itself, not pushed ones.
+void set_keyboard_state_source(KeyboardStateSource source);
+
+// Game side, before controller reads: takes the keyboard state, rebuilds the controller
+// list and latches the motion summed since the last poll.
 void poll_devices();
 
-// Motion since the last call, scaled by mouse_sensitivity / 100.
+// Main thread, per mouse motion event while the game has the input.
+void add_mouse_motion(float dx, float dy);
+// The motion the last poll latched, scaled by mouse_sensitivity / 100; the same until the
+// next poll.
 void read_mouse_motion(float* dx, float* dy);
 
 // True while a shown UI context takes the input.
