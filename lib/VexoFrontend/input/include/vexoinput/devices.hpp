@@ -8,12 +8,21 @@
 
 #include "vexoinput/controllers.hpp"
 
+typedef union SDL_Event SDL_Event;
+
 namespace vexoinput {
 
-// Main thread, about every millisecond: handles every pending SDL event (controllers
-// attached and removed, keys, mouse motion, quitting), and switches the mouse to relative
-// mode with a hidden cursor while the game takes mouse aim.
+// Main thread, about every millisecond: handles every pending SDL event until one ends the
+// program, and after each sets the cursor and relative mouse mode for mouse aim.
 void pump_events();
+// One event: hot-plug, sensors, mouse, keys, window closing and quitting, dropped files,
+// the capture and the assignment; passes what the UI should see to it. 1 when the
+// program is to end.
+std::int32_t on_sdl_event(const SDL_Event& event);
+// Posts a copy to the UI unless raw input is captured or a capture ended in this pump.
+void forward_event_to_ui(const SDL_Event& event);
+// While an assignment waits for players or a binding capture runs.
+bool is_capturing_raw_input();
 
 // What a poll takes of the keyboard: one byte per scancode, non-zero while the key is down,
 // and the modifier state.
