@@ -9,11 +9,14 @@
 
 #include <SDL.h>
 
+#include "vexoinput/motion.hpp"
+
 namespace vexoinput::detail {
 
 struct ControllerState {
     SDL_GameController* controller = nullptr;  // null for an entry made by a lookup
     bool rumble_unsupported = false;           // SDL refused a rumble request once
+    MotionState motion;
 };
 
 // Guarded by the controller-list mutex.
@@ -30,16 +33,13 @@ SDL_GameController* controller_at(std::size_t index);
 ControllerState& controller_state_locked(SDL_JoystickID instance);
 std::size_t connected_count_locked();
 
-// Relative motion summed between polls and the sum the last poll took.
-struct MotionPair {
-    float x = 0.0f;
-    float y = 0.0f;
-};
-
 // The motion mutex, taken after the controller-list mutex where both are held.
 std::mutex& motion_mutex();
-// Guarded by the motion mutex.
-MotionPair& accumulated_mouse_motion();
-MotionPair& latched_mouse_motion();
+// Guarded by the motion mutex: the mouse motion summed since the last poll, and the sum
+// the last poll took.
+MotionSum& accumulated_mouse_motion();
+MotionSum& latched_mouse_motion();
+// Takes the sums of the mouse and of every controller; locks both mutexes.
+void latch_motion();
 
 }  // namespace vexoinput::detail

@@ -1,7 +1,5 @@
 #include "vexoinput/devices.hpp"
 
-#include <utility>
-
 #include "device_state.hpp"
 #include "keyboard_view.hpp"
 #include "vexoinput/controllers.hpp"
@@ -21,8 +19,7 @@ Devices& devices() {
 void poll_devices() {
     detail::refresh_keyboard_view();
     rebuild_controller_list();
-    std::lock_guard lock(detail::motion_mutex());
-    detail::latched_mouse_motion() = std::exchange(detail::accumulated_mouse_motion(), {});
+    detail::latch_motion();
 }
 
 bool is_game_input_blocked_by_ui() { return vexoui::is_context_capturing_input(); }

@@ -9,6 +9,7 @@
 #include "vexoinput/binding_capture.hpp"
 #include "vexoinput/bindings.hpp"
 #include "vexoinput/devices.hpp"
+#include "vexoinput/motion.hpp"
 #include "vexoinput/players.hpp"
 #include "vexoui/config/general.hpp"
 #include "vexoui/config/graphics.hpp"
@@ -130,6 +131,7 @@ std::int32_t on_sdl_event(const SDL_Event& event) {
             detail::handle_controller_removed(event.cdevice.which);
             break;
         case SDL_CONTROLLERSENSORUPDATE:
+            handle_sensor_event(event);
             break;
         case SDL_DROPBEGIN:
             dropped_files.clear();

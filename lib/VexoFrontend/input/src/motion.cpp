@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "device_state.hpp"
 #include "vexoinput/devices.hpp"
 #include "vexoui/config/general.hpp"
@@ -11,14 +13,23 @@ std::mutex& motion_mutex() {
     return mutex;
 }
 
-MotionPair& accumulated_mouse_motion() {
-    static MotionPair motion;
+MotionSum& accumulated_mouse_motion() {
+    static MotionSum motion;
     return motion;
 }
 
-MotionPair& latched_mouse_motion() {
-    static MotionPair motion;
+MotionSum& latched_mouse_motion() {
+    static MotionSum motion;
     return motion;
+}
+
+void latch_motion() {
+    std::lock_guard list_lock(devices().mutex);
+    std::lock_guard motion_lock(motion_mutex());
+    latched_mouse_motion() = std::exchange(accumulated_mouse_motion(), {});
+    for (auto& [instance, state] : devices().controllers) {
+        state.motion.latched = std::exchange(state.motion.accumulated, {});
+    }
 }
 
 }  // namespace detail
