@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "vexoinput/bindings.hpp"
+#include "vexoinput/default_mappings.hpp"
 
 namespace varkon {
 

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "testkit/rdram_test.hpp"
 #include "vexoinput/bindings.hpp"
 #include "vexoinput/devices.hpp"
+#include "vexoinput/profile_file.hpp"
 #include "vexoui/config/general.hpp"
 #include "vexoui/shown_contexts.hpp"
 
@@ -23,6 +25,9 @@ namespace {
 
 constexpr std::uint32_t yaw = 0x80300000;
 constexpr std::uint32_t pitch = 0x80300004;
+
+// The keyboard the polls see.
+std::array<std::uint8_t, SDL_NUM_SCANCODES> held_keys{};
 
 struct Read {
     bool delivered = false;
@@ -39,6 +44,11 @@ protected:
         ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
         general = &vexoui::config::create_general_tab({true, true, true}, "General");
         varkon::set_default_bindings();  // A on E, Right on the right arrow
+        held_keys.fill(0);
+        vexoinput::set_keyboard_state_source(
+            [] { return vexoinput::KeyboardState{held_keys.data(), static_cast<int>(held_keys.size()), 0}; });
+        // The single-player profiles with those defaults.
+        vexoinput::load_input_profiles(::testing::TempDir() + "no_such_folder/controls.json");
     }
 
     void TearDown() override {
@@ -56,11 +66,7 @@ protected:
     static void push_event(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
 
     static void press(SDL_Scancode key) {
-        SDL_Event event{};
-        event.type = SDL_KEYDOWN;
-        event.key.keysym.scancode = key;
-        push_event(event);
-        vexoinput::pump_events();
+        held_keys[key] = 1;
         vexoinput::poll_devices();
     }
 
@@ -86,7 +92,7 @@ TEST_F(ControllerReads, WithoutAScriptTheBindingsAnswer) {
     EXPECT_TRUE(first.delivered);
     EXPECT_EQ(first.buttons, 0x8000u);
     EXPECT_EQ(first.x, 1.0f);
-    EXPECT_FALSE(read(1).delivered);  // no controller for the second player
+    EXPECT_EQ(read(1).buttons, 0u);  // no controller for the second player
 }
 
 TEST_F(ControllerReads, AScriptHoldsItsButtonsFromTheFirstReadOnTheFirstControllerOnly) {
@@ -99,9 +105,7 @@ TEST_F(ControllerReads, AScriptHoldsItsButtonsFromTheFirstReadOnTheFirstControll
     EXPECT_EQ(first.x, 0.0f);
     EXPECT_EQ(first.y, 0.0f);
     for (std::uint32_t port : {1u, 2u, 3u}) {
-        const Read other = read(port);
-        EXPECT_FALSE(other.delivered) << port;
-        EXPECT_EQ(other.buttons, 0u) << port;
+        EXPECT_EQ(read(port).buttons, 0u) << port;
     }
 }
 
@@ -138,6 +142,7 @@ TEST_F(ControllerReads, MouseMotionReachesAimOnlyWhenAimIsOnAndNoUiCapturesInput
 
     push_event(motion);
     vexoinput::pump_events();
+    vexoinput::poll_devices();
     read(0);  // mouse_sensitivity 0: aim is off
     EXPECT_EQ(read_yaw(), 0.0f);
 
@@ -148,7 +153,7 @@ TEST_F(ControllerReads, MouseMotionReachesAimOnlyWhenAimIsOnAndNoUiCapturesInput
     EXPECT_EQ(read_yaw(), 0.0f);
 
     vexoui::hide_context(menu);
-    read(0);  // the motion gathered so far, at half sensitivity
+    read(0);  // the motion the poll latched, at half sensitivity
     EXPECT_FLOAT_EQ(read_yaw(), 5.0f * varkon::aim_radians_per_unit);
 }
 

@@ -2,13 +2,18 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <string>
 
 #include <SDL.h>
 
 #include "ostrel/time.hpp"
 #include "vexoui/assign_players_modal.hpp"
-#include "vexoinput/controllers.hpp"
+#include "vexoui/controls_page.hpp"
 #include "vexoinput/controller_identity.hpp"
+#include "vexoinput/controller_profiles.hpp"
+#include "vexoinput/controllers.hpp"
 #include "vexoinput/profiles.hpp"
 
 namespace vexoinput {
@@ -17,9 +22,12 @@ namespace {
 
 struct PlayerTable {
     std::array<PlayerSlot, player_slot_count> slots{};
-    std::atomic<std::uint64_t> count{0};
+    std::uint64_t count = 0;
 };
 
+// The main thread (events), the UI's thread (assignment) and the game and VI threads
+// (reads, rumble) share both tables; each access is short.
+std::mutex tables_mutex;
 PlayerTable live_players;
 PlayerTable assigned_players;
 
@@ -33,23 +41,42 @@ PlayerTable& table(bool assignment) { return assignment ? assigned_players : liv
 
 std::int64_t now() { return static_cast<std::int64_t>(ostrel::time_since_start()); }
 
-void append_assignment(const PlayerSlot& slot) {
-    const std::uint64_t count = assigned_players.count.load();
-    if (count >= player_slot_count) return;
-    assigned_players.slots[count] = slot;
-    assigned_players.count.store(count + 1);
+std::uint32_t checked_player(std::int32_t player) {
+    const auto index = static_cast<std::uint32_t>(player);
+    if (index >= player_slot_count) throw std::out_of_range("player " + std::to_string(player) + " out of range");
+    return index;
+}
+
+std::uint64_t count_of(bool assignment) {
+    std::lock_guard lock(tables_mutex);
+    return table(assignment).count;
+}
+
+// The caller holds the tables mutex.
+void append_assignment_locked(const PlayerSlot& slot) {
+    if (assigned_players.count >= player_slot_count) return;
+    assigned_players.slots[assigned_players.count] = slot;
+    ++assigned_players.count;
+}
+
+bool keyboard_assigned_locked() {
+    for (const PlayerSlot& slot : assigned_players.slots) {
+        if (slot.keyboard == 1) return true;
+    }
+    return false;
 }
 
 // Controllers are told apart by their handles; one pressing again only moves its time.
 void join_controller(SDL_GameController* controller) {
     if (controller == nullptr) return;  // a controller the input has not opened
+    std::lock_guard lock(tables_mutex);
     for (PlayerSlot& slot : assigned_players.slots) {
         if (slot.controller == controller) {
             slot.time = now();
             return;
         }
     }
-    append_assignment({controller, 0, now()});
+    append_assignment_locked({controller, 0, now()});
 }
 
 void join_keyboard(SDL_Scancode scancode) {
@@ -58,8 +85,9 @@ void join_keyboard(SDL_Scancode scancode) {
         assigning.store(false);
         return;
     }
-    if (!is_keyboard_assigned()) {
-        add_keyboard_player();
+    std::lock_guard lock(tables_mutex);
+    if (!keyboard_assigned_locked()) {
+        append_assignment_locked({nullptr, 1, now()});
         return;
     }
     for (PlayerSlot& slot : assigned_players.slots) {
@@ -69,43 +97,57 @@ void join_keyboard(SDL_Scancode scancode) {
 
 }  // namespace
 
-std::uint64_t get_player_count() { return live_players.count.load(); }
+std::uint64_t get_player_count() { return count_of(false); }
 
 std::uint64_t get_max_players() { return single_player.load() ? 1 : max_players.load(); }
 
-bool is_single_player_mode() { return single_player.load() || live_players.count.load() == 0; }
+bool is_single_player_mode() { return single_player.load() || get_player_count() == 0; }
 
-void set_single_player_mode(bool value) { single_player.store(value); }
+void set_single_player_mode(bool value) {
+    if (!value && single_player.load()) refresh_controller_profiles();
+    single_player.store(value);
+}
 
 void set_player_count_limits(std::uint64_t minimum, std::uint64_t maximum) {
     min_players.store(minimum);
     max_players.store(maximum);
 }
 
-PlayerSlot& get_player_slot(std::int32_t player, bool assignment) {
-    return table(assignment).slots.at(static_cast<std::uint32_t>(player));
+PlayerSlot get_player_slot(std::int32_t player, bool assignment) {
+    const std::uint32_t index = checked_player(player);
+    std::lock_guard lock(tables_mutex);
+    return table(assignment).slots[index];
+}
+
+void set_player_slot(std::int32_t player, bool assignment, const PlayerSlot& slot) {
+    const std::uint32_t index = checked_player(player);
+    std::lock_guard lock(tables_mutex);
+    table(assignment).slots[index] = slot;
 }
 
 bool is_player_assigned(std::int32_t player, bool assignment) {
-    const auto index = static_cast<std::uint32_t>(player);
-    return index < player_slot_count && index < table(assignment).count.load();
+    return static_cast<std::uint32_t>(player) < player_slot_count && static_cast<std::uint32_t>(player) < count_of(assignment);
 }
 
 DeviceKind get_player_input_device(std::int32_t player, bool assignment) {
-    if (!is_player_assigned(player, assignment)) return no_device;
-    const PlayerSlot& slot = get_player_slot(player, assignment);
+    const auto index = static_cast<std::uint32_t>(player);
+    if (index >= player_slot_count) return no_device;
+    std::lock_guard lock(tables_mutex);
+    const PlayerTable& players = table(assignment);
+    if (index >= players.count) return no_device;
+    const PlayerSlot& slot = players.slots[index];
     if (slot.controller != nullptr) return DeviceKind::Controller;
     return slot.keyboard == 1 ? DeviceKind::Keyboard : no_device;
 }
 
-bool has_min_players() { return live_players.count.load() >= min_players.load(); }
+bool has_min_players() { return get_player_count() >= min_players.load(); }
 
 bool is_assigning_players() { return assigning.load(); }
 
 void start_player_assignment() {
+    std::lock_guard lock(tables_mutex);
     assigning.store(true);
-    assigned_players.slots.fill({});
-    assigned_players.count.store(0);
+    assigned_players = {};
 }
 
 void stop_player_assignment() {
@@ -115,12 +157,15 @@ void stop_player_assignment() {
 
 void stop_player_assignment_and_apply() {
     stop_player_assignment();
-    live_players.slots = assigned_players.slots;
-    const std::uint64_t count = assigned_players.count.load();
-    live_players.count.store(count);
-    for (std::uint32_t player = 0; player < count; ++player) {
+    PlayerTable applied;
+    {
+        std::lock_guard lock(tables_mutex);
+        live_players = assigned_players;
+        applied = assigned_players;
+    }
+    for (std::uint32_t player = 0; player < applied.count; ++player) {
         const auto index = static_cast<std::int32_t>(player);
-        if (SDL_GameController* controller = live_players.slots[player].controller) {
+        if (SDL_GameController* controller = applied.slots[player].controller) {
             // Without a stored profile the player keeps its controller profile.
             const std::int32_t stored = find_controller_profile(controller);
             if (stored != no_profile) set_player_profile(index, stored, DeviceKind::Controller);
@@ -130,21 +175,22 @@ void stop_player_assignment_and_apply() {
     }
 }
 
-void add_keyboard_player() { append_assignment({nullptr, 1, now()}); }
+void add_keyboard_player() {
+    std::lock_guard lock(tables_mutex);
+    append_assignment_locked({nullptr, 1, now()});
+}
 
-bool assignment_has_min_players() { return assigned_players.count.load() >= min_players.load(); }
+bool assignment_has_min_players() { return count_of(true) >= min_players.load(); }
 
 bool assignment_needs_players() { return assigning.load() && !assignment_has_min_players(); }
 
 bool is_next_player_to_assign(std::int32_t player) {
-    return assigning.load() && player >= 0 && static_cast<std::uint64_t>(player) == assigned_players.count.load();
+    return assigning.load() && player >= 0 && static_cast<std::uint64_t>(player) == count_of(true);
 }
 
 bool is_keyboard_assigned() {
-    for (const PlayerSlot& slot : assigned_players.slots) {
-        if (slot.keyboard == 1) return true;
-    }
-    return false;
+    std::lock_guard lock(tables_mutex);
+    return keyboard_assigned_locked();
 }
 
 std::int64_t get_player_assignment_age(std::int32_t player) {
@@ -155,6 +201,7 @@ std::int64_t get_player_assignment_age(std::int32_t player) {
 void handle_assignment_event(const SDL_Event& event) {
     if (assignment_ended.exchange(false)) {
         vexoui::hide_assign_players_modal();
+        if (vexoui::ConfigPageControls* page = vexoui::get_controls_page()) page->queue_refresh();
         return;
     }
     if (!assigning.load()) return;

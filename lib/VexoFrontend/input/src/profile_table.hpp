@@ -33,6 +33,7 @@ public:
     std::int32_t add(const std::string& key, const std::string& name, DeviceKind kind, bool custom);
     std::int32_t find(const std::string& key) const;
     std::vector<std::int32_t> custom_profiles(DeviceKind kind) const;
+    std::int32_t size() const { return count.load(std::memory_order_acquire); }
     // Throws std::out_of_range for an index that names no profile.
     StoredProfile& at(std::int32_t index);
 

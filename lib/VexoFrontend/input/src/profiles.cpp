@@ -81,7 +81,13 @@ std::int32_t add_input_profile(const std::string& key, const std::string& name, 
 
 std::int32_t find_input_profile(const std::string& key) { return profile_table().find(key); }
 
+std::int32_t get_input_profile_count() { return profile_table().size(); }
+
+const std::string& get_input_profile_key(std::int32_t profile) { return profile_table().at(profile).key; }
+
 std::string get_input_profile_name(std::int32_t profile) { return profile_table().at(profile).name; }
+
+bool is_input_profile_custom(std::int32_t profile) { return profile_table().at(profile).custom; }
 
 DeviceKind get_input_profile_kind(std::int32_t profile) { return profile_table().at(profile).kind; }
 

@@ -97,8 +97,8 @@ TEST_F(ControllerIdentity, ARestoredEntryMatchesTheSameDeviceAndItsPlayer) {
     vexoinput::start_player_assignment();
     vexoinput::add_keyboard_player();
     vexoinput::add_keyboard_player();
-    vexoinput::get_player_slot(0, true) = {pad, 0, 0};
-    vexoinput::get_player_slot(1, true) = {opened.back(), 0, 0};
+    vexoinput::set_player_slot(0, true, {pad, 0, 0});
+    vexoinput::set_player_slot(1, true, {opened.back(), 0, 0});
     vexoinput::stop_player_assignment_and_apply();
     EXPECT_EQ(vexoinput::get_player_profile(0, vexoinput::DeviceKind::Controller), profile);
     EXPECT_EQ(vexoinput::get_player_profile(1, vexoinput::DeviceKind::Controller), 42);

@@ -167,7 +167,7 @@ TEST_F(Controllers, InMultiplayerChannelsFollowTheAssignedPlayers) {
     vexoinput::poll_devices();
     vexoinput::start_player_assignment();
     vexoinput::add_keyboard_player();
-    vexoinput::get_player_slot(0, true) = {second, 0, 0};
+    vexoinput::set_player_slot(0, true, {second, 0, 0});
     vexoinput::stop_player_assignment_and_apply();
     with_rumble_strength(100.0);
     vexoinput::set_rumble(0, true);

@@ -51,7 +51,7 @@ protected:
         for (std::size_t player = 0; player < devices.size(); ++player) {
             vexoinput::add_keyboard_player();
             if (devices[player] == DeviceKind::Controller) {
-                vexoinput::get_player_slot(static_cast<std::int32_t>(player), true) = {open_controller(), 0, 0};
+                vexoinput::set_player_slot(static_cast<std::int32_t>(player), true, {open_controller(), 0, 0});
             }
         }
         vexoinput::stop_player_assignment_and_apply();
@@ -222,14 +222,23 @@ TEST_F(Profiles, ReadersSeeWholeBindingsWhileAnotherThreadAddsAndEdits) {
             vexoinput::set_input_binding(profile, GameInput::A, round % 2, written);
             vexoinput::set_input_binding(vexoinput::get_sp_controller_profile(), GameInput::A, 0,
                                          round % 2 ? written : no_binding);
+            if (round == 1000) {
+                vexoinput::start_player_assignment();
+                vexoinput::add_keyboard_player();
+                vexoinput::stop_player_assignment_and_apply();
+            }
         }
         done = true;
     });
     std::size_t torn = 0;
     while (!done) {
         const vexoinput::PlayerProfiles profiles = vexoinput::resolve_player_profiles(0);
-        const InputBinding seen = vexoinput::get_input_binding(profiles.controller, GameInput::A, 0);
-        if (seen != written && seen != no_binding) ++torn;
+        if (profiles.controller != vexoinput::no_profile) {
+            const InputBinding seen = vexoinput::get_input_binding(profiles.controller, GameInput::A, 0);
+            if (seen != written && seen != no_binding) ++torn;
+        }
+        const vexoinput::PlayerSlot slot = vexoinput::get_player_slot(0, false);
+        if ((slot.keyboard == 1) != (slot.time != 0)) ++torn;
         for (const std::int32_t profile : vexoinput::get_input_profiles_for_device(DeviceKind::Controller)) {
             const InputBinding other = vexoinput::get_input_binding(profile, GameInput::A, 0);
             if (other != written && other != no_binding) ++torn;

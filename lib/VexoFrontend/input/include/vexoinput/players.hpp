@@ -24,11 +24,15 @@ struct PlayerSlot {
 std::uint64_t get_player_count();
 std::uint64_t get_max_players();
 bool is_single_player_mode();
+// Leaving single-player mode gives the controllers met in it their own profiles.
 void set_single_player_mode(bool single_player);
 void set_player_count_limits(std::uint64_t minimum, std::uint64_t maximum);
 
-// `assignment` picks the table being assigned, else the live one.
-PlayerSlot& get_player_slot(std::int32_t player, bool assignment);
+// `assignment` picks the table being assigned, else the live one. Slots are copied in and
+// out whole, so a reader on another thread never sees half of a change. The player is
+// 0 to 127 (std::out_of_range otherwise).
+PlayerSlot get_player_slot(std::int32_t player, bool assignment);
+void set_player_slot(std::int32_t player, bool assignment, const PlayerSlot& slot);
 bool is_player_assigned(std::int32_t player, bool assignment);
 DeviceKind get_player_input_device(std::int32_t player, bool assignment);
 bool has_min_players();
@@ -53,7 +57,7 @@ bool is_keyboard_assigned();
 std::int64_t get_player_assignment_age(std::int32_t player);
 // Every handled SDL event, last: controller buttons and keys join the assignment (the arrow
 // keys do not; Escape abandons it), and the first event after an assignment ended hides
-// the modal.
+// the modal and queues a refresh of the controls page.
 void handle_assignment_event(const SDL_Event& event);
 
 }  // namespace vexoinput

@@ -17,8 +17,12 @@ inline constexpr std::int32_t no_profile = -1;
 // An existing key returns its profile unchanged. Custom profiles are listed per device kind.
 std::int32_t add_input_profile(const std::string& key, const std::string& name, DeviceKind kind, bool custom);
 std::int32_t find_input_profile(const std::string& key);
+std::int32_t get_input_profile_count();
+// These throw std::out_of_range for an index that names no profile.
+const std::string& get_input_profile_key(std::int32_t profile);
 std::string get_input_profile_name(std::int32_t profile);
 DeviceKind get_input_profile_kind(std::int32_t profile);
+bool is_input_profile_custom(std::int32_t profile);
 std::vector<std::int32_t> get_input_profiles_for_device(DeviceKind kind);
 std::int32_t get_sp_keyboard_profile();
 std::int32_t get_sp_controller_profile();

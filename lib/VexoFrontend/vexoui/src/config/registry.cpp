@@ -3,6 +3,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "vexo/data_folder.hpp"
+#include "vexoinput/profile_file.hpp"
+
 namespace vexoui::config {
 
 namespace {
@@ -34,6 +37,7 @@ const std::vector<TabRecord>& get_tabs() { return tabs; }
 void finalize() {
     if (loaded) throw std::runtime_error("Configurations have already been loaded.");
     for (const auto& config : configs) config->load();
+    vexoinput::load_input_profiles(vexo::get_data_folder() / "controls.json");
     loaded = true;
 }
 

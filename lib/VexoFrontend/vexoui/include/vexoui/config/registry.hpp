@@ -25,8 +25,8 @@ void register_tab(const std::string& label, const std::string& id);
 vexo::config::Config& get_config(const std::string& id);
 const std::vector<TabRecord>& get_tabs();
 
-// Loads every registered configuration, in registration order; once (a second call
-// throws std::runtime_error). The input bindings have no profiles to load yet.
+// Loads every registered configuration, in registration order, then the input profiles
+// ("controls.json"); once (a second call throws std::runtime_error).
 void finalize();
 bool configs_loaded();
 
