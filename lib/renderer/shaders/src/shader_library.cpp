@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "library_pipelines.hpp"
 #include "lumora/descriptor_sets.hpp"
 #include "lumora/embedded_shaders.hpp"
 #include "lumora/frame/render_target.hpp"
@@ -11,25 +12,6 @@ namespace Lumora {
 namespace {
 
 using namespace tessel;
-
-// Makes shader objects from the embedded modules in the interface's shader format; a
-// format without modules gets shaders without code.
-class ShaderMaker {
-public:
-    ShaderMaker(RenderInterface* renderInterface, RenderDevice* device)
-        : device_(device), format_(renderInterface->getCapabilities().shaderFormat) {}
-
-    std::unique_ptr<RenderShader> make(std::span<const std::uint32_t> spirv, const char* entryPoint) const {
-        if (format_ == RenderShaderFormat::SPIRV) {
-            return device_->createShader(spirv.data(), spirv.size_bytes(), entryPoint, format_);
-        }
-        return device_->createShader(nullptr, 0, entryPoint, format_);
-    }
-
-private:
-    RenderDevice* device_;
-    RenderShaderFormat format_;
-};
 
 struct MultisampledModules {
     std::span<const std::uint32_t> msaaResolve;
@@ -56,15 +38,9 @@ bool multisampledModulesFor(std::uint32_t sampleCount, MultisampledModules& modu
     }
 }
 
-// A layout of one template set and, when `pushConstantSize` is not 0, one push-constant range.
 std::unique_ptr<RenderPipelineLayout> layoutOf(RenderDevice* device, const DescriptorSetBuilder& set,
                                                std::uint32_t pushConstantSize, RenderShaderStageFlags stage) {
-    PipelineLayoutBuilder builder;
-    builder.begin(false, false);
-    if (pushConstantSize != 0) builder.addPushConstant(0, 0, 0, pushConstantSize, stage);
-    builder.addDescriptorSet(set.descriptorSetDesc);
-    builder.end();
-    return builder.create(device);
+    return Lumora::layoutOf(device, {&set}, pushConstantSize, stage);
 }
 
 std::unique_ptr<RenderPipeline> computePipelineOf(RenderDevice* device, const RenderPipelineLayout* layout,
@@ -73,26 +49,6 @@ std::unique_ptr<RenderPipeline> computePipelineOf(RenderDevice* device, const Re
     desc.pipelineLayout = layout;
     desc.computeShader = shader;
     return device->createComputePipeline(desc);
-}
-
-RenderGraphicsPipelineDesc fullScreenPipelineDesc(const RenderPipelineLayout* layout, const RenderShader* vertexShader,
-                                                  const RenderShader* pixelShader, RenderFormat format) {
-    RenderGraphicsPipelineDesc desc;
-    desc.pipelineLayout = layout;
-    desc.vertexShader = vertexShader;
-    desc.pixelShader = pixelShader;
-    desc.renderTargetCount = 1;
-    desc.renderTargetFormat[0] = format;
-    return desc;
-}
-
-// The colour-to-depth conversions also write the fragment depth, whatever lies there.
-RenderGraphicsPipelineDesc depthWritingDesc(RenderGraphicsPipelineDesc desc) {
-    desc.depthTargetFormat = RenderTarget::depthBufferFormat();
-    desc.depthEnabled = true;
-    desc.depthWriteEnabled = true;
-    desc.depthFunction = RenderComparisonFunction::ALWAYS;
-    return desc;
 }
 
 // CPU rasterisers filter anisotropically even at an explicit level, blending a texel's
@@ -120,6 +76,7 @@ void ShaderLibrary::setupCommonShaders(RenderInterface* renderInterface, RenderD
             layoutOf(device, BoxFilterDescriptorSet(), sizeof(BoxFilterCB), RenderShaderStageFlag::COMPUTE);
         boxFilter.pipeline = computePipelineOf(device, boxFilter.pipelineLayout.get(), shader.get());
     }
+    setupFramebufferPasses(*this, shaders, device);
     {
         const auto shader = shaders.make(EmbeddedShaders::TextureCopyPS, "PSMain");
         textureCopy.pipelineLayout =
@@ -157,6 +114,7 @@ void ShaderLibrary::setupMultisamplingShaders(RenderInterface* renderInterface, 
     const auto vertexShader = shaders.make(EmbeddedShaders::FullScreenVS, "VSMain");
     const RenderFormat colorFormat = RenderTarget::colorBufferFormat(usesHDR);
     const RenderTargetConvertDescriptorSet convertSet;
+    setupFramebufferChangeDrawing(*this, shaders, device, vertexShader.get(), multisampling);
 
     copyDepthToColor.pipelineLayout =
         layoutOf(device, convertSet, sizeof(RenderTargetCopyCB), RenderShaderStageFlag::PIXEL);

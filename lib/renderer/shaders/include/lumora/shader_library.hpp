@@ -22,6 +22,18 @@ struct BoxFilterCB {
     std::int32_t ResolutionScale[2];
     std::int32_t Misalignment[2];
 };
+struct FbCommonCB {
+    std::uint32_t offset[2];
+    std::uint32_t resolution[2];
+    std::uint32_t fmt;
+    std::uint32_t siz;
+    std::uint32_t ditherPattern;
+    std::uint32_t ditherRandomSeed;
+    std::uint32_t usesHDR;
+};
+struct FbChangesDrawCommonCB {
+    std::uint32_t Resolution[2];
+};
 struct RenderTargetCopyCB {
     std::uint32_t usesHDR;
 };
@@ -62,6 +74,14 @@ public:
     std::uint8_t usesHDR;
     bool usesHardwareResolve;
     PipelineRecord boxFilter;
+    PipelineRecord fbChangesClearCount;
+    PipelineRecord fbChangesDrawColor;
+    PipelineRecord fbChangesDrawDepth;
+    PipelineRecord fbChangesCompare;
+    PipelineRecord fbChangesNew;
+    PipelineRecord fbReadColor;
+    PipelineRecord fbReadDepth;
+    PipelineRecord fbReadDepthMS;
     // The multisampled variant of each copy sits two records after the single-sample one.
     PipelineRecord copyColorToDepth;
     PipelineRecord copyDepthToColor;

@@ -1,0 +1,54 @@
+#pragma once
+// What the shader library's set-up shares: shader objects made from the embedded modules,
+// layouts from template descriptor sets, and the pipeline descriptions of its passes.
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <span>
+
+#include "lumora/descriptor_set_builder.hpp"
+#include "lumora/shader_library.hpp"
+#include "tessel/render_interface.hpp"
+
+namespace Lumora {
+
+// Makes shader objects from the embedded modules in the interface's shader format; a
+// format without modules gets shaders without code.
+class ShaderMaker {
+public:
+    ShaderMaker(tessel::RenderInterface* renderInterface, tessel::RenderDevice* device);
+    std::unique_ptr<tessel::RenderShader> make(std::span<const std::uint32_t> spirv, const char* entryPoint) const;
+    tessel::RenderShaderFormat format() const { return format_; }
+
+private:
+    tessel::RenderDevice* device_;
+    tessel::RenderShaderFormat format_;
+};
+
+constexpr tessel::RenderShaderStageFlags COMPUTE_STAGE = tessel::RenderShaderStageFlag::COMPUTE;
+constexpr tessel::RenderShaderStageFlags PIXEL_STAGE = tessel::RenderShaderStageFlag::PIXEL;
+
+// A layout of template sets in set order and, when `pushConstantSize` is not 0, one
+// push-constant range.
+std::unique_ptr<tessel::RenderPipelineLayout> layoutOf(tessel::RenderDevice* device,
+                                                       std::initializer_list<const DescriptorSetBuilder*> sets,
+                                                       std::uint32_t pushConstantSize,
+                                                       tessel::RenderShaderStageFlags stage);
+// The record's pipeline from its layout and a compute shader.
+void makeComputePipeline(tessel::RenderDevice* device, PipelineRecord& record, const tessel::RenderShader* shader);
+// A full-screen pass drawing into one target without blending, depth or multisampling.
+tessel::RenderGraphicsPipelineDesc fullScreenPipelineDesc(const tessel::RenderPipelineLayout* layout,
+                                                          const tessel::RenderShader* vertexShader,
+                                                          const tessel::RenderShader* pixelShader,
+                                                          tessel::RenderFormat format);
+// The same pass also writing the fragment depth, whatever lies there.
+tessel::RenderGraphicsPipelineDesc depthWritingDesc(tessel::RenderGraphicsPipelineDesc desc);
+
+// The framebuffer change, change-drawing and write-back passes.
+void setupFramebufferPasses(ShaderLibrary& library, const ShaderMaker& shaders, tessel::RenderDevice* device);
+void setupFramebufferChangeDrawing(ShaderLibrary& library, const ShaderMaker& shaders, tessel::RenderDevice* device,
+                                   const tessel::RenderShader* vertexShader,
+                                   const tessel::RenderMultisampling& multisampling);
+
+}  // namespace Lumora
