@@ -51,4 +51,8 @@ void setupFramebufferChangeDrawing(ShaderLibrary& library, const ShaderMaker& sh
                                    const tessel::RenderShader* vertexShader,
                                    const tessel::RenderMultisampling& multisampling);
 
+// The RSP vertex passes; the depth tests follow the multisampling.
+void setupRspPasses(ShaderLibrary& library, const ShaderMaker& shaders, tessel::RenderDevice* device);
+void setupRspDepthTests(ShaderLibrary& library, const ShaderMaker& shaders, tessel::RenderDevice* device);
+
 }  // namespace Lumora

@@ -77,6 +77,7 @@ void ShaderLibrary::setupCommonShaders(RenderInterface* renderInterface, RenderD
         boxFilter.pipeline = computePipelineOf(device, boxFilter.pipelineLayout.get(), shader.get());
     }
     setupFramebufferPasses(*this, shaders, device);
+    setupRspPasses(*this, shaders, device);
     {
         const auto shader = shaders.make(EmbeddedShaders::TextureCopyPS, "PSMain");
         textureCopy.pipelineLayout =
@@ -115,6 +116,7 @@ void ShaderLibrary::setupMultisamplingShaders(RenderInterface* renderInterface, 
     const RenderFormat colorFormat = RenderTarget::colorBufferFormat(usesHDR);
     const RenderTargetConvertDescriptorSet convertSet;
     setupFramebufferChangeDrawing(*this, shaders, device, vertexShader.get(), multisampling);
+    setupRspDepthTests(*this, shaders, device);
 
     copyDepthToColor.pipelineLayout =
         layoutOf(device, convertSet, sizeof(RenderTargetCopyCB), RenderShaderStageFlag::PIXEL);

@@ -34,6 +34,33 @@ struct FbCommonCB {
 struct FbChangesDrawCommonCB {
     std::uint32_t Resolution[2];
 };
+struct RSPModifyCB {
+    std::uint32_t modifyCount;
+};
+struct RSPProcessCB {
+    std::uint32_t vertexStart;
+    std::uint32_t vertexCount;
+    float prevFrameWeight;
+    float curFrameWeight;
+};
+struct RSPSmoothNormalCB {
+    std::uint32_t indexStart;
+    std::uint32_t indexCount;
+};
+struct RSPVertexTestZCB {
+    float resolutionScale[2];
+    std::uint32_t vertexIndex;
+    std::uint32_t srcIndexStart;
+    std::uint32_t dstIndexStart;
+    std::uint32_t indexCount;
+};
+struct RSPWorldCB {
+    std::uint32_t vertexStart;
+    std::uint32_t vertexCount;
+    float prevFrameWeight;
+    float curFrameWeight;
+};
+
 struct RenderTargetCopyCB {
     std::uint32_t usesHDR;
 };
@@ -83,6 +110,12 @@ public:
     PipelineRecord fbReadDepth;
     PipelineRecord fbReadDepthMS;
     // The multisampled variant of each copy sits two records after the single-sample one.
+    PipelineRecord rspModify;
+    PipelineRecord rspProcess;
+    PipelineRecord rspSmoothNormal;
+    PipelineRecord rspVertexTestZ;
+    PipelineRecord rspVertexTestZMS;
+    PipelineRecord rspWorld;
     PipelineRecord copyColorToDepth;
     PipelineRecord copyDepthToColor;
     PipelineRecord copyColorToDepthMS;
