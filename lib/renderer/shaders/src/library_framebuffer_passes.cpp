@@ -25,6 +25,12 @@ void setupFramebufferPasses(ShaderLibrary& library, const ShaderMaker& shaders, 
         makeComputePipeline(device, library.fbChangesNew, changes.get());
     }
     {
+        const FramebufferReinterpretDescriptorSet set;
+        library.fbReinterpret.pipelineLayout = layoutOf(device, {&set}, sizeof(FbReinterpretCB), COMPUTE_STAGE);
+        const auto shader = shaders.make(EmbeddedShaders::FbReinterpretCS, "CSMain");
+        makeComputePipeline(device, library.fbReinterpret, shader.get());
+    }
+    {
         const FramebufferReadOutputDescriptorSet output;
         const FramebufferReadInputDescriptorSet input;
         for (PipelineRecord* record : {&library.fbReadColor, &library.fbReadDepth, &library.fbReadDepthMS}) {

@@ -45,7 +45,7 @@ tessel::RenderGraphicsPipelineDesc fullScreenPipelineDesc(const tessel::RenderPi
 // The same pass also writing the fragment depth, whatever lies there.
 tessel::RenderGraphicsPipelineDesc depthWritingDesc(tessel::RenderGraphicsPipelineDesc desc);
 
-// The framebuffer change, change-drawing and write-back passes.
+// The framebuffer change, change-drawing, reinterpretation and write-back passes.
 void setupFramebufferPasses(ShaderLibrary& library, const ShaderMaker& shaders, tessel::RenderDevice* device);
 void setupFramebufferChangeDrawing(ShaderLibrary& library, const ShaderMaker& shaders, tessel::RenderDevice* device,
                                    const tessel::RenderShader* vertexShader,

@@ -31,6 +31,19 @@ struct FbCommonCB {
     std::uint32_t ditherRandomSeed;
     std::uint32_t usesHDR;
 };
+struct FbReinterpretCB {
+    std::uint32_t resolution[2];
+    float sampleScale;
+    std::uint32_t srcSiz;
+    std::uint32_t srcFmt;
+    std::uint32_t dstSiz;
+    std::uint32_t dstFmt;
+    std::uint32_t tlutFormat;
+    std::uint32_t ditherPattern;
+    std::uint32_t ditherRandomSeed;
+    std::uint32_t ditherOffset[2];
+    std::uint32_t usesHDR;
+};
 struct FbChangesDrawCommonCB {
     std::uint32_t Resolution[2];
 };
@@ -106,6 +119,7 @@ public:
     PipelineRecord fbChangesDrawDepth;
     PipelineRecord fbChangesCompare;
     PipelineRecord fbChangesNew;
+    PipelineRecord fbReinterpret;
     PipelineRecord fbReadColor;
     PipelineRecord fbReadDepth;
     PipelineRecord fbReadDepthMS;
