@@ -1,3 +1,5 @@
+#include "tea.glsl"
+
 // Framebuffer pixels as the console keeps them in RDRAM: one 32-bit element per pixel
 // holding its bytes in RDRAM order, and the dither values used when packing to 16 bits.
 
@@ -17,17 +19,9 @@ uint swapRdramOrder(uint word, uint siz) {
     return 0u;
 }
 
-// 16 rounds of TEA over (seed, index): the same pair gives the same value on every run.
+// The same (seed, index) gives the same value on every run.
 uint pseudoRandom(uint seed, uint index) {
-    uint v0 = seed;
-    uint v1 = index;
-    uint sum = 0u;
-    for (int round = 0; round < 16; ++round) {
-        sum += 0x9E3779B9u;
-        v0 += ((v1 << 4) + 0xA341316Cu) ^ (v1 + sum) ^ ((v1 >> 5) + 0xC8013EA4u);
-        v1 += ((v0 << 4) + 0xAD90777Du) ^ (v0 + sum) ^ ((v0 >> 5) + 0x7E95761Eu);
-    }
-    return v0;
+    return teaRounds(seed, index).x;
 }
 
 const uint MAGIC_SQUARE[16] = uint[16](0u, 6u, 1u, 7u, 4u, 2u, 5u, 3u, 3u, 5u, 2u, 4u, 7u, 1u, 6u, 0u);

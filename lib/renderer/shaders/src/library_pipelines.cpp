@@ -54,4 +54,16 @@ RenderGraphicsPipelineDesc depthWritingDesc(RenderGraphicsPipelineDesc desc) {
     return desc;
 }
 
+RenderGraphicsPipelineDesc alphaBlendingDesc(RenderGraphicsPipelineDesc desc) {
+    RenderBlendDesc& blend = desc.renderTargetBlend[0];
+    blend.blendEnabled = true;
+    blend.srcBlend = RenderBlend::SRC_ALPHA;
+    blend.dstBlend = RenderBlend::INV_SRC_ALPHA;
+    blend.blendOp = RenderBlendOperation::ADD;
+    blend.srcBlendAlpha = RenderBlend::ONE;
+    blend.dstBlendAlpha = RenderBlend::INV_SRC_ALPHA;
+    blend.blendOpAlpha = RenderBlendOperation::ADD;
+    return desc;
+}
+
 }  // namespace Lumora

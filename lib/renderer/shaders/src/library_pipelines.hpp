@@ -55,4 +55,12 @@ void setupFramebufferChangeDrawing(ShaderLibrary& library, const ShaderMaker& sh
 void setupRspPasses(ShaderLibrary& library, const ShaderMaker& shaders, tessel::RenderDevice* device);
 void setupRspDepthTests(ShaderLibrary& library, const ShaderMaker& shaders, tessel::RenderDevice* device);
 
+// The texture filters, the exposure passes, composition, post-processing and visualization.
+void setupImagePasses(ShaderLibrary& library, const ShaderMaker& shaders, tessel::RenderDevice* device,
+                      const tessel::RenderShader* vertexShader);
+void setupRaytracingOutput(ShaderLibrary& library, const ShaderMaker& shaders, tessel::RenderDevice* device,
+                           const tessel::RenderShader* vertexShader, const tessel::RenderMultisampling& multisampling);
+// Colour blended over the target by source alpha, alpha added.
+tessel::RenderGraphicsPipelineDesc alphaBlendingDesc(tessel::RenderGraphicsPipelineDesc desc);
+
 }  // namespace Lumora

@@ -78,6 +78,7 @@ void ShaderLibrary::setupCommonShaders(RenderInterface* renderInterface, RenderD
     }
     setupFramebufferPasses(*this, shaders, device);
     setupRspPasses(*this, shaders, device);
+    setupImagePasses(*this, shaders, device, vertexShader.get());
     {
         const auto shader = shaders.make(EmbeddedShaders::TextureCopyPS, "PSMain");
         textureCopy.pipelineLayout =
@@ -117,6 +118,7 @@ void ShaderLibrary::setupMultisamplingShaders(RenderInterface* renderInterface, 
     const RenderTargetConvertDescriptorSet convertSet;
     setupFramebufferChangeDrawing(*this, shaders, device, vertexShader.get(), multisampling);
     setupRspDepthTests(*this, shaders, device);
+    setupRaytracingOutput(*this, shaders, device, vertexShader.get(), multisampling);
 
     copyDepthToColor.pipelineLayout =
         layoutOf(device, convertSet, sizeof(RenderTargetCopyCB), RenderShaderStageFlag::PIXEL);

@@ -17,6 +17,10 @@ struct PipelineRecord {
 };
 
 // Push-constant blocks of the library's shaders, laid out as the shaders declare them.
+struct BicubicCB {
+    std::uint32_t InputResolution[2];
+    std::uint32_t OutputResolution[2];
+};
 struct BoxFilterCB {
     std::int32_t Resolution[2];
     std::int32_t ResolutionScale[2];
@@ -46,6 +50,26 @@ struct FbReinterpretCB {
 };
 struct FbChangesDrawCommonCB {
     std::uint32_t Resolution[2];
+};
+struct TextureCB {
+    std::uint32_t TextureSize[2];
+    float TexelSize[2];
+};
+struct HistogramAverageCB {
+    std::uint32_t pixelCount;
+    float minLuminance;
+    float luminanceRange;
+    float timeDelta;
+    float tau;
+};
+struct HistogramSetCB {
+    float luminanceValue;
+};
+struct LuminanceHistogramCB {
+    std::uint32_t inputWidth;
+    std::uint32_t inputHeight;
+    float minLuminance;
+    float oneOverLuminanceRange;
 };
 struct RSPModifyCB {
     std::uint32_t modifyCount;
@@ -113,7 +137,10 @@ public:
     SamplerSet nearestSamplers;
     std::uint8_t usesHDR;
     bool usesHardwareResolve;
+    PipelineRecord bicubicScaling;
     PipelineRecord boxFilter;
+    PipelineRecord compose;
+    PipelineRecord visualization;
     PipelineRecord fbChangesClearCount;
     PipelineRecord fbChangesDrawColor;
     PipelineRecord fbChangesDrawDepth;
@@ -123,6 +150,13 @@ public:
     PipelineRecord fbReadColor;
     PipelineRecord fbReadDepth;
     PipelineRecord fbReadDepthMS;
+    PipelineRecord textureProcess;
+    PipelineRecord histogramAverage;
+    PipelineRecord histogramClear;
+    PipelineRecord histogramSet;
+    PipelineRecord idle;
+    PipelineRecord luminanceHistogram;
+    PipelineRecord postProcess;
     // The multisampled variant of each copy sits two records after the single-sample one.
     PipelineRecord rspModify;
     PipelineRecord rspProcess;
