@@ -8,12 +8,8 @@ namespace Lumora {
 using namespace tessel;
 
 void setupFramebufferPasses(ShaderLibrary& library, const ShaderMaker& shaders, RenderDevice* device) {
-    {
-        const FramebufferChangesClearDescriptorSet clear;
-        const auto shader = shaders.make(EmbeddedShaders::FbChangesClearCountCS, "CSMain");
-        library.fbChangesClearCount.pipelineLayout = layoutOf(device, {&clear}, 0, COMPUTE_STAGE);
-        makeComputePipeline(device, library.fbChangesClearCount, shader.get());
-    }
+    makeComputeRecord(library.fbChangesClearCount, shaders, device, FramebufferChangesClearDescriptorSet(),
+                      EmbeddedShaders::FbChangesClearCountCS, 0);
     {
         const FramebufferChangesInputDescriptorSet input;
         const FramebufferChangesOutputDescriptorSet output;
@@ -24,12 +20,8 @@ void setupFramebufferPasses(ShaderLibrary& library, const ShaderMaker& shaders, 
         const auto changes = shaders.make(EmbeddedShaders::FbChangesNewCS, "CSMain");
         makeComputePipeline(device, library.fbChangesNew, changes.get());
     }
-    {
-        const FramebufferReinterpretDescriptorSet set;
-        library.fbReinterpret.pipelineLayout = layoutOf(device, {&set}, sizeof(FbReinterpretCB), COMPUTE_STAGE);
-        const auto shader = shaders.make(EmbeddedShaders::FbReinterpretCS, "CSMain");
-        makeComputePipeline(device, library.fbReinterpret, shader.get());
-    }
+    makeComputeRecord(library.fbReinterpret, shaders, device, FramebufferReinterpretDescriptorSet(),
+                      EmbeddedShaders::FbReinterpretCS, sizeof(FbReinterpretCB));
     {
         const FramebufferReadOutputDescriptorSet output;
         const FramebufferReadInputDescriptorSet input;

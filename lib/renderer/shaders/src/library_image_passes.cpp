@@ -8,22 +8,13 @@ namespace Lumora {
 
 using namespace tessel;
 
-namespace {
-
-void makeCompute(PipelineRecord& record, const ShaderMaker& shaders, RenderDevice* device,
-                 const DescriptorSetBuilder& set, std::span<const std::uint32_t> module,
-                 std::uint32_t pushConstantSize) {
-    record.pipelineLayout = layoutOf(device, {&set}, pushConstantSize, COMPUTE_STAGE);
-    const auto shader = shaders.make(module, "CSMain");
-    makeComputePipeline(device, record, shader.get());
-}
-
-}  // namespace
-
-void setupImagePasses(ShaderLibrary& library, const ShaderMaker& shaders, RenderDevice* device,
-                      const RenderShader* vertexShader) {
-    makeCompute(library.bicubicScaling, shaders, device, BicubicScalingDescriptorSet(&library),
+void setupResamplingAndComposition(ShaderLibrary& library, const ShaderMaker& shaders, RenderDevice* device,
+                                   const RenderShader* vertexShader) {
+    makeComputeRecord(library.bicubicScaling, shaders, device, BicubicScalingDescriptorSet(&library),
                 EmbeddedShaders::BicubicScalingCS, sizeof(BicubicCB));
+    makeComputeRecord(library.boxFilter, shaders, device, BoxFilterDescriptorSet(),
+                library.usesHDR != 0 ? EmbeddedShaders::BoxFilterHDRCS : EmbeddedShaders::BoxFilterCS,
+                sizeof(BoxFilterCB));
     {
         const ComposeDescriptorSet set(&library);
         library.compose.pipelineLayout = layoutOf(device, {&set}, 0, PIXEL_STAGE);
@@ -39,15 +30,18 @@ void setupImagePasses(ShaderLibrary& library, const ShaderMaker& shaders, Render
         const auto shader = shaders.make(EmbeddedShaders::IdleCS, "CSMain");
         makeComputePipeline(device, library.idle, shader.get());
     }
-    makeCompute(library.textureProcess, shaders, device, TextureProcessDescriptorSet(&library),
+}
+
+void setupExposurePasses(ShaderLibrary& library, const ShaderMaker& shaders, RenderDevice* device) {
+    makeComputeRecord(library.textureProcess, shaders, device, TextureProcessDescriptorSet(&library),
                 EmbeddedShaders::TextureProcessCS, sizeof(TextureCB));
-    makeCompute(library.histogramAverage, shaders, device, HistogramAverageDescriptorSet(),
+    makeComputeRecord(library.histogramAverage, shaders, device, HistogramAverageDescriptorSet(),
                 EmbeddedShaders::HistogramAverageCS, sizeof(HistogramAverageCB));
-    makeCompute(library.histogramClear, shaders, device, HistogramClearDescriptorSet(),
+    makeComputeRecord(library.histogramClear, shaders, device, HistogramClearDescriptorSet(),
                 EmbeddedShaders::HistogramClearCS, 0);
-    makeCompute(library.histogramSet, shaders, device, HistogramSetDescriptorSet(), EmbeddedShaders::HistogramSetCS,
+    makeComputeRecord(library.histogramSet, shaders, device, HistogramSetDescriptorSet(), EmbeddedShaders::HistogramSetCS,
                 sizeof(HistogramSetCB));
-    makeCompute(library.luminanceHistogram, shaders, device, LuminanceHistogramDescriptorSet(),
+    makeComputeRecord(library.luminanceHistogram, shaders, device, LuminanceHistogramDescriptorSet(),
                 EmbeddedShaders::LuminanceHistogramCS, sizeof(LuminanceHistogramCB));
 }
 

@@ -35,6 +35,14 @@ void makeComputePipeline(RenderDevice* device, PipelineRecord& record, const Ren
     record.pipeline = device->createComputePipeline(desc);
 }
 
+void makeComputeRecord(PipelineRecord& record, const ShaderMaker& shaders, RenderDevice* device,
+                       const DescriptorSetBuilder& set, std::span<const std::uint32_t> module,
+                       std::uint32_t pushConstantSize) {
+    record.pipelineLayout = layoutOf(device, {&set}, pushConstantSize, COMPUTE_STAGE);
+    const auto shader = shaders.make(module, "CSMain");
+    makeComputePipeline(device, record, shader.get());
+}
+
 RenderGraphicsPipelineDesc fullScreenPipelineDesc(const RenderPipelineLayout* layout, const RenderShader* vertexShader,
                                                   const RenderShader* pixelShader, RenderFormat format) {
     RenderGraphicsPipelineDesc desc;

@@ -37,6 +37,10 @@ std::unique_ptr<tessel::RenderPipelineLayout> layoutOf(tessel::RenderDevice* dev
                                                        tessel::RenderShaderStageFlags stage);
 // The record's pipeline from its layout and a compute shader.
 void makeComputePipeline(tessel::RenderDevice* device, PipelineRecord& record, const tessel::RenderShader* shader);
+// The record's layout of one set and the pipeline of the module's compute shader.
+void makeComputeRecord(PipelineRecord& record, const ShaderMaker& shaders, tessel::RenderDevice* device,
+                       const DescriptorSetBuilder& set, std::span<const std::uint32_t> module,
+                       std::uint32_t pushConstantSize);
 // A full-screen pass drawing into one target without blending, depth or multisampling.
 tessel::RenderGraphicsPipelineDesc fullScreenPipelineDesc(const tessel::RenderPipelineLayout* layout,
                                                           const tessel::RenderShader* vertexShader,
@@ -55,9 +59,12 @@ void setupFramebufferChangeDrawing(ShaderLibrary& library, const ShaderMaker& sh
 void setupRspPasses(ShaderLibrary& library, const ShaderMaker& shaders, tessel::RenderDevice* device);
 void setupRspDepthTests(ShaderLibrary& library, const ShaderMaker& shaders, tessel::RenderDevice* device);
 
-// The texture filters, the exposure passes, composition, post-processing and visualization.
-void setupImagePasses(ShaderLibrary& library, const ShaderMaker& shaders, tessel::RenderDevice* device,
-                      const tessel::RenderShader* vertexShader);
+// The resamplers, composition and the idle pass.
+void setupResamplingAndComposition(ShaderLibrary& library, const ShaderMaker& shaders, tessel::RenderDevice* device,
+                                   const tessel::RenderShader* vertexShader);
+// The texture filter and the exposure passes.
+void setupExposurePasses(ShaderLibrary& library, const ShaderMaker& shaders, tessel::RenderDevice* device);
+// Post-processing and visualization, which follow the multisampling.
 void setupRaytracingOutput(ShaderLibrary& library, const ShaderMaker& shaders, tessel::RenderDevice* device,
                            const tessel::RenderShader* vertexShader, const tessel::RenderMultisampling& multisampling);
 // Colour blended over the target by source alpha, alpha added.

@@ -6,28 +6,15 @@ namespace Lumora {
 
 using namespace tessel;
 
-namespace {
-
-template <typename Set>
-void makeCompute(ShaderLibrary& library, PipelineRecord& record, const ShaderMaker& shaders, RenderDevice* device,
-                 std::span<const std::uint32_t> module, std::uint32_t pushConstantSize) {
-    const Set set;
-    record.pipelineLayout = layoutOf(device, {&set}, pushConstantSize, COMPUTE_STAGE);
-    const auto shader = shaders.make(module, "CSMain");
-    makeComputePipeline(device, record, shader.get());
-}
-
-}  // namespace
-
 void setupRspPasses(ShaderLibrary& library, const ShaderMaker& shaders, RenderDevice* device) {
-    makeCompute<RSPModifyDescriptorSet>(library, library.rspModify, shaders, device, EmbeddedShaders::RSPModifyCS,
-                                        sizeof(RSPModifyCB));
-    makeCompute<RSPProcessDescriptorSet>(library, library.rspProcess, shaders, device, EmbeddedShaders::RSPProcessCS,
-                                         sizeof(RSPProcessCB));
-    makeCompute<RSPSmoothNormalDescriptorSet>(library, library.rspSmoothNormal, shaders, device,
-                                              EmbeddedShaders::RSPSmoothNormalCS, sizeof(RSPSmoothNormalCB));
-    makeCompute<RSPWorldDescriptorSet>(library, library.rspWorld, shaders, device, EmbeddedShaders::RSPWorldCS,
-                                       sizeof(RSPWorldCB));
+    makeComputeRecord(library.rspModify, shaders, device, RSPModifyDescriptorSet(), EmbeddedShaders::RSPModifyCS,
+                      sizeof(RSPModifyCB));
+    makeComputeRecord(library.rspProcess, shaders, device, RSPProcessDescriptorSet(), EmbeddedShaders::RSPProcessCS,
+                      sizeof(RSPProcessCB));
+    makeComputeRecord(library.rspSmoothNormal, shaders, device, RSPSmoothNormalDescriptorSet(),
+                      EmbeddedShaders::RSPSmoothNormalCS, sizeof(RSPSmoothNormalCB));
+    makeComputeRecord(library.rspWorld, shaders, device, RSPWorldDescriptorSet(), EmbeddedShaders::RSPWorldCS,
+                      sizeof(RSPWorldCB));
 }
 
 void setupRspDepthTests(ShaderLibrary& library, const ShaderMaker& shaders, RenderDevice* device) {

@@ -13,42 +13,9 @@ namespace {
 
 using namespace tessel;
 
-struct MultisampledModules {
-    std::span<const std::uint32_t> msaaResolve;
-    std::span<const std::uint32_t> copyColorToDepth;
-    std::span<const std::uint32_t> copyDepthToColor;
-};
-
-bool multisampledModulesFor(std::uint32_t sampleCount, MultisampledModules& modules) {
-    switch (sampleCount) {
-    case 2:
-        modules = {EmbeddedShaders::MsaaResolve2PS, EmbeddedShaders::CopyColorToDepthMS2PS,
-                   EmbeddedShaders::CopyDepthToColorMS2PS};
-        return true;
-    case 4:
-        modules = {EmbeddedShaders::MsaaResolve4PS, EmbeddedShaders::CopyColorToDepthMS4PS,
-                   EmbeddedShaders::CopyDepthToColorMS4PS};
-        return true;
-    case 8:
-        modules = {EmbeddedShaders::MsaaResolve8PS, EmbeddedShaders::CopyColorToDepthMS8PS,
-                   EmbeddedShaders::CopyDepthToColorMS8PS};
-        return true;
-    default:
-        return false;
-    }
-}
-
 std::unique_ptr<RenderPipelineLayout> layoutOf(RenderDevice* device, const DescriptorSetBuilder& set,
                                                std::uint32_t pushConstantSize, RenderShaderStageFlags stage) {
     return Lumora::layoutOf(device, {&set}, pushConstantSize, stage);
-}
-
-std::unique_ptr<RenderPipeline> computePipelineOf(RenderDevice* device, const RenderPipelineLayout* layout,
-                                                  const RenderShader* shader) {
-    RenderComputePipelineDesc desc;
-    desc.pipelineLayout = layout;
-    desc.computeShader = shader;
-    return device->createComputePipeline(desc);
 }
 
 // CPU rasterisers filter anisotropically even at an explicit level, blending a texel's
@@ -58,6 +25,22 @@ bool anisotropicFilteringSamplesExactly(const RenderDevice& device) {
 }
 
 }  // namespace
+
+std::optional<MultisampledModules> multisampledModulesFor(std::uint32_t sampleCount) {
+    switch (sampleCount) {
+    case 2:
+        return MultisampledModules{EmbeddedShaders::MsaaResolve2PS, EmbeddedShaders::CopyColorToDepthMS2PS,
+                                   EmbeddedShaders::CopyDepthToColorMS2PS};
+    case 4:
+        return MultisampledModules{EmbeddedShaders::MsaaResolve4PS, EmbeddedShaders::CopyColorToDepthMS4PS,
+                                   EmbeddedShaders::CopyDepthToColorMS4PS};
+    case 8:
+        return MultisampledModules{EmbeddedShaders::MsaaResolve8PS, EmbeddedShaders::CopyColorToDepthMS8PS,
+                                   EmbeddedShaders::CopyDepthToColorMS8PS};
+    default:
+        return std::nullopt;
+    }
+}
 
 ShaderLibrary::ShaderLibrary(std::uint8_t usesHDR, bool usesHardwareResolve)
     : usesHDR(usesHDR), usesHardwareResolve(usesHardwareResolve) {}
@@ -69,29 +52,18 @@ void ShaderLibrary::setupCommonShaders(RenderInterface* renderInterface, RenderD
     linearSamplers.create(device, RenderFilter::LINEAR, anisotropicFilteringSamplesExactly(*device));
     const RenderFormat colorFormat = RenderTarget::colorBufferFormat(usesHDR);
 
-    {
-        const auto shader = shaders.make(usesHDR != 0 ? EmbeddedShaders::BoxFilterHDRCS : EmbeddedShaders::BoxFilterCS,
-                                         "CSMain");
-        boxFilter.pipelineLayout =
-            layoutOf(device, BoxFilterDescriptorSet(), sizeof(BoxFilterCB), RenderShaderStageFlag::COMPUTE);
-        boxFilter.pipeline = computePipelineOf(device, boxFilter.pipelineLayout.get(), shader.get());
-    }
+    setupResamplingAndComposition(*this, shaders, device, vertexShader.get());
     setupFramebufferPasses(*this, shaders, device);
+    setupExposurePasses(*this, shaders, device);
     setupRspPasses(*this, shaders, device);
-    setupImagePasses(*this, shaders, device, vertexShader.get());
     {
         const auto shader = shaders.make(EmbeddedShaders::TextureCopyPS, "PSMain");
-        textureCopy.pipelineLayout =
-            layoutOf(device, RenderTargetCopyDescriptorSet(), sizeof(TextureCopyCB), RenderShaderStageFlag::PIXEL);
+        textureCopy.pipelineLayout = layoutOf(device, RenderTargetCopyDescriptorSet(), sizeof(TextureCopyCB), PIXEL_STAGE);
         textureCopy.pipeline = device->createGraphicsPipeline(
             fullScreenPipelineDesc(textureCopy.pipelineLayout.get(), vertexShader.get(), shader.get(), colorFormat));
     }
-    {
-        const auto shader = shaders.make(EmbeddedShaders::TextureDecodeCS, "CSMain");
-        textureDecode.pipelineLayout =
-            layoutOf(device, TextureDecodeDescriptorSet(), sizeof(TextureDecodeCB), RenderShaderStageFlag::COMPUTE);
-        textureDecode.pipeline = computePipelineOf(device, textureDecode.pipelineLayout.get(), shader.get());
-    }
+    makeComputeRecord(textureDecode, shaders, device, TextureDecodeDescriptorSet(), EmbeddedShaders::TextureDecodeCS,
+                      sizeof(TextureDecodeCB));
 
     const auto videoInterfacePS = shaders.make(EmbeddedShaders::VideoInterfacePS, "PSMain");
     const auto pixelScalingPS = shaders.make(EmbeddedShaders::VideoInterfacePixelScalingPS, "PSMain");
@@ -99,7 +71,7 @@ void ShaderLibrary::setupCommonShaders(RenderInterface* renderInterface, RenderD
     const auto makeVideoInterface = [&](PipelineRecord& record, const RenderSampler* sampler,
                                         const RenderShader* pixelShader) {
         record.pipelineLayout = layoutOf(device, VideoInterfaceDescriptorSet(sampler), sizeof(VideoInterfaceCB),
-                                         RenderShaderStageFlag::PIXEL);
+                                         PIXEL_STAGE);
         record.pipeline = device->createGraphicsPipeline(
             fullScreenPipelineDesc(record.pipelineLayout.get(), vertexShader.get(), pixelShader, swapChainFormat));
     };
@@ -111,24 +83,15 @@ void ShaderLibrary::setupCommonShaders(RenderInterface* renderInterface, RenderD
 void ShaderLibrary::setupMultisamplingShaders(RenderInterface* renderInterface, RenderDevice* device,
                                               const RenderMultisampling& multisampling) {
     const ShaderMaker shaders(renderInterface, device);
-    MultisampledModules modules;
-    const bool multisampled = multisampledModulesFor(multisampling.sampleCount, modules);
+    const std::optional<MultisampledModules> modules = multisampledModulesFor(multisampling.sampleCount);
     const auto vertexShader = shaders.make(EmbeddedShaders::FullScreenVS, "VSMain");
     const RenderFormat colorFormat = RenderTarget::colorBufferFormat(usesHDR);
-    const RenderTargetConvertDescriptorSet convertSet;
     setupFramebufferChangeDrawing(*this, shaders, device, vertexShader.get(), multisampling);
-    setupRspDepthTests(*this, shaders, device);
-    setupRaytracingOutput(*this, shaders, device, vertexShader.get(), multisampling);
 
-    copyDepthToColor.pipelineLayout =
-        layoutOf(device, convertSet, sizeof(RenderTargetCopyCB), RenderShaderStageFlag::PIXEL);
-    copyDepthToColorMS.pipelineLayout =
-        layoutOf(device, convertSet, sizeof(RenderTargetCopyCB), RenderShaderStageFlag::PIXEL);
-    copyColorToDepth.pipelineLayout =
-        layoutOf(device, convertSet, sizeof(RenderTargetCopyCB), RenderShaderStageFlag::PIXEL);
-    copyColorToDepthMS.pipelineLayout =
-        layoutOf(device, convertSet, sizeof(RenderTargetCopyCB), RenderShaderStageFlag::PIXEL);
-
+    const RenderTargetConvertDescriptorSet convertSet;
+    for (PipelineRecord* record : {&copyDepthToColor, &copyDepthToColorMS, &copyColorToDepth, &copyColorToDepthMS}) {
+        record->pipelineLayout = layoutOf(device, convertSet, sizeof(RenderTargetCopyCB), PIXEL_STAGE);
+    }
     const auto makeCopy = [&](PipelineRecord& record, std::span<const std::uint32_t> module, bool writesDepth,
                               std::uint32_t sampleCount) {
         const auto shader = shaders.make(module, "PSMain");
@@ -140,14 +103,15 @@ void ShaderLibrary::setupMultisamplingShaders(RenderInterface* renderInterface, 
         record.pipeline = device->createGraphicsPipeline(desc);
     };
     makeCopy(copyDepthToColor, EmbeddedShaders::CopyDepthToColorPS, false, 1);
-    if (multisampled) makeCopy(copyDepthToColorMS, modules.copyDepthToColor, false, multisampling.sampleCount);
+    if (modules) makeCopy(copyDepthToColorMS, modules->copyDepthToColor, false, multisampling.sampleCount);
     makeCopy(copyColorToDepth, EmbeddedShaders::CopyColorToDepthPS, true, 1);
-    if (multisampled) makeCopy(copyColorToDepthMS, modules.copyColorToDepth, true, multisampling.sampleCount);
+    if (modules) makeCopy(copyColorToDepthMS, modules->copyColorToDepth, true, multisampling.sampleCount);
 
-    if (multisampled) {
-        const auto shader = shaders.make(modules.msaaResolve, "PSMain");
-        msaaResolve.pipelineLayout =
-            layoutOf(device, RenderTargetCopyDescriptorSet(), sizeof(TextureCopyCB), RenderShaderStageFlag::PIXEL);
+    setupRaytracingOutput(*this, shaders, device, vertexShader.get(), multisampling);
+    setupRspDepthTests(*this, shaders, device);
+    if (modules) {
+        const auto shader = shaders.make(modules->msaaResolve, "PSMain");
+        msaaResolve.pipelineLayout = layoutOf(device, RenderTargetCopyDescriptorSet(), sizeof(TextureCopyCB), PIXEL_STAGE);
         msaaResolve.pipeline = device->createGraphicsPipeline(
             fullScreenPipelineDesc(msaaResolve.pipelineLayout.get(), vertexShader.get(), shader.get(), colorFormat));
     }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 
 #include "lumora/sampler_set.hpp"
 #include "tessel/render_interface.hpp"
@@ -120,6 +122,15 @@ struct VideoInterfaceCB {
     float gamma;
 };
 
+// The builds of the multisampled-input passes for one sample count.
+struct MultisampledModules {
+    std::span<const std::uint32_t> msaaResolve;
+    std::span<const std::uint32_t> copyColorToDepth;
+    std::span<const std::uint32_t> copyDepthToColor;
+};
+// The builds for 2, 4 and 8 samples; none for any other count.
+std::optional<MultisampledModules> multisampledModulesFor(std::uint32_t sampleCount);
+
 class ShaderLibrary {
 public:
     ShaderLibrary(std::uint8_t usesHDR, bool usesHardwareResolve);
@@ -157,13 +168,13 @@ public:
     PipelineRecord idle;
     PipelineRecord luminanceHistogram;
     PipelineRecord postProcess;
-    // The multisampled variant of each copy sits two records after the single-sample one.
     PipelineRecord rspModify;
     PipelineRecord rspProcess;
     PipelineRecord rspSmoothNormal;
     PipelineRecord rspVertexTestZ;
     PipelineRecord rspVertexTestZMS;
     PipelineRecord rspWorld;
+    // The multisampled variant of each copy sits two records after the single-sample one.
     PipelineRecord copyColorToDepth;
     PipelineRecord copyDepthToColor;
     PipelineRecord copyColorToDepthMS;
