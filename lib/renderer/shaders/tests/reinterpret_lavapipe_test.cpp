@@ -91,16 +91,7 @@ protected:
                                    const TmemBytes& tmem, const FbReinterpretCB& cb, std::uint32_t outputWidth,
                                    std::uint32_t outputHeight) {
         auto input = sampledTexture(imageWidth, height, RenderFormat::R8G8B8A8_UNORM, image);
-        RenderTextureDesc tmemDesc;
-        tmemDesc.dimension = RenderTextureDimension::TEXTURE_1D;
-        tmemDesc.width = 4096;
-        tmemDesc.height = 1;
-        tmemDesc.depth = 1;
-        tmemDesc.mipLevels = 1;
-        tmemDesc.arraySize = 1;
-        tmemDesc.format = RenderFormat::R8_UINT;
-        auto tlut = device->createTexture(tmemDesc);
-        upload(*tlut, std::vector<std::uint8_t>(tmem.begin(), tmem.end()), 4096, 1, 4096);
+        auto tlut = tmemImage(tmem);
         auto output = storageTexture(outputWidth, outputHeight, RenderFormat::R32G32B32A32_FLOAT,
                                      std::vector<Texel>(std::size_t{outputWidth} * outputHeight, sentinel));
         run([&](RenderCommandList& commands) {

@@ -41,6 +41,20 @@ std::unique_ptr<RenderTexture> ShaderPassTest::rgbaInput(std::uint32_t width, st
     return texture;
 }
 
+std::unique_ptr<RenderTexture> ShaderPassTest::tmemImage(const std::array<std::uint8_t, 4096>& bytes) {
+    RenderTextureDesc desc;
+    desc.dimension = RenderTextureDimension::TEXTURE_1D;
+    desc.width = 4096;
+    desc.height = 1;
+    desc.depth = 1;
+    desc.mipLevels = 1;
+    desc.arraySize = 1;
+    desc.format = RenderFormat::R8_UINT;
+    auto texture = device->createTexture(desc);
+    upload(*texture, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), 4096, 1, 4096);
+    return texture;
+}
+
 std::unique_ptr<RenderTexture> ShaderPassTest::filledTexture(std::uint32_t width, std::uint32_t height,
                                                              RenderFormat format, RenderTextureFlags flags,
                                                              const void* bytes, std::size_t size,

@@ -2,6 +2,7 @@
 // Runs the shader library's passes on lavapipe: the library set up for one sample count,
 // textures made and filled, and full-screen passes drawn into a target.
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -39,6 +40,8 @@ protected:
     void drawFullScreen(tessel::RenderCommandList& commands, const tessel::RenderFramebuffer& framebuffer,
                         const PipelineRecord& record, tessel::RenderDescriptorSet* set, const void* constants);
 
+    // TMEM as the shaders read it: a one-dimensional texture whose texel k is byte k.
+    std::unique_ptr<tessel::RenderTexture> tmemImage(const std::array<std::uint8_t, 4096>& bytes);
     // A texture of `format` that compute passes write, filled with `texels` (rows of `width`)
     // and left in the general layout.
     template <typename T>
