@@ -221,11 +221,19 @@ TEST_F(ShaderLibraryTest, HighPrecisionColourTargetsAllButComposeAndVideoInterfa
     }
     auto fullFloat = texture2D(2, 2, RenderFormat::R32G32B32A32_FLOAT, RenderTextureFlag::RENDER_TARGET);
     auto composeTarget = framebufferOf(*fullFloat, nullptr);
+    VideoInterfaceDescriptorSet viSet(library->linearSamplers.borderBorder.get(), device.get());
+    viSet.descriptorSet->setTexture(viSet.gInput, input.get(), RenderTextureLayout::SHADER_READ);
+    auto swapChainImage =
+        texture2D(2, 2, device->getCapabilities().swapChainFormat, RenderTextureFlag::RENDER_TARGET);
+    auto viTarget = framebufferOf(*swapChainImage, nullptr);
+    const VideoInterfaceCB vi{{2, 2}, {2, 2}, 1.0f};
     run([&](RenderCommandList& commands) {
         toTargets(commands, *highPrecision, nullptr);
         toTargets(commands, *fullFloat, nullptr);
+        toTargets(commands, *swapChainImage, nullptr);
         drawFullScreen(commands, *copyTarget, library->textureCopy, copySet.descriptorSet.get(), &copy);
         drawFullScreen(commands, *composeTarget, library->compose, composeSet.descriptorSet.get(), nullptr);
+        drawFullScreen(commands, *viTarget, library->videoInterfaceLinear, viSet.descriptorSet.get(), &vi);
     });
     const auto copied = readTexels<std::array<std::uint16_t, 4>>(*highPrecision, 2, 2);
     EXPECT_EQ(copied[0], (std::array<std::uint16_t, 4>{10 * 257, 20 * 257, 30 * 257, 65535}));
