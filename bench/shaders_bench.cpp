@@ -1,6 +1,8 @@
 // The renderer's shaders on lavapipe: texels decoded per second by the texture-decode pass
-// for a batch of 64 x 64 textures, beside memcpy of the same RGBA bytes (the limit); and
-// dirty-range bytes per second through the buffer uploader, beside memcpy of those bytes.
+// for a batch of 64 x 64 textures, beside memcpy of the same RGBA bytes (the limit);
+// dirty-range bytes per second through the buffer uploader, beside memcpy of those bytes;
+// and vertices per second through the RSP vertex pass, beside the CPU reference loop over
+// the same vertices.
 
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "lumora/descriptor_sets.hpp"
 #include "lumora/render_worker.hpp"
 #include "lumora/shader_library.hpp"
+#include "rsp_reference.hpp"
 #include "tessel/vulkan_interface.hpp"
 
 namespace {
@@ -160,7 +163,161 @@ void BM_BufferUploaderDirtyRanges(benchmark::State& state) {
     pairs.clear();
 }
 
+// Uploaded 32-bit elements read through a formatted view.
+struct Elements {
+    std::unique_ptr<RenderBuffer> buffer;
+    std::unique_ptr<RenderBufferFormattedView> view;
+};
+
+template <typename T>
+std::unique_ptr<RenderBuffer> uploaded(RenderDevice& device, const std::vector<T>& items, RenderBufferFlags flags) {
+    auto buffer = device.createBuffer({items.size() * sizeof(T), RenderHeapType::UPLOAD, flags});
+    std::memcpy(buffer->map(), items.data(), items.size() * sizeof(T));
+    buffer->unmap();
+    return buffer;
+}
+
+template <typename T>
+Elements elementsOf(RenderDevice& device, const std::vector<T>& items, RenderFormat format) {
+    Elements elements;
+    elements.buffer = uploaded(device, items, RenderBufferFlag::FORMATTED);
+    elements.view = elements.buffer->createBufferFormattedView(format);
+    return elements;
+}
+
+// Lit, fogged vertices under a perspective transform, half of them with generated texture
+// coordinates.
+Lumora::Testing::RspState benchmarkState() {
+    Lumora::Testing::RspState state;
+    Lumora::RSPViewport viewport;
+    viewport.scale[0] = 160;
+    viewport.scale[1] = 120;
+    viewport.scale[2] = 511;
+    viewport.translate[0] = 160;
+    viewport.translate[1] = 120;
+    viewport.translate[2] = 511;
+    state.viewports = {viewport};
+    Lumora::Testing::Matrix perspective = Lumora::Testing::identityMatrix();
+    perspective[11] = 1.0f;
+    perspective[15] = 0.0f;
+    state.viewProjTransforms = {perspective};
+    state.worldTransforms = {Lumora::Testing::identityMatrix()};
+    state.fogs = {{1000.0f, -300.0f}};
+    Lumora::RSPLight directional;
+    directional.posDir[1] = 1.0f;
+    directional.col[0] = directional.col[1] = directional.col[2] = 0.5f;
+    Lumora::RSPLight point = directional;
+    point.posDir[2] = 40.0f;
+    point.kc = 8;
+    point.kl = 100;
+    Lumora::RSPLight ambient;
+    ambient.col[0] = ambient.col[1] = ambient.col[2] = 0.2f;
+    state.lights = {directional, point, ambient};
+    Lumora::RSPLookAt lookAt;
+    lookAt.x[0] = 1.0f;
+    lookAt.y[1] = 1.0f;
+    state.lookAts = {lookAt};
+    return state;
+}
+
+void BM_RspProcessVertices(benchmark::State& state) {
+    Lavapipe gpu;
+    if (!gpu.device) return state.SkipWithError("no lavapipe device");
+    RenderDevice& device = *gpu.device;
+    auto library = std::make_unique<Lumora::ShaderLibrary>(0, false);
+    library->setupCommonShaders(gpu.renderInterface.get(), &device);
+    Lumora::RenderWorker worker(&device, "Framebuffer Graphics", RenderCommandListType::DIRECT);
+
+    constexpr std::uint32_t count = 1 << 16;
+    const Lumora::Testing::RspState rsp = benchmarkState();
+    std::vector<Lumora::Testing::RspVertex> vertices(count);
+    std::vector<float> positions, velocities, texCoords, texCoordVelocities;
+    std::vector<std::uint32_t> colours, zeros(count, 0), fogs(count, 1), lightCounts(count, 3), lookAts(count);
+    std::vector<std::int32_t> normals;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        Lumora::Testing::RspVertex& v = vertices[i];
+        const float t = static_cast<float>(i) / count;
+        v.position = {t * 40.0f - 20.0f, static_cast<float>(i % 97) * 0.3f - 15.0f, 30.0f + t * 50.0f};
+        v.velocity = {0.1f, 0.2f, -0.1f};
+        v.texCoord = {t * 1024.0f, 512.0f};
+        v.colour = {i & 255, (i >> 8) & 255, 128, 255};
+        v.normal = {static_cast<std::int32_t>(i % 255) - 127, 60, 90};
+        v.fogIndex = 1;
+        v.lightCount = 3;
+        v.lookAtIndex = i & 1;
+        positions.insert(positions.end(), v.position.begin(), v.position.end());
+        velocities.insert(velocities.end(), v.velocity.begin(), v.velocity.end());
+        texCoords.insert(texCoords.end(), v.texCoord.begin(), v.texCoord.end());
+        texCoordVelocities.insert(texCoordVelocities.end(), {0.0f, 0.0f});
+        colours.insert(colours.end(), v.colour.begin(), v.colour.end());
+        normals.insert(normals.end(), {v.normal[0], v.normal[1], v.normal[2], 0});
+        lookAts[i] = v.lookAtIndex;
+    }
+    const Elements formatted[] = {
+        elementsOf(device, positions, RenderFormat::R32_FLOAT),
+        elementsOf(device, velocities, RenderFormat::R32_FLOAT),
+        elementsOf(device, texCoords, RenderFormat::R32_FLOAT),
+        elementsOf(device, texCoordVelocities, RenderFormat::R32_FLOAT),
+        elementsOf(device, colours, RenderFormat::R32_UINT),
+        elementsOf(device, normals, RenderFormat::R32_SINT),
+        elementsOf(device, zeros, RenderFormat::R32_UINT),        // view-projection indices
+        elementsOf(device, zeros, RenderFormat::R32_UINT),        // world indices
+        elementsOf(device, fogs, RenderFormat::R32_UINT),
+        elementsOf(device, zeros, RenderFormat::R32_UINT),        // first lights
+        elementsOf(device, lightCounts, RenderFormat::R32_UINT),
+        elementsOf(device, lookAts, RenderFormat::R32_UINT),
+    };
+    const auto storage = RenderBufferFlag::STORAGE;
+    std::unique_ptr<RenderBuffer> records[] = {
+        uploaded(device, rsp.viewports, storage),          uploaded(device, rsp.fogs, storage),
+        uploaded(device, rsp.lights, storage),             uploaded(device, rsp.lookAts, storage),
+        uploaded(device, rsp.viewProjTransforms, storage), uploaded(device, rsp.worldTransforms, storage),
+        uploaded(device, std::vector<float>(count * 4), storage), uploaded(device, std::vector<float>(count * 2), storage),
+        uploaded(device, std::vector<float>(count * 4), storage)};
+    Lumora::RSPProcessDescriptorSet set(&device);
+    const std::uint32_t formattedSlots[] = {set.srcPos, set.srcVel, set.srcTc, set.srcTcVel,
+                                            set.srcCol, set.srcNorm, set.srcViewProjIndices, set.srcWorldIndices,
+                                            set.srcFogIndices, set.srcLightIndices, set.srcLightCounts,
+                                            set.srcLookAtIndices};
+    for (std::size_t i = 0; i < std::size(formattedSlots); ++i) {
+        set.descriptorSet->setBuffer(formattedSlots[i], formatted[i].buffer.get(), 0, nullptr, formatted[i].view.get());
+    }
+    const std::uint32_t recordSlots[] = {set.rspViewportVector, set.rspFogVector, set.rspLightVector,
+                                         set.rspLookAtVector, set.viewProjTransforms, set.worldTransforms,
+                                         set.dstPos, set.dstTc, set.dstCol};
+    for (std::size_t i = 0; i < std::size(recordSlots); ++i) {
+        set.descriptorSet->setBuffer(recordSlots[i], records[i].get());
+    }
+
+    const Lumora::RSPProcessCB cb{0, count, 1.0f, 0.75f};
+    const auto process = [&] {
+        Lumora::RenderWorkerExecution execution(&worker);
+        RenderCommandList& list = *worker.commandList;
+        list.setPipeline(library->rspProcess.pipeline.get());
+        list.setComputePipelineLayout(library->rspProcess.pipelineLayout.get());
+        list.setComputeDescriptorSet(set.descriptorSet.get(), 0);
+        list.setComputePushConstants(0, &cb);
+        list.dispatch(count / 64, 1, 1);
+    };
+    std::vector<Lumora::Testing::RspProcessed> reference(count);
+    const auto referenceLoop = [&] {
+        for (std::uint32_t i = 0; i < count; ++i) reference[i] = Lumora::Testing::processReference(rsp, vertices[i], cb);
+        benchmark::DoNotOptimize(reference.data());
+        benchmark::ClobberMemory();
+    };
+    double gpuSeconds = 0;
+    double cpuSeconds = 0;
+    for (auto _ : state) {
+        gpuSeconds = fastest_round_seconds(rounds, process);
+        cpuSeconds = fastest_round_seconds(rounds, referenceLoop);
+    }
+    state.counters["rsp_process_vertices_per_s"] = count / gpuSeconds;
+    state.counters["cpu_reference_vertices_per_s"] = count / cpuSeconds;
+    library.reset();
+}
+
 BENCHMARK(BM_TextureDecodeBatch)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BufferUploaderDirtyRanges)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RspProcessVertices)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
-// embed_shaders <header> <source> <name>=<module.spv>...
-// Parses every module with the renderer's SPIR-V parser, so that a module the renderer
-// could not load fails the build, and writes the modules as word arrays.
+// embed_shaders <header> <source> [fixed:]<name>=<module.spv>...
+// Parses every module the renderer specialises with its own SPIR-V parser, so that a module
+// it could not load fails the build, and writes the modules as word arrays. Modules marked
+// fixed only go to the graphics API (spirv-val has checked them) and are not parsed.
 
 #include "module_file.hpp"
 #include "word_array_writer.hpp"
@@ -31,12 +32,15 @@ bool isIdentifier(const std::string& name) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fputs("usage: embed_shaders <header> <source> <name>=<module.spv>...\n", stderr);
+        std::fputs("usage: embed_shaders <header> <source> [fixed:]<name>=<module.spv>...\n", stderr);
         return 2;
     }
     std::vector<EmbeddedModule> modules;
     for (int i = 3; i < argc; ++i) {
-        const std::string argument = argv[i];
+        std::string argument = argv[i];
+        const std::string fixedMark = "fixed:";
+        const bool fixed = argument.rfind(fixedMark, 0) == 0;
+        if (fixed) argument.erase(0, fixedMark.size());
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
         if (equals == std::string::npos || !isIdentifier(name)) {
@@ -50,11 +54,11 @@ int main(int argc, char** argv) {
             return 1;
         }
         Lumora::SpirvProgram program;
-        if (!program.parse(words->data(), words->size() * 4)) {
+        if (!fixed && !program.parse(words->data(), words->size() * 4)) {
             std::fprintf(stderr, "embed_shaders: %s does not parse\n", path.c_str());
             return 1;
         }
-        modules.push_back({name, std::move(*words)});
+        modules.push_back({name, std::move(*words), !fixed});
     }
     const std::filesystem::path header = argv[1];
     std::ofstream headerFile(header, std::ios::binary | std::ios::trunc);

@@ -16,7 +16,8 @@ void writeHeader(std::ostream& out, const std::vector<EmbeddedModule>& modules) 
     for (const EmbeddedModule& module : modules) {
         out << "extern const std::span<const std::uint32_t> " << module.name << ";\n";
     }
-    out << "\nstruct Module {\n    const char* name;\n    std::span<const std::uint32_t> words;\n};\n"
+    out << "\nstruct Module {\n    const char* name;\n    std::span<const std::uint32_t> words;\n"
+        << "    bool parsed;  // read by the renderer's SPIR-V parser, not only by the graphics API\n};\n"
         << "extern const std::span<const Module> modules;\n\n"
         << "}  // namespace Lumora::EmbeddedShaders\n";
 }
@@ -39,7 +40,8 @@ void writeSource(std::ostream& out, const std::string& headerName, const std::ve
     }
     out << "\nnamespace {\nconst Module allModules[] = {\n";
     for (const EmbeddedModule& module : modules) {
-        out << "    {\"" << module.name << "\", " << module.name << "Words},\n";
+        out << "    {\"" << module.name << "\", " << module.name << "Words, " << (module.parsed ? "true" : "false")
+            << "},\n";
     }
     out << "};\n}  // namespace\n\nconst std::span<const Module> modules = allModules;\n\n"
         << "}  // namespace Lumora::EmbeddedShaders\n";

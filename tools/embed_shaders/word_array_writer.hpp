@@ -8,6 +8,8 @@
 struct EmbeddedModule {
     std::string name;  // a C++ identifier
     std::vector<std::uint32_t> words;
+    // Whether the renderer's SPIR-V parser reads it (a fixed module only reaches the graphics API).
+    bool parsed = true;
 };
 
 // The header declares each module as a span of words in Lumora::EmbeddedShaders, and a list

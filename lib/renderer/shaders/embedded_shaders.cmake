@@ -11,12 +11,13 @@ set(LUMORA_RENAME_ENTRY_POINT ${CMAKE_CURRENT_LIST_DIR}/rename_entry_point.cmake
 set(LUMORA_SHADER_FOLDER ${CMAKE_CURRENT_BINARY_DIR}/spirv)
 set_property(GLOBAL PROPERTY LUMORA_EMBEDDED_MODULES "")
 
-# lumora_add_shader(<name> SOURCE <file> STAGE <vert|frag|comp> [ENTRY <function>]
+# lumora_add_shader(<name> SOURCE <file> STAGE <vert|frag|comp> [ENTRY <function>] [FIXED]
 #                   [DEFINES <NAME=value...>] PASSES <spirv-opt passes...>)
 # An HLSL source is compiled from its ENTRY function; a GLSL source always has `main`, which
-# is renamed to ENTRY in the optimised module.
+# is renamed to ENTRY in the optimised module. A FIXED module goes only to the graphics API,
+# never through the renderer's SPIR-V parser, so it may use atomics and barriers.
 function(lumora_add_shader name)
-  cmake_parse_arguments(ARG "" "SOURCE;STAGE;ENTRY" "PASSES;DEFINES" ${ARGN})
+  cmake_parse_arguments(ARG "FIXED" "SOURCE;STAGE;ENTRY" "PASSES;DEFINES" ${ARGN})
   if(NOT ARG_ENTRY)
     set(ARG_ENTRY main)
   endif()
@@ -50,7 +51,11 @@ function(lumora_add_shader name)
     DEPENDS ${source} ${includes} ${LUMORA_RENAME_ENTRY_POINT}
     COMMENT "Compiling shader ${name}"
     VERBATIM)
-  set_property(GLOBAL APPEND PROPERTY LUMORA_EMBEDDED_MODULES "${name}=${module}")
+  set(entry "${name}=${module}")
+  if(ARG_FIXED)
+    set(entry "fixed:${entry}")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY LUMORA_EMBEDDED_MODULES "${entry}")
 endfunction()
 
 # lumora_embed_shaders(<target> <folder>): embedded_shaders.hpp and .cpp in <folder>, made by

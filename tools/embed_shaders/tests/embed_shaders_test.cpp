@@ -82,7 +82,17 @@ TEST_F(EmbedShaders, WritesEveryModuleAsItsWordsUnderItsName) {
         std::string::npos)
         << definitions;
     EXPECT_NE(definitions.find("0x00000000, 0x00020011, 0x00000001,\n};"), std::string::npos) << definitions;
-    EXPECT_NE(definitions.find("{\"FirstVS\", FirstVSWords},\n    {\"SecondPS\", SecondPSWords},"), std::string::npos);
+    EXPECT_NE(definitions.find("{\"FirstVS\", FirstVSWords, true},\n    {\"SecondPS\", SecondPSWords, true},"),
+              std::string::npos);
+}
+
+TEST_F(EmbedShaders, FixedModulesAreEmbeddedWithoutTheParser) {
+    // The parser refuses this module; marked fixed it only goes to the graphics API.
+    const std::string debug = writeModule("debug.spv", withSourceExtension);
+    ASSERT_EQ(run({"fixed:DebugCS=" + debug}), 0) << errors;
+    const std::string definitions = read(source());
+    EXPECT_NE(definitions.find("{\"DebugCS\", DebugCSWords, false},"), std::string::npos) << definitions;
+    EXPECT_NE(read(header()).find("bool parsed;"), std::string::npos);
 }
 
 TEST_F(EmbedShaders, RefusesWhatCannotBeEmbeddedAndWritesNothing) {

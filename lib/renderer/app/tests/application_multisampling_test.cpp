@@ -8,6 +8,7 @@
 #include "lumora/app/present_queue.hpp"
 #include "lumora/app/shared_queue_resources.hpp"
 #include "lumora/interpreter/state.hpp"
+#include "lumora/shader_library.hpp"
 
 namespace Lumora {
 namespace {
@@ -127,8 +128,15 @@ TEST_P(ApplicationMultisamplingTest, RebuildsOnlyWithSampleLocations) {
     const RenderTargetKey key(vi.fbAddress(), vi.width, vi.fbSiz(), 1);
     ASSERT_NE(app->sharedResources->renderTargetManager.get(key, false), nullptr);
 
+    const ShaderLibrary& library = *app->shaderLibrary;
+    const tessel::RenderPipeline* drawColor = library.fbChangesDrawColor.pipeline.get();
+    ASSERT_NE(drawColor, nullptr);
+
     app->userConfig.antialiasing = UserConfiguration::Antialiasing::MSAA4X;
     app->updateMultisampling();
+
+    EXPECT_EQ(library.fbChangesDrawColor.pipeline.get() != drawColor, sampleLocations)
+        << "the library's multisampling pipelines follow the change";
 
     EXPECT_EQ(app->sharedResources->renderTargetManager.get(key, false) == nullptr, sampleLocations)
         << "render targets of the old multisampling are dropped";

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "library_pipelines.hpp"
 #include "lumora/descriptor_sets.hpp"
 #include "lumora/embedded_shaders.hpp"
 #include "lumora/frame/render_target.hpp"
@@ -12,87 +13,9 @@ namespace {
 
 using namespace tessel;
 
-// Makes shader objects from the embedded modules in the interface's shader format; a
-// format without modules gets shaders without code.
-class ShaderMaker {
-public:
-    ShaderMaker(RenderInterface* renderInterface, RenderDevice* device)
-        : device_(device), format_(renderInterface->getCapabilities().shaderFormat) {}
-
-    std::unique_ptr<RenderShader> make(std::span<const std::uint32_t> spirv, const char* entryPoint) const {
-        if (format_ == RenderShaderFormat::SPIRV) {
-            return device_->createShader(spirv.data(), spirv.size_bytes(), entryPoint, format_);
-        }
-        return device_->createShader(nullptr, 0, entryPoint, format_);
-    }
-
-private:
-    RenderDevice* device_;
-    RenderShaderFormat format_;
-};
-
-struct MultisampledModules {
-    std::span<const std::uint32_t> msaaResolve;
-    std::span<const std::uint32_t> copyColorToDepth;
-    std::span<const std::uint32_t> copyDepthToColor;
-};
-
-bool multisampledModulesFor(std::uint32_t sampleCount, MultisampledModules& modules) {
-    switch (sampleCount) {
-    case 2:
-        modules = {EmbeddedShaders::MsaaResolve2PS, EmbeddedShaders::CopyColorToDepthMS2PS,
-                   EmbeddedShaders::CopyDepthToColorMS2PS};
-        return true;
-    case 4:
-        modules = {EmbeddedShaders::MsaaResolve4PS, EmbeddedShaders::CopyColorToDepthMS4PS,
-                   EmbeddedShaders::CopyDepthToColorMS4PS};
-        return true;
-    case 8:
-        modules = {EmbeddedShaders::MsaaResolve8PS, EmbeddedShaders::CopyColorToDepthMS8PS,
-                   EmbeddedShaders::CopyDepthToColorMS8PS};
-        return true;
-    default:
-        return false;
-    }
-}
-
-// A layout of one template set and, when `pushConstantSize` is not 0, one push-constant range.
 std::unique_ptr<RenderPipelineLayout> layoutOf(RenderDevice* device, const DescriptorSetBuilder& set,
                                                std::uint32_t pushConstantSize, RenderShaderStageFlags stage) {
-    PipelineLayoutBuilder builder;
-    builder.begin(false, false);
-    if (pushConstantSize != 0) builder.addPushConstant(0, 0, 0, pushConstantSize, stage);
-    builder.addDescriptorSet(set.descriptorSetDesc);
-    builder.end();
-    return builder.create(device);
-}
-
-std::unique_ptr<RenderPipeline> computePipelineOf(RenderDevice* device, const RenderPipelineLayout* layout,
-                                                  const RenderShader* shader) {
-    RenderComputePipelineDesc desc;
-    desc.pipelineLayout = layout;
-    desc.computeShader = shader;
-    return device->createComputePipeline(desc);
-}
-
-RenderGraphicsPipelineDesc fullScreenPipelineDesc(const RenderPipelineLayout* layout, const RenderShader* vertexShader,
-                                                  const RenderShader* pixelShader, RenderFormat format) {
-    RenderGraphicsPipelineDesc desc;
-    desc.pipelineLayout = layout;
-    desc.vertexShader = vertexShader;
-    desc.pixelShader = pixelShader;
-    desc.renderTargetCount = 1;
-    desc.renderTargetFormat[0] = format;
-    return desc;
-}
-
-// The colour-to-depth conversions also write the fragment depth, whatever lies there.
-RenderGraphicsPipelineDesc depthWritingDesc(RenderGraphicsPipelineDesc desc) {
-    desc.depthTargetFormat = RenderTarget::depthBufferFormat();
-    desc.depthEnabled = true;
-    desc.depthWriteEnabled = true;
-    desc.depthFunction = RenderComparisonFunction::ALWAYS;
-    return desc;
+    return Lumora::layoutOf(device, {&set}, pushConstantSize, stage);
 }
 
 // CPU rasterisers filter anisotropically even at an explicit level, blending a texel's
@@ -102,6 +25,22 @@ bool anisotropicFilteringSamplesExactly(const RenderDevice& device) {
 }
 
 }  // namespace
+
+std::optional<MultisampledModules> multisampledModulesFor(std::uint32_t sampleCount) {
+    switch (sampleCount) {
+    case 2:
+        return MultisampledModules{EmbeddedShaders::MsaaResolve2PS, EmbeddedShaders::CopyColorToDepthMS2PS,
+                                   EmbeddedShaders::CopyDepthToColorMS2PS};
+    case 4:
+        return MultisampledModules{EmbeddedShaders::MsaaResolve4PS, EmbeddedShaders::CopyColorToDepthMS4PS,
+                                   EmbeddedShaders::CopyDepthToColorMS4PS};
+    case 8:
+        return MultisampledModules{EmbeddedShaders::MsaaResolve8PS, EmbeddedShaders::CopyColorToDepthMS8PS,
+                                   EmbeddedShaders::CopyDepthToColorMS8PS};
+    default:
+        return std::nullopt;
+    }
+}
 
 ShaderLibrary::ShaderLibrary(std::uint8_t usesHDR, bool usesHardwareResolve)
     : usesHDR(usesHDR), usesHardwareResolve(usesHardwareResolve) {}
@@ -113,26 +52,18 @@ void ShaderLibrary::setupCommonShaders(RenderInterface* renderInterface, RenderD
     linearSamplers.create(device, RenderFilter::LINEAR, anisotropicFilteringSamplesExactly(*device));
     const RenderFormat colorFormat = RenderTarget::colorBufferFormat(usesHDR);
 
-    {
-        const auto shader = shaders.make(usesHDR != 0 ? EmbeddedShaders::BoxFilterHDRCS : EmbeddedShaders::BoxFilterCS,
-                                         "CSMain");
-        boxFilter.pipelineLayout =
-            layoutOf(device, BoxFilterDescriptorSet(), sizeof(BoxFilterCB), RenderShaderStageFlag::COMPUTE);
-        boxFilter.pipeline = computePipelineOf(device, boxFilter.pipelineLayout.get(), shader.get());
-    }
+    setupResamplingAndComposition(*this, shaders, device, vertexShader.get());
+    setupFramebufferPasses(*this, shaders, device);
+    setupExposurePasses(*this, shaders, device);
+    setupRspPasses(*this, shaders, device);
     {
         const auto shader = shaders.make(EmbeddedShaders::TextureCopyPS, "PSMain");
-        textureCopy.pipelineLayout =
-            layoutOf(device, RenderTargetCopyDescriptorSet(), sizeof(TextureCopyCB), RenderShaderStageFlag::PIXEL);
+        textureCopy.pipelineLayout = layoutOf(device, RenderTargetCopyDescriptorSet(), sizeof(TextureCopyCB), PIXEL_STAGE);
         textureCopy.pipeline = device->createGraphicsPipeline(
             fullScreenPipelineDesc(textureCopy.pipelineLayout.get(), vertexShader.get(), shader.get(), colorFormat));
     }
-    {
-        const auto shader = shaders.make(EmbeddedShaders::TextureDecodeCS, "CSMain");
-        textureDecode.pipelineLayout =
-            layoutOf(device, TextureDecodeDescriptorSet(), sizeof(TextureDecodeCB), RenderShaderStageFlag::COMPUTE);
-        textureDecode.pipeline = computePipelineOf(device, textureDecode.pipelineLayout.get(), shader.get());
-    }
+    makeComputeRecord(textureDecode, shaders, device, TextureDecodeDescriptorSet(), EmbeddedShaders::TextureDecodeCS,
+                      sizeof(TextureDecodeCB));
 
     const auto videoInterfacePS = shaders.make(EmbeddedShaders::VideoInterfacePS, "PSMain");
     const auto pixelScalingPS = shaders.make(EmbeddedShaders::VideoInterfacePixelScalingPS, "PSMain");
@@ -140,7 +71,7 @@ void ShaderLibrary::setupCommonShaders(RenderInterface* renderInterface, RenderD
     const auto makeVideoInterface = [&](PipelineRecord& record, const RenderSampler* sampler,
                                         const RenderShader* pixelShader) {
         record.pipelineLayout = layoutOf(device, VideoInterfaceDescriptorSet(sampler), sizeof(VideoInterfaceCB),
-                                         RenderShaderStageFlag::PIXEL);
+                                         PIXEL_STAGE);
         record.pipeline = device->createGraphicsPipeline(
             fullScreenPipelineDesc(record.pipelineLayout.get(), vertexShader.get(), pixelShader, swapChainFormat));
     };
@@ -152,21 +83,15 @@ void ShaderLibrary::setupCommonShaders(RenderInterface* renderInterface, RenderD
 void ShaderLibrary::setupMultisamplingShaders(RenderInterface* renderInterface, RenderDevice* device,
                                               const RenderMultisampling& multisampling) {
     const ShaderMaker shaders(renderInterface, device);
-    MultisampledModules modules;
-    const bool multisampled = multisampledModulesFor(multisampling.sampleCount, modules);
+    const std::optional<MultisampledModules> modules = multisampledModulesFor(multisampling.sampleCount);
     const auto vertexShader = shaders.make(EmbeddedShaders::FullScreenVS, "VSMain");
     const RenderFormat colorFormat = RenderTarget::colorBufferFormat(usesHDR);
+    setupFramebufferChangeDrawing(*this, shaders, device, vertexShader.get(), multisampling);
+
     const RenderTargetConvertDescriptorSet convertSet;
-
-    copyDepthToColor.pipelineLayout =
-        layoutOf(device, convertSet, sizeof(RenderTargetCopyCB), RenderShaderStageFlag::PIXEL);
-    copyDepthToColorMS.pipelineLayout =
-        layoutOf(device, convertSet, sizeof(RenderTargetCopyCB), RenderShaderStageFlag::PIXEL);
-    copyColorToDepth.pipelineLayout =
-        layoutOf(device, convertSet, sizeof(RenderTargetCopyCB), RenderShaderStageFlag::PIXEL);
-    copyColorToDepthMS.pipelineLayout =
-        layoutOf(device, convertSet, sizeof(RenderTargetCopyCB), RenderShaderStageFlag::PIXEL);
-
+    for (PipelineRecord* record : {&copyDepthToColor, &copyDepthToColorMS, &copyColorToDepth, &copyColorToDepthMS}) {
+        record->pipelineLayout = layoutOf(device, convertSet, sizeof(RenderTargetCopyCB), PIXEL_STAGE);
+    }
     const auto makeCopy = [&](PipelineRecord& record, std::span<const std::uint32_t> module, bool writesDepth,
                               std::uint32_t sampleCount) {
         const auto shader = shaders.make(module, "PSMain");
@@ -178,14 +103,15 @@ void ShaderLibrary::setupMultisamplingShaders(RenderInterface* renderInterface, 
         record.pipeline = device->createGraphicsPipeline(desc);
     };
     makeCopy(copyDepthToColor, EmbeddedShaders::CopyDepthToColorPS, false, 1);
-    if (multisampled) makeCopy(copyDepthToColorMS, modules.copyDepthToColor, false, multisampling.sampleCount);
+    if (modules) makeCopy(copyDepthToColorMS, modules->copyDepthToColor, false, multisampling.sampleCount);
     makeCopy(copyColorToDepth, EmbeddedShaders::CopyColorToDepthPS, true, 1);
-    if (multisampled) makeCopy(copyColorToDepthMS, modules.copyColorToDepth, true, multisampling.sampleCount);
+    if (modules) makeCopy(copyColorToDepthMS, modules->copyColorToDepth, true, multisampling.sampleCount);
 
-    if (multisampled) {
-        const auto shader = shaders.make(modules.msaaResolve, "PSMain");
-        msaaResolve.pipelineLayout =
-            layoutOf(device, RenderTargetCopyDescriptorSet(), sizeof(TextureCopyCB), RenderShaderStageFlag::PIXEL);
+    setupRaytracingOutput(*this, shaders, device, vertexShader.get(), multisampling);
+    setupRspDepthTests(*this, shaders, device);
+    if (modules) {
+        const auto shader = shaders.make(modules->msaaResolve, "PSMain");
+        msaaResolve.pipelineLayout = layoutOf(device, RenderTargetCopyDescriptorSet(), sizeof(TextureCopyCB), PIXEL_STAGE);
         msaaResolve.pipeline = device->createGraphicsPipeline(
             fullScreenPipelineDesc(msaaResolve.pipelineLayout.get(), vertexShader.get(), shader.get(), colorFormat));
     }

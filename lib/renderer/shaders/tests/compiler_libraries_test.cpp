@@ -19,11 +19,14 @@ bool isLoaded(const fs::path& path) {
     return handle != nullptr;
 }
 
-// A program folder holding copies of the small test libraries under chosen names.
+// A program folder holding copies of the small test libraries under chosen names. Loaded
+// libraries stay loaded, so each case has a folder of its own when the cases share a process.
 class CompilerLibraryFolder : public testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("lumora_compiler_libraries_" + std::to_string(getpid())) / "bin";
+        const std::string caseName = testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder_ = fs::temp_directory_path() /
+                  ("lumora_compiler_libraries_" + std::to_string(getpid()) + "_" + caseName) / "bin";
         fs::create_directories(folder_);
     }
     void TearDown() override { fs::remove_all(folder_.parent_path()); }

@@ -95,25 +95,6 @@ protected:
         commands.drawInstanced(3, 1, 0, 0);
     }
 
-    std::unique_ptr<RenderTexture> colourTarget(std::uint32_t width, std::uint32_t height, std::uint32_t sampleCount = 1) {
-        return texture2D(width, height, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::RENDER_TARGET, sampleCount);
-    }
-    std::unique_ptr<RenderTexture> depthTarget(std::uint32_t width, std::uint32_t height, std::uint32_t sampleCount = 1) {
-        return texture2D(width, height, RenderTarget::depthBufferFormat(), RenderTextureFlag::DEPTH_TARGET, sampleCount);
-    }
-    std::unique_ptr<RenderFramebuffer> framebufferOf(RenderTexture& colour, RenderTexture* depth) {
-        RenderTexture* colours[] = {&colour};
-        RenderFramebufferDesc desc;
-        desc.colorAttachments = colours;
-        desc.colorAttachmentsCount = 1;
-        desc.depthAttachment = depth;
-        return device->createFramebuffer(desc);
-    }
-    void toTargets(RenderCommandList& commands, RenderTexture& colour, RenderTexture* depth) {
-        moveTo(commands, colour, RenderTextureLayout::COLOR_WRITE, RenderBarrierStage::GRAPHICS);
-        if (depth != nullptr) moveTo(commands, *depth, RenderTextureLayout::DEPTH_WRITE, RenderBarrierStage::GRAPHICS);
-    }
-
     // A one-input pass of `record` from `input` into a colour target (and a depth target).
     void pass(const PipelineRecord& record, RenderTexture& input, RenderTexture& colour, RenderTexture* depth,
               const void* constants) {

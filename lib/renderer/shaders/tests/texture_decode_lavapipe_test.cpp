@@ -126,16 +126,7 @@ protected:
     // the given number of thread groups.
     std::vector<Rgba> decode(const Tmem& tmem, const TextureDecodeCB& cb, std::uint32_t outputWidth,
                              std::uint32_t outputHeight, std::uint32_t groupsX, std::uint32_t groupsY) {
-        RenderTextureDesc tmemDesc;
-        tmemDesc.dimension = RenderTextureDimension::TEXTURE_1D;
-        tmemDesc.width = 4096;
-        tmemDesc.height = 1;
-        tmemDesc.depth = 1;
-        tmemDesc.mipLevels = 1;
-        tmemDesc.arraySize = 1;
-        tmemDesc.format = RenderFormat::R8_UINT;
-        auto tmemTexture = device->createTexture(tmemDesc);
-        upload(*tmemTexture, std::vector<std::uint8_t>(tmem.begin(), tmem.end()), 4096, 1, 4096);
+        auto tmemTexture = tmemImage(tmem);
         auto output = texture2D(outputWidth, outputHeight, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::STORAGE);
         std::vector<std::uint8_t> fill(std::size_t{outputWidth} * outputHeight * 4);
         for (std::size_t i = 0; i < fill.size(); ++i) fill[i] = untouched[i % 4];

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 
 #include "lumora/sampler_set.hpp"
 #include "tessel/render_interface.hpp"
@@ -17,11 +19,87 @@ struct PipelineRecord {
 };
 
 // Push-constant blocks of the library's shaders, laid out as the shaders declare them.
+struct BicubicCB {
+    std::uint32_t InputResolution[2];
+    std::uint32_t OutputResolution[2];
+};
 struct BoxFilterCB {
     std::int32_t Resolution[2];
     std::int32_t ResolutionScale[2];
     std::int32_t Misalignment[2];
 };
+struct FbCommonCB {
+    std::uint32_t offset[2];
+    std::uint32_t resolution[2];
+    std::uint32_t fmt;
+    std::uint32_t siz;
+    std::uint32_t ditherPattern;
+    std::uint32_t ditherRandomSeed;
+    std::uint32_t usesHDR;
+};
+struct FbReinterpretCB {
+    std::uint32_t resolution[2];
+    float sampleScale;
+    std::uint32_t srcSiz;
+    std::uint32_t srcFmt;
+    std::uint32_t dstSiz;
+    std::uint32_t dstFmt;
+    std::uint32_t tlutFormat;
+    std::uint32_t ditherPattern;
+    std::uint32_t ditherRandomSeed;
+    std::uint32_t ditherOffset[2];
+    std::uint32_t usesHDR;
+};
+struct FbChangesDrawCommonCB {
+    std::uint32_t Resolution[2];
+};
+struct TextureCB {
+    std::uint32_t TextureSize[2];
+    float TexelSize[2];
+};
+struct HistogramAverageCB {
+    std::uint32_t pixelCount;
+    float minLuminance;
+    float luminanceRange;
+    float timeDelta;
+    float tau;
+};
+struct HistogramSetCB {
+    float luminanceValue;
+};
+struct LuminanceHistogramCB {
+    std::uint32_t inputWidth;
+    std::uint32_t inputHeight;
+    float minLuminance;
+    float oneOverLuminanceRange;
+};
+struct RSPModifyCB {
+    std::uint32_t modifyCount;
+};
+struct RSPProcessCB {
+    std::uint32_t vertexStart;
+    std::uint32_t vertexCount;
+    float prevFrameWeight;
+    float curFrameWeight;
+};
+struct RSPSmoothNormalCB {
+    std::uint32_t indexStart;
+    std::uint32_t indexCount;
+};
+struct RSPVertexTestZCB {
+    float resolutionScale[2];
+    std::uint32_t vertexIndex;
+    std::uint32_t srcIndexStart;
+    std::uint32_t dstIndexStart;
+    std::uint32_t indexCount;
+};
+struct RSPWorldCB {
+    std::uint32_t vertexStart;
+    std::uint32_t vertexCount;
+    float prevFrameWeight;
+    float curFrameWeight;
+};
+
 struct RenderTargetCopyCB {
     std::uint32_t usesHDR;
 };
@@ -44,6 +122,15 @@ struct VideoInterfaceCB {
     float gamma;
 };
 
+// The builds of the multisampled-input passes for one sample count.
+struct MultisampledModules {
+    std::span<const std::uint32_t> msaaResolve;
+    std::span<const std::uint32_t> copyColorToDepth;
+    std::span<const std::uint32_t> copyDepthToColor;
+};
+// The builds for 2, 4 and 8 samples; none for any other count.
+std::optional<MultisampledModules> multisampledModulesFor(std::uint32_t sampleCount);
+
 class ShaderLibrary {
 public:
     ShaderLibrary(std::uint8_t usesHDR, bool usesHardwareResolve);
@@ -61,7 +148,32 @@ public:
     SamplerSet nearestSamplers;
     std::uint8_t usesHDR;
     bool usesHardwareResolve;
+    PipelineRecord bicubicScaling;
     PipelineRecord boxFilter;
+    PipelineRecord compose;
+    PipelineRecord visualization;
+    PipelineRecord fbChangesClearCount;
+    PipelineRecord fbChangesDrawColor;
+    PipelineRecord fbChangesDrawDepth;
+    PipelineRecord fbChangesCompare;
+    PipelineRecord fbChangesNew;
+    PipelineRecord fbReinterpret;
+    PipelineRecord fbReadColor;
+    PipelineRecord fbReadDepth;
+    PipelineRecord fbReadDepthMS;
+    PipelineRecord textureProcess;
+    PipelineRecord histogramAverage;
+    PipelineRecord histogramClear;
+    PipelineRecord histogramSet;
+    PipelineRecord idle;
+    PipelineRecord luminanceHistogram;
+    PipelineRecord postProcess;
+    PipelineRecord rspModify;
+    PipelineRecord rspProcess;
+    PipelineRecord rspSmoothNormal;
+    PipelineRecord rspVertexTestZ;
+    PipelineRecord rspVertexTestZMS;
+    PipelineRecord rspWorld;
     // The multisampled variant of each copy sits two records after the single-sample one.
     PipelineRecord copyColorToDepth;
     PipelineRecord copyDepthToColor;
