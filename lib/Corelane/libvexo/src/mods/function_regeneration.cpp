@@ -1,6 +1,8 @@
 // Regenerating hooked game functions: collecting them per section with their
 // relocations, building a Context from their MIPS words, translating it with hook calls
 // and redirecting the game functions' entries to the new code.
+#include <cstring>
+
 #include <fmt/format.h>
 
 #include "vexo/mods/function_patches.hpp"
@@ -143,11 +145,7 @@ Mipsweave::Context build_patch_context(const RegenerationSet& set, std::span<con
             const std::uint64_t end = std::uint64_t{function.rom_offset} + set.functions[k].size;
             if (end <= code_image.size()) {
                 function.words.resize(set.functions[k].size / 4);
-                for (std::size_t w = 0; w < function.words.size(); ++w) {
-                    const std::uint8_t* word = code_image.data() + function.rom_offset + 4 * w;
-                    function.words[w] = (std::uint32_t{word[0]} << 24) | (std::uint32_t{word[1]} << 16) |
-                                        (std::uint32_t{word[2]} << 8) | word[3];
-                }
+                std::memcpy(function.words.data(), code_image.data() + function.rom_offset, 4 * function.words.size());
             }
             context.function_indices_by_vram[function.vram].push_back(k);
         }
