@@ -25,7 +25,7 @@ constexpr std::uint32_t code_vram = 0x80F00000;
 // Every function adds its index to a0 and returns.
 PackageFiles generated_mod() {
     mipsweave_test::SymbolFile symbols;
-    symbols.sections.push_back({.rom = 0, .vram = code_vram});
+    symbols.sections.emplace_back().vram = code_vram;
     std::string binary;
     for (std::uint32_t i = 0; i < function_count; ++i) {
         const std::uint32_t offset = static_cast<std::uint32_t>(binary.size());

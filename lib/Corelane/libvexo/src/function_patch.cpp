@@ -8,9 +8,10 @@ namespace vexo {
 
 namespace {
 
-// Copies the redirect's size of bytes over code at `address`: the pages are made writable for the copy
-// and then get their read-execute protection back. When that protection cannot be put
-// back, the code's previous bytes are written again and the copy counts as failed.
+// Copies a redirect's worth of bytes over code at `address`: the pages are made writable
+// (and stay executable) for the copy and then get their read-execute protection back.
+// When that protection cannot be put back, the code's previous bytes are written again
+// and the copy counts as failed.
 bool write_code(void* address, const std::uint8_t* bytes) {
     constexpr std::size_t size = redirect_size;
     const std::size_t page = platform::page_size();

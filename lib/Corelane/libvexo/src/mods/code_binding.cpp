@@ -30,6 +30,12 @@ void unmet_dependency_handler(std::uint8_t*, MipsContext*, std::uint64_t argumen
     ostrel::fatal_exit("lib/Corelane/libvexo/src/mods", __LINE__, "unmet_dependency_handler", 1);
 }
 
+const OpenedMod* ModContext::loaded_dependency(const OpenedMod& mod, const std::string& dependency) const {
+    if (dependency == ".") return &mod;
+    const auto loaded = loaded_mod_indices_.find(dependency);
+    return loaded == loaded_mod_indices_.end() ? nullptr : &opened_mods_[loaded->second];
+}
+
 MipsFunction ModContext::make_stub(Mipsweave::StubHandler handler, std::uint64_t argument) {
     const auto& stub = import_stubs_.emplace_back(std::make_unique<Mipsweave::NativeStub>(handler, argument));
     return stub->entry;
@@ -52,17 +58,14 @@ CodeModLoadError ModContext::bind_import(OpenedMod& mod, std::size_t mod_index, 
         error_param = dependency + ":" + import.name;
         return CodeModLoadError::ImportedFunctionNotFound;
     }
-    const OpenedMod* exporter = nullptr;
-    if (dependency == ".") {
-        exporter = &mod;
-    } else if (const auto loaded = loaded_mod_indices_.find(dependency); loaded != loaded_mod_indices_.end()) {
-        exporter = &opened_mods_[loaded->second];
-    } else if (mod.manifest.dependencies_by_id.contains(dependency)) {
+    const OpenedMod* exporter = loaded_dependency(mod, dependency);
+    if (exporter == nullptr) {
+        if (!mod.manifest.dependencies_by_id.contains(dependency)) {
+            error_param = "Failed to find import dependency while loading code: " + dependency;
+            return CodeModLoadError::InternalError;
+        }
         function = make_stub(&call_unmet_dependency, (std::uint64_t{import_index} << 32) | mod_index);
         return std::get<MipsFunction>(function) != nullptr ? CodeModLoadError::Good : CodeModLoadError::InternalError;
-    } else {
-        error_param = "Failed to find import dependency while loading code: " + dependency;
-        return CodeModLoadError::InternalError;
     }
     if (!exporter->get_export_function(import.name, function)) {
         error_param = dependency + ":" + import.name;
@@ -84,16 +87,12 @@ CodeModLoadError ModContext::find_callback_event(const OpenedMod& mod, const std
         event_index = static_cast<std::uint64_t>(base);
         return CodeModLoadError::Good;
     }
-    const OpenedMod* owner = nullptr;
-    if (dependency == ".") {
-        owner = &mod;
-    } else if (const auto loaded = loaded_mod_indices_.find(dependency); loaded != loaded_mod_indices_.end()) {
-        owner = &opened_mods_[loaded->second];
-    } else if (const auto declared = mod.manifest.dependencies_by_id.find(dependency);
-               declared != mod.manifest.dependencies_by_id.end() &&
-               mod.manifest.dependencies[declared->second].optional) {
-        return CodeModLoadError::Good;  // the callback is dropped
-    } else {
+    const OpenedMod* owner = loaded_dependency(mod, dependency);
+    if (owner == nullptr) {
+        const auto declared = mod.manifest.dependencies_by_id.find(dependency);
+        if (declared != mod.manifest.dependencies_by_id.end() && mod.manifest.dependencies[declared->second].optional) {
+            return CodeModLoadError::Good;  // the callback is dropped
+        }
         error_param = "Failed to find callback dependency while loading code: " + dependency;
         return CodeModLoadError::InternalError;
     }

@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "assembler.hpp"
 #include "mipsweave/context.hpp"
+#include "mipsweave/mod_symbols.hpp"
 #include "scratch_folder.hpp"
+#include "symbol_file_builder.hpp"
 #include "vexo/mods/code_handle.hpp"
+#include "vexo/mods/live_code_handle.hpp"
 #include "vexo/mods/native_library.hpp"
 #include "vexo/mods/opened_mod.hpp"
 #include "vexo/overlays.hpp"
@@ -76,6 +80,59 @@ TEST(OfflineCodeHandle, IsRefusedWithoutAFunctionOrADataExportOrALibrary) {
     EXPECT_FALSE(vexo::mods::DynamicLibraryCodeHandle(MODS_OFFLINE_NO_SECTIONS, four, inputs).good())
         << "every function is there, section_addresses is not";
     EXPECT_FALSE(vexo::mods::DynamicLibraryCodeHandle("/nonexistent/x.offline.so", four, inputs).good());
+}
+
+void table_function(std::uint8_t*, MipsContext* ctx) { ctx->gpr[vexo::reg::v0] = 0x7AB; }
+
+TEST(PrecompiledCodeHandle, ServesItsTableAndIsGoodOnlyForTheSameFunctionCount) {
+    const MipsFunction functions[2] = {&table_function, &import_target};
+    MipsFunction imported[1] = {};
+    MipsFunction references[1] = {};
+    std::uint32_t base_event_index = 0;
+    const std::int32_t* reference_sections = nullptr;
+    std::int32_t section_addresses[2] = {};
+    const vexo::mods::PrecompiledCodeTable table{2, functions, imported, references, &base_event_index,
+                                                 &reference_sections, section_addresses};
+    const std::int32_t game_sections[1] = {0};
+    vexo::mods::ModCodeHandleInputs inputs;
+    inputs.base_event_index = 4;
+    inputs.reference_section_addresses = game_sections;
+    const Mipsweave::Context two = offline_context(2);
+    vexo::mods::PrecompiledCodeHandle handle(table, two, inputs);
+    EXPECT_TRUE(handle.good());
+    EXPECT_EQ(base_event_index, 4u);
+    EXPECT_EQ(reference_sections, game_sections);
+    handle.set_imported_function(0, &import_target);
+    EXPECT_EQ(imported[0], &import_target);
+    handle.set_local_section_address(1, 0x81000440);
+    EXPECT_EQ(section_addresses[1], 0x81000440);
+    EXPECT_EQ(std::get<MipsFunction>(handle.get_function_handle(0)), &table_function);
+    const Mipsweave::Context three = offline_context(3);
+    EXPECT_FALSE(vexo::mods::PrecompiledCodeHandle(table, three, inputs).good());
+}
+
+TEST(LiveCodeHandle, StopsAtTheFirstFunctionItCannotTranslate) {
+    mipsweave_test::SymbolFile symbols;
+    symbols.sections.emplace_back().vram = 0x80F00000;
+    std::vector<std::uint8_t> binary;
+    for (const char* source : {"jr $ra; nop", "jr $ra; nop", "beq $zero, $zero, 0x80F10000; nop; jr $ra; nop",
+                               "jr $ra; nop"}) {
+        const auto offset = static_cast<std::uint32_t>(binary.size());
+        for (std::uint32_t word : mipsweave_test::assemble(0x80F00000 + offset, source)) {
+            for (int shift = 24; shift >= 0; shift -= 8) binary.push_back(static_cast<std::uint8_t>(word >> shift));
+        }
+        symbols.sections[0].funcs.push_back({offset, static_cast<std::uint32_t>(binary.size()) - offset});
+    }
+    symbols.sections[0].size = static_cast<std::uint32_t>(binary.size());
+    Mipsweave::Context context;
+    ASSERT_EQ(Mipsweave::parse_mod_symbols(symbols.build(), binary, {}, context), Mipsweave::ModSymbolsError::Good);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const vexo::mods::LiveTranslatorCodeHandle handle(context, vexo::mods::runtime_code_inputs(0), {}, {}, {}, false);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(handle.good());
+    EXPECT_EQ(handle.translated_functions(), 2u) << "nothing after the failing function is translated";
 }
 
 // Game section 0 with two functions, for the calls the mods bind by reference.

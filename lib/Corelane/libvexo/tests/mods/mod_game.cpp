@@ -84,7 +84,7 @@ std::vector<std::uint8_t> cartridge() {
     return image;
 }
 
-CodeMod::CodeMod() { symbols.sections.push_back({.rom = 0, .vram = vram}); }
+CodeMod::CodeMod() { symbols.sections.emplace_back().vram = vram; }
 
 std::uint32_t CodeMod::add_function(std::string_view source, std::vector<Call> calls) {
     mipsweave_test::SymbolSection& section = symbols.sections[0];

@@ -199,6 +199,8 @@ private:
     std::vector<HookedFunction> prepare_hook_slots();
     void finish_load(std::int64_t game_number);
     void restore_all_redirects();
+    // The mod a dependency name stands for among the loaded ones ("." is the mod itself).
+    const OpenedMod* loaded_dependency(const OpenedMod& mod, const std::string& dependency) const;
     MipsFunction make_stub(Mipsweave::StubHandler handler, std::uint64_t argument);
     CodeModLoadError bind_import(OpenedMod& mod, std::size_t mod_index, const Mipsweave::Import& import,
                                  const std::string& dependency, std::string& error_param, FunctionHandle& function);
