@@ -105,6 +105,7 @@ PackageFiles CodeMod::files() const {
 
 ModLoadTest::ModLoadTest() : rdram(mod_game::process_rdram()) {
     vexo::fill_rdram(rdram, mod_game::load_address, 0, 0x100000);
+    vexo::fill_rdram(rdram, mod_game::marks_address, 0, 0x100);
     vexo::overlays::reset_registrations();
     mod_game::game_sections[0] = {mod_game::section_rom, mod_game::section_vram, 0x1000, mod_game::game_functions,
                                   4, nullptr, 0, 0};

@@ -25,6 +25,8 @@ inline constexpr std::uint32_t caller_vram = section_vram + 0x200;
 inline constexpr std::uint32_t port_patched_vram = section_vram + 0x300;
 inline constexpr std::uint32_t native_only_vram = section_vram + 0x400;
 inline constexpr std::uint32_t load_address = 0x81000000;
+// Where the tests' mod code leaves its marks; cleared for every case.
+inline constexpr std::uint32_t marks_address = 0x80500000;
 
 MipsFunction add_one();
 MipsFunction caller();

@@ -275,6 +275,27 @@ TEST_F(ModLoading, APatchWhoseResultCannotHoldTheBootCodeIsRefusedAndTheImageKep
     EXPECT_EQ(vexo::get_rom().size(), image.size());
 }
 
+// The game's transform gives an image whose add_one adds two.
+std::vector<std::uint8_t> adding_two(std::span<const std::uint8_t> image) {
+    std::vector<std::uint8_t> transformed(image.begin(), image.end());
+    const std::uint32_t add_two = 0x24820002;  // addiu v0, a0, 2
+    const std::size_t at = mod_game::section_rom + (mod_game::add_one_vram - mod_game::section_vram);
+    for (int i = 0; i < 4; ++i) transformed[at + i] = static_cast<std::uint8_t>(add_two >> (24 - 8 * i));
+    return transformed;
+}
+
+TEST_F(ModLoading, HooksAreRegeneratedFromTheTransformedImageWhenTheGameAsksForIt) {
+    add_code_mod("h", hooking(mod_game::add_one_vram, false));
+    vexo::GameRegistration game{};
+    game.mod_game_id = "varkon3";
+    game.rom_transform_flag = 1;
+    game.rom_transform = &adding_two;
+    const auto errors = load(game);
+    ASSERT_TRUE(errors.empty()) << describe(errors);
+    EXPECT_EQ(call(mod_game::add_one(), 1), 3u);
+    EXPECT_EQ(word_at(0x80500000), 1u) << "the hook ran";
+}
+
 TEST_F(ModLoading, HooksAreRegeneratedFromThePatchedImage) {
     std::vector<std::uint8_t> patched = mod_game::cartridge();
     const std::uint32_t add_two = 0x24820002;  // addiu v0, a0, 2
