@@ -30,6 +30,8 @@ vexo::GameRegistration make_game_entry() {
         .entry = game::boot_entry,
         .thread_setup = setup_thread_context,
         .on_init = on_game_init,
+        .rom_transform_flag = 0,
+        .rom_transform = nullptr,
     };
 }
 

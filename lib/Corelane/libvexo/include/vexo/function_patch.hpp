@@ -15,10 +15,12 @@ struct SavedEntry {
 };
 
 // Writes the redirect over `function`'s entry and returns the bytes it replaced.
-// Returns an empty record (function null) when the code page cannot be made writable.
+// Returns an empty record (function null), with the code unchanged, when the code page
+// cannot be made writable or cannot get its read-execute protection back.
 SavedEntry redirect_function(void* function, const void* target);
 
-// Puts the saved bytes back, byte for byte.
+// Puts the saved bytes back, byte for byte; false (the redirect left in place) when the
+// page's protection cannot be changed and put back.
 bool restore_function(const SavedEntry& saved);
 
 }  // namespace vexo

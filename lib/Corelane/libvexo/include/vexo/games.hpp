@@ -8,6 +8,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "vexo/mips_context.hpp"
 #include "vexo/save_kind.hpp"
@@ -27,6 +28,10 @@ struct GameRegistration {
     MipsFunction entry;
     MipsFunction thread_setup;      // may be null
     MipsFunction on_init;           // may be null
+    // 1: hooked game functions are rebuilt from the image the transform returns for the
+    // loaded cartridge image (none: from no image); otherwise from the loaded image.
+    std::uint8_t rom_transform_flag = 0;
+    std::vector<std::uint8_t> (*rom_transform)(std::span<const std::uint8_t> image) = nullptr;
 };
 
 enum class RomCheckResult : std::uint32_t {

@@ -38,7 +38,7 @@ private:
 ModContext::ModContext(std::chrono::milliseconds quiet_period)
     : quiet_period_(quiet_period), mod_config_queue_(std::make_unique<ModConfigQueue>()) {
     register_content_type({.content_filename = "mod_syms.bin", .on_enabled = on_code_content_enabled});
-    register_content_type({.content_filename = "patch.bps"});
+    rom_patch_content_type_ = register_content_type({.content_filename = "patch.bps"});
     register_container_type("vxm", {}, true);
     mod_config_thread_ = std::thread([this] {
         run_mod_config_writer(*mod_config_queue_, quiet_period_, [this] { write_mod_list(); });
@@ -46,6 +46,7 @@ ModContext::ModContext(std::chrono::milliseconds quiet_period)
 }
 
 ModContext::~ModContext() {
+    restore_all_redirects();
     post(ModConfigQueueEnd{});
     mod_config_thread_.join();
 }
@@ -157,39 +158,6 @@ void ModContext::close_mods() {
     auto_enabled_mods_.clear();
 }
 
-std::vector<ModLoadErrorEntry> ModContext::load_mods(const GameRegistration& game, const std::string& game_mode,
-                                                     std::uint8_t*, std::uint32_t, std::uint32_t& used_bytes) {
-    used_bytes = 0;
-    const std::int64_t game_number = game_index(game.mod_game_id);
-    if (game_number < 0) return {{game.mod_game_id, ModLoadError::InvalidGame, ""}};
-    if (mods_loaded()) {
-        std::printf("Mods already loaded!\n");
-        return {};
-    }
-    loaded_code_mods_.clear();
-    std::vector<ModLoadErrorEntry> errors;
-    for (std::size_t index = 0; index < opened_mods_.size(); ++index) {
-        OpenedMod& mod = opened_mods_[index];
-        const std::string& id = mod.manifest.mod_id;
-        if (!is_for_game(mod, game_number) || !(enabled_mods_.contains(id) || auto_enabled_mods_.contains(id))) {
-            continue;
-        }
-        if (mod.manifest.custom_gamemode && id != game_mode) continue;
-        loaded_mod_indices_.try_emplace(id, index);
-        std::printf("Loading mod %s\n", id.c_str());
-        std::string details;
-        const ModLoadError result = load_mod(mod, details);
-        if (result != ModLoadError::Good) errors.push_back({id, result, details});
-    }
-    std::fflush(stdout);
-    if (!errors.empty()) {
-        unload_mods();
-        return errors;
-    }
-    loaded_game_index_ = game_number;
-    return errors;
-}
-
 ModLoadError ModContext::load_mod(OpenedMod& mod, std::string& error_param) {
     mod.placed_section_addresses.clear();
     if (compare_version_numbers(get_project_version(), mod.manifest.minimum_vexo_version) < 0) {
@@ -198,12 +166,6 @@ ModLoadError ModContext::load_mod(OpenedMod& mod, std::string& error_param) {
     }
     tell_content_types(mod, &ModContentType::on_enabled);
     return ModLoadError::Good;
-}
-
-void ModContext::unload_mods() {
-    loaded_mod_indices_.clear();
-    loaded_code_mods_.clear();
-    loaded_game_index_ = -1;
 }
 
 void ModContext::tell_content_types(OpenedMod& mod, ModContentType::Callback ModContentType::*callback) {

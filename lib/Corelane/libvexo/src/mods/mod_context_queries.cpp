@@ -100,7 +100,16 @@ Version ModContext::get_mod_version(std::size_t mod_index) const {
     return mod_index < opened_mods_.size() ? opened_mods_[mod_index].manifest.version : Version{};
 }
 
-std::pair<std::string, std::string> ModContext::get_mod_import_info(std::size_t, std::size_t) const { return {}; }
+std::pair<std::string, std::string> ModContext::get_mod_import_info(std::size_t mod_index,
+                                                                   std::size_t import_index) const {
+    if (mod_index >= opened_mods_.size()) return {};
+    const Mipsweave::Context& context = opened_mods_[mod_index].code_context;
+    if (import_index >= context.imports.size()) return {};
+    const Mipsweave::Import& import = context.imports[import_index];
+    const std::string dependency =
+        import.dependency_index < context.dependencies.size() ? context.dependencies[import.dependency_index] : "";
+    return {dependency, import.name};
+}
 
 DependencyStatus ModContext::is_dependency_met(std::size_t mod_index, const std::string& dependency_id) const {
     if (mod_index >= opened_mods_.size()) return DependencyStatus::Undeclared;

@@ -15,4 +15,23 @@ OpenedMod::OpenedMod(const std::vector<ModContentType>& content_types, ModManife
     }
 }
 
+bool OpenedMod::get_export_function(const std::string& name, FunctionHandle& out) const {
+    if (const auto found = export_index.find(name); found != export_index.end() && code != nullptr) {
+        out = code->get_function_handle(found->second);
+        return true;
+    }
+    if (const auto found = native_export_map.find(name); found != native_export_map.end()) {
+        out = found->second;
+        return true;
+    }
+    return false;
+}
+
+bool OpenedMod::get_global_event_index(const std::string& name, std::uint64_t& out) const {
+    const auto found = event_index.find(name);
+    if (found == event_index.end() || code == nullptr) return false;
+    out = code->get_base_event_index() + found->second;
+    return true;
+}
+
 }  // namespace vexo::mods

@@ -139,17 +139,17 @@ TEST_F(EnableMods, IncompatibleModsAndDependenciesStayOff) {
 TEST_F(EnableMods, WhileAGameRunsCodeModsAndModsOfOtherGamesCannotChange) {
     context.register_game("other");
     add_folder_mod("code", "code", {{"enabled_by_default", false}}, {{"mod_syms.bin", "x"}, {"pack.json", "{}"}});
-    add_folder_mod("patch", "patch", {}, {{"patch.bps", "x"}});
+    add_folder_mod("patch", "patch", {{"enabled_by_default", false}}, {{"patch.bps", "x"}});
     add_folder_mod("foreign", "foreign", {{"game_id", "other"}, {"enabled_by_default", false}}, {{"pack.json", "{}"}});
     add("pack");
     scan();
     start_game();
     told.clear();
     context.enable_mod("code", true, false);
-    context.enable_mod("patch", false, false);
+    context.enable_mod("patch", true, false);
     context.enable_mod("foreign", true, false);
     EXPECT_FALSE(context.is_mod_enabled("code"));
-    EXPECT_TRUE(context.is_mod_enabled("patch"));
+    EXPECT_FALSE(context.is_mod_enabled("patch"));
     EXPECT_FALSE(context.is_mod_enabled("foreign"));
     EXPECT_TRUE(told.empty());
     context.enable_mod("pack", true, false);

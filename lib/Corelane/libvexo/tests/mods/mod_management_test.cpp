@@ -91,6 +91,8 @@ TEST_F(ModFolders, ScanningAndClosingAreRefusedWhileModsAreLoadedForAGame) {
               "Mods are loaded for the running game: not closing the mods\n");
     EXPECT_EQ(vexo::mods::get_mod_id(0), "textures");
     EXPECT_TRUE(vexo::mods::get_details_for_mod("textures").has_value());
+    std::lock_guard lock(vexo::mods::mods_mutex());
+    vexo::mods::mod_context().unload_mods();
 }
 
 TEST(ModManagement, RegistersContentAndContainerTypesInTheSingleContext) {

@@ -7,6 +7,7 @@
 #include <zstd.h>
 
 #include "scratch_folder.hpp"
+#include "symbol_file_builder.hpp"
 
 void write_zip(const std::filesystem::path& path, const PackageFiles& files) {
     int error = 0;
@@ -139,3 +140,9 @@ void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8
 }
 
 std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::string text_of(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+PackageFiles no_code_files() {
+    return {{"mod_syms.bin", text_of(mipsweave_test::SymbolFile{}.build())}, {"mod_binary.bin", ""}};
+}

@@ -34,5 +34,10 @@ std::uint32_t crc32_of(const std::string& bytes);
 // null member removes the key).
 std::string manifest_text(const std::string& id, const nlohmann::json& changes = nlohmann::json::object());
 
+// The code files of a mod without code: a symbol file with no sections and an empty
+// code image.
+PackageFiles no_code_files();
+std::string text_of(const std::vector<std::uint8_t>& bytes);
+
 void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> bytes_of(const std::string& text);

@@ -170,8 +170,8 @@ TEST_F(ModQueries, IncompatibilityBounds) {
 }
 
 TEST_F(ModQueries, DependencyStatusOfTheLoadedMods) {
-    add_folder_mod("main", "main", {{"dependencies", {"beta:1.2.3", "older:1.2.0", "absent"}},
-                                    {"optional_dependencies", {"extra"}}});
+    add_folder_mod("main", "main", {{"dependencies", {"beta:1.2.3"}},
+                                    {"optional_dependencies", {"older:1.2.0", "absent", "extra"}}});
     add_folder_mod("beta", "beta", {{"version", "1.2.3-beta"}});
     add_folder_mod("older", "older", {{"version", "1.1.9"}});
     add_folder_mod("extra", "extra", {{"enabled_by_default", false}});
@@ -229,17 +229,18 @@ TEST_F(LoadMods, AModNeedingANewerProgramFailsWithTheVersionItNeeds) {
 TEST_F(LoadMods, SelectsTheActiveModsOfTheGameAndItsMode) {
     context.register_game("other");
     vexo::set_project_version({1, 0, 0, ""});
-    add_folder_mod("a", "code", {{"dependencies", {"lib"}}}, {{"mod_syms.bin", "syms"}});
-    add_folder_mod("b", "lib", {{"enabled_by_default", false}}, {{"mod_syms.bin", "syms"}});
-    add_folder_mod("c", "horde", {{"custom_gamemode", true}}, {{"mod_syms.bin", "syms"}});
-    add_folder_mod("d", "off", {{"enabled_by_default", false}}, {{"mod_syms.bin", "syms"}});
-    add_folder_mod("e", "foreign", {{"game_id", "other"}}, {{"mod_syms.bin", "syms"}});
+    add_folder_mod("a", "code", {{"dependencies", {"lib"}}}, no_code_files());
+    add_folder_mod("b", "lib", {{"enabled_by_default", false}}, no_code_files());
+    add_folder_mod("c", "horde", {{"custom_gamemode", true}}, no_code_files());
+    add_folder_mod("d", "off", {{"enabled_by_default", false}}, no_code_files());
+    add_folder_mod("e", "foreign", {{"game_id", "other"}}, no_code_files());
     scan();
 
     std::uint32_t used = 0;
     testing::internal::CaptureStdout();
-    EXPECT_TRUE(context.load_mods(varkon3(), "normal", nullptr, 0x81000000, used).empty());
+    const auto errors = context.load_mods(varkon3(), "normal", nullptr, 0x81000000, used);
     const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].mod_id + " " + errors[0].details);
     EXPECT_TRUE(context.mods_loaded());
     std::vector<std::string> loaded;
     for (std::size_t index : context.loaded_code_mods()) loaded.push_back(context.get_mod_id(index));

@@ -22,7 +22,10 @@
 #include <utility>
 #include <vector>
 
+#include "mipsweave/mod_symbols.hpp"
+#include "mipsweave/native_stub.hpp"
 #include "vexo/config/config.hpp"
+#include "vexo/mods/function_patches.hpp"
 #include "vexo/mods/manifest.hpp"
 #include "vexo/mods/mod_config_writer.hpp"
 #include "vexo/mods/mod_types.hpp"
@@ -93,7 +96,28 @@ public:
                                              std::uint32_t& used_bytes);
     // The first step of loading one mod: the version check and the content kinds' on_enabled.
     ModLoadError load_mod(OpenedMod& mod, std::string& error_param);
+    // Undoes a load: the replacements' redirects, stubs, hooks and events.
     void unload_mods();
+
+    // The steps of loading, each for one mod.
+    using DependencyErrors = std::vector<std::pair<ModLoadError, std::string>>;
+    void check_mod_dependencies(OpenedMod& mod, DependencyErrors& errors);
+    // Reads the mod's symbols and code, places its sections from `load_address` on and
+    // enters its hooks; `size` receives the bytes it takes.
+    CodeModLoadError read_mod_code(std::uint8_t* rdram, const Mipsweave::SectionsByRom& section_rom_map,
+                                   OpenedMod& mod, std::uint32_t load_address, bool rom_available,
+                                   std::uint32_t& size);
+    CodeModLoadError create_code_handle(OpenedMod& mod, std::uint32_t base_event_index, std::string& error_param);
+    CodeModLoadError resolve_code_dependencies(OpenedMod& mod, std::size_t mod_index,
+                                               const PatchedFunctionIndex& port_patched, std::string& error_param);
+    std::vector<ModLoadErrorEntry> regenerate_patched_functions(std::span<const HookedFunction> hooked,
+                                                                const Mipsweave::SectionsByRom& section_rom_map,
+                                                                const PatchedFunctionIndex& port_patched,
+                                                                std::span<const std::uint8_t> code_image);
+    OpenedMod& opened_mod(std::size_t mod_index) { return opened_mods_[mod_index]; }
+    std::uint64_t num_events() const { return num_events_; }
+    const HookSlots& hook_slots() const { return hooks_; }
+    const std::unordered_map<MipsFunction, PatchedFunction>& patched_functions() const { return patched_functions_; }
     bool mods_loaded() const { return loaded_game_index_ != -1; }
     // Indices of the loaded mods that carry code, in load order.
     const std::vector<std::size_t>& loaded_code_mods() const { return loaded_code_mods_; }
@@ -131,7 +155,8 @@ public:
     std::filesystem::path get_mod_path(std::size_t mod_index) const;
     std::string get_mod_id(std::size_t mod_index) const;
     Version get_mod_version(std::size_t mod_index) const;
-    // Mods have no imports until their code is loaded: the pair is empty.
+    // The dependency id and function name of an import of the mod's loaded code; empty
+    // for an import of no loaded code.
     std::pair<std::string, std::string> get_mod_import_info(std::size_t mod_index, std::size_t import_index) const;
     DependencyStatus is_dependency_met(std::size_t mod_index, const std::string& dependency_id) const;
     config::Value get_mod_config_value(std::size_t mod_index, const std::string& option_id) const;
@@ -166,6 +191,23 @@ private:
     void rebuild_order_positions();
     void post(const ModConfigQueueItem& item);
     void write_mod_list();
+    // Loading's stages after the selection; each appends its failures.
+    bool apply_rom_patch(const std::vector<std::size_t>& selected, std::vector<ModLoadErrorEntry>& errors);
+    void read_code_mods(std::uint8_t* rdram, std::uint32_t load_address, bool rom_available,
+                        std::vector<std::uint32_t>& base_event_indices, std::uint32_t& used_bytes,
+                        std::vector<ModLoadErrorEntry>& errors);
+    std::vector<HookedFunction> prepare_hook_slots();
+    void finish_load(std::int64_t game_number);
+    void restore_all_redirects();
+    // The mod a dependency name stands for among the loaded ones ("." is the mod itself).
+    const OpenedMod* loaded_dependency(const OpenedMod& mod, const std::string& dependency) const;
+    MipsFunction make_stub(Mipsweave::StubHandler handler, std::uint64_t argument);
+    CodeModLoadError bind_import(OpenedMod& mod, std::size_t mod_index, const Mipsweave::Import& import,
+                                 const std::string& dependency, std::string& error_param, FunctionHandle& function);
+    CodeModLoadError find_callback_event(const OpenedMod& mod, const std::string& dependency, const std::string& event,
+                                         std::string& error_param, std::optional<std::uint64_t>& event_index) const;
+    CodeModLoadError redirect_replacement(OpenedMod& mod, const Mipsweave::Replacement& replacement,
+                                          const PatchedFunctionIndex& port_patched, std::string& error_param);
 
     std::vector<ModContentType> content_types_;
     std::unordered_map<std::string, ContainerType> container_types_;  // key: "." + extension
@@ -188,10 +230,22 @@ private:
     config::Schema empty_config_schema_;
     std::vector<std::uint8_t> empty_thumbnail_;
     std::int64_t loaded_game_index_ = -1;
+    std::uint64_t num_events_ = 0;
+    std::uint64_t rom_patch_content_type_ = 0;
+    std::unordered_map<MipsFunction, PatchedFunction> patched_functions_;
+    HookSlots hooks_;
+    std::vector<bool> handled_hook_slots_;
+    std::vector<std::unique_ptr<Mipsweave::NativeStub>> import_stubs_;
+    std::unordered_map<std::uint64_t, const PrecompiledCodeTable*> precompiled_tables_;  // stays empty
+    RegeneratedCode regenerated_code_[2];
     std::string latest_game_mode_;
     std::chrono::milliseconds quiet_period_;
     std::unique_ptr<ModConfigQueue> mod_config_queue_;
     std::thread mod_config_thread_;
 };
+
+// The target of the stubs of functions imported from an unmet optional dependency: tells
+// the user which mod called which function and ends the program.
+[[noreturn]] void unmet_dependency_handler(std::uint8_t* rdram, MipsContext* ctx, std::uint64_t argument);
 
 }  // namespace vexo::mods
