@@ -72,6 +72,15 @@ struct PrimEntry {
     std::array<float, 4> lod{};  // fraction, minimum level
 };
 
+// A raw RDP command cut by the end of its list: the bytes held so far and those still due.
+struct PartialRawCommand {
+    static constexpr std::size_t capacity = 176;  // the longest command, 22 words
+
+    std::int32_t heldBytes = 0;
+    std::int32_t missingBytes = 0;
+    std::array<std::uint8_t, capacity> bytes{};
+};
+
 struct ScissorEntry {
     FixedRect rect;
     std::uint8_t mode = 0;
@@ -81,7 +90,14 @@ struct ScissorEntry {
 
 class RDP {
 public:
+    static constexpr std::size_t tmemBytes = 4096;
+    static constexpr std::size_t tmemWords = tmemBytes / 8;
+
     explicit RDP(State& state);
+
+    // The length in 64-bit words of a raw command; the command byte's two high bits do not
+    // count.
+    std::uint8_t commandLength(std::uint8_t command) const { return cmdLengths[command & 0x3F]; }
 
     // The registers of a new run; ends with resetExtended.
     void reset();
@@ -163,6 +179,8 @@ public:
     std::int32_t applyOrigin(std::int32_t x, std::uint16_t origin) const;
 
     State& state;
+    // Console byte order; written only when the recorded loads are replayed.
+    std::array<std::uint8_t, tmemBytes> tmem{};
     TextureImage textureImage;
     std::array<TileDescriptor, 8> tiles{};
     std::array<std::uint64_t, 8> tileReplacementHashes{};
@@ -175,7 +193,10 @@ public:
     std::uint8_t rectMode = 0;
     std::uint32_t extendedFlags = 0;
     std::uint8_t autoAlign = 0;
+    // Per 64-bit TMEM word, the last replayed load whose tile started there.
+    std::array<LoadOperation, tmemWords> loadHistory{};
     bool gbiBound = false;
+    std::array<std::uint8_t, 256> cmdLengths{};
     std::uint32_t otherModeLow = 0;
     std::uint32_t otherModeHigh = 0;
     RegisterStack<std::uint64_t> combineStack;
@@ -189,6 +210,7 @@ public:
     std::array<std::int32_t, 6> convertK{};
     Color keyCenter{};
     Color keyScale{};
+    PartialRawCommand partialCommand;
 
 private:
     // Image addresses keep 24 bits, or 31 with extended addressing when bit 31 is set.

@@ -148,6 +148,9 @@ public:
     void setExtendedAddressing(bool enabled) { extended.addressing = enabled; }
     // Quarter units, signed.
     void setExtendedOffset(std::uint16_t a, std::uint16_t b);
+    // The interpreter's extended command byte; 0 turns the extended commands off.
+    void setExtendedOpcode(std::uint8_t command);
+    void disableExtendedOpcode() { setExtendedOpcode(0); }
 
     // Nothing of the State depends on the multisampling yet.
     void updateMultisampling() {}
