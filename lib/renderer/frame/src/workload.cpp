@@ -12,6 +12,7 @@ void Workload::reset() {
     hashGroups.clear();
     extendedIndexCount = 0;
     rebuiltLoadCount = 0;
+    transformAddressMap.clear();
     framebufferStorage.reset();
     if (framebufferPairs.empty()) {
         if (framebufferPairs.capacity() == 0) framebufferPairs.reserve(2);

@@ -3,6 +3,7 @@
 // data and the framebuffer bytes saved for it. The workload queue's ring holds these.
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "lumora/frame/draw_data.hpp"
@@ -47,6 +48,9 @@ struct Workload {
     // The length of the load records when the last draw call's tiles were built.
     std::uint32_t rebuiltLoadCount = 0;
     DrawData drawData;
+    // The physical RDRAM address of each world or view-projection matrix, to its transform's
+    // index.
+    std::multimap<std::uint32_t, std::uint32_t> transformAddressMap;
     FramebufferStorage framebufferStorage;
 };
 

@@ -64,6 +64,40 @@ public:
     void setSegment(std::uint32_t index, std::uint32_t base) { segments[index & 0xF] = base; }
     void setGBI(const GBI& gbi);
 
+    // Matrices, projections and viewport. `parameter` holds the command set's projection,
+    // load and push bits.
+    void matrix(std::uint32_t address, std::uint8_t parameter);
+    void matrixFloat(std::uint32_t address, std::uint8_t parameter);
+    void applyMatrix(const Matrix4& m, std::uint32_t address, std::uint8_t parameter);
+    void popMatrix(std::uint32_t count);
+    void pushProjection();
+    void popProjection();
+    // Edits two integer or two fraction halves: offsets 0 to 63 of the combined matrix, -128
+    // to -65 of the model-view top, -64 to -1 of the projection top.
+    void insertMatrix(std::uint16_t offset, std::uint32_t value);
+    void forceMatrix(std::uint32_t address);
+    void computeModelViewProjection();
+    void setModelViewProjectionChanged(bool changed) { modelViewProjectionChanged = changed ? 1 : 0; }
+    // Vertex positions are never normalised.
+    void setPerspectiveNormalization(std::uint32_t) {}
+    void setViewSplit(std::uint32_t address) { setSplitMatrix(address, viewSplit, viewSplitInverse); }
+    void setProjectionSplit(std::uint32_t address) { setSplitMatrix(address, projectionSplit, projectionSplitInverse); }
+    void setViewport(std::uint32_t address);
+    void setViewportWithOrigin(std::uint32_t address, std::uint16_t origin, std::int16_t offsetX, std::int16_t offsetY);
+    void setViewportOrigin(std::uint16_t origin, std::int16_t offsetX, std::int16_t offsetY);
+    void pushViewport();
+    void popViewport();
+    // An index outside 0 to 3 changes nothing.
+    void setClipRatio(std::uint32_t index, std::int16_t value);
+    void setClipRatios(std::int16_t ratio);
+    // Before vertices: the world transform and the view-projection records that are due.
+    void updateTransforms();
+    // Appends a view-projection record when one is due and registers the projection in the
+    // current framebuffer pair.
+    void addViewProjection(std::uint32_t type);
+    // Perspective when the projection estimate's m33 is 0 and m11 is not; else orthographic.
+    std::uint32_t projectionType() const;
+
     State& state;
 
     std::array<Matrix4, modelViewCapacity> modelViewStack{};
@@ -163,6 +197,12 @@ public:
 
 private:
     static void resetGroups(MatrixGroupStack& groups);
+    void setSplitMatrix(std::uint32_t address, Matrix4& split, Matrix4& inverse);
+    // Appends the stack's top group to the draw data when it changed.
+    void commitGroup(MatrixGroupStack& groups);
+    std::uint32_t projectionTop() const { return static_cast<std::uint32_t>(projectionStackSize - 1); }
+    std::uint32_t modelViewTop() const { return static_cast<std::uint32_t>(modelViewStackSize - 1); }
+    std::uint32_t viewportTop() const { return static_cast<std::uint32_t>(viewportStackSize - 1); }
 };
 
 }  // namespace Lumora
