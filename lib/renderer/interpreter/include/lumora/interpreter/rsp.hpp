@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "lumora/frame/draw_records.hpp"
 #include "lumora/interpreter/gbi.hpp"
@@ -47,6 +49,12 @@ public:
     static constexpr std::uint32_t vertexCount = 256;
     static constexpr std::uint32_t lightSlots = 8;
     static constexpr std::uint16_t noOrigin = 2048;
+    static constexpr std::int32_t maxLights = 7;
+    static constexpr std::uint32_t lightingBit = 0x00020000;
+    static constexpr std::uint32_t fogBit = 0x00010000;
+    static constexpr std::uint32_t textureGenBit = 0x00040000;
+    static constexpr std::uint32_t linearTextureGenBit = 0x00080000;
+    static constexpr std::uint32_t pointLightingBit = 0x00400000;
 
     explicit RSP(State& state);
 
@@ -98,6 +106,35 @@ public:
     // Perspective when the projection estimate's m33 is 0 and m11 is not; else orthographic.
     std::uint32_t projectionType() const;
 
+    // Vertex loads: a slot range leaving 0 to 255 makes the command do nothing.
+    void setVertex(std::uint32_t address, std::uint32_t count, std::uint32_t firstSlot);
+    void setVertexColorIndexed(std::uint32_t address, std::uint32_t count, std::uint32_t firstSlot);
+    void setVertexWithVelocity(std::uint32_t address, std::uint32_t count, std::uint32_t firstSlot);
+    // Turns the raw slots [start, end) into draw-data vertices; `recordSize` locates the
+    // overrides of vertices loaded from `address`.
+    void loadVertices(std::uint32_t address, std::uint32_t start, std::uint32_t end) { loadSlots(address, start, end, 16, true); }
+    void loadVerticesColorIndexed(std::uint32_t address, std::uint32_t start, std::uint32_t end) {
+        loadSlots(address, start, end, 12, true);
+    }
+    void loadVerticesWithVelocity(std::uint32_t address, std::uint32_t start, std::uint32_t end) {
+        loadSlots(address, start, end, 24, false);
+    }
+    void setVertexColorBase(std::uint32_t address) { vertexColorBase = fromSegmented(address); }
+    // Slot 0 replaces positions, slot 1 velocities; other slots do nothing.
+    void setVertexOverride(bool enabled, std::uint32_t slot, std::uint32_t tableAddress, std::uint32_t vertexBaseAddress);
+    // Light slots above 7 do nothing; the count is limited to 7 lights besides the ambient one.
+    void setLight(std::uint32_t slot, std::uint32_t address);
+    void setLightColor(std::uint32_t slot, std::uint32_t color);
+    void setLightCount(std::uint32_t count);
+    // which 1 sets look-at Y, anything else look-at X.
+    void setLookAt(std::uint32_t which, std::uint32_t address);
+    void setLookAtVectors(const std::array<float, 3>& x, const std::array<float, 3>& y);
+    void setFog(std::uint32_t multiplier, std::uint32_t offset);
+
+    // The draw-data vertex of a slot in the workload being filled, loading the slot again when
+    // it was loaded into an earlier workload; none when it was not loaded since the task began.
+    std::optional<std::uint32_t> vertexIndex(std::uint32_t slot);
+
     State& state;
 
     std::array<Matrix4, modelViewCapacity> modelViewStack{};
@@ -136,6 +173,8 @@ public:
     std::array<RawVertex, vertexCount> vertexSlots{};
     std::array<std::uint32_t, vertexCount> vertexIndices{};
     std::array<std::uint64_t, vertexCount / 64> usedVertexMask{};
+    // The full-sync count plus one at each slot's last load; 0 when not loaded since the reset.
+    std::array<std::uint64_t, vertexCount> vertexSlotGenerations{};
 
     std::array<RawLight, lightSlots> lights{};  // the ambient light follows the lightCount lights
     std::int32_t lightCount = 0;
@@ -198,6 +237,13 @@ public:
 private:
     static void resetGroups(MatrixGroupStack& groups);
     void setSplitMatrix(std::uint32_t address, Matrix4& split, Matrix4& inverse);
+    void loadSlots(std::uint32_t address, std::uint32_t start, std::uint32_t end, std::uint32_t recordSize,
+                   bool zeroVelocities, bool withOverrides = true);
+    // The light, fog and look-at records the next vertices need.
+    void updateVertexRecords(std::uint32_t geometryMode);
+    void applyOverride(std::uint32_t slot, std::uint32_t address, std::uint32_t recordSize, std::uint32_t firstVertex,
+                       std::uint32_t count, std::vector<float>& floats);
+    std::uint64_t currentGeneration() const;
     // Appends the stack's top group to the draw data when it changed.
     void commitGroup(MatrixGroupStack& groups);
     std::uint32_t projectionTop() const { return static_cast<std::uint32_t>(projectionStackSize - 1); }
