@@ -131,6 +131,23 @@ public:
     void setLookAtVectors(const std::array<float, 3>& x, const std::array<float, 3>& y);
     void setFog(std::uint32_t multiplier, std::uint32_t offset);
 
+    // Triangles, lines and vertex edits. A slot that names no vertex of the workload being
+    // filled makes the command do nothing.
+    void drawTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) { drawIndexedTriangle(a, b, c, false); }
+    // raw: a, b and c are draw-data vertex indices already.
+    void drawIndexedTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c, bool raw);
+    void drawLine(std::uint32_t p, std::uint32_t q, std::uint32_t width);
+    // Appends a copy of draw-data vertex i and returns its index.
+    std::uint32_t duplicateVertex(std::uint32_t i);
+    void modifyVertex(std::uint32_t slot, std::uint32_t offset, std::uint32_t value);
+    // When taken, `commandAddress` becomes the target minus one command, so that the walk's
+    // step lands on the target. Slots above 255 are never taken.
+    void branchZ(std::uint32_t target, std::uint32_t slot, std::uint32_t value, std::uint32_t& commandAddress);
+    void branchW(std::uint32_t target, std::uint32_t slot, std::uint32_t value, std::uint32_t& commandAddress);
+    void vertexRectBegin(std::uint32_t slot);
+    void vertexRectEnd();
+    void setForceBranch(bool value) { forceBranch = value ? 1 : 0; }
+
     // The draw-data vertex of a slot in the workload being filled, loading the slot again when
     // it was loaded into an earlier workload; none when it was not loaded since the task began.
     std::optional<std::uint32_t> vertexIndex(std::uint32_t slot);
@@ -244,6 +261,10 @@ private:
     void applyOverride(std::uint32_t slot, std::uint32_t address, std::uint32_t recordSize, std::uint32_t firstVertex,
                        std::uint32_t count, std::vector<float>& floats);
     std::uint64_t currentGeneration() const;
+    std::uint32_t geometryMode() const { return geometryModeStack[static_cast<std::size_t>(geometryModeStackSize - 1)]; }
+    // Grows the pair's triangle, drawn, colour and depth areas by a triangle of these vertices.
+    void extendTriangleAreas(const std::array<std::uint32_t, 3>& indices, std::uint32_t g);
+    bool branchTaken(std::uint32_t slot, const std::optional<std::uint32_t>& index, float value, bool onDepth);
     // Appends the stack's top group to the draw data when it changed.
     void commitGroup(MatrixGroupStack& groups);
     std::uint32_t projectionTop() const { return static_cast<std::uint32_t>(projectionStackSize - 1); }
