@@ -148,6 +148,30 @@ public:
     void vertexRectEnd();
     void setForceBranch(bool value) { forceBranch = value ? 1 : 0; }
 
+    // Modes, texture settings and images.
+    void setGeometryMode(std::uint32_t bits);
+    void clearGeometryMode(std::uint32_t bits);
+    void modifyGeometryMode(std::uint32_t keep, std::uint32_t set);
+    void pushGeometryMode();
+    void popGeometryMode();
+    void setOtherMode(std::uint32_t high, std::uint32_t low);
+    // Replaces the bits [shift, shift + length) of the low or high word, as far as they lie
+    // inside it.
+    void setOtherModeL(std::uint32_t length, std::uint32_t shift, std::uint32_t bits);
+    void setOtherModeH(std::uint32_t length, std::uint32_t shift, std::uint32_t bits);
+    void pushOtherMode();
+    void popOtherMode();
+    void setTexture(std::uint8_t tile, std::uint8_t level, std::uint8_t on, std::uint16_t scaleS, std::uint16_t scaleT);
+    void setColorImage(std::uint8_t fmt, std::uint8_t siz, std::uint16_t width, std::uint32_t address);
+    void setDepthImage(std::uint32_t address);
+    void setTextureImage(std::uint8_t fmt, std::uint8_t siz, std::uint16_t width, std::uint32_t address);
+    void setObjRenderMode(std::uint32_t value);
+    void setNoNearClipping(bool value);
+    // Sets the top group of the world or view-projection stack, or with editExisting the
+    // editable groups of the transforms loaded from RDRAM address `id`.
+    void setMatrixGroup(std::uint32_t id, bool push, bool projection, const MatrixGroup& settings, bool editExisting);
+    void popMatrixGroup(std::uint32_t count, bool projection);
+
     // The draw-data vertex of a slot in the workload being filled, loading the slot again when
     // it was loaded into an earlier workload; none when it was not loaded since the task began.
     std::optional<std::uint32_t> vertexIndex(std::uint32_t slot);
