@@ -10,6 +10,7 @@ void Workload::reset() {
     closedPairCount = 0;
     drawCallCount = 0;
     hashGroups.clear();
+    messages.clear();
     extendedIndexCount = 0;
     rebuiltLoadCount = 0;
     transformAddressMap.clear();
@@ -21,6 +22,11 @@ void Workload::reset() {
     framebufferPairs[0].reset();
     drawData.clear();
     drawData.uploadRanges.fill({});
+}
+
+void Workload::addMessage(std::uint32_t kind, std::string text, std::uint32_t value0, std::uint32_t value1,
+                          std::uint32_t value2) {
+    messages.push_back({kind, std::move(text), {value0, value1, value2}});
 }
 
 void Workload::begin(std::uint64_t workloadId) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "lumora/frame/draw_data.hpp"
@@ -22,12 +24,26 @@ struct HashGroup {
     std::uint64_t hash = 0;
 };
 
+// A diagnostic for the inspector: about a load (kind 0, value 0 the load's index), a tile
+// (kind 1, value 0 its position in the call tiles) or a draw call (kind 2, its pair,
+// projection and call indices).
+struct WorkloadMessage {
+    enum Kind : std::uint32_t { Load = 0, Tile = 1, DrawCall = 2 };
+
+    std::uint32_t kind = Load;
+    std::string text;
+    std::uint32_t values[3] = {};
+};
+
 struct Workload {
     // Ready for a batch: its first framebuffer pair and the draw data's default entries exist.
     Workload() { reset(); }
 
     // Readies the workload for a new batch; every vector keeps its storage.
     void reset();
+    void addMessage(std::uint32_t kind, std::string text, std::uint32_t value0, std::uint32_t value1 = 0,
+                    std::uint32_t value2 = 0);
+    void addTileMessage(std::string text, std::uint32_t tileIndex) { addMessage(WorkloadMessage::Tile, std::move(text), tileIndex); }
     void begin(std::uint64_t workloadId);
     // Starts a pair for these images, reusing the last pair when it is still empty (then
     // false).
@@ -43,6 +59,7 @@ struct Workload {
     // Draw calls stored so far; each keeps its running index.
     std::uint32_t drawCallCount = 0;
     std::vector<HashGroup> hashGroups;
+    std::vector<WorkloadMessage> messages;
     // Indices of the triangles drawn inside extended vertex rectangles.
     std::uint32_t extendedIndexCount = 0;
     // The length of the load records when the last draw call's tiles were built.
