@@ -6,6 +6,17 @@ namespace Lumora {
 
 void Workload::reset() {
     id = 0;
+    presentId = 0;
+    frameNumber = 0;
+    repeat = 0;
+    gameRate = 0;
+    viSize = {};
+    offScreen = 0;
+    showsVIFramebuffer = 0;
+    viFramebufferAddress = 0;
+    ditherNoiseStrength = 1.0f;
+    extendedOffset[0] = extendedOffset[1] = 8092.0f;
+    extendedOffsetWord = 0;
     framebufferPairCount = 0;
     closedPairCount = 0;
     drawCallCount = 0;
@@ -29,9 +40,9 @@ void Workload::addMessage(std::uint32_t kind, std::string text, std::uint32_t va
     messages.push_back({kind, std::move(text), {value0, value1, value2}});
 }
 
-void Workload::begin(std::uint64_t workloadId) {
+void Workload::begin(std::uint64_t number) {
     reset();
-    id = workloadId;
+    frameNumber = number;
 }
 
 bool Workload::addFramebufferPair(std::uint32_t colorAddress, std::uint8_t colorFmt, std::uint8_t colorSiz,

@@ -2,6 +2,7 @@
 // One batch of display-list work as the State fills it: its framebuffer pairs, its draw
 // data and the framebuffer bytes saved for it. The workload queue's ring holds these.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -44,7 +45,8 @@ struct Workload {
     void addMessage(std::uint32_t kind, std::string text, std::uint32_t value0, std::uint32_t value1 = 0,
                     std::uint32_t value2 = 0);
     void addTileMessage(std::string text, std::uint32_t tileIndex) { addMessage(WorkloadMessage::Tile, std::move(text), tileIndex); }
-    void begin(std::uint64_t workloadId);
+    // Readies the workload for the batch begun at this frame number.
+    void begin(std::uint64_t frameNumber);
     // Starts a pair for these images, reusing the last pair when it is still empty (then
     // false).
     bool addFramebufferPair(std::uint32_t colorAddress, std::uint8_t colorFmt, std::uint8_t colorSiz,
@@ -53,6 +55,9 @@ struct Workload {
     std::uint32_t currentFramebufferPairIndex() const { return framebufferPairCount == 0 ? 0 : framebufferPairCount - 1; }
 
     std::uint64_t id = 0;
+    std::uint64_t presentId = 0;
+    std::uint64_t frameNumber = 0;
+    std::uint8_t repeat = 0;
     std::vector<FramebufferPair> framebufferPairs;
     std::uint32_t framebufferPairCount = 0;
     std::uint32_t closedPairCount = 0;
@@ -65,6 +70,17 @@ struct Workload {
     // The length of the load records when the last draw call's tiles were built.
     std::uint32_t rebuiltLoadCount = 0;
     DrawData drawData;
+    // Game frames per second; 0 when no rate is known.
+    std::uint32_t gameRate = 0;
+    // The VI's view rectangle at hand-off; zero when it showed nothing.
+    std::array<std::uint32_t, 4> viSize{};
+    std::uint8_t offScreen = 0;
+    std::uint8_t showsVIFramebuffer = 0;
+    std::uint32_t viFramebufferAddress = 0;
+    float ditherNoiseStrength = 1.0f;
+    // Texture-coordinate wrap periods for interpolation, and the word that follows them.
+    float extendedOffset[2] = {8092.0f, 8092.0f};
+    std::uint64_t extendedOffsetWord = 0;
     // The physical RDRAM address of each world or view-projection matrix, to its transform's
     // index.
     std::multimap<std::uint32_t, std::uint32_t> transformAddressMap;
