@@ -175,4 +175,34 @@ TEST_F(FullSyncTest, TheNextVertexLoadPushesEveryRecordIntoTheNewWorkload) {
     for (std::uint32_t index : data.faceIndices) EXPECT_LT(index, data.worldIndices.size());
 }
 
+TEST_F(FullSyncTest, AWorkloadDrawingOnlyWhereTheVINeverLookedIsOffScreen) {
+    state.rdp.setScissor(0, 0, 0, 1280, 960);
+    state.rdp.setColorImage(0, 2, 320, 0x200000);
+    state.rdp.setOtherMode(3u << 20, 0);
+    state.rdp.fillRect(0, 0, 400, 400);
+    state.flush();
+    Lumora::Workload& drawn = workload();
+
+    state.prepareWorkloadForPresent(drawn, false);
+    EXPECT_EQ(drawn.offScreen, 0) << "the VI has shown nothing yet";
+
+    state.viFramebuffers[3] = {0x100000, 320, 2, 0};
+    state.prepareWorkloadForPresent(drawn, false);
+    EXPECT_EQ(drawn.offScreen, 1);
+    EXPECT_EQ(drawn.showsVIFramebuffer, 0);
+
+    state.viFramebuffers[5] = {0x200000, 320, 2, 0};
+    state.prepareWorkloadForPresent(drawn, false);
+    EXPECT_EQ(drawn.offScreen, 0);
+    EXPECT_EQ(drawn.showsVIFramebuffer, 1);
+    EXPECT_EQ(drawn.viFramebufferAddress, 0x200000u);
+    EXPECT_EQ(state.viFramebuffers[5].workloadId, drawn.id);
+    EXPECT_EQ(drawn.id, state.lastWorkloadId);
+
+    const std::uint64_t id = drawn.id;
+    state.prepareWorkloadForPresent(drawn, true);
+    EXPECT_EQ(drawn.id, id + 1);
+    EXPECT_EQ(drawn.repeat, 1);
+}
+
 }  // namespace
