@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include <xxhash.h>
 
@@ -103,48 +104,44 @@ void RDP::recordLoad(std::uint32_t kind, std::uint8_t tile, std::uint16_t uls, s
     markChanged(DrawAttribute::Texture);
 }
 
-void RDP::loadTile(std::uint8_t tile, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs, std::uint16_t lrt) {
-    tile &= 7;
-    TileDescriptor& t = tiles[tile];
+TileDescriptor& RDP::storeLoadSize(std::uint8_t tile, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs,
+                                    std::uint16_t lrt) {
+    TileDescriptor& t = tiles[tile & 7];
     t.uls = uls;
     t.ult = ult;
     t.lrs = lrs;
     t.lrt = lrt;
+    return t;
+}
+
+void RDP::checkPixelSize(const char* command, std::uint8_t tile) {
+    const std::uint8_t siz = tiles[tile & 7].siz;
+    if (!developerMode() || siz == textureImage.siz) return;
+    const std::string format = std::string("Load Operation #%u: RDP::") + command +
+                               " called with texture image siz %u and tile descriptor #%u with siz %u. Pixel size "
+                               "mismatch might not work correctly.";
+    addLoadMessage(format.c_str(), textureImage.siz, tile & 7, siz);
+}
+
+void RDP::loadTile(std::uint8_t tile, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs, std::uint16_t lrt) {
+    const TileDescriptor& t = storeLoadSize(tile, uls, ult, lrs, lrt);
     // A bottom above the top loads no rows, like a right edge left of the left one.
     if (uls > lrs || ult > lrt) return;
-    if (developerMode() && t.siz != textureImage.siz) {
-        addLoadMessage("Load Operation #%u: RDP::loadTile called with texture image siz %u and tile descriptor #%u with "
-                       "siz %u. Pixel size mismatch might not work correctly.",
-                       textureImage.siz, tile, t.siz);
-    }
+    checkPixelSize("loadTile", tile);
     performLoadTile(t, textureImage, true);
-    recordLoad(LoadOperation::Tile, tile, uls, ult, lrs, lrt);
+    recordLoad(LoadOperation::Tile, tile & 7, uls, ult, lrs, lrt);
 }
 
 void RDP::loadBlock(std::uint8_t tile, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs, std::uint16_t dxt) {
-    tile &= 7;
-    TileDescriptor& t = tiles[tile];
-    t.uls = uls;
-    t.ult = ult;
-    t.lrs = lrs;
-    t.lrt = dxt;
+    const TileDescriptor& t = storeLoadSize(tile, uls, ult, lrs, dxt);
     if (uls > lrs || lrs >= 2048) return;
-    if (developerMode() && t.siz != textureImage.siz) {
-        addLoadMessage("Load Operation #%u: RDP::loadBlock called with texture image siz %u and tile descriptor #%u with "
-                       "siz %u. Pixel size mismatch might not work correctly.",
-                       textureImage.siz, tile, t.siz);
-    }
+    checkPixelSize("loadBlock", tile);
     performLoadBlock(t, textureImage, true);
-    recordLoad(LoadOperation::Block, tile, uls, ult, lrs, dxt);
+    recordLoad(LoadOperation::Block, tile & 7, uls, ult, lrs, dxt);
 }
 
 void RDP::loadTLUT(std::uint8_t tile, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs, std::uint16_t lrt) {
-    tile &= 7;
-    TileDescriptor& t = tiles[tile];
-    t.uls = uls;
-    t.ult = ult;
-    t.lrs = lrs;
-    t.lrt = lrt;
+    const TileDescriptor& t = storeLoadSize(tile, uls, ult, lrs, lrt);
     if (developerMode()) {
         if (textureImage.siz != 2) {
             addLoadMessage("Load Operation #%u: RDP::loadTLUT called with incorrect texture image siz %u. Loading TLUTs "
@@ -154,11 +151,11 @@ void RDP::loadTLUT(std::uint8_t tile, std::uint16_t uls, std::uint16_t ult, std:
         if (t.siz != 0) {
             addLoadMessage("Load Operation #%u: RDP::loadTLUT called with incorrect tile descriptor #%u with siz %u. "
                            "Loading TLUTs that don't use 4-bit formats as their tile size might not work correctly.",
-                           tile, t.siz);
+                           tile & 7, t.siz);
         }
     }
     performLoadTLUT(t, textureImage, true);
-    recordLoad(LoadOperation::TLUT, tile, uls, ult, lrs, lrt);
+    recordLoad(LoadOperation::TLUT, tile & 7, uls, ult, lrs, lrt);
 }
 
 void RDP::performLoadTile(const TileDescriptor& t, const TextureImage& image, bool tracking) {

@@ -59,6 +59,19 @@ Material defaultMaterial(std::uint32_t omL, std::uint32_t mask) {
     return m;
 }
 
+// Calls f(pair index, projection index, call index, pair, projection, call) for every draw call
+// of the workload in order.
+template <typename F>
+void forEachDrawCall(Workload& workload, F&& f) {
+    for (std::uint32_t p = 0; p < workload.framebufferPairCount; ++p) {
+        FramebufferPair& pair = workload.framebufferPairs[p];
+        for (std::uint32_t j = 0; j < pair.projectionCount; ++j) {
+            Projection& projection = pair.projections[j];
+            for (std::uint32_t c = 0; c < projection.drawCallCount; ++c) f(p, j, c, pair, projection, projection.drawCalls[c]);
+        }
+    }
+}
+
 }  // namespace
 
 void State::checkTiles(Workload& workload) {
@@ -125,71 +138,59 @@ void State::describeDrawCalls(Workload& workload) {
 
     auto faceStart = static_cast<std::uint32_t>(data.uploadRanges[DrawData::faceIndicesRange].start);
     auto rawStart = static_cast<std::uint32_t>(data.uploadRanges[DrawData::triPosFloatsRange].start / 4);
-    for (std::uint32_t p = 0; p < workload.framebufferPairCount; ++p) {
-        FramebufferPair& pair = workload.framebufferPairs[p];
-        for (std::uint32_t j = 0; j < pair.projectionCount; ++j) {
-            Projection& projection = pair.projections[j];
-            for (std::uint32_t c = 0; c < projection.drawCallCount; ++c) {
-                DrawCall& call = projection.drawCalls[c];
-                call.interpolationEnabled = 1;
-                const auto indices = static_cast<std::uint32_t>(3 * call.triangleCount);
-                if (projection.is3D()) {
-                    call.faceIndicesStart = faceStart;
-                    faceStart += indices;
-                } else {
-                    call.rawIndexStart = rawStart;
-                    rawStart += indices;
-                }
-                const bool haveTiles = call.tileCount > 0 && call.tileIndex + call.tileCount <= data.callTiles.size();
-                const DrawTile* tiles = haveTiles ? &data.callTiles[call.tileIndex] : nullptr;
-                const RDPTile* gpuTiles = haveTiles ? &data.rdpTiles[call.tileIndex] : nullptr;
-                DrawCall described = call;
-                if (!haveTiles) described.tileCount = 0;
-                std::uint32_t flags = shaderFlags(described, projection.type == Projection::Rectangle, projection.is3D(),
-                                                  tiles, gpuTiles, settings);
-                for (std::uint32_t t = 0; t < described.tileCount; ++t) {
-                    if (tiles[t].rawTMEM != 0) flags |= 1u << 8;
-                    if (tiles[t].readsFramebuffer == 1 && tiles[t].usesTileCopy == 0) pair.needsRAMCopy = 1;
-                }
-                call.renderParams = {call.ccL, call.ccH, call.omL, call.omH, flags};
-                if (developer && blenderPath(call.omL, call.omH).unsupported) {
-                    workload.addMessage(WorkloadMessage::DrawCall,
-                                        "Unable to provide a fast rendering path for blender with non-standard behavior. "
-                                        "The render mode might not be intentional.",
-                                        p, j, c);
-                }
-
-                RDPParams params;
-                std::copy_n(call.primColor, 4, params.primColor);
-                std::copy_n(call.primLOD, 2, params.primLOD);
-                std::copy_n(call.primDepth, 2, params.primDepth);
-                std::copy_n(call.envColor, 4, params.envColor);
-                std::copy_n(call.fogColor, 4, params.fogColor);
-                std::copy_n(call.blendColor, 4, params.blendColor);
-                std::copy_n(call.keyCenter, 3, params.keyCenter);
-                std::copy_n(call.keyScale, 3, params.keyScale);
-                std::copy_n(call.convertK, 6, params.convertK);
-                // Threshold alpha compare against the blend alpha, which the shader reads as 0.
-                if ((call.omL & 0x3003) == 0x2001) params.blendColor[3] = 0.0f;
-                data.rdpParams.push_back(params);
-                data.renderParams.push_back(call.renderParams);
-            }
+    forEachDrawCall(workload, [&](std::uint32_t p, std::uint32_t j, std::uint32_t c, FramebufferPair& pair,
+                                  Projection& projection, DrawCall& call) {
+        call.interpolationEnabled = 1;
+        const auto indices = static_cast<std::uint32_t>(3 * call.triangleCount);
+        if (projection.is3D()) {
+            call.faceIndicesStart = faceStart;
+            faceStart += indices;
+        } else {
+            call.rawIndexStart = rawStart;
+            rawStart += indices;
         }
-    }
+        const bool haveTiles = call.tileCount > 0 && call.tileIndex + call.tileCount <= data.callTiles.size();
+        const DrawTile* tiles = haveTiles ? &data.callTiles[call.tileIndex] : nullptr;
+        const RDPTile* gpuTiles = haveTiles ? &data.rdpTiles[call.tileIndex] : nullptr;
+        DrawCall described = call;
+        if (!haveTiles) described.tileCount = 0;
+        std::uint32_t flags = shaderFlags(described, projection.type == Projection::Rectangle, projection.is3D(),
+                                          tiles, gpuTiles, settings);
+        for (std::uint32_t t = 0; t < described.tileCount; ++t) {
+            if (tiles[t].rawTMEM != 0) flags |= 1u << 8;
+            if (tiles[t].readsFramebuffer == 1 && tiles[t].usesTileCopy == 0) pair.needsRAMCopy = 1;
+        }
+        call.renderParams = {call.ccL, call.ccH, call.omL, call.omH, flags};
+        if (developer && blenderPath(call.omL, call.omH).unsupported) {
+            workload.addMessage(WorkloadMessage::DrawCall,
+                                "Unable to provide a fast rendering path for blender with non-standard behavior. "
+                                "The render mode might not be intentional.",
+                                p, j, c);
+        }
+
+        RDPParams params;
+        std::copy_n(call.primColor, 4, params.primColor);
+        std::copy_n(call.primLOD, 2, params.primLOD);
+        std::copy_n(call.primDepth, 2, params.primDepth);
+        std::copy_n(call.envColor, 4, params.envColor);
+        std::copy_n(call.fogColor, 4, params.fogColor);
+        std::copy_n(call.blendColor, 4, params.blendColor);
+        std::copy_n(call.keyCenter, 3, params.keyCenter);
+        std::copy_n(call.keyScale, 3, params.keyScale);
+        std::copy_n(call.convertK, 6, params.convertK);
+        // Threshold alpha compare against the blend alpha, which the shader reads as 0.
+        if ((call.omL & 0x3003) == 0x2001) params.blendColor[3] = 0.0f;
+        data.rdpParams.push_back(params);
+        data.renderParams.push_back(call.renderParams);
+    });
 }
 
 void State::assignMaterials(Workload& workload) {
-    for (std::uint32_t p = 0; p < workload.framebufferPairCount; ++p) {
-        FramebufferPair& pair = workload.framebufferPairs[p];
-        for (std::uint32_t j = 0; j < pair.projectionCount; ++j) {
-            Projection& projection = pair.projections[j];
-            for (std::uint32_t c = 0; c < projection.drawCallCount; ++c) {
-                DrawCall& call = projection.drawCalls[c];
-                call.material = defaultMaterial(call.omL, call.material.mask);
-                workload.drawData.materials.push_back(call.material);
-            }
-        }
-    }
+    forEachDrawCall(workload, [&workload](std::uint32_t, std::uint32_t, std::uint32_t, FramebufferPair&, Projection&,
+                                          DrawCall& call) {
+        call.material = defaultMaterial(call.omL, call.material.mask);
+        workload.drawData.materials.push_back(call.material);
+    });
 }
 
 void State::fullSync() {

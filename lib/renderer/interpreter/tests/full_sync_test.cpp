@@ -1,5 +1,4 @@
 #include "lumora/app/user_configuration.hpp"
-#include "lumora/interpreter/gbi.hpp"
 #include "lumora/interpreter/interpreter.hpp"
 #include "lumora/interpreter/shader_flags.hpp"
 #include "state_fixture.hpp"
@@ -148,9 +147,7 @@ TEST_F(FullSyncTest, DrawCallsGetTheirShaderDescriptionAndConstants) {
 // first vertex that needs it.
 TEST_F(FullSyncTest, TheNextVertexLoadPushesEveryRecordIntoTheNewWorkload) {
     Lumora::RSP& rsp = state.rsp;
-    Lumora::GBI gbi;
-    gbi.constants = Lumora::gbiConstants(Lumora::GBIFamily::F3DEX2);
-    rsp.setGBI(gbi);
+    useCommandSet(Lumora::GBIFamily::F3DEX2);
     rsp.geometryModeStack[0] = Lumora::RSP::lightingBit | Lumora::RSP::fogBit | Lumora::RSP::textureGenBit;
     rsp.setLightCount(1);
     rsp.setFog(1, 2);

@@ -1,6 +1,5 @@
 #include <cmath>
 
-#include "lumora/interpreter/gbi.hpp"
 #include "state_fixture.hpp"
 #include "testkit/console_records.hpp"
 
@@ -28,9 +27,7 @@ class RSPMatrixTest : public lumora_interpreter_testing::StateFixture {
 protected:
     void SetUp() override {
         StateFixture::SetUp();
-        Lumora::GBI gbi;
-        gbi.constants = Lumora::gbiConstants(Lumora::GBIFamily::F3DEX2);
-        rsp.setGBI(gbi);
+        useCommandSet(Lumora::GBIFamily::F3DEX2);
     }
     // Writes the matrix at a fresh address and hands it to the RSP.
     void matrix(const float (&e)[16], std::uint8_t parameter) {

@@ -1,6 +1,5 @@
 #include <cmath>
 
-#include "lumora/interpreter/gbi.hpp"
 #include "state_fixture.hpp"
 #include "testkit/console_records.hpp"
 
@@ -20,9 +19,7 @@ class RSPTriangleTest : public lumora_interpreter_testing::StateFixture {
 protected:
     void SetUp() override {
         StateFixture::SetUp();
-        Lumora::GBI gbi;
-        gbi.constants = Lumora::gbiConstants(Lumora::GBIFamily::F3DEX2);
-        rsp.setGBI(gbi);
+        useCommandSet(Lumora::GBIFamily::F3DEX2);
         Lumora::Matrix4 wFromZ = Lumora::Math::identityMatrix();
         wFromZ[2][3] = 1.0f;
         wFromZ[3][3] = 0.0f;

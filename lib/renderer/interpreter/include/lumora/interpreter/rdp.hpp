@@ -241,6 +241,10 @@ private:
     void recordLoad(std::uint32_t kind, std::uint8_t tile, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs,
                     std::uint16_t lrt);
     void addLoadMessage(const char* format, std::uint32_t a, std::uint32_t b = 0, std::uint32_t c = 0);
+    TileDescriptor& storeLoadSize(std::uint8_t tile, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs,
+                                  std::uint16_t lrt);
+    // In developer mode, notes a load whose tile and texture image differ in pixel size.
+    void checkPixelSize(const char* command, std::uint8_t tile);
     bool developerMode() const;
     bool tileCopiesEnabled() const;
     // Image addresses keep 24 bits, or 31 with extended addressing when bit 31 is set.
