@@ -291,6 +291,24 @@ void RDP::performLoadTLUT(const TileDescriptor& t, const TextureImage& image, bo
     }
 }
 
+void RDP::replayLoad(const LoadOperation& operation) {
+    tiles[operation.tileIndex & 7] = operation.tile;
+    switch (operation.kind) {
+        case LoadOperation::Tile:
+            performLoadTile(operation.tile, operation.image, false);
+            break;
+        case LoadOperation::Block:
+            performLoadBlock(operation.tile, operation.image, false);
+            break;
+        case LoadOperation::TLUT:
+            performLoadTLUT(operation.tile, operation.image, false);
+            break;
+        default:
+            return;
+    }
+    loadHistory[operation.tile.tmem % tmemWords] = operation;
+}
+
 void RDP::checkFramebufferOverlap(std::uint64_t start, std::uint64_t end) {
     Workload& workload = state.currentWorkload();
     const FramebufferPair& pair = workload.framebufferPairs[workload.currentFramebufferPairIndex()];

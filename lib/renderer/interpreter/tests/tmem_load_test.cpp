@@ -179,4 +179,17 @@ TEST_F(TMEMLoadTest, RegionDigestsCoverTheLoadBytesAndTheFourValues) {
     EXPECT_EQ(digest, XXH3_64bits(expected.data(), expected.size()));
 }
 
+TEST_F(TMEMLoadTest, ARecordedLoadReplaysIntoTMEMAndTheHistory) {
+    writeCounting(0x10000, 64);
+    rdp.setTile(5, 0, 2, 1, 40, 0, 0, 0, 0, 0, 0, 0);
+    rdp.loadTile(5, 0, 0, 3 << 2, 0);
+    rdp.setTile(5, 0, 2, 1, 7, 0, 0, 0, 0, 0, 0, 0);  // changed after the load
+    EXPECT_EQ(rdp.tmem[40 * 8], 0) << "recording copies nothing";
+    rdp.replayLoad(workload().drawData.loadOperations.at(0));
+    for (std::uint32_t k = 0; k < 8; ++k) EXPECT_EQ(rdp.tmem[40 * 8 + k], k);
+    EXPECT_EQ(rdp.tiles[5].tmem, 40) << "the tile as it was at the load";
+    EXPECT_EQ(rdp.loadHistory[40].kind, Lumora::LoadOperation::Tile);
+    EXPECT_EQ(rdp.loadHistory[40].lrs, 3 << 2);
+}
+
 }  // namespace

@@ -186,6 +186,9 @@ public:
     void performLoadTile(const TileDescriptor& tile, const TextureImage& image, bool tracking);
     void performLoadBlock(const TileDescriptor& tile, const TextureImage& image, bool tracking);
     void performLoadTLUT(const TileDescriptor& tile, const TextureImage& image, bool tracking);
+    // Copies a recorded load into TMEM as it happened, restoring its tile and keeping it in
+    // the load history.
+    void replayLoad(const LoadOperation& operation);
     // Ends the current pair when [start, end) reads rows it drew.
     void checkFramebufferOverlap(std::uint64_t start, std::uint64_t end);
     void trackFramebufferLoad(std::uint32_t tmem, std::uint32_t size, std::uint32_t mask, std::uint64_t start,
