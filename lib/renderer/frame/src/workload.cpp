@@ -6,12 +6,25 @@ namespace Lumora {
 
 void Workload::reset() {
     id = 0;
+    presentId = 0;
+    frameNumber = 0;
+    repeat = 0;
+    gameRate = 0;
+    viSize = {};
+    offScreen = 0;
+    showsVIFramebuffer = 0;
+    viFramebufferAddress = 0;
+    ditherNoiseStrength = 1.0f;
+    extendedOffset[0] = extendedOffset[1] = 8092.0f;
+    extendedOffsetWord = 0;
     framebufferPairCount = 0;
     closedPairCount = 0;
     drawCallCount = 0;
     hashGroups.clear();
+    messages.clear();
     extendedIndexCount = 0;
     rebuiltLoadCount = 0;
+    transformAddressMap.clear();
     framebufferStorage.reset();
     if (framebufferPairs.empty()) {
         if (framebufferPairs.capacity() == 0) framebufferPairs.reserve(2);
@@ -22,9 +35,14 @@ void Workload::reset() {
     drawData.uploadRanges.fill({});
 }
 
-void Workload::begin(std::uint64_t workloadId) {
+void Workload::addMessage(std::uint32_t kind, std::string text, std::uint32_t value0, std::uint32_t value1,
+                          std::uint32_t value2) {
+    messages.push_back({kind, std::move(text), {value0, value1, value2}});
+}
+
+void Workload::begin(std::uint64_t number) {
     reset();
-    id = workloadId;
+    frameNumber = number;
 }
 
 bool Workload::addFramebufferPair(std::uint32_t colorAddress, std::uint8_t colorFmt, std::uint8_t colorSiz,

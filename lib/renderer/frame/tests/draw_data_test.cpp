@@ -76,7 +76,7 @@ TEST(DrawData, AResetWorkloadKeepsEveryArraysCapacity) {
     workload.drawData.forEachArray([&capacities](auto& array) { capacities.push_back(array.capacity()); });
 
     workload.begin(2);
-    EXPECT_EQ(workload.id, 2u);
+    EXPECT_EQ(workload.frameNumber, 2u);
     EXPECT_EQ(workload.framebufferPairCount, 0u);
     EXPECT_EQ(workload.drawData.uploadRanges[0], UploadRange{});
     EXPECT_EQ(workload.drawData.worldTransforms.size(), 1u);

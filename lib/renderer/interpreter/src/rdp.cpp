@@ -18,10 +18,26 @@ Color unpackColor(std::uint32_t rgba) {
 // The float nearest 1/65535.
 constexpr float deltaZScale = 1.5259022e-05f;
 
+// Texture rectangles take two words; triangles four, with eight more for shade, eight for
+// texture and two for depth coefficients; every other command one.
+std::array<std::uint8_t, 256> rawCommandLengths() {
+    std::array<std::uint8_t, 256> lengths{};
+    for (std::uint32_t n = 0; n < lengths.size(); ++n) {
+        std::uint32_t length = 1;
+        if ((n & 0xFE) == 0x24) {
+            length = 2;
+        } else if (n >= 0x08 && n <= 0x0F) {
+            length = 4 + ((n & 4) != 0 ? 8 : 0) + ((n & 2) != 0 ? 8 : 0) + ((n & 1) != 0 ? 2 : 0);
+        }
+        lengths[n] = static_cast<std::uint8_t>(length);
+    }
+    return lengths;
+}
+
 }  // namespace
 
 // The State's reset sets the registers right after construction.
-RDP::RDP(State& owner) : state(owner) {}
+RDP::RDP(State& owner) : state(owner), cmdLengths(rawCommandLengths()) {}
 
 void RDP::reset() {
     for (auto* depth : {&combineStack.depth, &envStack.depth, &primStack.depth, &primDepthStack.depth,
@@ -42,6 +58,8 @@ void RDP::reset() {
     keyScale = {};
     scissorStack.entries[0].rect = FixedRect(0, 0, 8192, 8192);
     scissorStack.entries[0].mode = 0;
+    partialCommand.heldBytes = 0;
+    partialCommand.missingBytes = 0;
     resetExtended();
 }
 

@@ -32,6 +32,7 @@ void RSP::reset() {
     invertedProjectionStack[0] = {};
     vertexSlots = {};
     vertexIndices = {};
+    vertexSlotGenerations = {};
     lights = {};
     lightCount = 0;
     fogVectorIndex = 0;

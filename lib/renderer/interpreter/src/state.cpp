@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "lumora/app/present_queue.hpp"
+#include "lumora/interpreter/interpreter.hpp"
 
 namespace Lumora {
 State::State(std::uint8_t* rdram, std::uint32_t* miIntrReg, void (*checkInterrupts)())
@@ -59,6 +60,10 @@ std::optional<std::uint32_t> State::popReturnAddress() {
 void State::setExtendedOffset(std::uint16_t a, std::uint16_t b) {
     extended.offset[0] = static_cast<float>(static_cast<std::int16_t>(a)) * 0.25f;
     extended.offset[1] = static_cast<float>(static_cast<std::int16_t>(b)) * 0.25f;
+}
+
+void State::setExtendedOpcode(std::uint8_t command) {
+    if (ext_.interpreter != nullptr) ext_.interpreter->extendedOpcode = command;
 }
 
 void State::updateScreen(const VI& vi, bool) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -160,6 +161,31 @@ TEST_F(RDPTest, ANewRunScissorsTheWholeCanvas) {
     EXPECT_EQ(scissor.leftOrigin, 0x800);
     EXPECT_TRUE(rdp.scissorStack.entries[1].rect.isNull());
     EXPECT_EQ(rdp.applyOrigin(100, 0x800), 100);
+}
+
+TEST_F(RDPTest, RawCommandLengthsCountTheCoefficientBlocks) {
+    const struct {
+        std::uint8_t command;
+        std::uint8_t words;
+    } cases[] = {
+        {0x08, 4},  {0x09, 6},  {0x0A, 12}, {0x0C, 12}, {0x0E, 20}, {0x0F, 22}, {0x24, 2}, {0x25, 2},
+        {0x26, 1},  {0x27, 1},  {0x36, 1},  {0x07, 1},  {0x10, 1},
+        // The two high bits of the command byte are not part of the lookup.
+        {0xE4, 2},  {0xCF, 22}, {0x88, 4},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rdp.commandLength(c.command), c.words) << std::hex << int{c.command};
+    EXPECT_EQ(rdp.cmdLengths[0xE4], 1) << "the table itself is indexed by the full byte";
+    EXPECT_EQ(*std::max_element(rdp.cmdLengths.begin(), rdp.cmdLengths.end()) * 8u, Lumora::PartialRawCommand::capacity);
+}
+
+TEST_F(RDPTest, AResetDropsAPartlyReadRawCommand) {
+    rdp.partialCommand.heldBytes = 40;
+    rdp.partialCommand.missingBytes = 136;
+    rdp.resetExtended();
+    EXPECT_EQ(rdp.partialCommand.heldBytes, 40) << "the full-sync reset keeps it";
+    rdp.reset();
+    EXPECT_EQ(rdp.partialCommand.heldBytes, 0);
+    EXPECT_EQ(rdp.partialCommand.missingBytes, 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "lumora/app/emulator_configuration.hpp"
 #include "lumora/app/enhancement_configuration.hpp"
 #include "lumora/frame/workload_queue.hpp"
+#include "lumora/interpreter/gbi.hpp"
 #include "lumora/interpreter/state.hpp"
 
 namespace lumora_interpreter_testing {
@@ -24,6 +25,12 @@ protected:
     }
 
     Lumora::Workload& workload() { return queue.currentWorkload(); }
+    // The RSP takes the family's matrix and geometry-mode bits.
+    void useCommandSet(Lumora::GBIFamily family) {
+        Lumora::GBI gbi;
+        gbi.constants = Lumora::gbiConstants(family);
+        state.rsp.setGBI(gbi);
+    }
     Lumora::FramebufferPair& pair() { return workload().framebufferPairs[workload().currentFramebufferPairIndex()]; }
 
     std::vector<std::uint8_t> sandbox = std::vector<std::uint8_t>(Lumora::State::rdramSize, 0);

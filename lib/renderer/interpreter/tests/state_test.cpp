@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lumora/interpreter/interpreter.hpp"
 #include "lumora/interpreter/state.hpp"
 
 namespace {
@@ -97,6 +98,17 @@ TEST_F(StateTest, ExtendedSettersConvertTheirCommandValues) {
     EXPECT_EQ(state.extended.frameRateOverride, 30);
     EXPECT_EQ(state.extended.ramCopyOverride, 0);
     EXPECT_TRUE(state.extended.addressing);
+}
+
+TEST_F(StateTest, TheExtendedOpcodeIsTheInterpretersCommandByte) {
+    Lumora::Interpreter interpreter;
+    Lumora::StateSetup setup;
+    setup.interpreter = &interpreter;
+    state.setup(setup);
+    state.setExtendedOpcode(0x33);
+    EXPECT_EQ(interpreter.extendedOpcode, 0x33);
+    state.disableExtendedOpcode();
+    EXPECT_EQ(interpreter.extendedOpcode, 0);
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ struct UploadRange {
 
 struct DrawData {
     static constexpr std::size_t uploadRangeCount = 29;
+    // Positions of some arrays among the upload ranges.
+    static constexpr std::size_t faceIndicesRange = 11;
+    static constexpr std::size_t triPosFloatsRange = 26;
 
     // Empties every array, keeping its capacity, and appends the default entries that keep
     // index 0 valid: identity transforms, the neutral viewport and the default matrix group.

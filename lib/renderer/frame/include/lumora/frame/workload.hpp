@@ -2,7 +2,11 @@
 // One batch of display-list work as the State fills it: its framebuffer pairs, its draw
 // data and the framebuffer bytes saved for it. The workload queue's ring holds these.
 
+#include <array>
 #include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "lumora/frame/draw_data.hpp"
@@ -21,13 +25,28 @@ struct HashGroup {
     std::uint64_t hash = 0;
 };
 
+// A diagnostic for the inspector: about a load (kind 0, value 0 the load's index), a tile
+// (kind 1, value 0 its position in the call tiles) or a draw call (kind 2, its pair,
+// projection and call indices).
+struct WorkloadMessage {
+    enum Kind : std::uint32_t { Load = 0, Tile = 1, DrawCall = 2 };
+
+    std::uint32_t kind = Load;
+    std::string text;
+    std::uint32_t values[3] = {};
+};
+
 struct Workload {
     // Ready for a batch: its first framebuffer pair and the draw data's default entries exist.
     Workload() { reset(); }
 
     // Readies the workload for a new batch; every vector keeps its storage.
     void reset();
-    void begin(std::uint64_t workloadId);
+    void addMessage(std::uint32_t kind, std::string text, std::uint32_t value0, std::uint32_t value1 = 0,
+                    std::uint32_t value2 = 0);
+    void addTileMessage(std::string text, std::uint32_t tileIndex) { addMessage(WorkloadMessage::Tile, std::move(text), tileIndex); }
+    // Readies the workload for the batch begun at this frame number.
+    void begin(std::uint64_t frameNumber);
     // Starts a pair for these images, reusing the last pair when it is still empty (then
     // false).
     bool addFramebufferPair(std::uint32_t colorAddress, std::uint8_t colorFmt, std::uint8_t colorSiz,
@@ -36,17 +55,35 @@ struct Workload {
     std::uint32_t currentFramebufferPairIndex() const { return framebufferPairCount == 0 ? 0 : framebufferPairCount - 1; }
 
     std::uint64_t id = 0;
+    std::uint64_t presentId = 0;
+    std::uint64_t frameNumber = 0;
+    std::uint8_t repeat = 0;
     std::vector<FramebufferPair> framebufferPairs;
     std::uint32_t framebufferPairCount = 0;
     std::uint32_t closedPairCount = 0;
     // Draw calls stored so far; each keeps its running index.
     std::uint32_t drawCallCount = 0;
     std::vector<HashGroup> hashGroups;
+    std::vector<WorkloadMessage> messages;
     // Indices of the triangles drawn inside extended vertex rectangles.
     std::uint32_t extendedIndexCount = 0;
     // The length of the load records when the last draw call's tiles were built.
     std::uint32_t rebuiltLoadCount = 0;
     DrawData drawData;
+    // Game frames per second; 0 when no rate is known.
+    std::uint32_t gameRate = 0;
+    // The VI's view rectangle at hand-off; zero when it showed nothing.
+    std::array<std::uint32_t, 4> viSize{};
+    std::uint8_t offScreen = 0;
+    std::uint8_t showsVIFramebuffer = 0;
+    std::uint32_t viFramebufferAddress = 0;
+    float ditherNoiseStrength = 1.0f;
+    // Texture-coordinate wrap periods for interpolation, and the word that follows them.
+    float extendedOffset[2] = {8092.0f, 8092.0f};
+    std::uint64_t extendedOffsetWord = 0;
+    // The physical RDRAM address of each world or view-projection matrix, to its transform's
+    // index.
+    std::multimap<std::uint32_t, std::uint32_t> transformAddressMap;
     FramebufferStorage framebufferStorage;
 };
 

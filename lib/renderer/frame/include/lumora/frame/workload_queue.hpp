@@ -37,6 +37,7 @@ public:
     // the next slot holds the last processed workload, which a repeat or presentation may
     // still read.
     void advanceToNextWorkload();
+    std::uint32_t writeIndex() const { return writeCursor_; }
     // The slot handed off last. Only the producer moves the write cursor.
     std::uint32_t previousWorkloadIndex() const { return previous(writeCursor_); }
     // Makes the workload thread take the last handed-off slot once more (a repeat).

@@ -8,6 +8,14 @@
 
 namespace Lumora {
 
+class State;
+
+// Runs one command; `commandAddress` is the RDRAM address of its words and is moved by
+// commands that jump.
+using GBIHandler = void (*)(State& state, std::uint32_t& commandAddress);
+// Runs when a task starts with, or a display list loads, the microcode.
+using GBIFunction = void (*)(State& state);
+
 enum class GBIFamily : std::uint32_t {
     None = 0,
     RDP = 1,
@@ -44,6 +52,10 @@ struct GBI {
     static constexpr std::size_t fifoHFlag = 3;
 
     GBIFamily family = GBIFamily::None;
+    GBIFunction resetFunction = nullptr;
+    GBIFunction loadFunction = nullptr;
+    // By command byte; commands without a handler are skipped.
+    std::array<GBIHandler, 256> handlers{};
     std::unordered_map<GBIConstant, std::uint32_t> constants;
     std::array<std::uint8_t, 4> flags = {};
     std::uint8_t pointLighting = 0;

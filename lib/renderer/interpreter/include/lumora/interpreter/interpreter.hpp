@@ -15,6 +15,9 @@ public:
     void processDisplayLists(std::uint8_t* memory, std::uint32_t startAddress);
     void processRDPLists(std::uint8_t* memory, std::uint32_t startAddress, const std::uint32_t* endPointer);
 
+    // The command byte that carries the extended commands; 0 while they are off.
+    std::uint8_t extendedOpcode = 0;
+
 private:
     State* state_ = nullptr;
 };

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <vector>
+
 
 #include "lumora/interpreter/draw_call.hpp"
 #include "lumora/interpreter/fixed_rect.hpp"
@@ -14,6 +16,7 @@
 namespace Lumora {
 
 class State;
+struct TMEMRegion;
 
 // Moves rectangle or scissor edges towards the sides of a wider screen. An origin of 0 to
 // 0x7FF moves x by (colour image width × origin) >> 8 in 10.2 units; 0x800 or more is none.
@@ -72,6 +75,15 @@ struct PrimEntry {
     std::array<float, 4> lod{};  // fraction, minimum level
 };
 
+// A raw RDP command cut by the end of its list: the bytes held so far and those still due.
+struct PartialRawCommand {
+    static constexpr std::size_t capacity = 176;  // the longest command, 22 words
+
+    std::int32_t heldBytes = 0;
+    std::int32_t missingBytes = 0;
+    std::array<std::uint8_t, capacity> bytes{};
+};
+
 struct ScissorEntry {
     FixedRect rect;
     std::uint8_t mode = 0;
@@ -81,7 +93,14 @@ struct ScissorEntry {
 
 class RDP {
 public:
+    static constexpr std::size_t tmemBytes = 4096;
+    static constexpr std::size_t tmemWords = tmemBytes / 8;
+
     explicit RDP(State& state);
+
+    // The length in 64-bit words of a raw command; the command byte's two high bits do not
+    // count.
+    std::uint8_t commandLength(std::uint8_t command) const { return cmdLengths[command & 0x3F]; }
 
     // The registers of a new run; ends with resetExtended.
     void reset();
@@ -159,10 +178,34 @@ public:
     // Widens the texel bounds of the draw's tiles by a texture coordinate in texels.
     void extendTileTexcoordBounds(float s, float t);
 
+    // TMEM loads. The commands record the load for the replay at full sync and track loads
+    // from framebuffers; the perform operations copy into TMEM when `tracking` is clear.
+    void loadTile(std::uint8_t tile, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs, std::uint16_t lrt);
+    void loadBlock(std::uint8_t tile, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs, std::uint16_t dxt);
+    void loadTLUT(std::uint8_t tile, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs, std::uint16_t lrt);
+    void performLoadTile(const TileDescriptor& tile, const TextureImage& image, bool tracking);
+    void performLoadBlock(const TileDescriptor& tile, const TextureImage& image, bool tracking);
+    void performLoadTLUT(const TileDescriptor& tile, const TextureImage& image, bool tracking);
+    // Copies a recorded load into TMEM as it happened, restoring its tile and keeping it in
+    // the load history.
+    void replayLoad(const LoadOperation& operation);
+    // Ends the current pair when [start, end) reads rows it drew.
+    void checkFramebufferOverlap(std::uint64_t start, std::uint64_t end);
+    void trackFramebufferLoad(std::uint32_t tmem, std::uint32_t size, std::uint32_t mask, std::uint64_t start,
+                              std::uint64_t end, std::uint32_t rowTexels, std::uint32_t rows, bool rgba32, bool createCopy);
+    // Whether a tracked framebuffer covers what a load tile of these values would read.
+    bool computeLoadTileRegion(std::uint8_t tile, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs, std::uint16_t lrt);
+    // The digest of the RDRAM a load tile of these values would read and the four values;
+    // false without a digest when the tile is empty.
+    bool hashTextureRegion(std::uint8_t tile, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs, std::uint16_t lrt,
+                           std::uint8_t b1, std::uint8_t b2, std::uint16_t h1, std::uint16_t h2, std::uint64_t& digest);
+
     // x moved by the origin, or unchanged when the origin is none.
     std::int32_t applyOrigin(std::int32_t x, std::uint16_t origin) const;
 
     State& state;
+    // Console byte order; written only when the recorded loads are replayed.
+    std::array<std::uint8_t, tmemBytes> tmem{};
     TextureImage textureImage;
     std::array<TileDescriptor, 8> tiles{};
     std::array<std::uint64_t, 8> tileReplacementHashes{};
@@ -175,7 +218,10 @@ public:
     std::uint8_t rectMode = 0;
     std::uint32_t extendedFlags = 0;
     std::uint8_t autoAlign = 0;
+    // Per 64-bit TMEM word, the last replayed load whose tile started there.
+    std::array<LoadOperation, tmemWords> loadHistory{};
     bool gbiBound = false;
+    std::array<std::uint8_t, 256> cmdLengths{};
     std::uint32_t otherModeLow = 0;
     std::uint32_t otherModeHigh = 0;
     RegisterStack<std::uint64_t> combineStack;
@@ -189,8 +235,21 @@ public:
     std::array<std::int32_t, 6> convertK{};
     Color keyCenter{};
     Color keyScale{};
+    PartialRawCommand partialCommand;
+    // The TMEM regions the latest framebuffer load with a tile copy recorded.
+    std::vector<TMEMRegion*> tileCopyRecords;
 
 private:
+    // Appends the load to the workload and raises the texture attribute.
+    void recordLoad(std::uint32_t kind, std::uint8_t tile, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs,
+                    std::uint16_t lrt);
+    void addLoadMessage(const char* format, std::uint32_t a, std::uint32_t b = 0, std::uint32_t c = 0);
+    TileDescriptor& storeLoadSize(std::uint8_t tile, std::uint16_t uls, std::uint16_t ult, std::uint16_t lrs,
+                                  std::uint16_t lrt);
+    // In developer mode, notes a load whose tile and texture image differ in pixel size.
+    void checkPixelSize(const char* command, std::uint8_t tile);
+    bool developerMode() const;
+    bool tileCopiesEnabled() const;
     // Image addresses keep 24 bits, or 31 with extended addressing when bit 31 is set.
     std::uint32_t maskImageAddress(std::uint32_t address) const;
     void markChanged(std::uint32_t attribute);

@@ -25,6 +25,20 @@ void setMatrixInteger(Matrix4& m, std::uint32_t row, std::uint32_t column, std::
 void setMatrixFraction(Matrix4& m, std::uint32_t row, std::uint32_t column, std::uint32_t value);
 
 Matrix4 identityMatrix();
+// a × b, which applies a first.
+Matrix4 multiply(const Matrix4& a, const Matrix4& b);
+// The inverse by cofactors; a singular matrix gives infinities or NaN.
+Matrix4 inverse(const Matrix4& m);
+// The row vector p × m.
+Vector4 transform(const Vector4& p, const Matrix4& m);
+// Exact comparisons: the fourth column is (0, 0, 0, 1).
+bool isAffine(const Matrix4& m);
+bool isIdentity(const Matrix4& m);
+// m33 is neither 0 nor 1: a camera matrix times a perspective.
+bool isViewProjection(const Matrix4& m);
+// Estimates the view and perspective factors of a view-projection; a NaN anywhere gives the
+// identity view and m as the projection.
+void decomposeViewProjection(const Matrix4& m, Matrix4& view, Matrix4& projection);
 Matrix4 translationMatrix(const Vector4& v);
 Rows3 rotationY(float angle);
 Rows3 rotationX(float angle);

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "lumora/frame/draw_records.hpp"
 #include "lumora/interpreter/gbi.hpp"
@@ -47,6 +49,12 @@ public:
     static constexpr std::uint32_t vertexCount = 256;
     static constexpr std::uint32_t lightSlots = 8;
     static constexpr std::uint16_t noOrigin = 2048;
+    static constexpr std::int32_t maxLights = 7;
+    static constexpr std::uint32_t lightingBit = 0x00020000;
+    static constexpr std::uint32_t fogBit = 0x00010000;
+    static constexpr std::uint32_t textureGenBit = 0x00040000;
+    static constexpr std::uint32_t linearTextureGenBit = 0x00080000;
+    static constexpr std::uint32_t pointLightingBit = 0x00400000;
 
     explicit RSP(State& state);
 
@@ -63,6 +71,110 @@ public:
     // The base is stored as it comes.
     void setSegment(std::uint32_t index, std::uint32_t base) { segments[index & 0xF] = base; }
     void setGBI(const GBI& gbi);
+
+    // Matrices, projections and viewport. `parameter` holds the command set's projection,
+    // load and push bits.
+    void matrix(std::uint32_t address, std::uint8_t parameter);
+    void matrixFloat(std::uint32_t address, std::uint8_t parameter);
+    void applyMatrix(const Matrix4& m, std::uint32_t address, std::uint8_t parameter);
+    void popMatrix(std::uint32_t count);
+    void pushProjection();
+    void popProjection();
+    // Edits two integer or two fraction halves: offsets 0 to 63 of the combined matrix, -128
+    // to -65 of the model-view top, -64 to -1 of the projection top.
+    void insertMatrix(std::uint16_t offset, std::uint32_t value);
+    void forceMatrix(std::uint32_t address);
+    void computeModelViewProjection();
+    void setModelViewProjectionChanged(bool changed) { modelViewProjectionChanged = changed ? 1 : 0; }
+    // Vertex positions are never normalised.
+    void setPerspectiveNormalization(std::uint32_t) {}
+    void setViewSplit(std::uint32_t address) { setSplitMatrix(address, viewSplit, viewSplitInverse); }
+    void setProjectionSplit(std::uint32_t address) { setSplitMatrix(address, projectionSplit, projectionSplitInverse); }
+    void setViewport(std::uint32_t address);
+    void setViewportWithOrigin(std::uint32_t address, std::uint16_t origin, std::int16_t offsetX, std::int16_t offsetY);
+    void setViewportOrigin(std::uint16_t origin, std::int16_t offsetX, std::int16_t offsetY);
+    void pushViewport();
+    void popViewport();
+    // An index outside 0 to 3 changes nothing.
+    void setClipRatio(std::uint32_t index, std::int16_t value);
+    void setClipRatios(std::int16_t ratio);
+    // Before vertices: the world transform and the view-projection records that are due.
+    void updateTransforms();
+    // Appends a view-projection record when one is due and registers the projection in the
+    // current framebuffer pair.
+    void addViewProjection(std::uint32_t type);
+    // Perspective when the projection estimate's m33 is 0 and m11 is not; else orthographic.
+    std::uint32_t projectionType() const;
+
+    // Vertex loads: a slot range leaving 0 to 255 makes the command do nothing.
+    void setVertex(std::uint32_t address, std::uint32_t count, std::uint32_t firstSlot);
+    void setVertexColorIndexed(std::uint32_t address, std::uint32_t count, std::uint32_t firstSlot);
+    void setVertexWithVelocity(std::uint32_t address, std::uint32_t count, std::uint32_t firstSlot);
+    // Turns the raw slots [start, end) into draw-data vertices; `recordSize` locates the
+    // overrides of vertices loaded from `address`.
+    void loadVertices(std::uint32_t address, std::uint32_t start, std::uint32_t end) { loadSlots(address, start, end, 16, true); }
+    void loadVerticesColorIndexed(std::uint32_t address, std::uint32_t start, std::uint32_t end) {
+        loadSlots(address, start, end, 12, true);
+    }
+    void loadVerticesWithVelocity(std::uint32_t address, std::uint32_t start, std::uint32_t end) {
+        loadSlots(address, start, end, 24, false);
+    }
+    void setVertexColorBase(std::uint32_t address) { vertexColorBase = fromSegmented(address); }
+    // Slot 0 replaces positions, slot 1 velocities; other slots do nothing.
+    void setVertexOverride(bool enabled, std::uint32_t slot, std::uint32_t tableAddress, std::uint32_t vertexBaseAddress);
+    // Light slots above 7 do nothing; the count is limited to 7 lights besides the ambient one.
+    void setLight(std::uint32_t slot, std::uint32_t address);
+    void setLightColor(std::uint32_t slot, std::uint32_t color);
+    void setLightCount(std::uint32_t count);
+    // which 1 sets look-at Y, anything else look-at X.
+    void setLookAt(std::uint32_t which, std::uint32_t address);
+    void setLookAtVectors(const std::array<float, 3>& x, const std::array<float, 3>& y);
+    void setFog(std::uint32_t multiplier, std::uint32_t offset);
+
+    // Triangles, lines and vertex edits. A slot that names no vertex of the workload being
+    // filled makes the command do nothing.
+    void drawTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) { drawIndexedTriangle(a, b, c, false); }
+    // raw: a, b and c are draw-data vertex indices already.
+    void drawIndexedTriangle(std::uint32_t a, std::uint32_t b, std::uint32_t c, bool raw);
+    void drawLine(std::uint32_t p, std::uint32_t q, std::uint32_t width);
+    // Appends a copy of draw-data vertex i and returns its index.
+    std::uint32_t duplicateVertex(std::uint32_t i);
+    void modifyVertex(std::uint32_t slot, std::uint32_t offset, std::uint32_t value);
+    // When taken, `commandAddress` becomes the target minus one command, so that the walk's
+    // step lands on the target. Slots above 255 are never taken.
+    void branchZ(std::uint32_t target, std::uint32_t slot, std::uint32_t value, std::uint32_t& commandAddress);
+    void branchW(std::uint32_t target, std::uint32_t slot, std::uint32_t value, std::uint32_t& commandAddress);
+    void vertexRectBegin(std::uint32_t slot);
+    void vertexRectEnd();
+    void setForceBranch(bool value) { forceBranch = value ? 1 : 0; }
+
+    // Modes, texture settings and images.
+    void setGeometryMode(std::uint32_t bits);
+    void clearGeometryMode(std::uint32_t bits);
+    void modifyGeometryMode(std::uint32_t keep, std::uint32_t set);
+    void pushGeometryMode();
+    void popGeometryMode();
+    void setOtherMode(std::uint32_t high, std::uint32_t low);
+    // Replaces the bits [shift, shift + length) of the low or high word, as far as they lie
+    // inside it.
+    void setOtherModeL(std::uint32_t length, std::uint32_t shift, std::uint32_t bits);
+    void setOtherModeH(std::uint32_t length, std::uint32_t shift, std::uint32_t bits);
+    void pushOtherMode();
+    void popOtherMode();
+    void setTexture(std::uint8_t tile, std::uint8_t level, std::uint8_t on, std::uint16_t scaleS, std::uint16_t scaleT);
+    void setColorImage(std::uint8_t fmt, std::uint8_t siz, std::uint16_t width, std::uint32_t address);
+    void setDepthImage(std::uint32_t address);
+    void setTextureImage(std::uint8_t fmt, std::uint8_t siz, std::uint16_t width, std::uint32_t address);
+    void setObjRenderMode(std::uint32_t value);
+    void setNoNearClipping(bool value);
+    // Sets the top group of the world or view-projection stack, or with editExisting the
+    // editable groups of the transforms loaded from RDRAM address `id`.
+    void setMatrixGroup(std::uint32_t id, bool push, bool projection, const MatrixGroup& settings, bool editExisting);
+    void popMatrixGroup(std::uint32_t count, bool projection);
+
+    // The draw-data vertex of a slot in the workload being filled, loading the slot again when
+    // it was loaded into an earlier workload; none when it was not loaded since the task began.
+    std::optional<std::uint32_t> vertexIndex(std::uint32_t slot);
 
     State& state;
 
@@ -102,6 +214,8 @@ public:
     std::array<RawVertex, vertexCount> vertexSlots{};
     std::array<std::uint32_t, vertexCount> vertexIndices{};
     std::array<std::uint64_t, vertexCount / 64> usedVertexMask{};
+    // The full-sync count plus one at each slot's last load; 0 when not loaded since the reset.
+    std::array<std::uint64_t, vertexCount> vertexSlotGenerations{};
 
     std::array<RawLight, lightSlots> lights{};  // the ambient light follows the lightCount lights
     std::int32_t lightCount = 0;
@@ -163,6 +277,23 @@ public:
 
 private:
     static void resetGroups(MatrixGroupStack& groups);
+    void setSplitMatrix(std::uint32_t address, Matrix4& split, Matrix4& inverse);
+    void loadSlots(std::uint32_t address, std::uint32_t start, std::uint32_t end, std::uint32_t recordSize,
+                   bool zeroVelocities, bool withOverrides = true);
+    // The light, fog and look-at records the next vertices need.
+    void updateVertexRecords(std::uint32_t geometryMode);
+    void applyOverride(std::uint32_t slot, std::uint32_t address, std::uint32_t recordSize, std::uint32_t firstVertex,
+                       std::uint32_t count, std::vector<float>& floats);
+    std::uint64_t currentGeneration() const;
+    std::uint32_t geometryMode() const { return geometryModeStack[static_cast<std::size_t>(geometryModeStackSize - 1)]; }
+    // Grows the pair's triangle, drawn, colour and depth areas by a triangle of these vertices.
+    void extendTriangleAreas(const std::array<std::uint32_t, 3>& indices, std::uint32_t g);
+    bool branchTaken(std::uint32_t slot, const std::optional<std::uint32_t>& index, float value, bool onDepth);
+    // Appends the stack's top group to the draw data when it changed.
+    void commitGroup(MatrixGroupStack& groups);
+    std::uint32_t projectionTop() const { return static_cast<std::uint32_t>(projectionStackSize - 1); }
+    std::uint32_t modelViewTop() const { return static_cast<std::uint32_t>(modelViewStackSize - 1); }
+    std::uint32_t viewportTop() const { return static_cast<std::uint32_t>(viewportStackSize - 1); }
 };
 
 }  // namespace Lumora

@@ -4,6 +4,7 @@
 // commands set for the next workload, the RSP and RDP interrupts, and the screen update that
 // turns each VI change into a present for the present queue.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -79,6 +80,14 @@ struct RAMSnapshot {
     std::uint8_t cpuWrote = 0;
 };
 
+// A framebuffer the VI showed, and the last workload that drew it.
+struct VIFramebuffer {
+    std::uint32_t address = 0;
+    std::uint32_t viewWidth = 0;
+    std::uint8_t siz = 0;
+    std::uint64_t workloadId = 0;
+};
+
 // What the extended commands set for the next workload; each full sync restores these.
 struct ExtendedValues {
     float offset[2] = {8092.0f, 8092.0f};
@@ -142,12 +151,22 @@ public:
     // The workload being filled: the workload queue's write slot.
     Workload& currentWorkload();
 
+    // Ends the batch: closes the last draw call and pair, describes every draw call for its
+    // shaders, hands the workload to the queue and begins the next one. Without a device the
+    // GPU steps (uploads, texture registration, rendering to RAM) are left out.
+    void fullSync();
+    // Stamps the workload with its ids and finds the pair whose image the VI shows.
+    void prepareWorkloadForPresent(Workload& workload, bool paused);
+
     void setFrameRateOverride(std::uint16_t value) { extended.frameRateOverride = static_cast<std::int16_t>(value); }
     void setRAMCopyOverride(std::uint8_t value) { extended.ramCopyOverride = static_cast<std::int8_t>(value); }
     void setExtendedScale(float value) { extended.ditherNoiseStrength = value; }
     void setExtendedAddressing(bool enabled) { extended.addressing = enabled; }
     // Quarter units, signed.
     void setExtendedOffset(std::uint16_t a, std::uint16_t b);
+    // The interpreter's extended command byte; 0 turns the extended commands off.
+    void setExtendedOpcode(std::uint8_t command);
+    void disableExtendedOpcode() { setExtendedOpcode(0); }
 
     // Nothing of the State depends on the multisampling yet.
     void updateMultisampling() {}
@@ -159,6 +178,11 @@ public:
 
     // The VI registers of the latest screen update.
     VI currentVI;
+    VIHistory viHistory;
+    // The framebuffers the VI showed most recently, a ring written at the index.
+    std::array<VIFramebuffer, 8> viFramebuffers{};
+    std::uint32_t viFramebufferIndex = 0;
+    std::uint32_t sampleCountLog2 = 0;
     bool debuggerPaused = false;
     bool configurationSaveRequested = false;
     std::uint64_t lastWorkloadId = 0;
@@ -194,6 +218,11 @@ private:
     // Records what a closed pair drew into one of its images.
     void markDrawn(Framebuffer& framebuffer, std::uint32_t bytes, std::uint8_t writerKind);
     void buildTile(Workload& workload, std::uint32_t slot, std::uint8_t rdpTile);
+    void checkTiles(Workload& workload);
+    void describeDrawCalls(Workload& workload);
+    void assignMaterials(Workload& workload);
+    // The extended values and units back at their defaults for the next workload.
+    void restoreExtendedDefaults();
 
     RDRAMView rdram_;
     std::uint32_t* miIntrReg_;

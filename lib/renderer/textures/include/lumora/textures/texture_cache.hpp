@@ -19,6 +19,8 @@ public:
     void setReplacementPoolMaxSize(std::uint64_t bytes) { replacementPoolMaxSize_ = bytes; }
     std::uint64_t replacementPoolMaxSize() const { return replacementPoolMaxSize_; }
     std::uint32_t streamThreadCount() const { return streamThreads_.count(); }
+    // Whether a loaded replacement pack has a texture for the hash; no pack is loaded yet.
+    bool hasReplacement(std::uint64_t) const { return false; }
 
     // The F4 developer switch.
     std::uint8_t developerSwitch = 0;
