@@ -48,7 +48,8 @@ constexpr std::uint32_t text_address = 0x80200000;
 constexpr std::uint32_t heap_start = 0x81000000;
 
 // The mods: "base_lib" 1.0.0, then "my_mod" 1.2.3-beta with one option of each kind,
-// requiring base_lib 2.0.0; both are loaded for the game.
+// asking for base_lib 2.0.0 as an optional dependency (a required one would stop the load);
+// both are loaded for the game.
 class ConfigExports : public testkit::RdramTest {
 protected:
     void SetUp() override {
@@ -71,7 +72,7 @@ protected:
         write_folder(folder / "mods" / "a_base", {{"mod.json", manifest_text("base_lib")}});
         write_folder(folder / "mods" / "b_mine",
                      {{"mod.json", manifest_text("my_mod", {{"version", "1.2.3-beta"},
-                                                            {"dependencies", {"base_lib:2.0.0"}},
+                                                            {"optional_dependencies", {"base_lib:2.0.0"}},
                                                             {"config_schema", {{"options", options}}}})}});
         vexo::mods::scan_mods();
         std::lock_guard lock(vexo::mods::mods_mutex());
@@ -274,7 +275,7 @@ TEST_F(ConfigExports, PathsAreReturnedAbsolute) {
 TEST_F(ConfigExports, DependencyStatusIsReturnedForTheNamedMod) {
     ctx.gpr[vexo::reg::v0] = 0x1234;
     call_with_text("vexo_is_dependency_met", "base_lib");
-    EXPECT_EQ(v0(), 3u) << "base_lib 1.0.0 is loaded, 2.0.0 is required";
+    EXPECT_EQ(v0(), 3u) << "base_lib 1.0.0 is loaded, 2.0.0 is asked for";
     call_with_text("vexo_is_dependency_met", "other");
     EXPECT_EQ(v0(), 1u);
 }
