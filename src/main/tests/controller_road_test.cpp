@@ -13,7 +13,9 @@
 #include "game/functions.hpp"
 #include "ostrel/callbacks.hpp"
 #include "ostrel/records/controllers.hpp"
+#include "ostrel/threads.hpp"
 #include "testkit/game_test.hpp"
+#include "testkit/game_threads.hpp"
 #include "vexoinput/devices.hpp"
 #include "vexoinput/profile_file.hpp"
 #include "vexoui/config/general.hpp"
@@ -26,10 +28,12 @@ constexpr std::uint32_t pads_address = 0x80300020;
 
 // The whole road of one controller read: SDL pumped on this thread, the console library's
 // read on a game thread through the port's callbacks, the pad in RDRAM.
-class ControllerRoad : public testkit::GameTest {
+class ControllerRoad : public testkit::GameTest, public testkit::GameThreads {
 protected:
     void SetUp() override {
         GameTest::SetUp();
+        if (HasFatalFailure()) return;
+        attach_game_threads(rdram);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
         vexoui::config::create_general_tab({true, true, true}, "General");
@@ -64,22 +68,31 @@ TEST_F(ControllerRoad, AVirtualControllersButtonAndStickReachTheConsolePad) {
     std::uint16_t buttons = 0;
     std::int8_t stick_x = 0;
     std::int8_t stick_y = 0;
-    std::thread game_thread([&] {
+    // The reading game thread keeps the processor once it is done, so nothing of this case
+    // runs after it ends.
+    const std::uint32_t idle = spawn_idle(99, 0);
+    const std::uint32_t reader = spawn_with_context(1, 10, [&, idle](MipsContext* c) {
+        ostrel::start_thread(rdram, idle);
         for (int attempt = 0; attempt < 2000 && buttons == 0; ++attempt) {
-            call(game::osContStartReadData, {0});
-            call(game::osContGetReadData, {pads_address});
+            c->gpr[vexo::reg::a0] = 0;
+            game::osContStartReadData(rdram, c);
+            c->gpr[vexo::reg::a0] = vexo::sign_extend(pads_address);
+            game::osContGetReadData(rdram, c);
             buttons = u16_at(pads_address + ostrel::cont_pad::button);
             stick_x = static_cast<std::int8_t>(u8_at(pads_address + ostrel::cont_pad::stick_x));
             stick_y = static_cast<std::int8_t>(u8_at(pads_address + ostrel::cont_pad::stick_y));
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         read_done = true;
+        finish();
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
     });
+    ostrel::start_thread(rdram, reader);
     while (!read_done) {
         vexoinput::pump_events();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    game_thread.join();
+    ASSERT_TRUE(wait_finished());
     SDL_JoystickClose(joystick);
 
     EXPECT_EQ(buttons, 0x1000u);
