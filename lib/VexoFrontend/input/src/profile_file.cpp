@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "vexo/json_stream.hpp"
 #include "vexo/safe_file.hpp"
 #include "vexoinput/controller_identity.hpp"
 #include "vexoinput/profiles.hpp"
@@ -19,20 +20,8 @@ using nlohmann::json;
 
 constexpr int file_version = 3;
 
-// The first JSON value of the stream; what follows it is ignored.
-json parse_stream(std::ifstream stream) {
-    if (!stream.is_open()) return json::value_t::discarded;
-    json document;
-    try {
-        stream >> document;
-    } catch (const json::exception&) {
-        return json::value_t::discarded;
-    }
-    return document;
-}
-
 bool parsed_and_usable(std::ifstream stream, json& document, const JsonCheck& usable) {
-    json parsed = parse_stream(std::move(stream));
+    json parsed = vexo::read_first_json_value(std::move(stream));
     if (parsed.is_discarded() || !usable(parsed)) return false;
     document = std::move(parsed);
     return true;

@@ -4,27 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "vexo/json_stream.hpp"
 #include "vexo/safe_file.hpp"
 
 namespace vexo::mods {
 
-namespace {
-
 using nlohmann::json;
-
-// The first JSON value of the file; what follows it is ignored.
-json parse_stream(std::ifstream stream) {
-    if (!stream.is_open()) return json::value_t::discarded;
-    json document;
-    try {
-        stream >> document;
-    } catch (const json::exception&) {
-        return json::value_t::discarded;
-    }
-    return document;
-}
-
-}  // namespace
 
 bool get_json_string_array(const json& value, std::vector<std::string>& out) {
     out.clear();
@@ -41,8 +26,8 @@ bool get_json_string_array(const json& value, std::vector<std::string>& out) {
 
 bool read_mod_list_config(const std::filesystem::path& path, std::string& latest_game_mode,
                           std::unordered_set<std::string>& enabled, std::vector<std::string>& order) {
-    json document = parse_stream(std::ifstream(path));
-    if (document.is_discarded()) document = parse_stream(open_backup_for_reading(path));
+    json document = read_first_json_value(std::ifstream(path));
+    if (document.is_discarded()) document = read_first_json_value(open_backup_for_reading(path));
     if (document.is_discarded()) return false;
     if (!document.is_object()) return true;
 
@@ -71,7 +56,7 @@ bool write_mod_list_config(const std::filesystem::path& path, const std::string&
     if (!stream.is_open()) return false;
     stream << document.dump(4, ' ', false, json::error_handler_t::replace);
     const FileCheck reads_as_good = [](const std::filesystem::path& file) {
-        return !parse_stream(std::ifstream(file)).is_discarded();
+        return !read_first_json_value(std::ifstream(file)).is_discarded();
     };
     return finalize_temp_file(path, stream, reads_as_good);
 }
