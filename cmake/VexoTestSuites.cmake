@@ -47,7 +47,9 @@ if(NOT EXISTS "${VEXO_SUITES_FILE}"
   foreach(line IN LISTS lines)
     if(line MATCHES "^([^ ]+)\\.$")
       set(suite "${CMAKE_MATCH_1}")
-      if(suite IN_LIST VEXO_SUITES_ISOLATED)
+      # CTest reads this file without the project's policies: no if(IN_LIST) here.
+      list(FIND VEXO_SUITES_ISOLATED "${suite}" isolated_at)
+      if(NOT isolated_at EQUAL -1)
         set(isolated TRUE)
       else()
         set(isolated FALSE)
