@@ -18,6 +18,7 @@
 #include "lumora/raster_shader_cache.hpp"
 #include "lumora/render_worker.hpp"
 #include "lumora/shader_library.hpp"
+#include "lumora/textures/preset_library.hpp"
 #include "lumora/textures/texture_cache.hpp"
 #include "tessel/vulkan_interface.hpp"
 
@@ -132,6 +133,7 @@ Application::SetupResult Application::setup(std::uint32_t newThreadId) {
     textureCache = std::make_unique<TextureCache>(textureDirectWorker.get(), textureCopyWorker.get(), counts.stream,
                                                   shaderLibrary.get());
     textureCache->setReplacementPoolMaxSize(replacementPoolLimit(device->getDescription().dedicatedVideoMemory));
+    presetLibrary = std::make_unique<PresetLibrary>();
 
     workloadQueue = std::make_unique<WorkloadQueue>();
     presentQueue = std::make_unique<PresentQueue>();
@@ -164,6 +166,7 @@ Application::SetupResult Application::setup(std::uint32_t newThreadId) {
     stateSetup.sharedResources = sharedResources.get();
     stateSetup.rasterShaderCache = rasterShaderCache.get();
     stateSetup.textureCache = textureCache.get();
+    stateSetup.presetLibrary = presetLibrary.get();
     stateSetup.emulatorConfig = &emulatorConfig;
     stateSetup.enhancementConfig = &enhancementConfig;
     stateSetup.userConfig = &userConfig;
@@ -307,6 +310,7 @@ void Application::end() {
     sharedResources.reset();
     rasterShaderCache.reset();
     textureCache.reset();
+    presetLibrary.reset();
     framebufferGraphicsWorker.reset();
     textureDirectWorker.reset();
     textureCopyWorker.reset();

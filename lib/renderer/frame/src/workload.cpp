@@ -22,6 +22,7 @@ void Workload::reset() {
     drawCallCount = 0;
     hashGroups.clear();
     messages.clear();
+    sceneLights.clear();
     extendedIndexCount = 0;
     rebuiltLoadCount = 0;
     transformAddressMap.clear();

@@ -186,9 +186,10 @@ void State::describeDrawCalls(Workload& workload) {
 }
 
 void State::assignMaterials(Workload& workload) {
-    forEachDrawCall(workload, [&workload](std::uint32_t, std::uint32_t, std::uint32_t, FramebufferPair&, Projection&,
-                                          DrawCall& call) {
+    forEachDrawCall(workload, [this, &workload](std::uint32_t, std::uint32_t, std::uint32_t, FramebufferPair&,
+                                                Projection&, DrawCall& call) {
         call.material = defaultMaterial(call.omL, call.material.mask);
+        applyDrawCallPresets(workload, call);
         workload.drawData.materials.push_back(call.material);
     });
 }
@@ -233,6 +234,8 @@ void State::fullSync() {
                                                          : viHistory.frameRate();
     if (currentVI.isVisible()) workload.viSize = currentVI.viewRectangle();
     lastWorkloadIndex = ext_.workloadQueue->writeIndex();
+    if (ext_.userConfig != nullptr && ext_.userConfig->developerMode) inspect();
+    appendLightPresets(workload);
     assignMaterials(workload);
 
     prepareWorkloadForPresent(workload, false);

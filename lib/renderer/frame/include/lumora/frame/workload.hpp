@@ -65,6 +65,8 @@ struct Workload {
     std::uint32_t drawCallCount = 0;
     std::vector<HashGroup> hashGroups;
     std::vector<WorkloadMessage> messages;
+    // The preset lights of the scene, given to every perspective projection.
+    std::vector<SceneLight> sceneLights;
     // Indices of the triangles drawn inside extended vertex rectangles.
     std::uint32_t extendedIndexCount = 0;
     // The length of the load records when the last draw call's tiles were built.

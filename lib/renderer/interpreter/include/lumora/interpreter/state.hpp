@@ -30,6 +30,7 @@ class ApplicationWindow;
 class BufferUploader;
 class Interpreter;
 class PresentQueue;
+class PresetLibrary;
 class ProfilingTimer;
 class RasterShaderCache;
 class RenderWorker;
@@ -56,6 +57,7 @@ struct StateSetup {
     SharedQueueResources* sharedResources = nullptr;
     RasterShaderCache* rasterShaderCache = nullptr;
     TextureCache* textureCache = nullptr;
+    PresetLibrary* presetLibrary = nullptr;  // none: no presets are applied
     EmulatorConfiguration* emulatorConfig = nullptr;
     EnhancementConfiguration* enhancementConfig = nullptr;
     UserConfiguration* userConfig = nullptr;
@@ -173,6 +175,8 @@ public:
     // Fills the present slot at the write cursor (VI, the shown framebuffer's bytes in
     // console byte order, ids) and advances the ring.
     void updateScreen(const VI& vi, bool force);
+    // Shows the workload being filled in the inspector's game editor, when the inspector is open.
+    void inspect();
     void raiseDPInterrupt();
     void raiseSPInterrupt();
 
@@ -221,6 +225,10 @@ private:
     void checkTiles(Workload& workload);
     void describeDrawCalls(Workload& workload);
     void assignMaterials(Workload& workload);
+    // Scene lights of the enabled light presets, in name order.
+    void appendLightPresets(Workload& workload) const;
+    // The material presets matching the call, copied into its material in order.
+    void applyDrawCallPresets(Workload& workload, DrawCall& call) const;
     // The extended values and units back at their defaults for the next workload.
     void restoreExtendedDefaults();
 
