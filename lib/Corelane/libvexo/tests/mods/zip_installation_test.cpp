@@ -26,9 +26,11 @@ std::string zipped(const PackageFiles& files) {
 
 TEST_F(InstallFromZip, LibrariesGoWithTheFirstModWhereverTheyStand) {
     write_file(mods() / "late.so", "installed library");
+    // Kept: a package made again later may carry another time stamp.
+    const std::string package_a = package_bytes("a");
     const fs::path archive = drop_zip("bundle.zip", {{"early.so", "library one"},
                                                      {"readme.txt", "hello"},
-                                                     {"a.vxm", package_bytes("a")},
+                                                     {"a.vxm", package_a},
                                                      {"b.vxm", package_bytes("b")},
                                                      {"late.so", "library two"}});
     const ModInstallation installation = install({archive});
@@ -45,7 +47,7 @@ TEST_F(InstallFromZip, LibrariesGoWithTheFirstModWhereverTheyStand) {
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(mods_folder_names(), (Messages{"a.vxm", "b.vxm", "early.so", "late.so"}));
     EXPECT_EQ(read_file(mods() / "late.so"), "library two");
-    EXPECT_EQ(read_file(mods() / "a.vxm"), package_bytes("a"));
+    EXPECT_EQ(read_file(mods() / "a.vxm"), package_a);
 }
 
 TEST_F(InstallFromZip, ATexturePackInsideAZipHasNoVersionAndTakesNoLibrary) {
