@@ -7,11 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "device_free_state.hpp"
 #include "fastest_round.hpp"
-#include "lumora/app/emulator_configuration.hpp"
-#include "lumora/app/enhancement_configuration.hpp"
-#include "lumora/frame/workload_queue.hpp"
-#include "lumora/interpreter/state.hpp"
 
 namespace {
 
@@ -20,16 +17,9 @@ constexpr std::uint32_t rectangles = 20000;
 
 void BM_TextureRectangles(benchmark::State& state) {
     std::vector<std::uint8_t> rdram(Lumora::State::rdramSize);
-    std::uint32_t miIntr = 0;
-    Lumora::EmulatorConfiguration emulatorConfig;
-    Lumora::EnhancementConfiguration enhancementConfig;
-    Lumora::WorkloadQueue queue;
-    Lumora::State lumoraState(rdram.data(), &miIntr, nullptr);
-    Lumora::StateSetup setup;
-    setup.workloadQueue = &queue;
-    setup.emulatorConfig = &emulatorConfig;
-    setup.enhancementConfig = &enhancementConfig;
-    lumoraState.setup(setup);
+    DeviceFreeState bench(rdram.data());
+    Lumora::State& lumoraState = bench.state;
+    Lumora::WorkloadQueue& queue = bench.queue;
     Lumora::RDP& rdp = lumoraState.rdp;
     rdp.setScissor(0, 0, 0, 1280, 960);
     rdp.setCombine(1u << 5);

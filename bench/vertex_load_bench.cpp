@@ -6,11 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "device_free_state.hpp"
 #include "fastest_round.hpp"
-#include "lumora/app/emulator_configuration.hpp"
-#include "lumora/app/enhancement_configuration.hpp"
-#include "lumora/frame/workload_queue.hpp"
-#include "lumora/interpreter/state.hpp"
 #include "vexo/memory.hpp"
 
 namespace {
@@ -29,16 +26,9 @@ void BM_VertexLoad(benchmark::State& state) {
         vexo::store_u16(rdram.data(), at + 4, 100);
         vexo::store_u16(rdram.data(), at + 8, static_cast<std::uint16_t>(i << 5));
     }
-    std::uint32_t miIntr = 0;
-    Lumora::EmulatorConfiguration emulatorConfig;
-    Lumora::EnhancementConfiguration enhancementConfig;
-    Lumora::WorkloadQueue queue;
-    Lumora::State lumoraState(rdram.data(), &miIntr, nullptr);
-    Lumora::StateSetup setup;
-    setup.workloadQueue = &queue;
-    setup.emulatorConfig = &emulatorConfig;
-    setup.enhancementConfig = &enhancementConfig;
-    lumoraState.setup(setup);
+    DeviceFreeState bench(rdram.data());
+    Lumora::State& lumoraState = bench.state;
+    Lumora::WorkloadQueue& queue = bench.queue;
     Lumora::RSP& rsp = lumoraState.rsp;
     Lumora::Matrix4 projection = Lumora::Math::identityMatrix();
     projection[2][3] = -1.0f;

@@ -7,6 +7,8 @@
 
 namespace Lumora {
 
+// Hands the inspector's game editor a summary of the workload being filled, when the
+// developer inspector is open.
 void State::inspect() {
     if (ext_.presentQueue == nullptr) return;
     std::lock_guard lock(ext_.presentQueue->inspectorMutex);
