@@ -128,9 +128,11 @@ TEST_F(RSPMatrixTest, InsertMatrixEditsTwoHalvesOfTheChosenMatrix) {
 // Offsets 30 and 31 name the last element and one past it: only the last one changes.
 TEST_F(RSPMatrixTest, InsertMatrixAtTheLastElementTouchesNothingBeyondIt) {
     rsp.modelViewProjectionChanged = 0;
+    rsp.modelViewProjection[0][0] = 1.0f;
     for (std::uint16_t offset : {30, 31}) {
         rsp.insertMatrix(offset, 0x00090008);
         EXPECT_EQ(rsp.modelViewProjection[3][3], 9.0f) << offset;
+        EXPECT_EQ(rsp.modelViewProjection[0][0], 1.0f) << "no second half wraps to the first element";
         EXPECT_EQ(rsp.modelViewProjectionChanged, 0) << "the member after the matrix";
     }
     rsp.insertMatrix(static_cast<std::uint16_t>(-128 + 62), 0x00040000);

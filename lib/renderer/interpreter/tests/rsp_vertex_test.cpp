@@ -145,9 +145,10 @@ TEST_F(RSPVertexTest, LightAndOverrideIndicesBeyondTheArraysDoNothing) {
     }
     EXPECT_EQ(rsp.lights, lights);
     EXPECT_EQ(rsp.lightsChanged, 0);
-    rsp.setVertexOverride(true, 2, 0x3000, 0x1000);
+    rsp.setVertexOverride(true, 2, 0x3008, 0x1000);
     EXPECT_EQ(rsp.vertexOverrides[0].enabled, 0);
     EXPECT_EQ(rsp.vertexOverrides[1].enabled, 0);
+    EXPECT_EQ(rsp.forceBranch, 0) << "the member after the two slots";
 }
 
 TEST_F(RSPVertexTest, FogAndLookAtRecordsFollowTheGeometryMode) {
