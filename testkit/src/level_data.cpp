@@ -22,7 +22,7 @@ constexpr std::uint32_t primary_flags = 0x84, secondary_flags = 0x88, entry12_ta
 constexpr std::uint32_t type_ids = 0x94, resource_ids = 0x98, image_ids = 0x9C, blockA0 = 0xA0;
 constexpr std::uint32_t indexed_elements = 0xA4, element_keys = 0xA8, keyed_elements = 0xAC;
 constexpr std::uint32_t counter_keys = 0xB0, master4_handle = 0xB4, directory_handle = 0xB8;
-constexpr std::uint32_t entry12_handle = 0x100;
+constexpr std::uint32_t cell_table_handle = 0xC4, entry12_handle = 0x100;
 constexpr std::uint32_t current_level = 0x1CE38;
 constexpr std::uint32_t scene_header = 0x1CC70;
 }  // namespace header
@@ -371,8 +371,9 @@ InstalledLevel install_level_data(std::uint8_t* rdram, const LevelData& data, co
     const CartridgeBlock cells = dir.entry(5);
     put(header::cell_table_address, cells.at);
     put(header::cell_table, arena.copy(cells.offset_table()));
-    put(0xC4, arena.handle(vexo::load_u32(rdram, w + header::cell_table)));
+    put(header::cell_table_handle, arena.handle(vexo::load_u32(rdram, w + header::cell_table)));
     const std::uint32_t entries = dir.count();
+    // Optional entries: (entry, handle word).
     const std::pair<std::uint32_t, std::uint32_t> optional[] = {{9, 0xF0}, {10, 0xF4}, {11, 0xFC}};
     for (const auto& [entry, handle] : optional) {
         const bool present = entry == 11 ? entries > 11 : entries >= 9;
