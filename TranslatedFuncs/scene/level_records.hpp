@@ -10,10 +10,33 @@ namespace game::level {
 
 inline constexpr std::uint32_t world_record = game::world::record;
 
+// Words of the level data header at the start of the world record.
 namespace world {
+inline constexpr std::uint32_t table54_base = 0x24;     // cartridge base of the table at +0x54
+inline constexpr std::uint32_t type_data_base = 0x28;   // cartridge base of the type data table
+inline constexpr std::uint32_t resource_base = 0x2C;
+inline constexpr std::uint32_t table54 = 0x54;          // offset table rebased on +0x24
+inline constexpr std::uint32_t type_data_table = 0x58;  // offset table rebased on +0x28
+inline constexpr std::uint32_t resource_table = 0x5C;   // offset table rebased on +0x2C
 inline constexpr std::uint32_t collision_block = 0x70;
+inline constexpr std::uint32_t block74 = 0x74;
+inline constexpr std::uint32_t world_entry_block = 0x7C;
 inline constexpr std::uint32_t path_block = 0x80;
+inline constexpr std::uint32_t type_id_table = 0x94;     // counted table of u16 ids
+inline constexpr std::uint32_t resource_id_table = 0x98; // counted table of sorted u32 ids
+inline constexpr std::uint32_t blockA0 = 0xA0;           // element size word, then elements from +8
+inline constexpr std::uint32_t indexed_elements = 0xA4;  // counted table, word +0 the element size
+inline constexpr std::uint32_t element_keys = 0xA8;      // counted table of sorted u32 keys
+inline constexpr std::uint32_t keyed_elements = 0xAC;    // counted table parallel to the keys
+inline constexpr std::uint32_t scene_name = 0x1CCBC;     // the display name, a text
 }  // namespace world
+
+// Counted table: element size word, count word, elements.
+namespace counted {
+inline constexpr std::uint32_t element_size = 0;
+inline constexpr std::uint32_t count = 4;
+inline constexpr std::uint32_t first = 8;
+}  // namespace counted
 
 // A path of the path block: a chunked block whose entry 0 is the step list and whose entry 1
 // is the node table (a node size word, then the nodes from +8).

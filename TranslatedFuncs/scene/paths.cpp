@@ -12,6 +12,10 @@ namespace game {
 
 namespace {
 
+constexpr std::uint32_t nearest_start = 0x800FAFA4;  // f32, the index before any node
+constexpr std::uint32_t node_stride = 56;
+constexpr std::uint32_t node_count = 4;
+
 std::uint32_t path_entry(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t world_record, std::uint32_t path,
                          std::uint32_t part) {
     const std::uint32_t entry =
@@ -34,6 +38,32 @@ GAME_FUNCTION(scene_block80_entry_elem) {
         path_entry(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1), level::path::nodes);
     const std::uint32_t size = vexo::load_u32(rdram, table + level::path::node_size);
     vexo::return_s32(ctx, static_cast<std::int32_t>(table + level::path::first_node + size * node));
+}
+
+// a0 world record, a1 path index, a2 point: v0 the index of the path's node nearest to
+// the point, the earlier one on ties.
+GAME_FUNCTION(scene_block80_nearest) {
+    const std::uint32_t table =
+        path_entry(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1), level::path::nodes);
+    const std::uint32_t point = vexo::arg_u32(ctx, 2);
+    const float px = vexo::load_f32(rdram, point);
+    const float py = vexo::load_f32(rdram, point + 4);
+    const float pz = vexo::load_f32(rdram, point + 8);
+    float best_distance = 0.0f;
+    float best_index = vexo::load_f32(rdram, nearest_start);
+    const std::int32_t count = vexo::load_s32(rdram, table + node_count);
+    for (std::int32_t j = 0; j < count; ++j) {
+        const std::uint32_t node = table + level::path::first_node + node_stride * static_cast<std::uint32_t>(j);
+        const float dx = px - vexo::load_f32(rdram, node);
+        const float dy = py - vexo::load_f32(rdram, node + 4);
+        const float dz = pz - vexo::load_f32(rdram, node + 8);
+        const float d = dx * dx + dy * dy + dz * dz;
+        if (best_index < 0.0f || d < best_distance) {
+            best_index = static_cast<float>(j);
+            best_distance = d;
+        }
+    }
+    vexo::return_s32(ctx, abi::truncate_to_s32(best_index));
 }
 
 }  // namespace game

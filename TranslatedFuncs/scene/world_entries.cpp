@@ -1,4 +1,5 @@
-// The first world entry of a key and id, either of them -1 for any.
+// World entries of the level data by index, and the first of a key and id (either of
+// them -1 for any).
 
 #include <cstdint>
 
@@ -18,6 +19,17 @@ constexpr std::uint32_t entry_id = 0x10;  // s16
 constexpr std::uint32_t any = 0xFFFFFFFF;
 
 }  // namespace
+
+// a0 world record, a1 index: v0 the entry, 0 for the index -1 (no upper check).
+GAME_FUNCTION(scene_helper_d) {
+    const std::uint32_t index = vexo::arg_u32(ctx, 1);
+    if (index == any) {
+        vexo::return_s32(ctx, 0);
+        return;
+    }
+    const std::uint32_t block = vexo::load_u32(rdram, vexo::arg_u32(ctx, 0) + world_entry_block);
+    vexo::return_s32(ctx, static_cast<std::int32_t>(abi::call(rdram, ctx, chunk_ptr, {block, index})));
+}
 
 // a0 world record, a1 key, a2 id; v0 the entry or 0.
 GAME_FUNCTION(scene_find_entry7c) {
