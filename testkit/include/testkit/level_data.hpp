@@ -1,0 +1,133 @@
+#pragma once
+// A synthetic world of level data: the master directory with the world-wide tables, one
+// level directory per level (geometry block, path block, further entries) and the flag
+// blocks. install_level_data() lays it into RDRAM and fills the level data header of the
+// world record as the world set-up and then the scene set-up of the current level leave
+// it: loaded copies in an arena, a handle per loaded item, cartridge addresses and bases.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <vector>
+
+#include "testkit/level_bytes.hpp"
+
+namespace testkit {
+
+struct LevelVertex {
+    float x = 0.0f, y = 0.0f, z = 0.0f;  // the moving height at +0xC starts at y
+};
+
+struct FloorTriangle {
+    std::uint16_t region = 0;
+    std::uint16_t flags = 0;
+    LevelVertex corners[3];
+};
+
+// The groups' triangles follow each other in the triangle table, in group order.
+struct TriangleGroup {
+    float min_x = 0.0f, min_z = 0.0f, max_x = 0.0f, max_z = 0.0f;
+    std::vector<FloorTriangle> triangles;
+};
+
+struct PathNode {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    std::int32_t triangle = -1;  // index into the triangle table; the loaded copy holds its address
+};
+
+struct LevelPath {
+    LevelBytes steps;
+    std::vector<PathNode> nodes;
+};
+
+// Bitmaps of one level: primary flag sets 0, 1 and 2 and secondary set 0.
+struct LevelFlags {
+    LevelBytes primary[3];
+    LevelBytes secondary;
+};
+
+struct LevelDirectory {
+    std::vector<LevelBytes> regions;  // 136-byte region records
+    std::vector<TriangleGroup> groups;
+    std::vector<LevelPath> paths;
+    LevelFlags flags;
+    // Entries other than 1 (geometry) and 2 (paths), by number. The directory has every
+    // entry up to the highest number given, and at least 9; missing ones are empty.
+    std::map<std::uint32_t, LevelBytes> entries;
+};
+
+struct KeyedElement {
+    std::uint32_t key = 0;
+    LevelBytes element;
+};
+
+// An id and its item; id tables keep the order given (the game's are sorted).
+struct IdItem {
+    std::uint32_t id = 0;
+    LevelBytes data;
+};
+
+struct LevelData {
+    std::vector<LevelDirectory> levels;  // at least one
+    std::int32_t current_level = 0;
+
+    std::vector<std::uint16_t> type_ids;   // master entry 2
+    std::vector<LevelBytes> type_data;     // master entry 0, item i for type index i
+    std::vector<LevelBytes> world_entries; // master entry 1
+    std::vector<IdItem> resources;         // master entries 10 (ids) and 9 (items)
+    std::vector<IdItem> images;            // master entries 17 (ids) and 16 (items)
+    std::uint32_t indexed_element_size = 4;
+    std::vector<LevelBytes> indexed_elements;  // master entry 13
+    std::uint32_t keyed_element_size = 4;
+    std::vector<KeyedElement> keyed_elements;  // master entries 15 (keys) and 14 (elements)
+    std::vector<std::uint32_t> counter_keys;   // master entry 19
+    LevelBytes counters;                       // entry 1 of the counter block
+    // Master entries of other contents by number (3, 4, 11, 12, 18 ...). Entries 3 and 18
+    // are offset tables: give them the bytes of a chunked block.
+    std::map<std::uint32_t, LevelBytes> master_entries;
+};
+
+struct LevelPlacement {
+    std::uint32_t world_record = 0x8013DC70;
+    std::uint32_t arena = 0x80400000;      // RDRAM for the loaded copies and their handles
+    std::uint32_t cartridge = 0x00800000;  // cartridge address of the master directory
+};
+
+inline constexpr std::uint32_t primary_flag_buffer = 0x8016CB30;
+inline constexpr std::uint32_t secondary_flag_buffer = 0x8016AB30;
+inline constexpr std::uint32_t flag_buffer_size = 8192;
+
+// Where the installed data lies.
+class InstalledLevel {
+public:
+    std::uint32_t geometry_block = 0;
+    std::uint32_t path_block = 0;
+    std::uint32_t world_entry_block = 0;
+    std::uint32_t arena_end = 0;  // first free byte after everything installed
+
+    std::uint32_t region(std::size_t i) const;
+    std::uint32_t triangle(std::size_t i) const;
+    std::uint32_t triangle_count() const { return triangle_count_; }
+    std::uint32_t vertex(std::size_t triangle, std::size_t corner) const;
+    std::uint32_t path_node(std::size_t path, std::size_t node) const;
+    std::uint32_t world_entry(std::size_t i) const;
+    // Cartridge address of master entry k.
+    std::uint32_t master_entry_address(std::size_t k) const;
+    // The cartridge image of the master directory: the bytes at [address, address + size).
+    std::span<const std::uint8_t> cartridge_bytes(std::uint32_t address, std::uint32_t size) const;
+
+private:
+    friend InstalledLevel install_level_data(std::uint8_t*, const LevelData&, const LevelPlacement&);
+
+    std::uint32_t regions_ = 0, vertices_ = 0, triangles_ = 0, triangle_count_ = 0;
+    std::vector<std::uint32_t> path_nodes_;
+    std::vector<std::uint32_t> world_entries_;
+    std::uint32_t cartridge_address_ = 0;
+    LevelBytes cartridge_;
+    std::vector<std::uint32_t> master_offsets_;
+};
+
+InstalledLevel install_level_data(std::uint8_t* rdram, const LevelData& data, const LevelPlacement& at = {});
+
+}  // namespace testkit
