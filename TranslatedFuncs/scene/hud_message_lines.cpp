@@ -36,6 +36,7 @@ constexpr std::int32_t line_y_above_bottom = 80;
 struct Posting {
     std::uint32_t set;
     std::uint32_t camera;
+    std::uint32_t text;
     std::uint32_t state;
     std::uint32_t key;
     float scale;
@@ -65,7 +66,8 @@ std::uint32_t take_node(std::uint8_t* rdram, MipsContext* ctx, const Posting& po
 }
 
 // The node of the last line, or 0 when that line found no free node or nothing was posted.
-std::uint32_t post_lines(std::uint8_t* rdram, MipsContext* ctx, const Posting& post, std::uint32_t text) {
+std::uint32_t post_lines(std::uint8_t* rdram, MipsContext* ctx, const Posting& post) {
+    std::uint32_t text = post.text;
     if (text == vexo::load_u32(rdram, cs::replaced_text)) text = vexo::load_u32(rdram, cs::replacement_text);
     if (vexo::load_u8(rdram, text) == 0) return 0;
     std::uint32_t result = 0;
@@ -119,21 +121,34 @@ float stack_f32(const std::uint8_t* rdram, const MipsContext* ctx, unsigned n) {
 
 void return_node(MipsContext* ctx, std::uint32_t node) { vexo::return_s32(ctx, static_cast<std::int32_t>(node)); }
 
+// a0 camera set, a1 camera, a2 text; read before any call can change the registers.
+Posting posting_of(const std::uint8_t* rdram, const MipsContext* ctx, std::uint32_t state, std::uint32_t key,
+                   std::uint32_t scale_at, float hold_time) {
+    return {vexo::arg_u32(ctx, 0),
+            vexo::arg_u32(ctx, 1),
+            vexo::arg_u32(ctx, 2),
+            state,
+            key,
+            vexo::load_f32(rdram, scale_at),
+            hold_time};
+}
+
+// a3 key, sp+0x10 hold factor (float).
+Posting keyed_posting_of(const std::uint8_t* rdram, const MipsContext* ctx, std::uint32_t scale_at,
+                         std::uint32_t hold_factor_at) {
+    return posting_of(rdram, ctx, msg::state_appearing, vexo::arg_u32(ctx, 3), scale_at,
+                      stack_f32(rdram, ctx, 0) * vexo::load_f32(rdram, hold_factor_at));
+}
+
 }  // namespace
 
 // a0 camera set, a1 camera, a2 text: v0 the last node or 0.
 GAME_FUNCTION(hud_msg_post) {
-    const std::uint32_t set = vexo::arg_u32(ctx, 0);
-    const std::uint32_t camera = vexo::arg_u32(ctx, 1);
-    const std::uint32_t text = vexo::arg_u32(ctx, 2);
-    if (camera == 0) return return_node(ctx, 0);
-    const Posting post{set,
-                       camera,
-                       sequence_start_state(rdram, ctx, camera),
-                       msg::no_key,
-                       vexo::load_f32(rdram, plain_scale),
-                       vexo::load_f32(rdram, plain_hold_time)};
-    return_node(ctx, post_lines(rdram, ctx, post, text));
+    Posting post =
+        posting_of(rdram, ctx, msg::state_appearing, msg::no_key, plain_scale, vexo::load_f32(rdram, plain_hold_time));
+    if (post.camera == 0) return return_node(ctx, 0);
+    post.state = sequence_start_state(rdram, ctx, post.camera);
+    return_node(ctx, post_lines(rdram, ctx, post));
 }
 
 // As `hud_msg_post`; the last node posted is marked (+0x20 = 1).
@@ -146,57 +161,33 @@ GAME_FUNCTION(hud_msg_post_flagged) {
 
 // a0 camera set, a1 camera, a2 text, a3 hold factor (float): v0 the last node or 0.
 GAME_FUNCTION(hud_msg_post_timed) {
-    const Posting post{vexo::arg_u32(ctx, 0),
-                       vexo::arg_u32(ctx, 1),
-                       msg::state_appearing,
-                       msg::no_key,
-                       vexo::load_f32(rdram, timed_scale),
-                       arg_f32(ctx, 3) * vexo::load_f32(rdram, timed_hold_factor)};
-    const std::uint32_t text = vexo::arg_u32(ctx, 2);
-    if (post.camera == 0) return return_node(ctx, 0);
-    return_node(ctx, post_lines(rdram, ctx, post, text));
+    const Posting post = posting_of(rdram, ctx, msg::state_appearing, msg::no_key, timed_scale,
+                                    arg_f32(ctx, 3) * vexo::load_f32(rdram, timed_hold_factor));
+    return_node(ctx, post.camera == 0 ? 0 : post_lines(rdram, ctx, post));
 }
 
 // a0 camera set, a1 camera, a2 text, a3 key, sp+0x10 hold factor (float): the camera's
 // lines of that key make way for the new ones.
 GAME_FUNCTION(hud_msg_post_keyed) {
-    const Posting post{vexo::arg_u32(ctx, 0),
-                       vexo::arg_u32(ctx, 1),
-                       msg::state_appearing,
-                       vexo::arg_u32(ctx, 3),
-                       vexo::load_f32(rdram, keyed_scale),
-                       stack_f32(rdram, ctx, 0) * vexo::load_f32(rdram, keyed_hold_factor)};
-    const std::uint32_t text = vexo::arg_u32(ctx, 2);
+    const Posting post = keyed_posting_of(rdram, ctx, keyed_scale, keyed_hold_factor);
     if (post.camera == 0) return return_node(ctx, 0);
     release_with_key(rdram, ctx, post.set, post.camera, post.key);
-    return_node(ctx, post_lines(rdram, ctx, post, text));
+    return_node(ctx, post_lines(rdram, ctx, post));
 }
 
 // As `hud_msg_post_keyed`, but a line of that key already on show is the result instead.
 GAME_FUNCTION(hud_msg_get_keyed) {
-    const Posting post{vexo::arg_u32(ctx, 0),
-                       vexo::arg_u32(ctx, 1),
-                       msg::state_appearing,
-                       vexo::arg_u32(ctx, 3),
-                       vexo::load_f32(rdram, get_keyed_scale),
-                       stack_f32(rdram, ctx, 0) * vexo::load_f32(rdram, get_keyed_hold_factor)};
-    const std::uint32_t text = vexo::arg_u32(ctx, 2);
+    const Posting post = keyed_posting_of(rdram, ctx, get_keyed_scale, get_keyed_hold_factor);
     if (post.camera == 0) return return_node(ctx, 0);
     const std::uint32_t shown = first_with_key(rdram, post.camera, post.key);
-    return_node(ctx, shown != 0 ? shown : post_lines(rdram, ctx, post, text));
+    return_node(ctx, shown != 0 ? shown : post_lines(rdram, ctx, post));
 }
 
 // a0 camera set, a1 camera, a2 text, a3 start state, sp+0x10 hold factor (float), sp+0x14 key.
 GAME_FUNCTION(hud_msg_post_full) {
-    const Posting post{vexo::arg_u32(ctx, 0),
-                       vexo::arg_u32(ctx, 1),
-                       vexo::arg_u32(ctx, 3),
-                       vexo::stack_arg_u32(rdram, ctx, 1),
-                       vexo::load_f32(rdram, full_scale),
-                       stack_f32(rdram, ctx, 0) * vexo::load_f32(rdram, full_hold_factor)};
-    const std::uint32_t text = vexo::arg_u32(ctx, 2);
-    if (post.camera == 0) return return_node(ctx, 0);
-    return_node(ctx, post_lines(rdram, ctx, post, text));
+    const Posting post = posting_of(rdram, ctx, vexo::arg_u32(ctx, 3), vexo::stack_arg_u32(rdram, ctx, 1), full_scale,
+                                    stack_f32(rdram, ctx, 0) * vexo::load_f32(rdram, full_hold_factor));
+    return_node(ctx, post.camera == 0 ? 0 : post_lines(rdram, ctx, post));
 }
 
 }  // namespace game

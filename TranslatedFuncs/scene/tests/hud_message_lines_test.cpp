@@ -28,7 +28,9 @@ protected:
             put_f32(scale_at[i], scales[i]);
             put_f32(scale_at[i] + 4, 10.0f * static_cast<float>(i + 1));
         }
+        // Like any callee, it may leave other values in the argument registers.
         fake(game::current_rec_field38, [this](std::uint8_t*, MipsContext* c) {
+            for (unsigned r = vexo::reg::a0; r <= vexo::reg::a3; ++r) c->gpr[r] = 0x1111;
             vexo::return_s32(c, static_cast<std::int32_t>(sequence_active));
         });
     }
