@@ -1,23 +1,37 @@
 #pragma once
-// The camera set record (one, at 0x801647C0) and the 64-byte message nodes that its
-// cameras' message lists hold.
+// The camera set record (one, at 0x801647C0): the camera pool, the active cameras, the
+// main camera inline, and the 64-byte message nodes that its cameras' message lists hold.
 
 #include <cstdint>
 
 namespace game::camera_set {
 
 inline constexpr std::uint32_t record = 0x801647C0;
+inline constexpr std::uint32_t camera_pool_handle = 0x00;  // heap block of the pool, 0 none
+inline constexpr std::uint32_t camera_pool = 0x04;         // first pool camera
+inline constexpr std::uint32_t camera_pool_count = 0x08;
+inline constexpr std::uint32_t active_cameras = 0x20;        // list record, links at camera +0 and +4
+inline constexpr std::uint32_t main_camera = 0x40;           // camera record, inline
 inline constexpr std::uint32_t message_pool_handle = 0xF00;  // heap block of the nodes, 0 none
 inline constexpr std::uint32_t message_pool = 0xF04;         // first node
 inline constexpr std::uint32_t message_pool_count = 0xF08;
-inline constexpr std::uint32_t free_messages = 0xF0C;  // list record, links at node +0 and +4
+inline constexpr std::uint32_t free_messages = 0xF0C;      // list record, links at node +0 and +4
+inline constexpr std::uint32_t listener_is_main = 0x11E8;  // s32: 1 while there is no camera pool
 inline constexpr std::uint32_t message_size = 64;
 
 // Camera record.
-inline constexpr std::uint32_t camera_messages = 0xE28;  // list record
+namespace camera {
+inline constexpr std::uint32_t size = 0xEC0;
+inline constexpr std::uint32_t prev = 0x00;
+inline constexpr std::uint32_t next = 0x04;
+inline constexpr std::uint32_t eye = 0x128;  // f32 x 3
+}  // namespace camera
+inline constexpr std::uint32_t camera_messages = 0xE28;  // list record of the camera
 
 // Message node.
 namespace message {
+inline constexpr std::uint32_t prev = 0x00;
+inline constexpr std::uint32_t next = 0x04;
 inline constexpr std::uint32_t hold_time = 0x0C;  // f32
 inline constexpr std::uint32_t scale = 0x10;      // f32
 inline constexpr std::uint32_t state = 0x14;
@@ -31,7 +45,9 @@ inline constexpr std::uint32_t x = 0x30;             // f32
 inline constexpr std::uint32_t y = 0x34;             // f32
 inline constexpr std::uint32_t scale_copies = 0x38;  // two f32
 
+inline constexpr std::uint32_t state_waiting = 1;
 inline constexpr std::uint32_t state_appearing = 2;
+inline constexpr std::uint32_t state_vanishing = 4;
 inline constexpr std::uint32_t no_key = 0xFFFFFFFF;
 }  // namespace message
 

@@ -54,9 +54,8 @@ bool matches(const std::uint8_t* rdram, std::uint32_t obj, std::uint32_t id, std
              std::uint32_t type_id) {
     if (id != any && vexo::load_u16(rdram, obj + object::type_id) != id) return false;
     if (kind != any && static_cast<std::uint32_t>(object::kind_of(rdram, obj)) != kind) return false;
-    const auto own_type_id =
-        static_cast<std::uint32_t>(vexo::load_s16(rdram, object::type_of(rdram, obj) + type_id_field));
-    return type_id == any || own_type_id == type_id;
+    if (type_id == any) return true;
+    return static_cast<std::uint32_t>(vexo::load_s16(rdram, object::type_of(rdram, obj) + type_id_field)) == type_id;
 }
 
 }  // namespace
