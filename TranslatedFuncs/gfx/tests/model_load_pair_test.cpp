@@ -83,6 +83,9 @@ TEST_F(ModelLoadPairTest, VariantsWrapOverTheTableByTheSignedRemainder) {
     EXPECT_EQ(u32_at(obj + 0x58), variant_table + 0x20);
     EXPECT_EQ(u32_at(obj + 0x5C), 0x40u);
     EXPECT_EQ(u32_at(obj + 0x60), variant_table + 0x60);
+    load(5);  // entries 10 mod 4 = 2 and 11 mod 4 = 3
+    EXPECT_EQ(u32_at(obj + 0x58), variant_table + 0x100);
+    EXPECT_EQ(u32_at(obj + 0x60), variant_table + 0x180);
 }
 
 TEST_F(ModelLoadPairTest, MissingSecondChunkGivesBackTheFirst) {
