@@ -67,6 +67,23 @@ protected:
         return m;
     }
 
+    // The conversion constants between float and fixed-point matrices: 16.16, no clamping.
+    void put_matrix_constants() {
+        for (std::uint32_t n = 0; n < 12; ++n) {
+            put_f32(0x800FA208 + 8 * n, 65536.0f);
+            put_f32(0x800FA20C + 8 * n, 2147483648.0f);
+        }
+        put_f32(0x800FA26C, 1.0f / 65536.0f);
+        put_f32(0x800FA270, 1.0f);
+        put_f64(0x800FA368, 1.0e9);
+        put_f64(0x800FA378, -1.0e9);
+    }
+
+    // The fixed-point form of a translation, written at `fixed`.
+    void put_fixed_translation(std::uint32_t fixed, float x, float y, float z) {
+        call(game::math_mtx_f2l, {translation(15, x, y, z), fixed});
+    }
+
     std::uint32_t take_element() {
         call(game::dlist_pool_take, {system + 0x7514});
         const std::uint32_t e = v0();
