@@ -151,13 +151,14 @@ GAME_FUNCTION(draw3d_mark_draw_kind5) {
 // the visible box are retired.
 GAME_FUNCTION(draw3d_mark_draw_all) {
     const std::uint32_t system = vexo::arg_u32(ctx, 0);
+    const std::uint32_t camera = vexo::arg_u32(ctx, 1);
     if (none_in_use(rdram, system)) return;
     append_texture_setup(rdram);
     gbi::append(rdram, gbi::set_prim_color, prim_colour);
     gbi::append(rdram, gbi::call_dl, gm::setup_list);
     for (std::uint32_t kind = 0; kind < gm::kind_count; ++kind)
         if (kind != gm::faint_kind) draw_kind(rdram, ctx, system, kind);
-    abi::call(rdram, ctx, draw3d_mark_draw_kind5, {system, vexo::arg_u32(ctx, 1)});
+    abi::call(rdram, ctx, draw3d_mark_draw_kind5, {system, camera});
     abi::call(rdram, ctx, gfx_cache_reset, {});
 }
 
@@ -178,10 +179,11 @@ GAME_FUNCTION(draw3d_mark_remove_owner) {
 
 // a0 fixed-point matrix: the mark quad drawn once with it, in red.
 GAME_FUNCTION(draw3d_textured_dl) {
+    const std::uint32_t matrix = vexo::arg_u32(ctx, 0);
     append_texture_setup(rdram);
     gbi::append(rdram, single_quad_prim, single_quad_colour);
     gbi::append(rdram, gbi::call_dl, gm::faint_setup_list);
-    append_quad(rdram, vexo::arg_u32(ctx, 0));
+    append_quad(rdram, matrix);
     abi::call(rdram, ctx, gfx_cache_reset, {});
 }
 

@@ -40,13 +40,17 @@ GAME_FUNCTION(draw3d_vtx_alloc) {
 // v0 the new timed call, or 0 when none is free.
 GAME_FUNCTION(draw3d_timed_add) {
     const std::uint32_t system = vexo::arg_u32(ctx, 0);
+    const std::uint32_t callback = vexo::arg_u32(ctx, 1);
+    const std::uint32_t argument = vexo::arg_u32(ctx, 2);
+    const std::uint32_t calls = vexo::arg_u32(ctx, 3);
+    const std::uint32_t period = vexo::stack_arg_u32(rdram, ctx, 0);
     const std::uint32_t record = abi::call(rdram, ctx, dlist_pool_take, {system + trail::timed_pool});
     if (record != 0) {
-        vexo::store_u32(rdram, record + trail::timed_callback, vexo::arg_u32(ctx, 1));
-        vexo::store_u32(rdram, record + trail::timed_argument, vexo::arg_u32(ctx, 2));
+        vexo::store_u32(rdram, record + trail::timed_callback, callback);
+        vexo::store_u32(rdram, record + trail::timed_argument, argument);
         vexo::store_f32(rdram, record + trail::timed_timer, 0.0f);
-        vexo::store_u32(rdram, record + trail::timed_calls, vexo::arg_u32(ctx, 3));
-        vexo::store_u32(rdram, record + trail::timed_period, vexo::stack_arg_u32(rdram, ctx, 0));
+        vexo::store_u32(rdram, record + trail::timed_calls, calls);
+        vexo::store_u32(rdram, record + trail::timed_period, period);
     }
     vexo::return_s32(ctx, static_cast<std::int32_t>(record));
 }

@@ -57,12 +57,13 @@ GAME_FUNCTION(draw3d_trail_spawn) {
     const std::uint32_t system = vexo::arg_u32(ctx, 0);
     const std::uint32_t owner = vexo::arg_u32(ctx, 1);
     const std::uint32_t def = vexo::arg_u32(ctx, 2);
+    const std::uint32_t shapes = vexo::arg_u32(ctx, 3);
     const std::uint32_t e = abi::call(rdram, ctx, dlist_pool_take, {system + trail::element_pool});
     if (e == 0) return;
     store_u32(rdram, e + trail::flags, trail::flag_spawned);
     store_u32(rdram, e + trail::owner, owner);
     store_u32(rdram, e + trail::sub_id, 0xFFFFFFFFu);
-    store_u32(rdram, e + trail::first_shapes, vexo::arg_u32(ctx, 3));
+    store_u32(rdram, e + trail::first_shapes, shapes);
     store_u32(rdram, e + trail::second_shapes, 0);
     trail::start_element(rdram, ctx, e, def);
     increment_byte(rdram, owner + trail::owner_spawned_count);
