@@ -51,6 +51,10 @@ void read_variant(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std:
     if (h2 == 0) return;
     const std::uint32_t table = load_u32(rdram, table_word);
     const auto count = static_cast<std::int32_t>(load_u32(rdram, table));
+    if (count == 0) {  // an empty table cannot be read: the recorded keys stay
+        chunks::release(rdram, ctx, h2);
+        return;
+    }
     const std::int32_t first = abi::div_s32(static_cast<std::int32_t>(2u * static_cast<std::uint32_t>(v)), count,
                                             division_check).remainder;
     const std::int32_t second = abi::div_s32(static_cast<std::int32_t>(2u * static_cast<std::uint32_t>(v) + 1),

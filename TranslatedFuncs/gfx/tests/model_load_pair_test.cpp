@@ -116,4 +116,15 @@ TEST_F(ModelLoadPairTest, UnreadableFileKeepsTheRecordedKeys) {
     EXPECT_EQ(res.gets.back().key, variant_table + 0x180);
 }
 
+TEST_F(ModelLoadPairTest, EmptyVariantTableKeepsTheRecordedKeysAndIsGivenBack) {
+    load(1);
+    put_u32(table_data, 0);
+    res.freed.clear();
+    EXPECT_EQ(load(2), 1u);
+    EXPECT_EQ(u32_at(obj + 0x54), 1u);
+    EXPECT_EQ(u32_at(obj + 0x58), variant_table + 0x100);
+    EXPECT_EQ(u32_at(obj + 0x60), variant_table + 0x180);
+    EXPECT_EQ(res.freed, (std::vector<std::uint32_t>{header_handle, gfx_test::FakeResources::table_handle}));
+}
+
 }  // namespace
