@@ -10,6 +10,7 @@
 #include "trail_fixture.hpp"
 
 namespace {
+namespace ground_marks_cases {
 
 using testkit::DisplayListCommand;
 using trail_testing::free_marks;
@@ -146,4 +147,5 @@ TEST_F(GroundMarkTest, SingleQuadUsesTheCallersMatrix) {
     EXPECT_EQ(u32_at(combine_cache), 0xFFFFFFFFu);
 }
 
+}  // namespace ground_marks_cases
 }  // namespace

@@ -12,6 +12,7 @@
 #include "vexo/memory.hpp"
 
 namespace {
+namespace light_scripts_cases {
 
 constexpr std::uint32_t rec = 0x80300000;
 constexpr std::uint32_t script = 0x80310000;
@@ -236,4 +237,5 @@ TEST_F(LightEnvTest, QuaternionTowardADirection) {
     EXPECT_EQ(f32_at(rec + 12), 1.0f);
 }
 
+}  // namespace light_scripts_cases
 }  // namespace

@@ -12,6 +12,7 @@
 #include "vexo/memory.hpp"
 
 namespace {
+namespace trail_draw_cases {
 
 using testkit::DisplayListCommand;
 using trail_testing::definition;
@@ -365,4 +366,5 @@ TEST_F(TrailDrawTest, RepeatedPositionsTakeTheNextDistinctPair) {
     EXPECT_NE(u32_at(last + 0x28 + 0x18), u32_at(second + 0x28 + 0x18));  // its own position
 }
 
+}  // namespace trail_draw_cases
 }  // namespace

@@ -10,6 +10,7 @@
 #include "vexo/memory.hpp"
 
 namespace {
+namespace trail_records_cases {
 
 using trail_testing::definition;
 using trail_testing::owner;
@@ -195,4 +196,5 @@ TEST_F(TrailAttachTest, NoFreeElementStopsBeforeCounting) {
     EXPECT_EQ(u8_at(owner + 0x1E2), 0);
 }
 
+}  // namespace trail_records_cases
 }  // namespace

@@ -11,6 +11,7 @@
 #include "vexo/memory.hpp"
 
 namespace {
+namespace trail_update_cases {
 
 using trail_testing::definition;
 using trail_testing::owner;
@@ -262,4 +263,5 @@ TEST_F(TrailOwnerTest, BonesGiveNodesToGrowingTrailsOnly) {
     EXPECT_EQ(u32_at(dead + 0x48), 0u);
 }
 
+}  // namespace trail_update_cases
 }  // namespace
