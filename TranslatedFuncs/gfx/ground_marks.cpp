@@ -42,13 +42,7 @@ bool none_in_use(const std::uint8_t* rdram, std::uint32_t system) {
 void append_texture_setup(std::uint8_t* rdram) {
     gbi::append(rdram, gbi::rdp_pipe_sync, 0);
     gbi::append(rdram, 0xE3000A01, 0x00100000);
-    gbi::append(rdram, 0xFD900000, gm::texture);
-    gbi::append(rdram, 0xF5900000, 0x07080200);
-    gbi::append(rdram, gbi::rdp_load_sync, 0);
-    gbi::append(rdram, gbi::load_block, 0x0707F400);
-    gbi::append(rdram, gbi::rdp_pipe_sync, 0);
-    gbi::append(rdram, 0xF5880400, 0x00080200);
-    gbi::append(rdram, gbi::set_tile_size, 0x0003C03C);
+    gbi::append_intensity_16x16_load(rdram, gm::texture);
 }
 
 void append_quad(std::uint8_t* rdram, std::uint32_t fixed_matrix) {
