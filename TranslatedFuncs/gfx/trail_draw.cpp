@@ -163,7 +163,7 @@ GAME_FUNCTION(draw3d_trail_draw_tex) {
 
     const float wrap = f32(rdram, v_wrap);
     float v = f32(rdram, e + trail::running_v);
-    while (!(v < wrap)) v -= wrap;
+    while (v >= wrap) v -= wrap;
     vexo::store_f32(rdram, e + trail::running_v, v);
 
     gbi::append(rdram, gbi::rdp_pipe_sync, 0);

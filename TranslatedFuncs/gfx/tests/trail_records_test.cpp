@@ -190,6 +190,28 @@ TEST_F(TrailAttachTest, TexturedDefinitionFetchesImageAndOwnerVariant) {
     EXPECT_EQ(u32_at(e + 0x34), 6u);
 }
 
+TEST_F(TrailAttachTest, ImageRefreshOnlyForTexturedElements) {
+    int helper_calls = 0, variant_calls = 0;
+    fake(game::tex_helper_a, [&](std::uint8_t*, MipsContext* c) {
+        EXPECT_EQ(static_cast<std::uint32_t>(c->gpr[5]), 6u);
+        ++helper_calls;
+    });
+    fake(game::fx_draw_class_bits, [&](std::uint8_t*, MipsContext* c) {
+        EXPECT_EQ(static_cast<std::uint32_t>(c->gpr[4]), owner);
+        ++variant_calls;
+    });
+    const std::uint32_t e = take_element();
+    call(game::draw3d_trail_refresh_image, {0, e, owner});
+    EXPECT_EQ(helper_calls, 0);
+    put_u32(e + 0x34, 6);
+    call(game::draw3d_trail_refresh_image, {0, e, 0});
+    EXPECT_EQ(helper_calls, 1);
+    EXPECT_EQ(variant_calls, 0);
+    call(game::draw3d_trail_refresh_image, {0, e, owner});
+    EXPECT_EQ(helper_calls, 2);
+    EXPECT_EQ(variant_calls, 1);
+}
+
 TEST_F(TrailAttachTest, NoFreeElementStopsBeforeCounting) {
     for (int i = 0; i < 32; ++i) call(game::dlist_pool_take, {system + 0x7514});
     call(game::draw3d_trail_attach, {system, owner, 3});
