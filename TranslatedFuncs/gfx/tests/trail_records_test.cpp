@@ -42,6 +42,15 @@ TEST_F(TrailRecordTest, FirstNodeHasNoLengthAndLaterNodesNormaliseV) {
     EXPECT_EQ(u32_at(e + 0x48), 3u);
 }
 
+TEST_F(TrailRecordTest, NoLengthYetRewritesNoV) {
+    const std::uint32_t e = take_element();
+    const std::uint32_t first = add_node(e, 1.0f, 1.0f, 1.0f);
+    put_f32(first + 0xA8, 0.75f);
+    add_node(e, 1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(f32_at(e + 0x4C), 0.0f);
+    EXPECT_EQ(f32_at(first + 0xA8), 0.75f);
+}
+
 TEST_F(TrailRecordTest, AbsoluteVGrowsByScaledLength) {
     put_u8(definition + 0x1C, 1);
     put_f32(0x800F1EE4, 0.5f);
