@@ -45,6 +45,19 @@ constexpr std::uint32_t ambient_effect = 1220;
 
 constexpr std::uint32_t vec_pair_words = 6;
 
+// The ease of the spin step: a clamped ramp of the spin input turned through a cosine, one
+// set of words for each sign of the input.
+struct SpinEase {
+    std::uint32_t ramp_offset;  // f32
+    std::uint32_t ramp_scale;   // f32
+    std::uint32_t ramp_limit;   // f32
+    std::uint32_t one;          // f64
+    std::uint32_t angle_scale;  // f64
+    std::uint32_t weight;       // f64
+};
+constexpr SpinEase ease_forward{0x800F946C, 0x800F9470, 0x800F9474, 0x800F9478, 0x800F9480, 0x800F9488};
+constexpr SpinEase ease_backward{0x800F9490, 0x800F9494, 0x800F9498, 0x800F94A0, 0x800F94A8, 0x800F94B0};
+
 void copy_words(std::uint8_t* rdram, std::uint32_t to, std::uint32_t from, std::uint32_t words) {
     for (std::uint32_t i = 0; i < 4 * words; i += 4) store_u32(rdram, to + i, load_u32(rdram, from + i));
 }
@@ -149,22 +162,23 @@ GAME_FUNCTION(obj_model_spin_update) {
     const std::uint32_t type = load_u32(rdram, obj + mo::type);
     const float input = load_f32(rdram, g::spin_input);
     const float r = load_f32(rdram, type + mo::prop_type::spin_rate) * load_f32(rdram, g::frame_time);
-    const auto eased_cosine = [&](float t, std::uint32_t scale_at, std::uint32_t one_at) {
-        const double angle = load_f64(rdram, scale_at) * (load_f64(rdram, one_at) - t);
-        return math::call_cosf(rdram, ctx, static_cast<float>(angle)) + load_f64(rdram, one_at);
+    // 1 + cos(scale x (1 - t)), in double precision.
+    const auto eased_cosine = [&](const SpinEase& e, float t) {
+        const double angle = load_f64(rdram, e.angle_scale) * (load_f64(rdram, e.one) - t);
+        return math::call_cosf(rdram, ctx, static_cast<float>(angle)) + load_f64(rdram, e.one);
     };
     const auto at_most = [](float a, float b) { return a < b ? a : b; };
     float step = r;
     if (input > 0.0f) {
-        const float t = at_most((load_f32(rdram, 0x800F946C) - input) * load_f32(rdram, 0x800F9470),
-                                load_f32(rdram, 0x800F9474));
-        const double c = eased_cosine(t, 0x800F9480, 0x800F9478);
-        step = static_cast<float>(r + c * (load_f64(rdram, 0x800F9488) * -static_cast<double>(r)));
+        const SpinEase& e = ease_forward;
+        const float t = at_most((load_f32(rdram, e.ramp_offset) - input) * load_f32(rdram, e.ramp_scale),
+                                load_f32(rdram, e.ramp_limit));
+        step = static_cast<float>(r + eased_cosine(e, t) * (load_f64(rdram, e.weight) * -static_cast<double>(r)));
     } else if (input < 0.0f) {
-        const float t = at_most((input + load_f32(rdram, 0x800F9490)) * load_f32(rdram, 0x800F9494),
-                                load_f32(rdram, 0x800F9498));
-        const double c = eased_cosine(t, 0x800F94A8, 0x800F94A0);
-        step = static_cast<float>(c * (load_f64(rdram, 0x800F94B0) * r));
+        const SpinEase& e = ease_backward;
+        const float t = at_most((input + load_f32(rdram, e.ramp_offset)) * load_f32(rdram, e.ramp_scale),
+                                load_f32(rdram, e.ramp_limit));
+        step = static_cast<float>(eased_cosine(e, t) * (load_f64(rdram, e.weight) * r));
     }
     store_f32(rdram, obj + mo::spin_step, step);
 }

@@ -12,7 +12,6 @@ inline constexpr std::uint32_t world_record = game::world::record;
 
 namespace world {
 inline constexpr std::uint32_t collision_block = 0x70;
-inline constexpr std::uint32_t trail_block = 0x74;
 inline constexpr std::uint32_t path_block = 0x80;
 }  // namespace world
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/functions.hpp"
+#include "matrix_fakes.hpp"
 #include "testkit/game_test.hpp"
 #include "vexo/native_args.hpp"
 
@@ -165,6 +166,17 @@ TEST_F(ModelObjectStepsTest, SpinStepIsTheRateWithoutInputAndEasedWithIt) {
     call(game::obj_model_spin_update, {prop});
     EXPECT_EQ(cosines, (std::vector<float>{1.0f}));  // 2 x (1 - 0.5)
     EXPECT_FLOAT_EQ(f32_at(prop + 0x1AC), 1.25f);  // 2 + (0.5 + 1) x (0.25 x -2)
+
+    put_f32(0x8015B088, -0.5f);
+    put_f32(0x800F9490, 1.0f);
+    put_f32(0x800F9494, 1.0f);
+    put_f32(0x800F9498, 0.25f);  // the ramp (-0.5 + 1) x 1 is limited to 0.25
+    put_f64(0x800F94A0, 1.0);
+    put_f64(0x800F94A8, 4.0);
+    put_f64(0x800F94B0, 0.5);
+    call(game::obj_model_spin_update, {prop});
+    EXPECT_EQ(cosines, (std::vector<float>{1.0f, 3.0f}));  // 4 x (1 - 0.25)
+    EXPECT_FLOAT_EQ(f32_at(prop + 0x1AC), 1.5f);  // (0.5 + 1) x (0.5 x 2)
 }
 
 class ModelEffectTest : public ModelObjectStepsTest {
@@ -234,10 +246,7 @@ TEST_F(ModelObjectStepsTest, DecalShrinksWithHeightAndVanishesBelowItsThreshold)
     fake(game::obj_orient_solve, [](std::uint8_t* r, MipsContext* c) {
         vexo::store_f32(r, vexo::arg_u32(c, 0) + 12, 1.0f);
     });
-    fake(game::math_mtx_f2l, [](std::uint8_t* r, MipsContext* c) {
-        for (std::uint32_t i = 0; i < 64; i += 4)
-            vexo::store_u32(r, vexo::arg_u32(c, 1) + i, vexo::load_u32(r, vexo::arg_u32(c, 0) + i));
-    });
+    gfx_test::keep_float_matrices([this](MipsFunction f, testkit::Fake r) { fake(f, std::move(r)); });
     returns_float(game::obj_kind_float, 2.0f);
     put_f32(0x800FA3D8, 1.0f);
     put_f64(0x800F94C8, 1.0);  // t1 = 2 - 0.5 d

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "dl_words.hpp"
+#include "matrix_fakes.hpp"
 #include "game/functions.hpp"
 #include "testkit/game_test.hpp"
 #include "vexo/native_args.hpp"
@@ -42,13 +42,8 @@ protected:
         put_u32(mobj + 0x18, mobj_type);
         put_f32(mobj + 0x19C, 2.0f);
         put_u32(handle_a, bytes_a);
-        // The float matrix is kept as it is in place of its fixed-point form.
-        fake(game::math_mtx_f2l, [](std::uint8_t* r, MipsContext* c) {
-            for (std::uint32_t i = 0; i < 64; i += 4)
-                vexo::store_u32(r, vexo::arg_u32(c, 1) + i, vexo::load_u32(r, vexo::arg_u32(c, 0) + i));
-        });
-        fake(game::sinf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sin(vexo::fpr_f32(c, 12))); });
-        fake(game::cosf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::cos(vexo::fpr_f32(c, 12))); });
+        gfx_test::keep_float_matrices(install);
+        gfx_test::use_host_trig(install);
         fake(game::obj_kind_halfword, [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, class_id); });
     }
 
@@ -84,6 +79,7 @@ protected:
         return f32_at(slot + 16 * row + 4 * column);
     }
 
+    const gfx_test::InstallFake install = [this](MipsFunction f, testkit::Fake r) { fake(f, std::move(r)); };
     std::uint32_t class_id = 0;
     bool loadable = true;
     std::vector<std::int32_t> loaded_variants;

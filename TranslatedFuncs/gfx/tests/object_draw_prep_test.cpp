@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "game/functions.hpp"
+#include "matrix_fakes.hpp"
 #include "testkit/game_test.hpp"
 #include "vexo/native_args.hpp"
 
@@ -58,8 +58,7 @@ TEST_F(ObjectDrawPrepTest, HoldByteCopiesTheBytesButRunsNoStep) {
 
 TEST_F(ObjectDrawPrepTest, FacingMatrixGoesToTheSlotOfTheFrameParity) {
     for (std::uint32_t one : {0x800FA3A4u, 0x800FA3ACu}) put_f32(one, 1.0f);
-    fake(game::sinf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sin(vexo::fpr_f32(c, 12))); });
-    fake(game::cosf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::cos(vexo::fpr_f32(c, 12))); });
+    gfx_test::use_host_trig([this](MipsFunction f, testkit::Fake r) { fake(f, std::move(r)); });
     fake(game::obj_kind_halfword, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 2255); });
     std::vector<std::uint32_t> slots;
     std::vector<float> cosines;  // element [0][0] of each converted matrix

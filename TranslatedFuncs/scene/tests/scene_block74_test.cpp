@@ -18,7 +18,7 @@ TEST_F(TrailDefinitionBlockTest, IndexSelectsTheChunkOfTheBlockAtWorldPlus74) {
     constexpr std::uint32_t other_block = 0x80320000;
     // The neighbouring block words must not be read in its place.
     put_u32(world + game::level::world::collision_block, other_block);
-    put_u32(world + game::level::world::trail_block, block);
+    put_u32(world + 0x74, block);
     put_u32(world + game::level::world::path_block, other_block);
     const std::uint32_t offsets[] = {3, 0x10, 0x44, 0x78, 0xAC};
     for (std::uint32_t i = 0; i < 5; ++i) put_u32(block + 4 * i, offsets[i]);
