@@ -51,4 +51,16 @@ inline constexpr std::uint32_t vtx(std::uint32_t n, std::uint32_t v0) {
 
 inline constexpr std::uint32_t vtx_count(std::uint32_t w0) { return (w0 & 0x000FF000) >> 12; }
 
+// Loads a 16 x 16 image of 8-bit intensity into tile 0 (through load tile 7), clamped in
+// s and t.
+inline void append_intensity_16x16_load(std::uint8_t* rdram, std::uint32_t image) {
+    append(rdram, 0xFD900000, image);
+    append(rdram, 0xF5900000, 0x07080200);
+    append(rdram, rdp_load_sync, 0);
+    append(rdram, load_block, 0x0707F400);
+    append(rdram, rdp_pipe_sync, 0);
+    append(rdram, 0xF5880400, 0x00080200);
+    append(rdram, set_tile_size, 0x0003C03C);
+}
+
 }  // namespace game::gbi

@@ -29,13 +29,7 @@ constexpr std::uint32_t white = 0xFFFFFF00;
 // a0 matrix, a1 0 for the first list, a2 alpha.
 GAME_FUNCTION(gfx_load_texture) {
     const std::uint32_t list = vexo::arg_u32(ctx, 1) == 0 ? shape_list : shape_list_alt;
-    gbi::append(rdram, 0xFD900000, shape_image);
-    gbi::append(rdram, 0xF5900000, 0x07080200);
-    gbi::append(rdram, gbi::rdp_load_sync, 0);
-    gbi::append(rdram, gbi::load_block, 0x0707F400);
-    gbi::append(rdram, gbi::rdp_pipe_sync, 0);
-    gbi::append(rdram, 0xF5880400, 0x00080200);
-    gbi::append(rdram, gbi::set_tile_size, 0x0003C03C);
+    gbi::append_intensity_16x16_load(rdram, shape_image);
     gbi::append(rdram, gbi::set_prim_color, white | (vexo::arg_u32(ctx, 2) & 0xFF));
     gbi::append(rdram, gbi::mtx_load_modelview, vexo::arg_u32(ctx, 0));
     gbi::append(rdram, gbi::call_dl, list);
