@@ -18,6 +18,14 @@ std::unique_ptr<RenderShader> shaderOf(RenderDevice* device, std::span<const std
     return device->createShader(nullptr, 0, entryPoint, format);
 }
 
+// The pixel stage reads the texture sets and the background depth: its build follows the
+// layout's texture sets and the sample count.
+std::span<const std::uint32_t> uberPixelModule(bool descriptorIndexing, const RenderMultisampling& multisampling) {
+    const bool multisampled = multisampling.sampleCount >= 2;
+    if (descriptorIndexing) return multisampled ? EmbeddedShaders::RasterUberBindlessMSPS : EmbeddedShaders::RasterUberBindlessPS;
+    return multisampled ? EmbeddedShaders::RasterUberMSPS : EmbeddedShaders::RasterUberPS;
+}
+
 std::unique_ptr<RenderPipelineLayout> rasterLayout(RenderDevice* device, const ShaderLibrary& library) {
     const RenderDeviceCapabilities& capabilities = device->getCapabilities();
     PipelineLayoutBuilder builder;
@@ -37,10 +45,9 @@ RasterShaderUber::RasterShaderUber(RenderDevice* device, RenderShaderFormat shad
                                    std::uint32_t requestedThreads)
     : multisampling_(multisampling) {
     if (shaderFormat != RenderShaderFormat::SPIRV && shaderFormat != RenderShaderFormat::DXIL) return;
-    // The least pixel stage reads neither the texture sets nor the background depth, so one
-    // build serves layouts with and without descriptor indexing and every sample count.
     vertexShader_ = shaderOf(device, EmbeddedShaders::RasterUberVS, "VSMain", shaderFormat);
-    pixelShader_ = shaderOf(device, EmbeddedShaders::RasterUberPS, "PSMain", shaderFormat);
+    pixelShader_ = shaderOf(device, uberPixelModule(device->getCapabilities().descriptorIndexing, multisampling),
+                            "PSMain", shaderFormat);
     pipelineLayout = rasterLayout(device, library);
 
     PipelineCreation base;
