@@ -96,18 +96,19 @@ vec4 filterTaps(vec4 t0, vec4 t1, vec4 t2, vec4 t3, vec2 f, bool bilinear, bool 
     return t0 + (t2 - t0) * f.x + (t1 - t0) * f.y;
 }
 
+// The taps and levels are loops, not copies: the pixel function stays small enough for
+// drivers to compile quickly.
 vec4 sampleLevel(RenderParams params, TextureUse use, RDPTile t, GPUTile g, vec2 tc, int level, bool fourTaps) {
     const float divisor = exp2(float(level));
     const vec2 tcm = tc / divisor;
     const vec2 scale = g.tcScale / divisor;
     const ivec2 base = ivec2(floor(tcm));
     const vec2 f = tcm - vec2(base);
-    const vec4 t0 = tapOf(params, use, t, g, base, scale, level);
-    if (!fourTaps) return t0;
-    const vec4 t1 = tapOf(params, use, t, g, base + ivec2(0, 1), scale, level);
-    const vec4 t2 = tapOf(params, use, t, g, base + ivec2(1, 0), scale, level);
-    const vec4 t3 = tapOf(params, use, t, g, base + ivec2(1, 1), scale, level);
-    return filterTaps(t0, t1, t2, t3, f, (params.flags & FLAG_BILINEAR) != 0u,
+    vec4 taps[4];
+    const int tapCount = fourTaps ? 4 : 1;
+    for (int k = 0; k < tapCount; ++k) taps[k] = tapOf(params, use, t, g, base + ivec2(k >> 1, k & 1), scale, level);
+    if (!fourTaps) return taps[0];
+    return filterTaps(taps[0], taps[1], taps[2], taps[3], f, (params.flags & FLAG_BILINEAR) != 0u,
                       (params.omH & 0x3000u) == FILTER_AVERAGE);
 }
 
@@ -145,6 +146,8 @@ vec4 sampleTexture(RenderParams params, RenderIndices draw, uint which, uint til
                              px.dy / gradientScale);
     } else {
         const bool fourTaps = filtering || (params.flags & FLAG_BILINEAR) != 0u;
+        int levels[2] = {0, 0};
+        float levelMix = 0.0;
         if (mipmaps) {
             const vec2 sx = px.dx * g.tcScale;
             const vec2 sy = px.dy * g.tcScale;
@@ -152,13 +155,14 @@ vec4 sampleTexture(RenderParams params, RenderIndices draw, uint which, uint til
             const float lambda = max(0.5 * log2(max(dot(sx, sx), dot(sy, sy))) - 0.25, -1.0);
             const int lastLevel = max(int(g.textureDimensions.z) - 1, 0);
             const float floorLambda = clamp(floor(lambda), -1.0, float(lastLevel));
-            const int m0 = clamp(int(floorLambda), 0, lastLevel);
-            const int m1 = clamp(int(floorLambda) + 1, 0, lastLevel);
-            value = mix(sampleLevel(params, use, t, g, tc, m0, fourTaps), sampleLevel(params, use, t, g, tc, m1, fourTaps),
-                        fract(lambda));
-        } else {
-            value = sampleLevel(params, use, t, g, tc, 0, fourTaps);
+            levels[0] = clamp(int(floorLambda), 0, lastLevel);
+            levels[1] = clamp(int(floorLambda) + 1, 0, lastLevel);
+            levelMix = fract(lambda);
         }
+        vec4 values[2];
+        const int levelCount = mipmaps ? 2 : 1;
+        for (int i = 0; i < levelCount; ++i) values[i] = sampleLevel(params, use, t, g, tc, levels[i], fourTaps);
+        value = mipmaps ? mix(values[0], values[1], levelMix) : values[0];
     }
     if ((g.flags & GPU_TILE_COVERAGE_ALPHA) != 0u) {
         value.a = ((uint(roundEven(value.a * scaleA)) % 8u) & 4u) != 0u ? 1.0 : 0.0;

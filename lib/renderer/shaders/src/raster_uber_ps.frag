@@ -122,11 +122,12 @@ void main() {
 
     const LevelOfDetail lod = levelOfDetail(params, rdp, draw.rdpTileCount, px.dx, px.dy);
     const float scaleA = (flags & FLAG_HIGH_PRECISION) != 0u ? 65535.0 : 255.0;
-    const vec4 unused = vec4(0.0, 0.0, 0.0, 1.0);
-    const vec4 texel0 = (flags & FLAG_TEXTURE0) != 0u ? sampleTexture(params, draw, 0u, lod.tile0, px, scaleA) : unused;
-    const vec4 texel1 = (flags & FLAG_TEXTURE1) != 0u
-                            ? sampleTexture(params, draw, 1u, cycle == CYCLE_TYPE_ONE ? lod.tile0 : lod.tile1, px, scaleA)
-                            : unused;
+    vec4 texels[2] = {vec4(0.0, 0.0, 0.0, 1.0), vec4(0.0, 0.0, 0.0, 1.0)};
+    for (uint which = 0u; which < 2u; ++which) {
+        if ((flags & (FLAG_TEXTURE0 << which)) == 0u) continue;
+        const uint tile = which == 0u || cycle == CYCLE_TYPE_ONE ? lod.tile0 : lod.tile1;
+        texels[which] = sampleTexture(params, draw, which, tile, px, scaleA);
+    }
 
     const uint seed = teaRounds(FrParams.frameCount, instance * uint(pixel.y) * uint(pixel.x)).x;
     const uint s1 = 1664525u * seed + 1013904223u;
@@ -134,8 +135,8 @@ void main() {
     const float ditherThreshold = float(s2 & 0xFFFFFFu) / 16777216.0;
 
     CombinerInputs inputs;
-    inputs.texel0 = texel0;
-    inputs.texel1 = texel1;
+    inputs.texel0 = texels[0];
+    inputs.texel1 = texels[1];
     inputs.prim = rdp.primColor;
     inputs.shade = shade;
     inputs.env = rdp.envColor;
