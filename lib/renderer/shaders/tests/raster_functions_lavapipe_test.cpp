@@ -50,6 +50,16 @@ struct RasterIndicesRecord {
 };
 
 using Texel16 = std::array<std::uint16_t, 4>;
+
+const std::uint32_t maskedFillShaderWords[] = {
+#include "masked_fill.frag.inc"
+};
+
+struct SampleFill {
+    float colour[4];
+    float depth;
+    std::uint32_t sampleMask;
+};
 using Tmem = std::array<std::uint8_t, 4096>;
 
 // One RDP state drawn as a rectangle over the target: the texture coordinate at pixel
@@ -114,16 +124,7 @@ protected:
         rasterLayout = builder.create(device.get());
         rasterVS = shader(EmbeddedShaders::RasterUberVS.data(), EmbeddedShaders::RasterUberVS.size_bytes(), "VSMain");
         rasterPS = shader(EmbeddedShaders::RasterUberPS.data(), EmbeddedShaders::RasterUberPS.size_bytes(), "PSMain");
-        PipelineCreation creation;
-        creation.device = device.get();
-        creation.pipelineLayout = rasterLayout.get();
-        creation.vertexShader = rasterVS.get();
-        creation.pixelShader = rasterPS.get();
-        creation.alphaBlend = true;
-        creation.depthClipDisabled = true;
-        creation.depthWrite = true;
-        creation.usesHDR = true;
-        rasterPipeline = RasterShader::createPipeline(creation);
+        rasterPipeline = pipelineOf(*rasterPS, 1);
 
         for (std::uint32_t k = 0; k < 2; ++k) {
             auto& image = textures.images[k];
@@ -138,6 +139,22 @@ protected:
             }
             tileTextures[k] = rgbaInput(rasterTextureSize, rasterTextureSize, image);
         }
+    }
+
+    // A pipeline of the ubershader's vertex stage and `pixel` that writes depth without a
+    // depth test into a 16-bit colour target of `samples` samples at the standard positions.
+    std::unique_ptr<RenderPipeline> pipelineOf(const RenderShader& pixel, std::uint32_t samples) {
+        PipelineCreation creation;
+        creation.device = device.get();
+        creation.pipelineLayout = rasterLayout.get();
+        creation.vertexShader = rasterVS.get();
+        creation.pixelShader = &pixel;
+        creation.alphaBlend = true;
+        creation.depthClipDisabled = true;
+        creation.depthWrite = true;
+        creation.usesHDR = true;
+        creation.multisampling.sampleCount = samples;
+        return RasterShader::createPipeline(creation);
     }
 
     void TearDown() override {
@@ -174,7 +191,11 @@ protected:
         std::vector<float> depth;
     };
 
-    Drawn draw(const RasterCase& c) {
+    // Draws with `pipeline` into targets of `samples` samples; a multisampled colour target is
+    // resolved before it is read, and its depth is not read. `background` replaces the
+    // background depth made from the case's row.
+    Drawn draw(const RasterCase& c, const RenderPipeline& pipeline, std::uint32_t samples = 1,
+               RenderTexture* background = nullptr) {
         const ref::Draw& d = c.draw;
         const RasterFrameRecord frame{d.frameCount, d.viewUbershaders, 0.0f, 0};
         const RasterFramebufferRecord fb{{d.resolution[0], d.resolution[1]},
@@ -198,9 +219,12 @@ protected:
         std::vector<std::uint32_t> pool(2 * 1024);
         for (std::size_t i = 0; i < 2 * 4096; ++i) pool[i / 4] |= std::uint32_t{tmem[i / 4096][i % 4096]} << (8 * (i % 4));
         auto tmemPool = uploadBuffer(pool, RenderBufferFlag::STORAGE);
-        std::vector<float> background(W * H);
-        for (std::uint32_t i = 0; i < W * H; ++i) background[i] = c.backgroundRow.empty() ? 1.0f : c.backgroundRow[i % W];
-        auto backgroundDepth = sampledTexture(W, H, RenderFormat::R32_FLOAT, background);
+        std::vector<float> backgroundTexels(W * H);
+        for (std::uint32_t i = 0; i < W * H; ++i) {
+            backgroundTexels[i] = c.backgroundRow.empty() ? 1.0f : c.backgroundRow[i % W];
+        }
+        auto rowDepth = sampledTexture(W, H, RenderFormat::R32_FLOAT, backgroundTexels);
+        RenderTexture* backgroundDepth = background != nullptr ? background : rowDepth.get();
 
         FramebufferRendererDescriptorSet set0(library.get(), false, device.get());
         set0.descriptorSet->setBuffer(set0.FrParams, frameBuffer.get());
@@ -219,8 +243,8 @@ protected:
         set2.descriptorSet->setBuffer(set2.gTMEM, tmemPool.get());
         FramebufferPairDescriptorSet set3(device.get());
         set3.descriptorSet->setBuffer(set3.FbParams, fbBuffer.get());
-        set3.descriptorSet->setTexture(set3.backgroundColor, backgroundDepth.get(), RenderTextureLayout::SHADER_READ);
-        set3.descriptorSet->setTexture(set3.gBackgroundDepth, backgroundDepth.get(), RenderTextureLayout::SHADER_READ);
+        set3.descriptorSet->setTexture(set3.backgroundColor, rowDepth.get(), RenderTextureLayout::SHADER_READ);
+        set3.descriptorSet->setTexture(set3.gBackgroundDepth, backgroundDepth, RenderTextureLayout::SHADER_READ);
 
         std::vector<float> positions, uvs, colours;
         const float corners[6][2] = {{0, 0}, {1, 0}, {0, 1}, {0, 1}, {1, 0}, {1, 1}};
@@ -247,15 +271,15 @@ protected:
 
         Drawn drawn;
         for (const float clear : {0.0f, 1.0f}) {
-            auto colour = texture2D(W, H, RenderFormat::R16G16B16A16_UNORM, RenderTextureFlag::RENDER_TARGET);
-            auto depth = depthTarget(W, H);
+            auto colour = texture2D(W, H, RenderFormat::R16G16B16A16_UNORM, RenderTextureFlag::RENDER_TARGET, samples);
+            auto depth = depthTarget(W, H, samples);
             auto target = framebufferOf(*colour, depth.get());
             run([&](RenderCommandList& commands) {
                 toTargets(commands, *colour, depth.get());
                 commands.setFramebuffer(target.get());
                 commands.clearColor(0, {clear, clear, clear, clear});
                 commands.clearDepth(true, false, clearedDepth, 0);
-                commands.setPipeline(rasterPipeline.get());
+                commands.setPipeline(&pipeline);
                 commands.setGraphicsPipelineLayout(rasterLayout.get());
                 commands.setGraphicsDescriptorSet(set0.descriptorSet.get(), 0);
                 commands.setGraphicsDescriptorSet(set1.descriptorSet.get(), 1);
@@ -266,8 +290,19 @@ protected:
                 coverFramebuffer(commands, *target);
                 commands.drawInstanced(6, 1, 0, 0);
             });
-            (clear == 0.0f ? drawn.onBlack : drawn.onWhite) = readTexels<Texel16>(*colour, W, H);
-            drawn.depth = readTexels<float>(*depth, W, H);
+            auto& texels = clear == 0.0f ? drawn.onBlack : drawn.onWhite;
+            if (samples == 1) {
+                texels = readTexels<Texel16>(*colour, W, H);
+                drawn.depth = readTexels<float>(*depth, W, H);
+                continue;
+            }
+            auto resolved = texture2D(W, H, RenderFormat::R16G16B16A16_UNORM, RenderTextureFlag::RENDER_TARGET);
+            run([&](RenderCommandList& commands) {
+                moveTo(commands, *colour, RenderTextureLayout::RESOLVE_SOURCE);
+                moveTo(commands, *resolved, RenderTextureLayout::RESOLVE_DEST);
+                commands.resolveTexture(resolved.get(), colour.get());
+            });
+            texels = readTexels<Texel16>(*resolved, W, H);
         }
         return drawn;
     }
@@ -288,9 +323,10 @@ protected:
 
     // Draws the case and compares every pixel with the reference; returns the reference's
     // outputs, row by row.
-    std::vector<ref::PixelOutput> expectReference(const RasterCase& c) {
+    std::vector<ref::PixelOutput> expectReference(const RasterCase& c) { return expectReference(c, draw(c, *rasterPipeline)); }
+
+    std::vector<ref::PixelOutput> expectReference(const RasterCase& c, const Drawn& drawn) {
         SCOPED_TRACE(c.name);
-        const Drawn drawn = draw(c);
         std::vector<ref::PixelOutput> outputs;
         for (std::uint32_t y = 0; y < H; ++y) {
             for (std::uint32_t x = 0; x < W; ++x) {
@@ -310,6 +346,7 @@ protected:
                     EXPECT_NEAR(black, expectedBlack, tolerance) << "pixel " << x << ", " << y << " channel " << channel;
                     EXPECT_NEAR(white, expectedWhite, tolerance) << "pixel " << x << ", " << y << " channel " << channel;
                 }
+                if (drawn.depth.empty()) continue;
                 const float z = fragmentOf(c, x, y).z;
                 EXPECT_EQ(drawn.depth[i], out.discarded ? clearedDepth : z) << "pixel " << x << ", " << y;
             }
@@ -554,6 +591,58 @@ TEST_F(RasterFunctionsTest, CombinerAlphaCompareCoverageAndBlender) {
     EXPECT_FLOAT_EQ(first["coverage full, high precision"].colour[3], 7.0f / 65535.0f);
     EXPECT_FLOAT_EQ(first["coverage full"].colour[3], 7.0f / 255.0f);
     EXPECT_EQ(first["coverage save"].colour[3], 0.0f);
+    EXPECT_TRUE(validation.errors().empty());
+}
+
+TEST_F(RasterFunctionsTest, MultisampledDecalTestAveragesTheFirstSamplesOfTheBackgroundDepth) {
+    constexpr std::uint32_t samples = 4;
+    const float sampleDepths[samples] = {0.5f, 0.5f, 0.5006f, 0.5006f};
+    auto background = texture2D(W, H, RenderFormat::R32_FLOAT, RenderTextureFlag::RENDER_TARGET, samples);
+    {
+        const RenderPushConstantRange range{0, 0, 0, sizeof(SampleFill), RenderShaderStageFlag::PIXEL};
+        RenderPipelineLayoutDesc layoutDesc;
+        layoutDesc.pushConstantRanges = &range;
+        layoutDesc.pushConstantRangesCount = 1;
+        auto fillLayout = device->createPipelineLayout(layoutDesc);
+        auto fullScreen = shader(EmbeddedShaders::FullScreenVS.data(), EmbeddedShaders::FullScreenVS.size_bytes(), "VSMain");
+        auto fillShader = shader(maskedFillShaderWords, sizeof(maskedFillShaderWords), "main");
+        RenderGraphicsPipelineDesc desc;
+        desc.pipelineLayout = fillLayout.get();
+        desc.vertexShader = fullScreen.get();
+        desc.pixelShader = fillShader.get();
+        desc.renderTargetCount = 1;
+        desc.renderTargetFormat[0] = RenderFormat::R32_FLOAT;
+        desc.multisampling.sampleCount = samples;
+        auto fill = device->createGraphicsPipeline(desc);
+        auto framebuffer = framebufferOf(*background, nullptr);
+        run([&](RenderCommandList& commands) {
+            toTargets(commands, *background, nullptr);
+            commands.setFramebuffer(framebuffer.get());
+            commands.setPipeline(fill.get());
+            commands.setGraphicsPipelineLayout(fillLayout.get());
+            coverFramebuffer(commands, *framebuffer);
+            for (std::uint32_t i = 0; i < samples; ++i) {
+                const SampleFill constants{{sampleDepths[i], 0.0f, 0.0f, 0.0f}, 0.0f, 1u << i};
+                commands.setGraphicsPushConstants(0, &constants);
+                commands.drawInstanced(3, 1, 0, 0);
+            }
+            moveTo(commands, *background, RenderTextureLayout::SHADER_READ, RenderBarrierStage::GRAPHICS);
+        });
+    }
+    auto multisamplePS = shader(EmbeddedShaders::RasterUberMSPS.data(), EmbeddedShaders::RasterUberMSPS.size_bytes(), "PSMain");
+    auto multisampled = pipelineOf(*multisamplePS, samples);
+
+    // The decal tolerance around 0.5 is 0.00025: the mean of two samples passes, of four not.
+    for (std::uint32_t log2Samples = 0; log2Samples <= 2; ++log2Samples) {
+        RasterCase decal = caseOf("decal over " + std::to_string(1u << log2Samples) + " samples", baseRasterDraw());
+        decal.draw.params.omL |= Modes::decal;
+        decal.draw.params.flags |= log2Samples << 30;
+        float sum = 0.0f;
+        for (std::uint32_t i = 0; i < (1u << log2Samples); ++i) sum += sampleDepths[i];
+        decal.backgroundRow.assign(W, sum / static_cast<float>(1u << log2Samples));
+        const auto outputs = expectReference(decal, draw(decal, *multisampled, samples, background.get()));
+        EXPECT_EQ(outputs[0].discarded, log2Samples == 2);
+    }
     EXPECT_TRUE(validation.errors().empty());
 }
 
