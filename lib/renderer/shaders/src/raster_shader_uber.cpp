@@ -12,6 +12,13 @@ using namespace tessel;
 
 namespace {
 
+// The pixel build for the layout's texture sets and for a single- or multisampled
+// background depth; the vertex stage reads no texture set and has one build.
+std::span<const std::uint32_t> uberPixelModule(bool descriptorIndexing, bool multisampled) {
+    if (descriptorIndexing) return multisampled ? EmbeddedShaders::RasterBindlessMSPS : EmbeddedShaders::RasterBindlessPS;
+    return multisampled ? EmbeddedShaders::RasterMSPS : EmbeddedShaders::RasterPS;
+}
+
 std::unique_ptr<RenderShader> shaderOf(RenderDevice* device, std::span<const std::uint32_t> spirv,
                                        const char* entryPoint, RenderShaderFormat format) {
     if (format == RenderShaderFormat::SPIRV) return device->createShader(spirv.data(), spirv.size_bytes(), entryPoint, format);
@@ -37,10 +44,10 @@ RasterShaderUber::RasterShaderUber(RenderDevice* device, RenderShaderFormat shad
                                    std::uint32_t requestedThreads)
     : multisampling_(multisampling) {
     if (shaderFormat != RenderShaderFormat::SPIRV && shaderFormat != RenderShaderFormat::DXIL) return;
-    // The least pixel stage reads neither the texture sets nor the background depth, so one
-    // build serves layouts with and without descriptor indexing and every sample count.
-    vertexShader_ = shaderOf(device, EmbeddedShaders::RasterUberVS, "VSMain", shaderFormat);
-    pixelShader_ = shaderOf(device, EmbeddedShaders::RasterUberPS, "PSMain", shaderFormat);
+    vertexShader_ = shaderOf(device, EmbeddedShaders::RasterVS, "VSMain", shaderFormat);
+    pixelShader_ = shaderOf(device, uberPixelModule(device->getCapabilities().descriptorIndexing,
+                                                    multisampling.sampleCount >= 2),
+                            "PSMain", shaderFormat);
     pipelineLayout = rasterLayout(device, library);
 
     PipelineCreation base;
