@@ -5,14 +5,14 @@
 // add pass followed by the subtract pass moves a channel by -q/2 to q/2, the subtract-only
 // pass by -q to 0.
 
-#include "raster_records.glsl"
+#include "raster_params.glsl"
 #include "tea.glsl"
 
 layout(location = 0) out vec4 outColour;
 
 void main() {
     const uvec2 pixel = uvec2(floor(gl_FragCoord.xy));
-    uint state = teaRounds(FrParams.frameCount, raster.renderIndex * (pixel.y * 65536u + pixel.x)).x;
+    uint state = teaRounds(FrParams.frameCount, RasterParams.renderIndex * (pixel.y * 65536u + pixel.x)).x;
     vec3 noise;
     for (int channel = 0; channel < 3; ++channel) {
         state = 1664525u * state + 1013904223u;

@@ -1,7 +1,7 @@
 // The RDP blender resolved into a colour and a factor k: the pipeline's blending computes
 // colour × k + memory × (1 − k). The alpha in memory is taken as 1.
 
-const uint OM_FORCE_BLEND = 1u << 14;
+const uint OTHER_MODE_L_FORCE_BLEND = 1u << 14;
 const uint SEL_CURRENT = 0u;
 const uint SEL_MEMORY = 1u;
 const uint ALPHA_ZERO = 3u;
@@ -75,14 +75,14 @@ Blend memoryBlend(BlenderInputs in_, BlenderCycle c, vec3 base, Blend otherwise)
 Blend resolveBlender(BlenderInputs in_, uint cycle, uint omL, uint outputMode) {
     const BlenderCycle first = blenderCycle(omL, 16u);
     BlenderCycle second = blenderCycle(omL, 14u);
-    if (cycle == CYCLE_COPY) return Blend(in_.colour, in_.alpha);
+    if (cycle == CYCLE_TYPE_COPY) return Blend(in_.colour, in_.alpha);
     if (outputMode == 1u) return Blend(in_.colour, in_.alpha * in_.alpha);
     if (outputMode == 2u) return Blend(blenderColour(in_, first.p, in_.colour), blenderA(in_, first.a) * blenderA(in_, second.a));
     if (outputMode == 3u) return Blend(vec3(0.0), 0.0);
-    if (cycle == CYCLE_FILL) return Blend(in_.colour, 1.0);
+    if (cycle == CYCLE_TYPE_FILL) return Blend(in_.colour, 1.0);
 
-    const bool force = (omL & OM_FORCE_BLEND) != 0u;
-    const bool twoCycles = cycle == CYCLE_TWO;
+    const bool force = (omL & OTHER_MODE_L_FORCE_BLEND) != 0u;
+    const bool twoCycles = cycle == CYCLE_TYPE_TWO;
     Blend result = Blend(vec3(0.0), 0.0);
     bool deferred = false;
     uint deferredSel = 0u;
@@ -132,11 +132,11 @@ Blend resolveBlender(BlenderInputs in_, uint cycle, uint omL, uint outputMode) {
 // Whether the blender reads the colour in memory in a cycle in use, so that k must reach
 // the pipeline's blending.
 bool blenderReadsMemory(uint cycle, uint omL) {
-    if (cycle == CYCLE_COPY || cycle == CYCLE_FILL) return false;
-    const bool force = (omL & OM_FORCE_BLEND) != 0u;
+    if (cycle == CYCLE_TYPE_COPY || cycle == CYCLE_TYPE_FILL) return false;
+    const bool force = (omL & OTHER_MODE_L_FORCE_BLEND) != 0u;
     const BlenderCycle first = blenderCycle(omL, 16u);
     const BlenderCycle second = blenderCycle(omL, 14u);
-    if (cycle == CYCLE_TWO) {
+    if (cycle == CYCLE_TYPE_TWO) {
         const bool secondReads = force ? readsMemoryForced(second) : second.p == SEL_MEMORY;
         if (secondReads) return true;
         return readsMemoryForced(first);

@@ -137,12 +137,12 @@ struct CombinerResult {
 };
 
 CombinerResult combine(CombinerInputs in_, uint cycle, uint ccL, uint ccH) {
-    if (cycle == CYCLE_COPY) {
+    if (cycle == CYCLE_TYPE_COPY) {
         const vec4 texel = clamp(wrapW(in_.texel0), 0.0, 1.0);
         return CombinerResult(texel, texel.a);
     }
     in_.combined = vec4(0.0);
-    if (cycle != CYCLE_TWO) {
+    if (cycle != CYCLE_TYPE_TWO) {
         const vec4 only = clamp(wrapW(evaluateCycle(in_, secondCycleFields(ccL, ccH))), 0.0, 1.0);
         return CombinerResult(only, only.a);
     }

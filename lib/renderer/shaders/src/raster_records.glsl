@@ -1,11 +1,5 @@
-// The records the raster functions read for a draw: push constants, the per-draw and
-// per-instance records of set 0 and the framebuffer record of set 3.
-
-layout(push_constant) uniform RasterParams {
-    layout(offset = 0) uint renderIndex;
-    layout(offset = 16) vec2 screenScale;
-    layout(offset = 24) vec2 screenOffset;
-} raster;
+// The per-draw records of the raster pipelines, as frame building writes them: the
+// per-instance and per-tile records of set 0 and the framebuffer record of set 3.
 
 struct RDPParams {
     vec4 primColor;
@@ -69,43 +63,23 @@ struct RenderParams {
     uint flags;
 };
 
-layout(set = 0, binding = 1) uniform FrameParams {
-    uint frameCount;
-    uint viewUbershaders;
-    float ditherNoiseStrength;
-} FrParams;
+layout(set = 0, binding = 2, std430) readonly buffer InstanceRDPParams { RDPParams instanceRDPParams[]; };
+layout(set = 0, binding = 3, std430) readonly buffer RDPTilesBuffer { RDPTile RDPTiles[]; };
+layout(set = 0, binding = 4, std430) readonly buffer GPUTilesBuffer { GPUTile GPUTiles[]; };
+layout(set = 0, binding = 5, std430) readonly buffer InstanceRenderIndices { RenderIndices instanceRenderIndices[]; };
+layout(set = 0, binding = 6, std430) readonly buffer DynamicRenderParamsBuffer { RenderParams DynamicRenderParams[]; };
 
-layout(set = 0, binding = 2, std430) readonly buffer InstanceRDPParams {
-    RDPParams items[];
-} instanceRDPParams;
-
-layout(set = 0, binding = 3, std430) readonly buffer RDPTiles {
-    RDPTile items[];
-} rdpTiles;
-
-layout(set = 0, binding = 4, std430) readonly buffer GPUTiles {
-    GPUTile items[];
-} gpuTiles;
-
-layout(set = 0, binding = 5, std430) readonly buffer InstanceRenderIndices {
-    RenderIndices items[];
-} instanceRenderIndices;
-
-layout(set = 0, binding = 6, std430) readonly buffer DynamicRenderParams {
-    RenderParams items[];
-} dynamicRenderParams;
-
-layout(set = 3, binding = 0) uniform FramebufferParams {
+layout(set = 3, binding = 0) uniform FramebufferParamsBlock {
     vec2 resolution;
     vec2 resolutionScale;
     float horizontalMisalignment;
 } FbParams;
 
 // Description flags.
-const uint FLAG_CLIP_SPACE = 1u << 0;
+const uint FLAG_CLIP_SPACE_POSITIONS = 1u << 0;
 const uint FLAG_DEPTH_CLIP_OFF = 1u << 1;
 const uint FLAG_CULL_FRONT = 1u << 2;
-const uint FLAG_SMOOTH_SHADE = 1u << 3;
+const uint FLAG_SMOOTH_SHADING = 1u << 3;
 const uint FLAG_BILINEAR = 1u << 4;
 const uint FLAG_TILE_SAMPLERS = 1u << 7;
 const uint FLAG_TMEM_DECODE = 1u << 8;
@@ -116,16 +90,14 @@ const uint FLAG_NATIVE_LOD = 1u << 28;
 const uint FLAG_HIGH_PRECISION = 1u << 29;
 
 // Other modes.
-const uint CYCLE_ONE = 0u;
-const uint CYCLE_TWO = 1u;
-const uint CYCLE_COPY = 2u;
-const uint CYCLE_FILL = 3u;
-const uint OM_PRIMITIVE_DEPTH = 1u << 2;
-const uint OM_TEXTURE_PERSPECTIVE = 0x80000u;
-const uint OM_SHARPEN = 0x20000u;
-const uint OM_DETAIL = 0x40000u;
-const uint OM_TEXTURE_LOD = 0x10000u;
+const uint CYCLE_TYPE_ONE = 0u;
+const uint CYCLE_TYPE_TWO = 1u;
+const uint CYCLE_TYPE_COPY = 2u;
+const uint CYCLE_TYPE_FILL = 3u;
+const uint OTHER_MODE_L_PRIMITIVE_DEPTH = 1u << 2;
+const uint OTHER_MODE_H_TEXTURE_PERSPECTIVE = 0x80000u;
+const uint OTHER_MODE_H_SHARPEN = 0x20000u;
+const uint OTHER_MODE_H_DETAIL = 0x40000u;
+const uint OTHER_MODE_H_TEXTURE_LOD = 0x10000u;
 
-uint cycleTypeOf(RenderParams params) {
-    return (params.omH >> 20) & 3u;
-}
+uint cycleTypeOf(RenderParams params) { return (params.omH >> 20) & 3u; }

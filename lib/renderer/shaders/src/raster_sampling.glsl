@@ -113,27 +113,27 @@ vec4 sampleLevel(RenderParams params, TextureUse use, RDPTile t, GPUTile g, vec2
 
 TextureUse textureUseOf(RenderParams params, RDPTile t, uint which, uint tile) {
     if ((params.flags & FLAG_TILE_SAMPLERS) != 0u) return TextureUse(which, tile, uint(t.cms), uint(t.cmt), t.nativeSampler);
-    const bool own = which == 1u && cycleTypeOf(params) != CYCLE_ONE;
+    const bool own = which == 1u && cycleTypeOf(params) != CYCLE_TYPE_ONE;
     const uint f = params.flags;
     return own ? TextureUse(which, tile, (f >> 13) & 3u, (f >> 15) & 3u, (f >> 23) & 15u)
                : TextureUse(which, tile, (f >> 9) & 3u, (f >> 11) & 3u, (f >> 19) & 15u);
 }
 
 vec4 sampleTexture(RenderParams params, RenderIndices draw, uint which, uint tile, PixelFootprint px, float scaleA) {
-    const RDPTile t = rdpTiles.items[draw.rdpTileIndex + tile];
-    const GPUTile g = gpuTiles.items[draw.rdpTileIndex + tile];
+    const RDPTile t = RDPTiles[draw.rdpTileIndex + tile];
+    const GPUTile g = GPUTiles[draw.rdpTileIndex + tile];
     const TextureUse use = textureUseOf(params, t, which, tile);
     const uint cycle = cycleTypeOf(params);
 
     const bool raw = (g.flags & GPU_TILE_RAW_COORDINATES) != 0u;
-    const bool halfST = (params.omH & OM_TEXTURE_PERSPECTIVE) == 0u && (params.flags & FLAG_CLIP_SPACE) == 0u;
+    const bool halfST = (params.omH & OTHER_MODE_H_TEXTURE_PERSPECTIVE) == 0u && (params.flags & FLAG_CLIP_SPACE_POSITIONS) == 0u;
     vec2 st = (raw ? px.uv : px.snappedUV) * (halfST ? 0.5 : 1.0) * vec2(t.shifts, t.shiftt);
     if (!raw) st = roundEven(st * 128.0) / 128.0;
-    if (which == 1u && cycle == CYCLE_ONE && (params.flags & FLAG_CLIP_SPACE) != 0u) st.x += 1.0;
+    if (which == 1u && cycle == CYCLE_TYPE_ONE && (params.flags & FLAG_CLIP_SPACE_POSITIONS) != 0u) st.x += 1.0;
     if ((g.flags & GPU_TILE_HALF_TEXEL) != 0u) st += 0.5;
 
     vec2 tc = st * g.tcScale - vec2(t.uls, t.ult) * g.ulScale * 0.25;
-    const bool filtering = (params.omH & 0x3000u) != FILTER_POINT && cycle != CYCLE_COPY;
+    const bool filtering = (params.omH & 0x3000u) != FILTER_POINT && cycle != CYCLE_TYPE_COPY;
     if (!filtering && (params.flags & FLAG_BILINEAR) == 0u && raw) tc = roundEven(tc * 8.0) / 8.0;
 
     const vec2 size = g.textureDimensions.xy;
@@ -148,7 +148,8 @@ vec4 sampleTexture(RenderParams params, RenderIndices draw, uint which, uint til
         if (mipmaps) {
             const vec2 sx = px.dx * g.tcScale;
             const vec2 sy = px.dy * g.tcScale;
-            const float lambda = 0.5 * log2(max(dot(sx, sx), dot(sy, sy))) - 0.25;
+            // Below level -1 both levels are 0; the floor keeps a zero footprint from mixing in NaN.
+            const float lambda = max(0.5 * log2(max(dot(sx, sx), dot(sy, sy))) - 0.25, -1.0);
             const int lastLevel = max(int(g.textureDimensions.z) - 1, 0);
             const float floorLambda = clamp(floor(lambda), -1.0, float(lastLevel));
             const int m0 = clamp(int(floorLambda), 0, lastLevel);

@@ -12,17 +12,18 @@ using namespace tessel;
 
 namespace {
 
-// The pixel build for the layout's texture sets and for a single- or multisampled
-// background depth; the vertex stage reads no texture set and has one build.
-std::span<const std::uint32_t> uberPixelModule(bool descriptorIndexing, bool multisampled) {
-    if (descriptorIndexing) return multisampled ? EmbeddedShaders::RasterBindlessMSPS : EmbeddedShaders::RasterBindlessPS;
-    return multisampled ? EmbeddedShaders::RasterMSPS : EmbeddedShaders::RasterPS;
-}
-
 std::unique_ptr<RenderShader> shaderOf(RenderDevice* device, std::span<const std::uint32_t> spirv,
                                        const char* entryPoint, RenderShaderFormat format) {
     if (format == RenderShaderFormat::SPIRV) return device->createShader(spirv.data(), spirv.size_bytes(), entryPoint, format);
     return device->createShader(nullptr, 0, entryPoint, format);
+}
+
+// The pixel stage reads the texture sets and the background depth: its build follows the
+// layout's texture sets and the sample count.
+std::span<const std::uint32_t> uberPixelModule(bool descriptorIndexing, const RenderMultisampling& multisampling) {
+    const bool multisampled = multisampling.sampleCount >= 2;
+    if (descriptorIndexing) return multisampled ? EmbeddedShaders::RasterUberBindlessMSPS : EmbeddedShaders::RasterUberBindlessPS;
+    return multisampled ? EmbeddedShaders::RasterUberMSPS : EmbeddedShaders::RasterUberPS;
 }
 
 std::unique_ptr<RenderPipelineLayout> rasterLayout(RenderDevice* device, const ShaderLibrary& library) {
@@ -44,9 +45,8 @@ RasterShaderUber::RasterShaderUber(RenderDevice* device, RenderShaderFormat shad
                                    std::uint32_t requestedThreads)
     : multisampling_(multisampling) {
     if (shaderFormat != RenderShaderFormat::SPIRV && shaderFormat != RenderShaderFormat::DXIL) return;
-    vertexShader_ = shaderOf(device, EmbeddedShaders::RasterVS, "VSMain", shaderFormat);
-    pixelShader_ = shaderOf(device, uberPixelModule(device->getCapabilities().descriptorIndexing,
-                                                    multisampling.sampleCount >= 2),
+    vertexShader_ = shaderOf(device, EmbeddedShaders::RasterUberVS, "VSMain", shaderFormat);
+    pixelShader_ = shaderOf(device, uberPixelModule(device->getCapabilities().descriptorIndexing, multisampling),
                             "PSMain", shaderFormat);
     pipelineLayout = rasterLayout(device, library);
 

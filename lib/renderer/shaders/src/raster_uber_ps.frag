@@ -1,10 +1,12 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
 #extension GL_EXT_samplerless_texture_functions : require
-// The raster pixel function: depth limits and the decal test, texture sampling, the colour
-// combiner, alpha compare, coverage and the blender's colour and factor. Target 0 takes the
-// colour with the coverage in alpha, target 1 the factor for second-source blending.
+// The ubershader's pixel stage, the raster pixel function: depth limits and the decal test,
+// texture sampling, the colour combiner, alpha compare, coverage and the blender's colour
+// and factor. Target 0 takes the colour with the coverage in alpha, target 1 the factor for
+// second-source blending.
 
+#include "raster_params.glsl"
 #include "raster_records.glsl"
 #include "raster_textures.glsl"
 #include "tmem_decode.glsl"
@@ -47,7 +49,7 @@ int depthExponent(float depth) {
 }
 
 bool failsDecal(RenderParams params, RDPParams rdp, float z, float dzScreen, ivec2 pixel) {
-    const float dz = (params.omL & OM_PRIMITIVE_DEPTH) != 0u ? rdp.primDepth.y : dzScreen * FbParams.resolutionScale.y;
+    const float dz = (params.omL & OTHER_MODE_L_PRIMITIVE_DEPTH) != 0u ? rdp.primDepth.y : dzScreen * FbParams.resolutionScale.y;
     const float bg = backgroundDepth(pixel, params.flags);
     const int e = depthExponent(bg);
     const float zc = (params.flags & FLAG_DEPTH_CLIP_OFF) != 0u ? max(z, 0.0) : z;
@@ -61,12 +63,12 @@ struct LevelOfDetail {
 };
 
 LevelOfDetail levelOfDetail(RenderParams params, RDPParams rdp, uint tileCount, vec2 dx, vec2 dy) {
-    if ((params.omH & OM_TEXTURE_LOD) == 0u) return LevelOfDetail(1.0, 0u, 1u);
+    if ((params.omH & OTHER_MODE_H_TEXTURE_LOD) == 0u) return LevelOfDetail(1.0, 0u, 1u);
     const vec2 largest = max(abs(dx), abs(dy));
     float l = max(largest.x, largest.y);
     if ((params.flags & FLAG_NATIVE_LOD) == 0u) l *= FbParams.resolutionScale.y;
-    const bool sharpen = (params.omH & OM_SHARPEN) != 0u;
-    const bool detail = (params.omH & OM_DETAIL) != 0u;
+    const bool sharpen = (params.omH & OTHER_MODE_H_SHARPEN) != 0u;
+    const bool detail = (params.omH & OTHER_MODE_H_DETAIL) != 0u;
     if (sharpen || detail) l = max(l, rdp.primLOD.y);
     // A zero footprint has a level of minus infinity; any level below the first tile acts the same.
     const int tb = int(max(floor(log2(l)), -64.0));
@@ -90,10 +92,10 @@ LevelOfDetail levelOfDetail(RenderParams params, RDPParams rdp, uint tileCount, 
 }
 
 void main() {
-    const RenderIndices draw = instanceRenderIndices.items[raster.renderIndex];
+    const RenderIndices draw = instanceRenderIndices[RasterParams.renderIndex];
     const uint instance = draw.instanceIndex;
-    const RenderParams params = dynamicRenderParams.items[instance];
-    const RDPParams rdp = instanceRDPParams.items[instance];
+    const RenderParams params = DynamicRenderParams[instance];
+    const RDPParams rdp = instanceRDPParams[instance];
     const uint cycle = cycleTypeOf(params);
     const uint flags = params.flags;
     const float z = gl_FragCoord.z;
@@ -112,9 +114,9 @@ void main() {
                                            remainderOf(float(pixel.y), r)) *
                                           vec2(px.dx.x, px.dy.y);
 
-    if (cycle != CYCLE_COPY && (flags & FLAG_CULL_FRONT) != 0u && gl_FrontFacing) discard;
-    const vec4 shade = (flags & FLAG_SMOOTH_SHADE) != 0u ? inSmoothColor : vec4(inFlatColor.rgb, inSmoothColor.a);
-    const float limit = ((flags & FLAG_CLIP_SPACE) == 0u && (params.omL & OM_PRIMITIVE_DEPTH) == 0u) ? DEPTH_LIMIT_SCREEN : 1.0;
+    if (cycle != CYCLE_TYPE_COPY && (flags & FLAG_CULL_FRONT) != 0u && gl_FrontFacing) discard;
+    const vec4 shade = (flags & FLAG_SMOOTH_SHADING) != 0u ? inSmoothColor : vec4(inFlatColor.rgb, inSmoothColor.a);
+    const float limit = ((flags & FLAG_CLIP_SPACE_POSITIONS) == 0u && (params.omL & OTHER_MODE_L_PRIMITIVE_DEPTH) == 0u) ? DEPTH_LIMIT_SCREEN : 1.0;
     if (z > limit || ((flags & FLAG_DEPTH_CLIP_OFF) == 0u && z < 0.0)) discard;
     if (((params.omL >> 10) & 3u) == 3u && failsDecal(params, rdp, z, dzScreen, pixel)) discard;
 
@@ -123,7 +125,7 @@ void main() {
     const vec4 unused = vec4(0.0, 0.0, 0.0, 1.0);
     const vec4 texel0 = (flags & FLAG_TEXTURE0) != 0u ? sampleTexture(params, draw, 0u, lod.tile0, px, scaleA) : unused;
     const vec4 texel1 = (flags & FLAG_TEXTURE1) != 0u
-                            ? sampleTexture(params, draw, 1u, cycle == CYCLE_ONE ? lod.tile0 : lod.tile1, px, scaleA)
+                            ? sampleTexture(params, draw, 1u, cycle == CYCLE_TYPE_ONE ? lod.tile0 : lod.tile1, px, scaleA)
                             : unused;
 
     const uint seed = teaRounds(FrParams.frameCount, instance * uint(pixel.y) * uint(pixel.x)).x;
