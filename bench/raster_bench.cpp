@@ -11,13 +11,13 @@
 #include <benchmark/benchmark.h>
 
 #include "fastest_round.hpp"
+#include "lavapipe_bench.hpp"
 #include "lumora/descriptor_sets.hpp"
 #include "lumora/embedded_shaders.hpp"
 #include "lumora/frame/render_target.hpp"
 #include "lumora/raster_shader_uber.hpp"
 #include "lumora/render_worker.hpp"
 #include "lumora/shader_library.hpp"
-#include "tessel/vulkan_interface.hpp"
 
 namespace {
 
@@ -27,17 +27,6 @@ constexpr int rounds = 5;
 constexpr std::uint32_t targetSide = 256;
 constexpr std::uint32_t textureSide = 64;
 constexpr std::uint32_t drawsPerRound = 4;
-
-struct Lavapipe {
-    Lavapipe() {
-        setenv("VK_DRIVER_FILES", TESSEL_LAVAPIPE_ICD, 0);
-        setenv("VK_ICD_FILENAMES", TESSEL_LAVAPIPE_ICD, 0);
-        renderInterface = CreateVulkanInterface();
-        if (renderInterface) device = renderInterface->createDevice("");
-    }
-    std::unique_ptr<RenderInterface> renderInterface;
-    std::unique_ptr<RenderDevice> device;
-};
 
 // The draw records as the raster functions read them.
 struct FrameParams {
@@ -81,14 +70,6 @@ constexpr std::uint32_t combinerH =
 constexpr std::uint32_t otherModeL = (1u << 22) | (1u << 20) | (1u << 14);
 constexpr std::uint32_t otherModeH = (1u << 20) | 0x2000u;  // two-cycle, bilinear filter
 constexpr std::uint32_t drawFlags = 1u | (1u << 3) | (1u << 17);  // clip space, smooth shade, texture 0
-
-template <typename T>
-std::unique_ptr<RenderBuffer> uploaded(RenderDevice& device, const std::vector<T>& items, RenderBufferFlags flags) {
-    auto buffer = device.createBuffer({items.size() * sizeof(T), RenderHeapType::UPLOAD, flags});
-    std::memcpy(buffer->map(), items.data(), items.size() * sizeof(T));
-    buffer->unmap();
-    return buffer;
-}
 
 std::unique_ptr<RenderTexture> texture2D(RenderDevice& device, std::uint32_t side, RenderFormat format,
                                          RenderTextureFlags flags) {
