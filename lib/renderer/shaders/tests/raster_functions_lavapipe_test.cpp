@@ -79,11 +79,13 @@ struct RasterCase {
 // made of TMEM, for the reference.
 class CaseTextures : public ref::TextureSource {
 public:
-    std::array<std::int32_t, 2> size(std::uint32_t, std::uint32_t) const override {
-        return {static_cast<std::int32_t>(rasterTextureSize), static_cast<std::int32_t>(rasterTextureSize)};
+    std::array<std::int32_t, 2> size(std::uint32_t, std::uint32_t level) const override {
+        const auto size = static_cast<std::int32_t>(rasterTextureSize >> level);
+        return {size, size};
     }
-    ref::Colour texel(std::uint32_t textureIndex, std::int32_t x, std::int32_t y, std::uint32_t) const override {
-        return colourOf(images.at(textureIndex)[static_cast<std::size_t>(y) * rasterTextureSize + x]);
+    ref::Colour texel(std::uint32_t textureIndex, std::int32_t x, std::int32_t y, std::uint32_t level) const override {
+        const auto& image = images.at(textureIndex).at(level);
+        return colourOf(image.at(static_cast<std::size_t>(y) * (rasterTextureSize >> level) + x));
     }
     ref::Colour tmemTexel(std::uint32_t textureIndex, const ref::TmemTile& tile, std::uint32_t x,
                           std::uint32_t y) const override {
@@ -105,7 +107,8 @@ public:
         return {texel[0] / 255.0f, texel[1] / 255.0f, texel[2] / 255.0f, texel[3] / 255.0f};
     }
 
-    std::array<std::vector<tessel::test_support::Rgba>, 2> images;
+    // Texture 0 has two levels, texture 1 one.
+    std::array<std::array<std::vector<tessel::test_support::Rgba>, 2>, 2> images;
     std::map<Key, std::vector<tessel::test_support::Rgba>> decoded;
 };
 
@@ -127,17 +130,28 @@ protected:
         rasterPipeline = pipelineOf(*rasterPS, 1);
 
         for (std::uint32_t k = 0; k < 2; ++k) {
-            auto& image = textures.images[k];
-            image.resize(rasterTextureSize * rasterTextureSize);
-            for (std::uint32_t y = 0; y < rasterTextureSize; ++y) {
-                for (std::uint32_t x = 0; x < rasterTextureSize; ++x) {
-                    image[y * rasterTextureSize + x] = {static_cast<std::uint8_t>(x * 16 + 5),
-                                                        static_cast<std::uint8_t>(y * 16 + 3),
-                                                        static_cast<std::uint8_t>(k == 0 ? 40 : 220),
-                                                        static_cast<std::uint8_t>(255 - x * 8 - y)};
+            const std::uint32_t levels = k == 0 ? 2 : 1;
+            tileTextures[k] = device->createTexture(tessel::test_support::textureDescOf(
+                rasterTextureSize, rasterTextureSize, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::NONE, levels));
+            for (std::uint32_t level = 0; level < levels; ++level) {
+                const std::uint32_t size = rasterTextureSize >> level;
+                auto& image = textures.images[k][level];
+                image.resize(size * size);
+                std::vector<std::uint8_t> bytes;
+                for (std::uint32_t y = 0; y < size; ++y) {
+                    for (std::uint32_t x = 0; x < size; ++x) {
+                        image[y * size + x] = {static_cast<std::uint8_t>(x * 16 + 5 + level * 3),
+                                               static_cast<std::uint8_t>(y * 16 + 3),
+                                               static_cast<std::uint8_t>(k == 0 ? 40 + level * 100 : 220),
+                                               static_cast<std::uint8_t>(255 - x * 8 - y)};
+                        bytes.insert(bytes.end(), image[y * size + x].begin(), image[y * size + x].end());
+                    }
                 }
+                upload(*tileTextures[k], bytes, size, size, size, level);
             }
-            tileTextures[k] = rgbaInput(rasterTextureSize, rasterTextureSize, image);
+            run([&](RenderCommandList& commands) {
+                moveTo(commands, *tileTextures[k], RenderTextureLayout::SHADER_READ, RenderBarrierStage::GRAPHICS);
+            });
         }
     }
 
@@ -459,6 +473,7 @@ TEST_F(RasterFunctionsTest, TextureSamplingTilesWrapsClampsFiltersAndTmem) {
     filter.uvOrigin = {-0.5f, -0.5f};
     outputs = expectReference(filter);
     const ref::Colour t0 = textures.texel(0, 5, 0, 0);
+    ASSERT_FALSE(outputs[5].discarded);
     for (int channel = 0; channel < 3; ++channel) EXPECT_EQ(outputs[5].colour[channel], t0[channel]) << channel;
     RasterCase average = caseOf("average filter", withOneCycle(textured(baseRasterDraw()), Combiner::texel0));
     average.draw.params.omH |= Modes::averageFilter;
@@ -471,6 +486,14 @@ TEST_F(RasterFunctionsTest, TextureSamplingTilesWrapsClampsFiltersAndTmem) {
     outputs = expectReference(scaled);
     for (std::uint32_t x = 0; x < W; x += 2) EXPECT_EQ(outputs[x].colour, outputs[x + 1].colour) << x;
     EXPECT_NE(outputs[0].colour, outputs[2].colour);
+
+    // Two mip levels 0.335 apart: a footprint of 1.5 texels a pixel.
+    RasterCase mipmapped = caseOf("two mip levels", withOneCycle(textured(baseRasterDraw()), Combiner::texel0));
+    mipmapped.draw.gpuTiles[0].flags |= 16;
+    mipmapped.draw.gpuTiles[0].textureDimensions[2] = 2.0f;
+    mipmapped.uvStep = {1.5f, 1.5f};
+    outputs = expectReference(mipmapped);
+    EXPECT_NEAR(outputs[0].colour[2] * 255.0f, 40.0f + 100.0f * (std::log2(1.5f) - 0.25f), 0.01f);
 
     // TMEM decoded in the pixel function equals the texture decode shader's texels.
     for (std::size_t i = 0; i < tmem[0].size(); ++i) tmem[0][i] = static_cast<std::uint8_t>(i * 37 + (i >> 7) * 11);
