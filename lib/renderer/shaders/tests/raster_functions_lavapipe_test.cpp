@@ -456,6 +456,15 @@ TEST_F(RasterFunctionsTest, TextureSamplingTilesWrapsClampsFiltersAndTmem) {
     outputs = expectReference(clamp);
     for (int x = 0; x < 12; ++x) EXPECT_EQ(texelColumn(outputs[x]), clamped[x]) << x;
 
+    // A native sampler choice (5, mirror in S and T) reads its texel at the centre with the
+    // sampler's own mirroring over the whole texture.
+    RasterCase native = caseOf("nearest mirror-mirror sampler", withOneCycle(textured(baseRasterDraw()), Combiner::texel0));
+    native.draw.params.flags |= 5u << 19;
+    native.uvOrigin = {-4.0f, 0.0f};
+    const int nativeColumns[] = {3, 2, 1, 0, 0, 1, 2, 3, 4, 5, 6, 7};
+    outputs = expectReference(native);
+    for (int x = 0; x < 12; ++x) EXPECT_EQ(texelColumn(outputs[x]), nativeColumns[x]) << x;
+
     // Without LOD, texture 0 reads tile 0 and texture 1 tile 1 in two-cycle mode, tile 0 in
     // one-cycle mode; the tiles' textures differ in blue.
     ref::Draw twoCycles = textured(baseRasterDraw());
