@@ -13,12 +13,12 @@
 #include <benchmark/benchmark.h>
 
 #include "fastest_round.hpp"
+#include "lavapipe_bench.hpp"
 #include "lumora/buffer_uploader.hpp"
 #include "lumora/descriptor_sets.hpp"
 #include "lumora/render_worker.hpp"
 #include "lumora/shader_library.hpp"
 #include "rsp_reference.hpp"
-#include "tessel/vulkan_interface.hpp"
 
 namespace {
 
@@ -27,17 +27,6 @@ using namespace tessel;
 constexpr int rounds = 5;
 constexpr std::uint32_t side = 64;
 constexpr std::uint32_t batch = 32;
-
-struct Lavapipe {
-    Lavapipe() {
-        setenv("VK_DRIVER_FILES", TESSEL_LAVAPIPE_ICD, 0);
-        setenv("VK_ICD_FILENAMES", TESSEL_LAVAPIPE_ICD, 0);
-        renderInterface = CreateVulkanInterface();
-        if (renderInterface) device = renderInterface->createDevice("");
-    }
-    std::unique_ptr<RenderInterface> renderInterface;
-    std::unique_ptr<RenderDevice> device;
-};
 
 double memcpySeconds(std::size_t bytes) {
     const std::vector<std::uint8_t> in(bytes, 0x5A);
@@ -168,14 +157,6 @@ struct Elements {
     std::unique_ptr<RenderBuffer> buffer;
     std::unique_ptr<RenderBufferFormattedView> view;
 };
-
-template <typename T>
-std::unique_ptr<RenderBuffer> uploaded(RenderDevice& device, const std::vector<T>& items, RenderBufferFlags flags) {
-    auto buffer = device.createBuffer({items.size() * sizeof(T), RenderHeapType::UPLOAD, flags});
-    std::memcpy(buffer->map(), items.data(), items.size() * sizeof(T));
-    buffer->unmap();
-    return buffer;
-}
 
 template <typename T>
 Elements elementsOf(RenderDevice& device, const std::vector<T>& items, RenderFormat format) {

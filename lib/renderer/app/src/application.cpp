@@ -128,8 +128,8 @@ Application::SetupResult Application::setup(std::uint32_t newThreadId) {
 
     const RendererThreadCounts counts = rendererThreadCounts(threadCount);
     rasterShaderCache = std::make_unique<RasterShaderCache>(counts.specialization, counts.ubershader);
-    rasterShaderCache->uber.setup(device.get(), renderInterface->getCapabilities().shaderFormat, shaderLibrary.get(),
-                                  multisampling);
+    rasterShaderCache->setupUber(device.get(), renderInterface->getCapabilities().shaderFormat, *shaderLibrary,
+                                 multisampling);
     textureCache = std::make_unique<TextureCache>(textureDirectWorker.get(), textureCopyWorker.get(), counts.stream,
                                                   shaderLibrary.get());
     textureCache->setReplacementPoolMaxSize(replacementPoolLimit(device->getDescription().dedicatedVideoMemory));

@@ -71,8 +71,8 @@ void Application::updateMultisampling() {
     const tessel::RenderMultisampling multisampling =
         RasterShader::generateMultisampling(userConfig.msaaSampleCount(), capabilities.sampleLocations);
     shaderLibrary->setupMultisamplingShaders(renderInterface.get(), device.get(), multisampling);
-    rasterShaderCache->uber.setup(device.get(), renderInterface->getCapabilities().shaderFormat, shaderLibrary.get(),
-                                  multisampling);
+    rasterShaderCache->setupUber(device.get(), renderInterface->getCapabilities().shaderFormat, *shaderLibrary,
+                                 multisampling);
     {
         std::lock_guard lock(sharedResources->interpolationMutex);
         for (InterpolationEntry& entry : sharedResources->interpolation) entry.state = InterpolationEntry::endedShort;
@@ -82,7 +82,7 @@ void Application::updateMultisampling() {
     sharedResources->renderTargetManager.setMultisampling(multisampling);
     workloadQueue->destroyResources();
     state->updateMultisampling();
-    rasterShaderCache->uber.waitForPipelineCreation();
+    rasterShaderCache->uber->waitForPipelineCreation();
 }
 
 void Application::updateUserConfig(bool discardFramebuffers) {

@@ -4,15 +4,15 @@
 
 namespace Lumora {
 
-tessel::RenderMultisampling RasterShader::generateMultisampling(std::uint32_t, bool) { return {}; }
-
-void RasterShaderUber::setup(tessel::RenderDevice*, tessel::RenderShaderFormat, ShaderLibrary*,
-                             const tessel::RenderMultisampling& multisampling) {
-    multisampling_ = multisampling;
-}
-
 RasterShaderCache::RasterShaderCache(std::uint32_t specializationThreadCount, std::uint32_t ubershaderThreadCount)
     : specializationThreads_("Lumora Shader", specializationThreadCount, Thread::Priority::BelowNormal),
       ubershaderThreads_("Lumora Shader", ubershaderThreadCount, Thread::Priority::BelowNormal) {}
+
+void RasterShaderCache::setupUber(tessel::RenderDevice* device, tessel::RenderShaderFormat shaderFormat,
+                                  const ShaderLibrary& shaderLibrary, const tessel::RenderMultisampling& multisampling) {
+    uber.reset();
+    uber = std::make_unique<RasterShaderUber>(device, shaderFormat, multisampling, shaderLibrary,
+                                              ubershaderThreads_.count());
+}
 
 }  // namespace Lumora

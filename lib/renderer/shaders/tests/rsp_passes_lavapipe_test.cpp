@@ -20,7 +20,6 @@ using Testing::Matrix;
 using Testing::RspProcessed;
 using Testing::RspState;
 using Testing::RspVertex;
-using Testing::Vec2;
 using Testing::Vec4;
 
 // The shaders and the reference may round divisions, square roots and arc cosines apart.
@@ -128,7 +127,7 @@ protected:
         const auto world = structured(orOne(state.worldTransforms));
         const std::size_t count = cb.vertexStart + cb.vertexCount;
         const auto dstPos = structured(std::vector<Vec4>(count, Vec4{-7, -7, -7, -7}));
-        const auto dstTc = structured(std::vector<Vec2>(count, Vec2{-7, -7}));
+        const auto dstTc = structured(std::vector<Testing::Vec2>(count, Testing::Vec2{-7, -7}));
         const auto dstCol = structured(std::vector<Vec4>(count, Vec4{-7, -7, -7, -7}));
 
         RSPProcessDescriptorSet set(device.get());
@@ -160,7 +159,7 @@ protected:
         dispatch(library->rspProcess, {set.descriptorSet.get()}, &cb, (cb.vertexCount + 63) / 64);
 
         const auto positionsOut = readBuffer<Vec4>(*dstPos, count);
-        const auto texCoordsOut = readBuffer<Vec2>(*dstTc, count);
+        const auto texCoordsOut = readBuffer<Testing::Vec2>(*dstTc, count);
         const auto coloursOut = readBuffer<Vec4>(*dstCol, count);
         std::vector<RspProcessed> out(count);
         for (std::size_t v = 0; v < count; ++v) out[v] = {positionsOut[v], texCoordsOut[v], coloursOut[v]};

@@ -1,35 +1,17 @@
 #pragma once
 // The raster shaders of draw calls: specialised shaders built on demand and the ubershader
-// set. No draw call asks for a shader yet, so its threads build nothing.
+// set. No draw call asks for a specialised shader yet, so its threads build nothing.
 
 #include <cstdint>
+#include <memory>
 
 #include "lumora/app/idle_threads.hpp"
-#include "tessel/render_device_types.hpp"
-
-namespace tessel {
-class RenderDevice;
-}
+#include "lumora/raster_pipeline.hpp"
+#include "lumora/raster_shader_uber.hpp"
 
 namespace Lumora {
 
 class ShaderLibrary;
-
-namespace RasterShader {
-// The multisampling that raster shaders are built for: one sample until they draw.
-tessel::RenderMultisampling generateMultisampling(std::uint32_t sampleCount, bool sampleLocationsSupported);
-}  // namespace RasterShader
-
-class RasterShaderUber {
-public:
-    void setup(tessel::RenderDevice* device, tessel::RenderShaderFormat shaderFormat, ShaderLibrary* shaderLibrary,
-               const tessel::RenderMultisampling& multisampling);
-    void waitForPipelineCreation() {}
-    const tessel::RenderMultisampling& multisampling() const { return multisampling_; }
-
-private:
-    tessel::RenderMultisampling multisampling_;
-};
 
 class RasterShaderCache {
 public:
@@ -41,8 +23,12 @@ public:
     // There are no specialised shaders and no queued requests to drop yet.
     void destroyShaders() {}
     void resetQueue() {}
+    // Replaces the ubershader set with one for `multisampling`, created on as many threads
+    // as the cache was given for it.
+    void setupUber(tessel::RenderDevice* device, tessel::RenderShaderFormat shaderFormat,
+                   const ShaderLibrary& shaderLibrary, const tessel::RenderMultisampling& multisampling);
 
-    RasterShaderUber uber;
+    std::unique_ptr<RasterShaderUber> uber;
 
 private:
     IdleThreads specializationThreads_;
