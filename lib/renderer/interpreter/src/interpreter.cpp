@@ -74,12 +74,10 @@ void Interpreter::processDisplayLists(std::uint8_t*, std::uint32_t startAddress)
         std::uint32_t w1 = 0;
         if (!rdram.readCommand(address, w0, w1)) {
             DisplayList::reportEnd(*state_, "the command address left RDRAM", address);
-            clearReturnStack(*state_);
             break;
         }
         if (budget == 0) {
             DisplayList::reportEnd(*state_, "the task ran out of its command budget", address);
-            clearReturnStack(*state_);
             break;
         }
         const auto command = static_cast<std::uint8_t>(w0 >> 24);
@@ -91,6 +89,8 @@ void Interpreter::processDisplayLists(std::uint8_t*, std::uint32_t startAddress)
         if (address == endOfWalk) break;
         address += 8;
     }
+    // A walk ended early leaves no return address for the next task's lists.
+    clearReturnStack(*state_);
     endList();
 }
 

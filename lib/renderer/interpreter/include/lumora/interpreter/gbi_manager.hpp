@@ -59,7 +59,7 @@ public:
     // What the data segment's text tells of an unknown microcode: name and sizes.
     static void reportUnknownUcode(const RDRAMView& rdram, std::uint32_t dataAddress);
 
-    const GBI& record(GBIFamily family) const { return records_[static_cast<std::size_t>(family)]; }
+    GBI& record(GBIFamily family) { return records_[static_cast<std::size_t>(family) % familyCount]; }
 
 private:
     GBIDatabase database_;
