@@ -49,16 +49,16 @@ TEST_F(WalkTest, TheSameMicrocodeDetectsOnceAndResetsForEveryTask) {
     database.text = {row(textAddress, 0x100, {descriptor}), {0x200, Lumora::GBISegmentEntry::placeholderHash, {}}};
     database.data = {row(dataAddress, 0x100, {descriptor})};
     Lumora::Interpreter& interp = makeInterpreter(std::move(database));
-    static int resets = 0;
-    resets = 0;
-    interp.gbiManager().record(Lumora::GBIFamily::F3DEX2).resetFunction = [](Lumora::State&) { ++resets; };
 
+    // The F3DEX2 reset sets the clip ratios to 2.
     testing::internal::CaptureStdout();
     interp.loadUCodeGBI(textAddress, dataAddress, true);
+    EXPECT_EQ(state.rsp.clipRatios[0], 2);
+    state.rsp.setClipRatios(5);
     interp.loadUCodeGBI(textAddress | 0x80000000u, dataAddress + 4, true);
+    EXPECT_EQ(state.rsp.clipRatios[0], 2) << "the second task resets too";
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << "the placeholder row digests once: " << printed;
-    EXPECT_EQ(resets, 2);
     ASSERT_NE(interp.currentGBI(), nullptr);
     EXPECT_EQ(interp.currentGBI()->family, Lumora::GBIFamily::F3DEX2);
 }
