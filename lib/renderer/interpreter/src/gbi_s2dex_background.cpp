@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <optional>
 
+#include "lumora/app/enhancement_configuration.hpp"
 #include "lumora/interpreter/gbi_s2dex.hpp"
 #include "lumora/interpreter/state.hpp"
 
@@ -112,6 +114,34 @@ void skipRows(const StripLayout& s, StripCursor& cursor, std::int64_t rows, std:
     }
 }
 
+const EnhancementConfiguration* enhancements(const State& state) { return state.ext().enhancementConfig; }
+
+bool wholeBackgroundOn(const State& state) {
+    const EnhancementConfiguration* config = enhancements(state);
+    return config != nullptr && config->wholeBackground;
+}
+
+// With the whole-background switch, an image that has a replacement texture or lies in a
+// framebuffer is drawn as one texture: opens its hash group and gives its digest.
+std::optional<std::uint64_t> wholeImageHash(State& state, const BackgroundRecord& b, std::uint16_t uls, std::uint16_t ult,
+                                            std::uint16_t lrs, std::uint16_t lrt) {
+    if (!wholeBackgroundOn(state)) return std::nullopt;
+    std::uint64_t hash = 0;
+    const bool replaced = state.rdp.hashTextureRegion(7, uls, ult, lrs, lrt, b.pixelSize, b.format, b.loadKind, b.palette, hash);
+    if (!replaced && !state.rdp.computeLoadTileRegion(7, uls, ult, lrs, lrt)) return std::nullopt;
+    state.beginHashGroup(hash);
+    return hash;
+}
+
+// The bilinear margin: a column and row more per strip under the object render mode's
+// filter bit, unless the configuration keeps it for bilinear filtering alone.
+std::int64_t bilinearMargin(const State& state) {
+    if ((state.rsp.objRenderMode & 8) == 0) return 0;
+    const EnhancementConfiguration* config = enhancements(state);
+    const bool bilinear = (state.rdp.otherModeHigh & 0x3000) == 0x2000;
+    return config != nullptr && config->backgroundMarginOnlyWhenBilinear && !bilinear ? 0 : 1;
+}
+
 }  // namespace
 
 void s2dBgCopy(State& state, std::uint32_t recordAddress) {
@@ -129,7 +159,18 @@ void s2dBgCopy(State& state, std::uint32_t recordAddress) {
     rdp.setTile(7, b.format, size, line, 0, palette, 0, 0, 0, 0, 0, 0);
     rdp.setTile(0, b.format, size, line, 0, palette, 0, 0, 0, 0, 0, 0);
     const std::int32_t w = b.imageWidth - 4;
-    const std::int32_t strips = b.imageHeight / stripHeight;
+    const std::int32_t h = b.imageHeight;
+    if (const std::optional<std::uint64_t> hash = wholeImageHash(state, b, 0, 0, u16(w), u16(h - 4))) {
+        rdp.setTileReplacementHash(0, *hash);
+        rdp.setTileSize(0, 0, 0, u16(w), u16(h - 4));
+        rdp.loadTile(7, 0, 0, u16(w), u16(h - 4));
+        rdp.texRect(b.frameX, b.frameY, b.frameX + b.frameWidth - 4, b.frameY + b.frameHeight - 4, 0, 0, 0, 0x1000, 0x400,
+                    false);
+        rdp.clearTileReplacementHash(0);
+        state.endHashGroup();
+        return;
+    }
+    const std::int32_t strips = h / stripHeight;
     rdp.setTileSize(0, 0, 0, u16(w), u16(stripHeight - 4));
     // Image rows below the last whole strip are not drawn.
     for (std::int32_t i = 0; i < strips; ++i) {
@@ -169,7 +210,7 @@ void s2dBg1Cycle(State& state, std::uint32_t recordAddress) {
     const std::int64_t dh = s16(vh - cutT - cutB);
     if (dw < 1 || dh < 1) return;
 
-    const std::int64_t m = (rsp.objRenderMode & 8) != 0 ? 1 : 0;
+    const std::int64_t m = bilinearMargin(state);
     // Texture start, wrapped into the image: each wrap in s moves one row down.
     std::int64_t s = b.imageX + (((mirror ? cutR : cutL) * sx) >> 7);
     std::int64_t t = b.imageY + ((cutT * sy) >> 7);
@@ -225,6 +266,20 @@ void s2dBg1Cycle(State& state, std::uint32_t recordAddress) {
     rdp.setTile(7, 0, rgba32 ? 3 : 2, u16(q), 0, 0, 0, 0, 0, 0, 0, 0);
     rdp.setTile(0, b.format, size, u16(q), 0, static_cast<std::uint8_t>(b.palette & 0xFF), 1, 1, 15, 15, 0, 0);
     const std::int64_t sf = mirror ? -(s & (k - 1)) - u : (s & (k - 1));
+
+    const std::int64_t ysRow = ys & ~std::int64_t{3};
+    if (wholeBackgroundOn(state)) {
+        rdp.setTextureImage(0, rgba32 ? 3 : 2, u16(layout.rowBytes / 2), u32(cursor.rowAddress));
+        rdp.setTileSize(0, u16(sf), u16(tf), u16(W + sf), u16(H + tf));
+    }
+    if (const std::optional<std::uint64_t> hash = wholeImageHash(state, b, u16(sf), u16(tf), u16(W + sf), u16(H + tf))) {
+        rdp.setTileReplacementHash(0, *hash);
+        rdp.loadTile(7, u16(sf), u16(tf), u16(W + sf), u16(H + tf));
+        rdp.texRect(i32(xs), i32(ysRow), i32(xe), i32(ysRow + dh), 0, s16(sf), s16(tf), s16(sx), s16(sy), false);
+        rdp.clearTileReplacementHash(0);
+        state.endHashGroup();
+        return;
+    }
 
     rdp.setTileSize(0, 0, 0, 0, 0);
     if (dh > 3) {

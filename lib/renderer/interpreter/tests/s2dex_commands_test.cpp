@@ -107,6 +107,31 @@ TEST_F(S2DEXCommandTest, CopyBackgroundDrawsWholeStripsOnly) {
     EXPECT_EQ(second.lrs, 252u);
 }
 
+TEST_F(S2DEXCommandTest, ABackgroundInAFramebufferIsDrawnWholeWhenAsked) {
+    testkit::S2DBackground b = background();
+    b.scaleY = 12 << 2;
+    emulatorConfig.copyWithGPU = true;
+    enhancementConfig.wholeBackground = true;
+    drawBackground(b, true);
+    EXPECT_EQ(rectangles(), 2u) << "no replacement and no framebuffer: strips";
+
+    state.framebufferManager.get(imageAddress, 2, 64, 32);
+    for (const bool copy : {true, false}) {
+        const std::size_t rectanglesBefore = rectangles();
+        const std::size_t loadsBefore = loads();
+        drawBackground(b, copy);
+        EXPECT_EQ(rectangles(), rectanglesBefore + 1) << (copy ? "copy" : "scaled");
+        ASSERT_EQ(loads(), loadsBefore + 1) << (copy ? "copy" : "scaled");
+        EXPECT_EQ(workload().drawData.loadOperations.back().lrt, copy ? 124u : 128u) << "the whole image in one load";
+    }
+    EXPECT_EQ(state.hashGroup.hash, 0u) << "each hash group is closed";
+
+    enhancementConfig.wholeBackground = false;
+    const std::size_t before = rectangles();
+    drawBackground(b, true);
+    EXPECT_EQ(rectangles(), before + 2) << "the switch off draws strips";
+}
+
 TEST_F(S2DEXCommandTest, BackgroundsWithEmptySizesDrawNothing) {
     const struct {
         const char* name;
