@@ -131,8 +131,6 @@ void quadrangleWaveRace(State& state, std::uint32_t& commandAddress) {
     state.rsp.drawTriangle(v[0], v[2], v[3]);
 }
 
-}  // namespace
-
 void setOtherModeLowF3D(State& state, std::uint32_t& commandAddress) {
     const CommandWords c = readCommand(state, commandAddress);
     state.rsp.setOtherModeL(commandBits(c.w0, 7, 0), commandBits(c.w0, 15, 8), c.w1);
@@ -141,6 +139,20 @@ void setOtherModeLowF3D(State& state, std::uint32_t& commandAddress) {
 void setOtherModeHighF3D(State& state, std::uint32_t& commandAddress) {
     const CommandWords c = readCommand(state, commandAddress);
     state.rsp.setOtherModeH(commandBits(c.w0, 7, 0), commandBits(c.w0, 15, 8), c.w1);
+}
+
+}  // namespace
+
+void installSharedF3DCommands(GBI& gbi) {
+    auto& h = gbi.handlers;
+    h[0x00] = noOp;
+    h[0x06] = callOrBranchList;
+    h[0xB3] = rdpHalf2;
+    h[0xB4] = rdpHalf1;
+    h[0xB8] = endDisplayList;
+    h[0xB9] = setOtherModeLowF3D;
+    h[0xBA] = setOtherModeHighF3D;
+    installImageCommands(gbi);
 }
 
 void applyMoveWordF3D(State& state, const CommandWords& c, bool withFog) {
@@ -183,24 +195,17 @@ void setupF3D(GBI& gbi) {
     gbi.constants = gbiConstants(GBIFamily::F3D);
     auto& h = gbi.handlers;
     // Sprite base (0x09), culling (0xBE) and the no-op 0xC0 do nothing and have no entry.
-    h[0x00] = noOp;
+    installSharedF3DCommands(gbi);
     h[0x01] = matrix;
     h[0x03] = moveMemory;
     h[0x04] = vertex;
-    h[0x06] = callOrBranchList;
-    h[0xB3] = rdpHalf2;
-    h[0xB4] = rdpHalf1;
     h[0xB5] = quadrangle;
     h[0xB6] = clearGeometryMode;
     h[0xB7] = setGeometryMode;
-    h[0xB8] = endDisplayList;
-    h[0xB9] = setOtherModeLowF3D;
-    h[0xBA] = setOtherModeHighF3D;
     h[0xBB] = texture;
     h[0xBC] = moveWordF3D;
     h[0xBD] = popMatrix;
     h[0xBF] = triangle;
-    installImageCommands(gbi);
     gbi.resetFunction = resetF3D;
     gbi.loadFunction = nullptr;
 }

@@ -7,29 +7,9 @@ namespace {
 // F3DEX numbers its vertices in steps of 2: the seven bits above bit 0 of a byte.
 std::uint32_t vertexOf(std::uint32_t word, unsigned low) { return commandBits(word, low + 6, low); }
 
-void drawTriangleOf(State& state, std::uint32_t word) {
-    state.rsp.drawTriangle(vertexOf(word, 17), vertexOf(word, 9), vertexOf(word, 1));
-}
-
 void vertex(State& state, std::uint32_t& commandAddress) {
     const CommandWords c = readCommand(state, commandAddress);
     state.rsp.setVertex(c.w1, commandBits(c.w0, 15, 10), commandBits(c.w0, 23, 17));
-}
-
-void branchOnDepth(State& state, std::uint32_t& commandAddress) {
-    const CommandWords c = readCommand(state, commandAddress);
-    state.rsp.branchZ(state.rdpHalf1, commandBits(c.w0, 11, 1), c.w1, commandAddress);
-}
-
-void twoTriangles(State& state, std::uint32_t& commandAddress) {
-    const CommandWords c = readCommand(state, commandAddress);
-    drawTriangleOf(state, c.w0);
-    drawTriangleOf(state, c.w1);
-}
-
-void modifyVertex(State& state, std::uint32_t& commandAddress) {
-    const CommandWords c = readCommand(state, commandAddress);
-    state.rsp.modifyVertex(commandBits(c.w0, 15, 1), commandBits(c.w0, 23, 16), c.w1);
 }
 
 void quadrangle(State& state, std::uint32_t& commandAddress) {
@@ -42,14 +22,35 @@ void quadrangle(State& state, std::uint32_t& commandAddress) {
     state.rsp.drawTriangle(a, d, e);
 }
 
-void triangle(State& state, std::uint32_t& commandAddress) { drawTriangleOf(state, readCommand(state, commandAddress).w1); }
+void triangle(State& state, std::uint32_t& commandAddress) { drawTriangleF3DEX(state, readCommand(state, commandAddress).w1); }
 
-void line(State& state, std::uint32_t& commandAddress) {
-    const CommandWords c = readCommand(state, commandAddress);
-    state.rsp.drawLine(vertexOf(c.w1, 17), vertexOf(c.w1, 9), commandBits(c.w1, 7, 0));
-}
+void line(State& state, std::uint32_t& commandAddress) { drawLineF3DEX(state, readCommand(state, commandAddress).w1); }
 
 }  // namespace
+
+void drawTriangleF3DEX(State& state, std::uint32_t word) {
+    state.rsp.drawTriangle(vertexOf(word, 17), vertexOf(word, 9), vertexOf(word, 1));
+}
+
+void drawLineF3DEX(State& state, std::uint32_t word) {
+    state.rsp.drawLine(vertexOf(word, 17), vertexOf(word, 9), commandBits(word, 7, 0));
+}
+
+void twoTrianglesF3DEX(State& state, std::uint32_t& commandAddress) {
+    const CommandWords c = readCommand(state, commandAddress);
+    drawTriangleF3DEX(state, c.w0);
+    drawTriangleF3DEX(state, c.w1);
+}
+
+void modifyVertexF3DEX(State& state, std::uint32_t& commandAddress) {
+    const CommandWords c = readCommand(state, commandAddress);
+    state.rsp.modifyVertex(commandBits(c.w0, 15, 1), commandBits(c.w0, 23, 16), c.w1);
+}
+
+void branchOnDepthF3DEX(State& state, std::uint32_t& commandAddress) {
+    const CommandWords c = readCommand(state, commandAddress);
+    state.rsp.branchZ(state.rdpHalf1, commandBits(c.w0, 11, 1), c.w1, commandAddress);
+}
 
 void setupF3DEX(GBI& gbi) {
     // The F3D entries that F3DEX keeps, with the same handlers.
@@ -63,9 +64,9 @@ void setupF3DEX(GBI& gbi) {
     auto& h = gbi.handlers;
     h[0x04] = vertex;
     h[0xAF] = loadMicrocode;
-    h[0xB0] = branchOnDepth;
-    h[0xB1] = twoTriangles;
-    h[0xB2] = modifyVertex;
+    h[0xB0] = branchOnDepthF3DEX;
+    h[0xB1] = twoTrianglesF3DEX;
+    h[0xB2] = modifyVertexF3DEX;
     h[0xB5] = quadrangle;
     h[0xBF] = triangle;
     gbi.resetFunction = resetF3D;

@@ -8,12 +8,6 @@
 namespace Lumora::GBIHandlers {
 namespace {
 
-std::uint32_t vertexOf(std::uint32_t word, unsigned low) { return commandBits(word, low + 6, low); }
-
-void drawTriangleOf(State& state, std::uint32_t word) {
-    state.rsp.drawTriangle(vertexOf(word, 17), vertexOf(word, 9), vertexOf(word, 1));
-}
-
 // The count and the slot after the last one; a count above the end index names no slots.
 void vertex(State& state, std::uint32_t& commandAddress) {
     const CommandWords c = readCommand(state, commandAddress);
@@ -21,33 +15,14 @@ void vertex(State& state, std::uint32_t& commandAddress) {
     state.rsp.setVertex(c.w1, count, commandBits(c.w0, 7, 1) - count);
 }
 
-void modifyVertex(State& state, std::uint32_t& commandAddress) {
-    const CommandWords c = readCommand(state, commandAddress);
-    state.rsp.modifyVertex(commandBits(c.w0, 15, 1), commandBits(c.w0, 23, 16), c.w1);
-}
-
-void branchOnDepth(State& state, std::uint32_t& commandAddress) {
-    const CommandWords c = readCommand(state, commandAddress);
-    state.rsp.branchZ(state.rdpHalf1, commandBits(c.w0, 11, 1), c.w1, commandAddress);
-}
-
 void branchOnW(State& state, std::uint32_t& commandAddress) {
     const CommandWords c = readCommand(state, commandAddress);
     state.rsp.branchW(state.rdpHalf1, commandBits(c.w0, 11, 1), c.w1, commandAddress);
 }
 
-void triangle(State& state, std::uint32_t& commandAddress) { drawTriangleOf(state, readCommand(state, commandAddress).w0); }
+void triangle(State& state, std::uint32_t& commandAddress) { drawTriangleF3DEX(state, readCommand(state, commandAddress).w0); }
 
-void twoTriangles(State& state, std::uint32_t& commandAddress) {
-    const CommandWords c = readCommand(state, commandAddress);
-    drawTriangleOf(state, c.w0);
-    drawTriangleOf(state, c.w1);
-}
-
-void line(State& state, std::uint32_t& commandAddress) {
-    const CommandWords c = readCommand(state, commandAddress);
-    state.rsp.drawLine(vertexOf(c.w0, 17), vertexOf(c.w0, 9), commandBits(c.w0, 7, 0));
-}
+void line(State& state, std::uint32_t& commandAddress) { drawLineF3DEX(state, readCommand(state, commandAddress).w0); }
 
 // Only the H variants compute the model-view-projection matrix on request.
 void special1(State& state, std::uint32_t& commandAddress) {
@@ -113,8 +88,6 @@ std::uint32_t otherModeShift(std::uint32_t w0) {
     return shift > 0 ? static_cast<std::uint32_t>(shift) : 0;
 }
 
-}  // namespace
-
 void setOtherModeLowF3DEX2(State& state, std::uint32_t& commandAddress) {
     const CommandWords c = readCommand(state, commandAddress);
     state.rsp.setOtherModeL(otherModeLength(c.w0), otherModeShift(c.w0), c.w1);
@@ -129,6 +102,8 @@ void setOtherModesF3DEX2(State& state, std::uint32_t& commandAddress) {
     const CommandWords c = readCommand(state, commandAddress);
     state.rsp.setOtherMode(commandBits(c.w0, 23, 0), c.w1);
 }
+
+}  // namespace
 
 void applyMoveWordF3DEX2(State& state, const CommandWords& c, bool withFog) {
     const std::uint32_t offset = commandBits(c.w0, 15, 0);
@@ -161,23 +136,8 @@ void applyMoveWordF3DEX2(State& state, const CommandWords& c, bool withFog) {
 
 void resetF3DEX2(State& state) { state.rsp.setClipRatios(2); }
 
-void setupF3DEX2(GBI& gbi) {
-    gbi.constants = gbiConstants(GBIFamily::F3DEX2);
-    // Culling (0x03), the line of F3DEX2 (0x08) and DMA transfers (0xD6) do nothing.
+void installSharedF3DEX2Commands(GBI& gbi) {
     auto& h = gbi.handlers;
-    h[0x01] = vertex;
-    h[0x02] = modifyVertex;
-    h[0x04] = branchOnDepth;
-    h[0x05] = triangle;
-    h[0x06] = twoTriangles;
-    h[0x07] = twoTriangles;
-    h[0xD5] = special1;
-    h[0xD7] = texture;
-    h[0xD8] = popMatrix;
-    h[0xD9] = geometryMode;
-    h[0xDA] = matrix;
-    h[0xDB] = moveWord;
-    h[0xDC] = moveMemory;
     h[0xDD] = loadMicrocode;
     h[0xDE] = callOrBranchList;
     h[0xDF] = endDisplayList;
@@ -188,6 +148,26 @@ void setupF3DEX2(GBI& gbi) {
     h[0xEF] = setOtherModesF3DEX2;
     h[0xF1] = rdpHalf2;
     installImageCommands(gbi);
+}
+
+void setupF3DEX2(GBI& gbi) {
+    gbi.constants = gbiConstants(GBIFamily::F3DEX2);
+    // Culling (0x03), the line of F3DEX2 (0x08) and DMA transfers (0xD6) do nothing.
+    auto& h = gbi.handlers;
+    h[0x01] = vertex;
+    h[0x02] = modifyVertexF3DEX;
+    h[0x04] = branchOnDepthF3DEX;
+    h[0x05] = triangle;
+    h[0x06] = twoTrianglesF3DEX;
+    h[0x07] = twoTrianglesF3DEX;
+    h[0xD5] = special1;
+    h[0xD7] = texture;
+    h[0xD8] = popMatrix;
+    h[0xD9] = geometryMode;
+    h[0xDA] = matrix;
+    h[0xDB] = moveWord;
+    h[0xDC] = moveMemory;
+    installSharedF3DEX2Commands(gbi);
     gbi.resetFunction = resetF3DEX2;
     gbi.loadFunction = resetF3DEX2;
 }

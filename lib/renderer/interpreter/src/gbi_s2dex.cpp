@@ -110,21 +110,14 @@ void s2dLoadObject(State& state) {
 void setupS2DEX(GBI& gbi) {
     gbi.constants = gbiConstants(GBIFamily::S2DEX);
     auto& h = gbi.handlers;
-    h[0x00] = noOp;
+    installSharedF3DCommands(gbi);
     h[0x01] = background1Cycle;
     h[0x02] = backgroundCopy;
-    h[0x06] = callOrBranchList;
     h[0xAF] = loadMicrocode;
     h[0xB1] = objectRenderMode;
-    h[0xB3] = rdpHalf2;
-    h[0xB4] = rdpHalf1;
-    h[0xB8] = endDisplayList;
-    h[0xB9] = setOtherModeLowF3D;
-    h[0xBA] = setOtherModeHighF3D;
     h[0xBC] = moveWordS2DEX;
     for (std::size_t command = 0xC1; command <= 0xC4; ++command) h[command] = loadObject;
     h[0xE4] = textureRectangle<halfWord1S2DEX>;
-    installImageCommands(gbi);
     gbi.resetFunction = resetS2DEX;
     gbi.loadFunction = nullptr;
 }
@@ -137,17 +130,8 @@ void setupS2DEX2(GBI& gbi) {
     h[0x0A] = backgroundCopy;
     h[0x0B] = objectRenderMode;
     h[0xDB] = moveWordS2DEX2;
-    h[0xDD] = loadMicrocode;
-    h[0xDE] = callOrBranchList;
-    h[0xDF] = endDisplayList;
-    h[0xE0] = noOp;
-    h[0xE1] = rdpHalf1;
-    h[0xE2] = setOtherModeLowF3DEX2;
-    h[0xE3] = setOtherModeHighF3DEX2;
+    installSharedF3DEX2Commands(gbi);
     h[0xE4] = textureRectangle<halfWord1S2DEX2>;
-    h[0xEF] = setOtherModesF3DEX2;
-    h[0xF1] = rdpHalf2;
-    installImageCommands(gbi);
     gbi.resetFunction = resetS2DEX2;
     gbi.loadFunction = resetS2DEX2;
 }

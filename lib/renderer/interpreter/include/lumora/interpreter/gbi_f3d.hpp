@@ -32,15 +32,25 @@ void setDepthImage(State& state, std::uint32_t& commandAddress);
 void setTextureImage(State& state, std::uint32_t& commandAddress);
 // Installs the shared image commands at 0xFD to 0xFF.
 void installImageCommands(GBI& gbi);
+// The commands F3D numbers alike in its families and S2DEX: no-op, display lists, RDP half
+// words, other-mode fields and images.
+void installSharedF3DCommands(GBI& gbi);
 
 // F3D and F3DEX style commands that other families reuse.
-void setOtherModeLowF3D(State& state, std::uint32_t& commandAddress);
-void setOtherModeHighF3D(State& state, std::uint32_t& commandAddress);
 void moveWordF3D(State& state, std::uint32_t& commandAddress);
 // The F3D move word; without fog, index 8 does nothing (S2DEX).
 void applyMoveWordF3D(State& state, const CommandWords& command, bool withFog);
 // The F3D reset: look-at X (0, 1, 0), look-at Y (1, 0, 0) and fog (256, 0).
 void resetF3D(State& state);
+
+// F3DEX numbers vertices by twice their slot, in bits 23:17, 15:9 and 7:1 of a word; F3DEX2
+// keeps these commands under other bytes.
+void drawTriangleF3DEX(State& state, std::uint32_t word);
+// The vertices of bits 23:17 and 15:9, the width in bits 7:0.
+void drawLineF3DEX(State& state, std::uint32_t word);
+void twoTrianglesF3DEX(State& state, std::uint32_t& commandAddress);
+void modifyVertexF3DEX(State& state, std::uint32_t& commandAddress);
+void branchOnDepthF3DEX(State& state, std::uint32_t& commandAddress);
 
 void setupF3D(GBI& gbi);
 void setupF3DGE007(GBI& gbi);

@@ -14,10 +14,9 @@ class State;
 
 namespace GBIHandlers {
 
-// Shared with S2DEX2.
-void setOtherModeLowF3DEX2(State& state, std::uint32_t& commandAddress);
-void setOtherModeHighF3DEX2(State& state, std::uint32_t& commandAddress);
-void setOtherModesF3DEX2(State& state, std::uint32_t& commandAddress);
+// The commands F3DEX2 and S2DEX2 number alike: microcode loads, display lists, no-op, RDP
+// half words, other modes and images.
+void installSharedF3DEX2Commands(GBI& gbi);
 // The F3DEX2 move word; without fog, index 8 does nothing (S2DEX2).
 void applyMoveWordF3DEX2(State& state, const CommandWords& command, bool withFog);
 // The F3DEX2 reset and load: the four clip ratios at 2.
