@@ -13,6 +13,9 @@ namespace {
 
 constexpr std::uint32_t microcodeAddressMask = 0xFFFFF8;
 
+// A command set of family None has no command that ends a list.
+bool walkable(const GBI* gbi) { return gbi != nullptr && gbi->family != GBIFamily::None; }
+
 void clearReturnStack(State& state) {
     while (state.popReturnAddress()) {
     }
@@ -61,12 +64,12 @@ void Interpreter::processDisplayLists(std::uint8_t*, std::uint32_t startAddress)
     beginList(startAddress);
     // Without a command set that can end a list there is nothing to walk: detection has
     // reported the microcode already.
-    if (currentGBI_ == nullptr || currentGBI_->family == GBIFamily::None) {
+    if (!walkable(currentGBI_)) {
         endList();
         return;
     }
 
-    const GBI::Handlers& handlers = currentGBI_->handlers;
+    const GBI* gbi = currentGBI_;
     const RDRAMView& rdram = state_->rdram();
     std::uint32_t address = startAddress;
     for (std::uint64_t budget = commandBudget;; --budget) {
@@ -83,10 +86,18 @@ void Interpreter::processDisplayLists(std::uint8_t*, std::uint32_t startAddress)
         const auto command = static_cast<std::uint8_t>(w0 >> 24);
         if (extendedOpcode != 0 && command == extendedOpcode) {
             extendedHandler(*state_, address);
-        } else if (const GBIHandler handler = handlers[command]) {
+        } else if (const GBIHandler handler = gbi->handlers[command]) {
             handler(*state_, address);
         }
         if (address == endOfWalk) break;
+        if (currentGBI_ != gbi) {
+            // The list loaded another microcode.
+            gbi = currentGBI_;
+            if (!walkable(gbi)) {
+                DisplayList::reportEnd(*state_, "the loaded microcode has no command set", address);
+                break;
+            }
+        }
         address += 8;
     }
     // A walk ended early leaves no return address for the next task's lists.

@@ -124,6 +124,24 @@ TEST_F(WalkTest, HostileListsEndWithOneMessage) {
     }
 }
 
+TEST_F(WalkTest, ALoadedMicrocodeDecodesTheRestOfTheListOrEndsItWhenUnknown) {
+    loadFlowCommandSet();
+    constexpr std::uint32_t otherText = 0x30000;
+    constexpr std::uint32_t otherData = 0x40000;
+    writeMicrocode(otherText, otherData, 2);
+    constexpr std::uint32_t rdpHalf1 = 0xE1000000;
+    constexpr std::uint32_t loadMicrocode = 0xDD000000;
+    writeList(listBase, {{rdpHalf1, dataAddress}, {loadMicrocode, textAddress}, {record, 1},
+                         {rdpHalf1, otherData}, {loadMicrocode, otherText}, {record, 2}, {endList, 0}});
+    testing::internal::CaptureStderr();
+    walk(listBase);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ran(), std::vector<std::uint32_t>{1}) << "the same microcode goes on with its table";
+    const std::vector<std::string> texts = messages();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("no command set"), std::string::npos) << texts[0];
+}
+
 TEST_F(WalkTest, WithoutDeveloperModeAnEarlyEndIsSilent) {
     loadFlowCommandSet();
     userConfig.developerMode = false;
