@@ -66,7 +66,6 @@ void Interpreter::processDisplayLists(std::uint8_t*, std::uint32_t startAddress)
         return;
     }
 
-    const GBI::Handlers& handlers = currentGBI_->handlers;
     const RDRAMView& rdram = state_->rdram();
     std::uint32_t address = startAddress;
     for (std::uint64_t budget = commandBudget;; --budget) {
@@ -83,10 +82,11 @@ void Interpreter::processDisplayLists(std::uint8_t*, std::uint32_t startAddress)
         const auto command = static_cast<std::uint8_t>(w0 >> 24);
         if (extendedOpcode != 0 && command == extendedOpcode) {
             extendedHandler(*state_, address);
-        } else if (const GBIHandler handler = handlers[command]) {
+        } else if (const GBIHandler handler = currentGBI_->handlers[command]) {
             handler(*state_, address);
         }
-        if (address == endOfWalk) break;
+        // A microcode load inside the list may have changed the command set, or found none.
+        if (address == endOfWalk || currentGBI_ == nullptr) break;
         address += 8;
     }
     // A walk ended early leaves no return address for the next task's lists.
@@ -146,7 +146,8 @@ void Interpreter::processRDPLists(std::uint8_t* memory, std::uint32_t startAddre
         std::uint32_t length = 1;
         if (extendedOpcode != 0 && extendedOpcode == command) {
             extendedHandler(*state_, address);
-            if (address == endOfWalk) break;
+            // A microcode load inside the list may have changed the command set, or found none.
+        if (address == endOfWalk || currentGBI_ == nullptr) break;
         } else {
             length = state_->rdp.commandLength(command);
             const std::uint32_t bytes = 8 * length;
