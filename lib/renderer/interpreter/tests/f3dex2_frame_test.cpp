@@ -24,6 +24,7 @@ struct SyntheticMicrocode {
 
 constexpr SyntheticMicrocode plainMicrocode{"F3DEX2.fifo 2.08", 0x8000, 0x9000};
 constexpr SyntheticMicrocode hMicrocode{"F3DEX2.fifo 2.04H", 0xA000, 0xB000};
+constexpr SyntheticMicrocode spriteMicrocode{"S2DEX2.fifo 2.08", 0xC000, 0xD000};
 
 // F3DEX2 display lists walked by the interpreter after detection of synthetic microcodes.
 class F3DEX2FrameTest : public lumora_interpreter_testing::CommandSetFixture {
@@ -38,7 +39,7 @@ protected:
     static Lumora::GBIDatabase database(std::vector<std::uint8_t>& memory) {
         Lumora::GBIDatabase rows;
         std::uint8_t seed = 1;
-        for (const SyntheticMicrocode& m : {plainMicrocode, hMicrocode}) {
+        for (const SyntheticMicrocode& m : {plainMicrocode, hMicrocode, spriteMicrocode}) {
             const auto row = [&](std::uint32_t address) {
                 for (std::uint32_t i = 0; i < microcodeBytes; ++i) memory[address + i] = static_cast<std::uint8_t>(seed * 31 + i);
                 ++seed;
@@ -185,6 +186,17 @@ TEST_F(F3DEX2FrameTest, LoadingTheSameMicrocodeRunsOnlyItsLoadFunction) {
     walk(list);
     EXPECT_EQ(state.rsp.clipRatios[0], 2) << "the load function ran";
     EXPECT_EQ(workload().drawData.faceIndices.size(), 3u) << "the list goes on after the load";
+}
+
+TEST_F(F3DEX2FrameTest, AMicrocodeLoadedInsideAListDecodesTheRestOfIt) {
+    use(plainMicrocode);
+    testkit::DisplayListWriter list(sandbox.data(), listAddress);
+    list.add({f3dex2::rdp_half1(spriteMicrocode.data), f3dex2::load_microcode(spriteMicrocode.text),
+              testkit::s2dex2::object_render_mode(8), f3dex2::end_display_list()});
+    walk(list);
+    ASSERT_NE(interpreter.currentGBI(), nullptr);
+    EXPECT_EQ(interpreter.currentGBI()->family, Lumora::GBIFamily::S2DEX2);
+    EXPECT_EQ(state.rsp.objRenderMode, 8u) << "0x0B is a command of the 2D microcode only";
 }
 
 }  // namespace

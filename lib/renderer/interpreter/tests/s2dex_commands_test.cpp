@@ -188,6 +188,24 @@ TEST_F(S2DEXCommandTest, ScaledBackgroundCoversItsScreenRowsOnce) {
     EXPECT_EQ(withZero, withOne);
 }
 
+// The margin takes a row from each strip and widens the loaded span, so that this background,
+// exactly as wide as its image, wraps into extra loads of its first columns.
+TEST_F(S2DEXCommandTest, TheBilinearMarginChangesTheLoads) {
+    const auto loadsFor = [&](std::uint32_t renderMode) {
+        state.rsp.objRenderMode = renderMode;
+        const std::size_t before = loads();
+        drawBackground(background(), false);
+        return loads() - before;
+    };
+    const std::size_t plain = loadsFor(0);
+    const std::size_t margin = loadsFor(8);
+    EXPECT_GT(margin, plain) << "render-mode bit 3 keeps a margin";
+    enhancementConfig.backgroundMarginOnlyWhenBilinear = true;
+    EXPECT_EQ(loadsFor(8), plain) << "point sampling keeps none";
+    state.rdp.setOtherMode(0x2000, 0);
+    EXPECT_EQ(loadsFor(8), margin) << "bilinear filtering keeps it";
+}
+
 TEST_F(S2DEXCommandTest, TextureRectangleNeedsItsHalfWord) {
     const struct {
         void (*setup)(Lumora::GBI&);
