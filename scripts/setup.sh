@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   g++ cmake ninja-build pkg-config clang-format
-  # the libFuzzer harness of the mod translator's symbol-file reader (a separate clang build)
+  # the libFuzzer harnesses of the mod translator's symbol-file reader and of the display-list
+  # walk (separate clang builds)
   clang libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth

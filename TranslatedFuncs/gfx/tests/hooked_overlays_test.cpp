@@ -11,7 +11,7 @@
 #include "frame_hooks.hpp"
 #include "game/functions.hpp"
 #include "game/variables.hpp"
-#include "lumora/extended_commands.hpp"
+#include "lumora/interpreter/extended_commands.hpp"
 #include "ostrel/renderer/renderer.hpp"
 #include "testkit/game_test.hpp"
 #include "vexo/native_args.hpp"
@@ -272,7 +272,7 @@ TEST_F(OverlayHooksTest, HooksRunFirstAndLastEvenWhenNothingIsDrawn) {
     };
     append(0xED000000, 1276 << 12 | 956);  // the frame's scissor
 
-    const Command enable{0xE0000000 | lumora::extended_command_marker, 0x10000064};
+    const Command enable{0xE0000000 | Lumora::ExtendedCommands::magic, 0x10000064};
     const std::vector<Command> open = {enable, {0x64000017, 0}, {0x64000005, 0x01000000}, {0, 956}, {0x64000034, 1}};
     const std::vector<Command> close = {enable, {0x64000034, 0}, {0x64000018, 0}};
 

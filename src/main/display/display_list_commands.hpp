@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "lumora/extended_commands.hpp"
+#include "lumora/interpreter/extended_commands.hpp"
 
 namespace varkon::dl {
 
@@ -23,9 +23,9 @@ constexpr std::uint32_t extended(std::uint32_t number) { return extended_opcode 
 
 // The enable command: its opcode byte is the microcode's no-op.
 constexpr std::uint32_t enable_w0(std::uint8_t noop_opcode) {
-    return std::uint32_t{noop_opcode} << 24 | lumora::extended_command_marker;
+    return std::uint32_t{noop_opcode} << 24 | Lumora::ExtendedCommands::magic;
 }
-inline constexpr std::uint32_t enable_w1 = lumora::extended_enable_flag | extended_opcode;
+inline constexpr std::uint32_t enable_w1 = Lumora::ExtendedCommands::enableWord(extended_opcode);
 
 inline constexpr std::uint32_t camera_cut_group_options = 2;
 

@@ -93,7 +93,7 @@ void varkon_dl_frame_end(std::uint8_t* rdram) {
     if (s.header_position != 0 && s.camera_cut) {
         const std::uint32_t words[2 * header_commands] = {
             dl::enable_w0(s.noop_opcode), dl::enable_w1,
-            dl::extended(lumora::extended::matrix_group), 0,
+            dl::extended(Lumora::ExtendedCommands::SetMatrixGroup), 0,
             dl::camera_cut_group_options, 0,
         };
         for (std::uint32_t i = 0; i < 2 * header_commands; ++i) vexo::store_u32(rdram, s.header_position + 4 * i, words[i]);
@@ -122,9 +122,9 @@ void varkon_dl_patch_scissors(std::uint8_t* rdram) {
     if (widest.lrx == 0 || widest.lry == 0) return;
     const std::uint32_t words[] = {
         dl::enable_w0(s.noop_opcode), dl::enable_w1,
-        dl::extended(lumora::extended::push_scissor), 0,
-        dl::extended(lumora::extended::set_scissor), 0x01000000, 0, widest.lry,
-        dl::extended(lumora::extended::rect_align_flag), 1,
+        dl::extended(Lumora::ExtendedCommands::PushScissor), 0,
+        dl::extended(Lumora::ExtendedCommands::SetScissorAligned), 0x01000000, 0, widest.lry,
+        dl::extended(Lumora::ExtendedCommands::RectAutoAlign), 1,
     };
     s.hud_region_open = dl::append(rdram, words, std::size(words));
 }
@@ -136,8 +136,8 @@ void varkon_dl_write_header(std::uint8_t* rdram) {
     if (s.pointer_address == 0 || !hud_append_allowed(dl::write_position(rdram), false)) return;
     const std::uint32_t words[] = {
         dl::enable_w0(s.noop_opcode), dl::enable_w1,
-        dl::extended(lumora::extended::rect_align_flag), 0,
-        dl::extended(lumora::extended::pop_scissor), 0,
+        dl::extended(Lumora::ExtendedCommands::RectAutoAlign), 0,
+        dl::extended(Lumora::ExtendedCommands::PopScissor), 0,
     };
     dl::append(rdram, words, std::size(words));
 }

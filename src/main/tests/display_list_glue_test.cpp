@@ -5,7 +5,7 @@
 
 #include "display_list_glue.hpp"
 #include "game/variables.hpp"
-#include "lumora/extended_commands.hpp"
+#include "lumora/interpreter/extended_commands.hpp"
 #include "ostrel/renderer/renderer.hpp"
 #include "testkit/game_test.hpp"
 
@@ -16,7 +16,7 @@ using Command = testkit::DisplayListCommand;
 constexpr std::uint32_t camera = 0x80300000;
 constexpr std::uint32_t noop = 0xE0000000;
 constexpr std::uint32_t end_list = 0xDF000000;
-constexpr Command enable{0xE0000000 | lumora::extended_command_marker, 0x10000064};
+constexpr Command enable{0xE0000000 | Lumora::ExtendedCommands::magic, 0x10000064};
 
 constexpr std::uint32_t scissor_w0(std::uint32_t ulx, std::uint32_t uly) { return 0xED000000 | ulx << 12 | uly; }
 constexpr std::uint32_t fields(std::uint32_t x, std::uint32_t y) { return x << 12 | y; }

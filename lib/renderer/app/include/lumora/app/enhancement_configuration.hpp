@@ -16,6 +16,10 @@ struct EnhancementConfiguration {
     bool fixBilerpMismatch = true;
     bool framebufferFastPath = true;
     bool scaleLOD = false;
+    // 2D backgrounds: drawn whole when a replacement or a framebuffer holds the image, and
+    // the half-texel margin of scaled ones kept only under bilinear filtering.
+    bool wholeBackground = false;
+    bool backgroundMarginOnlyWhenBilinear = false;
 
     bool operator==(const EnhancementConfiguration&) const = default;
 };

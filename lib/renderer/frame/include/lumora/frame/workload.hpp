@@ -26,10 +26,11 @@ struct HashGroup {
 };
 
 // A diagnostic for the inspector: about a load (kind 0, value 0 the load's index), a tile
-// (kind 1, value 0 its position in the call tiles) or a draw call (kind 2, its pair,
-// projection and call indices).
+// (kind 1, value 0 its position in the call tiles), a draw call (kind 2, its pair,
+// projection and call indices) or a display list that ended early (kind 3, value 0 the
+// command address).
 struct WorkloadMessage {
-    enum Kind : std::uint32_t { Load = 0, Tile = 1, DrawCall = 2 };
+    enum Kind : std::uint32_t { Load = 0, Tile = 1, DrawCall = 2, DisplayList = 3 };
 
     std::uint32_t kind = Load;
     std::string text;

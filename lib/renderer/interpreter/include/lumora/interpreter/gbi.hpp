@@ -10,8 +10,8 @@ namespace Lumora {
 
 class State;
 
-// Runs one command; `commandAddress` is the RDRAM address of its words and is moved by
-// commands that jump.
+// Runs one command; `commandAddress` is the RDRAM address of its words. A handler moves it to
+// the last 8-byte unit it consumed, to a jump target minus 8, or to `endOfWalk`.
 using GBIHandler = void (*)(State& state, std::uint32_t& commandAddress);
 // Runs when a task starts with, or a display list loads, the microcode.
 using GBIFunction = void (*)(State& state);
@@ -47,6 +47,8 @@ enum class GBIConstant : std::uint32_t {
 };
 
 struct GBI {
+    using Handlers = std::array<GBIHandler, 256>;
+
     // Flag bytes of the selected microcode.
     static constexpr std::size_t noNearClippingFlag = 1;
     static constexpr std::size_t fifoHFlag = 3;
@@ -55,7 +57,7 @@ struct GBI {
     GBIFunction resetFunction = nullptr;
     GBIFunction loadFunction = nullptr;
     // By command byte; commands without a handler are skipped.
-    std::array<GBIHandler, 256> handlers{};
+    Handlers handlers{};
     std::unordered_map<GBIConstant, std::uint32_t> constants;
     std::array<std::uint8_t, 4> flags = {};
     std::uint8_t pointLighting = 0;

@@ -252,6 +252,10 @@ public:
 
     std::array<std::uint32_t, 16> segments{};
     std::array<std::uint8_t, 256> objectScratch{};
+    // The tags of the textures object loads left in TMEM, and a byte that reads 129 after a
+    // load and 128 after the 2D microcode's reset.
+    std::array<std::uint32_t, 4> objectTags{};
+    std::uint8_t objectLoadMarker = 128;
 
     std::uint16_t viewportOrigin = noOrigin;
     std::int16_t viewportOffsetX = 0;

@@ -199,6 +199,9 @@ public:
     HashGroup hashGroup;  // a hash of 0 means no group is open
     std::uint8_t collectLights = 0;
     std::uint32_t currentDisplayListAddress = 0;
+    // The RDP half words: the data address of microcode loads, the target of depth branches.
+    std::uint32_t rdpHalf1 = 0;
+    std::uint32_t rdpHalf2 = 0;
     std::uint64_t displayListCounter = 0;
     std::uint8_t checkRAMBeforeNextList = 0;
     std::uint64_t frameCounter = 0;
