@@ -113,6 +113,9 @@ struct SyncEndCase {
     bool ends;
 };
 
+// By name: the case's padding bytes say nothing.
+void PrintTo(const SyncEndCase& c, std::ostream* out) { *out << c.name; }
+
 class SyncEndTest : public RDPCommandTest, public testing::WithParamInterface<SyncEndCase> {};
 
 TEST_P(SyncEndTest, ATopLevelSyncBeforeTheEndCommandEndsTheWalkOnlyWithTheCallback) {
