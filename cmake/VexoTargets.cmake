@@ -7,7 +7,7 @@
 # same per function), hot/cold splitting is off so no fragment lands between two
 # entries, and link-time optimisation stays off.
 function(vexo_game_code target)
-  target_compile_options(${target} PRIVATE -falign-functions=16 -fno-reorder-blocks-and-partition)
+  target_compile_options(${target} PRIVATE -falign-functions=16 $<$<CXX_COMPILER_ID:GNU>:-fno-reorder-blocks-and-partition>)
   set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION OFF)
 endfunction()
 
