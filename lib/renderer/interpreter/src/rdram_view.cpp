@@ -35,14 +35,14 @@ void RDRAMView::copyConsoleBytes(std::uint32_t address, void* destination, std::
     auto* out = static_cast<std::uint8_t*>(destination);
     const std::uint64_t inside = insideLength(address, length);
     if (inside != 0) vexo::copy_from_rdram(out, base_, gameAddress(address), inside);
-    std::memset(out + inside, 0, length - inside);
+    if (length > inside) std::memset(out + inside, 0, length - inside);
 }
 
 void RDRAMView::copyStoredBytes(std::uint32_t address, void* destination, std::uint64_t length) const {
     auto* out = static_cast<std::uint8_t*>(destination);
     const std::uint64_t inside = insideLength(address, length);
     if (inside != 0) std::memcpy(out, base_ + address, inside);
-    std::memset(out + inside, 0, length - inside);
+    if (length > inside) std::memset(out + inside, 0, length - inside);
 }
 
 std::uint64_t RDRAMView::hashStoredBytes(std::uint32_t address, std::uint64_t length) const {

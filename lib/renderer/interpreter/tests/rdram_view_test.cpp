@@ -144,6 +144,12 @@ TEST_F(RDRAMViewTest, BulkReadsGiveZeroOutsideTheView) {
     std::vector<std::uint8_t> far(8, 0xEE);
     view.copyStoredBytes(0x7FFFFFF8, far.data(), far.size());
     EXPECT_EQ(far, std::vector<std::uint8_t>(8, 0));
+
+    // An empty byte array has no storage: copying nothing into it touches nothing.
+    std::vector<std::uint8_t> none;
+    view.copyConsoleBytes(0x7FFFFFF8, none.data(), 0);
+    view.copyStoredBytes(0x7FFFFFF8, none.data(), 0);
+    EXPECT_TRUE(none.empty());
 }
 
 TEST_F(RDRAMViewTest, HashesOfRangesPastTheViewDependOnlyOnTheInsideBytes) {
