@@ -72,17 +72,7 @@ struct Frame {
         sun.direction[2] = 127;
         testkit::write_light(memory.data(), segmentBase + 0x100, sun);
         testkit::write_light(memory.data(), segmentBase + 0x118, testkit::ConsoleLight{});
-        const std::int16_t corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-        for (std::uint32_t i = 0; i < 4; ++i) {
-            testkit::ConsoleVertex v;
-            v.x = corners[i][0];
-            v.y = corners[i][1];
-            v.z = 2;
-            v.s = static_cast<std::int16_t>(corners[i][0] > 0 ? 32 << 5 : 0);
-            v.t = static_cast<std::int16_t>(corners[i][1] > 0 ? 32 << 5 : 0);
-            v.rgba[2] = 127;
-            testkit::write_vertex(memory.data(), segmentBase + 0x200 + 16 * i, v);
-        }
+        testkit::write_lit_square(memory.data(), segmentBase + 0x200);
     }
 
     void writeList() {

@@ -24,6 +24,20 @@ void write_vertex(std::uint8_t* rdram, std::uint32_t address, const ConsoleVerte
     for (std::uint32_t i = 0; i < 4; ++i) vexo::store_u8(rdram, game(address + 12 + i), vertex.rgba[i]);
 }
 
+void write_lit_square(std::uint8_t* rdram, std::uint32_t address) {
+    const std::int16_t corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        ConsoleVertex v;
+        v.x = corners[i][0];
+        v.y = corners[i][1];
+        v.z = 2;
+        v.s = static_cast<std::int16_t>(corners[i][0] > 0 ? 32 << 5 : 0);
+        v.t = static_cast<std::int16_t>(corners[i][1] > 0 ? 32 << 5 : 0);
+        v.rgba[2] = 127;
+        write_vertex(rdram, address + 16 * i, v);
+    }
+}
+
 void write_fixed_matrix(std::uint8_t* rdram, std::uint32_t address, const float (&elements)[16]) {
     for (std::uint32_t i = 0; i < 16; ++i) {
         const auto fixed = static_cast<std::uint32_t>(static_cast<std::int32_t>(elements[i] * 65536.0f));

@@ -31,6 +31,9 @@ struct ConsoleViewport {
 };
 
 void write_vertex(std::uint8_t* rdram, std::uint32_t address, const ConsoleVertex& vertex);
+// Four vertices from address on: the square (-1, -1) to (1, 1) at z 2, counter-clockwise,
+// texture coordinates 0 to 32 texels, the normal along z.
+void write_lit_square(std::uint8_t* rdram, std::uint32_t address);
 // 64 bytes of 16.16 fixed point: the sixteen integer halves, then the sixteen fraction
 // halves, row by row. Each element is truncated to 1/65536.
 void write_fixed_matrix(std::uint8_t* rdram, std::uint32_t address, const float (&elements)[16]);

@@ -78,17 +78,7 @@ TEST_F(F3DEX2FrameTest, AFrameFillsTheWorkloadItHandsOn) {
     testkit::ConsoleLight ambient;
     ambient.color[2] = 0x20;
     testkit::write_light(sandbox.data(), segmentBase + 0x118, ambient);
-    const std::int16_t corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-    for (std::uint32_t i = 0; i < 4; ++i) {
-        testkit::ConsoleVertex v;
-        v.x = corners[i][0];
-        v.y = corners[i][1];
-        v.z = 2;
-        v.s = static_cast<std::int16_t>(corners[i][0] > 0 ? 32 << 5 : 0);
-        v.t = static_cast<std::int16_t>(corners[i][1] > 0 ? 32 << 5 : 0);
-        v.rgba[2] = 127;  // normal along z
-        testkit::write_vertex(sandbox.data(), segmentBase + 0x200 + 16 * i, v);
-    }
+    testkit::write_lit_square(sandbox.data(), segmentBase + 0x200);
 
     testkit::DisplayListWriter list(sandbox.data(), listAddress);
     list.add({f3dex2::move_word(f3dex2::wordSegment, 1 * 4, segmentBase),
