@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "camera_records.hpp"
+
 namespace game::camera_set {
 
 inline constexpr std::uint32_t record = 0x801647C0;
@@ -19,14 +21,9 @@ inline constexpr std::uint32_t free_messages = 0xF0C;      // list record, links
 inline constexpr std::uint32_t listener_is_main = 0x11E8;  // s32: 1 while there is no camera pool
 inline constexpr std::uint32_t message_size = 64;
 
-// Camera record.
-namespace camera {
-inline constexpr std::uint32_t size = 0xEC0;
-inline constexpr std::uint32_t prev = 0x00;
-inline constexpr std::uint32_t next = 0x04;
-inline constexpr std::uint32_t eye = 0x128;  // f32 x 3
-}  // namespace camera
-inline constexpr std::uint32_t camera_messages = 0xE28;  // list record of the camera
+// Camera record (camera_records.hpp).
+namespace camera = ::game::camera;
+inline constexpr std::uint32_t camera_messages = camera::messages;  // list record of the camera
 
 // Message node.
 namespace message {
