@@ -94,8 +94,7 @@ public:
 private:
     std::uint32_t chunk(std::uint32_t c) const { return block_ + layout_.offsets[c]; }
 
-    // Opens chunk c: records the chunk count so far and its offset, restores the source's
-    // byte-planar chunk in place (the new chunk serves as scratch), writes its table header.
+    // Opens chunk c: records the chunk count so far and its offset, writes its table header.
     void open_chunk(std::uint32_t c, std::uint32_t element_size, std::int32_t count) {
         vexo::store_u32(rdram_, block_ + cells::block::chunk_count, c);
         vexo::store_u32(rdram_, block_ + cells::block::chunk_offsets + 4 * c, layout_.offsets[c]);
@@ -103,6 +102,8 @@ private:
         vexo::store_u32(rdram_, chunk(c) + cells::table::count, static_cast<std::uint32_t>(count));
     }
 
+    // Restores a byte-planar source chunk in place; the chunk about to be built, at least as
+    // large, serves as scratch.
     void restore(std::uint32_t source_chunk_index, std::uint32_t scratch) {
         call(rdram_, ctx_, bytegrid_transpose, {source_chunk(source_chunk_index), scratch, 1});
     }

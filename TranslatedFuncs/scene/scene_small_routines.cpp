@@ -45,6 +45,6 @@ GAME_FUNCTION(placed_spawn_wrap) {
                                vexo::arg_u32(ctx, 3), z, vexo::arg_u32(ctx, 1), last})));
 }
 
-GAME_FUNCTION(scene_empty_b) {}
+__attribute__((patchable_function_entry(16))) GAME_FUNCTION(scene_empty_b) {}
 
 }  // namespace game

@@ -13,7 +13,6 @@ LevelBytes byte_planar(std::uint32_t stride, std::span<const LevelBytes> element
             out.u8(at++, x < e.size() ? e.data()[x] : 0);
         }
     }
-    out.resize(at);
     return out;
 }
 
