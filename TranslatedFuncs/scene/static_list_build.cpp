@@ -34,7 +34,7 @@ constexpr std::uint32_t cell_loader = 0x00278B98;
 constexpr std::uint32_t cell_tag = 0x800FAE24;
 constexpr std::uint32_t static_list_tag = 0x800FAE48;
 constexpr std::uint32_t static_list_kind = 3;
-constexpr std::uint32_t keep_resident = 1;
+constexpr std::uint32_t load_now = 1;  // the request completes before res_get returns
 constexpr std::uint32_t fade_switch = 0x80103A50;
 
 // Frame of the build on the game stack: the two working lists, the entry-switch results,
@@ -137,7 +137,7 @@ void bake_cell(std::uint8_t* rdram, MipsContext* ctx, Build& build, std::uint32_
                                         size_word.at(0)});
     const std::uint32_t handle = call(rdram, ctx, res_get,
                                       {address, address, load_u32(rdram, size_word.at(0)), cell_request_flags, index,
-                                       cell_loader, cell_tag, keep_resident});
+                                       cell_loader, cell_tag, load_now});
     if (handle == 0) return;
     hold(rdram, handle);
     const std::uint32_t data = load_u32(rdram, handle);
