@@ -158,7 +158,8 @@ void bake_level(std::uint8_t* rdram, MipsContext* ctx, Build& build) {
     const std::uint32_t entries = chunks::entry(rdram, ctx, grid, wp::grid::entries_chunk) + wp::grid::first_entry;
     for (std::int32_t r = 0; r < rows; ++r) {
         for (std::int32_t q = 0; q < columns; ++q) {
-            const auto j = static_cast<std::uint32_t>(r * columns + q);
+            const std::uint32_t j = static_cast<std::uint32_t>(r) * static_cast<std::uint32_t>(columns) +
+                                    static_cast<std::uint32_t>(q);
             if (load_u32(rdram, entries + cells::grid_cell::size * j + cells::grid_cell::never_loaded) != 0) continue;
             bake_cell(rdram, ctx, build, j);
         }
