@@ -6,12 +6,12 @@
 
 #include "../support/abi.hpp"
 #include "../world/world_records.hpp"
+#include "cell_block_records.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
 #include "world_pass.hpp"
-#include "cell_block_records.hpp"
 #include "world_pass_records.hpp"
 
 namespace game {
@@ -32,11 +32,7 @@ SwitchBit switch_bit(std::uint32_t large_record, std::uint32_t id) {
 
 }  // namespace world_pass
 
-namespace {
-
 namespace wp = world_pass;
-
-}  // namespace
 
 // a0 switch id, a1 non-zero to set, a2 large record. Ids outside 5001-5449 have no bit and
 // leave the set alone.

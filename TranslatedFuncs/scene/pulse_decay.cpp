@@ -1,12 +1,12 @@
 // The world's pulse value: set by event handlers, it decays by the frame time toward its
 // rest value from above and toward 0 from below, once a pulse anchor object is known.
 
+#include "cell_block_records.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
 #include "world_pass.hpp"
-#include "cell_block_records.hpp"
 #include "world_pass_records.hpp"
 
 namespace game {

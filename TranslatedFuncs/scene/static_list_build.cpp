@@ -9,13 +9,13 @@
 #include "../gfx/chunk_calls.hpp"
 #include "../gfx/dl_words.hpp"
 #include "../support/abi.hpp"
+#include "cell_block_records.hpp"
 #include "game/functions.hpp"
 #include "game/variables.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
 #include "world_pass.hpp"
-#include "cell_block_records.hpp"
 #include "world_pass_records.hpp"
 
 namespace game {

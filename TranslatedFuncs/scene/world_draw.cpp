@@ -4,12 +4,12 @@
 
 #include "../support/abi.hpp"
 #include "camera_records.hpp"
+#include "cell_block_records.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
 #include "world_pass.hpp"
-#include "cell_block_records.hpp"
 #include "world_pass_records.hpp"
 
 namespace game {

@@ -5,10 +5,10 @@
 #include "../gfx/dl_words.hpp"
 #include "../support/abi.hpp"
 #include "camera_records.hpp"
+#include "cell_block_records.hpp"
 #include "game/functions.hpp"
 #include "vexo/memory.hpp"
 #include "world_pass.hpp"
-#include "cell_block_records.hpp"
 #include "world_pass_records.hpp"
 
 namespace game::world_pass {
