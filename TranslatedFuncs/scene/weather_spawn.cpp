@@ -65,18 +65,30 @@ float spread(std::uint8_t* rdram, MipsContext* ctx, std::int32_t width) {
     return width <= 0 ? 0.0f : static_cast<float>(r % width);
 }
 
+struct Column {
+    std::int32_t width;
+    float half;
+    float height;
+};
+
+// A random point of the square of the column around `base`, at its top or, to fill the
+// column, anywhere up its height; on whole numbers.
+void place_in_column(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t rec, Vec3 base, const Column& column, bool fill) {
+    const float x = base.x + spread(rdram, ctx, column.width) - column.half;
+    const float z = base.z + spread(rdram, ctx, column.width) - column.half;
+    const float top = base.y + column.height;
+    const float y = fill ? weather::random_between(rdram, ctx, base.y, top) : top;
+    math::store_vec3(rdram, rec + weather::particle::position,
+                     {stored_s16(abi::truncate_to_s32(x)), stored_s16(abi::truncate_to_s32(y)), stored_s16(abi::truncate_to_s32(z))});
+}
+
 void spawn_at_emitter(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t rec, std::uint32_t emitter, bool fill) {
     const std::uint32_t e = load_u32(rdram, emitter + weather::object_type) + weather::desc::in_type_record;
     const Vec3 centre = math::load_vec3(rdram, emitter + weather::object_position);
     const std::int32_t half = abi::truncate_to_s32(load_f32(rdram, e + weather::desc::half_width));
     const std::int32_t width = 2 * half;
     const auto rise = static_cast<std::int16_t>(abi::truncate_to_s32(load_f32(rdram, e + weather::desc::spawn_height)));
-    const float x = centre.x + spread(rdram, ctx, width) - static_cast<float>(half);
-    const float z = centre.z + spread(rdram, ctx, width) - static_cast<float>(half);
-    const float top = centre.y + static_cast<float>(rise);
-    const float y = fill ? weather::random_between(rdram, ctx, centre.y, top) : top;
-    math::store_vec3(rdram, rec + weather::particle::position,
-                     {stored_s16(abi::truncate_to_s32(x)), stored_s16(abi::truncate_to_s32(y)), stored_s16(abi::truncate_to_s32(z))});
+    place_in_column(rdram, ctx, rec, centre, {width, static_cast<float>(half), static_cast<float>(rise)}, fill);
     store_f32(rdram, rec + weather::particle::width, random_bound(rdram, ctx, e + weather::desc::width_low));
     store_f32(rdram, rec + weather::particle::height, random_bound(rdram, ctx, e + weather::desc::height_low));
     vexo::store_u16(rdram, rec + weather::particle::speed,
@@ -106,12 +118,7 @@ void spawn_around_player(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t re
     const Vec3 centre = math::load_vec3(rdram, centre_object + weather::object_position);
     const Vec3 p{lead.x + centre.x, lead.y + centre.y, lead.z + centre.z};
     const float half = static_cast<float>(static_cast<std::uint16_t>(width) / 2);
-    const float x = p.x + spread(rdram, ctx, width) - half;
-    const float z = p.z + spread(rdram, ctx, width) - half;
-    const float top = p.y + static_cast<float>(player_column_height);
-    const float y = fill ? weather::random_between(rdram, ctx, p.y, top) : top;
-    math::store_vec3(rdram, rec + weather::particle::position,
-                     {stored_s16(abi::truncate_to_s32(x)), stored_s16(abi::truncate_to_s32(y)), stored_s16(abi::truncate_to_s32(z))});
+    place_in_column(rdram, ctx, rec, p, {width, half, static_cast<float>(player_column_height)}, fill);
     store_f32(rdram, rec + weather::particle::lifetime, 0.0f);
 }
 
