@@ -94,6 +94,26 @@ TEST_F(CameraFlashTest, TheColourFlashIsSteppedOnceAndDrawnOverTheCameraWhileItR
     EXPECT_TRUE(idle.commands().empty());
 }
 
+TEST_F(CameraFlashTest, AFlashWithoutFadeInOrHoldPassesEveryStateInItsFirstCallAtFullAlpha) {
+    put_f32(0x800FB330, 2147483648.0f);
+    put_f32(0x800FB334, 2147483648.0f);
+    call(game::hud_helper_a, {flash_camera, 200, 0x11, 0x22, 0x33, 0, 0, 3});
+    // Fade-in 0 and hold 0 are over at once; the fade-out takes three frame-time units.
+    const std::uint32_t alphas[] = {200, 150, 100};
+    for (std::uint32_t alpha : alphas) {
+        auto capture = capture_display_list();
+        call(game::view_flash_draw, {flash_camera});
+        EXPECT_EQ(u32_at(flash_camera + 0x544), 3u);
+        const auto rect = drawn(capture.commands());
+        ASSERT_TRUE(rect.has_value()) << alpha;
+        EXPECT_EQ(rect->prim_colour, 0x11223300u | alpha);
+    }
+    auto capture = capture_display_list();
+    call(game::view_flash_draw, {flash_camera});  // the timer has reached 3: the flash is over
+    EXPECT_EQ(u32_at(flash_camera + 0x544), 0u);
+    EXPECT_TRUE(capture.commands().empty());
+}
+
 struct DamageCase {
     std::uint8_t alpha;
     std::uint8_t rate;
