@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "display_list_markers.hpp"
 #include "game/functions.hpp"
 #include "testkit/game_test.hpp"
 #include "vexo/native_args.hpp"
@@ -30,22 +31,22 @@ protected:
         const std::uint32_t insets[] = {0x800FB60C, 0x800FB620, 0x800FB628, 0x800FB634,
                                         0x800FB640, 0x800FB650, 0x800FB654, 0x800FB65C};
         for (std::uint32_t i = 0; i < 8; ++i) put_f32(insets[i], static_cast<float>(i + 1));
-        fake(game::gfx_cache_reset, [](std::uint8_t* ram, MipsContext*) {
-            const std::uint32_t at = vexo::load_u32(ram, 0x80138230);
-            vexo::store_u32(ram, at, frame_lines_cache_marker);
-            vexo::store_u32(ram, at + 4, 0);
-            vexo::store_u32(ram, 0x80138230, at + 8);
-        });
+        fake(game::gfx_cache_reset,
+             [](std::uint8_t* ram, MipsContext*) { scene_test::append_command(ram, frame_lines_cache_marker, 0); });
+    }
+
+    void put_rect(float left, float top, float width, float height) {
+        put_f32(frame_lines_camera + 0x2A4, left);
+        put_f32(frame_lines_camera + 0x2A8, top);
+        put_f32(frame_lines_camera + 0x29C, width);
+        put_f32(frame_lines_camera + 0x2A0, height);
     }
 
     std::optional<testkit::DisplayListCapture> list;
 };
 
 TEST_F(FrameLinesTest, FourLinesAroundTheCameraRectangle) {
-    put_f32(frame_lines_camera + 0x2A4, 10.0f);
-    put_f32(frame_lines_camera + 0x2A8, 20.0f);
-    put_f32(frame_lines_camera + 0x29C, 100.0f);
-    put_f32(frame_lines_camera + 0x2A0, 50.0f);
+    put_rect(10.0f, 20.0f, 100.0f, 50.0f);
     call(game::hud_draw_rects, {frame_lines_camera});
 
     EXPECT_EQ(list->commands(), (std::vector<Cmd>{{frame_lines_cache_marker, 0},
@@ -61,10 +62,7 @@ TEST_F(FrameLinesTest, FourLinesAroundTheCameraRectangle) {
 }
 
 TEST_F(FrameLinesTest, CoordinatesAreTruncatedAndKeepTheirLowTenBits) {
-    put_f32(frame_lines_camera + 0x2A4, 1024.75f);
-    put_f32(frame_lines_camera + 0x2A8, 0.5f);
-    put_f32(frame_lines_camera + 0x29C, 20.0f);
-    put_f32(frame_lines_camera + 0x2A0, 10.0f);
+    put_rect(1024.75f, 0.5f, 20.0f, 10.0f);
     call(game::hud_draw_rects, {frame_lines_camera});
 
     const auto cmds = list->commands();

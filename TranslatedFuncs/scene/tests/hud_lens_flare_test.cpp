@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "display_list_markers.hpp"
 #include "game/functions.hpp"
 #include "testkit/game_test.hpp"
 #include "vexo/native_args.hpp"
@@ -70,10 +71,7 @@ protected:
             images.push_back({vexo::arg_u32(c, 0), static_cast<std::int16_t>(vexo::arg_u32(c, 2)),
                               static_cast<std::int16_t>(vexo::arg_u32(c, 3)),
                               std::bit_cast<float>(vexo::stack_arg_u32(ram, c, 0))});
-            const std::uint32_t at = vexo::load_u32(ram, 0x80138230);
-            vexo::store_u32(ram, at, flare_draw_marker);
-            vexo::store_u32(ram, at + 4, vexo::arg_u32(c, 0));
-            vexo::store_u32(ram, 0x80138230, at + 8);
+            scene_test::append_command(ram, flare_draw_marker, vexo::arg_u32(c, 0));
         });
     }
 

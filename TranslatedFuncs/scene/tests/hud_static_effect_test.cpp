@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "display_list_markers.hpp"
 #include "game/functions.hpp"
 #include "testkit/game_test.hpp"
 #include "vexo/native_args.hpp"
@@ -41,17 +42,8 @@ protected:
             vexo::return_s32(c, static_cast<std::int32_t>(randoms[next_random++]));
         });
         fake(game::video_mode_word, [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, video_mode); });
-        marker(game::gfx_set_combine, static_marker_combine);
-        marker(game::gfx_set_rendermode, static_marker_rendermode);
-    }
-
-    void marker(MipsFunction function, std::uint32_t tag) {
-        fake(function, [tag](std::uint8_t* ram, MipsContext* c) {
-            const std::uint32_t at = vexo::load_u32(ram, 0x80138230);
-            vexo::store_u32(ram, at, tag);
-            vexo::store_u32(ram, at + 4, vexo::arg_u32(c, 0));
-            vexo::store_u32(ram, 0x80138230, at + 8);
-        });
+        fake(game::gfx_set_combine, scene_test::marker_fake(static_marker_combine));
+        fake(game::gfx_set_rendermode, scene_test::marker_fake(static_marker_rendermode));
     }
 
     // Sixteen palette draws (high bits that the mask drops), then the strips' draws.

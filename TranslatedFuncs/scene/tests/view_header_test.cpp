@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "display_list_markers.hpp"
 #include "game/functions.hpp"
 #include "testkit/game_test.hpp"
 #include "vexo/native_args.hpp"
@@ -51,13 +52,13 @@ protected:
             put_u8(c + 0x522, 0xFF);
             put_u32(c + 0x53C, 200);
         }
-        marker(game::gfx_set_rendermode, marker_rendermode);
-        marker(game::gfx_set_rgb_dither, marker_dither);
-        marker(game::gfx_light_setup, marker_lights);
+        fake(game::gfx_set_rendermode, scene_test::marker_fake(marker_rendermode));
+        fake(game::gfx_set_rgb_dither, scene_test::marker_fake(marker_dither));
+        fake(game::gfx_light_setup, scene_test::marker_fake(marker_lights));
         fake(game::frame_fill_dl, [this](std::uint8_t* ram, MipsContext* c) {
             depth_fill = {vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3), vexo::stack_arg_u32(ram, c, 0),
                           vexo::stack_arg_u32(ram, c, 1)};
-            append(ram, {marker_depth_fill, vexo::arg_u32(c, 0)});
+            scene_test::append_command(ram, marker_depth_fill, vexo::arg_u32(c, 0));
         });
         fake(game::float_helper_1257,
              [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, window_open ? 1 : 0); });
@@ -72,16 +73,6 @@ protected:
         put_f32(c + 0x2A0, height);
     }
 
-    static void append(std::uint8_t* ram, Cmd cmd) {
-        const std::uint32_t at = vexo::load_u32(ram, 0x80138230);
-        vexo::store_u32(ram, at, cmd.w0);
-        vexo::store_u32(ram, at + 4, cmd.w1);
-        vexo::store_u32(ram, 0x80138230, at + 8);
-    }
-
-    void marker(MipsFunction function, std::uint32_t tag) {
-        fake(function, [tag](std::uint8_t* ram, MipsContext* c) { append(ram, {tag, vexo::arg_u32(c, 0)}); });
-    }
 
     // The commands up to the LookAt, the same for every camera (half 1, rectangle clamped on the left).
     static std::vector<Cmd> head(std::uint32_t c) {
