@@ -22,13 +22,13 @@ constexpr std::uint32_t passes_world = 0x8013DC70;
 constexpr std::uint32_t passes_player = 0x80164770;
 constexpr std::uint32_t passes_list = 0x8015B168;
 
-struct PassCall {
+struct ScenePassCall {
     std::string name;
     std::uint32_t a0, a1;
-    bool operator==(const PassCall&) const = default;
+    bool operator==(const ScenePassCall&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const PassCall& c) {
+std::ostream& operator<<(std::ostream& out, const ScenePassCall& c) {
     return out << c.name << std::hex << "(" << c.a0 << ", " << c.a1 << ")";
 }
 
@@ -69,7 +69,7 @@ protected:
     }
 
     std::optional<testkit::DisplayListCapture> list;
-    std::vector<PassCall> calls;
+    std::vector<ScenePassCall> calls;
     int window_open = 0;
     int mode_one = 0;
 };
@@ -81,7 +81,7 @@ TEST_F(ScenePassesTest, EveryPassInOrderWithTheFarDepthRectangleLast) {
     call(game::view_draw_scene, {passes_camera, passes_world});
 
     const std::uint32_t c = passes_camera;
-    EXPECT_EQ(calls, (std::vector<PassCall>{{"world", passes_world, c},
+    EXPECT_EQ(calls, (std::vector<ScenePassCall>{{"world", passes_world, c},
                                             {"players_a", passes_player, c},
                                             {"players_b", passes_player, c},
                                             {"objects", passes_world, c},
@@ -111,7 +111,7 @@ TEST_F(ScenePassesTest, OpenWindowMultiPlayerAndNoWeatherLeaveOnlyTheUncondition
     call(game::view_draw_scene, {passes_camera, passes_world});
 
     std::vector<std::string> names;
-    for (const PassCall& p : calls) names.push_back(p.name);
+    for (const ScenePassCall& p : calls) names.push_back(p.name);
     EXPECT_EQ(names, (std::vector<std::string>{"world", "players_b", "objects", "list_a", "sorted", "water", "layers",
                                                "fx", "list_b", "flares"}));
     EXPECT_TRUE(list->commands().empty());
@@ -122,7 +122,7 @@ TEST_F(ScenePassesTest, ClosedWindowInMultiPlayerSkipsOnlyTheFirstPlayerPass) {
     call(game::view_draw_scene, {passes_camera, passes_world});
 
     std::vector<std::string> names;
-    for (const PassCall& p : calls) names.push_back(p.name);
+    for (const ScenePassCall& p : calls) names.push_back(p.name);
     EXPECT_EQ(names, (std::vector<std::string>{"world", "objects", "list_a", "placed", "sorted", "water", "layers", "fx",
                                                "list_b", "flares"}));
 }
@@ -184,7 +184,7 @@ TEST_F(ViewFlaresTest, SeenFlareCastingLightsAreProjectedToTheScreen) {
     add_light(3, 0xFF, true, -1.0f, 1.0f, 4.0f);
     call(game::view_draw_flares, {passes_camera});
 
-    EXPECT_EQ(calls, (std::vector<PassCall>{{"begin", 100, 0}, {"rendermode", 0x1A, 0}}));
+    EXPECT_EQ(calls, (std::vector<ScenePassCall>{{"begin", 100, 0}, {"rendermode", 0x1A, 0}}));
     EXPECT_EQ(list->commands(), (std::vector<Cmd>{{0xE3001201, 0x00002000}}));
     EXPECT_EQ(flares, (std::vector<FlareCall>{{passes_camera, 240.0f, 150.0f, 1.0f, 0, 0},
                                               {passes_camera, 0.0f, 0.0f, 2.0f, 0, 0}}));
