@@ -17,6 +17,7 @@
 #include "game/functions.hpp"
 #include "ostrel/renderer/renderer.hpp"
 #include "testkit/game_test.hpp"
+#include "vexo/native_args.hpp"
 #include "widescreen.hpp"
 
 namespace {
