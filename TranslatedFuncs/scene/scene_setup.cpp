@@ -89,12 +89,12 @@ constexpr std::uint32_t entry12_tag = 0x800FAD10;
 constexpr std::uint32_t camera_grid_tag = 0x800FAD1C;
 constexpr std::uint32_t camera_grid_words = 6;
 
-// Released in this order; the optional ones only when set.
-constexpr std::uint32_t released_handles[] = {w::entry12_handle,  w::directory_handle, w::geometry_handle,
-                                              w::cell_grid_handle, w::entry5_handle,   w::header_handle,
-                                              w::objects_handle,  w::entry7_handle,    w::paths_handle,
-                                              w::entry6_handle,   w::matrix_pool_handle};
-constexpr std::uint32_t optional_handles[] = {w::entry9_handle, w::entry10_handle, w::entry11_handle};
+// Released in this order.
+constexpr std::uint32_t released_handles[] = {w::entry12_handle, w::directory_handle, w::geometry_handle,
+                                              w::cell_grid_handle, w::entry5_handle, w::header_handle,
+                                              w::objects_handle, w::entry7_handle, w::paths_handle,
+                                              w::entry6_handle, w::matrix_pool_handle, w::entry9_handle,
+                                              w::entry10_handle, w::entry11_handle};
 
 class SceneSetup {
 public:
@@ -156,9 +156,12 @@ void SceneSetup::release_previous() {
     call(snd_list_stop_all, {call(snd_state_addr, {})});
     call(snd_req_detach_all, {});
     call(snd_req_stop_flags, {stop_flags});
-    for (std::uint32_t handle : released_handles) call(mem_free_block, {word(handle)});
-    for (std::uint32_t handle : optional_handles) {
-        if (word(handle) != 0) call(mem_free_block, {word(handle)});
+    // A handle is freed once and only when set: an entry the last scene did not load keeps
+    // no handle of an earlier scene.
+    for (std::uint32_t handle : released_handles) {
+        if (word(handle) == 0) continue;
+        call(mem_free_block, {word(handle)});
+        set(handle, 0);
     }
     call(scene_extra_release, {w_});
     const std::uint32_t nodes = word(w::entry9_nodes);

@@ -195,6 +195,21 @@ TEST_F(SceneSetupTest, FirstSetUpReleasesNothingAndTheNextReleasesItsHandles) {
     EXPECT_EQ(seen[1], "release sound nodes 0 " + std::to_string(0x80600000u));
 }
 
+TEST_F(SceneSetupTest, HandlesOfEntriesALaterSceneLacksAreFreedOnce) {
+    set_up_scene(0);  // 13 entries
+    put_u32(setup_directory, 9);  // then scenes without entries 11 and 12
+    set_up_scene(1);
+    freed.clear();
+    set_up_scene(0);
+    const auto counted = [](std::uint32_t word) { return 0x80428000 + ((setup_world + word) & 0xFFF); };
+    for (std::uint32_t not_held : {counted(0x90), setup_handles + 176, 0u}) {
+        EXPECT_EQ(std::count(freed.begin(), freed.end(), not_held), 0) << std::hex << not_held;
+    }
+    EXPECT_EQ(std::count(freed.begin(), freed.end(), setup_handles + 160), 1);  // entry 10, loaded again
+    EXPECT_EQ(u32_at(setup_world + 0x100), 0u);
+    EXPECT_EQ(u32_at(setup_world + 0x1D404), 0u);  // no camera grid
+}
+
 TEST_F(SceneSetupTest, NameIsKeptWholeAndAfterItsHash) {
     const struct {
         const char* name;
