@@ -124,7 +124,7 @@ void build_quad(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t k) {
 void apply_saved_moves(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t player) {
     const std::uint32_t saved = load_u32(rdram, player + saved_water_bits);
     if ((saved & 0x1) != 0 && (level_is(rdram, ctx, name_1) || level_is(rdram, ctx, name_2))) {
-        give_all(rdram, target_of(rdram, ctx, water::listed(rdram, 0)));
+        if (water::listed_count(rdram) != 0) give_all(rdram, target_of(rdram, ctx, water::listed(rdram, 0)));
         const std::uint32_t floor =
             abi::call(rdram, ctx, scene_floor_query, {0, player + object_position, floor_query_record, 1});
         store_u32(rdram, player + object_floor, floor);

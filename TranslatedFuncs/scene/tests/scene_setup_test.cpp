@@ -210,6 +210,79 @@ TEST_F(SceneSetupTest, HandlesOfEntriesALaterSceneLacksAreFreedOnce) {
     EXPECT_EQ(u32_at(setup_world + 0x1D404), 0u);  // no camera grid
 }
 
+TEST_F(SceneSetupTest, FirstVisitShowsTheAreaBannerAndSelectsItsEntryOnce) {
+    constexpr std::uint32_t r = 0x80610000;
+    constexpr std::uint32_t e = 0x80620000;
+    fake(game::current_rec_field38, [](std::uint8_t*, MipsContext* ctx) { ctx->gpr[2] = 0; });
+    fake(game::table_word_at, [](std::uint8_t*, MipsContext* ctx) { ctx->gpr[2] = r; });
+    fake(game::table28_entry, [](std::uint8_t*, MipsContext* ctx) {
+        EXPECT_EQ(vexo::arg_u32(ctx, 0), 3u);  // code of 3000
+        ctx->gpr[2] = e;
+    });
+    fake(game::ptr_or_default, [](std::uint8_t*, MipsContext* ctx) { ctx->gpr[2] = vexo::arg_u32(ctx, 0) + 1; });
+    std::vector<std::uint32_t> selected;
+    fake(game::current_rec_select_if_enabled, [&](std::uint8_t*, MipsContext* ctx) { selected.push_back(vexo::arg_u32(ctx, 0)); });
+    std::vector<std::vector<std::uint32_t>> posted;
+    fake(game::hud_msg_post_keyed, [&](std::uint8_t* rd, MipsContext* ctx) {
+        posted.push_back({vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1), vexo::arg_u32(ctx, 2), vexo::arg_u32(ctx, 3),
+                          vexo::stack_arg_u32(rd, ctx, 0)});
+    });
+    put_u32(r + 0x6D8, 0x80630000);  // its slot record: byte +8 is not 2, so word e + 8 counts
+    put_u32(r + 0x6DC, 0x80640000);
+    put_u32(e + 4, 0x80650000);
+    put_u32(e + 8, 1);
+    put_u32(e + 0xC, 0);
+    put_f32(0x800FADA0, 4.0f);
+    put_f32(0x800FADA4, 2.5f);
+    put_u32(setup_world + 0x1CE60, 3000);
+
+    for (int visit = 0; visit < 2; ++visit) {
+        put_u32(setup_world + 0x1CE48, 1);
+        put_f32(0x801660CC, 0.0f);
+        set_up_scene(0);
+        EXPECT_EQ(f32_at(0x801660CC), visit == 0 ? 4.0f : 0.0f) << visit;
+    }
+    EXPECT_EQ(u8_at(r + 0x6E2), 1u << 3);
+    EXPECT_EQ(selected, std::vector<std::uint32_t>{3});
+    const std::vector<std::uint32_t> message{0x801647C0, 0x80640000, 0x80650001, 0, 0x40200000};
+    EXPECT_EQ(posted, (std::vector<std::vector<std::uint32_t>>{message, message}));
+
+    put_u32(0x80630000 + 8, 0x02000000);  // slot byte 2: word e + 0xC (0) counts, no selection
+    put_u8(r + 0x6E2, 0);
+    put_u32(setup_world + 0x1CE48, 1);
+    set_up_scene(0);
+    EXPECT_EQ(selected.size(), 1u);
+    EXPECT_EQ(posted.size(), 3u);
+    set_up_scene(0, false);  // not entered through a found entry: no banner
+    EXPECT_EQ(posted.size(), 3u);
+}
+
+TEST_F(SceneSetupTest, LargeRecordsAreCreatedAndTheirPathRecordsSetUp) {
+    constexpr std::uint32_t large = 0x80600000;
+    constexpr std::uint32_t objb = 0x80680000;
+    put_u32(0x801647A4, large);
+    put_u32(large + 0x146C, 1);
+    put_u32(large + 0x1470, objb);
+    put_u32(0x801659C0, 2);
+    put_u32(setup_world + 0x1CE60, 4000);
+    std::vector<std::uint32_t> path_records;
+    fake(game::objb_record_init, [&](std::uint8_t*, MipsContext* ctx) { path_records.push_back(vexo::arg_u32(ctx, 0)); });
+    fake(game::path_nearest_node, [](std::uint8_t*, MipsContext* ctx) {
+        EXPECT_EQ(vexo::arg_u32(ctx, 0), setup_world + 0x1CF60);
+        EXPECT_EQ(vexo::arg_u32(ctx, 1), large + 8);
+        ctx->gpr[2] = 0x806A0000;
+    });
+    object_types.clear();
+    set_up_scene(0);
+    EXPECT_EQ(path_records, std::vector<std::uint32_t>{objb});
+    EXPECT_EQ(u32_at(objb + 8), 0x806A0000u);
+    EXPECT_EQ(u32_at(large + 0xB14), 4000u);
+    const std::string w = std::to_string(setup_world);
+    EXPECT_EQ(seen, (std::vector<std::string>{"attach links 2 " + w, "created 3 " + std::to_string(large),
+                                              "created 3 " + std::to_string(large + 0x368),
+                                              "cameras 4 " + std::to_string(0x801647C0u), "water 4 " + w}));
+}
+
 TEST_F(SceneSetupTest, NameIsKeptWholeAndAfterItsHash) {
     const struct {
         const char* name;

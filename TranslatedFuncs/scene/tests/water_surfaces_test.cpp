@@ -10,6 +10,7 @@
 #include "game/functions.hpp"
 #include "testkit/game_test.hpp"
 #include "testkit/level_data.hpp"
+#include "vexo/native_args.hpp"
 
 namespace {
 
@@ -274,6 +275,25 @@ INSTANTIATE_TEST_SUITE_P(
                     SavedWaterCase{"elsewhere", 0x1F, {1.0f, 1.0f}}, SavedWaterCase{"canal", 0x1, {1.0f, 1.0f}},
                     SavedWaterCase{"locks", 0x4, {40.0f, 300.0f}}, SavedWaterCase{"sewer", 0x10, {40.0f, 300.0f}},
                     SavedWaterCase{"sewer", 0x4, {1.0f, 1.0f}}));
+
+TEST_F(WaterSurfaceTest, SavedBitWithoutWaterTrianglesOnlyAsksForTheFloor) {
+    install({});
+    set_level_name("lake");
+    give_player_saved_bits(0x1);
+    put_u32(water_list, 0x80123450);  // a stale entry of an earlier scene
+    int floor_queries = 0;
+    fake(game::scene_rec136_get, [](std::uint8_t*, MipsContext* ctx) {
+        EXPECT_NE(vexo::arg_u32(ctx, 1), 0x80123450u);
+        ctx->gpr[2] = 0x80700000;  // a dry region record
+    });
+    fake(game::scene_floor_query, [&](std::uint8_t*, MipsContext* ctx) {
+        ++floor_queries;
+        ctx->gpr[2] = 0;
+    });
+    call(game::view_water_setup, {water_world});
+    EXPECT_EQ(u32_at(water_count), 0u);
+    EXPECT_EQ(floor_queries, 1);
+}
 
 TEST_F(WaterSurfaceTest, SavedBitsNeedAPlayerObject) {
     install({water_triangle(water_region, 0.0f, 1.0f)});
