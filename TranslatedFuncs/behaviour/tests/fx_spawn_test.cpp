@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <map>
 
 #include "fx_fixture.hpp"
@@ -85,6 +86,12 @@ protected:
         FxDefinition d;
         d.id = id;
         return d;
+    }
+
+    // A translation matrix by (0, y, 0) written by a faked builder.
+    static void abi_translation(std::uint8_t* r, MipsContext*, std::uint32_t m, float y) {
+        for (std::uint32_t i = 0; i < 16; ++i) vexo::store_f32(r, m + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+        vexo::store_f32(r, m + 52, y);
     }
 
     std::map<std::uint32_t, std::vector<std::uint32_t>> attached;  // by definition entry
@@ -349,6 +356,148 @@ TEST_F(FxSpawnTest, NewElementFields) {
     EXPECT_EQ(u8_at(e + el::template_byte), 0x01u) << "the template's byte after the responses";
     EXPECT_EQ(list_elements(system + fxs::draw_list), (std::vector<std::uint32_t>{e, live[1]}))
         << "the second element joins its entry's group in front of the first";
+}
+
+TEST_F(FxSpawnTest, SourceRelativeLaunchAndOffsetGoThroughTheSourceMatrix) {
+    put_f32(0x800FA388, 1.0f);  // the unit diagonal of a translation matrix
+    put_f32(fxg::unit_length, 2.0f);
+    put_f32(fxg::launch_scale, 0.5f);
+    FxDefinition moved = definition(30), still = definition(30);
+    moved.flags = still.flags = en::flag_source_relative | en::flag_caller_velocity;
+    moved.direction_spread = {spread_pair(1.0f), 0, 0};
+    moved.speed_pair = spread_pair(3.0f);
+    moved.offset_spread = {0, spread_pair(5.0f), 0};
+    install_definitions({moved, still});
+    FxSpawnArgs a;
+    a.id = 30;
+    a.source = put_object(object_a, 3, 100.0f, 0.0f, 0.0f);
+    a.base[2] = 9.0f;
+    a.velocity[0] = a.velocity[1] = a.velocity[2] = 1.0f;
+    ASSERT_EQ(spawn(a), 2);
+    const std::uint32_t e = attached[entry_address(0)].at(0);
+    EXPECT_EQ(f32_at(e + el::direction), 102.0f) << "the unit direction taken through the matrix as a point";
+    EXPECT_EQ(f32_at(e + el::velocity), 153.5f);
+    EXPECT_EQ(f32_at(e + el::velocity + 4), 0.5f);
+    EXPECT_EQ(f32_at(e + el::position), 100.0f);
+    EXPECT_EQ(f32_at(e + el::position + 4), 5.0f);
+    EXPECT_EQ(f32_at(e + el::position + 8), 0.0f) << "the base position is not added for a source-relative entry";
+    const std::uint32_t plain = attached[entry_address(1)].at(0);
+    EXPECT_EQ(f32_at(plain + el::position + 8), 9.0f) << "a zero offset keeps the base position";
+    EXPECT_EQ(f32_at(plain + el::direction), 0.0f);
+}
+
+TEST_F(FxSpawnTest, InheritedDirectionOfASourceElementFacingAlongItsDirection) {
+    put_f32(fxg::unit_length, 10.0f);
+    FxDefinition d = definition(31);
+    d.params.facing = 4;
+    install_definitions({d});
+    const std::uint32_t source = slot(100);
+    put_u8(source + el::facing, static_cast<std::uint8_t>(el::facing_direction));
+    FxSpawnArgs a;
+    a.id = 31;
+    a.source = source;
+    struct Case {
+        float y, z, expected_y, expected_z;
+    };
+    for (const Case& c : {Case{3.0f, 4.0f, 6.0f, 8.0f}, Case{0.0f, 0.0f, 0.0f, 0.0f}}) {
+        put_f32(source + el::direction + 4, c.y);
+        put_f32(source + el::direction + 8, c.z);
+        ASSERT_EQ(spawn(a), 1);
+        const std::uint32_t e = u32_at(system + fxs::last_created);
+        EXPECT_EQ(static_cast<std::int8_t>(u8_at(e + el::facing)), el::facing_direction);
+        EXPECT_EQ(f32_at(e + el::direction + 4), c.expected_y);
+        EXPECT_EQ(f32_at(e + el::direction + 8), c.expected_z);
+    }
+}
+
+TEST_F(FxSpawnTest, AimMatrixServesTheLaterPassesOfTheEntry) {
+    put_f32(0x800FA388, 1.0f);
+    put_f32(fxg::unit_length, 1.0f);
+    std::vector<float> aimed;
+    fake(game::math_mtx_from_dir_b, [&](std::uint8_t* r, MipsContext* c) {
+        aimed.push_back(vexo::load_f32(r, vexo::arg_u32(c, 1) + 4));
+        abi_translation(r, c, vexo::arg_u32(c, 0), 50.0f);
+    });
+    FxDefinition d = definition(32);
+    d.flags = en::flag_identity;
+    d.params.count = 2;
+    d.offset_spread = {spread_pair(1.0f), 0, 0};
+    install_definitions({d});
+    const std::uint32_t aim = 0x80602000;
+    put_f32(aim + 4, 8.0f);
+    FxSpawnArgs a;
+    a.id = 32;
+    a.aim = aim;
+    ASSERT_EQ(spawn(a), 2);
+    const std::vector<std::uint32_t>& made = attached[entry_address(0)];
+    EXPECT_EQ(f32_at(made[0] + el::position + 4), 0.0f) << "the first offset goes through the identity";
+    EXPECT_EQ(f32_at(made[1] + el::position + 4), 50.0f) << "the second through the aim matrix";
+    // From each new position toward (0, 8, 0), at unit length.
+    ASSERT_EQ(aimed.size(), 2u);
+    EXPECT_FLOAT_EQ(aimed[0], 8.0f / std::sqrt(65.0f));
+    EXPECT_FLOAT_EQ(aimed[1], -42.0f / std::sqrt(1765.0f));
+}
+
+TEST_F(FxSpawnTest, EntryFlagsOnLightCollisionDrawBitsAndPhase) {
+    struct Case {
+        std::uint32_t entry_flags;
+        std::int8_t light_byte;
+        std::uint8_t mode_byte;
+        std::uint32_t caller_flags;
+        std::uint8_t light_on;
+        std::uint32_t collision;
+        std::uint32_t draw_bits;
+    };
+    const Case cases[] = {
+        {en::flag_light_byte, 1, 0, 0, 0, 0, 0},
+        {en::flag_light_byte, 2, 0, 0, 255, 0, 0},
+        {en::flag_collide_40000 | en::flag_collide_2000 | en::flag_collide_4000, 0, 0, 0, 255, 0x46000, 0},
+        {en::flag_mode_byte_required, 0, 2, 1, 255, 0, 1},
+        {en::flag_mode_byte_required, 0, 2, 3, 255, 0, 2},
+        {en::flag_mode_byte_required, 0, 1, 1, 255, 0, 0},
+    };
+    put_f32(fxg::light_strength, 0.25f);
+    for (const Case& c : cases) {
+        FxDefinition d = definition(33);
+        d.flags = c.entry_flags;
+        d.light_off = c.light_byte;
+        install_definitions({d});
+        put_u8(fxg::mode_byte, c.mode_byte);
+        FxSpawnArgs a;
+        a.id = 33;
+        a.flags = c.caller_flags;
+        ASSERT_EQ(spawn(a), 1) << std::hex << c.entry_flags;
+        const std::uint32_t e = u32_at(system + fxs::last_created);
+        EXPECT_EQ(u8_at(e + el::light_on), c.light_on);
+        EXPECT_EQ(f32_at(e + el::light_strength), c.light_on != 0 ? 0.25f : 0.0f);
+        EXPECT_EQ(u32_at(e + el::collision_settings), c.collision);
+        EXPECT_EQ(u32_at(e + el::texture_a) >> el::draw_bits_shift, c.draw_bits);
+    }
+    FxDefinition forbidden = definition(33);
+    forbidden.flags = en::flag_mode_byte_forbidden;
+    install_definitions({forbidden});
+    FxSpawnArgs a;
+    a.id = 33;
+    put_u8(fxg::mode_byte, 1);
+    EXPECT_EQ(spawn(a), 0);
+    put_u8(fxg::mode_byte, 0);
+    EXPECT_EQ(spawn(a), 1);
+}
+
+TEST_F(FxSpawnTest, ZeroLifetimePassCreatesNothingButTheNextPassesGoOn) {
+    FxDefinition d = definition(34);
+    d.flags = en::flag_random_phase;
+    d.params.lifetime = -1;
+    d.params.lifetime_range = 1;  // lifetimes -1 or 0
+    d.params.count = 8;
+    install_definitions({d});
+    FxSpawnArgs a;
+    a.id = 34;
+    const std::int32_t created = spawn(a);
+    EXPECT_EQ(created, static_cast<std::int32_t>(active_elements(0).size()));
+    EXPECT_GT(created, 0);
+    EXPECT_LT(created, 8);
+    for (std::uint32_t e : active_elements(0)) EXPECT_EQ(static_cast<std::int16_t>(u16_at(e + el::lifetime)), -1);
 }
 
 }  // namespace
