@@ -4,14 +4,15 @@
 
 #include <array>
 
+#include "../math/game_math.hpp"
 #include "../support/abi.hpp"
 #include "fx_element_records.hpp"
+#include "fx_owner_fields.hpp"
 #include "fx_system_records.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
-#include "../math/game_math.hpp"
 
 namespace game {
 
@@ -35,13 +36,8 @@ constexpr std::array<std::uint16_t, 3> looping_sound_ids{2233, 37, 4028};
 constexpr std::array<std::uint16_t, 9> joint_follow_ids{5, 23, 46, 48, 49, 50, 4004, 4019, 5000};
 
 // Records an element rides on.
-constexpr std::uint32_t object_joint_matrices = 0x0B4;  // address of 64-byte fixed-point matrices, or 0
-constexpr std::uint32_t object_flags = 0x114;
-constexpr std::uint32_t object_matrix = 0x074;          // 4x4 f32
-constexpr std::uint32_t object_large_record = 0x1E8;
 constexpr std::uint32_t large_pose_record = 0x6DC;      // address of a record with a matrix at +0x160, or 0
 constexpr std::uint32_t pose_matrix = 0x160;
-constexpr std::uint32_t player_bits = 0x300000;
 
 // The camera's two facing matrices.
 constexpr std::uint32_t camera_facing_a = 0xE3C;
@@ -98,7 +94,7 @@ void follow_target(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t e, math:
                    const abi::StackFrame& frame) {
     if (listed(joint_follow_ids, load_u16(rdram, e + el::effect_id))) {
         const std::uint32_t target = load_u32(rdram, e + el::target);
-        const std::uint32_t joints = load_u32(rdram, target + object_joint_matrices);
+        const std::uint32_t joints = load_u32(rdram, target + effect::owner::joint_matrices);
         if (joints != 0) {
             const auto part = static_cast<std::int8_t>(load_u8(rdram, e + el::part_index));
             call(rdram, ctx, math_mtx_build_d,
@@ -120,9 +116,9 @@ void follow_target(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t e, math:
 void follow_owner(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t e, math::Vec3& p, const abi::StackFrame& frame) {
     const std::uint32_t owner = load_u32(rdram, e + el::owner);
     if (owner == 0) return;
-    std::uint32_t matrix = owner + object_matrix;
-    if ((load_u32(rdram, owner + object_flags) & player_bits) != 0) {
-        const std::uint32_t large = load_u32(rdram, owner + object_large_record);
+    std::uint32_t matrix = owner + effect::owner::matrix;
+    if ((load_u32(rdram, owner + effect::owner::flags) & effect::owner::player_bits) != 0) {
+        const std::uint32_t large = load_u32(rdram, owner + effect::owner::large_record);
         const std::uint32_t pose = load_u32(rdram, large + large_pose_record);
         if (pose != 0) {
             matrix = pose + pose_matrix;

@@ -7,6 +7,7 @@
 #include "../core/list_records.hpp"
 #include "../support/abi.hpp"
 #include "fx_element_records.hpp"
+#include "fx_owner_fields.hpp"
 #include "fx_spawn_steps.hpp"
 #include "fx_system_records.hpp"
 #include "game/functions.hpp"
@@ -23,6 +24,7 @@ using vexo::load_f32;
 using vexo::load_u32;
 using vexo::load_u8;
 using vexo::store_u32;
+using effect::spawn::s8_at;
 namespace el = effect::element;
 namespace en = effect::entry;
 namespace pa = effect::params;
@@ -31,9 +33,6 @@ namespace spawner = effect::spawn;
 
 constexpr std::int32_t duplicate_limited_id = 2202;
 constexpr std::int32_t duplicate_limit = 3;
-constexpr std::uint32_t owner_event_record = 0x120;  // a kind-0 owner's emitter word
-constexpr std::uint32_t object_flags = 0x114;
-constexpr std::uint32_t player_bits = 0x300000;
 constexpr std::uint32_t camera_view_matrix = 0x220;
 constexpr std::uint32_t frame_bytes = 0x190;
 
@@ -47,8 +46,6 @@ constexpr std::uint32_t at_last = at_first + 4;
 constexpr std::uint32_t at_colour_a = at_last + 4;
 constexpr std::uint32_t at_colour_b = at_colour_a + 4;
 static_assert(at_colour_b + 4 <= frame_bytes);
-
-std::int8_t s8_at(const std::uint8_t* rdram, std::uint32_t addr) { return static_cast<std::int8_t>(load_u8(rdram, addr)); }
 
 bool is_element(const std::uint8_t* rdram, std::uint32_t record) {
     return record != 0 && load_u8(rdram, record + el::kind) == el::kind_element;
@@ -184,8 +181,8 @@ void build_source_matrix(std::uint8_t* rdram, MipsContext* ctx, const spawner::R
             const float drop = -(load_f32(rdram, source + el::sizes + 4) * load_f32(rdram, source + el::sizes + 8));
             call(rdram, ctx, math_mtx_translate, {s.matrix, 0, math::bits(drop), 0});
         }
-    } else if (kind == 1) {
-        if ((load_u32(rdram, source + object_flags) & player_bits) != 0) entry.follow_bit = el::flag_rides_owner;
+    } else if (kind == effect::owner::kind_object) {
+        if ((load_u32(rdram, source + effect::owner::flags) & effect::owner::player_bits) != 0) entry.follow_bit = el::flag_rides_owner;
         const std::uint32_t t = load_u32(rdram, g::object_source_scale);
         call(rdram, ctx, math_mtx_scale, {s.matrix, t, math::bits(1.0f), t});
     } else {
@@ -248,7 +245,7 @@ spawner::Request read_request(const std::uint8_t* rdram, const MipsContext* ctx)
     if (req.owner != 0) {
         const std::uint8_t kind = load_u8(rdram, req.owner + el::kind);
         if (kind == 0) {
-            req.emitter = load_u32(rdram, req.owner + owner_event_record);
+            req.emitter = load_u32(rdram, req.owner + effect::owner::emitter_of_kind0);
             req.owner = 0;
         } else if (kind <= el::kind_element) {
             req.emitter = req.owner;

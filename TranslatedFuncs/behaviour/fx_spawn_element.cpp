@@ -7,6 +7,7 @@
 #include "../core/list_records.hpp"
 #include "../support/abi.hpp"
 #include "fx_element_records.hpp"
+#include "fx_owner_fields.hpp"
 #include "fx_spawn_steps.hpp"
 #include "fx_system_records.hpp"
 #include "game/functions.hpp"
@@ -33,14 +34,8 @@ namespace g = globals;
 
 constexpr std::int32_t area_small_id = 90;
 constexpr std::int32_t area_large_id = 1224;
-constexpr std::uint8_t owner_kind_object = 1;
-constexpr std::uint32_t object_flags = 0x114;
-constexpr std::uint32_t object_large_record = 0x1E8;
-constexpr std::uint32_t player_bits = 0x300000;
 constexpr std::uint32_t draw_bits_own = 2;   // element flag bit 0x2 set
 constexpr std::uint8_t draw_bits_mode = 2;   // mode byte value giving draw bits 1
-
-std::int8_t s8_at(const std::uint8_t* rdram, std::uint32_t addr) { return static_cast<std::int8_t>(load_u8(rdram, addr)); }
 
 void store_vec(std::uint8_t* rdram, std::uint32_t at, math::Vec3 v) { math::store_vec3(rdram, at, v); }
 
@@ -226,9 +221,9 @@ void set_collision(std::uint8_t* rdram, MipsContext* ctx, const Request& req, co
     store_f32(rdram, e + el::gravity, spread(rdram, ctx, motion_table, 0) * load_f32(rdram, g::gravity_scale));
     for (std::uint32_t i = 0; i < 4; ++i)
         store_u32(rdram, e + el::motion + 4 * i, static_cast<std::uint32_t>(load_u16(rdram, motion_table + motion::shorts + 2 * i)) << 16);
-    if (owner_takes && req.owner != 0 && load_u8(rdram, req.owner + el::kind) == owner_kind_object &&
-        (load_u32(rdram, req.owner + object_flags) & player_bits) != 0)
-        call(rdram, ctx, bigrec_enter_state16, {load_u32(rdram, req.owner + object_large_record), e});
+    if (owner_takes && req.owner != 0 && load_u8(rdram, req.owner + el::kind) == owner::kind_object &&
+        (load_u32(rdram, req.owner + owner::flags) & owner::player_bits) != 0)
+        call(rdram, ctx, bigrec_enter_state16, {load_u32(rdram, req.owner + owner::large_record), e});
     std::uint32_t settings = load_u32(rdram, e + el::collision_settings);
     if ((entry.flags & en::flag_collide_40000) != 0) settings |= en::collide_40000;
     if ((entry.flags & en::flag_collide_2000) != 0) settings |= en::collide_2000;

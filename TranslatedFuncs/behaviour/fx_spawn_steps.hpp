@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "../math/game_math.hpp"
+#include "vexo/memory.hpp"
 #include "vexo/mips_context.hpp"
 
 namespace game::effect::spawn {
@@ -46,6 +47,10 @@ struct Entry {
     std::uint32_t follow_bit = 0;
     bool aimed = false;  // the matrix was replaced by an aim matrix
 };
+
+inline std::int8_t s8_at(const std::uint8_t* rdram, std::uint32_t addr) {
+    return static_cast<std::int8_t>(vexo::load_u8(rdram, addr));
+}
 
 std::uint32_t rand(std::uint8_t* rdram, MipsContext* ctx);
 // rand mod (range + 1) when the range is non-zero, else 0 without a draw.
