@@ -158,13 +158,12 @@ void set_position(std::uint8_t* rdram, MipsContext* ctx, const Request& req, con
 }
 
 // With an aim point the entry's matrix turns toward it, for this pass and the later ones.
-math::Vec3 aim_launch(std::uint8_t* rdram, MipsContext* ctx, const Request& req, const Scratch& s, Entry& entry,
+math::Vec3 aim_launch(std::uint8_t* rdram, MipsContext* ctx, const Request& req, const Scratch& s, const Entry& entry,
                       std::uint32_t e) {
     const math::Vec3 at = math::load_vec3(rdram, req.aim);
     const math::Vec3 p = math::load_vec3(rdram, e + el::position);
     store_vec(rdram, s.vec_in, scaled_to({at.x - p.x, at.y - p.y, at.z - p.z}, load_f32(rdram, g::unit_length)));
     call(rdram, ctx, math_mtx_from_dir_b, {s.matrix, s.vec_in});
-    entry.aimed = true;
     return launch_vector(rdram, ctx, s, entry.address);
 }
 
@@ -193,7 +192,7 @@ void shade(std::uint8_t* rdram, MipsContext* ctx, const Scratch& s, std::uint32_
     apply(math_rgb_darken, dark, s.colour_b, out);
 }
 
-std::int32_t jitter(std::uint8_t* rdram, MipsContext* ctx, std::int8_t modulus) {
+std::int32_t jitter(std::uint8_t* rdram, MipsContext* ctx, std::int32_t modulus) {
     if (modulus == 0) return 0;
     return abi::div_s32_unguarded(static_cast<std::int32_t>(rand(rdram, ctx)), modulus).remainder;
 }
@@ -201,7 +200,7 @@ std::int32_t jitter(std::uint8_t* rdram, MipsContext* ctx, std::int8_t modulus) 
 void set_colours(std::uint8_t* rdram, MipsContext* ctx, const Scratch& s, const Entry& entry, std::uint32_t e) {
     const std::uint32_t c = load_u32(rdram, entry.address + en::colour);
     const std::int8_t hue = s8_at(rdram, c + co::hue_jitter);
-    const auto h = static_cast<std::int8_t>(hue != 0 ? jitter(rdram, ctx, static_cast<std::int8_t>(2 * hue)) - hue : 0);
+    const auto h = static_cast<std::int8_t>(hue != 0 ? jitter(rdram, ctx, 2 * hue) - hue : 0);
     const std::int32_t sat = jitter(rdram, ctx, s8_at(rdram, c + co::desaturate_jitter));
     const std::int32_t dark = jitter(rdram, ctx, s8_at(rdram, c + co::darken_jitter));
     shade(rdram, ctx, s, c + co::a, h, sat, dark, e + el::colour_a);
@@ -253,7 +252,7 @@ void finish(std::uint8_t* rdram, MipsContext* ctx, const Request& req, const Ent
     store_u32(rdram, req.system + system::last_created, e);
 }
 
-void fill_element(std::uint8_t* rdram, MipsContext* ctx, const Request& req, const Scratch& s, Entry& entry,
+void fill_element(std::uint8_t* rdram, MipsContext* ctx, const Request& req, const Scratch& s, const Entry& entry,
                   std::uint32_t e, std::int32_t lifetime) {
     call(rdram, ctx, tex_helper_a, {e + el::texture_a, static_cast<std::uint32_t>(static_cast<std::int16_t>(load_u16(rdram, entry.address + en::texture)))});
     call(rdram, ctx, rec_init_slots, {e});
@@ -299,7 +298,7 @@ float spread(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t table, std::ui
     return vexo::fpr_f32(ctx, 0);
 }
 
-std::int32_t create_elements(std::uint8_t* rdram, MipsContext* ctx, const Request& req, const Scratch& s, Entry& entry,
+std::int32_t create_elements(std::uint8_t* rdram, MipsContext* ctx, const Request& req, const Scratch& s, const Entry& entry,
                              std::int32_t count) {
     std::int32_t created = 0;
     const std::uint32_t list_index = load_u8(rdram, entry.params + pa::list_index);

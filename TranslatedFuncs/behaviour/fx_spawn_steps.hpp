@@ -45,7 +45,6 @@ struct Entry {
     std::uint32_t params = 0;
     std::int8_t facing = 0;
     std::uint32_t follow_bit = 0;
-    bool aimed = false;  // the matrix was replaced by an aim matrix
 };
 
 inline std::int8_t s8_at(const std::uint8_t* rdram, std::uint32_t addr) {
@@ -59,6 +58,6 @@ float spread(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t table, std::ui
 
 // Creates the elements of one entry; returns how many were created.
 std::int32_t create_elements(std::uint8_t* rdram, MipsContext* ctx, const Request& req, const Scratch& scratch,
-                             Entry& entry, std::int32_t count);
+                             const Entry& entry, std::int32_t count);
 
 }  // namespace game::effect::spawn

@@ -500,5 +500,86 @@ TEST_F(FxSpawnTest, ZeroLifetimePassCreatesNothingButTheNextPassesGoOn) {
     for (std::uint32_t e : active_elements(0)) EXPECT_EQ(static_cast<std::int16_t>(u16_at(e + el::lifetime)), -1);
 }
 
+TEST_F(FxSpawnTest, ColourJitterDrawsHueThenDesaturationThenDarkening) {
+    std::vector<std::int32_t> hues, desaturations, darkenings;
+    auto recorder = [](std::vector<std::int32_t>& into) {
+        return [&into](std::uint8_t*, MipsContext* c) { into.push_back(static_cast<std::int32_t>(vexo::arg_u32(c, 0))); };
+    };
+    fake(game::math_rgb_hue_shift, recorder(hues));
+    fake(game::math_rgb_desaturate, recorder(desaturations));
+    fake(game::math_rgb_darken, recorder(darkenings));
+    FxDefinition d = definition(35);
+    d.colour.hue_jitter = 100;  // a modulus of 200, beyond a signed byte
+    d.colour.desaturate_jitter = 7;
+    d.colour.darken_jitter = 3;
+    install_definitions({d});
+    FxSpawnArgs a;
+    a.id = 35;
+    for (int i = 0; i < 60; ++i) {
+        const std::uint32_t before = u32_at(fx_spawn_random_state);
+        ASSERT_EQ(spawn(a), 1);
+        ASSERT_EQ(draws_since(before), 3u);
+    }
+    ASSERT_EQ(hues.size(), 120u) << "colours A and B share one set of draws";
+    bool below = false, above = false;
+    for (std::size_t i = 0; i < hues.size(); i += 2) {
+        EXPECT_EQ(hues[i], hues[i + 1]);
+        EXPECT_GE(hues[i], -100);
+        EXPECT_LT(hues[i], 100);
+        below |= hues[i] < -50;
+        above |= hues[i] > 50;
+        EXPECT_GE(desaturations[i], 0);
+        EXPECT_LT(desaturations[i], 7);
+        EXPECT_GE(darkenings[i], 0);
+        EXPECT_LT(darkenings[i], 3);
+    }
+    EXPECT_TRUE(below && above) << "hue steps spread over the whole range";
+}
+
+TEST_F(FxSpawnTest, SourceElementMatrixTakesTheViewDepthInCameraModeOne) {
+    std::vector<std::uint32_t> update_args;
+    fake(game::fx_update, [&](std::uint8_t*, MipsContext* c) {
+        update_args = {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3)};
+    });
+    FxDefinition child = definition(16);
+    child.flags = en::flag_source_relative;
+    install_definitions({child});
+    const std::uint32_t camera = 0x80604000, source = slot(50);
+    put_u32(fxg::camera_mode, 1);
+    put_u32(fxg::camera, camera);
+    put_u32(fxg::frame_buffer_index, 1);
+    for (std::uint32_t i = 0; i < 16; ++i) put_f32(camera + 0x220 + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+    put_f32(camera + 0x220 + 56, -10.0f);  // the view moves z by -10
+    put_f32(source + el::position + 8, 3.0f);
+    put_u32(source + el::definition, entry_address(0));
+    FxSpawnArgs a;
+    a.id = 16;
+    a.source = source;
+    ASSERT_EQ(spawn(a), 1);
+    EXPECT_EQ(update_args, (std::vector<std::uint32_t>{source, source + el::draw_matrices + el::draw_matrix_size, camera,
+                                                       fx_spawn_bits(7.0f)}));
+}
+
+TEST_F(FxSpawnTest, ObjectSourceScalesTheMatrixAndPlayersCarryTheirElements) {
+    put_f32(0x800FA38C, 1.0f);  // the scale matrix's last diagonal element
+    put_f32(fxg::object_source_scale, 2.0f);
+    FxDefinition d = definition(36);
+    d.flags = en::flag_source_relative;
+    d.offset_spread = {spread_pair(1.0f), spread_pair(1.0f), spread_pair(1.0f)};
+    install_definitions({d});
+    FxSpawnArgs a;
+    a.id = 36;
+    a.source = put_object(object_a, 1, 50.0f, 50.0f, 50.0f);
+    for (std::uint32_t player_flags : {0u, 0x200000u}) {
+        put_u32(object_a + 0x114, player_flags);
+        ASSERT_EQ(spawn(a), 1);
+        const std::uint32_t e = u32_at(system + fxs::last_created);
+        EXPECT_EQ(f32_at(e + el::position), 2.0f);
+        EXPECT_EQ(f32_at(e + el::position + 4), 1.0f);
+        EXPECT_EQ(f32_at(e + el::position + 8), 2.0f);
+        EXPECT_EQ(u32_at(e + el::flags) & el::flag_rides_owner, player_flags != 0 ? el::flag_rides_owner : 0u);
+    }
+}
+
 }  // namespace
 }  // namespace behaviour_test
