@@ -5,7 +5,9 @@
 
 #include "../math/game_math.hpp"
 #include "../support/abi.hpp"
+#include "fx_element_records.hpp"
 #include "fx_steering_records.hpp"
+#include "fx_system_records.hpp"
 #include "fx_steering_turn.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
@@ -18,14 +20,15 @@ namespace {
 
 using math::Vec3;
 namespace fs = fx_steering;
-namespace el = fx_steering::el;
+namespace el = effect::element;
+namespace en = effect::entry;
 
 float short_float(const std::uint8_t* rdram, std::uint32_t addr) {
     return std::bit_cast<float>(static_cast<std::uint32_t>(vexo::load_u16(rdram, addr)) << 16);
 }
 
 std::uint32_t entry_table(const std::uint8_t* rdram, std::uint32_t element, std::uint32_t field) {
-    return vexo::load_u32(rdram, vexo::load_u32(rdram, element + el::entry) + field);
+    return vexo::load_u32(rdram, vexo::load_u32(rdram, element + el::definition) + field);
 }
 
 struct WobbleAxis {
@@ -34,13 +37,13 @@ struct WobbleAxis {
     std::uint32_t amplitude;
 };
 constexpr WobbleAxis wobble_axes[2] = {
-    {el::wobble_phase_1, el::wobble_rate_1, el::wobble_amplitude_1},
-    {el::wobble_phase_2, el::wobble_rate_2, el::wobble_amplitude_2},
+    {el::wobble_phases, el::wobble_rates, el::wobble_amplitudes},
+    {el::wobble_phases + 4, el::wobble_rates + 4, el::wobble_amplitudes + 4},
 };
 
 // The ramp factor: full strength, or age / R during the first R frames.
 float wobble_ramp(const std::uint8_t* rdram, std::uint32_t element) {
-    const std::int8_t ramp = vexo::load_s8(rdram, entry_table(rdram, element, el::entry_wobble_table) + fs::wobble_ramp);
+    const std::int8_t ramp = vexo::load_s8(rdram, entry_table(rdram, element, en::wobble_spread) + en::wobble_ramp);
     const float age = vexo::load_f32(rdram, element + el::age);
     if (ramp != 0 && static_cast<float>(ramp) > age) return age / static_cast<float>(ramp);
     return vexo::load_f32(rdram, fs::wobble::full_ramp);
@@ -56,15 +59,15 @@ Vec3 side_of(Vec3 u, float k) { return {k * u.z, 0.0f, -k * u.x}; }
 // is held to the direction at the speed limit once it passes it.
 GAME_FUNCTION(fx_element_accelerate) {
     const std::uint32_t element = vexo::arg_u32(ctx, 0);
-    const std::uint32_t motion = entry_table(rdram, element, el::entry_motion_table);
-    const float a = short_float(rdram, motion + fs::motion_acceleration);
+    const std::uint32_t motion = entry_table(rdram, element, en::motion);
+    const float a = short_float(rdram, motion + effect::motion::acceleration);
     if (a == 0.0f) return;
     const Vec3 direction = math::load_vec3(rdram, element + el::direction);
     const Vec3 v = math::load_vec3(rdram, element + el::velocity);
     const Vec3 pushed{v.x + direction.x * a, v.y + direction.y * a, v.z + direction.z * a};
     math::store_vec3(rdram, element + el::velocity, pushed);
     const float speed = fs::length(rdram, ctx, pushed);
-    const float limit = short_float(rdram, motion + fs::motion_speed_limit);
+    const float limit = short_float(rdram, motion + effect::motion::speed_limit);
     if ((a > 0.0f && limit < speed) || (a < 0.0f && limit > speed))
         math::store_vec3(rdram, element + el::velocity, fs::scale(direction, limit));
 }

@@ -1,37 +1,10 @@
 #pragma once
-// What the steering of effect elements reads besides the element record: the motion and
-// wobble tables of the definition entry, the goals' records, its globals and its constants.
+// What the steering of effect elements reads besides the element record and the definition
+// data: the models' effect ids, the goals' records, the sounds, globals and constants.
 
 #include <cstdint>
 
 namespace game::fx_steering {
-
-// Effect element fields the steering reads and writes.
-namespace el {
-inline constexpr std::uint32_t kind = 0x000;  // u8
-inline constexpr std::uint32_t effect_id = 0x004;  // u16
-inline constexpr std::uint32_t position = 0x008;
-inline constexpr std::uint32_t velocity = 0x01C;
-inline constexpr std::uint32_t flags = 0x05C;
-inline constexpr std::uint32_t entry = 0x120;
-inline constexpr std::uint32_t owner = 0x134;
-inline constexpr std::uint32_t target = 0x13C;
-inline constexpr std::uint32_t age = 0x144;       // f32
-inline constexpr std::uint32_t lifetime = 0x150;  // s16
-inline constexpr std::uint32_t direction = 0x17C;
-inline constexpr std::uint32_t wobble_phase_1 = 0x1A4;
-inline constexpr std::uint32_t wobble_phase_2 = 0x1A8;
-inline constexpr std::uint32_t wobble_rate_1 = 0x1AC;
-inline constexpr std::uint32_t wobble_rate_2 = 0x1B0;
-inline constexpr std::uint32_t wobble_amplitude_1 = 0x1B4;
-inline constexpr std::uint32_t wobble_amplitude_2 = 0x1B8;
-inline constexpr std::uint32_t response_b = 0x1C1;
-inline constexpr std::uint32_t response_c = 0x1C2;
-inline constexpr std::uint32_t sound_node = 0x1E4;
-inline constexpr std::uint32_t entry_flags = 0x00;
-inline constexpr std::uint32_t entry_wobble_table = 0x2C;
-inline constexpr std::uint32_t entry_motion_table = 0x30;
-}  // namespace el
 
 // Effect ids of the steering models.
 inline constexpr std::uint16_t id_returning_weapon = 60;
@@ -41,19 +14,12 @@ inline constexpr std::uint16_t id_seeker_c = 50;
 inline constexpr std::uint16_t id_seeker_d = 4004;
 inline constexpr std::uint16_t id_tracker = 5000;
 
-// Definition entry: s16 turn rate of the generic model; flag 0x40000 enables that model.
-inline constexpr std::uint32_t entry_turn_rate = 0x0E;
+// Definition entry flag that enables the generic homing (its word +0x0E is the turn rate).
 inline constexpr std::uint32_t entry_homing = 0x40000;
-// Motion table: short floats.
-inline constexpr std::uint32_t motion_acceleration = 0x10;
-inline constexpr std::uint32_t motion_speed_limit = 0x12;
-// Wobble spread table: s8 ramp length in frames.
-inline constexpr std::uint32_t wobble_ramp = 0x18;
 
 // Element flags that switch the modifiers off.
 inline constexpr std::uint32_t no_acceleration = 0x70000;
 inline constexpr std::uint32_t no_wobble = 0x30000;
-inline constexpr std::uint32_t rides_target = 0x10000;
 
 // Goals: an object's aim point, a player's flags and states.
 inline constexpr std::uint32_t aim_point = 0x258;  // f32 x3

@@ -3,6 +3,7 @@
 #include "fx_steering_turn.hpp"
 
 #include "../support/abi.hpp"
+#include "fx_element_records.hpp"
 #include "fx_steering_records.hpp"
 #include "game/functions.hpp"
 #include "vexo/memory.hpp"
@@ -10,6 +11,7 @@
 namespace game::fx_steering {
 
 namespace {
+namespace el = effect::element;
 constexpr std::uint32_t matrix_bytes = 64;
 constexpr std::uint32_t sound_follow_none = 0xFFFFFFFF;
 }  // namespace
@@ -55,7 +57,7 @@ math::Vec3 turn(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t q_from, std
 }
 
 void keep_loop_sound(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t element, std::uint16_t sound_id) {
-    const std::uint32_t node = vexo::load_u32(rdram, element + el::sound_node);
+    const std::uint32_t node = vexo::load_u32(rdram, element + el::loop_sound);
     if (node != 0) {
         const bool same = vexo::load_u32(rdram, node + node_sound_id) == sound_id;
         const bool active = vexo::load_s32(rdram, node + node_handle) != -1;
@@ -66,7 +68,7 @@ void keep_loop_sound(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t elemen
     const std::uint32_t position = element + el::position;
     const std::uint32_t started =
         abi::call(rdram, ctx, snd_list_add, {sound_list, sound_id, position, position, sound_follow_none});
-    vexo::store_u32(rdram, element + el::sound_node, started);
+    vexo::store_u32(rdram, element + el::loop_sound, started);
 }
 
 }  // namespace game::fx_steering

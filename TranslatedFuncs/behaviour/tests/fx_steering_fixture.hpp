@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fx_fixture.hpp"
 #include "game/functions.hpp"
 #include "testkit/game_test.hpp"
 #include "vexo/native_args.hpp"
@@ -54,9 +55,8 @@ protected:
     }
     SteerVec vec_at(std::uint32_t at) const { return {f32_at(at), f32_at(at + 4), f32_at(at + 8)}; }
 
-    // A short float: the upper half of the single.
     void put_short_float(std::uint32_t at, float value) {
-        put_u16(at, static_cast<std::uint16_t>(std::bit_cast<std::uint32_t>(value) >> 16));
+        put_u16(at, behaviour_test::short_float(value));
     }
     void motion_table(float acceleration, float speed_limit) {
         put_short_float(motion + 0x10, acceleration);
