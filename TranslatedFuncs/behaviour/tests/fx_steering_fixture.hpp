@@ -88,6 +88,21 @@ protected:
         count_calls(game::fx_element_wobble, "wobble");
     }
 
+    // Sounds: the list calls and the catch request are recorded; a new node is `next_node`.
+    void count_sounds() {
+        count_calls(game::snd_list_add, "loop sound", static_cast<std::int32_t>(next_node));
+        count_calls(game::snd_list_remove, "stop sound");
+        count_calls(game::fx_helper_a, "release sound");
+        count_calls(game::snd_req_server_a_ex, "sound");
+    }
+    void put_sound_node(std::uint32_t node, std::uint32_t sound_id, std::int32_t handle) {
+        put_u32(element + 0x1E4, node);
+        put_u32(node + 0x0C, sound_id);
+        put_u32(node + 0x08, static_cast<std::uint32_t>(handle));
+    }
+
+    static constexpr std::uint32_t sound_list = 0x80138A80;
+    static constexpr std::uint32_t next_node = 0x80530100;
     std::map<std::string, std::vector<std::vector<std::uint32_t>>> calls;
 
 private:
@@ -106,6 +121,15 @@ private:
         put_f32(0x800FA280, 1.0f);
     }
 };
+
+// The forward axis +z turned toward `goal` by `share` of the angle between them, in their plane.
+inline SteerVec turned_from_forward(SteerVec goal, float share) {
+    const float n = std::sqrt(goal.x * goal.x + goal.y * goal.y + goal.z * goal.z);
+    const float angle = std::acos(goal.z / n);
+    const float side = std::sqrt(goal.x * goal.x + goal.y * goal.y);
+    const float s = std::sin(angle * share);
+    return {goal.x / side * s, goal.y / side * s, std::cos(angle * share)};
+}
 
 inline void expect_vec_near(SteerVec actual, SteerVec expected, float tolerance = 1e-4f) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
