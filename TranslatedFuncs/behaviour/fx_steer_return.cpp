@@ -20,10 +20,9 @@ namespace {
 using math::Vec3;
 namespace fs = fx_steering;
 namespace el = effect::element;
+using fs::constant;
 
 constexpr std::int32_t current_type_caught_value = 1;
-
-float constant(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_f32(rdram, addr); }
 
 // A point given in the thrower's frame, in world space.
 Vec3 thrower_point(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t large, Vec3 local) {
@@ -67,10 +66,7 @@ bool fly_back(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t element) {
         }
         goal = fs::sub(catch_at, position);
     } else {
-        const float h = [&] {
-            abi::call(rdram, ctx, util_1361, {thrower});
-            return vexo::fpr_f32(ctx, 0);
-        }() * constant(rdram, height_factor);
+        const float h = fs::call_f0(rdram, ctx, util_1361, thrower) * constant(rdram, height_factor);
         Vec3 behind = thrower_point(rdram, ctx, large, {constant(rdram, return_x), h, -radius});
         behind.y = vexo::load_f32(rdram, large + object::position + 4) + h;
         goal = fs::sub(behind, position);

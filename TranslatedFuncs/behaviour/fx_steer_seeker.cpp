@@ -18,8 +18,7 @@ namespace {
 using math::Vec3;
 namespace fs = fx_steering;
 namespace el = effect::element;
-
-float constant(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_f32(rdram, addr); }
+using fs::constant;
 
 void stop_loop_sound(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t element) {
     const std::uint32_t node = vexo::load_u32(rdram, element + el::loop_sound);

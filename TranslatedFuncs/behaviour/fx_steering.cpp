@@ -23,11 +23,6 @@ namespace fs = fx_steering;
 namespace el = effect::element;
 namespace en = effect::entry;
 
-float call_f0(std::uint8_t* rdram, MipsContext* ctx, MipsFunction function, std::uint32_t arg) {
-    abi::call(rdram, ctx, function, {arg});
-    return vexo::fpr_f32(ctx, 0);
-}
-
 // A player that is busy gets aimed at another height of its body.
 bool aimed_high(const std::uint8_t* rdram, std::uint32_t target) {
     if (vexo::load_u8(rdram, target + object::record_class) != fs::kind_actor) return false;
@@ -39,9 +34,9 @@ bool aimed_high(const std::uint8_t* rdram, std::uint32_t target) {
 
 Vec3 homing_aim_point(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t target) {
     Vec3 p = math::load_vec3(rdram, target + object::position);
-    p.y += call_f0(rdram, ctx, obj_kind_value, target);
+    p.y += fs::call_f0(rdram, ctx, obj_kind_value, target);
     const float c = vexo::load_f32(rdram, aimed_high(rdram, target) ? fs::homing::busy_height : fs::homing::height);
-    p.y += call_f0(rdram, ctx, util_1361, target) * c;
+    p.y += fs::call_f0(rdram, ctx, util_1361, target) * c;
     return p;
 }
 

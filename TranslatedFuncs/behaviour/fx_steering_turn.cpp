@@ -16,6 +16,11 @@ constexpr std::uint32_t matrix_bytes = 64;
 constexpr std::uint32_t sound_follow_none = 0xFFFFFFFF;
 }  // namespace
 
+float call_f0(std::uint8_t* rdram, MipsContext* ctx, MipsFunction function, std::uint32_t record) {
+    abi::call(rdram, ctx, function, {record});
+    return vexo::fpr_f32(ctx, 0);
+}
+
 math::Vec3 sub(math::Vec3 a, math::Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 math::Vec3 scale(math::Vec3 v, float k) { return {v.x * k, v.y * k, v.z * k}; }

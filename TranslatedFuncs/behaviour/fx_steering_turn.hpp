@@ -4,9 +4,15 @@
 #include <cstdint>
 
 #include "../math/game_math.hpp"
+#include "vexo/memory.hpp"
 #include "vexo/mips_context.hpp"
 
 namespace game::fx_steering {
+
+// A float constant of the cartridge or a float global.
+inline float constant(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_f32(rdram, addr); }
+// The float result of a game function of one record.
+float call_f0(std::uint8_t* rdram, MipsContext* ctx, MipsFunction function, std::uint32_t record);
 
 math::Vec3 sub(math::Vec3 a, math::Vec3 b);
 math::Vec3 scale(math::Vec3 v, float k);

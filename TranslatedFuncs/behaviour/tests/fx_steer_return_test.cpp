@@ -35,12 +35,12 @@ protected:
         put_f32(0x800FA718, 0.5f);   // x of a velocity whose components cancel
         put_f32(0x800FA71C, 3.0f);   // speed
         put_f32(0x800FA720, 20.0f);  // harmless from this age
-        put_u16(element + 4, 60);
-        put_u32(element + 0x134, thrower);
+        put_u16(element + el::effect_id, 60);
+        put_u32(element + el::owner, thrower);
         put_u32(thrower + 0x1E8, large);
         put_vec(large + 8, large_position);
-        put_u16(element + 0x150, 90);
-        put_bytes(element + 0x1C0, std::array<std::uint8_t, 3>{8, 9, 10});
+        put_u16(element + el::lifetime, 90);
+        put_bytes(element + el::responses, std::array<std::uint8_t, 3>{8, 9, 10});
         // The thrower's frame: its position, y stretched twice, so a lost height replacement shows.
         fake(game::bigrec_xform_point, [](std::uint8_t* r, MipsContext* c) {
             const std::uint32_t rec = vexo::arg_u32(c, 0);
@@ -55,7 +55,7 @@ protected:
     }
     void fly(SteerVec position, SteerVec direction, float age) {
         place(position, direction, {0.0f, 0.0f, 2.0f});
-        put_f32(element + 0x144, age);
+        put_f32(element + el::age, age);
     }
 };
 
@@ -78,16 +78,16 @@ TEST_F(ReturnTest, InsideTheInnerRadiusOrOldWithinTheOuterTheWeaponIsCaught) {
         put_u32(large + 0x15CC, 0);
         put_u32(large + 0xBBC, static_cast<std::uint32_t>(c.current_type));
         put_f32(large + 0x64C, -1.0f);
-        put_u16(element + 0x150, 90);
+        put_u16(element + el::lifetime, 90);
         fly({catch_at.x + c.offset.x, catch_at.y + c.offset.y, catch_at.z + c.offset.z}, {1.0f, 0.0f, 0.0f}, c.age);
         call(game::fx_element_steer, {element});
-        expect_vec_near(vec_at(element + 8), catch_at, 0.0f);
-        EXPECT_EQ(u16_at(element + 0x150), 1u);
+        expect_vec_near(vec_at(element + el::position), catch_at, 0.0f);
+        EXPECT_EQ(u16_at(element + el::lifetime), 1u);
         EXPECT_EQ(u32_at(large + 0x15CC), 1u);
         EXPECT_EQ(f32_at(large + 0x64C), c.value_64c);
         ASSERT_EQ(count("sound"), 1u);
         EXPECT_EQ(calls["sound"][0][0], 3906u);
-        expect_vec_near(vec_at(element + 0x1C), {0.0f, 0.0f, 2.0f}, 0.0f);
+        expect_vec_near(vec_at(element + el::velocity), {0.0f, 0.0f, 2.0f}, 0.0f);
         EXPECT_EQ(count("accelerate") + count("wobble"), 0u);
     }
 }
@@ -96,15 +96,15 @@ TEST_F(ReturnTest, YoungBetweenTheRadiiItTurnsTowardTheCatchPointAtItsSpeed) {
     fly({catch_at.x + 3.0f, catch_at.y, catch_at.z}, {0.0f, 0.0f, 1.0f}, 39.0f);
     call(game::fx_element_steer, {element});
     const SteerVec turned = turned_from_forward({-1.0f, 0.0f, 0.0f}, 0.25f);
-    expect_vec_near(vec_at(element + 0x17C), turned, 1e-3f);
-    expect_vec_near(vec_at(element + 0x1C), {3.0f * turned.x, 0.0f, 3.0f * turned.z}, 3e-3f);
-    EXPECT_EQ(u16_at(element + 0x150), 90u);
+    expect_vec_near(vec_at(element + el::direction), turned, 1e-3f);
+    expect_vec_near(vec_at(element + el::velocity), {3.0f * turned.x, 0.0f, 3.0f * turned.z}, 3e-3f);
+    EXPECT_EQ(u16_at(element + el::lifetime), 90u);
     EXPECT_EQ(count("sound"), 0u);
     EXPECT_EQ(count("accelerate"), 1u);
     EXPECT_EQ(count("wobble"), 1u);
-    EXPECT_EQ(u8_at(element + 0x1C1), 0u);  // past the harmless age
-    EXPECT_EQ(u8_at(element + 0x1C2), 0u);
-    EXPECT_EQ(u8_at(element + 0x1C0), 8u);
+    EXPECT_EQ(u8_at(element + el::responses + 1), 0u);  // past the harmless age
+    EXPECT_EQ(u8_at(element + el::responses + 2), 0u);
+    EXPECT_EQ(u8_at(element + el::responses), 8u);
 }
 
 TEST_F(ReturnTest, FarAwayItHeadsForThePointBehindTheThrowerAtItsHeight) {
@@ -123,8 +123,8 @@ TEST_F(ReturnTest, FarAwayItHeadsForThePointBehindTheThrowerAtItsHeight) {
         SCOPED_TRACE(c.name);
         fly({80.0f, 6.0f, -4.0f}, {std::sin(c.heading), 0.0f, std::cos(c.heading)}, 15.0f);
         call(game::fx_element_steer, {element});
-        expect_vec_near(vec_at(element + 0x17C), {std::sin(c.turned), 0.0f, std::cos(c.turned)}, 1e-3f);
-        EXPECT_EQ(u8_at(element + 0x1C1), 9u);  // not yet harmless
+        expect_vec_near(vec_at(element + el::direction), {std::sin(c.turned), 0.0f, std::cos(c.turned)}, 1e-3f);
+        EXPECT_EQ(u8_at(element + el::responses + 1), 9u);  // not yet harmless
     }
 }
 
@@ -142,12 +142,12 @@ TEST_F(ReturnTest, OutboundItKeepsItsLoopSoundAndFliesAtItsSpeed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         calls.clear();
-        put_u32(element + 0x1E4, 0);
+        put_u32(element + el::loop_sound, 0);
         place({0, 0, 0}, {1.0f, 0.0f, 0.0f}, c.velocity);
-        put_f32(element + 0x144, 10.0f);
+        put_f32(element + el::age, 10.0f);
         call(game::fx_element_steer, {element});
-        expect_vec_near(vec_at(element + 0x1C), c.expected);
-        expect_vec_near(vec_at(element + 0x17C), {1.0f, 0.0f, 0.0f}, 0.0f);
+        expect_vec_near(vec_at(element + el::velocity), c.expected);
+        expect_vec_near(vec_at(element + el::direction), {1.0f, 0.0f, 0.0f}, 0.0f);
         ASSERT_EQ(count("loop sound"), 1u);
         EXPECT_EQ(calls["loop sound"][0][1], 3904u);
         EXPECT_EQ(count("accelerate"), 1u);

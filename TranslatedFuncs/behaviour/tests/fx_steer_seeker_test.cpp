@@ -25,9 +25,9 @@ protected:
         put_f32(0x800FA6C8, 1.0f);
         put_f32(0x800FA6CC, 0.25f);  // far share
         put_f32(0x800FA6D0, 1.0f);   // forward length
-        put_u16(element + 4, 48);
-        put_f32(element + 0x144, 5.0f);
-        put_u32(element + 0x13C, target);
+        put_u16(element + el::effect_id, 48);
+        put_f32(element + el::age, 5.0f);
+        put_u32(element + el::target, target);
         count_modifiers();
         count_sounds();
         place({0, 0, 0}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 2.0f});
@@ -38,8 +38,8 @@ protected:
 TEST_F(SeekerTest, CloserThanTheCloseDistanceItSnapsAtItsTargetAndSkipsTheModifiers) {
     aim_at({-0.6f, 0.0f, 0.0f});
     call(game::fx_element_steer, {element});
-    expect_vec_near(vec_at(element + 0x17C), {-1.0f, 0.0f, 0.0f});
-    expect_vec_near(vec_at(element + 0x1C), {-2.0f, 0.0f, 0.0f});
+    expect_vec_near(vec_at(element + el::direction), {-1.0f, 0.0f, 0.0f});
+    expect_vec_near(vec_at(element + el::velocity), {-2.0f, 0.0f, 0.0f});
     EXPECT_EQ(count("accelerate"), 0u);
     EXPECT_EQ(count("wobble"), 0u);
 }
@@ -64,8 +64,8 @@ TEST_F(SeekerTest, TurnShareGrowsAsTheTargetComesNearer) {
         aim_at(c.aim);
         call(game::fx_element_steer, {element});
         const SteerVec expected = turned_from_forward(c.goal, c.share);
-        expect_vec_near(vec_at(element + 0x17C), expected, 1e-3f);
-        expect_vec_near(vec_at(element + 0x1C), {2.0f * expected.x, 2.0f * expected.y, 2.0f * expected.z}, 2e-3f);
+        expect_vec_near(vec_at(element + el::direction), expected, 1e-3f);
+        expect_vec_near(vec_at(element + el::velocity), {2.0f * expected.x, 2.0f * expected.y, 2.0f * expected.z}, 2e-3f);
         EXPECT_EQ(count("accelerate"), 1u);
         EXPECT_EQ(count("wobble"), 1u);
     }
@@ -82,26 +82,26 @@ TEST_F(SeekerTest, YoungOrWithoutTargetItOnlyAcceleratesAndWobbles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         calls.clear();
-        put_f32(element + 0x144, c.age);
-        put_u32(element + 0x13C, c.goal);
+        put_f32(element + el::age, c.age);
+        put_u32(element + el::target, c.goal);
         call(game::fx_steer_seeker, {element});
-        expect_vec_near(vec_at(element + 0x17C), {0.0f, 0.0f, 1.0f}, 0.0f);
+        expect_vec_near(vec_at(element + el::direction), {0.0f, 0.0f, 1.0f}, 0.0f);
         EXPECT_EQ(count("accelerate"), 1u);
         EXPECT_EQ(count("wobble"), 1u);
     }
 }
 
 TEST_F(SeekerTest, RidingAnObjectItStopsItsLoopSoundAndDoesNothingElse) {
-    put_u32(element + 0x5C, 0x10000);
+    put_u32(element + el::flags, 0x10000);
     put_sound_node(0x80530000, 3954, 5);
     aim_at({5.0f, 0.0f, 0.0f});
     call(game::fx_steer_seeker, {element});
     ASSERT_EQ(count("stop sound"), 1u);
     EXPECT_EQ(calls["stop sound"][0][0], sound_list);
     EXPECT_EQ(calls["stop sound"][0][1], 0x80530000u);
-    EXPECT_EQ(u32_at(element + 0x1E4), 0u);
+    EXPECT_EQ(u32_at(element + el::loop_sound), 0u);
     EXPECT_EQ(count("accelerate") + count("wobble") + count("loop sound"), 0u);
-    expect_vec_near(vec_at(element + 0x17C), {0.0f, 0.0f, 1.0f}, 0.0f);
+    expect_vec_near(vec_at(element + el::direction), {0.0f, 0.0f, 1.0f}, 0.0f);
 }
 
 TEST_F(SeekerTest, ALongLivedSeekerKeepsItsLoopSound) {
@@ -120,20 +120,20 @@ TEST_F(SeekerTest, ALongLivedSeekerKeepsItsLoopSound) {
         {"its sound ended", 11, 3954, -1, true, true},
         {"another sound", 11, 3904, 7, true, true},
     };
-    put_u32(element + 0x13C, 0);
+    put_u32(element + el::target, 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         calls.clear();
-        put_u16(element + 0x150, static_cast<std::uint16_t>(c.lifetime));
+        put_u16(element + el::lifetime, static_cast<std::uint16_t>(c.lifetime));
         if (c.node_sound != 0) put_sound_node(0x80530000, c.node_sound, c.node_handle);
-        else put_u32(element + 0x1E4, 0);
+        else put_u32(element + el::loop_sound, 0);
         call(game::fx_steer_seeker, {element});
         EXPECT_EQ(count("release sound"), c.released ? 1u : 0u);
         ASSERT_EQ(count("loop sound"), c.started ? 1u : 0u);
         if (c.started) {
-            const std::vector<std::uint32_t> expected{sound_list, 3954, element + 8, element + 8, 0xFFFFFFFF};
+            const std::vector<std::uint32_t> expected{sound_list, 3954, element + el::position, element + el::position, 0xFFFFFFFF};
             EXPECT_EQ(calls["loop sound"][0], expected);
-            EXPECT_EQ(u32_at(element + 0x1E4), next_node);
+            EXPECT_EQ(u32_at(element + el::loop_sound), next_node);
         }
     }
 }

@@ -16,6 +16,8 @@
 
 namespace fx_steering_test {
 
+namespace el = game::effect::element;
+
 struct SteerVec {
     float x, y, z;
 };
@@ -34,7 +36,7 @@ protected:
         math_constants();
         put_f32(frame_time, 1.0f);
         put_u8(element, 2);
-        put_u32(element + 0x120, entry);
+        put_u32(element + el::definition, entry);
         put_u32(entry + 0x2C, wobble_table);
         put_u32(entry + 0x30, motion);
         put_f32(0x800FA694, 1.0f);  // wobble: full ramp, side scales
@@ -64,9 +66,9 @@ protected:
     }
 
     void place(SteerVec position, SteerVec direction, SteerVec velocity) {
-        put_vec(element + 0x08, position);
-        put_vec(element + 0x17C, direction);
-        put_vec(element + 0x1C, velocity);
+        put_vec(element + el::position, position);
+        put_vec(element + el::direction, direction);
+        put_vec(element + el::velocity, velocity);
     }
 
     // Replaces `function` by a fake that counts its calls under `name`.
@@ -96,7 +98,7 @@ protected:
         count_calls(game::snd_req_server_a_ex, "sound");
     }
     void put_sound_node(std::uint32_t node, std::uint32_t sound_id, std::int32_t handle) {
-        put_u32(element + 0x1E4, node);
+        put_u32(element + el::loop_sound, node);
         put_u32(node + 0x0C, sound_id);
         put_u32(node + 0x08, static_cast<std::uint32_t>(handle));
     }

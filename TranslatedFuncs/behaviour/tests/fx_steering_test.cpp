@@ -22,14 +22,14 @@ protected:
         put_f32(0x800FA73C, 0.01f);  // turn rate scale
         put_f32(0x800FA740, 1.0f);   // full turn
         put_f32(0x800FA744, 1.0f);   // forward length
-        put_u16(element + 4, 7);
+        put_u16(element + el::effect_id, 7);
         fake(game::obj_kind_value, [this](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, base_height); });
         fake(game::util_1361, [this](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, body_height); });
     }
     void homing(std::int16_t turn_rate) {
         put_u32(entry, 0x40000);
         put_u16(entry + 0x0E, static_cast<std::uint16_t>(turn_rate));
-        put_u32(element + 0x13C, target);
+        put_u32(element + el::target, target);
     }
     float base_height = 0.0f;
     float body_height = 0.0f;
@@ -53,14 +53,14 @@ TEST_F(GenericSteeringTest, WithoutHomingItFliesStraightButStillAcceleratesAndWo
         SCOPED_TRACE(c.name);
         put_u32(entry, c.entry_flags);
         put_u16(entry + 0x0E, static_cast<std::uint16_t>(c.turn_rate));
-        put_u32(element + 0x13C, c.goal);
+        put_u32(element + el::target, c.goal);
         place({0, 0, 0}, {1.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 0.0f});
-        put_f32(element + 0x1A4, 0.0f);
-        put_f32(element + 0x1AC, 0.5f);
+        put_f32(element + el::wobble_phases, 0.0f);
+        put_f32(element + el::wobble_rates, 0.5f);
         call(game::fx_element_steer, {element});
-        expect_vec_near(vec_at(element + 0x17C), {1.0f, 0.0f, 0.0f}, 0.0f);
-        expect_vec_near(vec_at(element + 0x1C), {3.0f, 0.0f, 0.0f});
-        EXPECT_FLOAT_EQ(f32_at(element + 0x1A4), 0.5f);
+        expect_vec_near(vec_at(element + el::direction), {1.0f, 0.0f, 0.0f}, 0.0f);
+        expect_vec_near(vec_at(element + el::velocity), {3.0f, 0.0f, 0.0f});
+        EXPECT_FLOAT_EQ(f32_at(element + el::wobble_phases), 0.5f);
     }
 }
 
@@ -75,7 +75,7 @@ TEST_F(GenericSteeringTest, ElementFlagsSwitchTheModifiersOff) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flags);
         calls.clear();
-        put_u32(element + 0x5C, c.flags);
+        put_u32(element + el::flags, c.flags);
         call(game::fx_element_steer, {element});
         EXPECT_EQ(count("accelerate"), c.accelerations);
         ASSERT_EQ(count("wobble"), c.wobbles);
@@ -92,8 +92,8 @@ TEST_F(GenericSteeringTest, AMaximumTurnAtLeastTheAnglePointsStraightAtTheGoal) 
     put_vec(target + 8, {0.0f, 0.0f, 10.0f});
     place({0, 0, 0}, {1.0f, 0.0f, 0.0f}, {2.0f, 0.0f, 0.0f});
     call(game::fx_element_steer, {element});
-    expect_vec_near(vec_at(element + 0x17C), {0.0f, 0.0f, 1.0f});
-    expect_vec_near(vec_at(element + 0x1C), {0.0f, 0.0f, 2.0f});
+    expect_vec_near(vec_at(element + el::direction), {0.0f, 0.0f, 1.0f});
+    expect_vec_near(vec_at(element + el::velocity), {0.0f, 0.0f, 2.0f});
 }
 
 TEST_F(GenericSteeringTest, ASmallerMaximumTurnsThatShareOfTheAngle) {
@@ -104,8 +104,8 @@ TEST_F(GenericSteeringTest, ASmallerMaximumTurnsThatShareOfTheAngle) {
     place({0, 0, 0}, {1.0f, 0.0f, 0.0f}, {0.0f, 3.0f, 0.0f});
     call(game::fx_element_steer, {element});
     const float r = std::sqrt(0.5f);
-    expect_vec_near(vec_at(element + 0x17C), {r, 0.0f, r}, 1e-3f);
-    expect_vec_near(vec_at(element + 0x1C), {3.0f * r, 0.0f, 3.0f * r}, 1e-3f);
+    expect_vec_near(vec_at(element + el::direction), {r, 0.0f, r}, 1e-3f);
+    expect_vec_near(vec_at(element + el::velocity), {3.0f * r, 0.0f, 3.0f * r}, 1e-3f);
 }
 
 TEST_F(GenericSteeringTest, AimPointRisesByTheTargetsHeightsMoreForABusyPlayer) {
@@ -140,7 +140,7 @@ TEST_F(GenericSteeringTest, AimPointRisesByTheTargetsHeightsMoreForABusyPlayer) 
         place({0, 0, 0}, {1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f});
         call(game::fx_element_steer, {element});
         const float n = std::sqrt(100.0f + c.aim_y * c.aim_y);
-        expect_vec_near(vec_at(element + 0x17C), {10.0f / n, c.aim_y / n, 0.0f});
+        expect_vec_near(vec_at(element + el::direction), {10.0f / n, c.aim_y / n, 0.0f});
     }
 }
 
@@ -158,7 +158,7 @@ TEST_F(SteeringTest, EffectIdChoosesTheModel) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         calls.clear();
-        put_u16(element + 4, c.id);
+        put_u16(element + el::effect_id, c.id);
         call(game::fx_element_steer, {element});
         ASSERT_EQ(calls.size(), std::string(c.model) == "accelerate" ? 2u : 1u);
         ASSERT_EQ(count(c.model), 1u);
@@ -179,19 +179,19 @@ protected:
 };
 
 TEST_F(TrackSteeringTest, TurnsAFixedShareTowardTheTargetAndAccelerates) {
-    put_u32(element + 0x13C, target);
+    put_u32(element + el::target, target);
     call(game::fx_steer_track, {element});
     const float r = 0.5f * std::sqrt(0.5f);
-    expect_vec_near(vec_at(element + 0x17C), {r, 0.0f, r}, 1e-3f);
-    expect_vec_near(vec_at(element + 0x1C), {2.0f * r, 0.0f, 2.0f * r}, 1e-3f);
+    expect_vec_near(vec_at(element + el::direction), {r, 0.0f, r}, 1e-3f);
+    expect_vec_near(vec_at(element + el::velocity), {2.0f * r, 0.0f, 2.0f * r}, 1e-3f);
     EXPECT_EQ(count("accelerate"), 1u);
     EXPECT_EQ(count("wobble"), 0u);
 }
 
 TEST_F(TrackSteeringTest, WithoutTargetNothingHappens) {
     call(game::fx_steer_track, {element});
-    expect_vec_near(vec_at(element + 0x17C), {1.0f, 0.0f, 0.0f}, 0.0f);
-    expect_vec_near(vec_at(element + 0x1C), {2.0f, 0.0f, 0.0f}, 0.0f);
+    expect_vec_near(vec_at(element + el::direction), {1.0f, 0.0f, 0.0f}, 0.0f);
+    expect_vec_near(vec_at(element + el::velocity), {2.0f, 0.0f, 0.0f}, 0.0f);
     EXPECT_EQ(count("accelerate"), 0u);
 }
 
