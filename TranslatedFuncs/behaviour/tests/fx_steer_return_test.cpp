@@ -51,7 +51,7 @@ protected:
         });
         fake(game::util_1361, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, 2.0f); });
         count_modifiers();
-        count_sounds();
+        sounds_to_server();
     }
     void fly(SteerVec position, SteerVec direction, float age) {
         place(position, direction, {0.0f, 0.0f, 2.0f});
@@ -75,6 +75,7 @@ TEST_F(ReturnTest, InsideTheInnerRadiusOrOldWithinTheOuterTheWeaponIsCaught) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         calls.clear();
+        played.clear();
         put_u32(large + 0x15CC, 0);
         put_u32(large + 0xBBC, static_cast<std::uint32_t>(c.current_type));
         put_f32(large + 0x64C, -1.0f);
@@ -85,8 +86,7 @@ TEST_F(ReturnTest, InsideTheInnerRadiusOrOldWithinTheOuterTheWeaponIsCaught) {
         EXPECT_EQ(u16_at(element + el::lifetime), 1u);
         EXPECT_EQ(u32_at(large + 0x15CC), 1u);
         EXPECT_EQ(f32_at(large + 0x64C), c.value_64c);
-        ASSERT_EQ(count("sound"), 1u);
-        EXPECT_EQ(calls["sound"][0][0], 3906u);
+        EXPECT_EQ(played, std::vector<std::int32_t>{3906});
         expect_vec_near(vec_at(element + el::velocity), {0.0f, 0.0f, 2.0f}, 0.0f);
         EXPECT_EQ(count("accelerate") + count("wobble"), 0u);
     }
@@ -99,7 +99,7 @@ TEST_F(ReturnTest, YoungBetweenTheRadiiItTurnsTowardTheCatchPointAtItsSpeed) {
     expect_vec_near(vec_at(element + el::direction), turned, 1e-3f);
     expect_vec_near(vec_at(element + el::velocity), {3.0f * turned.x, 0.0f, 3.0f * turned.z}, 3e-3f);
     EXPECT_EQ(u16_at(element + el::lifetime), 90u);
-    EXPECT_EQ(count("sound"), 0u);
+    EXPECT_TRUE(played.empty());
     EXPECT_EQ(count("accelerate"), 1u);
     EXPECT_EQ(count("wobble"), 1u);
     EXPECT_EQ(u8_at(element + el::responses + 1), 0u);  // past the harmless age
@@ -142,14 +142,14 @@ TEST_F(ReturnTest, OutboundItKeepsItsLoopSoundAndFliesAtItsSpeed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         calls.clear();
+        played.clear();
         put_u32(element + el::loop_sound, 0);
         place({0, 0, 0}, {1.0f, 0.0f, 0.0f}, c.velocity);
         put_f32(element + el::age, 10.0f);
         call(game::fx_element_steer, {element});
         expect_vec_near(vec_at(element + el::velocity), c.expected);
         expect_vec_near(vec_at(element + el::direction), {1.0f, 0.0f, 0.0f}, 0.0f);
-        ASSERT_EQ(count("loop sound"), 1u);
-        EXPECT_EQ(calls["loop sound"][0][1], 3904u);
+        expect_loop_sound(3904);
         EXPECT_EQ(count("accelerate"), 1u);
         EXPECT_EQ(count("wobble"), 1u);
     }

@@ -29,7 +29,7 @@ protected:
         put_f32(element + el::age, 5.0f);
         put_u32(element + el::target, target);
         count_modifiers();
-        count_sounds();
+        sounds_to_server();
         place({0, 0, 0}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 2.0f});
     }
     void aim_at(SteerVec p) { put_vec(target + 0x258, p); }
@@ -93,14 +93,15 @@ TEST_F(SeekerTest, YoungOrWithoutTargetItOnlyAcceleratesAndWobbles) {
 
 TEST_F(SeekerTest, RidingAnObjectItStopsItsLoopSoundAndDoesNothingElse) {
     put_u32(element + el::flags, 0x10000);
-    put_sound_node(0x80530000, 3954, 5);
+    put_u16(element + el::lifetime, 90);
+    call(game::snd_list_add, {sound_list, 3954, element + el::position, element + el::position, -1});
+    put_u32(element + el::loop_sound, v0());
     aim_at({5.0f, 0.0f, 0.0f});
     call(game::fx_steer_seeker, {element});
-    ASSERT_EQ(count("stop sound"), 1u);
-    EXPECT_EQ(calls["stop sound"][0][0], sound_list);
-    EXPECT_EQ(calls["stop sound"][0][1], 0x80530000u);
+    EXPECT_EQ(stopped, std::vector<std::int32_t>{101});
     EXPECT_EQ(u32_at(element + el::loop_sound), 0u);
-    EXPECT_EQ(count("accelerate") + count("wobble") + count("loop sound"), 0u);
+    EXPECT_EQ(played.size(), 1u);
+    EXPECT_EQ(count("accelerate") + count("wobble"), 0u);
     expect_vec_near(vec_at(element + el::direction), {0.0f, 0.0f, 1.0f}, 0.0f);
 }
 
@@ -124,16 +125,16 @@ TEST_F(SeekerTest, ALongLivedSeekerKeepsItsLoopSound) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         calls.clear();
+        played.clear();
         put_u16(element + el::lifetime, static_cast<std::uint16_t>(c.lifetime));
         if (c.node_sound != 0) put_sound_node(0x80530000, c.node_sound, c.node_handle);
         else put_u32(element + el::loop_sound, 0);
         call(game::fx_steer_seeker, {element});
         EXPECT_EQ(count("release sound"), c.released ? 1u : 0u);
-        ASSERT_EQ(count("loop sound"), c.started ? 1u : 0u);
         if (c.started) {
-            const std::vector<std::uint32_t> expected{sound_list, 3954, element + el::position, element + el::position, 0xFFFFFFFF};
-            EXPECT_EQ(calls["loop sound"][0], expected);
-            EXPECT_EQ(u32_at(element + el::loop_sound), next_node);
+            expect_loop_sound(3954);
+        } else {
+            EXPECT_TRUE(played.empty());
         }
     }
 }

@@ -90,22 +90,38 @@ protected:
         count_calls(game::fx_element_wobble, "wobble");
     }
 
-    // Sounds: the list calls and the catch request are recorded; a new node is `next_node`.
-    void count_sounds() {
-        count_calls(game::snd_list_add, "loop sound", static_cast<std::int32_t>(next_node));
-        count_calls(game::snd_list_remove, "stop sound");
+    // Sounds run through the game's sound list and request functions to a stand-in server
+    // that writes down the ids it plays and the handles it stops.
+    void sounds_to_server() {
+        fake(game::snd_server_main, [this](std::uint8_t*, MipsContext* c) {
+            played.push_back(static_cast<std::int32_t>(vexo::arg_u32(c, 1)));
+            vexo::return_s32(c, static_cast<std::int32_t>(100 + played.size()));
+        });
+        fake(game::snd_server_stop_handle, [this](std::uint8_t*, MipsContext* c) {
+            stopped.push_back(static_cast<std::int32_t>(vexo::arg_u32(c, 1)));
+            vexo::return_s32(c, 1);
+        });
         count_calls(game::fx_helper_a, "release sound");
-        count_calls(game::snd_req_server_a_ex, "sound");
+        call(game::snd_list_init, {sound_list, 0x80138AB0, 15});
     }
     void put_sound_node(std::uint32_t node, std::uint32_t sound_id, std::int32_t handle) {
         put_u32(element + el::loop_sound, node);
         put_u32(node + 0x0C, sound_id);
         put_u32(node + 0x08, static_cast<std::uint32_t>(handle));
     }
+    // The element's looping sound node plays `sound_id` and follows the element.
+    void expect_loop_sound(std::int32_t sound_id) {
+        const std::uint32_t node = u32_at(element + el::loop_sound);
+        ASSERT_NE(node, 0u);
+        EXPECT_EQ(static_cast<std::int32_t>(u32_at(node + 0x0C)), sound_id);
+        EXPECT_EQ(u32_at(node + 0x1C), element + el::position);
+        EXPECT_EQ(played, std::vector<std::int32_t>{sound_id});
+    }
 
     static constexpr std::uint32_t sound_list = 0x80138A80;
-    static constexpr std::uint32_t next_node = 0x80530100;
     std::map<std::string, std::vector<std::vector<std::uint32_t>>> calls;
+    std::vector<std::int32_t> played;
+    std::vector<std::int32_t> stopped;
 
 private:
     // Natural values for the quaternion routines' cartridge constants.
