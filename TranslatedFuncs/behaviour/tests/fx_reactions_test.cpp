@@ -38,7 +38,7 @@ protected:
     }
 };
 
-struct TailCase {
+struct LevelTailCase {
     const char* name;
     MipsFunction handler;
     std::array<std::uint8_t, 3> responses;
@@ -49,7 +49,7 @@ struct TailCase {
 };
 
 TEST_F(FxReactionsTest, EmptyRowReactsWithNothingButTheTailStillRuns) {
-    const TailCase cases[] = {
+    const LevelTailCase cases[] = {
         {"contact C, removed by the second code", game::fx_element_hit_contact_c, {0, 1, 0}, 0, 0x400, true, true},
         {"contact C, third code ignored", game::fx_element_hit_contact_c, {1, 0, 1}, 0, 0x400, true, false},
         {"contact D1, removed by the third code", game::fx_element_hit_contact_d1, {0, 0, 1}, 0, 0x200, true, true},
@@ -57,7 +57,7 @@ TEST_F(FxReactionsTest, EmptyRowReactsWithNothingButTheTailStillRuns) {
         {"surface, removed by its definition", game::fx_element_hit_surface, {0, 0, 0}, 0x20000, 0x200, false, true},
         {"surface, codes ignored", game::fx_element_hit_surface, {1, 1, 1}, 0, 0x200, false, false},
     };
-    for (const TailCase& c : cases) {
+    for (const LevelTailCase& c : cases) {
         SCOPED_TRACE(c.name);
         calls.clear();
         put_u32(element + el::flags, el::flag_reactions);
