@@ -215,11 +215,13 @@ GAME_FUNCTION(fx_element_hit_object) {
             send_hit_event(rdram, ctx, element, hit, extra.event, extra.event_word_a, extra.event_word_b);
     }
     if (r.follow_up != rx::none) {
-        call(rdram, ctx, fx_spawn_from_element,
-             {element, r.follow_up, static_cast<std::uint32_t>(rx::object_facing), follow_up_flag});
+        const std::uint32_t created = call(rdram, ctx, fx_spawn_from_element,
+                                           {element, r.follow_up, static_cast<std::uint32_t>(rx::object_facing), follow_up_flag});
+        // A spawn refused while paused leaves the last-created word of an earlier spawn behind:
+        // only an element this spawn created is attached.
         const std::uint16_t stuck_follow_up = in_mode(rdram) ? follow_up_stuck_in_mode : follow_up_stuck;
         const std::uint32_t last = load_u32(rdram, effect::system::address + effect::system::last_created);
-        if (has_part && r.follow_up == stuck_follow_up && last != 0)
+        if (has_part && r.follow_up == stuck_follow_up && created != 0 && last != 0)
             call(rdram, ctx, fx_element_stick_part, {last, matrix, static_cast<std::uint32_t>(s)});
     }
     if (r.sound != rx::none) rx::play_sound(rdram, ctx, r.sound, hit.point);

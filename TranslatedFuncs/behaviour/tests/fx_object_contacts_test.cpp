@@ -95,6 +95,56 @@ TEST_F(FxObjectContactsTest, StuckFollowUpAttachesToTheHitPartOnlyWhenThereIsAPa
     put_u32(follower + el::flags, 0);
     call(game::fx_element_hit_object, {element});
     EXPECT_EQ(u32_at(follower + el::flags), 0u);
+
+    // A follow-up that created nothing (spawns refused while paused) attaches no element
+    // left in the last-created word by an earlier spawn.
+    put_u32(game::effect::globals::game_mode, 0);
+    follow_ups_created = 0;
+    call(game::fx_element_hit_object, {element});
+    EXPECT_EQ(u32_at(follower + el::flags), 0u);
+}
+
+TEST_F(FxObjectContactsTest, PartHitsDamageThePartAndLancesAttach) {
+    hit_part(1, 3);
+    put_u32(hit + obj::flags, 0x3000000);
+    put_u16(element + el::effect_id, 48);
+    put_u8(element + el::model_count, 1);
+    call(game::fx_element_hit_object, {element});
+    const Args part_hit = args_of("part hit");
+    EXPECT_EQ(Args(part_hit.begin(), part_hit.begin() + 2), (Args{hit, hit + obj::brain}));
+    EXPECT_EQ(Args(part_hit.begin() + 3, part_hit.end()),
+              (Args{fbits(11), fbits(2), fbits(3), fbits(0), fbits(0), fbits(5), 1}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"part hit", "final matrix", "final draw"}));
+    EXPECT_EQ(u32_at(element + el::flags), el::flag_reactions | el::flag_rides_target);
+    EXPECT_EQ(f32_at(element + el::local_position), -9.0f);
+
+    // Kind-5 bolts attach only outside mode play.
+    for (std::int32_t mode : {1, 0}) {
+        put_u32(game::effect::globals::game_mode, static_cast<std::uint32_t>(mode));
+        put_u16(element + el::effect_id, 5);
+        put_u32(element + el::flags, el::flag_reactions);
+        call(game::fx_element_hit_object, {element});
+        EXPECT_EQ(u32_at(element + el::flags) & el::flag_rides_target, mode == 0 ? el::flag_rides_target : 0u);
+    }
+}
+
+TEST_F(FxObjectContactsTest, ActorsContactHookRunsAndItsBrainBitWithholdsTheFollowUpFlag) {
+    constexpr std::uint32_t hook = 0x80700000;
+    situation = 2;
+    set_row(2, 100, rx::none, rx::none);
+    put_u32(hit + game::effect::hit_object::contact_hook, hook);
+    Args hooked;
+    fake_at(hook, [&](std::uint8_t*, MipsContext* c) {
+        hooked = {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 2)};
+    });
+    call(game::fx_element_hit_object, {element});
+    EXPECT_EQ(hooked, (Args{hit, hit + obj::brain, element}));
+    EXPECT_EQ(args_of("follow-up"), (Args{element, 100, 0xFFFFFFF8, 1}));
+
+    calls.clear();
+    put_u32(hit + obj::brain, 0x2);
+    call(game::fx_element_hit_object, {element});
+    EXPECT_EQ(args_of("follow-up"), (Args{element, 100, 0xFFFFFFF8, 0}));
 }
 
 TEST_F(FxObjectContactsTest, ResponseCodeEightIsCaughtByAPlayerOwnerElseEndsNextPass) {
@@ -163,6 +213,10 @@ TEST_F(FxObjectContactsTest, EventsGoToTheObjectOrToAllAndScaleTheirFirstWord) {
     // -10 x 2.5 in the low half; the extra event of row 4 keeps its words and goes to all.
     EXPECT_EQ(args_of("event", 0), (Args{hit, element, 7, 0xFFFFFFFF, fbits(11), fbits(2), fbits(3), 0x1234FFE7, 5}));
     EXPECT_EQ(args_of("event", 1), (Args{element, element, 9, 0xFFFFFFFF, fbits(11), fbits(2), fbits(3), 0x40, 0x41}));
+    // The table keeps its word: a second hit scales the same value again.
+    calls.clear();
+    call(game::fx_element_hit_object, {element});
+    EXPECT_EQ(args_of("event", 0)[7], 0x1234FFE7u);
 
     // No extra event for situation 4 itself, nor on a kind-11 object.
     situation = 4;

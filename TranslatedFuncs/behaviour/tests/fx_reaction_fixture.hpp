@@ -45,7 +45,7 @@ protected:
         for (std::uint32_t r = 0; r < rx::row_count; ++r) set_row(r, rx::none, rx::none, rx::none);
         log(game::evt_dispatch, "event", 4, 5);
         log(game::fx_spawn, "spawn", 4, 16);
-        log(game::fx_spawn_from_element, "follow-up", 4);
+        log(game::fx_spawn_from_element, "follow-up", 4, 0, &follow_ups_created);
         log(game::snd_req_server_a, "sound", 4, 2);
         log(game::fx_helper_a, "release sound", 1);
         log(game::fx_helper_b, "free", 2);
@@ -112,16 +112,17 @@ protected:
     std::int32_t situation = 0;
     std::int32_t table_flag = 0;
     float random_factor = 0.0f;
+    std::int32_t follow_ups_created = 1;  // what the faked follow-up spawn reports
     std::vector<Logged> calls;
 
 private:
-    void log(MipsFunction f, std::string name, unsigned registers, unsigned stack = 0) {
-        fake(f, [this, name, registers, stack](std::uint8_t* r, MipsContext* c) {
+    void log(MipsFunction f, std::string name, unsigned registers, unsigned stack = 0, const std::int32_t* result = nullptr) {
+        fake(f, [this, name, registers, stack, result](std::uint8_t* r, MipsContext* c) {
             Args a;
             for (unsigned i = 0; i < registers; ++i) a.push_back(vexo::arg_u32(c, i));
             for (unsigned i = 0; i < stack; ++i) a.push_back(vexo::stack_arg_u32(r, c, i));
             calls.push_back({name, a});
-            vexo::return_s32(c, 0);
+            vexo::return_s32(c, result != nullptr ? *result : 0);
         });
     }
 };
