@@ -4,6 +4,7 @@
 #include "../support/abi.hpp"
 #include "../world/object_records.hpp"
 #include "../world/type_records.hpp"
+#include "fx_element_access.hpp"
 #include "fx_element_records.hpp"
 #include "fx_reaction_rows.hpp"
 #include "fx_system_records.hpp"
@@ -23,6 +24,12 @@ namespace rx = effect::reaction;
 namespace contact = effect::contact;
 namespace ho = effect::hit_object;
 namespace k = effect::reaction_constants;
+using effect::access::effect_id;
+using effect::access::is_actor;
+using effect::access::is_player;
+using effect::access::response;
+using effect::access::scaled_to;
+using effect::access::type_kind;
 
 constexpr std::uint32_t matrix_bytes = 64;
 constexpr std::int32_t situation_whole_object = 13;
@@ -41,32 +48,12 @@ Hit current_hit(const std::uint8_t* rdram) {
     return {load_u32(rdram, contact::object), math::load_vec3(rdram, contact::object_point)};
 }
 
-std::uint16_t effect_id(const std::uint8_t* rdram, std::uint32_t element) {
-    return vexo::load_u16(rdram, element + el::effect_id);
-}
-
-std::int8_t response(const std::uint8_t* rdram, std::uint32_t element, std::uint32_t n) {
-    return static_cast<std::int8_t>(vexo::load_u8(rdram, element + el::responses + n));
-}
-
 bool owner_takes(const std::uint8_t* rdram, std::uint32_t element) {
     return response(rdram, element, 1) == el::response_owner_takes ||
            response(rdram, element, 2) == el::response_owner_takes;
 }
 
-std::int32_t type_kind(const std::uint8_t* rdram, std::uint32_t obj) {
-    return vexo::load_s32(rdram, load_u32(rdram, obj + object::type_record) + type_record::kind);
-}
-
 std::uint32_t object_flags(const std::uint8_t* rdram, std::uint32_t obj) { return load_u32(rdram, obj + object::flags); }
-
-bool is_actor(const std::uint8_t* rdram, std::uint32_t obj) {
-    return vexo::load_u8(rdram, obj + object::record_class) == object::class_actor;
-}
-
-bool is_player(const std::uint8_t* rdram, std::uint32_t obj) {
-    return obj != 0 && is_actor(rdram, obj) && (object_flags(rdram, obj) & object::flag_player) != 0;
-}
 
 bool in_mode(const std::uint8_t* rdram) { return vexo::load_s32(rdram, effect::globals::game_mode) != 0; }
 
@@ -273,12 +260,7 @@ GAME_FUNCTION(fx_element_hit_object_plain) {
         rx::final_draw(rdram, ctx, element);
     }
 
-    Vec3 v = math::load_vec3(rdram, contact::drift);
-    const float norm = math::call_sqrtf(rdram, ctx, v.x * v.x + v.y * v.y + v.z * v.z);
-    if (norm != 0.0f) {
-        const float f = vexo::load_f32(rdram, k::drift_length) / norm;
-        v = {v.x * f, v.y * f, v.z * f};
-    }
+    const Vec3 v = scaled_to(rdram, ctx, math::load_vec3(rdram, contact::drift), vexo::load_f32(rdram, k::drift_length));
     const float push = vexo::load_f32(rdram, k::drift_factor);
     const Vec3 p = math::load_vec3(rdram, element + el::position);
     math::store_vec3(rdram, element + el::position, {p.x + v.x * push, p.y + v.y * push, p.z + v.z * push});

@@ -3,6 +3,7 @@
 
 #include "../support/abi.hpp"
 #include "../world/type_records.hpp"
+#include "fx_element_access.hpp"
 #include "fx_element_records.hpp"
 #include "fx_reaction_rows.hpp"
 #include "fx_system_records.hpp"
@@ -16,10 +17,13 @@ namespace {
 
 using abi::call;
 using vexo::load_u32;
-using vexo::store_u32;
 namespace el = effect::element;
 namespace rx = effect::reaction;
 namespace contact = effect::contact;
+using effect::access::effect_id;
+using effect::access::response;
+using effect::access::set_flags;
+using effect::access::type_kind;
 
 constexpr std::uint16_t id_final_draw = 5000;
 constexpr std::uint16_t follow_up_on_actor = 2223;
@@ -31,18 +35,6 @@ constexpr std::int32_t surface_code_b = 8;
 
 std::uint32_t definition_flags(const std::uint8_t* rdram, std::uint32_t element) {
     return load_u32(rdram, load_u32(rdram, element + el::definition) + effect::entry::flags);
-}
-
-std::uint16_t effect_id(const std::uint8_t* rdram, std::uint32_t element) {
-    return vexo::load_u16(rdram, element + el::effect_id);
-}
-
-std::int8_t response(const std::uint8_t* rdram, std::uint32_t element, std::uint32_t n) {
-    return static_cast<std::int8_t>(vexo::load_u8(rdram, element + el::responses + n));
-}
-
-void set_flags(std::uint8_t* rdram, std::uint32_t element, std::uint32_t bits) {
-    store_u32(rdram, element + el::flags, load_u32(rdram, element + el::flags) | bits);
 }
 
 // Each reaction of the row runs on its own; the event goes to the element itself.
@@ -78,7 +70,7 @@ std::uint16_t end_follow_up(const std::uint8_t* rdram, std::uint32_t element, st
     if ((load_u32(rdram, element + el::flags) & el::flag_rides_target) == 0) return follow_up;
     const std::uint32_t target = load_u32(rdram, element + el::target);
     if (target == 0) return follow_up;
-    const std::int32_t kind = vexo::load_s32(rdram, load_u32(rdram, target + el::type_record) + type_record::kind);
+    const std::int32_t kind = type_kind(rdram, target);
     if (kind != type_record::kind_player_body && kind != type_record::kind_actor) return follow_up;
     switch (effect_id(rdram, element)) {
         case 46:

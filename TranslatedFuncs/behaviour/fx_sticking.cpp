@@ -5,6 +5,7 @@
 #include "../support/abi.hpp"
 #include "../world/object_records.hpp"
 #include "../world/type_records.hpp"
+#include "fx_element_access.hpp"
 #include "fx_element_records.hpp"
 #include "fx_reaction_records.hpp"
 #include "game/functions.hpp"
@@ -22,6 +23,11 @@ namespace el = effect::element;
 namespace rx = effect::reaction;
 namespace contact = effect::contact;
 namespace k = effect::reaction_constants;
+using effect::access::effect_id;
+using effect::access::is_player;
+using effect::access::scaled_to;
+using effect::access::set_flags;
+using effect::access::type_kind;
 
 constexpr std::uint32_t matrix_bytes = 64;
 constexpr std::int8_t stuck_countdown = 127;
@@ -31,25 +37,6 @@ constexpr std::uint32_t link_player_bolt = 8, link_player_beam = 16, link_bolt =
 constexpr std::uint16_t id_beam = 19;
 constexpr std::int32_t type_code_a = 4, type_code_b = 1;
 
-Vec3 scaled_to(std::uint8_t* rdram, MipsContext* ctx, Vec3 v, float length) {
-    const float norm = math::call_sqrtf(rdram, ctx, v.x * v.x + v.y * v.y + v.z * v.z);
-    if (norm == 0.0f) return v;
-    const float f = length / norm;
-    return {v.x * f, v.y * f, v.z * f};
-}
-
-std::uint16_t effect_id(const std::uint8_t* rdram, std::uint32_t element) {
-    return vexo::load_u16(rdram, element + el::effect_id);
-}
-
-void set_flags(std::uint8_t* rdram, std::uint32_t element, std::uint32_t bits) {
-    vexo::store_u32(rdram, element + el::flags, load_u32(rdram, element + el::flags) | bits);
-}
-
-std::int32_t type_kind(const std::uint8_t* rdram, std::uint32_t obj) {
-    return vexo::load_s32(rdram, load_u32(rdram, obj + object::type_record) + type_record::kind);
-}
-
 bool bolt(std::uint16_t id) { return id == 5 || id == 23 || id == 57; }
 
 // Bolts that hit situations 2 and 5 slide when their impact starts; kind 23 falls faster.
@@ -58,11 +45,6 @@ void mark_slide(std::uint8_t* rdram, std::uint32_t element, std::int32_t situati
     if (!bolt(id) || (situation != 5 && situation != 2)) return;
     set_flags(rdram, element, rx::flag_slide_impact);
     if (id == 23) vexo::store_f32(rdram, element + el::gravity, vexo::load_f32(rdram, gravity));
-}
-
-bool player_owner(const std::uint8_t* rdram, std::uint32_t owner) {
-    return owner != 0 && vexo::load_u8(rdram, owner + object::record_class) == object::class_actor &&
-           (load_u32(rdram, owner + object::flags) & object::flag_player) != 0;
 }
 
 }  // namespace
@@ -136,7 +118,7 @@ GAME_FUNCTION(fx_element_link_hit) {
     if (hit == 0 || vexo::load_u8(rdram, hit + object::record_class) != object::class_actor) return;
     const std::uint16_t id = effect_id(rdram, element);
     std::uint32_t bolt_link = 0, beam_link = 0;
-    if (player_owner(rdram, load_u32(rdram, element + el::owner))) {
+    if (is_player(rdram, load_u32(rdram, element + el::owner))) {
         bolt_link = link_player_bolt;
         beam_link = link_player_beam;
     } else {
