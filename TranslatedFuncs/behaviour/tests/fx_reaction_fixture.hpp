@@ -1,6 +1,7 @@
 #pragma once
 // An element of the effect pool with a reaction table of its own, the object it hits, and a
-// log of the calls its reactions make to the neighbouring services (faked).
+// log of the calls its reactions make to the neighbouring services (faked) and to the sound
+// server.
 
 #include <bit>
 #include <cstdint>
@@ -31,6 +32,7 @@ protected:
     static constexpr std::uint32_t objects = 0x80540000;
     static constexpr std::uint32_t types = 0x80560000;
     static constexpr std::uint16_t element_id = 40;
+    static constexpr std::uint32_t sound_manager = 0x8012EFE0;
 
     void SetUp() override {
         FxFixture::SetUp();
@@ -46,7 +48,8 @@ protected:
         log(game::evt_dispatch, "event", 4, 5);
         log(game::fx_spawn, "spawn", 4, 16);
         log(game::fx_spawn_from_element, "follow-up", 4, 0, &follow_ups_created);
-        log(game::snd_req_server_a, "sound", 4, 2);
+        // Sounds take the game's request path and are logged where they reach the sound server.
+        log(game::snd_server_main, "sound", 4, 3);
         log(game::fx_helper_a, "release sound", 1);
         log(game::fx_helper_b, "free", 2);
         log(game::fx_element_refresh_matrix, "final matrix", 1);

@@ -119,7 +119,7 @@ TEST_F(FxReactionsTest, ContactRowsReactAtTheirPointWithTheirFacing) {
         EXPECT_EQ(Args(spawn.begin() + spawn_point, spawn.end()),
                   (Args{fbits(c.x), fbits(c.y), fbits(c.z), 0, static_cast<std::uint32_t>(c.facing), 0x200007}));
         // The sound id travels sign-extended, following nothing.
-        EXPECT_EQ(args_of("sound"), (Args{0xFFFF8000 + c.row, fbits(c.x), fbits(c.y), fbits(c.z), 0, 0xFFFFFFFF}));
+        EXPECT_EQ(args_of("sound"), (Args{sound_manager, 0xFFFF8000 + c.row, fbits(c.x), fbits(c.y), fbits(c.z), 0, 0xFFFFFFFF}));
     }
 }
 
@@ -189,7 +189,7 @@ TEST_F(FxReactionsTest, EndReactionsUseTheEndRowAndTheActorHitFollowUp) {
         ASSERT_EQ(names(), (std::vector<std::string>{"event", "follow-up", "sound"}));
         EXPECT_EQ(args_of("follow-up"), (Args{element, c.follow_up, 0xFFFFFFF8, 1}));
         EXPECT_EQ(args_of("event")[2], c.surface != 0 ? 317u : 301u);
-        EXPECT_EQ(args_of("sound"), (Args{c.surface != 0 ? 318u : 302u, fbits(5), fbits(6), fbits(7), 0, 0xFFFFFFFF}));
+        EXPECT_EQ(args_of("sound"), (Args{sound_manager, c.surface != 0 ? 318u : 302u, fbits(5), fbits(6), fbits(7), 0, 0xFFFFFFFF}));
     }
     EXPECT_EQ(args_of("event"), (Args{element, element, 317, 0xFFFFFFFF, fbits(5), fbits(6), fbits(7), 0, 0}));
 }
