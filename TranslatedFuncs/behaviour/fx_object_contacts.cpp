@@ -48,6 +48,9 @@ Hit current_hit(const std::uint8_t* rdram) {
     return {load_u32(rdram, contact::object), math::load_vec3(rdram, contact::object_point)};
 }
 
+// Shots that pierce a part and stay in it.
+bool lance(std::uint16_t id) { return id == 48 || id == 49 || id == 50 || id == 4004; }
+
 bool owner_takes(const std::uint8_t* rdram, std::uint32_t element) {
     return response(rdram, element, 1) == el::response_owner_takes ||
            response(rdram, element, 2) == el::response_owner_takes;
@@ -110,7 +113,7 @@ PartOutcome hit_part(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t elemen
                      std::int32_t part, std::uint32_t matrix) {
     const std::uint16_t id = effect_id(rdram, element);
     const std::uint32_t h = hit.object;
-    if ((id == 48 || id == 49 || id == 50 || id == 4004) && vexo::load_s32(rdram, h + object::hit_points) <= 0) {
+    if (lance(id) && vexo::load_s32(rdram, h + object::hit_points) <= 0) {
         rx::remove_element(rdram, ctx, element);
         return {true, 0};
     }
@@ -133,7 +136,7 @@ PartOutcome hit_part(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t elemen
               math::bits(v.x), math::bits(v.y), math::bits(v.z), static_cast<std::uint32_t>(part)});
     }
     if ((flags & ho::flag_holds_parts) == 0 && !holder_kind && !special_id) return {false, s};
-    if (id == 48 || id == 49 || id == 50 || id == 4004 || (!in_mode(rdram) && (id == 5 || id == 23))) {
+    if (lance(id) || (!in_mode(rdram) && (id == 5 || id == 23))) {
         call(rdram, ctx, fx_element_stick_part, {element, matrix, static_cast<std::uint32_t>(s)});
         rx::final_draw(rdram, ctx, element);
     }
