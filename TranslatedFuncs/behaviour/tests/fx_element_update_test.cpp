@@ -243,7 +243,7 @@ TEST_F(FxUpdateTest, ContactsAreHandledInOrderUntilAHandlerRemovesTheElement) {
     put_u32(contacts + up::contact::surface_present, 1);
     query_result = 1;
     update();
-    EXPECT_EQ(call_names(), (std::vector<std::string>{"tick", "steer", "query", "link", "surface", "contact c", "object",
+    ASSERT_EQ(call_names(), (std::vector<std::string>{"tick", "steer", "query", "link", "surface", "contact c", "object",
                                                       "contact d2", "trail"}));
     const auto away = vec_at(element + el::direction);
     EXPECT_FLOAT_EQ(away[0], 0.6f);
