@@ -27,6 +27,7 @@ constexpr std::uint32_t vortex_large = 0x80600000;
 constexpr std::uint32_t vortex_second_position = 0x1D4;
 constexpr std::uint32_t vortex_handled = 0x354;
 constexpr std::uint32_t vortex_push = 0x15E0;
+constexpr std::uint32_t vortex_sound_manager = 0x8012EFE0;
 
 std::uint32_t vortex_bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
@@ -48,10 +49,8 @@ protected:
             log("roll", {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1)});
             vexo::return_s32(c, roll);
         });
-        fake(game::snd_req_server_a, [this](std::uint8_t* r, MipsContext* c) {
-            log("sound", {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3),
-                          vexo::stack_arg_u32(r, c, 0), vexo::stack_arg_u32(r, c, 1)});
-        });
+        // Sounds take the game's request path and are logged where they reach the sound server.
+        fake(game::snd_server_main, logger("sound", 4, 3));
         fake(game::obj_class_test, [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, immune ? 1 : 0); });
         fake(game::objlink_spawn, logger("links", 3));
         fake(game::obj_flag_trigger, logger("trigger", 4, 1));
@@ -136,7 +135,7 @@ TEST_F(FxVortexTest, ActorsOnTheCaptureRadiusOrStraightAboveAreCaptured) {
         const std::uint32_t ten = vortex_bits(10.0f);
         EXPECT_EQ(calls[4].second, (VortexArgs{system, 999, 0, 0, 0, 0, 2223, 0, 0, 0, 0, 0, 0, vortex_bits(1.0f), ten, 0,
                                                 ten, 0, 0xFFFFFFFFu, 1}));
-        EXPECT_EQ(calls[5].second, (VortexArgs{0x1106, ten, 0, ten, 0, 0xFFFFFFFFu}));
+        EXPECT_EQ(calls[5].second, (VortexArgs{vortex_sound_manager, 0x1106, ten, 0, ten, 0, 0xFFFFFFFFu}));
     }
 }
 
@@ -186,7 +185,7 @@ TEST_F(FxVortexTest, TheAmbientSoundPlaysOnARollOfZero) {
     roll = 0;
     call(game::fx_vortex_update, {vortex});
     EXPECT_EQ(calls, (std::vector<VortexCall>{{"roll", {0, 10}},
-                                              {"sound", {0x1108, vortex_bits(10.0f), 0, vortex_bits(10.0f), 0, 0xFFFFFFFFu}}}));
+                                              {"sound", {vortex_sound_manager, 0x1108, vortex_bits(10.0f), 0, vortex_bits(10.0f), 0, 0xFFFFFFFFu}}}));
 }
 
 TEST_F(FxVortexTest, ThePushIsRewrittenEveryUpdateAndTheMessageSentOnlyInsideTheRadius) {
