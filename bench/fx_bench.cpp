@@ -52,7 +52,7 @@ struct Callee {
 
 // Everything the update may call on these elements besides what the game library gives.
 void stand_in_unbuilt(testkit::FakeSet& fakes) {
-    const std::array<Callee, 13> callees{{
+    const std::array<Callee, 14> callees{{
         {"fx_element_impact", game::fx_element_impact},
         {"fx_element_steer", game::fx_element_steer},
         {"s0_float_1237", game::s0_float_1237},
@@ -65,6 +65,7 @@ void stand_in_unbuilt(testkit::FakeSet& fakes) {
         {"fx_element_hit_contact_d2", game::fx_element_hit_contact_d2},
         {"fx_element_trail", game::fx_element_trail},
         {"fx_element_end", game::fx_element_end},
+        {"fx_helper_a", game::fx_helper_a},
         {"fx_helper_b", game::fx_helper_b},
     }};
     for (const game::CoverageEntry& entry : game::coverage()) {
