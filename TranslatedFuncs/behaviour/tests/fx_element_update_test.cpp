@@ -277,6 +277,32 @@ TEST_F(FxUpdateTest, ObjectHitsTakeThePlainHandlerOnlyForSceneryWithTheSettingsB
     }
 }
 
+TEST_F(FxUpdateTest, ShotsGetTheExtraCollisionTestOnlyWhileTheModeSwitchIsOn) {
+    std::array<std::uint32_t, 2> during{};
+    fake(game::s0_float_1237, [&](std::uint8_t*, MipsContext* c) {
+        during = {u32_at(up::extra_test_on), u32_at(up::extra_test_done)};
+        vexo::return_s32(c, 0);
+    });
+    struct Case {
+        std::uint32_t switch_on;
+        std::uint16_t id;
+        std::array<std::uint32_t, 2> during;
+        std::array<std::uint32_t, 2> after;
+    };
+    for (const Case c : {Case{1, 6, {1, 0}, {0, 1}}, Case{1, 17, {1, 0}, {0, 1}}, Case{1, 10, {0, 7}, {0, 1}},
+                         Case{0, 6, {7, 7}, {7, 7}}}) {
+        SCOPED_TRACE(testing::Message() << c.switch_on << " " << c.id);
+        put_u32(up::extra_test_switch, c.switch_on);
+        put_u32(up::extra_test_on, 7);
+        put_u32(up::extra_test_done, 7);
+        put_u16(element + el::effect_id, c.id);
+        put_vec(element + el::velocity, 1.0f, 0.0f, 0.0f);
+        update();
+        EXPECT_EQ(during, c.during);
+        EXPECT_EQ((std::array{u32_at(up::extra_test_on), u32_at(up::extra_test_done)}), c.after);
+    }
+}
+
 TEST_F(FxUpdateTest, AnElementAtRestSkipsTheCollisionPassAndTheTrail) {
     struct Case {
         float gravity;
