@@ -1,0 +1,31 @@
+#pragma once
+// What the water routines share: gathering the level's water triangles into a bounded list,
+// and giving a listed triangle a height in its level vertices and its display vertices.
+
+#include <cstdint>
+
+#include "vexo/mips_context.hpp"
+
+namespace game::water {
+
+// Writes the water triangles of the level, in table order, to the array at `list` (at most
+// max_triangles of them) and their number to the s32 at `count`.
+void gather(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t count, std::uint32_t list);
+
+// The listed triangles: the count word bounded to the list's capacity, and entry i.
+std::uint32_t listed_count(const std::uint8_t* rdram);
+std::uint32_t listed(const std::uint8_t* rdram, std::uint32_t i);
+
+// The region record of a floor triangle.
+std::uint32_t surface_of(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t triangle);
+std::uint32_t corner(const std::uint8_t* rdram, std::uint32_t triangle, std::uint32_t c);
+
+// The height of the triangle's three level vertices becomes `height`.
+void set_vertex_heights(std::uint8_t* rdram, std::uint32_t triangle, float height);
+// The same, then its display vertices of slot `slot` take their truncated heights.
+void set_height(std::uint8_t* rdram, std::uint32_t triangle, std::int32_t slot, float height);
+// Display slot `slot` of the height updates: three vertices 48 bytes on per slot. Vertices
+// that would lie outside the display vertex area are not written.
+void show_heights(std::uint8_t* rdram, std::uint32_t triangle, std::int32_t slot);
+
+}  // namespace game::water
