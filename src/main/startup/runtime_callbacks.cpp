@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "camera_hooks.hpp"
 #include "display_list_glue.hpp"
 #include "frame_hooks.hpp"
 #include "game/variables.hpp"
@@ -12,6 +13,7 @@
 #include "ostrel/threads.hpp"
 #include "ucode/aspmain.hpp"
 #include "vexoui/renderer/render_context.hpp"
+#include "widescreen.hpp"
 
 namespace varkon {
 
@@ -55,6 +57,7 @@ void on_game_init(std::uint8_t* rdram, MipsContext* ctx) {
     select_dl_opcodes(game::variables::display_list_pointer, true);
     set_frame_hooks(varkon_dl_reserve_header, varkon_dl_frame_end);
     set_overlay_hooks(varkon_dl_write_header, varkon_dl_patch_scissors);
+    set_camera_hooks(varkon_dl_track_camera, varkon_hud_stretch_x);
 }
 
 }  // namespace varkon
