@@ -59,10 +59,10 @@ float random_bound(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t low_boun
                                    static_cast<float>(load_u16(rdram, low_bound + 2)));
 }
 
-// An offset in [0, width) less half; a spawn area without width has its centre only.
+// A random offset into the spawn square; a square without width spawns at its centre.
 float spread(std::uint8_t* rdram, MipsContext* ctx, std::int32_t width) {
     const std::int32_t r = weather::random_int(rdram, ctx);
-    return width <= 0 ? 0.0f : static_cast<float>(r % width);
+    return width == 0 ? 0.0f : static_cast<float>(abi::div_s32_unguarded(r, width).remainder);
 }
 
 struct Column {
