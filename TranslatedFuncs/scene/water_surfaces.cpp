@@ -70,17 +70,19 @@ void give_each_its_target(std::uint8_t* rdram, MipsContext* ctx) {
 
 std::uint32_t quad_at(std::uint32_t k) { return water::quads + water::quad::size * k; }
 
+bool has_corner(const std::uint8_t* rdram, std::uint32_t triangle, std::uint32_t vertex) {
+    for (std::uint32_t c = 0; c < 3; ++c) {
+        if (water::corner(rdram, triangle, c) == vertex) return true;
+    }
+    return false;
+}
+
 // 0: A's vertices 0 and 1 are shared, 1: 0 and 2, 2: 1 and 2.
 std::uint32_t shared_edge_code(const std::uint8_t* rdram, std::uint32_t a, std::uint32_t b) {
     std::uint32_t shared[2] = {0, 0};
     std::uint32_t found = 0;
     for (std::uint32_t i = 0; i < 3 && found < 2; ++i) {
-        for (std::uint32_t j = 0; j < 3; ++j) {
-            if (water::corner(rdram, a, i) == water::corner(rdram, b, j)) {
-                shared[found++] = i;
-                break;
-            }
-        }
+        if (has_corner(rdram, b, water::corner(rdram, a, i))) shared[found++] = i;
     }
     return shared[0] + shared[1] - 1;
 }
@@ -174,9 +176,11 @@ GAME_FUNCTION(view_water_pair_edges) {
             std::uint32_t shared = 0;
             std::uint32_t free_corner = 0;
             for (std::uint32_t cb = 0; cb < 3; ++cb) {
-                bool in_a = false;
-                for (std::uint32_t ca = 0; ca < 3; ++ca) in_a = in_a || water::corner(rdram, a, ca) == water::corner(rdram, b, cb);
-                if (in_a) ++shared; else free_corner = cb;
+                if (has_corner(rdram, a, water::corner(rdram, b, cb))) {
+                    ++shared;
+                } else {
+                    free_corner = cb;
+                }
             }
             if (shared != 2) continue;
             const auto quads = static_cast<std::uint32_t>(vexo::load_s32(rdram, water::quad_count));
