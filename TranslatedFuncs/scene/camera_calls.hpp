@@ -3,10 +3,9 @@
 // patterns in integer registers, and float results in f0.
 
 #include <cstdint>
-#include <initializer_list>
 
 #include "../math/game_math.hpp"
-#include "../support/abi.hpp"
+#include "../world/float_calls.hpp"
 
 namespace game::camera_calls {
 
@@ -20,12 +19,7 @@ inline float call_f2(std::uint8_t* rdram, MipsContext* ctx, MipsFunction functio
     return vexo::fpr_f32(ctx, 0);
 }
 
-// Integer or float-bit arguments; the result from f0.
-inline float call_f0(std::uint8_t* rdram, MipsContext* ctx, MipsFunction function,
-                     std::initializer_list<std::uint32_t> args) {
-    abi::call(rdram, ctx, function, args);
-    return vexo::fpr_f32(ctx, 0);
-}
+using world_calls::call_f0;
 
 inline float rand_range(std::uint8_t* rdram, MipsContext* ctx, float low, float high) {
     return call_f2(rdram, ctx, game::math_rand_range, low, high);

@@ -19,7 +19,7 @@ namespace {
 
 using camera_calls::f32_at;
 
-constexpr std::uint32_t corner_scale = 0x800FB49C;  // f32
+constexpr std::uint32_t corner_scale = 0x800FB49C;    // f32
 constexpr std::uint32_t eye_box_height = 0x800FB4A0;  // f64, the eye box's height per unit of reach
 
 constexpr std::uint32_t point_count = 5;
@@ -39,7 +39,8 @@ GAME_FUNCTION(view_aspect) {
     const std::uint32_t points = f.at(0);
     const math::Vec3 camera_space[point_count] = {
         {0.0f, 0.0f, 0.0f}, {ex, ey, far}, {-ex, ey, far}, {ex, -ey, far}, {-ex, -ey, far}};
-    for (std::uint32_t i = 0; i < point_count; ++i) math::store_vec3(rdram, points + math::vec3_bytes * i, camera_space[i]);
+    for (std::uint32_t i = 0; i < point_count; ++i)
+        math::store_vec3(rdram, points + math::vec3_bytes * i, camera_space[i]);
     const float reach = math::call_sqrtf(rdram, ctx, ex * ex + ey * ey + far * far);
 
     varkon::run_stretch_points_hook(rdram, points, point_count);

@@ -62,17 +62,21 @@ void store_quat(std::uint8_t* rdram, std::uint32_t at, float x, float y, float z
 // pitch × yaw.
 void build_quaternions(std::uint8_t* rdram, MipsContext* ctx, const abi::StackFrame& f, const Angles& a, float scale) {
     const float r = a.roll * scale;
-    store_quat(rdram, f.at(frame::q_roll), 0.0f, 0.0f, camera_calls::noted_sinf(rdram, ctx, r), math::call_cosf(rdram, ctx, r));
+    store_quat(rdram, f.at(frame::q_roll), 0.0f, 0.0f, camera_calls::noted_sinf(rdram, ctx, r),
+               math::call_cosf(rdram, ctx, r));
     const float p = a.pitch * scale;
-    store_quat(rdram, f.at(frame::q_pitch), camera_calls::noted_sinf(rdram, ctx, p), 0.0f, 0.0f, math::call_cosf(rdram, ctx, p));
+    store_quat(rdram, f.at(frame::q_pitch), camera_calls::noted_sinf(rdram, ctx, p), 0.0f, 0.0f,
+               math::call_cosf(rdram, ctx, p));
     const float y = a.yaw * scale;
-    store_quat(rdram, f.at(frame::q_yaw), 0.0f, camera_calls::noted_sinf(rdram, ctx, y), 0.0f, math::call_cosf(rdram, ctx, y));
+    store_quat(rdram, f.at(frame::q_yaw), 0.0f, camera_calls::noted_sinf(rdram, ctx, y), 0.0f,
+               math::call_cosf(rdram, ctx, y));
     abi::call(rdram, ctx, math_quat_mul, {f.at(frame::q_pitch_yaw), f.at(frame::q_pitch), f.at(frame::q_yaw)});
 }
 
 void apply_source(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t source, std::uint32_t point, std::uint32_t sum) {
     abi::call(rdram, ctx, shake_source_apply,
-              {source, vexo::load_u32(rdram, point), vexo::load_u32(rdram, point + 4), vexo::load_u32(rdram, point + 8), sum});
+              {source, vexo::load_u32(rdram, point), vexo::load_u32(rdram, point + 4), vexo::load_u32(rdram, point + 8),
+               sum});
 }
 
 // The shake offset at the camera, from its own source and, for cameras other than the main
@@ -96,11 +100,14 @@ void orient_free(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t cam, const
     a.roll += f32_at(rdram, jitter + 8);
     build_quaternions(rdram, ctx, f, a, f32_at(rdram, half_angle_scale));
 
-    abi::call(rdram, ctx, math_quat_mul, {cam + camera::orientation, f.at(frame::q_pitch_yaw), cam + camera::base_orientation});
-    abi::call(rdram, ctx, math_quat_mul, {cam + camera::full_orientation, f.at(frame::q_roll), cam + camera::orientation});
+    abi::call(rdram, ctx, math_quat_mul,
+              {cam + camera::orientation, f.at(frame::q_pitch_yaw), cam + camera::base_orientation});
+    abi::call(rdram, ctx, math_quat_mul,
+              {cam + camera::full_orientation, f.at(frame::q_roll), cam + camera::orientation});
     abi::call(rdram, ctx, math_quat_mul, {f.at(frame::q_full), f.at(frame::q_roll), f.at(frame::q_pitch_yaw)});
     abi::call(rdram, ctx, math_quat_to_mtx, {f.at(frame::q_full), f.at(frame::m_turn)});
-    abi::call(rdram, ctx, math_mtx_translation, {f.at(frame::m_lift), 0, vexo::load_u32(rdram, cam + camera::eye_height), 0});
+    abi::call(rdram, ctx, math_mtx_translation,
+              {f.at(frame::m_lift), 0, vexo::load_u32(rdram, cam + camera::eye_height), 0});
     abi::call(rdram, ctx, math_quat_to_mtx, {cam + camera::base_orientation, f.at(frame::m_base)});
 
     const std::uint32_t shake = f.at(frame::shake);
@@ -123,9 +130,11 @@ void orient_in_sequence(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t cam
                         const Angles& a) {
     build_quaternions(rdram, ctx, f, a, f32_at(rdram, sequence_half_angle_scale));
     for (std::uint32_t word = 0; word < quat; word += 4) {
-        vexo::store_u32(rdram, cam + camera::orientation + word, vexo::load_u32(rdram, f.at(frame::q_pitch_yaw) + word));
+        vexo::store_u32(rdram, cam + camera::orientation + word,
+                        vexo::load_u32(rdram, f.at(frame::q_pitch_yaw) + word));
     }
-    abi::call(rdram, ctx, math_quat_mul, {cam + camera::full_orientation, f.at(frame::q_roll), cam + camera::orientation});
+    abi::call(rdram, ctx, math_quat_mul,
+              {cam + camera::full_orientation, f.at(frame::q_roll), cam + camera::orientation});
     abi::call(rdram, ctx, math_quat_to_mtx, {f.at(frame::q_pitch_yaw), f.at(frame::m_turn)});
     const math::Vec3 body = math::load_vec3(rdram, cam + camera::position);
     abi::call(rdram, ctx, math_mtx_translation, {f.at(frame::m_a), bits(body.x), bits(body.y), bits(body.z)});

@@ -19,11 +19,11 @@ namespace sh = camera::shake;
 using camera_calls::call_f2;
 using camera_calls::f32_at;
 
-constexpr std::uint32_t reset_phase = 0x800FB300;   // f32
-constexpr std::uint32_t level_decay = 0x800FB304;   // f32, per frame-time unit
-constexpr std::uint32_t sine_decay = 0x800FB308;    // f32
-constexpr std::uint32_t random_decay = 0x800FB30C;  // f32
-constexpr std::uint32_t falloff_base = 0x800FB310;  // f64
+constexpr std::uint32_t reset_phase = 0x800FB300;     // f32
+constexpr std::uint32_t level_decay = 0x800FB304;     // f32, per frame-time unit
+constexpr std::uint32_t sine_decay = 0x800FB308;      // f32
+constexpr std::uint32_t random_decay = 0x800FB30C;    // f32
+constexpr std::uint32_t falloff_base = 0x800FB310;    // f64
 constexpr std::uint32_t axis_frequency = 0x800FB318;  // f32 x 3: x, y, z
 
 constexpr std::int32_t mode_random = 0;
@@ -37,11 +37,13 @@ float approach_zero(std::uint8_t* rdram, MipsContext* ctx, float value, float ra
 float channel_offset(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t channel, std::uint32_t frequency) {
     const float amplitude = f32_at(rdram, channel + sh::channel_amplitude);
     switch (static_cast<std::int32_t>(vexo::load_u32(rdram, channel + sh::channel_mode))) {
-    case mode_random: return camera_calls::rand_range(rdram, ctx, -amplitude, amplitude);
-    case mode_sine:
-        return math::call_sinf(rdram, ctx, f32_at(rdram, channel + sh::channel_phase) * f32_at(rdram, frequency)) *
-               amplitude;
-    default: return 0.0f;
+        case mode_random:
+            return camera_calls::rand_range(rdram, ctx, -amplitude, amplitude);
+        case mode_sine:
+            return math::call_sinf(rdram, ctx, f32_at(rdram, channel + sh::channel_phase) * f32_at(rdram, frequency)) *
+                   amplitude;
+        default:
+            return 0.0f;
     }
 }
 

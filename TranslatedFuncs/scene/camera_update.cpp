@@ -66,13 +66,13 @@ constexpr std::int32_t rotating_reflection = 110;
 // The routine's 4x4 float matrices on the game stack.
 constexpr std::uint32_t matrix = 64;
 namespace frame {
-constexpr std::uint32_t look = 0 * matrix;   // B
-constexpr std::uint32_t turn = 1 * matrix;   // R, then the LookAt source M
-constexpr std::uint32_t body = 2 * matrix;   // A
-constexpr std::uint32_t view = 3 * matrix;   // V
-constexpr std::uint32_t a = 4 * matrix;      // inverse of A, then products
-constexpr std::uint32_t p = 5 * matrix;      // projection
-constexpr std::uint32_t s = 6 * matrix;      // mirror scale
+constexpr std::uint32_t look = 0 * matrix;  // B
+constexpr std::uint32_t turn = 1 * matrix;  // R, then the LookAt source M
+constexpr std::uint32_t body = 2 * matrix;  // A
+constexpr std::uint32_t view = 3 * matrix;  // V
+constexpr std::uint32_t a = 4 * matrix;     // inverse of A, then products
+constexpr std::uint32_t p = 5 * matrix;     // projection
+constexpr std::uint32_t s = 6 * matrix;     // mirror scale
 constexpr std::uint32_t size = 7 * matrix;
 }  // namespace frame
 
@@ -89,7 +89,8 @@ std::uint32_t large_record_of(const std::uint8_t* rdram, std::uint32_t cam) {
 }
 
 void copy_matrix(std::uint8_t* rdram, std::uint32_t to, std::uint32_t from) {
-    for (std::uint32_t word = 0; word < matrix; word += 4) vexo::store_u32(rdram, to + word, vexo::load_u32(rdram, from + word));
+    for (std::uint32_t word = 0; word < matrix; word += 4)
+        vexo::store_u32(rdram, to + word, vexo::load_u32(rdram, from + word));
 }
 
 // Steps 6 and 12: the look matrix B and the view matrix V = inverse(R_y(π) × camera-to-world) × B.
@@ -140,14 +141,17 @@ void mirrored_projection(std::uint8_t* rdram, MipsContext* ctx, const abi::Stack
 }
 
 // Step 21: the reflection LookAt of this frame's buffer half.
-void write_look_at(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t cam, const abi::StackFrame& f, std::uint32_t half) {
+void write_look_at(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t cam, const abi::StackFrame& f,
+                   std::uint32_t half) {
     const std::uint32_t m = f.at(frame::turn);
     copy_matrix(rdram, m, f.at(frame::view));
     if (abi::call(rdram, ctx, current_rec_field38, {}) != 0 &&
         static_cast<std::int32_t>(abi::call(rdram, ctx, current_rec_fielde0, {})) == rotating_reflection) {
         const double clock = f32_at(rdram, cam + camera::clock);
-        abi::call(rdram, ctx, math_mtx_postrotate_x, {m, bits(static_cast<float>(f64_at(rdram, reflection_x_rate) * clock))});
-        abi::call(rdram, ctx, math_mtx_postrotate_y, {m, bits(static_cast<float>(f64_at(rdram, reflection_y_rate) * clock))});
+        abi::call(rdram, ctx, math_mtx_postrotate_x,
+                  {m, bits(static_cast<float>(f64_at(rdram, reflection_x_rate) * clock))});
+        abi::call(rdram, ctx, math_mtx_postrotate_y,
+                  {m, bits(static_cast<float>(f64_at(rdram, reflection_y_rate) * clock))});
     }
     abi::call(rdram, ctx, math_mtx_op_b, {m});
 
@@ -172,10 +176,10 @@ void write_look_at(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t cam, con
 
 // Step 24: the fixed 47.5 degree projection for the screen's whole-number aspect.
 void write_fixed_projection(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t cam, const abi::StackFrame& f) {
-    const std::int32_t ratio = abi::div_s32(static_cast<std::int32_t>(vexo::load_u32(rdram, screen_width)),
-                                            static_cast<std::int32_t>(vexo::load_u32(rdram, screen_height)),
-                                            function_address)
-                                   .quotient;
+    const std::int32_t ratio =
+        abi::div_s32(static_cast<std::int32_t>(vexo::load_u32(rdram, screen_width)),
+                     static_cast<std::int32_t>(vexo::load_u32(rdram, screen_height)), function_address)
+            .quotient;
     abi::call(rdram, ctx, math_mtx_identity, {f.at(frame::body)});
     const std::uint32_t result = f.at(frame::look);
     mirrored_projection(rdram, ctx, f, result, f.at(frame::body), cam + camera::fixed_persp_norm,
@@ -191,13 +195,14 @@ void update_visibility(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t cam,
     vexo::store_u32(rdram, cam + camera::visibility_mask, fallback);
     const std::uint32_t triangle = vexo::load_u32(rdram, cam + camera::floor_triangle);
     if (triangle != 0 && !in_sequence) {
-        const float h = camera_calls::call_f0(
-            rdram, ctx, coll_tri_point_query,
-            {triangle, vexo::load_u32(rdram, cam + camera::position), vexo::load_u32(rdram, cam + camera::position + 8)});
+        const float h = camera_calls::call_f0(rdram, ctx, coll_tri_point_query,
+                                              {triangle, vexo::load_u32(rdram, cam + camera::position),
+                                               vexo::load_u32(rdram, cam + camera::position + 8)});
         const float d = (f32_at(rdram, cam + camera::position + 4) + f32_at(rdram, cam + camera::eye_height) - h) *
                         f32_at(rdram, height_scale);
         if (d < f32_at(rdram, height_below) && d > f32_at(rdram, height_above)) {
-            vexo::store_u32(rdram, cam + camera::visibility_mask, vexo::load_u32(rdram, triangle + triangle_visibility));
+            vexo::store_u32(rdram, cam + camera::visibility_mask,
+                            vexo::load_u32(rdram, triangle + triangle_visibility));
         }
     }
     if (in_sequence || f32_at(rdram, cam + camera::fov_weight) > 0.0f) {
@@ -205,7 +210,9 @@ void update_visibility(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t cam,
     }
 }
 
-bool sequence_window_open(std::uint8_t* rdram, MipsContext* ctx) { return abi::call(rdram, ctx, float_helper_1257, {}) != 0; }
+bool sequence_window_open(std::uint8_t* rdram, MipsContext* ctx) {
+    return abi::call(rdram, ctx, float_helper_1257, {}) != 0;
+}
 
 }  // namespace
 
@@ -213,19 +220,23 @@ bool sequence_window_open(std::uint8_t* rdram, MipsContext* ctx) { return abi::c
 GAME_FUNCTION(view_camera_update) {
     const std::uint32_t cam = vexo::arg_u32(ctx, 0);
     const std::uint32_t large = large_record_of(rdram, cam);
-    vexo::store_f32(rdram, cam + camera::clock, f32_at(rdram, cam + camera::clock) + f32_at(rdram, math::frame_time_factor));
+    vexo::store_f32(rdram, cam + camera::clock,
+                    f32_at(rdram, cam + camera::clock) + f32_at(rdram, math::frame_time_factor));
     abi::call(rdram, ctx, view_environment_update, {cam});
     vexo::store_u32(rdram, cam + camera::updated, 1);
 
     if (!sequence_window_open(rdram, ctx)) {
         const std::int16_t mode = vexo::load_s16(rdram, cam + camera::mode);
-        const std::uint32_t routine = vexo::load_u32(rdram, frame_routine + camera::mode_entry_size * static_cast<std::uint32_t>(static_cast<std::int32_t>(mode)));
+        const std::uint32_t routine =
+            vexo::load_u32(rdram, frame_routine + camera::mode_entry_size *
+                                                      static_cast<std::uint32_t>(static_cast<std::int32_t>(mode)));
         if (routine != 0) abi::call_at(rdram, ctx, routine, {cam});
     }
 
     const abi::StackFrame f(ctx, frame::size);
     build_look(rdram, ctx, f);
-    if (sequence_window_open(rdram, ctx) && cam != camera::main_camera) abi::call(rdram, ctx, current_rec_run_359, {cam});
+    if (sequence_window_open(rdram, ctx) && cam != camera::main_camera)
+        abi::call(rdram, ctx, current_rec_run_359, {cam});
     const float weight = f32_at(rdram, cam + camera::fov_weight);
     const float own_fov = f32_at(rdram, cam + camera::own_fov);
 

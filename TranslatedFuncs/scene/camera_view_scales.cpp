@@ -31,10 +31,16 @@ struct WobbleAxis {
     std::uint32_t rate;
     std::uint32_t scale;
 };
-constexpr WobbleAxis x_axis{0x800FB4B0, 0x800FB4B8, 0x800FB4C0, 0x800FB4C8,
-                            camera::wobble_amplitude, camera::wobble_phase, camera::wobble_rate, camera::view_scale_x};
-constexpr WobbleAxis y_axis{0x800FB4D0,         0x800FB4D8,         0x800FB4E0,         0x800FB4E8,
-                            camera::wobble_amplitude + 4, camera::wobble_phase + 4, camera::wobble_rate + 4,
+constexpr WobbleAxis x_axis{
+    0x800FB4B0,           0x800FB4B8,          0x800FB4C0,          0x800FB4C8, camera::wobble_amplitude,
+    camera::wobble_phase, camera::wobble_rate, camera::view_scale_x};
+constexpr WobbleAxis y_axis{0x800FB4D0,
+                            0x800FB4D8,
+                            0x800FB4E0,
+                            0x800FB4E8,
+                            camera::wobble_amplitude + 4,
+                            camera::wobble_phase + 4,
+                            camera::wobble_rate + 4,
                             camera::view_scale_y};
 
 constexpr std::uint32_t rate_weight_factor = 0x800FB4F0;  // f64

@@ -32,7 +32,9 @@ constexpr std::uint32_t cleared_radius = 0x800FB84C;  // f32
 constexpr std::int32_t mode_random = 0;
 constexpr std::int32_t mode_sine = 1;
 
-std::uint32_t channel_of(std::uint32_t source, std::uint32_t i) { return source + sh::source_channels + sh::channel_size * i; }
+std::uint32_t channel_of(std::uint32_t source, std::uint32_t i) {
+    return source + sh::source_channels + sh::channel_size * i;
+}
 
 // The arguments after the record: a1-a3 amplitudes, stack words radius, mode and position.
 struct Shake {
@@ -43,14 +45,16 @@ struct Shake {
 };
 
 Shake shake_args(const std::uint8_t* rdram, const MipsContext* ctx) {
-    return {{math::float_arg(ctx, 1), math::float_arg(ctx, 2), math::float_arg(ctx, 3)},
-            vexo::stack_arg_u32(rdram, ctx, 0),
-            vexo::stack_arg_u32(rdram, ctx, 1),
-            {vexo::stack_arg_u32(rdram, ctx, 2), vexo::stack_arg_u32(rdram, ctx, 3), vexo::stack_arg_u32(rdram, ctx, 4)}};
+    return {
+        {math::float_arg(ctx, 1), math::float_arg(ctx, 2), math::float_arg(ctx, 3)},
+        vexo::stack_arg_u32(rdram, ctx, 0),
+        vexo::stack_arg_u32(rdram, ctx, 1),
+        {vexo::stack_arg_u32(rdram, ctx, 2), vexo::stack_arg_u32(rdram, ctx, 3), vexo::stack_arg_u32(rdram, ctx, 4)}};
 }
 
 void fill(std::uint8_t* rdram, std::uint32_t source, const Shake& shake, std::uint32_t scale) {
-    for (std::uint32_t i = 0; i < 3; ++i) vexo::store_u32(rdram, source + sh::source_position + 4 * i, shake.position[i]);
+    for (std::uint32_t i = 0; i < 3; ++i)
+        vexo::store_u32(rdram, source + sh::source_position + 4 * i, shake.position[i]);
     vexo::store_u32(rdram, source + sh::source_radius, shake.radius);
     const double factor = camera_calls::f64_at(rdram, scale);
     for (std::uint32_t i = 0; i < 3; ++i) {
@@ -106,7 +110,8 @@ GAME_FUNCTION(shake_source_step) {
 // a0 channel: the words after the mode cleared.
 GAME_FUNCTION(shake_channel_clear) {
     const std::uint32_t channel = vexo::arg_u32(ctx, 0);
-    for (std::uint32_t word = sh::channel_target; word < sh::channel_size; word += 4) vexo::store_u32(rdram, channel + word, 0);
+    for (std::uint32_t word = sh::channel_target; word < sh::channel_size; word += 4)
+        vexo::store_u32(rdram, channel + word, 0);
 }
 
 // a0 channel, a1 amplitude (bit pattern), a2 mode.
@@ -123,12 +128,16 @@ GAME_FUNCTION(shake_channel_sample) {
     const float amplitude = f32_at(rdram, channel + sh::channel_amplitude);
     float offset = 0.0f;
     switch (static_cast<std::int32_t>(vexo::load_u32(rdram, channel + sh::channel_mode))) {
-    case mode_sine:
-        offset = math::call_sinf(rdram, ctx, f32_at(rdram, sine_frequency) * f32_at(rdram, channel + sh::channel_phase)) *
-                 amplitude;
-        break;
-    case mode_random: offset = camera_calls::rand_range(rdram, ctx, -amplitude, amplitude); break;
-    default: break;
+        case mode_sine:
+            offset = math::call_sinf(rdram, ctx,
+                                     f32_at(rdram, sine_frequency) * f32_at(rdram, channel + sh::channel_phase)) *
+                     amplitude;
+            break;
+        case mode_random:
+            offset = camera_calls::rand_range(rdram, ctx, -amplitude, amplitude);
+            break;
+        default:
+            break;
     }
     math::return_f32(ctx, offset);
 }

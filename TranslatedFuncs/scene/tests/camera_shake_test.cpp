@@ -46,8 +46,9 @@ protected:
         put_f32(at + shake::channel_phase, c.phase);
     }
     ShakeChannel channel_at(std::uint32_t at) const {
-        return {static_cast<std::int32_t>(u32_at(at)), f32_at(at + shake::channel_target), f32_at(at + shake::channel_held),
-                f32_at(at + shake::channel_amplitude), f32_at(at + shake::channel_phase)};
+        return {static_cast<std::int32_t>(u32_at(at)), f32_at(at + shake::channel_target),
+                f32_at(at + shake::channel_held), f32_at(at + shake::channel_amplitude),
+                f32_at(at + shake::channel_phase)};
     }
     std::uint32_t step() {
         call(game::view_helper_b, {shake_channel});
@@ -107,7 +108,8 @@ protected:
             eased.push_back(vexo::fpr_f32(c, 12));
             vexo::set_fpr_f32(c, 0, 0.25f);
         });
-        fake(game::sinf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sin(vexo::fpr_f32(c, 12))); });
+        fake(game::sinf,
+             [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sin(vexo::fpr_f32(c, 12))); });
         fake(game::math_rand_range, [this](std::uint8_t*, MipsContext* c) {
             draws.push_back({vexo::fpr_f32(c, 12), vexo::fpr_f32(c, 14)});
             vexo::set_fpr_f32(c, 0, 0.75f);

@@ -42,41 +42,52 @@ using Matrix = std::array<std::array<float, 4>, 4>;
 
 std::uint32_t word_of(float value) { return std::bit_cast<std::uint32_t>(value); }
 
-
 class CameraUpdateTest : public testkit::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
         put_math_data();
         put_camera_data();
-        fake(game::sinf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sin(vexo::fpr_f32(c, 12))); });
-        fake(game::cosf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::cos(vexo::fpr_f32(c, 12))); });
-        fake(game::guLookAtF, [this](std::uint8_t*, MipsContext* c) { put_identity(static_cast<std::uint32_t>(c->gpr[4])); });
+        fake(game::sinf,
+             [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sin(vexo::fpr_f32(c, 12))); });
+        fake(game::cosf,
+             [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::cos(vexo::fpr_f32(c, 12))); });
+        fake(game::guLookAtF,
+             [this](std::uint8_t*, MipsContext* c) { put_identity(static_cast<std::uint32_t>(c->gpr[4])); });
         fake(game::guPerspectiveF, [this](std::uint8_t* r, MipsContext* c) {
             const auto stack = [&](unsigned n) { return std::bit_cast<float>(vexo::stack_arg_u32(r, c, n)); };
-            const PerspectiveCall p{vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), std::bit_cast<float>(vexo::arg_u32(c, 2)),
-                                    std::bit_cast<float>(vexo::arg_u32(c, 3)), stack(0), stack(1), stack(2)};
+            const PerspectiveCall p{vexo::arg_u32(c, 0),
+                                    vexo::arg_u32(c, 1),
+                                    std::bit_cast<float>(vexo::arg_u32(c, 2)),
+                                    std::bit_cast<float>(vexo::arg_u32(c, 3)),
+                                    stack(0),
+                                    stack(1),
+                                    stack(2)};
             perspectives.push_back(p);
             for (std::uint32_t i = 0; i < 16; ++i) put_f32(p.out + 4 * i, perspective[i / 4][i % 4]);
         });
-        fake(game::float_helper_1257, [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, window_open ? 1 : 0); });
-        fake(game::current_rec_field38, [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, window_open ? 1 : 0); });
+        fake(game::float_helper_1257,
+             [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, window_open ? 1 : 0); });
+        fake(game::current_rec_field38,
+             [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, window_open ? 1 : 0); });
         fake(game::current_rec_value_a, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, 50.0f); });
         fake(game::current_rec_value_b, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, 0.0f); });
         fake(game::current_rec_a0_scaled, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, 0.0f); });
         fake(game::current_rec_fielde0, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0); });
-        fake(game::scene_helper_a, [this](std::uint8_t*, MipsContext* c) {
-            vexo::return_s32(c, static_cast<std::int32_t>(floor_found));
-        });
-        fake(game::current_rec_run_359, [this](std::uint8_t*, MipsContext* c) { sequence_runs.push_back(vexo::arg_u32(c, 0)); });
-        fake(game::view_environment_update, [this](std::uint8_t*, MipsContext* c) { environment.push_back(vexo::arg_u32(c, 0)); });
+        fake(game::scene_helper_a,
+             [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(floor_found)); });
+        fake(game::current_rec_run_359,
+             [this](std::uint8_t*, MipsContext* c) { sequence_runs.push_back(vexo::arg_u32(c, 0)); });
+        fake(game::view_environment_update,
+             [this](std::uint8_t*, MipsContext* c) { environment.push_back(vexo::arg_u32(c, 0)); });
         fake(game::view_model_pass, [this](std::uint8_t*, MipsContext* c) {
             model_passes.push_back({vexo::arg_u32(c, 0), vexo::arg_u32(c, 1)});
         });
         fake(game::view_zone_jitter, [this](std::uint8_t*, MipsContext* c) {
             for (std::uint32_t i = 0; i < 3; ++i) put_f32(vexo::arg_u32(c, 1) + 4 * i, jitter[i]);
         });
-        fake(game::coll_tri_point_query, [this](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, floor_height); });
+        fake(game::coll_tri_point_query,
+             [this](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, floor_height); });
         put_camera(update_camera);
     }
     void TearDown() override {
@@ -91,8 +102,8 @@ protected:
 
     // The constants the real matrix routines read.
     void put_math_data() {
-        for (const std::uint32_t one : {0x800FA360u, 0x800FA388u, 0x800FA38Cu, 0x800FA184u, 0x800FA3D8u, 0x800FA3A4u,
-                                        0x800FA130u, 0x800FA384u}) {
+        for (const std::uint32_t one :
+             {0x800FA360u, 0x800FA388u, 0x800FA38Cu, 0x800FA184u, 0x800FA3D8u, 0x800FA3A4u, 0x800FA130u, 0x800FA384u}) {
             put_f32(one, 1.0f);
         }
         for (std::uint32_t k = 0; k < 16; ++k) {
@@ -152,8 +163,8 @@ protected:
     }
     // Element k of a fixed-point matrix (integer halves, then fraction halves).
     float fixed_element(std::uint32_t mtx, std::uint32_t k) const {
-        const std::int32_t value = static_cast<std::int32_t>(static_cast<std::uint32_t>(u16_at(mtx + 2 * k)) << 16 |
-                                                             u16_at(mtx + 32 + 2 * k));
+        const std::int32_t value =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(u16_at(mtx + 2 * k)) << 16 | u16_at(mtx + 32 + 2 * k));
         return static_cast<float>(value) / 65536.0f;
     }
 
@@ -167,7 +178,10 @@ protected:
     float floor_height = 0.0f;
     std::uint32_t floor_found = 0;
     float jitter[3] = {0.0f, 0.0f, 0.0f};  // what the floor search gives inside a sequence
-    Matrix perspective{{{1.0f, 2.0f, 3.0f, 4.0f}, {5.0f, 6.0f, 7.0f, 8.0f}, {9.0f, 10.0f, 11.0f, 12.0f}, {13.0f, 14.0f, 15.0f, 16.0f}}};
+    Matrix perspective{{{1.0f, 2.0f, 3.0f, 4.0f},
+                        {5.0f, 6.0f, 7.0f, 8.0f},
+                        {9.0f, 10.0f, 11.0f, 12.0f},
+                        {13.0f, 14.0f, 15.0f, 16.0f}}};
     std::vector<PerspectiveCall> perspectives;
     std::vector<std::uint32_t> environment;
     std::vector<std::uint32_t> sequence_runs;
@@ -225,6 +239,62 @@ TEST_F(CameraUpdateTest, RecoveryCounterStopsAtFifty) {
         update();
         EXPECT_EQ(u16_at(update_camera + cr::recovery_counter), c.after);
         EXPECT_FLOAT_EQ(f32_at(update_camera + cr::view_scale_y), c.y_scale);
+    }
+}
+
+TEST_F(CameraUpdateTest, WobbleOfALargeRecordsCamera) {
+    constexpr std::uint32_t large = 0x80440000;
+    put_u32(0x801647A4, large);
+    put_u32(large + 0x6DC, update_camera);
+    put_u32(large + 0xCE8, 0x40);
+    put_f32(large + 0xD68, 1.0f);
+    put_f64(0x800FB4B0, 1.0);  // x: factor, offset, bias (the limit per case)
+    put_f32(0x800FB4B8, 0.5f);
+    put_f64(0x800FB4C0, 1.0);
+    put_f64(0x800FB4D0, 1.0);
+    put_f32(0x800FB4D8, 0.25f);
+    put_f64(0x800FB4E0, 1.0);
+    put_f64(0x800FB4E8, 10.0);
+    put_f64(0x800FB4F0, 2.0);
+    put_f32(0x800FB4F8, 1.5f);  // the rate weight's limit
+    put_f32(0x800FA40C, 1.0f);  // fraction that sets the target at once
+    put_f32(0x800FB4FC, 1.0f);
+    put_f32(0x800FB50C, 1.0f);
+    for (std::uint32_t k = 0; k < 5; ++k) put_f32(0x800FB500 + 4 * k, static_cast<float>(k + 1));  // k500..k510
+    put_f32(0x800FB514, 4.0f);
+
+    struct Case {
+        const char* what;
+        double x_limit;
+        std::uint32_t pose_word;
+        float x_scale;
+        float y_scale;
+    };
+    const std::vector<Case> cases{
+        {"below the limit", 10.0, 0, 1.1f, 1.1f},
+        {"above the limit: the offset itself", 1.0, 0, 0.5f, 1.1f},
+        {"a posed camera keeps still", 10.0, 1, 1.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put_f64(0x800FB4C8, c.x_limit);
+        put_u32(update_camera + cr::pose_word, c.pose_word);
+        put_f32(update_camera + cr::wobble_amplitude, 0.2f);
+        put_f32(update_camera + cr::wobble_amplitude + 4, 0.4f);
+        for (std::uint32_t i = 0; i < 2; ++i) {
+            put_f32(update_camera + cr::wobble_phase + 4 * i, 0.0f);
+            put_f32(update_camera + cr::wobble_rate + 4 * i, 0.3f);
+        }
+        update();
+        EXPECT_FLOAT_EQ(f32_at(update_camera + cr::view_scale_x), c.x_scale);
+        EXPECT_FLOAT_EQ(f32_at(update_camera + cr::view_scale_y), c.y_scale);
+        if (c.pose_word != 0) continue;
+        EXPECT_FLOAT_EQ(f32_at(update_camera + cr::wobble_phase), 0.3f);
+        EXPECT_EQ(f32_at(update_camera + cr::wobble_amplitude), 0.1f);
+        EXPECT_EQ(f32_at(update_camera + cr::wobble_amplitude + 4), 0.05f);
+        // Rate weight s = min(2 × 1, 1.5): x toward s × 1 + (2 − s) × 3, y toward (2 − s) × 4 + s × 5.
+        EXPECT_FLOAT_EQ(f32_at(update_camera + cr::wobble_rate), 3.0f);
+        EXPECT_FLOAT_EQ(f32_at(update_camera + cr::wobble_rate + 4), 9.5f);
     }
 }
 
@@ -306,7 +376,8 @@ TEST_F(CameraUpdateTest, LookAtDirectionsHaveAnUpperLimitOnly) {
         for (std::uint32_t row = 0; row < 3; ++row) {
             const float scaled = std::min(v[row][light] * 200.0f, 100.0f);
             some_negative = some_negative || scaled <= -1.0f;
-            EXPECT_EQ(u8_at(at + 8 + row), static_cast<std::uint8_t>(static_cast<std::int32_t>(scaled))) << light << row;
+            EXPECT_EQ(u8_at(at + 8 + row), static_cast<std::uint8_t>(static_cast<std::int32_t>(scaled)))
+                << light << row;
         }
     }
     EXPECT_TRUE(some_negative) << "the pose gives the case without a lower limit";
@@ -388,7 +459,8 @@ TEST_F(CameraUpdateTest, FrustumPointsAndBoxes) {
     }
     const float reach = std::sqrt(ex * ex + ey * ey + 1000.0f * 1000.0f);
     const float eye_box[6] = {100.0f - reach, -0.5f * reach, -reach, 100.0f + reach, 0.5f * reach, reach};
-    for (std::uint32_t k = 0; k < 6; ++k) EXPECT_NEAR(f32_at(update_camera + cr::eye_box + 4 * k), eye_box[k], 1e-2f) << k;
+    for (std::uint32_t k = 0; k < 6; ++k)
+        EXPECT_NEAR(f32_at(update_camera + cr::eye_box + 4 * k), eye_box[k], 1e-2f) << k;
     EXPECT_EQ(f32_at(update_camera + cr::eye), 100.0f);
 }
 

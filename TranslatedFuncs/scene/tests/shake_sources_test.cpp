@@ -35,29 +35,32 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         put_f32(0x80104E78, 1.0f);
-        put_f64(0x800FB800, 0.5);  // own source scale
-        put_f64(0x800FB810, 2.0);  // camera-set source scale
-        put_f64(0x800FB850, 4.0);  // filled source scale
-        put_f64(0x800FB840, 3.0);  // channel scale
-        put_f32(0x800FB848, 2.0f);  // sine frequency
+        put_f64(0x800FB800, 0.5);    // own source scale
+        put_f64(0x800FB810, 2.0);    // camera-set source scale
+        put_f64(0x800FB850, 4.0);    // filled source scale
+        put_f64(0x800FB840, 3.0);    // channel scale
+        put_f32(0x800FB848, 2.0f);   // sine frequency
         put_f32(0x800FB84C, 77.0f);  // cleared radius
         fake(game::math_rand_range, [this](std::uint8_t*, MipsContext* c) {
             draws.push_back({vexo::fpr_f32(c, 12), vexo::fpr_f32(c, 14)});
             vexo::set_fpr_f32(c, 0, 0.125f * static_cast<float>(draws.size()));
         });
-        fake(game::sinf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sin(vexo::fpr_f32(c, 12))); });
+        fake(game::sinf,
+             [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sin(vexo::fpr_f32(c, 12))); });
     }
 
     // The camera set's eight sources on its free list, as the set-up leaves them.
     void link_free_sources() {
-        for (const std::uint32_t list : {shakes::free_list, shakes::active_list}) call(game::list_init, {shake_set + list, 0, 4});
-        for (std::uint32_t i = 0; i < shakes::source_count; ++i) call(game::list_push_back, {shake_set + shakes::free_list, set_source(i)});
+        for (const std::uint32_t list : {shakes::free_list, shakes::active_list})
+            call(game::list_init, {shake_set + list, 0, 4});
+        for (std::uint32_t i = 0; i < shakes::source_count; ++i)
+            call(game::list_push_back, {shake_set + shakes::free_list, set_source(i)});
     }
 
     // Amplitudes a, a + 1, a + 2, radius 10 a, the mode, and position (a, 2a, 3a).
     std::vector<std::int64_t> source_args(std::uint32_t record, float a, std::int32_t mode) {
-        return {record, shake_bits(a), shake_bits(a + 1.0f), shake_bits(a + 2.0f), shake_bits(10.0f * a), mode,
-                shake_bits(a), shake_bits(2.0f * a), shake_bits(3.0f * a)};
+        return {record, shake_bits(a), shake_bits(a + 1.0f), shake_bits(a + 2.0f), shake_bits(10.0f * a),
+                mode,   shake_bits(a), shake_bits(2.0f * a), shake_bits(3.0f * a)};
     }
     void add(float a, std::int32_t mode = 1) {
         const std::vector<std::int64_t> args = source_args(shake_set, a, mode);
@@ -66,7 +69,8 @@ protected:
 
     std::vector<std::uint32_t> active_sources() const {
         std::vector<std::uint32_t> order;
-        for (std::uint32_t s = u32_at(shake_set + shakes::active_list); s != 0 && order.size() < 16; s = u32_at(s + 4)) {
+        for (std::uint32_t s = u32_at(shake_set + shakes::active_list); s != 0 && order.size() < 16;
+             s = u32_at(s + 4)) {
             order.push_back(s);
         }
         return order;
