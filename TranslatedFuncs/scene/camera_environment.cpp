@@ -39,6 +39,8 @@ struct Choice {
 
 float f32(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_f32(rdram, addr); }
 
+// The region record of the floor triangle; a camera off the floor takes the level's first one,
+// and with no level loaded there is none (0).
 std::uint32_t region_under(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t tri) {
     if (tri != 0) return abi::call(rdram, ctx, game::scene_rec136_get, {level::world_record, tri});
     if (vexo::load_u32(rdram, level::world_record) == 0) return 0;

@@ -114,7 +114,7 @@ TEST_F(CameraFlashTest, AFlashWithoutFadeInOrHoldPassesEveryStateInItsFirstCallA
     EXPECT_TRUE(capture.commands().empty());
 }
 
-struct DamageCase {
+struct FlashDamageCase {
     std::uint8_t alpha;
     std::uint8_t rate;
     float frame_time;
@@ -122,14 +122,14 @@ struct DamageCase {
 };
 
 TEST_F(CameraFlashTest, TheDamageFlashDecaysByItsRateAndDrawsRedUntilItsAlphaIsGone) {
-    const DamageCase cases[] = {
+    const FlashDamageCase cases[] = {
         {200, 0, 1.0f, 200},  // rate 0: never decays
         {5, 10, 1.0f, 0},     // rate above the alpha: ends at once
         {10, 10, 1.0f, 0},    // rate equal to the alpha: ends
         {100, 10, 1.5f, 85},  // the decay is truncated after the frame-time factor
         {15, 10, 2.0f, 0},    // a decay beyond the alpha left ends the flash, no wrap to 251
     };
-    for (const DamageCase& c : cases) {
+    for (const FlashDamageCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "alpha " << int(c.alpha) << " rate " << int(c.rate) << " factor "
                                         << c.frame_time);
         put_f32(0x80104E78, c.frame_time);
