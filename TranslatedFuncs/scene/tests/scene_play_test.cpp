@@ -122,12 +122,10 @@ protected:
             game::scene_pool888_init,
             game::viewset_init_subpools,
             game::world_light_setup,
-            game::world_placement_activate_all,
             game::world_placement_activate_kinds,
             game::world_placement_release_links,
             game::bigrec_list_refresh,
             game::rec_release_snd_nodes,
-            game::obj_created_hook,
             game::obj_update_frame,
             game::obj_update_sub180,
             game::objb_graph_bind_items,
@@ -144,6 +142,9 @@ protected:
             game::view_draw_timer_text,
         };
         for (MipsFunction f : not_built) fake(f, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0); });
+        // Steps of the set-up whose load state is watched.
+        for (MipsFunction f : {game::world_placement_activate_all, game::obj_created_hook})
+            fake(f, [this](std::uint8_t*, MipsContext*) { load_states.push_back(u32_at(play_world)); });
         // No sound server runs here: the set-up's sounds of the previous scene are not stopped.
         for (MipsFunction f : {game::snd_list_stop_all, game::snd_req_detach_all, game::snd_req_stop_flags})
             fake(f, [](std::uint8_t*, MipsContext*) {});
@@ -174,6 +175,7 @@ protected:
         fake_at(play_paths_loader, [this](std::uint8_t* rd, MipsContext* c) { fetch(rd, c); });
         fake_at(play_entry7_loader, [this](std::uint8_t* rd, MipsContext* c) { fetch(rd, c); });
         fake_at(play_objects_loader, [this](std::uint8_t* rd, MipsContext* c) {
+            load_states.push_back(u32_at(play_world));
             const std::uint32_t count = u32_at(fetch(rd, c));
             for (std::uint32_t i = 0; i < count; ++i) put_u32(play_objects + 872 * i + 0x18, play_object_type);
             put_u32(play_world + 0x138, play_objects);
@@ -274,6 +276,8 @@ protected:
             put_u8(at + static_cast<std::uint32_t>(i), i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
     }
 
+    std::vector<std::uint32_t> load_states;  // the world's load state at the watched steps
+
     std::string text_at(std::uint32_t at) const {
         std::string s;
         for (char c; (c = static_cast<char>(u8_at(at))) != 0; ++at) s += c;
@@ -287,7 +291,9 @@ TEST_F(ScenePlayTest, SetUpLoadsTheSceneThroughTheResourceCache) {
         call_on(c, game::start_service_threads, {});
         call_on(c, game::scene_setup, {play_world, 0, 0});
     });
-    EXPECT_EQ(u32_at(play_world), 4u);  // load state
+    // Objects loaded at state 1, attached at 2, each told of its creation at 3, done at 4.
+    EXPECT_EQ(load_states, (std::vector<std::uint32_t>{1, 2, 3, 3}));
+    EXPECT_EQ(u32_at(play_world), 4u);
     EXPECT_EQ(u32_at(play_world + 0x1CE38), 0u);
     EXPECT_EQ(text_at(play_world + 0x1CC7C), "hall#one");
     EXPECT_EQ(text_at(play_world + 0x1CCBC), "one");
