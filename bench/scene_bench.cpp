@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <span>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
