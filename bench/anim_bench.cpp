@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -14,12 +13,12 @@
 #include "../TranslatedFuncs/support/abi.hpp"
 #include "animation_writer.hpp"
 #include "game/functions.hpp"
+#include "game_memory.hpp"
 #include "game/tables.hpp"
 #include "testkit/fakes.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/mips_context.hpp"
 #include "vexo/native_args.hpp"
-#include "vexo/overlays.hpp"
 #include "vexo/rdram.hpp"
 #include "vexo/runtime.hpp"
 
@@ -41,17 +40,8 @@ constexpr std::uint32_t joints = 64;
 // decoder reaches the component decoders through the function lookup.
 std::uint8_t* bench_rdram() {
     static std::uint8_t* const rdram = [] {
-        std::uint8_t* memory = vexo::reserve_rdram();
+        std::uint8_t* memory = bench_game::rdram_with_game_sections();
         if (memory == nullptr) return memory;
-        std::span<vexo::SectionRecord> sections = game::sections();
-        static constexpr std::int32_t overlay_indices[] = {-1};
-        vexo::overlays::register_sections({sections.data(), sections.size(), game::total_section_slots},
-                                          {overlay_indices, std::size(overlay_indices)});
-        vexo::overlays::init_overlays();
-        for (const vexo::SectionRecord& section : sections) {
-            if (!vexo::commit_mapped_memory(memory, section.vram, section.size)) return static_cast<std::uint8_t*>(nullptr);
-            vexo::overlays::load_overlays(section.rom_offset, section.vram, section.size);
-        }
         const std::pair<std::uint32_t, float> constants[] = {
             {0x800F99A8, 1.0f}, {0x800F99D0, 1.0f / 3.0f}, {0x800F99D4, 0.5f}, {0x800F99E0, 1.0f}, {0x800F99E4, 0.0f},
             {0x800F9A08, 0.5f}, {0x800F9A38, -128.0f},     {0x800F9A3C, 127.0f}, {0x800F9A40, anim_test::rotation_lo},
@@ -61,14 +51,6 @@ std::uint8_t* bench_rdram() {
         return memory;
     }();
     return rdram;
-}
-
-MipsContext fresh_context() {
-    MipsContext ctx{};
-    vexo::reset_context(ctx);
-    vexo::set_fpu_64bit_mode(&ctx);
-    ctx.gpr[vexo::reg::sp] = vexo::sign_extend(stack_pointer);
-    return ctx;
 }
 
 // The host's sine and arccosine for the game's table-driven ones, whose tables the
@@ -132,7 +114,7 @@ void BM_DecodeStreams(benchmark::State& state) {
     if (rdram == nullptr) return state.SkipWithError("could not reserve the RDRAM range");
     testkit::FakeSet fakes;
     host_trig(fakes);
-    MipsContext ctx = fresh_context();
+    MipsContext ctx = bench_game::fresh_context(stack_pointer);
     const auto mode = static_cast<std::int32_t>(state.range(0));
     const std::uint32_t stream_bytes = write_megabyte(rdram, ctx, mode);
     const std::uint32_t stored_tracks = chunk(rdram, stored_address, 5);
@@ -182,7 +164,7 @@ void BM_LocatorJointSamples(benchmark::State& state) {
     if (rdram == nullptr) return state.SkipWithError("could not reserve the RDRAM range");
     testkit::FakeSet fakes;
     host_trig(fakes);
-    MipsContext ctx = fresh_context();
+    MipsContext ctx = bench_game::fresh_context(stack_pointer);
     bind_decoded(rdram, ctx);
     float time = 0.0f;
     for (auto _ : state) {

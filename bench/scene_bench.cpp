@@ -6,8 +6,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <iterator>
-#include <span>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -15,6 +13,7 @@
 #include "../TranslatedFuncs/support/abi.hpp"
 #include "fastest_round.hpp"
 #include "game/functions.hpp"
+#include "game_memory.hpp"
 #include "game/tables.hpp"
 #include "testkit/fakes.hpp"
 #include "testkit/level_data.hpp"
@@ -22,7 +21,6 @@
 #include "vexo/memory.hpp"
 #include "vexo/mips_context.hpp"
 #include "vexo/native_args.hpp"
-#include "vexo/overlays.hpp"
 #include "vexo/rdram.hpp"
 #include "vexo/runtime.hpp"
 
@@ -59,30 +57,8 @@ constexpr std::uint16_t no_model = 0x40;
 constexpr double frame_limit_us = 1e6 / 60.0;
 
 std::uint8_t* bench_rdram() {
-    static std::uint8_t* const rdram = [] {
-        std::uint8_t* memory = vexo::reserve_rdram();
-        if (memory == nullptr) return memory;
-        std::span<vexo::SectionRecord> sections = game::sections();
-        static constexpr std::int32_t overlay_indices[] = {-1};
-        vexo::overlays::register_sections({sections.data(), sections.size(), game::total_section_slots},
-                                          {overlay_indices, std::size(overlay_indices)});
-        vexo::overlays::init_overlays();
-        for (const vexo::SectionRecord& section : sections) {
-            if (!vexo::commit_mapped_memory(memory, section.vram, section.size))
-                return static_cast<std::uint8_t*>(nullptr);
-            vexo::overlays::load_overlays(section.rom_offset, section.vram, section.size);
-        }
-        return memory;
-    }();
+    static std::uint8_t* const rdram = bench_game::rdram_with_game_sections();
     return rdram;
-}
-
-MipsContext fresh_context() {
-    MipsContext ctx{};
-    vexo::reset_context(ctx);
-    vexo::set_fpu_64bit_mode(&ctx);
-    ctx.gpr[vexo::reg::sp] = vexo::sign_extend(stack_pointer);
-    return ctx;
 }
 
 std::uint32_t call(std::uint8_t* rdram, MipsContext& ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
@@ -215,7 +191,7 @@ void BM_SceneFrameOneView(benchmark::State& state) {
     if (rdram == nullptr) return state.SkipWithError("could not reserve the RDRAM range");
     testkit::FakeSet fakes;
     stand_in_missing(fakes);
-    MipsContext ctx = fresh_context();
+    MipsContext ctx = bench_game::fresh_context(stack_pointer);
     install_level(rdram);
     make_cells_resident(rdram, ctx);
     place_camera(rdram);
