@@ -3,6 +3,7 @@
 
 #include "../math/game_math.hpp"
 #include "../world/large_records.hpp"
+#include "camera_queries.hpp"
 #include "camera_records.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
@@ -11,14 +12,17 @@
 
 namespace game {
 
-// a0 camera: v0 the first large record of the list whose camera word is a0, else 0.
-GAME_FUNCTION(bigrec_find_by_camera) {
-    const std::uint32_t camera = vexo::arg_u32(ctx, 0);
+std::uint32_t scene::camera_owner(const std::uint8_t* rdram, std::uint32_t camera) {
     std::uint32_t record = vexo::load_u32(rdram, bigrec::list_head);
     while (record != 0 && vexo::load_u32(rdram, record + bigrec::attached_object) != camera) {
         record = vexo::load_u32(rdram, record + bigrec::next_record);
     }
-    vexo::return_s32(ctx, static_cast<std::int32_t>(record));
+    return record;
+}
+
+// a0 camera: v0 the first large record of the list whose camera word is a0, else 0.
+GAME_FUNCTION(bigrec_find_by_camera) {
+    vexo::return_s32(ctx, static_cast<std::int32_t>(scene::camera_owner(rdram, vexo::arg_u32(ctx, 0))));
 }
 
 // a0 out address, a1 camera: copies the first frustum point (the eye); v0 = a0.

@@ -8,6 +8,7 @@
 #include "../support/abi.hpp"
 #include "camera_calls.hpp"
 #include "camera_hooks.hpp"
+#include "camera_queries.hpp"
 #include "camera_records.hpp"
 #include "camera_view_scales.hpp"
 #include "game/functions.hpp"
@@ -27,9 +28,6 @@ constexpr std::uint32_t function_address = 0x0028EA30;
 constexpr std::uint32_t frame_buffer_index = 0x80104E6C;  // s32, 0 or 1
 constexpr std::uint32_t screen_width = 0x801149E0;        // s32
 constexpr std::uint32_t screen_height = 0x801149E4;       // s32
-constexpr std::uint32_t large_records = 0x801647A4;       // list head
-constexpr std::uint32_t large_camera = 0x6DC;
-constexpr std::uint32_t large_next = 0x15F0;
 constexpr std::uint32_t default_visibility = 0x80104F50;
 constexpr std::uint32_t pause_flag = 0x80124ECD;  // byte
 constexpr std::uint32_t pause_exception = 0x801660C4;
@@ -80,13 +78,6 @@ struct Projection {
     float fovy;
     float aspect;
 };
-
-std::uint32_t large_record_of(const std::uint8_t* rdram, std::uint32_t cam) {
-    for (std::uint32_t l = vexo::load_u32(rdram, large_records); l != 0; l = vexo::load_u32(rdram, l + large_next)) {
-        if (vexo::load_u32(rdram, l + large_camera) == cam) return l;
-    }
-    return 0;
-}
 
 void copy_matrix(std::uint8_t* rdram, std::uint32_t to, std::uint32_t from) {
     for (std::uint32_t word = 0; word < matrix; word += 4)
@@ -219,7 +210,7 @@ bool sequence_window_open(std::uint8_t* rdram, MipsContext* ctx) {
 // a0 camera: the full per-frame update.
 GAME_FUNCTION(view_camera_update) {
     const std::uint32_t cam = vexo::arg_u32(ctx, 0);
-    const std::uint32_t large = large_record_of(rdram, cam);
+    const std::uint32_t large = scene::camera_owner(rdram, cam);
     vexo::store_f32(rdram, cam + camera::clock,
                     f32_at(rdram, cam + camera::clock) + f32_at(rdram, math::frame_time_factor));
     abi::call(rdram, ctx, view_environment_update, {cam});

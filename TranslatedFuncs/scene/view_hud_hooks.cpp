@@ -3,6 +3,7 @@
 
 #include "../math/game_math.hpp"
 #include "../support/abi.hpp"
+#include "camera_queries.hpp"
 #include "camera_records.hpp"
 #include "frame_hooks.hpp"
 #include "game/functions.hpp"
@@ -49,13 +50,6 @@ void overlay_rgba(std::uint8_t* rdram, MipsContext* ctx, const std::uint8_t (&rg
     overlay(rdram, ctx, frame.at(0), c);
 }
 
-std::uint32_t large_record_of(const std::uint8_t* rdram, std::uint32_t cam) {
-    for (std::uint32_t l = vexo::load_u32(rdram, vp::tint::first_large_record); l != 0;
-         l = vexo::load_u32(rdram, l + vp::tint::next))
-        if (vexo::load_u32(rdram, l + vp::tint::camera) == cam) return l;
-    return 0;
-}
-
 // The fog colour, cut down to a few bits of each channel, over the whole view.
 void draw_tint(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t cam, std::uint32_t large, const Corners& c) {
     const std::uint32_t flags = vexo::load_u32(rdram, large + vp::tint::flags);
@@ -92,7 +86,7 @@ GAME_FUNCTION(view_hud_hooks) {
     // The port's hooks are installed in the order the overlay routines of the front end
     // meet them: the scissor patch is the one run as such a routine leaves.
     varkon::run_overlay_leave_hook(rdram);
-    if (const std::uint32_t large = large_record_of(rdram, cam); large != 0) {
+    if (const std::uint32_t large = scene::camera_owner(rdram, cam); large != 0) {
         const Corners corners = viewport_corners(rdram, cam);
         draw_tint(rdram, ctx, cam, large, corners);
         call(rdram, ctx, hud_fade_value, {cam});

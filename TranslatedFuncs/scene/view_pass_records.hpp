@@ -36,11 +36,8 @@ inline constexpr std::int32_t holding = 2;
 inline constexpr std::int32_t fading_out = 3;
 }  // namespace flash
 
-// Large records of the player record whose camera tints the view.
+// The word of a camera's owning large record that tints the view.
 namespace tint {
-inline constexpr std::uint32_t first_large_record = 0x801647A4;
-inline constexpr std::uint32_t next = 0x15F0;
-inline constexpr std::uint32_t camera = 0x6DC;
 inline constexpr std::uint32_t flags = 0x38;
 inline constexpr std::uint32_t on = 0x1000;
 inline constexpr std::uint32_t low_bits = 0x8000;
