@@ -2,12 +2,11 @@
 // cleared, released after a purge. Linking their records is the camera set's set-up.
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 #include "../support/abi.hpp"
 #include "camera_set_records.hpp"
 #include "game/functions.hpp"
+#include "heap_exhausted.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -47,9 +46,7 @@ void allocate(std::uint8_t* rdram, MipsContext* ctx, const Pool& pool) {
     const std::uint32_t bytes = count * pool.record_size;
     const std::uint32_t handle = abi::call(rdram, ctx, mem_alloc_block, {bytes, pool_flags, pool.tag});
     if (handle == 0) {
-        std::fprintf(stderr, "%s: the game heap is exhausted; no room for the %s (%u records, %u bytes)\n",
-                     pool.routine, pool.what, count, bytes);
-        std::exit(1);
+        scene::heap_exhausted(pool.routine, pool.what, count, "records", bytes);
     }
     const std::uint32_t first = vexo::load_u32(rdram, handle);
     vexo::store_u32(rdram, set + pool.handle, handle);

@@ -2,13 +2,12 @@
 // resources are released, the pools rebuilt, the scene's directory entries loaded, the
 // objects created and set up, and the load state taken from 0 to 4.
 
-#include <cstdio>
-#include <cstdlib>
 
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "../world/play_modes.hpp"
 #include "game/functions.hpp"
+#include "heap_exhausted.hpp"
 #include "scene_setup_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -220,9 +219,7 @@ void SceneSetup::matrix_pool() {
     call(mem_purge_all, {});
     const std::uint32_t handle = call(mem_alloc_block, {m * matrix_bytes, matrix_heap_kind, matrix_tag});
     if (handle == 0) {
-        std::fprintf(stderr, "scene_setup: the game heap is exhausted; no room for the matrix pool (%u matrices, %u bytes)\n",
-                     m, m * matrix_bytes);
-        std::exit(1);
+        scene::heap_exhausted("scene_setup", "matrix pool", m, "matrices", m * matrix_bytes);
     }
     set(w::matrix_pool_handle, handle);
     call(scene_mtx_pool_init, {w_ + w::matrix_pool, load_u32(rdram_, handle), m});
@@ -256,9 +253,7 @@ void SceneSetup::build_entry9_nodes() {
     const std::uint32_t bytes = static_cast<std::uint32_t>(count) * w::entry9_node_size;
     const std::uint32_t nodes = call(mem_alloc, {bytes});
     if (nodes == 0) {
-        std::fprintf(stderr, "scene_setup: the game heap is exhausted; no room for the path nodes (%d nodes, %u bytes)\n",
-                     count, bytes);
-        std::exit(1);
+        scene::heap_exhausted("scene_setup", "path nodes", static_cast<std::uint32_t>(count), "nodes", bytes);
     }
     for (std::int32_t i = 0; i < count; ++i) {
         const std::uint32_t node = nodes + w::entry9_node_size * static_cast<std::uint32_t>(i);
