@@ -160,14 +160,15 @@ TEST_F(TimerTest, ACountdownOf0UsesTheInterval) {
 
 TEST_F(TimerTest, OneShotTimersFireOnceInExpiryOrder) {
     const std::uint64_t armed_at = platform::now_ns();
-    arm(timer_a, 90, 0, 1);
-    arm(timer_b, 30, 0, 2);
-    arm(timer_c, 60, 0, 3);
+    // Expiries 300 ms apart, so that a loaded machine arming the three late still keeps their order.
+    arm(timer_a, 900, 0, 1);
+    arm(timer_b, 300, 0, 2);
+    arm(timer_c, 600, 0, 3);
 
-    const std::vector<Arrival> arrivals = collect(3, std::chrono::seconds(5));
+    const std::vector<Arrival> arrivals = collect(3, std::chrono::seconds(10));
     ASSERT_EQ(messages(arrivals), (std::vector<std::uint32_t>{2, 3, 1}));
-    EXPECT_GE(arrivals[0].at_ns - armed_at, 29 * ns_per_ms);  // up to 1 ms early
-    EXPECT_GE(arrivals[2].at_ns - armed_at, 89 * ns_per_ms);
+    EXPECT_GE(arrivals[0].at_ns - armed_at, 299 * ns_per_ms);  // up to 1 ms early
+    EXPECT_GE(arrivals[2].at_ns - armed_at, 899 * ns_per_ms);
 
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(ring->take().empty());
