@@ -21,6 +21,14 @@ float texcoordAt(std::int32_t span, std::int32_t step, std::int32_t start) {
     return static_cast<float>((span * step * 4 + start * 128) >> 7) * texelUnit;
 }
 
+// A vertex position in quarter pixels, truncated. Positions are first held to the RDP's
+// signed 16-bit pixel range: raw triangle edges reach some 5.4e8 pixels, where four times the
+// position no longer fits 32 bits, and no scissor the RDP sets reaches that far.
+std::int32_t toQuarterPixels(float pixels) {
+    constexpr float limit = 32768.0f;
+    return static_cast<std::int32_t>(std::fmax(-limit, std::fmin(limit, pixels)) * 4.0f);
+}
+
 }  // namespace
 
 void RDP::selectTiles(std::uint8_t tile, std::uint8_t count) {
@@ -239,8 +247,8 @@ void RDP::drawRawTriangles(std::uint32_t count, const float* positions, const fl
     for (std::size_t v = 0; v < vertices; ++v) {
         const float x = positions[v * 4];
         const float y = positions[v * 4 + 1];
-        bound.merge(FixedRect(static_cast<std::int32_t>(x * 4), static_cast<std::int32_t>(y * 4),
-                              static_cast<std::int32_t>(std::ceil(x) * 4), static_cast<std::int32_t>(std::ceil(y) * 4)));
+        bound.merge(FixedRect(toQuarterPixels(x), toQuarterPixels(y), toQuarterPixels(std::ceil(x)),
+                              toQuarterPixels(std::ceil(y))));
     }
     extendDrawnAreas(bound);
 }

@@ -17,6 +17,10 @@ bool RDRAMView::readCommand(std::uint32_t address, std::uint32_t& w0, std::uint3
 
 bool RDRAMView::readFixedMatrix(std::uint32_t address, FixedMatrix& out) const {
     if (!contains(address, fixedMatrixBytes)) return false;
+    // A halfword at A is read at A xor 2: from an address of 2 or 3 mod 4 the last one lies
+    // two bytes past the record (and the first two bytes before it, which stay inside).
+    const std::uint64_t lastHalfword = std::uint64_t{address} + fixedMatrixBytes - 2;
+    if (!contains(lastHalfword ^ 2u, 2)) return false;
     for (std::uint32_t i = 0; i < 16; ++i) {
         out.integer[i] = vexo::load_s16(base_, gameAddress(address + 2 * i));
         out.fraction[i] = vexo::load_u16(base_, gameAddress(address + 32 + 2 * i));

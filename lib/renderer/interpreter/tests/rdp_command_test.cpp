@@ -1,4 +1,5 @@
 #include <functional>
+#include <limits>
 
 #include "lumora/interpreter/extended_commands.hpp"
 #include "lumora/interpreter/gbi_manager.hpp"
@@ -192,6 +193,17 @@ TEST_F(RawTriangleTest, ShadeFollowsTheEdgeAndXDerivatives) {
     const std::vector<float>& colors = workload().drawData.triColorFloats;
     EXPECT_FLOAT_EQ(colors[0], 1.0f);
     EXPECT_FLOAT_EQ(colors[4], (255.0f - 100.0f) / 255.0f);
+}
+
+// The steepest edge from the highest to the lowest row puts a vertex some 5.4e8 pixels to the
+// right: its bound stops at the edge of the RDP's 16-bit pixel range.
+TEST_F(RawTriangleTest, TheSteepestEdgeReachesTheEdgeOfTheRDPRange) {
+    state.rdp.setScissor(0, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min(),
+                         std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max());
+    // yl = 8191.75, ym = 0, yh = -8192; xl = 0; xh = 16400 with dxh/dy just below 32768.
+    draw({0x08u << 24 | 0x7FFF, 0x8000, 0, 0, 16400u << 16, 0x7FFFFFFF, 0, 0});
+    ASSERT_GT(positions()[4], 536870912.0f) << "the vertex on the lowest row";
+    EXPECT_EQ(pair().colorArea, Lumora::FixedRect(0, -8192 * 4, 32768 * 4, 8192 * 4));
 }
 
 TEST_F(RawTriangleTest, ACommandLongerThanTheUnitsAtHandDrawsNothing) {

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "lumora/interpreter/draw_attribute.hpp"
 #include "state_fixture.hpp"
 
@@ -130,6 +132,37 @@ TEST_F(RectangleTest, RawTrianglesShareACallThatRectanglesEnd) {
     EXPECT_EQ(storedCalls(), 3u);
     EXPECT_EQ(state.drawCall.triangleCount, 1);
     EXPECT_EQ(pair().projectionCount, 3u);
+}
+
+// Under a scissor as wide as 32 bits the drawn area is the triangle's bound itself. Vertex
+// positions are held to the RDP's signed 16-bit pixel range before they become quarter
+// pixels, however far out they lie.
+TEST_F(RectangleTest, RawTriangleBoundsHoldFarVerticesAtTheEdgeOfTheRDPRange) {
+    constexpr std::int32_t limit = 32768 * 4;
+    state.rdp.setScissor(0, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min(),
+                         std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max());
+    const struct {
+        const char* name;
+        float x, y;
+        FixedRect area;
+    } cases[] = {
+        {"inside the range", 32767.5f, -32767.25f, {0, -131069, 131072, 40}},
+        {"past the range, inside 32 bits", 40000.0f, -40000.0f, {0, -limit, limit, 40}},
+        {"the largest float whose quarters fit 32 bits", 536870880.0f, 10.0f, {0, 0, limit, 40}},
+        {"quarters of exactly 2^31", 536870912.0f, 10.0f, {0, 0, limit, 40}},
+        {"far right and down", 6.0e8f, 6.0e8f, {0, 0, limit, limit}},
+        {"far left and up", -6.0e8f, -6.0e8f, {-limit, -limit, 40, 40}},
+        {"beyond every integer", 3.0e38f, -3.0e38f, {0, -limit, limit, 40}},
+    };
+    const float texcoords[6] = {};
+    const float colors[12] = {};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pair().colorArea.reset();
+        const float positions[12] = {0, 0, 0, 1, 10, 10, 0, 1, c.x, c.y, 0, 1};
+        state.rdp.drawRawTriangles(1, positions, texcoords, colors, 0, 0);
+        EXPECT_EQ(pair().colorArea, c.area);
+    }
 }
 
 TEST_F(RectangleTest, TexelBoundsCoverTheScissoredPart) {

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -129,6 +130,63 @@ TEST_F(RDRAMViewTest, MatrixReadsEqualTheFixedPointConversion) {
     float untouched[16] = {7.0f};
     EXPECT_FALSE(view.readMatrix(sandboxSize - 32, untouched)) << "a matrix straddling the end";
     EXPECT_EQ(untouched[0], 7.0f);
+}
+
+// Near the end of the view, at every address mod 4, from records ending three bytes before
+// the end to records ending three bytes past it. A read is served exactly when every host byte
+// it touches lies inside: a byte at A xor 3, a halfword at A xor 2, words (commands too) at A
+// in host order, a matrix as 32 halfwords. Served reads give those bytes; refused ones give 0
+// or report false with their output untouched.
+struct UnalignedEdgeCase {
+    const char* reader;
+    std::uint32_t length;
+    // Whether the read is served, for the record ending 3, 2 and 1 byte before the end, exactly
+    // at it, and 1, 2 and 3 bytes past it.
+    const char* served;
+};
+
+TEST_F(RDRAMViewTest, UnalignedReadsAtTheEndTouchOnlyBytesInside) {
+    constexpr std::uint32_t end = sandboxSize;
+    for (std::uint32_t i = end - 128; i < end; ++i) sandbox[i] = static_cast<std::uint8_t>(0x80 | i);
+    const auto hostU16 = [&](std::uint32_t at) { return static_cast<std::uint16_t>(sandbox[at] | sandbox[at + 1] << 8); };
+    const auto hostU32 = [&](std::uint32_t at) { return static_cast<std::uint32_t>(hostU16(at) | hostU16(at + 2) << 16); };
+
+    const UnalignedEdgeCase cases[] = {
+        {"U8", 1, "++++---"},      {"U16", 2, "++-++--"},     {"U32", 4, "++++---"},
+        {"command", 8, "++++---"}, {"matrix", 64, "++-+---"},
+    };
+    for (const UnalignedEdgeCase& c : cases) {
+        for (std::uint32_t k = 0; k < 7; ++k) {
+            const std::uint32_t address = end - c.length - 3 + k;
+            const bool served = c.served[k] == '+';
+            SCOPED_TRACE(std::string(c.reader) + " at end - " + std::to_string(end - address));
+            if (c.length == 1) {
+                EXPECT_EQ(view.readU8(address), served ? sandbox[address ^ 3] : 0u);
+            } else if (c.length == 2) {
+                EXPECT_EQ(view.readU16(address), served ? hostU16(address ^ 2) : 0u);
+            } else if (c.length == 4) {
+                EXPECT_EQ(view.readU32(address), served ? hostU32(address) : 0u);
+            } else if (c.length == 8) {
+                std::uint32_t w0 = 1;
+                std::uint32_t w1 = 2;
+                ASSERT_EQ(view.readCommand(address, w0, w1), served);
+                EXPECT_EQ(w0, served ? hostU32(address) : 1u);
+                EXPECT_EQ(w1, served ? hostU32(address + 4) : 2u);
+            } else {
+                Lumora::FixedMatrix fixed;
+                fixed.integer[0] = 7;
+                ASSERT_EQ(view.readFixedMatrix(address, fixed), served);
+                if (!served) {
+                    EXPECT_EQ(fixed.integer[0], 7);
+                    continue;
+                }
+                for (std::uint32_t h = 0; h < 16; ++h) {
+                    EXPECT_EQ(static_cast<std::uint16_t>(fixed.integer[h]), hostU16((address + 2 * h) ^ 2)) << h;
+                    EXPECT_EQ(fixed.fraction[h], hostU16((address + 32 + 2 * h) ^ 2)) << h;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(RDRAMViewTest, BulkReadsGiveZeroOutsideTheView) {

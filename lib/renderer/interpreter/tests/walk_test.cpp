@@ -2,6 +2,9 @@
 #include <numeric>
 
 #include "lumora/interpreter/extended_commands.hpp"
+#include "lumora/interpreter/renderer_math.hpp"
+#include "testkit/console_records.hpp"
+#include "testkit/gbi_commands.hpp"
 #include "walk_fixture.hpp"
 
 namespace {
@@ -149,6 +152,31 @@ TEST_F(WalkTest, WithoutDeveloperModeAnEarlyEndIsSilent) {
     write(listBase, branchList, listBase);
     walk(listBase);
     EXPECT_TRUE(workload().messages.empty());
+}
+
+// Extended addresses keep their low bits: a matrix at 3 mod 4 whose record ends one byte
+// before RDRAM does touches the byte after it through the halfword order, so it is refused
+// and loads as zeros, and the list goes on.
+TEST_F(WalkTest, AnUnalignedExtendedMatrixAtTheEndOfRDRAMLoadsAsZeros) {
+    makeInterpreter(Lumora::GBIDatabase::descriptor("F3DEX2.fifo 2.08"));
+    interpreter->loadUCodeGBI(textAddress, dataAddress, true);
+    state.setExtendedAddressing(true);
+    constexpr std::uint32_t edgeMatrix = Lumora::State::rdramSize - 65;
+    constexpr std::uint32_t identityMatrix = 0x2000;
+    std::fill(sandbox.end() - 128, sandbox.end(), std::uint8_t{0x3F});
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    testkit::write_fixed_matrix(sandbox.data(), identityMatrix, identity);
+
+    namespace f3dex2 = testkit::f3dex2;
+    const testkit::DisplayListCommand load = f3dex2::matrix(0x80000000u | edgeMatrix, f3dex2::matrixPush | f3dex2::matrixLoad);
+    const testkit::DisplayListCommand pushAndLoad = f3dex2::matrix(identityMatrix, f3dex2::matrixLoad);
+    writeList(listBase, {{load.w0, load.w1}, {pushAndLoad.w0, pushAndLoad.w1}, {endList, 0}});
+    walk(listBase);
+
+    EXPECT_TRUE(messages().empty());
+    ASSERT_EQ(state.rsp.modelViewStackSize, 2) << "the command after the refused matrix ran";
+    EXPECT_EQ(state.rsp.modelViewStack[0], Lumora::Matrix4{});
+    EXPECT_EQ(state.rsp.modelViewStack[1], Lumora::Math::identityMatrix());
 }
 
 class RawListTest : public lumora_interpreter_testing::WalkFixture {
