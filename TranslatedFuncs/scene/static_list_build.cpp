@@ -147,8 +147,10 @@ void lower_switch_height(std::uint8_t* rdram, MipsContext* ctx, const Build& bui
 }
 
 // The model is drawn into the list with its entry's handles kept, or deferred. A model
-// without a type record has no entry to draw or to keep. An entry whose handles do not all
-// fit ends the handle list, as a full list does.
+// without a type record has no entry to draw or to keep. The entry is switched to before
+// the preload so that the room its handles need is known before any is written; an entry
+// whose handles do not all fit ends the handle list, as a full list does, and an entry
+// without model data has nothing to preload.
 void bake_model(std::uint8_t* rdram, MipsContext* ctx, Build& build, std::uint32_t model, std::uint32_t handle) {
     store_u32(rdram, model + cm::cell_handle, handle);
     if (load_u32(rdram, model + cm::type_record) == 0) return;
