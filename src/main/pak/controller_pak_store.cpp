@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "vexo/data_folder.hpp"
 #include "vexo/safe_file.hpp"
@@ -82,8 +83,33 @@ bool exists_as_anything(const fs::path& path) {
     return fs::symlink_status(path, error).type() != fs::file_type::not_found;
 }
 
-// Renames an unusable or damaged file out of the way of the saves that would replace it.
-bool set_aside_damaged_file(std::int32_t channel, const fs::path& path) {
+// A sound image, the only kind that may become the ".bak".
+bool is_sound_image(const fs::path& file) {
+    const ReadOutcome outcome = read_image_file(file);
+    return outcome.result == ReadResult::Read && !outcome.damaged;
+}
+
+// Keeps the port's unusable or damaged file under a second name; the file keeps its own
+// name until the new image replaces it, as the game may have read it.
+bool keep_damaged_image(std::int32_t channel, const fs::path& path) {
+    if (!exists_as_anything(path)) return true;
+    const vexo::KeptAside kept = vexo::keep_damaged_aside(path);
+    if (kept.name.empty()) {
+        std::fprintf(stderr,
+                     "[pak] port %d: could not keep the damaged %s aside (%s), so the pak is not saved over it\n",
+                     channel + 1, path.c_str(), kept.why_not.c_str());
+        return false;
+    }
+    if (kept.made_now) {
+        std::fprintf(stderr, "[pak] port %d: kept the damaged %s as %s\n", channel + 1, path.c_str(),
+                     kept.name.c_str());
+    }
+    return true;
+}
+
+// Renames an unusable or damaged ".bak" out of the way of the save that would copy the
+// port's file over it.
+bool move_damaged_backup(std::int32_t channel, const fs::path& path) {
     if (!exists_as_anything(path)) return true;
     std::string why_not;
     const fs::path aside = vexo::move_damaged_aside(path, why_not);
@@ -96,12 +122,35 @@ bool set_aside_damaged_file(std::int32_t channel, const fs::path& path) {
     return true;
 }
 
-bool set_aside_damaged_files(std::int32_t channel, std::vector<fs::path>& paths) {
-    while (!paths.empty()) {
-        if (!set_aside_damaged_file(channel, paths.back())) return false;
-        paths.pop_back();
+// Before a save: the files noted at load that the save could replace are kept aside. A
+// noted ".bak" is what the game may have read while the port's file is not sound, so it
+// is only renamed once the port's file is (see after_save).
+bool before_save(std::int32_t channel, std::vector<fs::path>& noted, const fs::path& target) {
+    if (noted.empty()) return true;
+    const bool target_is_sound = is_sound_image(target);
+    for (auto path = noted.begin(); path != noted.end();) {
+        if (*path == target) {
+            if (target_is_sound) {
+                path = noted.erase(path);  // replaced by an earlier save
+                continue;
+            }
+            if (!keep_damaged_image(channel, *path)) return false;
+            ++path;
+        } else if (target_is_sound) {
+            if (!move_damaged_backup(channel, *path)) return false;
+            path = noted.erase(path);
+        } else {
+            ++path;
+        }
     }
     return true;
+}
+
+// After a save that put the new image in place: its old file is gone from the name, and a
+// noted ".bak" is renamed before the next save copies the new image over it.
+void after_save(std::int32_t channel, std::vector<fs::path>& noted, const fs::path& target) {
+    std::erase(noted, target);
+    std::erase_if(noted, [channel](const fs::path& path) { return move_damaged_backup(channel, path); });
 }
 
 void report_save_failure(const std::string& message) { std::fprintf(stderr, "[pak] %s\n", message.c_str()); }
@@ -157,8 +206,6 @@ bool save_image(std::int32_t channel, const Image& image) {
     std::error_code ignored;
     fs::create_directories(target.parent_path(), ignored);
 
-    if (!set_aside_damaged_files(channel, record.keep_aside)) return false;
-
     std::ofstream out = vexo::open_temp_for_writing(target, std::ios::binary, pak_temp_suffix);
     out.write(reinterpret_cast<const char*>(image.bytes.data()), static_cast<std::streamsize>(image.bytes.size()));
     out.close();
@@ -167,16 +214,15 @@ bool save_image(std::int32_t channel, const Image& image) {
         return false;
     }
 
+    if (!before_save(channel, record.keep_aside, target)) return false;
     errno = 0;
-    const vexo::FileCheck reads_as_good = [](const fs::path& file) {
-        return read_image_file(file).result == ReadResult::Read;
-    };
-    if (!vexo::finalize_temp_file(target, out, reads_as_good, pak_temp_suffix)) {
+    if (!vexo::finalize_temp_file(target, out, is_sound_image, pak_temp_suffix)) {
         const int system_error = errno;
         report_save_failure("could not replace " + target.string() + ": " +
                             (system_error != 0 ? std::strerror(system_error) : "the replacement was refused"));
         return false;
     }
+    after_save(channel, record.keep_aside, target);
     return true;
 }
 

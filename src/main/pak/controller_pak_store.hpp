@@ -4,8 +4,10 @@
 //
 // Files on disk are outside input: an image that cannot be used, or whose index is
 // damaged, is never written over. It stays where it is until the pak is next saved, and
-// is then renamed aside (".damaged" and a number when that name is taken); the same
-// holds for a ".bak" read in the same way. Saves go through the runtime's safe writes
+// is then kept aside as well (".damaged" and a number when that name is taken: a second
+// link or a copy), keeping its own name until the saved image replaces it in one atomic
+// rename, as the game may have read it. A ".bak" read in the same way is renamed aside
+// once the port's file is a sound image, before a save copies that over it. Saves go through the runtime's safe writes
 // (".temp", then ".bak" of the previous image, then an atomic rename), and a port whose
 // file is missing or unusable starts from the ".bak" when that one can be used. A damaged
 // index is used as far as it is intact (repair_index).
@@ -24,7 +26,7 @@ struct PortRecord {
     bool loaded = false;
     Image image;
     // The files found unusable or damaged at load (the port's file, its ".bak"): they are
-    // moved aside before the first save, so that no save replaces them.
+    // kept aside before a save could replace them.
     std::vector<std::filesystem::path> keep_aside;
 };
 

@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
@@ -369,6 +372,105 @@ TEST_F(PakTest, AnUnusableOrDamagedBackupIsKeptAside) {
         fs::remove_all(saves_folder());
     }
 }
+
+// Which steps of a safe write refuse and which one ends the program, for one save.
+std::uint32_t refused_pak_steps = 0;
+int killing_pak_step = -1;
+
+bool refuse_or_kill_pak_step(vexo::SafeWriteStep step) {
+    if (killing_pak_step == static_cast<int>(step)) raise(SIGKILL);
+    return (refused_pak_steps >> static_cast<std::uint32_t>(step) & 1u) == 0;
+}
+
+std::uint32_t step_bit(vexo::SafeWriteStep step) { return 1u << static_cast<std::uint32_t>(step); }
+
+// The pak the game reads has a damaged index: A (pages 5, 6, 7) is cut after page 6, B
+// (pages 8, 9) is whole. It is the port's file or, with the file missing, its ".bak".
+class PakDamagedButReadTest : public PakTest, public testing::WithParamInterface<bool> {
+protected:
+    void restart() {
+        fs::remove_all(saves_folder());
+        HandMadeImage image(1);
+        image.add_file(0, "A", {0x0005, 0x0006, 0x0007}, 0x20);
+        image.add_file(1, "B", {0x0008, 0x0009}, 0x40);
+        image.set_index(0x0006, 0x0080);
+        write_file_bytes(GetParam() ? vexo::backup_path_of(pak_path()) : pak_path(), image.bytes());
+    }
+
+    // A start of the program in a process of its own: 0 when A reads as before and the
+    // pak holds `new_file` when given.
+    testkit::ChildResult next_start(const char* new_file) {
+        return testkit::run_in_child([this, new_file] {
+            if (init() != 0 || find("A") != 0) std::_Exit(3);
+            if (file_state(file_number()) != 0 || u32_at(state_out) != 2 * page) std::_Exit(4);
+            if (read_file(file_number(), 0, 2 * page) != 0 || read_back(2 * page) != file_pages(2, 0x20)) std::_Exit(5);
+            if (new_file != nullptr && find(new_file) != 0) std::_Exit(6);
+        });
+    }
+};
+
+TEST_P(PakDamagedButReadTest, ASaveThatFailsOrIsCutShortLeavesThePakTheGameRead) {
+    using vexo::SafeWriteStep;
+    struct Attempt {
+        const char* what;
+        std::uint32_t refused;
+        int killed_at;
+        bool keeps_the_file_aside;  // only a damaged port's file is kept aside
+    };
+    const auto at = [](SafeWriteStep step) { return static_cast<int>(step); };
+    const std::uint32_t no_link = step_bit(SafeWriteStep::KeepDamagedAside);
+    const Attempt attempts[] = {
+        {"sync refused", step_bit(SafeWriteStep::SyncTemp), -1, false},
+        {"link and copy refused", no_link | step_bit(SafeWriteStep::CopyDamaged), -1, true},
+        {"replace refused", step_bit(SafeWriteStep::Replace), -1, false},
+        {"killed at the sync", 0, at(SafeWriteStep::SyncTemp), false},
+        {"killed at the link", 0, at(SafeWriteStep::KeepDamagedAside), true},
+        {"killed at the copy", no_link, at(SafeWriteStep::CopyDamaged), true},
+        {"killed at the replace", 0, at(SafeWriteStep::Replace), false},
+    };
+    for (const Attempt& attempt : attempts) {
+        if (attempt.keeps_the_file_aside && GetParam()) continue;
+        SCOPED_TRACE(attempt.what);
+        restart();
+        refused_pak_steps = attempt.refused;
+        killing_pak_step = attempt.killed_at;
+        const testkit::ChildResult run = testkit::run_in_child([this] {
+            vexo::set_safe_write_hook(refuse_or_kill_pak_step);
+            if (init() != 0) std::_Exit(3);
+            std::_Exit(allocate("NEW", 1) == 0 ? 2 : 0);
+        });
+        EXPECT_EQ(run.exited, attempt.killed_at < 0) << run.err;
+        if (run.exited) {
+            EXPECT_EQ(run.exit_status, 0) << "the failed save was reported as done\n" << run.err;
+        }
+        refused_pak_steps = 0;
+        killing_pak_step = -1;
+
+        const testkit::ChildResult started = next_start(nullptr);
+        EXPECT_TRUE(started.exited);
+        EXPECT_EQ(started.exit_status, 0) << started.err;
+    }
+}
+
+TEST_P(PakDamagedButReadTest, ASaveKeepsItsFilesAndTheDamagedImageAside) {
+    restart();
+    const Bytes damaged = read_file_bytes(GetParam() ? vexo::backup_path_of(pak_path()) : pak_path());
+    const testkit::ChildResult run =
+        testkit::run_in_child([this] { std::_Exit(init() == 0 && allocate("NEW", 1) == 0 ? 0 : 3); });
+    ASSERT_TRUE(run.exited);
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+
+    const testkit::ChildResult started = next_start("NEW");
+    ASSERT_TRUE(started.exited);
+    EXPECT_EQ(started.exit_status, 0) << started.err;
+    fs::path aside = GetParam() ? vexo::backup_path_of(pak_path()) : pak_path();
+    aside += ".damaged";
+    EXPECT_EQ(read_file_bytes(aside), damaged);
+    EXPECT_FALSE(fs::exists(vexo::backup_path_of(pak_path()))) << "the damaged image never becomes the backup";
+}
+
+INSTANTIATE_TEST_SUITE_P(InTheFileOrItsBackup, PakDamagedButReadTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Backup" : "File"; });
 
 TEST_F(PakTest, SavesLandInTheTargetOfALinkedPak) {
     const fs::path shared = data_folder_ / "shared" / "mine.mpk";

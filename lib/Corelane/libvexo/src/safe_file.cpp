@@ -1,8 +1,11 @@
 #include "vexo/safe_file.hpp"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 #include "platform/files.hpp"
 #include "vexo/safe_file_steps.hpp"
@@ -34,21 +37,65 @@ bool exists_as_anything(const fs::path& path) {
     return fs::symlink_status(path, error).type() != fs::file_type::not_found;
 }
 
-// Renames a file its readers refuse out of the way, so that it never becomes the ".bak".
-bool keep_damaged_aside(const fs::path& file) {
-    if (!step_allowed(SafeWriteStep::KeepDamagedAside)) return false;
-    std::string why_not;
-    const fs::path aside = move_damaged_aside(file, why_not);
-    if (aside.empty()) {
-        std::fprintf(stderr, "Not replacing the damaged %s: it cannot be kept aside (%s)\n", file.c_str(), why_not.c_str());
+fs::path damaged_name(const fs::path& file, int n) {
+    return with_suffix(file, n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n));
+}
+
+bool same_content(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(a, error);
+    if (error || fs::file_size(b, error) != size || error) return false;
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    std::array<char, 64 * 1024> first_block;
+    std::array<char, 64 * 1024> second_block;
+    while (first && second) {
+        first.read(first_block.data(), first_block.size());
+        second.read(second_block.data(), second_block.size());
+        if (first.gcount() != second.gcount() ||
+            !std::equal(first_block.begin(), first_block.begin() + first.gcount(), second_block.begin())) {
+            return false;
+        }
+    }
+    return first.eof() && second.eof();
+}
+
+// A name that keeps the file's content already: a second link of it, or a copy of it.
+bool keeps_already(const fs::path& file, const fs::path& aside) {
+    std::error_code error;
+    if (fs::symlink_status(aside, error).type() != fs::file_type::regular) return false;
+    return fs::equivalent(file, aside, error) || same_content(file, aside);
+}
+
+KeptAside copy_aside(const fs::path& file, const fs::path& aside) {
+    if (!step_allowed(SafeWriteStep::CopyDamaged)) return {{}, false, "it can be neither linked nor copied"};
+    std::error_code error;
+    const bool copied = fs::copy_file(file, aside, fs::copy_options::none, error);
+    if (copied && platform::sync_file(aside)) return {aside, true, {}};
+    std::string why_not = "it can be neither linked nor copied";
+    if (error) why_not += ": " + error.message();
+    // A partial copy goes; a name someone else took meanwhile stays theirs.
+    if (copied || error != std::errc::file_exists) fs::remove(aside, error);
+    return {{}, false, why_not};
+}
+
+// Keeps a file its readers refuse under a second name, so that it never becomes the ".bak".
+bool keep_damaged_file_aside(const fs::path& file) {
+    const KeptAside kept = keep_damaged_aside(file);
+    if (kept.name.empty()) {
+        std::fprintf(stderr, "Not replacing the damaged %s: it cannot be kept aside (%s)\n", file.c_str(),
+                     kept.why_not.c_str());
         return false;
     }
-    std::fprintf(stderr, "Kept the damaged %s as %s; its backup stays as it was\n", file.c_str(), aside.c_str());
+    if (kept.made_now) {
+        std::fprintf(stderr, "Kept the damaged %s as %s; its backup stays as it was\n", file.c_str(),
+                     kept.name.c_str());
+    }
     return true;
 }
 
 bool keep_previous_version(const fs::path& file, const FileCheck& reads_as_good) {
-    if (!reads_as_good(file)) return keep_damaged_aside(file);
+    if (!reads_as_good(file)) return keep_damaged_file_aside(file);
     // The file is never rewritten in place: a copy interrupted here can only tear the
     // ".bak" file while the file itself still holds the last good content.
     if (!step_allowed(SafeWriteStep::CopyBackup)) return false;
@@ -61,7 +108,7 @@ bool keep_previous_version(const fs::path& file, const FileCheck& reads_as_good)
 
 fs::path move_damaged_aside(const fs::path& file, std::string& why_not) {
     for (int n = 1; n <= max_damaged_names; ++n) {
-        const fs::path aside = with_suffix(file, n == 1 ? std::string(".damaged") : ".damaged-" + std::to_string(n));
+        const fs::path aside = damaged_name(file, n);
         if (exists_as_anything(aside)) continue;
         std::error_code error;
         fs::rename(file, aside, error);
@@ -71,6 +118,35 @@ fs::path move_damaged_aside(const fs::path& file, std::string& why_not) {
     }
     why_not = "no free name";
     return {};
+}
+
+KeptAside keep_damaged_aside(const fs::path& file) {
+    std::error_code error;
+    if (fs::symlink_status(file, error).type() != fs::file_type::regular) {
+        // No reader takes anything from it: it leaves the name to the new file.
+        if (!step_allowed(SafeWriteStep::KeepDamagedAside)) return {{}, false, "it cannot be moved"};
+        std::string why_not;
+        fs::path moved = move_damaged_aside(file, why_not);
+        const bool made_now = !moved.empty();
+        return {std::move(moved), made_now, std::move(why_not)};
+    }
+
+    fs::path free_name;
+    for (int n = 1; n <= max_damaged_names; ++n) {
+        const fs::path aside = damaged_name(file, n);
+        if (!exists_as_anything(aside)) {
+            if (free_name.empty()) free_name = aside;
+        } else if (keeps_already(file, aside)) {
+            return {aside, false, {}};
+        }
+    }
+    if (free_name.empty()) return {{}, false, "no free name"};
+
+    if (step_allowed(SafeWriteStep::KeepDamagedAside)) {
+        fs::create_hard_link(file, free_name, error);
+        if (!error) return {free_name, true, {}};
+    }
+    return copy_aside(file, free_name);
 }
 
 void set_safe_write_hook(SafeWriteHook hook) { safe_write_hook.store(hook); }

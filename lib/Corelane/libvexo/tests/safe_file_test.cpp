@@ -1,10 +1,13 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -169,6 +172,118 @@ TEST_F(DamagedFile, WithoutAGoodCopyTheReaderStillOpensTheFile) {
     EXPECT_EQ(read_good_with_backup(file), "torn v2");
     fs::remove(file);
     EXPECT_EQ(read_good_with_backup(file), "torn v1");
+}
+
+// Without a good ".bak", the damaged file is what its readers fall back to: its name keeps
+// it until the new file takes that name in one step.
+class DamagedFileWithoutBackup : public SafeFile {
+protected:
+    void SetUp() override { restart(); }
+
+    void restart() {
+        for (const auto& entry : fs::directory_iterator(folder.path())) fs::remove_all(entry.path());
+        write_file(file, "torn v2");
+    }
+
+    std::vector<std::string> names_in_folder() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.path())) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+// Which steps refuse and which one ends the writer, for one attempt.
+std::uint32_t refused_damaged_steps = 0;
+int killing_damaged_step = -1;
+
+constexpr std::uint32_t refusing(std::initializer_list<SafeWriteStep> steps) {
+    std::uint32_t bits = 0;
+    for (const SafeWriteStep step : steps) bits |= 1u << static_cast<std::uint32_t>(step);
+    return bits;
+}
+
+bool refuse_or_kill_damaged_step(SafeWriteStep step) {
+    if (killing_damaged_step == static_cast<int>(step)) raise(SIGKILL);
+    return (refused_damaged_steps >> static_cast<std::uint32_t>(step) & 1u) == 0;
+}
+
+TEST_F(DamagedFileWithoutBackup, IsKeptAsideAndNeverBecomesTheBackup) {
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(save(file, "v3"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find((folder / "settings.json.damaged").string()),
+              std::string::npos);
+    EXPECT_EQ(read_file(file), "v3");
+    EXPECT_EQ(read_file(folder / "settings.json.damaged"), "torn v2");
+    EXPECT_EQ(names_in_folder(), (std::vector<std::string>{"settings.json", "settings.json.damaged"}));
+}
+
+TEST_F(DamagedFileWithoutBackup, ACopyKeepsItWhereNoSecondNameCanBeLinked) {
+    refused_damaged_steps = refusing({SafeWriteStep::KeepDamagedAside, SafeWriteStep::Replace});
+    vexo::set_safe_write_hook(refuse_or_kill_damaged_step);
+    testing::internal::CaptureStderr();
+    ASSERT_FALSE(save(file, "v3"));
+    EXPECT_EQ(read_file(folder / "settings.json.damaged"), "torn v2");
+    EXPECT_FALSE(fs::equivalent(file, folder / "settings.json.damaged")) << "a copy, not a second link";
+
+    refused_damaged_steps = refusing({SafeWriteStep::KeepDamagedAside});
+    ASSERT_TRUE(save(file, "v3"));
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fs::exists(folder / "settings.json.damaged-2")) << "the same copy is not made twice";
+    EXPECT_EQ(read_file(file), "v3");
+    EXPECT_EQ(read_file(folder / "settings.json.damaged"), "torn v2");
+    EXPECT_FALSE(fs::exists(folder / "settings.json.bak"));
+}
+
+TEST_F(DamagedFileWithoutBackup, AFailedOrCutShortWriteLeavesItWhereItsReadersFindIt) {
+    struct Attempt {
+        const char* what;
+        std::uint32_t refused;
+        int killed_at;
+    };
+    const auto at = [](SafeWriteStep step) { return static_cast<int>(step); };
+    const Attempt attempts[] = {
+        {"sync refused", refusing({SafeWriteStep::SyncTemp}), -1},
+        {"link and copy refused", refusing({SafeWriteStep::KeepDamagedAside, SafeWriteStep::CopyDamaged}), -1},
+        {"replace refused", refusing({SafeWriteStep::Replace}), -1},
+        {"replace refused after a copy", refusing({SafeWriteStep::KeepDamagedAside, SafeWriteStep::Replace}), -1},
+        {"killed at the sync", 0, at(SafeWriteStep::SyncTemp)},
+        {"killed at the link", 0, at(SafeWriteStep::KeepDamagedAside)},
+        {"killed at the copy", refusing({SafeWriteStep::KeepDamagedAside}), at(SafeWriteStep::CopyDamaged)},
+        {"killed at the replace", 0, at(SafeWriteStep::Replace)},
+        {"killed at the replace after a copy", refusing({SafeWriteStep::KeepDamagedAside}), at(SafeWriteStep::Replace)},
+    };
+    for (const Attempt& attempt : attempts) {
+        SCOPED_TRACE(attempt.what);
+        restart();
+        refused_damaged_steps = attempt.refused;
+        killing_damaged_step = attempt.killed_at;
+        const fs::path path = file;
+        const testkit::ChildResult child = testkit::run_in_child([path] {
+            vexo::set_safe_write_hook(refuse_or_kill_damaged_step);
+            std::_Exit(save(path, "v3") ? 2 : 0);
+        });
+        EXPECT_EQ(child.exited, attempt.killed_at < 0);
+        if (child.exited) {
+            EXPECT_EQ(child.exit_status, 0) << "the failed write was reported as done";
+        }
+        // The next start reads what the last run saw.
+        EXPECT_EQ(read_file(file), "torn v2");
+        EXPECT_EQ(read_good_with_backup(file), "torn v2");
+        EXPECT_FALSE(fs::exists(folder / "settings.json.bak"));
+
+        // The next write completes, and keeps the damaged file aside under one name only.
+        refused_damaged_steps = attempt.refused & refusing({SafeWriteStep::KeepDamagedAside});
+        killing_damaged_step = -1;
+        vexo::set_safe_write_hook(refuse_or_kill_damaged_step);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(save(file, "v3"));
+        testing::internal::GetCapturedStderr();
+        vexo::set_safe_write_hook(nullptr);
+        EXPECT_EQ(read_file(file), "v3");
+        EXPECT_EQ(read_file(folder / "settings.json.damaged"), "torn v2");
+        EXPECT_FALSE(fs::exists(folder / "settings.json.damaged-2"));
+    }
 }
 
 class LinkedFile : public SafeFile {

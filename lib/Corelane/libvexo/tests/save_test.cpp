@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -290,6 +292,41 @@ TEST_F(SaveFiles, ADamagedSaveFileNeverReplacesTheGoodBackup) {
     EXPECT_EQ(buffer(), filled(0xB2));
     EXPECT_EQ(read_bytes(folder / "saves" / (std::string(game_id) + ".bin.damaged")), torn);
     EXPECT_NE(err.find(".bin.damaged"), std::string::npos) << err;
+}
+
+// Without a good backup, a save file of the wrong size is what the game reads; a write
+// that fails or is cut short before its new file is in place leaves it there.
+TEST_F(SaveFiles, ADamagedSaveFileWithoutBackupStaysUntilItIsReplaced) {
+    const Bytes torn = filled(0xD0, 100);
+    Bytes loaded_torn = filled(0, sram_size);
+    std::copy(torn.begin(), torn.end(), loaded_torn.begin());
+    vexo::save::init_saving(rdram);
+    stop_saving_thread();
+    const std::pair<vexo::SafeWriteStep, bool> attempts[] = {
+        {vexo::SafeWriteStep::SyncTemp, false}, {vexo::SafeWriteStep::Replace, false},
+        {vexo::SafeWriteStep::SyncTemp, true},  {vexo::SafeWriteStep::KeepDamagedAside, true},
+        {vexo::SafeWriteStep::Replace, true},
+    };
+    for (const auto& [step, killed] : attempts) {
+        SCOPED_TRACE(testing::Message() << "step " << static_cast<int>(step) << (killed ? ", killed" : ", failed"));
+        fs::remove_all(folder / "saves");
+        write_bytes(game_save(), torn);
+        vexo::save::load_save_file();
+        ASSERT_EQ(buffer(), loaded_torn);
+        change(0, filled(0xC3, 16));
+        chosen_step = step;
+        const testkit::ChildResult result = testkit::run_in_child([killed = killed] {
+            vexo::set_safe_write_hook(killed ? kill_at_chosen_step : fail_at_chosen_step);
+            _exit(vexo::save::write_save_file() ? 2 : 0);
+        });
+        EXPECT_EQ(result.exited, !killed);
+        if (!killed) {
+            EXPECT_EQ(result.exit_status, 0) << "the failed write was reported as done";
+        }
+
+        vexo::save::load_save_file();
+        EXPECT_EQ(buffer(), loaded_torn) << "the next start reads what the game last read";
+    }
 }
 
 TEST_F(FailingSaveWrites, AWriteCutShortAnywhereLeavesTheLastGoodSave) {

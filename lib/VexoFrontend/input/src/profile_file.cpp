@@ -1,6 +1,7 @@
 #include "vexoinput/profile_file.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -94,7 +95,8 @@ std::optional<DeviceKind> device_member(const json& object) {
                                                                             : DeviceKind::Controller;
 }
 
-void read_profile_element(const json& element) {
+// Counts in `left_out` a profile the table has no room for.
+void read_profile_element(const json& element, std::int32_t& left_out) {
     if (!element.is_object()) return;
     bool wrong_type = false;
     const std::string key = string_member(element, "key", wrong_type);
@@ -109,7 +111,11 @@ void read_profile_element(const json& element) {
         }
     }
     if (wrong_type || key.empty() || name.empty() || !device) return;
-    const std::int32_t profile = add_input_profile(key, name, *device, custom);
+    const std::int32_t profile = try_add_input_profile(key, name, *device, custom);
+    if (profile == no_profile) {
+        ++left_out;
+        return;
+    }
     if (!read_profile_mappings(element, profile, *device, "mappings")) reset_profile_to_defaults(profile, *device);
 }
 
@@ -141,10 +147,15 @@ void read_controller_element(const json& element) {
     if (const std::optional<ControllerGuid> guid = read_guid(*guid_member)) set_controller_guid_profile(*guid, profile);
 }
 
-bool read_versioned(const json& document) {
+bool read_versioned(const json& document, const std::filesystem::path& path) {
     const auto profiles = document.find("profiles");
     if (profiles == document.end() || !profiles->is_array()) return false;
-    for (const json& element : *profiles) read_profile_element(element);
+    std::int32_t left_out = 0;
+    for (const json& element : *profiles) read_profile_element(element, left_out);
+    if (left_out > 0) {
+        std::fprintf(stderr, "[input] %s: %d profile(s) left out, as no more than %d input profiles are kept\n",
+                     path.c_str(), left_out, max_input_profiles);
+    }
     const auto controllers = document.find("controllers");
     if (controllers == document.end() || !controllers->is_array()) return false;
     for (const json& element : *controllers) read_controller_element(element);
@@ -236,7 +247,7 @@ bool load_input_profiles(const std::filesystem::path& path) {
         reset_profile_to_defaults(controller, DeviceKind::Controller);
         return false;
     }
-    if (document.is_object() && document.contains("version")) return read_versioned(document);
+    if (document.is_object() && document.contains("version")) return read_versioned(document, path);
     read_unversioned(document, keyboard, DeviceKind::Keyboard, "keyboard");
     read_unversioned(document, controller, DeviceKind::Controller, "controller");
     return true;

@@ -15,11 +15,17 @@ InputBinding unpack_binding(std::uint64_t word) {
 }
 
 std::int32_t ProfileTable::add(const std::string& key, const std::string& name, DeviceKind kind, bool custom) {
+    const std::int32_t index = try_add(key, name, kind, custom);
+    if (index < 0) throw std::length_error("too many input profiles");
+    return index;
+}
+
+std::int32_t ProfileTable::try_add(const std::string& key, const std::string& name, DeviceKind kind, bool custom) {
     std::lock_guard lock(writer_mutex);
     if (const auto found = index_by_key.find(key); found != index_by_key.end()) return found->second;
     const std::int32_t index = count.load(std::memory_order_relaxed);
+    if (index >= capacity) return -1;
     const auto slot = static_cast<std::size_t>(index);
-    if (slot / chunk_size >= max_chunks) throw std::length_error("too many input profiles");
     std::unique_ptr<Chunk>& chunk = chunks[slot / chunk_size];
     if (!chunk) chunk = std::make_unique<Chunk>();
     StoredProfile& profile = (*chunk)[slot % chunk_size];

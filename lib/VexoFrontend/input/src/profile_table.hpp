@@ -29,8 +29,17 @@ std::uint64_t pack_binding(InputBinding binding);
 InputBinding unpack_binding(std::uint64_t word);
 
 class ProfileTable {
+    static constexpr std::size_t chunk_size = 64;
+    static constexpr std::size_t max_chunks = 1024;
+
 public:
+    static constexpr std::int32_t capacity = static_cast<std::int32_t>(chunk_size * max_chunks);
+
+    // The profile of the key, added when it is new. Throws std::length_error for a new key
+    // when the table holds `capacity` profiles.
     std::int32_t add(const std::string& key, const std::string& name, DeviceKind kind, bool custom);
+    // As add, but -1 where add throws.
+    std::int32_t try_add(const std::string& key, const std::string& name, DeviceKind kind, bool custom);
     std::int32_t find(const std::string& key) const;
     std::vector<std::int32_t> custom_profiles(DeviceKind kind) const;
     std::int32_t size() const { return count.load(std::memory_order_acquire); }
@@ -38,8 +47,6 @@ public:
     StoredProfile& at(std::int32_t index);
 
 private:
-    static constexpr std::size_t chunk_size = 64;
-    static constexpr std::size_t max_chunks = 1024;
     using Chunk = std::array<StoredProfile, chunk_size>;
 
     mutable std::mutex writer_mutex;  // between threads that add profiles

@@ -79,6 +79,13 @@ std::int32_t add_input_profile(const std::string& key, const std::string& name, 
     return profile_table().add(key, name, kind, custom);
 }
 
+std::int32_t try_add_input_profile(const std::string& key, const std::string& name, DeviceKind kind, bool custom) {
+    const std::int32_t profile = profile_table().try_add(key, name, kind, custom);
+    return profile >= 0 ? profile : no_profile;
+}
+
+static_assert(max_input_profiles == detail::ProfileTable::capacity);
+
 std::int32_t find_input_profile(const std::string& key) { return profile_table().find(key); }
 
 std::int32_t get_input_profile_count() { return profile_table().size(); }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -272,6 +273,63 @@ TEST_F(ProfileFile, SavingAfterLoadingWritesTheSameFileSortedAndIndented) {
     EXPECT_EQ(read(backup()), original);
     EXPECT_NE(original.find("\n    \"controllers\": [\n        {\n            \"guid\""), std::string::npos);
 }
+
+// The profile table holds 65,536 profiles, the two single-player profiles among them. Each
+// case lists this many profiles of its own in the file.
+constexpr std::int32_t profile_table_capacity = 65536;
+
+class CrowdedProfileFile : public ProfileFile, public ::testing::WithParamInterface<std::int32_t> {};
+
+TEST_P(CrowdedProfileFile, KeepsTheProfilesThatFitAndSaysOnceThatOthersWereLeftOut) {
+    const std::int32_t listed = GetParam();
+    json profiles = json::array();
+    for (std::int32_t n = 0; n < listed; ++n) {
+        profiles.push_back(
+            {{"key", "p" + std::to_string(n)}, {"name", "P"}, {"device", "Controller"}, {"custom", true}});
+    }
+    // Bindings for a profile that exists already still apply once the table is full.
+    profiles.push_back({{"key", "keyboard_sp"},
+                        {"name", "Keyboard (SP)"},
+                        {"device", "Keyboard"},
+                        {"mappings", {{"A", {{{"input_type", 1}, {"input_id", 4}}}}}}});
+    const auto controller = [](std::uint32_t vendor, const std::string& profile_key) {
+        return json{{"guid", {{"serial", ""}, {"vendor", vendor}, {"product", 2}, {"version", 3}, {"crc16", 4}}},
+                    {"profile", profile_key}};
+    };
+    const std::string last_key = "p" + std::to_string(listed - 1);
+    write(path,
+          json{{"version", 3}, {"profiles", profiles}, {"controllers", {controller(1, "p0"), controller(2, last_key)}}}
+              .dump());
+
+    testing::internal::CaptureStderr();
+    bool loaded = false;
+    EXPECT_NO_THROW(loaded = vexoinput::load_input_profiles(path));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(loaded);
+
+    const std::int32_t kept = std::min(listed, profile_table_capacity - 2);
+    EXPECT_EQ(vexoinput::get_input_profile_count(), 2 + kept);
+    EXPECT_EQ(vexoinput::find_input_profile("p" + std::to_string(kept - 1)), 1 + kept);
+    EXPECT_EQ(vexoinput::find_input_profile("p" + std::to_string(kept)), vexoinput::no_profile);
+    EXPECT_EQ(binding(keyboard_sp, GameInput::A, 0), (InputBinding{InputType::Keyboard, 4}));
+
+    const auto entries = vexoinput::get_controller_profile_entries();
+    ASSERT_EQ(entries.size(), listed == kept ? 2u : 1u) << "a controller of a profile left out keeps none";
+    EXPECT_EQ(entries[0].profile, vexoinput::find_input_profile("p0"));
+
+    std::size_t messages = 0;
+    for (std::size_t at = err.find("[input] "); at != std::string::npos; at = err.find("[input] ", at + 1)) ++messages;
+    EXPECT_EQ(messages, listed == kept ? 0u : 1u) << err;
+    if (listed != kept) {
+        EXPECT_NE(err.find(path.string()), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+}
+
+// The table one short of full, full, one past and three past.
+INSTANTIATE_TEST_SUITE_P(AroundTheCapacity, CrowdedProfileFile,
+                         ::testing::Values(profile_table_capacity - 3, profile_table_capacity - 2,
+                                           profile_table_capacity - 1, profile_table_capacity + 1));
 
 TEST_F(ProfileFile, AFailedWriteLeavesTheFileAlone) {
     write(path, "{}");

@@ -6,8 +6,10 @@
 // Readers fall back to the ".bak" file when the file cannot be read. At every moment the
 // last good content can be read from the file or its ".bak".
 //
-// Only a previous file that its readers accept becomes the ".bak": a damaged one is
-// renamed aside to ".damaged" (with a message) and the good ".bak" stays. A path that is
+// Only a previous file that its readers accept becomes the ".bak": a damaged one is kept
+// aside as ".damaged" too (with a message) and the ".bak" stays as it was. The damaged
+// file keeps its own name until the new file replaces it in the same atomic rename, since
+// without a good ".bak" it is what its readers fall back to. A path that is
 // a symbolic link is written through: the temporary file and the ".bak" lie beside the
 // link's final target, the target is replaced and the link stays a link.
 
@@ -44,8 +46,9 @@ std::ofstream open_temp_for_writing(const std::filesystem::path& path,
 
 // Makes a complete temporary file the path's write target: syncs it to disk, keeps the
 // existing file as ".bak" when `reads_as_good` accepts it or aside as ".damaged" when
-// not, renames the temporary file over the target and syncs the folder. False when any
-// step fails; the target then keeps its previous content and the temporary file stays.
+// not (keep_damaged_aside), renames the temporary file over the target and syncs the
+// folder. False when any step fails; the target then keeps its previous content and the
+// temporary file stays.
 bool finalize_temp_file(const std::filesystem::path& path, const FileCheck& reads_as_good,
                         std::string_view temp_suffix = default_temp_suffix);
 
@@ -57,8 +60,21 @@ bool finalize_temp_file(const std::filesystem::path& path, std::ofstream& writte
 
 // Renames a file that its readers refuse to the first free name of ".damaged",
 // ".damaged-2", … ".damaged-100" beside it. The new name, or an empty path with `why_not`
-// saying why the file could not be moved.
+// saying why the file could not be moved. Only for a file whose name no reader needs.
 std::filesystem::path move_damaged_aside(const std::filesystem::path& file, std::string& why_not);
+
+struct KeptAside {
+    std::filesystem::path name;  // empty when the file could not be kept
+    bool made_now = false;       // false when an earlier call had kept it under `name`
+    std::string why_not;
+};
+
+// Keeps a file that its readers refuse under the first free name of ".damaged",
+// ".damaged-2", … ".damaged-100" beside it, while the file keeps its own name: a second
+// hard link, or a copy (synced to disk) where linking fails. A name that holds the same
+// file already (a link of it, or a copy with the same bytes) is used again rather than a
+// new one. Anything but a regular file is renamed instead, as no reader can use it.
+KeptAside keep_damaged_aside(const std::filesystem::path& file);
 
 // Opens the ".bak" beside the path's write target for reading with `mode`.
 std::ifstream open_backup_for_reading(const std::filesystem::path& path,

@@ -16,7 +16,8 @@ namespace vexoinput {
 // Once at start-up, while no profile exists: makes the two single-player profiles (player
 // 1's), then fills them and the file's other profiles and controllers. A file that is
 // missing or unusable falls back to its ".bak"; with neither, both single-player profiles
-// get their defaults and the result is false.
+// get their defaults and the result is false. Profiles past max_input_profiles are left
+// out, said in one line on stderr; those read before stay.
 bool load_input_profiles(const std::filesystem::path& path);
 // True when the new file is in place.
 bool save_input_profiles(const std::filesystem::path& path);

@@ -15,7 +15,11 @@ namespace vexoinput {
 inline constexpr std::int32_t no_profile = -1;
 
 // An existing key returns its profile unchanged. Custom profiles are listed per device kind.
+// The table holds max_input_profiles; a new key beyond them throws std::length_error.
 std::int32_t add_input_profile(const std::string& key, const std::string& name, DeviceKind kind, bool custom);
+// As add_input_profile, but no_profile for a new key when the table is full.
+std::int32_t try_add_input_profile(const std::string& key, const std::string& name, DeviceKind kind, bool custom);
+inline constexpr std::int32_t max_input_profiles = 65536;
 std::int32_t find_input_profile(const std::string& key);
 std::int32_t get_input_profile_count();
 // These throw std::out_of_range for an index that names no profile.
