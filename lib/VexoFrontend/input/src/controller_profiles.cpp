@@ -41,7 +41,9 @@ std::int32_t get_or_create_controller_profile(const ControllerGuid& guid) {
     const std::string key = controller_guid_key(guid);
     const std::int32_t found = find_input_profile(key);
     if (found != no_profile) return found;
-    const std::int32_t profile = add_input_profile(key, "Controller", DeviceKind::Controller, false);
+    const std::int32_t profile = try_add_input_profile(key, "Controller", DeviceKind::Controller, false);
+    // A full table (a crowded profile file) leaves the controller on the single-player profile.
+    if (profile == no_profile) return get_sp_controller_profile();
     reset_profile_to_defaults(profile, DeviceKind::Controller);
     return profile;
 }

@@ -151,8 +151,10 @@ std::int32_t find_keyboard_player_profile(std::int32_t player) {
 }
 
 std::int32_t get_keyboard_player_profile(std::int32_t player) {
-    return add_input_profile(keyboard_player_profile_key(player), keyboard_player_profile_name(player),
-                             DeviceKind::Keyboard, false);
+    const std::int32_t profile = try_add_input_profile(keyboard_player_profile_key(player),
+                                                       keyboard_player_profile_name(player), DeviceKind::Keyboard, false);
+    // A full table (a crowded profile file) leaves the player on the single-player profile.
+    return profile == no_profile ? get_sp_keyboard_profile() : profile;
 }
 
 void set_player_profile(std::int32_t player, std::int32_t profile, DeviceKind kind) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "vexoinput/controller_identity.hpp"
+#include "vexoinput/controller_profiles.hpp"
 #include "vexoinput/default_mappings.hpp"
 #include "vexoinput/players.hpp"
 #include "vexoinput/profile_file.hpp"
@@ -324,6 +325,22 @@ TEST_P(CrowdedProfileFile, KeepsTheProfilesThatFitAndSaysOnceThatOthersWereLeftO
         EXPECT_NE(err.find(path.string()), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     }
+
+    // A controller or keyboard player met once the table is full reads the single-player profile.
+    vexoinput::ControllerGuid fresh;
+    fresh.hash = 0xC0FFEE;
+    fresh.serial = "new";
+    fresh.vendor = 77;
+    const std::int32_t before_controller = vexoinput::get_input_profile_count();
+    std::int32_t controller_profile = vexoinput::no_profile;
+    EXPECT_NO_THROW(controller_profile = vexoinput::get_or_create_controller_profile(fresh));
+    EXPECT_EQ(controller_profile, before_controller == profile_table_capacity ? vexoinput::get_sp_controller_profile()
+                                                                              : before_controller);
+    const std::int32_t before_keyboard = vexoinput::get_input_profile_count();
+    std::int32_t keyboard_profile = vexoinput::no_profile;
+    EXPECT_NO_THROW(keyboard_profile = vexoinput::get_keyboard_player_profile(1));
+    EXPECT_EQ(keyboard_profile,
+              before_keyboard == profile_table_capacity ? vexoinput::get_sp_keyboard_profile() : before_keyboard);
 }
 
 // The table one short of full, full, one past and three past.

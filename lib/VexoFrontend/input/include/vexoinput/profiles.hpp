@@ -47,7 +47,7 @@ void reset_profile_to_defaults(std::int32_t profile, DeviceKind kind);
 std::string keyboard_player_profile_key(std::int32_t player);
 std::string keyboard_player_profile_name(std::int32_t player);
 std::int32_t find_keyboard_player_profile(std::int32_t player);
-// Created with empty bindings when missing.
+// Created with empty bindings when missing; the single-player keyboard profile when the table is full.
 std::int32_t get_keyboard_player_profile(std::int32_t player);
 
 // Players 0 to 127. Setting the first keyboard player's own, still empty keyboard profile
