@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <string>
 
@@ -38,10 +39,18 @@ namespace {
 void read_command_line(int argc, const char* const* argv) {
     varkon::StartupOptions& options = varkon::startup_options();
     options = varkon::parse_command_line(argc, argv);
+    for (const std::string& note : options.notes) std::fprintf(stderr, "%s\n", note.c_str());
     for (const std::string& path : options.input_files) {
         if (!varkon::load_input_script(path)) std::fprintf(stderr, "--input: can't open %s\n", path.c_str());
     }
     for (const double seconds : options.stack_dump_delays) varkon::start_stack_dump_thread(seconds);
+}
+
+void report_data_folder_choice(const std::filesystem::path& started_in) {
+    std::error_code error;
+    const std::string note =
+        varkon::ignored_portable_note(started_in, std::filesystem::current_path(error), vexo::get_data_folder());
+    if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
 }
 
 vexo::StartConfig make_start_config(const vexo::Version& version) {
@@ -75,7 +84,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    varkon::enter_asset_folder();
+    const std::filesystem::path started_in = varkon::enter_asset_folder();
     vexoui::programconfig::set_program_name(varkon::program_name);
     vexoui::programconfig::set_program_id(varkon::program_id);
 
@@ -84,9 +93,13 @@ int main(int argc, char** argv) {
     vexoui::register_primary_font(varkon::primary_font_file, varkon::primary_font_family);
     vexoui::register_font(varkon::bold_font_file);
     vexo::set_data_folder(vexoui::app_data_folder());
+    report_data_folder_choice(started_in);
 
     varkon::load_game_thumbnail(vexoui::asset_path(varkon::game_thumbnail_file));
     varkon::register_games();
+    if (!varkon::has_supported_rom_digest()) {
+        std::fprintf(stderr, "This build has no game digest (VEXO_GAME_DIGEST): no cartridge image can be accepted\n");
+    }
     vexoui::register_mod_ui_exports();
     varkon::register_game_sections(game::sections());
     varkon::register_patches();
