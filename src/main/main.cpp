@@ -15,6 +15,7 @@
 #include "controller_reads.hpp"
 #include "crash_report.hpp"
 #include "crash_stack_dump.hpp"
+#include "error_box.hpp"
 #include "game/tables.hpp"
 #include "game_entry.hpp"
 #include "game_sections.hpp"
@@ -28,7 +29,6 @@
 #include "vexo/runtime_start.hpp"
 #include "vexoinput/devices.hpp"
 #include "vexoinput/players.hpp"
-#include "vexoui/error_box.hpp"
 #include "vexoui/fonts.hpp"
 #include "vexoui/mod_exports.hpp"
 #include "vexoui/program_config.hpp"
@@ -64,7 +64,7 @@ vexo::StartConfig make_start_config(const vexo::Version& version) {
                               varkon::query_controller_device};
     config.gfx_callbacks = {varkon::init_video, varkon::open_window, varkon::frame_update};
     config.event_callbacks = {vexoinput::update_rumble, nullptr};
-    config.error_callbacks = {vexoui::show_error_text};
+    config.error_callbacks = {varkon::show_error_box};
     config.thread_callbacks = {varkon::game_thread_name};
     // In message-source order: timer, SP, SI, AI, VI, PI, DP.
     const bool requeue[] = {true, true, true, false, false, false, true};
