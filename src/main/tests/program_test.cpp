@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dialog_stand_in.hpp"
 #include "game_entry.hpp"
 #include "temp_folder.hpp"
 #include "test_game_image.hpp"
@@ -258,41 +259,6 @@ TEST(Program, ArgumentsItDoesNotTakeAreNamedAndItRunsOn) {
     }
 }
 
-// A stand-in for zenity in its own folder, to be put first in PATH: it writes its
-// arguments and then its pid to files beside itself and waits as an open dialog does.
-std::filesystem::path write_dialog_stand_in(const std::filesystem::path& folder) {
-    std::filesystem::create_directories(folder);
-    const auto script = folder / "zenity";
-    std::ofstream(script) << "#!/bin/sh\n"
-                             "here=$(dirname \"$0\")\n"
-                             "printf '%s\\n' \"$@\" > \"$here/arguments\"\n"
-                             "echo $$ > \"$here/pid.part\" && mv \"$here/pid.part\" \"$here/pid\"\n"
-                             "exec sleep 120\n";
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    return folder;
-}
-
-// The pid the stand-in wrote once it started; 0 when none came in time.
-pid_t wait_for_dialog(const std::filesystem::path& folder) {
-    for (int tries = 0; tries < 3000; ++tries) {
-        pid_t pid = 0;
-        if (std::ifstream(folder / "pid") >> pid) return pid;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return 0;
-}
-
-// Gone or a zombie within 10 s.
-bool process_ends(pid_t pid) {
-    for (int tries = 0; tries < 500; ++tries) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string pid_field, name, state;
-        if (!(stat >> pid_field >> name >> state) || state == "Z") return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
 constexpr const char* stored_image_error = "Error opening stored ROM! Please restart this program.\n";
 
 // The program built for the tests' image, with that image stored in its data folder and
@@ -306,11 +272,11 @@ protected:
         const std::vector<std::uint8_t> image = port_test::test_game_image();
         std::ofstream(data_folder / (std::string(varkon::game_id) + ".z64"), std::ios::binary)
             .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-        write_dialog_stand_in(dialog_folder);
+        port_test::write_dialog_stand_in(dialog_folder);
     }
 
     void TearDown() override {
-        if (dialog != 0 && !process_ends(dialog)) ::kill(dialog, SIGKILL);
+        if (dialog != 0 && !port_test::process_ends(dialog)) ::kill(dialog, SIGKILL);
     }
 
     port_test::TempFolder folder{"error_box"};
@@ -324,7 +290,7 @@ TEST_F(ErrorBoxProgram, QuittingEndsTheProgramAndItsDialog) {
     Program program(VEXO_TEST_IMAGE_PROGRAM_PATH, cwd, folder.path() / "data", {"--boot"}, dialog_folder);
     ASSERT_TRUE(program.wait_for(stored_image_error)) << program.err();
     EXPECT_EQ(program.err().find(boot_message), std::string::npos) << "the stored image was taken as the game";
-    dialog = wait_for_dialog(dialog_folder);
+    dialog = port_test::wait_for_dialog(dialog_folder);
     ASSERT_NE(dialog, 0) << "no dialog was opened:\n" << program.err();
     const std::string arguments = read_text(dialog_folder / "arguments");
     EXPECT_NE(arguments.find("--error\n"), std::string::npos) << arguments;
@@ -335,19 +301,19 @@ TEST_F(ErrorBoxProgram, QuittingEndsTheProgramAndItsDialog) {
 
     ASSERT_TRUE(program.wait_for_end()) << "the open box held the program:\n" << program.err();
     EXPECT_EQ(program.exit_status(), 0) << program.err();
-    EXPECT_TRUE(process_ends(dialog)) << "the dialog outlived the program";
+    EXPECT_TRUE(port_test::process_ends(dialog)) << "the dialog outlived the program";
     // The image that matched stays stored.
     EXPECT_TRUE(std::filesystem::exists(data_folder / (std::string(varkon::game_id) + ".z64")));
 }
 
 TEST_F(ErrorBoxProgram, TheDialogDoesNotOutliveAKilledProgram) {
     Program program(VEXO_TEST_IMAGE_PROGRAM_PATH, cwd, folder.path() / "data", {"--boot"}, dialog_folder);
-    dialog = wait_for_dialog(dialog_folder);
+    dialog = port_test::wait_for_dialog(dialog_folder);
     ASSERT_NE(dialog, 0) << "no dialog was opened:\n" << program.err();
 
     program.signal(SIGKILL);
 
-    EXPECT_TRUE(process_ends(dialog)) << "the dialog outlived the program";
+    EXPECT_TRUE(port_test::process_ends(dialog)) << "the dialog outlived the program";
 }
 
 }  // namespace
