@@ -11,6 +11,7 @@
 
 #include "fastest_round.hpp"
 #include "game/functions.hpp"
+#include "game/variables.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/mips_context.hpp"
 #include "vexo/rdram.hpp"
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr std::uint32_t stack_pointer = 0x80FF0000;
-constexpr std::uint32_t display_list_pointer = 0x80138230;
 constexpr std::uint32_t display_list_buffer = 0x80E00000;
 constexpr std::uint32_t model_handle = 0x80500000;
 constexpr std::uint32_t model_block = 0x80500010;
@@ -83,7 +83,7 @@ void set_args(std::uint8_t* rdram, MipsContext& ctx, std::initializer_list<std::
 
 // One 3D pass; returns the bytes of commands it wrote.
 std::uint32_t run_pass(std::uint8_t* rdram, MipsContext& ctx) {
-    vexo::store_u32(rdram, display_list_pointer, display_list_buffer);
+    vexo::store_u32(rdram, game::variables::display_list_pointer, display_list_buffer);
     vexo::store_u32(rdram, 0x80103A20, 0xFFFFFFFF);  // no cached combiner
     vexo::store_u32(rdram, 0x80103A24, 0xFFFFFFFF);  // no cached render mode
     game::gfx_state_clear(rdram, &ctx);
@@ -92,7 +92,7 @@ std::uint32_t run_pass(std::uint8_t* rdram, MipsContext& ctx) {
         game::gfx_batch_add(rdram, &ctx);
     }
     game::gfx_draw_model_pair(rdram, &ctx);
-    return vexo::load_u32(rdram, display_list_pointer) - display_list_buffer;
+    return vexo::load_u32(rdram, game::variables::display_list_pointer) - display_list_buffer;
 }
 
 void BM_BatchFlushAndSortedPass(benchmark::State& state) {

@@ -15,6 +15,7 @@
 #include "game/functions.hpp"
 #include "game_memory.hpp"
 #include "game/tables.hpp"
+#include "game/variables.hpp"
 #include "testkit/fakes.hpp"
 #include "testkit/level_data.hpp"
 #include "testkit/level_scenes.hpp"
@@ -43,7 +44,6 @@ constexpr std::uint32_t camera = 0x80760000;
 constexpr std::uint32_t sequence = 0x80770000;
 constexpr std::uint32_t frame_record = 0x80771000;
 constexpr std::uint32_t display_list = 0x80E00000;
-constexpr std::uint32_t display_list_pointer = 0x80138230;
 constexpr std::uint32_t camera_set = 0x801647C0;
 constexpr std::uint32_t manager_lock = 0x80128018;
 
@@ -180,10 +180,10 @@ void place_camera(std::uint8_t* rdram) {
 
 // Returns the bytes of commands the frame wrote.
 std::uint32_t run_frame(std::uint8_t* rdram, MipsContext& ctx) {
-    vexo::store_u32(rdram, display_list_pointer, display_list);
+    vexo::store_u32(rdram, game::variables::display_list_pointer, display_list);
     call(rdram, ctx, game::scene_frame, {world});
     call(rdram, ctx, game::view_cameras_update, {camera_set});
-    return vexo::load_u32(rdram, display_list_pointer) - display_list;
+    return vexo::load_u32(rdram, game::variables::display_list_pointer) - display_list;
 }
 
 void BM_SceneFrameOneView(benchmark::State& state) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "controller_reads.hpp"
 #include "crash_report.hpp"
 #include "crash_stack_dump.hpp"
+#include "error_box.hpp"
 #include "game/tables.hpp"
 #include "game_entry.hpp"
 #include "game_sections.hpp"
@@ -27,7 +29,6 @@
 #include "vexo/runtime_start.hpp"
 #include "vexoinput/devices.hpp"
 #include "vexoinput/players.hpp"
-#include "vexoui/error_box.hpp"
 #include "vexoui/fonts.hpp"
 #include "vexoui/mod_exports.hpp"
 #include "vexoui/program_config.hpp"
@@ -38,10 +39,18 @@ namespace {
 void read_command_line(int argc, const char* const* argv) {
     varkon::StartupOptions& options = varkon::startup_options();
     options = varkon::parse_command_line(argc, argv);
+    for (const std::string& note : options.notes) std::fprintf(stderr, "%s\n", note.c_str());
     for (const std::string& path : options.input_files) {
         if (!varkon::load_input_script(path)) std::fprintf(stderr, "--input: can't open %s\n", path.c_str());
     }
     for (const double seconds : options.stack_dump_delays) varkon::start_stack_dump_thread(seconds);
+}
+
+void report_data_folder_choice(const std::filesystem::path& started_in) {
+    std::error_code error;
+    const std::string note =
+        varkon::ignored_portable_note(started_in, std::filesystem::current_path(error), vexo::get_data_folder());
+    if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
 }
 
 vexo::StartConfig make_start_config(const vexo::Version& version) {
@@ -55,7 +64,7 @@ vexo::StartConfig make_start_config(const vexo::Version& version) {
                               varkon::query_controller_device};
     config.gfx_callbacks = {varkon::init_video, varkon::open_window, varkon::frame_update};
     config.event_callbacks = {vexoinput::update_rumble, nullptr};
-    config.error_callbacks = {vexoui::show_error_text};
+    config.error_callbacks = {varkon::show_error_box};
     config.thread_callbacks = {varkon::game_thread_name};
     // In message-source order: timer, SP, SI, AI, VI, PI, DP.
     const bool requeue[] = {true, true, true, false, false, false, true};
@@ -75,7 +84,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    varkon::enter_asset_folder();
+    const std::filesystem::path started_in = varkon::enter_asset_folder();
     vexoui::programconfig::set_program_name(varkon::program_name);
     vexoui::programconfig::set_program_id(varkon::program_id);
 
@@ -84,9 +93,13 @@ int main(int argc, char** argv) {
     vexoui::register_primary_font(varkon::primary_font_file, varkon::primary_font_family);
     vexoui::register_font(varkon::bold_font_file);
     vexo::set_data_folder(vexoui::app_data_folder());
+    report_data_folder_choice(started_in);
 
     varkon::load_game_thumbnail(vexoui::asset_path(varkon::game_thumbnail_file));
     varkon::register_games();
+    if (!varkon::has_supported_rom_digest()) {
+        std::fprintf(stderr, "This build has no game digest (VEXO_GAME_DIGEST): no cartridge image can be accepted\n");
+    }
     vexoui::register_mod_ui_exports();
     varkon::register_game_sections(game::sections());
     varkon::register_patches();

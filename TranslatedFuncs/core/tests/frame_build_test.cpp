@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/functions.hpp"
+#include "game/variables.hpp"
 #include "testkit/game_test.hpp"
 #include "vexo/native_args.hpp"
 
@@ -124,12 +125,12 @@ TEST_F(FrameBuildTest, TheFrameBodyClosesTheListAndSubmitsTheGraphicsTask) {
         fake(quiet, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0); });
     }
     fake(game::frame_begin_dl, [this, f](std::uint8_t*, MipsContext*) {
-        put_u32(0x80138230, u32_at(f + 0x114));
+        put_u32(game::variables::display_list_pointer, u32_at(f + 0x114));
     });
     fake_at(0x0FF00010, [this](std::uint8_t*, MipsContext*) {
-        const std::uint32_t at = u32_at(0x80138230);
+        const std::uint32_t at = u32_at(game::variables::display_list_pointer);
         put_u32(at, 0xAB000000);
-        put_u32(0x80138230, at + 8);
+        put_u32(game::variables::display_list_pointer, at + 8);
     });
     fake(game::frame_user_end, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 1); });
     std::uint32_t submitted = 0;
@@ -137,8 +138,8 @@ TEST_F(FrameBuildTest, TheFrameBodyClosesTheListAndSubmitsTheGraphicsTask) {
 
     call(game::frame_end, {frame_record});
 
-    const testkit::DisplayListCapture list(rdram, 0x80138230, 0x80E10000);
-    put_u32(0x80138230, 0x80E10000 + u32_at(f + 0x11C));
+    const testkit::DisplayListCapture list(rdram, game::variables::display_list_pointer, 0x80E10000);
+    put_u32(game::variables::display_list_pointer, 0x80E10000 + u32_at(f + 0x11C));
     const Commands commands = list.commands();
     ASSERT_EQ(commands.size(), 9u);  // draw handler, overlay (6), full sync, end
     EXPECT_EQ(commands[0].w0, 0xAB000000u);

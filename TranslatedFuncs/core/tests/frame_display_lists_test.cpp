@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/functions.hpp"
+#include "game/variables.hpp"
 #include "testkit/game_test.hpp"
 #include "vexo/native_args.hpp"
 
@@ -47,10 +48,10 @@ protected:
     }
 
     void marker(std::uint32_t tag, std::uint32_t value) {
-        const std::uint32_t at = u32_at(0x80138230);
+        const std::uint32_t at = u32_at(game::variables::display_list_pointer);
         put_u32(at, tag << 24);
         put_u32(at + 4, value);
-        put_u32(0x80138230, at + 8);
+        put_u32(game::variables::display_list_pointer, at + 8);
     }
 
     Commands overlay(std::uint8_t alpha, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
@@ -82,11 +83,11 @@ protected:
 
 TEST_F(FrameDisplayListTest, TheListOpensWithSegmentStaticListsZBufferViewportAndScissor) {
     put_u32(0x80104E6C, 1);
-    const testkit::DisplayListCapture capture(rdram, 0x80138230, display_list_buffer);
-    put_u32(0x80138230, 0);
+    const testkit::DisplayListCapture capture(rdram, game::variables::display_list_pointer, display_list_buffer);
+    put_u32(game::variables::display_list_pointer, 0);
     call(game::frame_begin_dl, {game_record});
     const std::uint32_t viewport = 0x80166150;
-    EXPECT_EQ(u32_at(0x80138230), display_list_buffer + 48);
+    EXPECT_EQ(u32_at(game::variables::display_list_pointer), display_list_buffer + 48);
     EXPECT_EQ(capture.commands(), (Commands{{0xDB060000, 0},
                                            {0xDE000000, 0x80103340},
                                            {0xDE000000, 0x80103370},

@@ -8,6 +8,7 @@
 
 #include "dl_words.hpp"
 #include "game/functions.hpp"
+#include "game/variables.hpp"
 #include "testkit/game_test.hpp"
 
 namespace {
@@ -34,7 +35,7 @@ TEST_F(DlCountTest, ThreeAppendsMoveThePointerByTwentyFourBytes) {
     game::gbi::append(rdram, 0xE7000000, 0);
     game::gbi::append(rdram, 0xDA380003, 0x80100000);
     game::gbi::append(rdram, 0xDF000000, 0);
-    EXPECT_EQ(u32_at(0x80138230), display_list_buffer + 24);
+    EXPECT_EQ(u32_at(game::variables::display_list_pointer), display_list_buffer + 24);
     EXPECT_EQ(dl.commands().at(1), (testkit::DisplayListCommand{0xDA380003, 0x80100000}));
 }
 

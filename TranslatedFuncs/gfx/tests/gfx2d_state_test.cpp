@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/functions.hpp"
+#include "game/variables.hpp"
 #include "testkit/game_test.hpp"
 #include "vexo/native_args.hpp"
 
@@ -40,10 +41,10 @@ protected:
     }
 
     static void append_marker(std::uint8_t* ram, std::uint32_t w0) {
-        const std::uint32_t at = vexo::load_u32(ram, 0x80138230);
+        const std::uint32_t at = vexo::load_u32(ram, game::variables::display_list_pointer);
         vexo::store_u32(ram, at, w0);
         vexo::store_u32(ram, at + 4, 0);
-        vexo::store_u32(ram, 0x80138230, at + 8);
+        vexo::store_u32(ram, game::variables::display_list_pointer, at + 8);
     }
 
     s2d_StateCommands run(MipsFunction function, std::initializer_list<std::int64_t> args = {}) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/functions.hpp"
+#include "game/variables.hpp"
 #include "trail_fixture.hpp"
 #include "vexo/memory.hpp"
 
@@ -85,10 +86,10 @@ protected:
     }
 
     static void append(std::uint8_t* r, std::uint32_t w0, std::uint32_t w1) {
-        const std::uint32_t at = vexo::load_u32(r, 0x80138230);
+        const std::uint32_t at = vexo::load_u32(r, game::variables::display_list_pointer);
         vexo::store_u32(r, at, w0);
         vexo::store_u32(r, at + 4, w1);
-        vexo::store_u32(r, 0x80138230, at + 8);
+        vexo::store_u32(r, game::variables::display_list_pointer, at + 8);
     }
 
     // D entries alternating between the two shape points; colour A (10, 20, 30, alpha

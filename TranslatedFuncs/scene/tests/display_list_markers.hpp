@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "game/variables.hpp"
 #include "testkit/fakes.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -11,7 +12,7 @@
 namespace scene_test {
 
 inline void append_command(std::uint8_t* rdram, std::uint32_t w0, std::uint32_t w1) {
-    constexpr std::uint32_t pointer = 0x80138230;
+    constexpr std::uint32_t pointer = game::variables::display_list_pointer;
     const std::uint32_t at = vexo::load_u32(rdram, pointer);
     vexo::store_u32(rdram, at, w0);
     vexo::store_u32(rdram, at + 4, w1);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/functions.hpp"
+#include "game/variables.hpp"
 #include "testkit/game_test.hpp"
 #include "vexo/native_args.hpp"
 
@@ -73,10 +74,10 @@ protected:
     }
 
     void append(testkit::DisplayListCommand c) {
-        const std::uint32_t at = u32_at(0x80138230);
+        const std::uint32_t at = u32_at(game::variables::display_list_pointer);
         put_u32(at, c.w0);
         put_u32(at + 4, c.w1);
-        put_u32(0x80138230, at + 8);
+        put_u32(game::variables::display_list_pointer, at + 8);
     }
     void marker(std::uint32_t kind, MipsContext* ctx) { append({kind | vexo::arg_u32(ctx, 0), 0}); }
 

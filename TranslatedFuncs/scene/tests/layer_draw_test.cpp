@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/functions.hpp"
+#include "game/variables.hpp"
 #include "testkit/game_test.hpp"
 #include "vexo/native_args.hpp"
 
@@ -73,10 +74,10 @@ TEST_F(LayerDrawTest, LayersAboveTheEyeDrawHighestFirstAndTheRestLowestFirst) {
     });
     fake(game::gfx_set_rendermode, [](std::uint8_t* ram, MipsContext* c) {
         EXPECT_EQ(vexo::arg_u32(c, 0), 13u);
-        const std::uint32_t at = vexo::load_u32(ram, 0x80138230);
+        const std::uint32_t at = vexo::load_u32(ram, game::variables::display_list_pointer);
         vexo::store_u32(ram, at, 0xE2000000);
         vexo::store_u32(ram, at + 4, 13);
-        vexo::store_u32(ram, 0x80138230, at + 8);
+        vexo::store_u32(ram, game::variables::display_list_pointer, at + 8);
     });
     auto capture = capture_display_list();
     call(game::layer_pass_draw, {drawn_set, drawn_camera});

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/functions.hpp"
+#include "game/variables.hpp"
 #include "testkit/game_test.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -165,10 +166,10 @@ protected:
     std::vector<std::string> calls;
 
     static void append(std::uint8_t* ram, std::uint32_t w0, std::uint32_t w1) {
-        const std::uint32_t at = vexo::load_u32(ram, 0x80138230);
+        const std::uint32_t at = vexo::load_u32(ram, game::variables::display_list_pointer);
         vexo::store_u32(ram, at, w0);
         vexo::store_u32(ram, at + 4, w1);
-        vexo::store_u32(ram, 0x80138230, at + 8);
+        vexo::store_u32(ram, game::variables::display_list_pointer, at + 8);
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 namespace varkon {
@@ -45,6 +46,9 @@ ScriptLine parse_input_script_line(std::string_view line, InputScriptEntry& entr
 }
 
 bool load_input_script(const std::string& path) {
+    // A folder opens as a stream but reads as nothing.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return false;
     std::ifstream file(path);
     if (!file) return false;
     std::string line;

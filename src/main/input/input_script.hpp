@@ -35,7 +35,7 @@ ScriptLine parse_input_script_line(std::string_view line, InputScriptEntry& entr
 
 // Appends the entries of a script file to the process-wide script; every skipped line and
 // every value taken as 0 is reported on stderr with the file's name and the line number. False, with
-// nothing read, when the file cannot be opened.
+// nothing read, when the file cannot be opened or is a folder.
 bool load_input_script(const std::string& path);
 
 // The process-wide script, in file order.

@@ -24,13 +24,24 @@ std::optional<std::filesystem::path> asset_folder_to_enter(const std::filesystem
     return folder;
 }
 
-void enter_asset_folder() {
+std::filesystem::path enter_asset_folder() {
     std::error_code error;
     const std::filesystem::path current = std::filesystem::current_path(error);
-    if (error) return;
+    if (error) return {};
     if (const auto folder = asset_folder_to_enter(current, platform::executable_path())) {
         std::filesystem::current_path(*folder, error);
     }
+    return current;
+}
+
+std::string ignored_portable_note(const std::filesystem::path& started_in, const std::filesystem::path& current,
+                                  const std::filesystem::path& data_folder) {
+    std::error_code error;
+    if (started_in.empty() || !std::filesystem::exists(started_in / portable_file_name, error)) return {};
+    if (std::filesystem::equivalent(started_in, current, error) || error) return {};
+    return std::string(portable_file_name) + " in " + started_in.string() +
+           " is ignored: that folder has no assets folder, so the program's own folder " + current.string() +
+           " is current; data folder: " + data_folder.string();
 }
 
 }  // namespace varkon

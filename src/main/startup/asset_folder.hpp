@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace varkon {
 
@@ -12,6 +13,13 @@ std::optional<std::filesystem::path> asset_folder_to_enter(const std::filesystem
                                                            const std::filesystem::path& executable);
 
 // Applies the rule to the process's current folder and executable. No message either way.
-void enter_asset_folder();
+// Returns the folder the process started in (empty when it cannot be told).
+std::filesystem::path enter_asset_folder();
+
+// The line saying that `started_in` holds a "portable.txt" that is not used because
+// `current` became the current folder, naming the data folder used instead; empty when
+// `started_in` holds none or is still current.
+std::string ignored_portable_note(const std::filesystem::path& started_in, const std::filesystem::path& current,
+                                  const std::filesystem::path& data_folder);
 
 }  // namespace varkon

@@ -37,14 +37,6 @@ vexo::GameRegistration make_game_entry() {
 
 }  // namespace
 
-#ifdef VEXO_GAME_DIGEST
-std::uint64_t supported_rom_digest() { return VEXO_GAME_DIGEST; }
-bool has_supported_rom_digest() { return true; }
-#else
-std::uint64_t supported_rom_digest() { return 0; }
-bool has_supported_rom_digest() { return false; }
-#endif
-
 std::vector<vexo::GameRegistration>& games() {
     static std::vector<vexo::GameRegistration> entries{make_game_entry()};
     return entries;

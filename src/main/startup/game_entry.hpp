@@ -19,7 +19,9 @@ inline constexpr std::int64_t game_entry_vram = static_cast<std::int32_t>(0x8000
 inline constexpr const char* game_thumbnail_file = "game_thumbnail.png";
 
 // The XXH3-64 digest of the supported release's normalised cartridge image, supplied with
-// the build (VEXO_GAME_DIGEST). Without one no image matches.
+// the build (VEXO_GAME_DIGEST). Without one no image matches. Defined apart from the rest
+// of the port (game_digest.cpp, the library varkon_game_digest), so that the tests can
+// build the program for an image of their own.
 std::uint64_t supported_rom_digest();
 bool has_supported_rom_digest();
 

@@ -7,6 +7,8 @@ inline constexpr const char* project_version_text = "0.2.3";
 inline constexpr const char* program_name = "Varkon 3: Vexocast";
 inline constexpr const char* program_id = "Varkon3Vexocast";
 inline constexpr const char* asset_folder_name = "assets";
+// In the current folder (after the asset folder rule), it keeps the data there.
+inline constexpr const char* portable_file_name = "portable.txt";
 inline constexpr const char* controller_database_file = "vexocontrollerdb.txt";
 inline constexpr const char* primary_font_file = "ChiaroNormal.otf";
 inline constexpr const char* primary_font_family = "Chiaro";

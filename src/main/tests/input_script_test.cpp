@@ -112,8 +112,9 @@ TEST_F(ScriptFile, AFileOfCommentsGivesAnEmptyScript) {
     EXPECT_TRUE(varkon::input_script().empty());
 }
 
-TEST_F(ScriptFile, AMissingFileIsNotOpened) {
+TEST_F(ScriptFile, AMissingFileOrAFolderIsNotOpened) {
     EXPECT_FALSE(varkon::load_input_script(path + ".missing"));
+    EXPECT_FALSE(varkon::load_input_script(::testing::TempDir()));
     EXPECT_TRUE(varkon::input_script().empty());
 }
 
