@@ -135,16 +135,12 @@ std::vector<std::uint32_t> colliding_keys() {
     return keys;
 }
 
-// The cache's lock and hash table with a chain of cached items; the region allocator's
-// stand-in, while there is one, gives the table a fixed address.
+// The cache's lock and hash table with a chain of cached items. The benchmark sets up no game
+// heap, so a stand-in for the region allocator gives the table a fixed address.
 void set_up_cache(std::uint8_t* rdram, testkit::FakeSet& fakes) {
-    for (const game::CoverageEntry& entry : game::coverage()) {
-        if (std::strcmp(entry.name, "mem_region_alloc") == 0 && !entry.built) {
-            fakes.replace(game::mem_region_alloc, [](std::uint8_t*, MipsContext* c) {
-                vexo::return_s32(c, static_cast<std::int32_t>(table_address));
-            });
-        }
-    }
+    fakes.replace(game::mem_region_alloc, [](std::uint8_t*, MipsContext* c) {
+        vexo::return_s32(c, static_cast<std::int32_t>(table_address));
+    });
     MipsContext ctx = fresh_context();
     set_args(ctx, {manager_lock});
     game::lock_init(rdram, &ctx);
