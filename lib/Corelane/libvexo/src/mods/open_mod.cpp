@@ -1,7 +1,6 @@
 // Opening one mod package: its file handle, manifest, identity, games, content kinds,
 // stored configuration and thumbnail.
-#include "text_checks.hpp"
-#include "vexo/file_names.hpp"
+#include "mod_id.hpp"
 #include "vexo/mods/mod_context.hpp"
 #include "vexo/mods/stored_config.hpp"
 
@@ -74,19 +73,17 @@ ModOpenError ModContext::open_mod_from_handle(ModManifest& manifest, std::string
     if (has_manifest) {
         const ModOpenError parsed = parse_manifest(manifest, manifest_bytes, error_param, &config);
         if (parsed != ModOpenError::Good) return parsed;
-        // The id names the mod's configuration file.
-        if (!is_safe_file_component(manifest.mod_id)) {
-            error_param = "id";
-            return ModOpenError::ManifestFieldTypeIncorrect;
+        if (const ModOpenError id = check_mod_id(manifest.mod_id, ModIdOrigin::Manifest, error_param);
+            id != ModOpenError::Good) {
+            return id;
         }
     } else if (requires_manifest) {
         return ModOpenError::MissingManifest;
     } else {
         make_up_manifest(manifest, mod_game_ids_);
-        // The id is written to the mod list file, which holds UTF-8 only.
-        if (!is_utf8(manifest.mod_id)) {
-            error_param = "id";
-            return ModOpenError::ManifestFieldTypeIncorrect;
+        if (const ModOpenError id = check_mod_id(manifest.mod_id, ModIdOrigin::FileStem, error_param);
+            id != ModOpenError::Good) {
+            return id;
         }
     }
 

@@ -76,9 +76,10 @@ public:
     }
 
 private:
-    void add_invalid(const fs::path& final_path) {
-        installation_.errors.push_back("Invalid mod (" + final_path.filename().string() + ") in " + zip_name_ + ".");
+    std::string invalid_message(const fs::path& final_path) const {
+        return "Invalid mod (" + final_path.filename().string() + ") in " + zip_name_ + ".";
     }
+    void add_invalid(const fs::path& final_path) { installation_.errors.push_back(invalid_message(final_path)); }
     void add_install_failure() {
         installation_.errors.push_back("Failed to install " + zip_name_ + " to mod directory.");
     }
@@ -119,7 +120,7 @@ private:
             installation_.errors.push_back("Ignoring " + final_path.filename().string() + " for installation. " +
                                            recognition.reason_text);
         }
-        if (!recognition.valid) add_invalid(final_path);
+        if (!recognition.valid) installation_.errors.push_back(with_refusal(invalid_message(final_path), recognition));
         if (recognition.incompatible || !recognition.valid) return false;
         entry.replaces_existing = exists_or_false(final_path);
         if (!first_mod_ && final_path.extension() == ".vxm") first_mod_ = installation_.entries.size();

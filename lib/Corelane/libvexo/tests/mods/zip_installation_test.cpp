@@ -77,6 +77,8 @@ TEST_F(InstallFromZip, ArchivesWithoutAnInstallablePackageSayWhy) {
         {"notzip.zip", {{"a.vxm", "not an archive"}}, "Invalid mod (a.vxm) in notzip.zip."},
         {"nomod.zip", {{"a.vxm", zipped({{"readme", "hi"}})}},
          "Invalid mod (a.vxm) in nomod.zip."},
+        {"ids.zip", {{"a.vxm", package_bytes("..")}},
+         "Invalid mod (a.vxm) in ids.zip. Incorrect type for field in mod.json (id)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
