@@ -48,9 +48,14 @@ PackageRecognition recognise_package(const std::filesystem::path& archive_file, 
     PackageRecognition recognition;
     ModOpenError refusal = ModOpenError::Good;
     std::string error_param;
-    bool found = false;
-    const std::vector<std::uint8_t> manifest_bytes = package.read_file("mod.json", found);
-    if (found) {
+    // Every file is read once here, so that damage where opening does not look (the code, the
+    // textures) is found before anything is installed.
+    std::vector<std::uint8_t> manifest_bytes;
+    const FileRead manifest_read =
+        package.all_entries_whole() ? package.read_whole_file("mod.json", manifest_bytes) : FileRead::Unreadable;
+    if (manifest_read == FileRead::Unreadable) {
+        refusal = ModOpenError::FileReadError;
+    } else if (manifest_read == FileRead::Read) {
         recognition.valid = take_manifest(manifest_bytes, entry);
         if (recognition.valid) refusal = check_mod_id(entry.mod_id, ModIdOrigin::Manifest, error_param);
     } else if (final_path.extension() == ".lmz" && InstallArchive(archive_file).has_entry_ignoring_case("lumora.json")) {

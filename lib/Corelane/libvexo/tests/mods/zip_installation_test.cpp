@@ -62,6 +62,9 @@ TEST_F(InstallFromZip, ATexturePackInsideAZipHasNoVersionAndTakesNoLibrary) {
 }
 
 TEST_F(InstallFromZip, ArchivesWithoutAnInstallablePackageSayWhy) {
+    std::vector<std::uint8_t> damaged_bytes = zip_bytes({{"mod.json", manifest_text("a")}, {"thumb.png", "image"}});
+    alter_zip_entry(damaged_bytes, "thumb.png", ZipEntryField::Crc, 1);
+    const std::string damaged_package = text_of(damaged_bytes);
     const struct {
         const char* name;
         PackageFiles files;
@@ -79,6 +82,7 @@ TEST_F(InstallFromZip, ArchivesWithoutAnInstallablePackageSayWhy) {
          "Invalid mod (a.vxm) in nomod.zip."},
         {"ids.zip", {{"a.vxm", package_bytes("..")}},
          "Invalid mod (a.vxm) in ids.zip. Incorrect type for field in mod.json (id)"},
+        {"damaged.zip", {{"a.vxm", damaged_package}}, "Invalid mod (a.vxm) in damaged.zip. Error reading mod file(s)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,6 +106,17 @@ TEST_F(InstallFromZip, EntriesThatCannotBeExtractedWholeLeaveNoStagedFile) {
     ASSERT_EQ(installation.entries.size(), 1u);
     EXPECT_TRUE(installation.entries[0].additional_files.empty());
     EXPECT_EQ(mods_folder_names(), Messages{"b.vxm.new"});
+}
+
+TEST_F(InstallFromZip, AnEntryLongerThanItsHeaderSaysIsNotInstalled) {
+    std::vector<std::uint8_t> bytes = zip_bytes({{"a.vxm", package_bytes("a")}, {"x.so", std::string(3000, 'x')}});
+    alter_zip_entry(bytes, "x.so", ZipEntryField::Size, -1);
+    write_bytes(drop / "longer.zip", bytes);
+    const ModInstallation installation = install({drop / "longer.zip"});
+    EXPECT_EQ(installation.errors, Messages{"Failed to install longer.zip to mod directory."});
+    ASSERT_EQ(installation.entries.size(), 1u);
+    EXPECT_TRUE(installation.entries[0].additional_files.empty());
+    EXPECT_EQ(mods_folder_names(), Messages{"a.vxm.new"});
 }
 
 TEST_F(InstallFromZip, NamesLeadingOutOfTheModsFolderAreRefusedAndWriteNothing) {
