@@ -119,6 +119,31 @@ TEST_F(InstallFromZip, AnEntryLongerThanItsHeaderSaysIsNotInstalled) {
     EXPECT_EQ(mods_folder_names(), Messages{"a.vxm.new"});
 }
 
+// A name made on another system must not install differently here: its backslashes, drive
+// letter or network prefix would lead out of the mods folder there.
+TEST_F(InstallFromZip, NamesThatLeaveTheFolderOnOtherSystemsAreRefusedAlike) {
+    write_bytes(drop / "foreign.zip", raw_zip({stored_entry("..\\climb.vxm", package_bytes("climb")),
+                                               stored_entry("sub\\inner.vxm", package_bytes("inner")),
+                                               stored_entry("C:\\mods\\drive.vxm", package_bytes("drive")),
+                                               stored_entry("c:relative.vxm", package_bytes("relative")),
+                                               stored_entry("\\\\server\\share\\unc.vxm", package_bytes("unc")),
+                                               stored_entry("//server/share/slashes.vxm", package_bytes("slashes")),
+                                               stored_entry("lib\\helper.so", "library"),
+                                               stored_entry("good.vxm", package_bytes("good"))}));
+    const ModInstallation installation = install({drop / "foreign.zip"});
+    EXPECT_EQ(installation.errors, (Messages{"Invalid mod (climb.vxm) in foreign.zip.",
+                                             "Invalid mod (inner.vxm) in foreign.zip.",
+                                             "Invalid mod (drive.vxm) in foreign.zip.",
+                                             "Invalid mod (c:relative.vxm) in foreign.zip.",
+                                             "Invalid mod (unc.vxm) in foreign.zip.",
+                                             "Invalid mod (slashes.vxm) in foreign.zip.",
+                                             "Invalid mod (helper.so) in foreign.zip."}));
+    ASSERT_EQ(installation.entries.size(), 1u);
+    EXPECT_EQ(installation.entries[0].mod_id, "good");
+    EXPECT_TRUE(installation.entries[0].additional_files.empty());
+    EXPECT_EQ(mods_folder_names(), Messages{"good.vxm.new"});
+}
+
 TEST_F(InstallFromZip, NamesLeadingOutOfTheModsFolderAreRefusedAndWriteNothing) {
     fs::create_directory_symlink(outside.path(), mods() / "door");
     const std::string absolute = (outside / "abs.vxm").string();
