@@ -41,6 +41,12 @@ std::size_t find_enum_value(const std::vector<EnumValue>& enum_values, std::stri
     return enum_values.size();
 }
 
+std::string folded_enum_key(std::string_view key) {
+    std::string folded(key);
+    for (char& c : folded) c = ascii_upper(c);
+    return folded;
+}
+
 std::size_t find_enum_value_by_value(const std::vector<EnumValue>& enum_values, std::uint32_t value) {
     for (std::size_t i = 0; i < enum_values.size(); ++i) {
         if (enum_values[i].value == value) return i;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -77,10 +78,13 @@ public:
         const auto strings = option_.find("options");
         if (strings != option_.end()) {
             if (!strings->is_array()) return type_error("options");
+            std::unordered_set<std::string> folded_keys;
+            folded_keys.reserve(strings->size());
+            data.enum_values.reserve(strings->size());
             for (const json& element : *strings) {
                 if (!element.is_string()) return type_error("options");
                 const std::string& key = element.get_ref<const std::string&>();
-                if (config::find_enum_value(data.enum_values, key) != data.enum_values.size()) {
+                if (!folded_keys.insert(config::folded_enum_key(key)).second) {
                     return fail(ModOpenError::DuplicateEnumStrings, "options");
                 }
                 const auto value = static_cast<std::uint32_t>(data.enum_values.size());
@@ -120,8 +124,30 @@ private:
     std::string& error_param_;
 };
 
+// The values of enum options by their folded keys, made once for each option that rules name
+// as their source, so that a schema's rules cost what its strings and matches add up to.
+class EnumValueIndex {
+public:
+    using ByKey = std::unordered_map<std::string, std::uint32_t>;
+
+    const ByKey& of(const Option& source, const config::EnumOptionData& data) {
+        const auto [entry, made] = by_option_.try_emplace(source.id);
+        if (made) {
+            entry->second.reserve(data.enum_values.size());
+            // The first of equal keys wins, as find_enum_value finds it.
+            for (const config::EnumValue& value : data.enum_values) {
+                entry->second.try_emplace(config::folded_enum_key(value.key), value.value);
+            }
+        }
+        return entry->second;
+    }
+
+private:
+    std::unordered_map<std::string, ByKey> by_option_;
+};
+
 // The values of a rule's "matches" for its source option; empty when it yields none.
-std::vector<config::Value> match_values(const Option& source, const json& matches) {
+std::vector<config::Value> match_values(const Option& source, const json& matches, EnumValueIndex& enum_index) {
     std::vector<config::Value> values;
     if (source.type == OptionType::Bool) {
         if (matches.is_boolean()) values.emplace_back(matches.get<bool>());
@@ -131,10 +157,12 @@ std::vector<config::Value> match_values(const Option& source, const json& matche
         for (const json& element : matches) {
             if (!element.is_string()) return {};
         }
+        const EnumValueIndex::ByKey& by_key = enum_index.of(source, *data);
+        values.reserve(matches.size());
         for (const json& element : matches) {
-            const std::size_t position = config::find_enum_value(data->enum_values, element.get_ref<const std::string&>());
-            if (position == data->enum_values.size()) break;
-            values.emplace_back(data->enum_values[position].value);
+            const auto found = by_key.find(config::folded_enum_key(element.get_ref<const std::string&>()));
+            if (found == by_key.end()) break;
+            values.emplace_back(found->second);
         }
     }
     return values;
@@ -142,7 +170,7 @@ std::vector<config::Value> match_values(const Option& source, const json& matche
 
 // False when the rule under `key` is present but not usable; a usable one is recorded.
 bool read_rule(const json& option, const char* key, config::Config& config, const std::string& option_id,
-               bool disables) {
+               bool disables, EnumValueIndex& enum_index) {
     const auto rule = option.find(key);
     if (rule == option.end()) return true;
     if (!rule->is_object()) return false;
@@ -151,7 +179,7 @@ bool read_rule(const json& option, const char* key, config::Config& config, cons
     if (source_id == rule->end() || !source_id->is_string() || matches == rule->end()) return false;
     const std::string& source = source_id->get_ref<const std::string&>();
     if (!config.has_option(source)) return false;
-    std::vector<config::Value> values = match_values(config.get_option_by_id(source), *matches);
+    std::vector<config::Value> values = match_values(config.get_option_by_id(source), *matches, enum_index);
     if (values.empty()) return false;
     if (disables) {
         config.add_disabled_dependency(option_id, source, std::move(values));
@@ -159,6 +187,20 @@ bool read_rule(const json& option, const char* key, config::Config& config, cons
         config.add_hidden_dependency(option_id, source, std::move(values));
     }
     return true;
+}
+
+ModOpenError read_dependencies(const json& option, config::Config& config, EnumValueIndex& enum_index,
+                               std::string& error_param) {
+    const std::string& id = option.at("id").get_ref<const std::string&>();
+    if (!read_rule(option, "disabled_from", config, id, true, enum_index)) {
+        error_param = "disabled_from";
+        return ModOpenError::DisableOptionDependencyInvalid;
+    }
+    if (!read_rule(option, "hidden_from", config, id, false, enum_index)) {
+        error_param = "hidden_from";
+        return ModOpenError::HiddenOptionDependencyInvalid;
+    }
+    return ModOpenError::Good;
 }
 
 }  // namespace
@@ -210,16 +252,8 @@ ModOpenError parse_config_option(const json& option, config::Config* config, std
 }
 
 ModOpenError parse_option_dependencies(const json& option, config::Config& config, std::string& error_param) {
-    const std::string& id = option.at("id").get_ref<const std::string&>();
-    if (!read_rule(option, "disabled_from", config, id, true)) {
-        error_param = "disabled_from";
-        return ModOpenError::DisableOptionDependencyInvalid;
-    }
-    if (!read_rule(option, "hidden_from", config, id, false)) {
-        error_param = "hidden_from";
-        return ModOpenError::HiddenOptionDependencyInvalid;
-    }
-    return ModOpenError::Good;
+    EnumValueIndex enum_index;
+    return read_dependencies(option, config, enum_index, error_param);
 }
 
 ModOpenError parse_config_schema(const json& schema, config::Config* config, std::string& error_param) {
@@ -238,8 +272,9 @@ ModOpenError parse_config_schema(const json& schema, config::Config* config, std
         }
     }
     if (config == nullptr) return ModOpenError::Good;
+    EnumValueIndex enum_index;
     for (const json& option : *options) {
-        if (const ModOpenError error = parse_option_dependencies(option, *config, error_param);
+        if (const ModOpenError error = read_dependencies(option, *config, enum_index, error_param);
             error != ModOpenError::Good) {
             return error;
         }

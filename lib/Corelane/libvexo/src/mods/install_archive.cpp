@@ -31,16 +31,23 @@ bool InstallArchive::has_entry_ignoring_case(const std::string& name) const {
 }
 
 bool InstallArchive::extract(std::uint64_t index, std::FILE* out) const {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive_, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) return false;
     zip_file_t* entry = zip_fopen_index(archive_, index, 0);
     if (entry == nullptr) return false;
+    // Read to the end, where libzip checks the CRC; an inflated entry may run past its size.
     std::array<char, 64 * 1024> chunk;
+    std::uint64_t total = 0;
     bool written = true;
     zip_int64_t got = 0;
     while (written && (got = zip_fread(entry, chunk.data(), chunk.size())) > 0) {
-        written = std::fwrite(chunk.data(), 1, static_cast<std::size_t>(got), out) == static_cast<std::size_t>(got);
+        total += static_cast<std::uint64_t>(got);
+        written = total <= stat.size &&
+                  std::fwrite(chunk.data(), 1, static_cast<std::size_t>(got), out) == static_cast<std::size_t>(got);
     }
-    zip_fclose(entry);
-    return written && got == 0;
+    const bool closed = zip_fclose(entry) == 0;
+    return written && got == 0 && closed && total == stat.size;
 }
 
 }  // namespace vexo::mods

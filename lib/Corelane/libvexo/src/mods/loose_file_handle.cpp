@@ -47,20 +47,20 @@ LooseModFileHandle::LooseModFileHandle(const fs::path& root, ModOpenError& error
     }
 }
 
-std::vector<std::uint8_t> LooseModFileHandle::read_file(const std::string& name, bool& found) {
-    found = false;
+FileRead LooseModFileHandle::read_whole_file(const std::string& name, std::vector<std::uint8_t>& bytes) {
+    bytes.clear();
     const std::optional<fs::path> file = regular_file_in(root_, name);
-    if (!file) return {};
+    if (!file) return FileRead::Missing;
     std::error_code error;
     const std::uintmax_t size = fs::file_size(*file, error);
-    if (error || size > max_package_file_size) return {};
+    if (error || size > max_package_file_size) return FileRead::Unreadable;
     std::ifstream stream(*file, std::ios::binary);
-    if (!stream.is_open()) return {};
-    std::vector<std::uint8_t> bytes(size);
+    if (!stream.is_open()) return FileRead::Unreadable;
+    bytes.resize(size);
     stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-    if (static_cast<std::uintmax_t>(stream.gcount()) != size) return {};
-    found = true;
-    return bytes;
+    if (static_cast<std::uintmax_t>(stream.gcount()) == size) return FileRead::Read;
+    bytes.clear();
+    return FileRead::Unreadable;
 }
 
 bool LooseModFileHandle::file_exists(const std::string& name) { return regular_file_in(root_, name).has_value(); }

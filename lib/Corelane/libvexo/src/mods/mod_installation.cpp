@@ -63,7 +63,7 @@ void stage_package_file(const std::filesystem::path& source, ZipModFileHandle& p
         return;
     }
     if (!recognition.valid) {
-        installation.errors.push_back(source.string() + " is not a mod.");
+        installation.errors.push_back(with_refusal(source.string() + " is not a mod.", recognition));
         remove_quietly(staged_path(final_path));
         return;
     }

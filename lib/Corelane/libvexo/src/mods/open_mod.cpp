@@ -1,7 +1,6 @@
 // Opening one mod package: its file handle, manifest, identity, games, content kinds,
 // stored configuration and thumbnail.
-#include "text_checks.hpp"
-#include "vexo/file_names.hpp"
+#include "mod_id.hpp"
 #include "vexo/mods/mod_context.hpp"
 #include "vexo/mods/stored_config.hpp"
 
@@ -27,11 +26,10 @@ void make_up_manifest(ModManifest& manifest, const std::unordered_map<std::strin
     manifest = std::move(made_up);
 }
 
-std::vector<std::uint8_t> read_thumbnail(ModFileHandle& files) {
-    bool found = false;
-    std::vector<std::uint8_t> image = files.read_file("thumb.dds", found);
-    if (!found) image = files.read_file("thumb.png", found);
-    return image;
+// "thumb.dds", else "thumb.png"; empty when neither is there.
+FileRead read_thumbnail(ModFileHandle& files, std::vector<std::uint8_t>& image) {
+    const FileRead read = files.read_whole_file("thumb.dds", image);
+    return read == FileRead::Missing ? files.read_whole_file("thumb.png", image) : read;
 }
 
 }  // namespace
@@ -69,26 +67,30 @@ ModOpenError ModContext::open_mod_from_memory(std::span<const std::uint8_t> byte
 ModOpenError ModContext::open_mod_from_handle(ModManifest& manifest, std::string& error_param,
                                               const std::vector<std::size_t>& content_types, bool requires_manifest) {
     config::Config config = config::Config::make_mod_config();
-    bool has_manifest = false;
-    const std::vector<std::uint8_t> manifest_bytes = manifest.file_handle->read_file("mod.json", has_manifest);
-    if (has_manifest) {
+    // A file that is there but damaged refuses the package: read as missing, a damaged manifest
+    // would let a texture pack open with a made-up one.
+    std::vector<std::uint8_t> manifest_bytes;
+    const FileRead manifest_read = manifest.file_handle->read_whole_file("mod.json", manifest_bytes);
+    if (manifest_read == FileRead::Unreadable) return ModOpenError::FileReadError;
+    if (manifest_read == FileRead::Read) {
         const ModOpenError parsed = parse_manifest(manifest, manifest_bytes, error_param, &config);
         if (parsed != ModOpenError::Good) return parsed;
-        // The id names the mod's configuration file.
-        if (!is_safe_file_component(manifest.mod_id)) {
-            error_param = "id";
-            return ModOpenError::ManifestFieldTypeIncorrect;
+        if (const ModOpenError id = check_mod_id(manifest.mod_id, ModIdOrigin::Manifest, error_param);
+            id != ModOpenError::Good) {
+            return id;
         }
     } else if (requires_manifest) {
         return ModOpenError::MissingManifest;
     } else {
         make_up_manifest(manifest, mod_game_ids_);
-        // The id is written to the mod list file, which holds UTF-8 only.
-        if (!is_utf8(manifest.mod_id)) {
-            error_param = "id";
-            return ModOpenError::ManifestFieldTypeIncorrect;
+        if (const ModOpenError id = check_mod_id(manifest.mod_id, ModIdOrigin::FileStem, error_param);
+            id != ModOpenError::Good) {
+            return id;
         }
     }
+
+    std::vector<std::uint8_t> thumbnail;
+    if (read_thumbnail(*manifest.file_handle, thumbnail) == FileRead::Unreadable) return ModOpenError::FileReadError;
 
     if (!opened_mod_ids_.insert(manifest.mod_id).second) {
         error_param = manifest.mod_id;
@@ -119,7 +121,6 @@ ModOpenError ModContext::open_mod_from_handle(ModManifest& manifest, std::string
     config.set_mod_version(manifest.version.to_string());
     parse_mod_config_storage(manifest.mod_id, config);
 
-    std::vector<std::uint8_t> thumbnail = read_thumbnail(*manifest.file_handle);
     add_opened_mod(std::move(manifest), std::move(config), std::move(game_indices), std::move(found_content),
                    std::move(thumbnail));
     return ModOpenError::Good;

@@ -1,6 +1,7 @@
 #include "package_recognition.hpp"
 
 #include "install_archive.hpp"
+#include "mod_id.hpp"
 #include "vexo/mod_management.hpp"
 #include "vexo/mods/file_handle.hpp"
 #include "vexo/mods/manifest.hpp"
@@ -19,6 +20,12 @@ bool take_manifest(const std::vector<std::uint8_t>& bytes, ModInstallEntry& entr
     return true;
 }
 
+// As the mod scan reports a package it cannot open.
+std::string refusal_text(ModOpenError error, const std::string& error_param) {
+    const std::string text = error_to_string(error);
+    return error_param.empty() ? text : text + " (" + error_param + ")";
+}
+
 }  // namespace
 
 bool has_package_extension(const std::filesystem::path& path) {
@@ -31,19 +38,37 @@ bool exists_or_false(const std::filesystem::path& path) {
     return std::filesystem::exists(path, error) && !error;
 }
 
+std::string with_refusal(const std::string& message, const PackageRecognition& recognition) {
+    return recognition.refusal_text.empty() ? message : message + " " + recognition.refusal_text;
+}
+
 PackageRecognition recognise_package(const std::filesystem::path& archive_file, ZipModFileHandle& package,
                                      const std::filesystem::path& final_path, const Version& texture_pack_version,
                                      ModInstallEntry& entry) {
     PackageRecognition recognition;
-    bool found = false;
-    const std::vector<std::uint8_t> manifest_bytes = package.read_file("mod.json", found);
-    if (found) {
+    ModOpenError refusal = ModOpenError::Good;
+    std::string error_param;
+    // Every file is read once here, so that damage where opening does not look (the code, the
+    // textures) is found before anything is installed.
+    std::vector<std::uint8_t> manifest_bytes;
+    const FileRead manifest_read =
+        package.all_entries_whole() ? package.read_whole_file("mod.json", manifest_bytes) : FileRead::Unreadable;
+    if (manifest_read == FileRead::Unreadable) {
+        refusal = ModOpenError::FileReadError;
+    } else if (manifest_read == FileRead::Read) {
         recognition.valid = take_manifest(manifest_bytes, entry);
+        if (recognition.valid) refusal = check_mod_id(entry.mod_id, ModIdOrigin::Manifest, error_param);
     } else if (final_path.extension() == ".lmz" && InstallArchive(archive_file).has_entry_ignoring_case("lumora.json")) {
         recognition.valid = true;
         entry.mod_id = final_path.stem().string();
         entry.display_name = entry.mod_id;
         entry.version = texture_pack_version;
+        refusal = check_mod_id(entry.mod_id, ModIdOrigin::FileStem, error_param);
+    }
+    if (refusal != ModOpenError::Good) {
+        recognition.valid = false;
+        recognition.refusal_text = refusal_text(refusal, error_param);
+        entry = ModInstallEntry{};
     }
     if (recognition.valid) entry.mod_file = final_path;
     recognition.incompatible = is_mod_incompatible(entry.mod_id, entry.version);

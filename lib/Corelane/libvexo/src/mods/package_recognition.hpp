@@ -14,7 +14,8 @@ class ZipModFileHandle;
 struct PackageRecognition {
     bool valid = false;
     bool incompatible = false;
-    std::string reason_text;  // why it is incompatible
+    std::string reason_text;   // why it is incompatible
+    std::string refusal_text;  // why opening would refuse it, in the opener's words; may be empty
 };
 
 // `archive_file` is the file `package` was opened from; `final_path` the package's place in the
@@ -22,6 +23,9 @@ struct PackageRecognition {
 PackageRecognition recognise_package(const std::filesystem::path& archive_file, ZipModFileHandle& package,
                                      const std::filesystem::path& final_path, const Version& texture_pack_version,
                                      ModInstallEntry& entry);
+
+// `message` followed by the refusal text, when there is one.
+std::string with_refusal(const std::string& message, const PackageRecognition& recognition);
 
 bool has_package_extension(const std::filesystem::path& path);  // ".vxm" or ".lmz", case included
 bool exists_or_false(const std::filesystem::path& path);         // a failed query counts as absent

@@ -1,6 +1,7 @@
 // Staging the packages and native libraries found inside an ordinary zip archive. Entry names
-// come from outside: one that is absolute, climbs out with "..", or passes through a symbolic
-// link leading out of the mods folder is refused and nothing is written for it.
+// come from outside: one that is absolute, climbs out with "..", passes through a symbolic link
+// leading out of the mods folder, or would leave it on the system the archive was made on is
+// refused and nothing is written for it.
 #include <optional>
 #include <system_error>
 
@@ -19,6 +20,20 @@ namespace fs = std::filesystem;
 
 const Version texture_pack_entry_version{-1, -1, -1, ""};
 
+// A name that would lead elsewhere where the archive was made: there a backslash separates
+// folders, and a drive letter or a network prefix ("\\server") starts at a root.
+bool leads_elsewhere_on_other_systems(const std::string& name) {
+    const bool drive = name.size() >= 2 && name[1] == ':' &&
+                       ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+    return drive || name.find('\\') != std::string::npos;
+}
+
+// The entry's file name as the user knows it, after the last separator of either kind.
+std::string shown_name(const std::string& entry_name) {
+    const std::size_t separator = entry_name.find_last_of("/\\");
+    return separator == std::string::npos ? entry_name : entry_name.substr(separator + 1);
+}
+
 bool is_inside(const fs::path& path, const fs::path& folder) {
     const fs::path relative = path.lexically_relative(folder);
     return !relative.empty() && *relative.begin() != "..";
@@ -27,7 +42,7 @@ bool is_inside(const fs::path& path, const fs::path& folder) {
 // The entry's final path, or none when the name would place it outside the mods folder.
 std::optional<fs::path> final_path_for(const fs::path& mods_folder, const std::string& entry_name) {
     const fs::path name(entry_name);
-    if (name.has_root_path()) return std::nullopt;
+    if (name.has_root_path() || leads_elsewhere_on_other_systems(entry_name)) return std::nullopt;
     for (const fs::path& part : name) {
         if (part == "..") return std::nullopt;
     }
@@ -53,7 +68,7 @@ public:
         if (!package && !has_library_extension(named)) return;
         const std::optional<fs::path> final_path = final_path_for(mods_folder_, *name);
         if (!final_path) {
-            add_invalid(named);
+            installation_.errors.push_back(invalid_message(shown_name(*name)));
         } else if (package) {
             stage_package(index, *final_path);
         } else {
@@ -76,8 +91,11 @@ public:
     }
 
 private:
+    std::string invalid_message(const std::string& package_name) const {
+        return "Invalid mod (" + package_name + ") in " + zip_name_ + ".";
+    }
     void add_invalid(const fs::path& final_path) {
-        installation_.errors.push_back("Invalid mod (" + final_path.filename().string() + ") in " + zip_name_ + ".");
+        installation_.errors.push_back(invalid_message(final_path.filename().string()));
     }
     void add_install_failure() {
         installation_.errors.push_back("Failed to install " + zip_name_ + " to mod directory.");
@@ -119,7 +137,7 @@ private:
             installation_.errors.push_back("Ignoring " + final_path.filename().string() + " for installation. " +
                                            recognition.reason_text);
         }
-        if (!recognition.valid) add_invalid(final_path);
+        if (!recognition.valid) installation_.errors.push_back(with_refusal(invalid_message(final_path.filename().string()), recognition));
         if (recognition.incompatible || !recognition.valid) return false;
         entry.replaces_existing = exists_or_false(final_path);
         if (!first_mod_ && final_path.extension() == ".vxm") first_mod_ = installation_.entries.size();

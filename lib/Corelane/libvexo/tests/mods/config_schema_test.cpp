@@ -165,6 +165,31 @@ TEST(ModConfigSchema, OptionsDependOnBoolAndEnumSources) {
     EXPECT_TRUE(config.is_option_disabled(2));
 }
 
+// Only ASCII letters compare without case, in the duplicates check, the default and the
+// rules' matches alike; the first of many options and matches is found as well as the last.
+TEST(ModConfigSchema, EnumStringsCompareWithoutTheCaseOfAsciiLettersOnly) {
+    json many = json::array();
+    for (int i = 0; i < 300; ++i) many.push_back("Level " + std::to_string(i));
+    many.push_back("\xC3\x84rger");  // "Ärger"
+    many.push_back("\xC3\xA4rger");  // "ärger": another string, not a duplicate
+    Config config = Config::make_mod_config();
+    const json list = {
+        option("choice", "Enum", {{"options", many}, {"default", "LEVEL 299"}}),
+        option("shown", "Bool", {{"hidden_from", rule("choice", {"level 0", "\xC3\xA4RGER", "LEVEL 299"})}}),
+        option("other", "Bool", {{"disabled_from", rule("choice", {"\xC3\x84RGER"})}}),
+    };
+    ASSERT_EQ(parse(options(list), &config).error, ModOpenError::Good);
+    const auto& schema = config.get_schema();
+    EXPECT_EQ(std::get<vexo::config::EnumOptionData>(schema.options[0].data).default_value, 299u);
+    EXPECT_EQ(schema.hidden_dependencies.matches.at(1), (std::vector<Value>{Value(0u), Value(301u), Value(299u)}));
+    EXPECT_EQ(schema.disabled_dependencies.matches.at(2), std::vector<Value>{Value(300u)});
+
+    many.push_back("level 150");
+    const Result duplicate = parse(options(json::array({option("choice", "Enum", {{"options", many}})})), nullptr);
+    EXPECT_EQ(duplicate.error, ModOpenError::DuplicateEnumStrings);
+    EXPECT_EQ(duplicate.param, "options");
+}
+
 TEST(ModConfigSchema, UnusableDependenciesAreRefused) {
     const struct {
         json extra;

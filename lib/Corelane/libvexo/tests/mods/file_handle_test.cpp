@@ -10,6 +10,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using vexo::mods::FileRead;
 using vexo::mods::LooseModFileHandle;
 using vexo::mods::ModFileHandle;
 using vexo::mods::ModOpenError;
@@ -104,6 +105,64 @@ TEST(ZipModFileHandle, EntriesThatClaimMoreThanTheyHoldAreNotFound) {
     bool found = false;
     EXPECT_EQ(read_text(handle, "fine.bin", found), "fine");
     EXPECT_TRUE(found);
+}
+
+// Entries whose bytes disagree with their headers: a wrong CRC, or more bytes than the
+// declared size (stored, deflated and zstd entries alike).
+TEST(ZipModFileHandle, EntriesThatDisagreeWithTheirHeadersAreNotRead) {
+    const std::string manifest = manifest_text("damaged");
+    const std::string long_text = std::string(5000, 'a') + "varkon";
+    const PackageFiles files = {{"stored.json", manifest}, {"deflated.bin", long_text}, {"fine.bin", long_text}};
+    const std::vector<std::uint8_t> good = zip_bytes(files);
+    const struct {
+        const char* name;
+        ZipEntryField field;
+        std::int32_t delta;
+    } damages[] = {
+        {"stored.json", ZipEntryField::Crc, 1},
+        {"deflated.bin", ZipEntryField::Crc, 1},
+        {"deflated.bin", ZipEntryField::Size, -1},
+        {"deflated.bin", ZipEntryField::Size, -1000},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(std::string(damage.name) + (damage.field == ZipEntryField::Crc ? " crc " : " size ") +
+                     std::to_string(damage.delta));
+        std::vector<std::uint8_t> bytes = good;
+        alter_zip_entry(bytes, damage.name, damage.field, damage.delta);
+        ModOpenError error = ModOpenError::ModDoesNotExist;
+        ZipModFileHandle handle(bytes, error);
+        ASSERT_EQ(error, ModOpenError::Good);
+        bool found = true;
+        EXPECT_TRUE(handle.read_file(damage.name, found).empty());
+        EXPECT_FALSE(found);
+        std::vector<std::uint8_t> read;
+        EXPECT_EQ(handle.read_whole_file(damage.name, read), FileRead::Unreadable) << "there, unlike a missing file";
+        EXPECT_EQ(handle.read_whole_file("missing.bin", read), FileRead::Missing);
+        EXPECT_EQ(read_text(handle, "fine.bin", found), long_text);
+        EXPECT_TRUE(found);
+        EXPECT_FALSE(handle.all_entries_whole());
+    }
+    ModOpenError good_error = ModOpenError::ModDoesNotExist;
+    ZipModFileHandle good_handle(good, good_error);
+    EXPECT_TRUE(good_handle.all_entries_whole());
+
+    RawZipEntry wrong_crc = zstd_entry("wrong_crc.bin", long_text);
+    wrong_crc.crc ^= 1;
+    RawZipEntry longer = zstd_entry("longer.bin", long_text);
+    longer.size -= 1;
+    const std::vector<std::uint8_t> zstd_bytes = raw_zip({wrong_crc, longer, zstd_entry("fine.bin", long_text)});
+    ModOpenError error = ModOpenError::ModDoesNotExist;
+    ZipModFileHandle handle(zstd_bytes, error);
+    ASSERT_EQ(error, ModOpenError::Good);
+    for (const char* name : {"wrong_crc.bin", "longer.bin"}) {
+        bool found = true;
+        EXPECT_TRUE(handle.read_file(name, found).empty()) << name;
+        EXPECT_FALSE(found) << name;
+    }
+    bool found = false;
+    EXPECT_EQ(read_text(handle, "fine.bin", found), long_text);
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(handle.all_entries_whole());
 }
 
 TEST(LooseModFileHandle, ReadsRegularFilesBelowTheRoot) {

@@ -52,6 +52,48 @@ TEST_F(InstallPackages, FilesThatAreNoPackageAreReportedAndNothingIsStaged) {
     }
 }
 
+// What opening would refuse is not installed, and the user reads why in the opener's words.
+TEST_F(InstallPackages, PackagesThatCannotOpenAreRefusedWithTheOpenersMessage) {
+    vexo::mods::ModContext opener;
+    opener.register_game("varkon3");
+    std::vector<std::uint8_t> damaged = zip_bytes({{"mod.json", manifest_text("damaged")}, {"readme.txt", "hello"}});
+    alter_zip_entry(damaged, "readme.txt", ZipEntryField::Crc, 1);
+    write_bytes(drop / "damaged.vxm", damaged);
+    std::vector<std::uint8_t> longer = zip_bytes({{"lumora.json", "{}"}, {"walls.bin", std::string(3000, 'w')}});
+    alter_zip_entry(longer, "walls.bin", ZipEntryField::Size, -1);
+    write_bytes(drop / "longer.lmz", longer);
+    const std::string id_refused = "Incorrect type for field in mod.json (id)";
+    const struct {
+        fs::path path;
+        std::string reason;
+    } cases[] = {
+        {drop_mod("dots.vxm", ".."), id_refused},
+        {drop_mod("slash.vxm", "a/b"), id_refused},
+        {drop_mod("backslash.vxm", "a\\b"), id_refused},
+        {drop_mod("space.vxm", "two words"), id_refused},
+        {drop_zip("\xFF\xFE.lmz", {{"lumora.json", "{}"}}), id_refused},
+        {drop / "damaged.vxm", "Error reading mod file(s)"},
+        {drop / "longer.lmz", "Error reading mod file(s)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.filename().string());
+        const ModInstallation installation = install({c.path});
+        EXPECT_EQ(installation.errors, Names{c.path.string() + " is not a mod. " + c.reason});
+        EXPECT_TRUE(installation.entries.empty());
+        EXPECT_TRUE(mods_folder_names().empty());
+    }
+    // The opener says no to the id refusals in the same words; the damage lies in files it
+    // does not read, so only installation, which reads every file, sees it.
+    for (const auto& c : cases) {
+        if (c.reason != id_refused) continue;
+        SCOPED_TRACE(c.path.filename().string());
+        std::string param;
+        const vexo::mods::ModOpenError error =
+            opener.open_mod_from_path(c.path, param, {}, c.path.extension() == ".vxm");
+        EXPECT_EQ(vexo::mods::error_to_string(error) + " (" + param + ")", id_refused);
+    }
+}
+
 TEST_F(InstallPackages, ModsAndTexturePacksAreStagedBesideTheirFinalNames) {
     const fs::path pack = drop_zip("Stone Walls.lmz", {{"LUMORA.JSON", "{}"}, {"walls.dds", "pixels"}});
     const fs::path texture_mod = drop_mod("skins.lmz", "skins", {{"display_name", "Skins"}, {"version", "2.1.0"}});

@@ -1,5 +1,6 @@
 #include "mod_packages.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -111,6 +112,42 @@ std::vector<std::uint8_t> raw_zip(const std::vector<RawZipEntry>& entries) {
     put32(out, directory_start);
     put16(out, 0);
     return out;
+}
+
+namespace {
+
+std::uint32_t get32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+void set32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+void alter_zip_entry(std::vector<std::uint8_t>& zip, const std::string& name, ZipEntryField field, std::int32_t delta) {
+    // Offsets of the CRC, the uncompressed size, the name's length and the name, in a local
+    // header and in a central directory header.
+    struct Layout {
+        std::uint32_t signature, crc, size, name_length, name;
+    };
+    constexpr Layout layouts[] = {{0x04034B50, 14, 22, 26, 30}, {0x02014B50, 16, 24, 28, 46}};
+    int altered = 0;
+    for (const Layout& layout : layouts) {
+        for (std::size_t at = 0; at + layout.name <= zip.size(); ++at) {
+            if (get32(zip, at) != layout.signature) continue;
+            const std::size_t length = zip[at + layout.name_length] | zip[at + layout.name_length + 1] << 8;
+            if (length != name.size() || at + layout.name + length > zip.size() ||
+                !std::equal(name.begin(), name.end(), zip.begin() + static_cast<std::ptrdiff_t>(at + layout.name))) {
+                continue;
+            }
+            const std::size_t place = at + (field == ZipEntryField::Crc ? layout.crc : layout.size);
+            set32(zip, place, get32(zip, place) + static_cast<std::uint32_t>(delta));
+            ++altered;
+        }
+    }
+    if (altered != 2) throw std::runtime_error("entry " + name + " not found once in each header list");
 }
 
 RawZipEntry zstd_entry(const std::string& name, const std::string& content) {

@@ -29,6 +29,11 @@ std::vector<std::uint8_t> raw_zip(const std::vector<RawZipEntry>& entries);
 RawZipEntry zstd_entry(const std::string& name, const std::string& content);
 std::uint32_t crc32_of(const std::string& bytes);
 
+// Adds `delta` to one field of the named entry, in its local header and in the central
+// directory alike, as damage to a zip written by libzip.
+enum class ZipEntryField { Crc, Size };
+void alter_zip_entry(std::vector<std::uint8_t>& zip, const std::string& name, ZipEntryField field, std::int32_t delta);
+
 // A manifest that opens: game "varkon3", the id as display name, version 1.0.0, no
 // authors, minimum program version 0.0.0; an object of `changes` is merged over it (a
 // null member removes the key).

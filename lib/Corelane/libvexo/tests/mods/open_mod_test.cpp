@@ -161,6 +161,36 @@ TEST_F(OpenMod, ATexturePackWithoutManifestStandsForItself) {
     EXPECT_EQ(context.get_mod_details("other_game").size(), 1u) << "for every registered game";
 }
 
+// A damaged file the opener reads refuses the package, where a missing one would not: a
+// texture pack with a damaged manifest must not open as a made-up one.
+TEST_F(OpenMod, APackageWithADamagedFileItReadsIsRefused) {
+    ASSERT_TRUE(context.register_container_type("lmz", {}, false));
+    const struct {
+        const char* package;
+        PackageFiles files;
+        const char* damaged;
+        ZipEntryField field;
+    } cases[] = {
+        {"crc.vxm", {{"mod.json", manifest_text("crc")}}, "mod.json", ZipEntryField::Crc},
+        {"size.vxm", {{"mod.json", manifest_text("size") + std::string(200, ' ')}}, "mod.json", ZipEntryField::Size},
+        {"pack.lmz", {{"mod.json", manifest_text("pack")}, {"lumora.json", "{}"}}, "mod.json", ZipEntryField::Crc},
+        {"thumb.vxm", {{"mod.json", manifest_text("thumb")}, {"thumb.png", "PNG image"}}, "thumb.png",
+         ZipEntryField::Crc},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.package);
+        std::vector<std::uint8_t> bytes = zip_bytes(c.files);
+        alter_zip_entry(bytes, c.damaged, c.field, c.field == ZipEntryField::Crc ? 1 : -10);
+        write_bytes(mods_folder() / c.package, bytes);
+        const bool requires_manifest = fs::path(c.package).extension() == ".vxm";
+        std::string param;
+        EXPECT_EQ(context.open_mod_from_path(mods_folder() / c.package, param, {}, requires_manifest),
+                  ModOpenError::FileReadError);
+        EXPECT_EQ(context.open_mod_from_memory(bytes, param, {}, requires_manifest), ModOpenError::FileReadError);
+    }
+    EXPECT_EQ(context.num_opened_mods(), 0u);
+}
+
 TEST_F(OpenMod, FindsContentKindsAndPrefersTheDdsThumbnail) {
     add_folder_mod("code", "code", {},
                    {{"mod_syms.bin", "syms"}, {"thumb.png", "PNG image"}, {"thumb.dds", "DDS image"}});

@@ -62,6 +62,9 @@ TEST_F(InstallFromZip, ATexturePackInsideAZipHasNoVersionAndTakesNoLibrary) {
 }
 
 TEST_F(InstallFromZip, ArchivesWithoutAnInstallablePackageSayWhy) {
+    std::vector<std::uint8_t> damaged_bytes = zip_bytes({{"mod.json", manifest_text("a")}, {"thumb.png", "image"}});
+    alter_zip_entry(damaged_bytes, "thumb.png", ZipEntryField::Crc, 1);
+    const std::string damaged_package = text_of(damaged_bytes);
     const struct {
         const char* name;
         PackageFiles files;
@@ -77,6 +80,9 @@ TEST_F(InstallFromZip, ArchivesWithoutAnInstallablePackageSayWhy) {
         {"notzip.zip", {{"a.vxm", "not an archive"}}, "Invalid mod (a.vxm) in notzip.zip."},
         {"nomod.zip", {{"a.vxm", zipped({{"readme", "hi"}})}},
          "Invalid mod (a.vxm) in nomod.zip."},
+        {"ids.zip", {{"a.vxm", package_bytes("..")}},
+         "Invalid mod (a.vxm) in ids.zip. Incorrect type for field in mod.json (id)"},
+        {"damaged.zip", {{"a.vxm", damaged_package}}, "Invalid mod (a.vxm) in damaged.zip. Error reading mod file(s)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,6 +106,42 @@ TEST_F(InstallFromZip, EntriesThatCannotBeExtractedWholeLeaveNoStagedFile) {
     ASSERT_EQ(installation.entries.size(), 1u);
     EXPECT_TRUE(installation.entries[0].additional_files.empty());
     EXPECT_EQ(mods_folder_names(), Messages{"b.vxm.new"});
+}
+
+TEST_F(InstallFromZip, AnEntryLongerThanItsHeaderSaysIsNotInstalled) {
+    std::vector<std::uint8_t> bytes = zip_bytes({{"a.vxm", package_bytes("a")}, {"x.so", std::string(3000, 'x')}});
+    alter_zip_entry(bytes, "x.so", ZipEntryField::Size, -1);
+    write_bytes(drop / "longer.zip", bytes);
+    const ModInstallation installation = install({drop / "longer.zip"});
+    EXPECT_EQ(installation.errors, Messages{"Failed to install longer.zip to mod directory."});
+    ASSERT_EQ(installation.entries.size(), 1u);
+    EXPECT_TRUE(installation.entries[0].additional_files.empty());
+    EXPECT_EQ(mods_folder_names(), Messages{"a.vxm.new"});
+}
+
+// A name made on another system must not install differently here: its backslashes, drive
+// letter or network prefix would lead out of the mods folder there.
+TEST_F(InstallFromZip, NamesThatLeaveTheFolderOnOtherSystemsAreRefusedAlike) {
+    write_bytes(drop / "foreign.zip", raw_zip({stored_entry("..\\climb.vxm", package_bytes("climb")),
+                                               stored_entry("sub\\inner.vxm", package_bytes("inner")),
+                                               stored_entry("C:\\mods\\drive.vxm", package_bytes("drive")),
+                                               stored_entry("c:relative.vxm", package_bytes("relative")),
+                                               stored_entry("\\\\server\\share\\unc.vxm", package_bytes("unc")),
+                                               stored_entry("//server/share/slashes.vxm", package_bytes("slashes")),
+                                               stored_entry("lib\\helper.so", "library"),
+                                               stored_entry("good.vxm", package_bytes("good"))}));
+    const ModInstallation installation = install({drop / "foreign.zip"});
+    EXPECT_EQ(installation.errors, (Messages{"Invalid mod (climb.vxm) in foreign.zip.",
+                                             "Invalid mod (inner.vxm) in foreign.zip.",
+                                             "Invalid mod (drive.vxm) in foreign.zip.",
+                                             "Invalid mod (c:relative.vxm) in foreign.zip.",
+                                             "Invalid mod (unc.vxm) in foreign.zip.",
+                                             "Invalid mod (slashes.vxm) in foreign.zip.",
+                                             "Invalid mod (helper.so) in foreign.zip."}));
+    ASSERT_EQ(installation.entries.size(), 1u);
+    EXPECT_EQ(installation.entries[0].mod_id, "good");
+    EXPECT_TRUE(installation.entries[0].additional_files.empty());
+    EXPECT_EQ(mods_folder_names(), Messages{"good.vxm.new"});
 }
 
 TEST_F(InstallFromZip, NamesLeadingOutOfTheModsFolderAreRefusedAndWriteNothing) {

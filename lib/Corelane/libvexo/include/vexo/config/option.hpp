@@ -55,6 +55,8 @@ struct Option {
 // Position of the first entry whose key equals `key` with ASCII letters compared
 // without case, or enum_values.size().
 std::size_t find_enum_value(const std::vector<EnumValue>& enum_values, std::string_view key);
+// The key as find_enum_value compares it: ASCII letters upper-cased, every other byte kept.
+std::string folded_enum_key(std::string_view key);
 // Position of the first entry with that value, or enum_values.size().
 std::size_t find_enum_value_by_value(const std::vector<EnumValue>& enum_values, std::uint32_t value);
 // True when the list is empty, or no entry has the key (as find_enum_value compares)

@@ -20,13 +20,25 @@ namespace vexo::mods {
 // a crafted archive must not make the reader allocate what its header claims.
 inline constexpr std::uint64_t max_package_file_size = 256ull * 1024 * 1024;
 
+enum class FileRead {
+    Read,        // the whole file, as it was stored
+    Missing,     // no such file (for a folder: no regular file of that name)
+    Unreadable,  // there, but not readable whole: damaged, cut short, too large, or a read failed
+};
+
 class ModFileHandle {
 public:
     virtual ~ModFileHandle() = default;
-    // The whole file; `found` is false (and the result empty) when it is missing, is not
-    // a regular file or cannot be read completely.
-    virtual std::vector<std::uint8_t> read_file(const std::string& name, bool& found) = 0;
+    // The whole file into `bytes`, which is left empty unless the result is Read.
+    virtual FileRead read_whole_file(const std::string& name, std::vector<std::uint8_t>& bytes) = 0;
     virtual bool file_exists(const std::string& name) = 0;
+
+    // The whole file; `found` is false (and the result empty) unless it was read whole.
+    std::vector<std::uint8_t> read_file(const std::string& name, bool& found) {
+        std::vector<std::uint8_t> bytes;
+        found = read_whole_file(name, bytes) == FileRead::Read;
+        return bytes;
+    }
 };
 
 class ZipModFileHandle final : public ModFileHandle {
@@ -40,8 +52,11 @@ public:
     ZipModFileHandle(const ZipModFileHandle&) = delete;
     ZipModFileHandle& operator=(const ZipModFileHandle&) = delete;
 
-    std::vector<std::uint8_t> read_file(const std::string& name, bool& found) override;
+    // An entry is read whole only when its bytes agree with its header: size and CRC.
+    FileRead read_whole_file(const std::string& name, std::vector<std::uint8_t>& bytes) override;
     bool file_exists(const std::string& name) override;
+    // Reads every entry to its end without keeping it; false when any is not readable whole.
+    bool all_entries_whole();
 
 private:
     zip* archive_ = nullptr;  // owns the open archive file, if any
@@ -53,7 +68,7 @@ class LooseModFileHandle final : public ModFileHandle {
 public:
     LooseModFileHandle(const std::filesystem::path& root, ModOpenError& error);
 
-    std::vector<std::uint8_t> read_file(const std::string& name, bool& found) override;
+    FileRead read_whole_file(const std::string& name, std::vector<std::uint8_t>& bytes) override;
     bool file_exists(const std::string& name) override;
 
 private:
