@@ -88,8 +88,11 @@ TEST_F(SweepResponseTest, BackOffFromTheSurface) {
         put_vec(hit + sh::contact, {7, 7, 7});
         respond();
         EXPECT_NEAR(f32_at(hit + sh::fraction), k.fraction_after, tolerance);
-        if (k.contact_moved) expect_near(vec_at(hit + sh::contact), {1 + k.end.x * k.fraction_after, 1, 1});
-        else EXPECT_EQ(vec_at(hit + sh::contact), (Vec{7, 7, 7}));
+        if (k.contact_moved) {
+            expect_near(vec_at(hit + sh::contact), {1 + k.end.x * k.fraction_after, 1, 1});
+        } else {
+            EXPECT_EQ(vec_at(hit + sh::contact), (Vec{7, 7, 7}));
+        }
     }
 }
 
@@ -109,8 +112,12 @@ TEST_F(SweepResponseTest, NormalIsScaledAndSmallPositiveSidesCleared) {
         put_vec(hit + sh::normal, k.normal);
         respond();
         expect_near(vec_at(hit + sh::normal), k.after, 1e-3f);
-        if (k.after.x == 0) EXPECT_EQ(f32_at(hit + sh::normal), 0.0f);
-        if (k.after.z == 0) EXPECT_EQ(f32_at(hit + sh::normal + 8), 0.0f);
+        if (k.after.x == 0) {
+            EXPECT_EQ(f32_at(hit + sh::normal), 0.0f);
+        }
+        if (k.after.z == 0) {
+            EXPECT_EQ(f32_at(hit + sh::normal + 8), 0.0f);
+        }
     }
 }
 
@@ -178,7 +185,7 @@ TEST_F(SweepResponseTest, VelocityByResponseKind) {
         {4, 1, {root2, 0, 0}},
         {5, 1, {0.75f * (1 + (root2 - 1) * 0.5f), 0, 0}},
         {7, 1, {1, -1, 0}},
-        {9, 0, {-9, -9, -9}},
+        {9, 0, {1, -1, 0}},  // unknown: the default copy stays
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.response);
@@ -189,8 +196,7 @@ TEST_F(SweepResponseTest, VelocityByResponseKind) {
         put_vec(query + sq::velocity, {1, -1, 0});
         put_vec(query + sq::next_velocity, {-9, -9, -9});
         EXPECT_EQ(respond(), k.result);
-        if (k.response == 9) EXPECT_EQ(vec_at(query + sq::next_velocity), (Vec{1, -1, 0}));  // the default copy
-        else expect_near(vec_at(query + sq::next_velocity), k.velocity);
+        expect_near(vec_at(query + sq::next_velocity), k.velocity);
     }
 }
 
