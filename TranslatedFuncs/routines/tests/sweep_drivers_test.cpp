@@ -122,6 +122,13 @@ TEST_F(SweepDriverTest, ZeroLengthSegmentOnlyClearsTheResult) {
     EXPECT_EQ(u32_at(query + sq::mover), sentinel);
 }
 
+TEST_F(SweepDriverTest, AnUnorderedCoordinateIsNoZeroLengthSegment) {
+    const std::uint32_t nan = 0x7FC00000;
+    level_test(false);
+    call(game::sweep_segment_once, {mover, nan, bits(2), bits(3), nan, bits(2), bits(3), filter});
+    EXPECT_NE(seen, 0u);
+}
+
 TEST_F(SweepDriverTest, AHitIsHandedOverAndAnsweredInTheCallersQuery) {
     level_test(true);
     call(game::sweep_segment_query, {mover, query, bits(0), bits(0), bits(0), bits(2), bits(0), bits(0), filter});
