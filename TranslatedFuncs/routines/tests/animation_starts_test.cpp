@@ -6,15 +6,21 @@
 #include <cstdint>
 #include <optional>
 
-#include "object_fixture.hpp"
+#include "../../world/object_records.hpp"
+#include "game/functions.hpp"
+#include "testkit/game_test.hpp"
+#include "vexo/native_args.hpp"
 
-namespace object_test {
+namespace routines_test {
 namespace {
 
-class AnimationStartTest : public ObjectTest {
+class AnimationStartTest : public testkit::GameTest {
 protected:
+    static constexpr std::uint32_t obj = 0x80400000;
+
     void SetUp() override {
-        ObjectTest::SetUp();
+        GameTest::SetUp();
+        put_u8(obj + game::object::record_class, game::object::class_actor);
         fake(game::obj_set_anim, [this](std::uint8_t*, MipsContext* c) {
             requested = vexo::arg_u32(c, 1);
             requested_for = vexo::arg_u32(c, 0);
@@ -35,11 +41,11 @@ TEST_F(AnimationStartTest, LockedObjectTakesAnIndexOnlyWhenForced) {
         {0, 3, 0, true},
         {game::object::flag_anim_locked, 3, 0, false},
         {game::object::flag_anim_locked, 3, 1, true},
+        {0, 0, 0, true},
         {0, -1, 1, false},
     };
     for (const Case& k : cases) {
         requested.reset();
-        const std::uint32_t obj = actor(0, 1);
         put_u32(obj + game::object::flags, k.flags);
         call(game::obj_start_checked, {obj, static_cast<std::uint32_t>(k.index), k.force});
         EXPECT_EQ(v0(), k.started ? 1u : 0u) << k.flags << " " << k.index << " " << k.force;
@@ -52,4 +58,4 @@ TEST_F(AnimationStartTest, LockedObjectTakesAnIndexOnlyWhenForced) {
 }
 
 }  // namespace
-}  // namespace object_test
+}  // namespace routines_test
