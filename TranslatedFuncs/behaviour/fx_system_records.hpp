@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "../world/world_records.hpp"
+
 namespace game::effect {
 
 namespace system {
@@ -139,7 +141,7 @@ inline constexpr std::uint32_t gravity_scale = 0x80124EC4;        // f32
 inline constexpr std::uint32_t element_type_record = 0x80138700;
 inline constexpr std::uint32_t shared_matrix = 0x801386C0;        // 4x4 f32
 inline constexpr std::uint32_t flat_matrix = 0x801388A0;          // 4x4 f32, a quarter turn about X
-inline constexpr std::uint32_t world_record = 0x8013DC70;
+inline constexpr std::uint32_t world_record = ::game::world::record;
 inline constexpr std::uint32_t drawing_record = 0x8015B168;
 inline constexpr std::uint32_t light_pool = 0x8015A97C;
 // Cartridge constants (f32).

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "../world/world_records.hpp"
+
 namespace game::objpool {
 
 // Pool container (the scene record holds one at +0x12038).
@@ -55,7 +57,7 @@ inline constexpr std::uint32_t min = 0x00;
 inline constexpr std::uint32_t max = 0x0C;
 }  // namespace box
 
-inline constexpr std::uint32_t scene_record = 0x8013DC70;
+inline constexpr std::uint32_t scene_record = ::game::world::record;
 inline constexpr std::uint32_t scene_visibility_box = 0x8016A4E0;
 inline constexpr std::uint32_t view_box = 0x350;           // in a view record
 inline constexpr std::uint32_t view_cull_record = 0x2F0;   // in a view record

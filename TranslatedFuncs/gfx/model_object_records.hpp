@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "../world/world_records.hpp"
 #include "model_holder_records.hpp"
 
 namespace game::model_object {
@@ -74,7 +75,7 @@ inline constexpr std::uint32_t shared_yaw = 0x8015B084;     // f32
 inline constexpr std::uint32_t spin_input = 0x8015B088;     // f32
 inline constexpr std::uint32_t no_effects = 0x80124ECD;     // u8
 inline constexpr std::uint32_t default_type = 0x80138CE0;
-inline constexpr std::uint32_t world_record = 0x8013DC70;
+inline constexpr std::uint32_t world_record = ::game::world::record;
 inline constexpr std::uint32_t effects_system = 0x8013F838;
 inline constexpr std::uint32_t vec_pair_source = 0x80103310;
 inline constexpr float position_limit = 20000.0f;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "../world/world_records.hpp"
+
 namespace game::texture {
 
 // A texture file is a counted block of three entries.
@@ -67,7 +69,7 @@ inline constexpr std::uint32_t request_tag = 0x800FB210;         // tag string h
 inline constexpr std::uint32_t palette_mode_key_step = 128;
 
 // The world record's level texture bank.
-inline constexpr std::uint32_t world_record = 0x8013DC70;
+inline constexpr std::uint32_t world_record = ::game::world::record;
 inline constexpr std::uint32_t world_bank_rom = 0x24;    // u32: ROM address of the bank
 inline constexpr std::uint32_t world_bank_table = 0x54;  // u32: the bank's counted offset table
 

@@ -15,7 +15,7 @@ namespace game {
 namespace {
 
 using math::Vec3;
-namespace hit = sweep_hit;
+namespace hit = sweep::hit;
 
 constexpr std::uint32_t normal_length = 0x800F8C00;     // f32
 constexpr std::uint32_t slope_cosine_upper = 0x800F8C0C;  // f32

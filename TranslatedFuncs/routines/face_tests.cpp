@@ -17,7 +17,7 @@ namespace game {
 namespace {
 
 using math::Vec3;
-namespace hit = sweep_hit;
+namespace hit = sweep::hit;
 
 constexpr std::uint32_t fraction_behind = 0x800F8C18;  // f32, written when a segment does not cross
 constexpr std::uint32_t band_edge_end = 0x800F8C08;    // f32, edge parameter of the far vertex
@@ -33,7 +33,7 @@ struct Crossing {
 // The crossing of P0..P1 with the face's plane from the front; nothing is judged for a face
 // that takes part in no crossing.
 std::optional<Crossing> cross_plane(const std::uint8_t* rdram, std::uint32_t face, Vec3 p0, Vec3 p1) {
-    if (vexo::load_s32(rdram, face + hit::response) == hit::response_none) return std::nullopt;
+    if (vexo::load_s32(rdram, face + hit::response) == 0) return std::nullopt;  // takes part in no crossing
     const Vec3 n = math::load_vec3(rdram, face + hit::normal);
     const float den = dot(sub(p1, p0), n);
     if (den >= 0.0f) return Crossing{false, 0.0f};

@@ -13,7 +13,7 @@
 namespace game {
 namespace {
 
-namespace q = sweep_query;
+namespace q = sweep::query;
 
 constexpr std::uint32_t initial_best_fraction = 0x800F8C14;  // f32
 
@@ -82,10 +82,10 @@ GAME_FUNCTION(sweep_rect_xz_entry) {
 // a0 hit part: no hit, no object, no element, the initial best fraction.
 GAME_FUNCTION(sweep_hit_reset) {
     const std::uint32_t part = vexo::arg_u32(ctx, 0);
-    vexo::store_u32(rdram, part + sweep_hit::kind, 0);
-    vexo::store_u32(rdram, part + sweep_hit::object, 0);
-    vexo::store_u32(rdram, part + sweep_hit::element, 0xFFFFFFFFu);
-    vexo::store_u32(rdram, part + sweep_hit::fraction, vexo::load_u32(rdram, initial_best_fraction));
+    vexo::store_u32(rdram, part + sweep::hit::kind, 0);
+    vexo::store_u32(rdram, part + sweep::hit::object, 0);
+    vexo::store_u32(rdram, part + sweep::hit::element, 0xFFFFFFFFu);
+    vexo::store_u32(rdram, part + sweep::hit::fraction, vexo::load_u32(rdram, initial_best_fraction));
 }
 
 }  // namespace game

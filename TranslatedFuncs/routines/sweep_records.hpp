@@ -1,22 +1,23 @@
 #pragma once
-// The records of one collision sweep: the query that a sweep driver keeps on its game stack,
-// the hit record (one obstacle face or the best contact so far), the caller's filter and the
-// word naming the shared result record.
+// The records of one collision sweep: the query a driver builds on its stack, the hit part
+// embedded in it, the caller's filter, the shared result record the word result_pointer
+// names, and the cylinder bounds of the object body test.
 
 #include <cstdint>
 
-namespace game::sweep_query {
+namespace game::sweep {
 
+// SweepQuery (0x1B0 bytes).
+namespace query {
 inline constexpr std::uint32_t size = 0x1B0;
-
-inline constexpr std::uint32_t mover = 0x000;            // ObjRecord or 0
-inline constexpr std::uint32_t own_object = 0x004;       // s32
-inline constexpr std::uint32_t shape_a = 0x008;          // f32, level-geometry sphere radius
-inline constexpr std::uint32_t shape_b = 0x00C;          // f32, body radius for object tests
-inline constexpr std::uint32_t shape_c = 0x010;          // f32, body height
-inline constexpr std::uint32_t shape_d = 0x014;          // f32, body base offset
-inline constexpr std::uint32_t reach = 0x018;            // f32
-inline constexpr std::uint32_t value_1c = 0x01C;         // f32
+inline constexpr std::uint32_t mover = 0x000;          // object record or 0
+inline constexpr std::uint32_t own_object = 0x004;     // 1 for a player's own object
+inline constexpr std::uint32_t shape_a = 0x008;        // f32 sphere radius for level geometry
+inline constexpr std::uint32_t shape_b = 0x00C;        // f32 body radius for objects
+inline constexpr std::uint32_t shape_c = 0x010;        // f32 body height
+inline constexpr std::uint32_t shape_d = 0x014;        // f32 base offset of the body
+inline constexpr std::uint32_t reach = 0x018;          // f32
+inline constexpr std::uint32_t wall_height = 0x01C;    // f32
 inline constexpr std::uint32_t wall_probe = 0x020;
 inline constexpr std::uint32_t step_flag = 0x024;
 inline constexpr std::uint32_t gravity_flag = 0x028;
@@ -24,93 +25,142 @@ inline constexpr std::uint32_t velocity_flag = 0x02C;
 inline constexpr std::uint32_t budget_horizontal = 0x030;  // s32
 inline constexpr std::uint32_t budget_vertical = 0x034;    // s32
 inline constexpr std::uint32_t medium_toggle = 0x038;
-inline constexpr std::uint32_t movement_flags = 0x03C;
-inline constexpr std::uint32_t filter = 0x040;            // SweepFilter
-inline constexpr std::uint32_t start = 0x044;             // f32 x, y, z
-inline constexpr std::uint32_t end = 0x050;               // f32 x, y, z
-inline constexpr std::uint32_t delta = 0x05C;             // f32 x, y, z: end - start
-inline constexpr std::uint32_t direction = 0x068;         // f32 x, y, z
-inline constexpr std::uint32_t velocity = 0x074;          // f32 x, y, z
-inline constexpr std::uint32_t length = 0x080;            // f32
-inline constexpr std::uint32_t bounds_min = 0x084;        // f32 x, y, z
-inline constexpr std::uint32_t bounds_max = 0x090;        // f32 x, y, z
-inline constexpr std::uint32_t rect_xz = 0x09C;           // f32 min x, min z, max x, max z
+inline constexpr std::uint32_t move_flags = 0x03C;
+inline constexpr std::uint32_t filter = 0x040;
+inline constexpr std::uint32_t start = 0x044;          // f32 x, y, z
+inline constexpr std::uint32_t end = 0x050;            // f32 x, y, z
+inline constexpr std::uint32_t delta = 0x05C;          // f32 x, y, z
+inline constexpr std::uint32_t direction = 0x068;      // f32 x, y, z
+inline constexpr std::uint32_t velocity = 0x074;       // f32 x, y, z
+inline constexpr std::uint32_t length = 0x080;         // f32
+inline constexpr std::uint32_t bounds_min = 0x084;     // f32 x, y, z
+inline constexpr std::uint32_t bounds_max = 0x090;     // f32 x, y, z
+inline constexpr std::uint32_t rect = 0x09C;           // f32 min x, min z, max x, max z
 inline constexpr std::uint32_t floor_triangle = 0x0AC;
-inline constexpr std::uint32_t hit = 0x0B0;               // SweepHit of the best hit
-inline constexpr std::uint32_t best_fraction = 0x17C;     // hit + sweep_hit::fraction
-inline constexpr std::uint32_t cached_normal = 0x18C;     // f32 x, y, z
-inline constexpr std::uint32_t next_end = 0x198;          // f32 x, y, z
-inline constexpr std::uint32_t next_velocity = 0x1A4;     // f32 x, y, z
+inline constexpr std::uint32_t hit = 0x0B0;            // SweepHit
+inline constexpr std::uint32_t cached_normal = 0x18C;  // f32 x3
+inline constexpr std::uint32_t next_end = 0x198;       // f32 x, y, z
+inline constexpr std::uint32_t next_velocity = 0x1A4;  // f32 x, y, z
 
-// Movement flag bits of movement_flags set by the object-shape tests.
+// The best fraction so far: the fraction word of the hit part.
+inline constexpr std::uint32_t best_fraction = 0x17C;
+
+// move_flags bits set by the moving-shape tests: the motion met an object's shape and stops,
+// an object was lifted, the lifted object is a player's.
 inline constexpr std::uint32_t moved_shape_stopped = 0x8;
 inline constexpr std::uint32_t moved_shape_lifted = 0x20;
 inline constexpr std::uint32_t moved_shape_lifted_player = 0x40;
+}  // namespace query
 
-}  // namespace game::sweep_query
-
-namespace game::sweep_hit {
-
+// SweepHit (0xDC bytes), at query::hit and on the stacks of the tests.
+namespace hit {
 inline constexpr std::uint32_t size = 0xDC;
-
-inline constexpr std::uint32_t kind = 0x00;           // s32, 0 no hit
-inline constexpr std::uint32_t damping = 0x04;        // f32
-inline constexpr std::uint32_t response = 0x08;       // s32, 0 takes part in no crossing
-inline constexpr std::uint32_t material = 0x0C;       // s32
+inline constexpr std::uint32_t kind = 0x00;            // 0 no hit, 1 to 9
+inline constexpr std::uint32_t damping = 0x04;         // f32
+inline constexpr std::uint32_t response = 0x08;        // 1 to 8
+inline constexpr std::uint32_t material = 0x0C;
 inline constexpr std::uint32_t surface_flags = 0x10;
-inline constexpr std::uint32_t vertex_count = 0x14;   // s32
-inline constexpr std::uint32_t vertices = 0x18;       // up to four f32 x, y, z
-inline constexpr std::uint32_t normal = 0x48;         // f32 x, y, z
-inline constexpr std::uint32_t object = 0x54;         // ObjRecord or 0
-inline constexpr std::uint32_t element = 0x58;        // s32, -1 none
-inline constexpr std::uint32_t element_data = 0x5C;   // 0x70 bytes
-inline constexpr std::uint32_t fraction = 0xCC;       // f32
-inline constexpr std::uint32_t contact = 0xD0;        // f32 x, y, z
+inline constexpr std::uint32_t vertex_count = 0x14;
+inline constexpr std::uint32_t vertices = 0x18;        // up to four, 12 bytes each
+inline constexpr std::uint32_t normal = 0x48;          // f32 x, y, z
+inline constexpr std::uint32_t object = 0x54;
+inline constexpr std::uint32_t element = 0x58;         // s32, -1 none
+inline constexpr std::uint32_t element_data = 0x5C;    // 0x70 bytes
+inline constexpr std::uint32_t element_data_size = 0x70;
+inline constexpr std::uint32_t fraction = 0xCC;        // f32
+inline constexpr std::uint32_t contact = 0xD0;         // f32 x, y, z
+
+inline constexpr std::uint32_t kind_object = 7;
+inline constexpr std::uint32_t kind_element = 8;
+inline constexpr std::uint32_t kind_trigger = 9;
+
+inline constexpr std::uint32_t surface_no_step = 0x10000000;
 
 inline constexpr std::uint32_t max_vertices = 4;
-inline constexpr std::uint32_t vertex_bytes = 12;
+inline constexpr std::uint32_t vertex(std::uint32_t i) { return vertices + 12 * i; }
 
-// Hit kinds the face tests tell apart.
+// Kinds of the object-shape faces, and the kinds the face tests tell apart.
 inline constexpr std::int32_t kind_shape_bottom = 2;
 inline constexpr std::int32_t kind_shape_side = 3;
 inline constexpr std::int32_t kind_capsule_edges = 4;
 inline constexpr std::int32_t kind_no_start_tolerance_a = 5;
 inline constexpr std::int32_t kind_no_start_tolerance_b = 6;
 inline constexpr std::int32_t kind_shape_top = 9;
+}  // namespace hit
 
-// Response kinds.
-inline constexpr std::int32_t response_none = 0;
-inline constexpr std::int32_t response_carrier = 1;
-inline constexpr std::int32_t response_shape = 2;
-inline constexpr std::int32_t response_no_start_tolerance = 7;
+// Response kinds (hit::response).
+namespace response {
+inline constexpr std::uint32_t stop = 1;
+inline constexpr std::uint32_t slide = 2;
+inline constexpr std::uint32_t bounce = 3;
+inline constexpr std::uint32_t slide_keep_speed = 4;
+inline constexpr std::uint32_t blended_slide = 5;
+inline constexpr std::uint32_t slide_alias = 6;
+inline constexpr std::uint32_t pass_through = 7;
+inline constexpr std::uint32_t stop_alias = 8;
+}  // namespace response
 
-inline constexpr std::uint32_t vertex(std::uint32_t i) { return vertices + vertex_bytes * i; }
-
-}  // namespace game::sweep_hit
-
-namespace game::sweep_filter {
-
-inline constexpr std::uint32_t size = 28;
-
+// SweepFilter (28 bytes where copied).
+namespace filter {
 inline constexpr std::uint32_t bits = 0x00;
-inline constexpr std::uint32_t object_shapes = 0x04;  // s8, 0 turns the object-shape tests off
-inline constexpr std::uint32_t gravity = 0x08;        // f32
-inline constexpr std::uint32_t restitution = 0x0C;    // f32
-inline constexpr std::uint32_t friction = 0x10;       // f32
-inline constexpr std::uint32_t drag = 0x14;           // f32
+inline constexpr std::uint32_t response = 0x04;        // s8
+inline constexpr std::uint32_t restitution = 0x0C;     // f32
 
-inline constexpr std::uint32_t bit_moving_shapes = 0x40000;
+inline constexpr std::uint32_t test_level_blocks = 0x4000;
+inline constexpr std::uint32_t test_boxed_objects = 0x10000;
+inline constexpr std::uint32_t test_scene_triangles = 0x80000;
+inline constexpr std::uint32_t test_objects = 0x200000;
+inline constexpr std::uint32_t test_caps = 0x400;
 
-// Fixed filter records in game data.
+// Moving shapes are tested against the objects they meet.
+inline constexpr std::uint32_t test_moving_shapes = 0x40000;
+
+// Fixed filters: one for which the object-shape tests do nothing, and the one of the nested
+// sweep that lifts an object.
 inline constexpr std::uint32_t no_object_shapes = 0x80127120;
 inline constexpr std::uint32_t carrier_lift = 0x80127160;
+}  // namespace filter
 
-}  // namespace game::sweep_filter
-
-namespace game::sweep_result {
-
-// The word holding the address of the current SweepResult.
-inline constexpr std::uint32_t current = 0x80126FE0;
+// SweepResult, reached through the word result_pointer.
+namespace result {
+inline constexpr std::uint32_t object = 0x00;
+inline constexpr std::uint32_t object_floor = 0x04;
+inline constexpr std::uint32_t contact = 0x08;         // f32 x, y, z
+inline constexpr std::uint32_t element = 0x14;         // s32
+inline constexpr std::uint32_t element_data = 0x18;    // 0x70 bytes
+inline constexpr std::uint32_t trigger_object = 0x88;
+inline constexpr std::uint32_t trigger_floor = 0x8C;
+inline constexpr std::uint32_t trigger_contact = 0x90; // f32 x, y, z
+inline constexpr std::uint32_t word_9c = 0x9C;
+inline constexpr std::uint32_t word_b0 = 0xB0;
+inline constexpr std::uint32_t medium_floor = 0xC4;
+inline constexpr std::uint32_t medium_contact = 0xC8;  // f32 x, y, z
+inline constexpr std::uint32_t medium_material = 0xD4;
+inline constexpr std::uint32_t start_velocity = 0xD8;  // f32 x, y, z
+inline constexpr std::uint32_t last_contact = 0xE4;    // f32 x, y, z
+inline constexpr std::uint32_t last_normal = 0xF0;     // f32 x, y, z
+inline constexpr std::uint32_t last_kind = 0xFC;
+inline constexpr std::uint32_t last_surface_flags = 0x100;
 inline constexpr std::uint32_t size = 0x104;
+}  // namespace result
 
-}  // namespace game::sweep_result
+inline constexpr std::uint32_t result_pointer = 0x80126FE0;
+
+// SweepCylinder (0x30 bytes): the mover's body along the segment.
+namespace cylinder {
+inline constexpr std::uint32_t size = 0x30;
+inline constexpr std::uint32_t radius = 0x00;          // f32
+inline constexpr std::uint32_t base_offset = 0x04;     // f32
+inline constexpr std::uint32_t top_offset = 0x08;      // f32
+inline constexpr std::uint32_t start_top = 0x0C;       // f32
+inline constexpr std::uint32_t start_base = 0x10;      // f32
+inline constexpr std::uint32_t end_top = 0x14;         // f32
+inline constexpr std::uint32_t end_base = 0x18;        // f32
+inline constexpr std::uint32_t min_x = 0x1C;           // f32
+inline constexpr std::uint32_t min_z = 0x20;           // f32
+inline constexpr std::uint32_t max_x = 0x24;           // f32
+inline constexpr std::uint32_t max_z = 0x28;           // f32
+inline constexpr std::uint32_t caps = 0x2C;            // filter bits & test_caps
+}  // namespace cylinder
+
+}  // namespace game::sweep

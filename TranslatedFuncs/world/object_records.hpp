@@ -13,6 +13,7 @@ inline constexpr std::uint32_t size = 872;
 inline constexpr std::uint8_t class_scenery = 0;
 inline constexpr std::uint8_t class_actor = 1;
 inline constexpr std::uint8_t class_element = 2;
+inline constexpr std::uint8_t class_pickup = 3;
 
 inline constexpr std::uint32_t record_class = 0x000;    // u8
 inline constexpr std::uint32_t type_byte_12 = 0x001;    // u8, copy of type byte +0x12
@@ -57,9 +58,11 @@ inline constexpr std::uint32_t word_364 = 0x364;
 inline constexpr std::uint32_t brain_flags = 0x180;
 inline constexpr std::uint32_t hit_points = 0x184;      // s32, 24.8; not above 0 is dead
 inline constexpr std::uint32_t brain_bits_1a4 = 0x1A4;  // u16
+inline constexpr std::uint32_t pickup_state = 0x1A4;    // u16, pickups: pickup_taken, pickup_listed
 inline constexpr std::uint32_t current_entry = 0x1B0;
 inline constexpr std::uint32_t current_entry_id = 0x1B4;  // s8
 inline constexpr std::uint32_t previous_position = 0x1C8;  // f32 x, y, z
+inline constexpr std::uint32_t pickup_active = 0x1D8;      // pickups on the active list: bit 0 active
 inline constexpr std::uint32_t previous_heading = 0x1E0;   // f32
 inline constexpr std::uint32_t linked_object = 0x1E8;      // large record for players
 inline constexpr std::uint32_t marker_point_40 = 0x258;
@@ -76,6 +79,10 @@ inline constexpr std::uint32_t tilt = 0x2F0;               // f32, about x
 inline constexpr std::uint32_t state_bytes = 0x304;        // s8 x4; +0x304 the kind byte
 inline constexpr std::uint32_t word_320 = 0x320;
 inline constexpr std::uint32_t marker_point_4 = 0x32C;
+
+// Pickup state bits.
+inline constexpr std::uint16_t pickup_taken = 0x1;
+inline constexpr std::uint16_t pickup_listed = 0x8;
 
 // Flags word bits.
 inline constexpr std::uint32_t flag_class1_query = 0x1;

@@ -6,7 +6,7 @@
 namespace game::type_record {
 
 inline constexpr std::uint32_t kind = 0x00;          // s32, 0 to 15
-inline constexpr std::uint32_t flags = 0x04;
+inline constexpr std::uint32_t flags = 0x04;          // pickups: the game modes that may take them
 inline constexpr std::uint32_t radius = 0x0C;        // f32
 inline constexpr std::uint32_t key = 0x10;           // s16
 inline constexpr std::uint32_t model_near = 0x12;    // s8, -1 nothing
@@ -41,8 +41,11 @@ inline constexpr std::uint32_t flag_floor_query = 0x4;
 inline constexpr std::uint32_t flag_shown = 0x100;
 inline constexpr std::uint32_t flag_no_persistent_bit = 0x200;
 inline constexpr std::uint32_t flag_not_pushed = 0x200000;
+// Top-cap contacts slide instead of passing through.
+inline constexpr std::uint32_t flag_top_slides = 0x80000000;
 
 inline constexpr std::int32_t kind_actor = 1;
+inline constexpr std::int32_t kind_shape = 2;
 inline constexpr std::int32_t kind_player_body = 11;
 
 // Kind 1: what an actor sees, and which second reference pick each state index allows.

@@ -58,7 +58,7 @@ protected:
     // A face of the given vertices and normal, active (response kind 1), hit kind `kind`.
     void make_face(std::uint32_t at, std::initializer_list<Vec3> vertices, Vec3 normal, std::int32_t kind = 1,
                    std::int32_t response = 1) {
-        namespace h = game::sweep_hit;
+        namespace h = game::sweep::hit;
         put_u32(at + h::kind, static_cast<std::uint32_t>(kind));
         put_u32(at + h::response, static_cast<std::uint32_t>(response));
         put_u32(at + h::vertex_count, static_cast<std::uint32_t>(vertices.size()));
@@ -73,13 +73,13 @@ protected:
 
     // The query's segment, its delta and length, and an empty hit part with best fraction 2.
     void make_segment(Vec3 start, Vec3 end) {
-        namespace q = game::sweep_query;
+        namespace q = game::sweep::query;
         put_vec(query + q::start, start);
         put_vec(query + q::end, end);
         const Vec3 d{end.x - start.x, end.y - start.y, end.z - start.z};
         put_vec(query + q::delta, d);
         put_f32(query + q::length, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
-        put_u32(query + q::hit + game::sweep_hit::kind, 0);
+        put_u32(query + q::hit + game::sweep::hit::kind, 0);
         put_f32(query + q::best_fraction, 2.0f);
     }
 };

@@ -9,7 +9,7 @@
 namespace face_test {
 namespace {
 
-namespace h = game::sweep_hit;
+namespace h = game::sweep::hit;
 
 constexpr std::uint32_t corners = 0x80405000;
 constexpr std::uint32_t slope_upper = 0x800F8C0C;

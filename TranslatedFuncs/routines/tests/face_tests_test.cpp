@@ -8,7 +8,7 @@
 namespace face_test {
 namespace {
 
-namespace h = game::sweep_hit;
+namespace h = game::sweep::hit;
 
 TEST_F(FaceTest, CrossFractionIsJudgedOnlyFromTheFront) {
     struct Case {

@@ -6,8 +6,8 @@
 namespace face_test {
 namespace {
 
-namespace h = game::sweep_hit;
-namespace q = game::sweep_query;
+namespace h = game::sweep::hit;
+namespace q = game::sweep::query;
 
 constexpr std::uint32_t box = 0x80406000;
 
