@@ -40,6 +40,9 @@ protected:
         put_f32(normal_length, 1.0f);
         put_f32(initial_best, 2.0f);
         put_f32(start_tolerance, 0.5f);
+        // The hit tests' factors of the start tolerance, and the numerator of the cylinder
+        // test's inverse length.
+        for (std::uint32_t k : {0x800F8B54u, 0x800F8B58u, 0x800F8B60u, 0x800F8B90u, 0x800F8B5Cu}) put_f32(k, 1.0f);
     }
 
     void put_vec(std::uint32_t at, Vec3 v) { game::math::store_vec3(rdram, at, v); }

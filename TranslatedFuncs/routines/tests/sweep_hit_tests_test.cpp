@@ -12,22 +12,12 @@ namespace {
 namespace h = game::sweep::hit;
 namespace q = game::sweep::query;
 
-constexpr std::uint32_t face_factor = 0x800F8B54;
-constexpr std::uint32_t sphere_factor = 0x800F8B58;
-constexpr std::uint32_t inverse_numerator = 0x800F8B5C;
 constexpr std::uint32_t cylinder_factor = 0x800F8B60;
-constexpr std::uint32_t disc_factor = 0x800F8B90;
 constexpr std::uint32_t axis = 0x80407000;
 constexpr float unset = 99.0f;
 
 class SweepHitTest : public FaceTest {
 protected:
-    void SetUp() override {
-        FaceTest::SetUp();
-        // Start tolerance 0.5 * 1 for every test.
-        for (std::uint32_t k : {face_factor, sphere_factor, cylinder_factor, disc_factor}) put_f32(k, 1.0f);
-        put_f32(inverse_numerator, 1.0f);
-    }
     bool query_holds(std::uint32_t record) {
         for (std::uint32_t at = 0; at < h::size; at += 4)
             if (u32_at(query + q::hit + at) != u32_at(record + at)) return false;
