@@ -24,6 +24,9 @@ struct Vec {
     bool operator==(const Vec&) const = default;
 };
 
+// Fills words a routine must leave alone.
+inline constexpr std::uint32_t sentinel = 0x5A5A5A5A;
+
 inline std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 
 class SweepTest : public testkit::GameTest {

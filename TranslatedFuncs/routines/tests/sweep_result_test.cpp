@@ -8,7 +8,6 @@
 namespace routines_test {
 namespace {
 
-constexpr std::uint32_t sentinel = 0x5A5A5A5A;
 
 class SweepResultTest : public SweepTest {
 protected:
