@@ -41,6 +41,15 @@ inline constexpr std::uint32_t hit = 0x0B0;            // SweepHit
 inline constexpr std::uint32_t cached_normal = 0x18C;  // f32 x3
 inline constexpr std::uint32_t next_end = 0x198;       // f32 x, y, z
 inline constexpr std::uint32_t next_velocity = 0x1A4;  // f32 x, y, z
+
+// The best fraction so far: the fraction word of the hit part.
+inline constexpr std::uint32_t best_fraction = 0x17C;
+
+// move_flags bits set by the moving-shape tests: the motion met an object's shape and stops,
+// an object was lifted, the lifted object is a player's.
+inline constexpr std::uint32_t moved_shape_stopped = 0x8;
+inline constexpr std::uint32_t moved_shape_lifted = 0x20;
+inline constexpr std::uint32_t moved_shape_lifted_player = 0x40;
 }  // namespace query
 
 // SweepHit (0xDC bytes), at query::hit and on the stacks of the tests.
@@ -66,6 +75,17 @@ inline constexpr std::uint32_t kind_element = 8;
 inline constexpr std::uint32_t kind_trigger = 9;
 
 inline constexpr std::uint32_t surface_no_step = 0x10000000;
+
+inline constexpr std::uint32_t max_vertices = 4;
+inline constexpr std::uint32_t vertex(std::uint32_t i) { return vertices + 12 * i; }
+
+// Kinds of the object-shape faces, and the kinds the face tests tell apart.
+inline constexpr std::int32_t kind_shape_bottom = 2;
+inline constexpr std::int32_t kind_shape_side = 3;
+inline constexpr std::int32_t kind_capsule_edges = 4;
+inline constexpr std::int32_t kind_no_start_tolerance_a = 5;
+inline constexpr std::int32_t kind_no_start_tolerance_b = 6;
+inline constexpr std::int32_t kind_shape_top = 9;
 }  // namespace hit
 
 // Response kinds (hit::response).
@@ -91,6 +111,14 @@ inline constexpr std::uint32_t test_boxed_objects = 0x10000;
 inline constexpr std::uint32_t test_scene_triangles = 0x80000;
 inline constexpr std::uint32_t test_objects = 0x200000;
 inline constexpr std::uint32_t test_caps = 0x400;
+
+// Moving shapes are tested against the objects they meet.
+inline constexpr std::uint32_t test_moving_shapes = 0x40000;
+
+// Fixed filters: one for which the object-shape tests do nothing, and the one of the nested
+// sweep that lifts an object.
+inline constexpr std::uint32_t no_object_shapes = 0x80127120;
+inline constexpr std::uint32_t carrier_lift = 0x80127160;
 }  // namespace filter
 
 // SweepResult, reached through the word result_pointer.
@@ -113,6 +141,7 @@ inline constexpr std::uint32_t last_contact = 0xE4;    // f32 x, y, z
 inline constexpr std::uint32_t last_normal = 0xF0;     // f32 x, y, z
 inline constexpr std::uint32_t last_kind = 0xFC;
 inline constexpr std::uint32_t last_surface_flags = 0x100;
+inline constexpr std::uint32_t size = 0x104;
 }  // namespace result
 
 inline constexpr std::uint32_t result_pointer = 0x80126FE0;

@@ -75,6 +75,7 @@ inline constexpr std::uint32_t zone_accumulators = 0x2A0;  // s32 x5
 inline constexpr std::uint32_t image_choices = 0x2B4;      // u8 x5
 inline constexpr std::uint32_t routine = 0x2C4;
 inline constexpr std::uint32_t hook_routine = 0x2C8;
+inline constexpr std::uint32_t tilt = 0x2F0;               // f32, about x
 inline constexpr std::uint32_t state_bytes = 0x304;        // s8 x4; +0x304 the kind byte
 inline constexpr std::uint32_t word_320 = 0x320;
 inline constexpr std::uint32_t marker_point_4 = 0x32C;

@@ -14,6 +14,7 @@ inline constexpr std::uint32_t model_far = 0x13;     // s8, -1 nothing
 inline constexpr std::uint32_t byte_14 = 0x14;
 inline constexpr std::uint32_t byte_16 = 0x16;
 inline constexpr std::uint32_t kind_flags = 0x18;
+inline constexpr std::uint32_t shape = 0x18;         // collision shape record
 inline constexpr std::uint32_t hit_points = 0x1C;    // kinds 1 and 4; kind 11 base health
 inline constexpr std::uint32_t base_speed = 0x20;    // kind 11
 inline constexpr std::uint32_t switch_id = 0x22;     // s16, negative none
