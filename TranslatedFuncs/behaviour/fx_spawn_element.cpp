@@ -130,12 +130,11 @@ void set_lifetime(std::uint8_t* rdram, MipsContext* ctx, const Entry& entry, std
     store_f32(rdram, e + el::rate, static_cast<float>(s8_at(rdram, entry.params + pa::rate)));
 }
 
-// Pairs 0, 2, 4 of the table to the three values, pairs 1, 3, 5 to their rates.
+// Pairs 0, 2, 4 of the table to the three values, then pairs 1, 3, 5 to their rates: every
+// draw moves the shared random state, so the order is part of the result.
 void set_value_rates(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t table, std::uint32_t values, std::uint32_t rates) {
-    for (std::uint32_t i = 0; i < 3; ++i) {
-        store_f32(rdram, values + 4 * i, spread(rdram, ctx, table, 2 * i));
-        store_f32(rdram, rates + 4 * i, spread(rdram, ctx, table, 2 * i + 1));
-    }
+    for (std::uint32_t i = 0; i < 3; ++i) store_f32(rdram, values + 4 * i, spread(rdram, ctx, table, 2 * i));
+    for (std::uint32_t i = 0; i < 3; ++i) store_f32(rdram, rates + 4 * i, spread(rdram, ctx, table, 2 * i + 1));
 }
 
 void set_light(std::uint8_t* rdram, const Entry& entry, std::uint32_t e) {

@@ -41,11 +41,14 @@ void catch_weapon(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t element, 
         vexo::store_f32(rdram, large + bigrec::word_64c, constant(rdram, fs::weapon::caught_value));
 }
 
-// Turns the weapon toward its thrower; false when it was caught.
+// Turns the weapon toward its thrower; false when it was caught. A weapon without a thrower,
+// or whose thrower has no large record, keeps its course.
 bool fly_back(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t element) {
     using namespace fs::weapon;
     const std::uint32_t thrower = vexo::load_u32(rdram, element + el::owner);
+    if (thrower == 0) return true;
     const std::uint32_t large = vexo::load_u32(rdram, thrower + object::linked_object);
+    if (large == 0) return true;
     const Vec3 position = math::load_vec3(rdram, element + el::position);
     const Vec3 direction = math::load_vec3(rdram, element + el::direction);
     const float speed = fs::length(rdram, ctx, math::load_vec3(rdram, element + el::velocity));
@@ -100,7 +103,7 @@ void settle_speed(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t element) 
 
 }  // namespace
 
-// a0 element (id 60), owned by its thrower.
+// a0 element (id 60), owned by its thrower or by none.
 GAME_FUNCTION(fx_steer_return) {
     const std::uint32_t element = vexo::arg_u32(ctx, 0);
     if (vexo::load_f32(rdram, element + el::age) <= constant(rdram, fs::weapon_outbound_time)) {

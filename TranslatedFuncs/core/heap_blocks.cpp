@@ -130,9 +130,15 @@ GAME_FUNCTION(mem_block_alloc_top) {
 }
 
 // a0 size; v0 = memory of a fixed block, or 0. A failure purges the cache and compacts the
-// heap once before the second try.
+// heap once before the second try; a size whose prefixed block cannot exist is refused
+// at once.
 GAME_FUNCTION(mem_alloc) {
-    const std::uint32_t size = vexo::arg_u32(ctx, 0) + plain_prefix;
+    const std::uint64_t prefixed = std::uint64_t{vexo::arg_u32(ctx, 0)} + plain_prefix;
+    if (!region_block::fits(prefixed)) {
+        return_address(ctx, 0);
+        return;
+    }
+    const auto size = static_cast<std::uint32_t>(prefixed);
     std::uint32_t h = locked_block_new(rdram, ctx, size, flag::plain_allocation);
     if (h == 0) {
         {

@@ -26,6 +26,11 @@ inline constexpr std::uint32_t used = 0x10;  // bytes, header included, a multip
 inline constexpr std::uint32_t free = 0x14;  // bytes between the used part and the next block
 inline constexpr std::uint32_t size = 32;
 inline constexpr std::uint32_t alignment = 16;
+
+// Whether a request of `bytes` has a block size that fits the 32-bit used word: the header
+// and the rounding must not carry it past 4 GiB into a block of a few bytes. Every
+// allocation size taken from outside data passes through this before it is a block.
+inline constexpr bool fits(std::uint64_t bytes) { return bytes + size + alignment - 1 <= 0xFFFFFFFFu; }
 }  // namespace region_block
 
 // The manager's block header: the handle callers keep while the block may move.

@@ -67,7 +67,7 @@ private:
     std::uint32_t record_;
 };
 
-// Header plus the size rounded up to the block alignment.
+// Header plus the size rounded up to the block alignment, for a size that fits.
 std::uint32_t block_need(std::uint32_t size) {
     return (size + rb::size + rb::alignment - 1) & ~(rb::alignment - 1);
 }
@@ -99,10 +99,17 @@ GAME_FUNCTION(mem_init) {
 }
 
 // a0 region, a1 size; v0 = user address or 0. First fit from the bottom: the new block
-// takes the front of the gap and its predecessor's place in the free list.
+// takes the front of the gap and its predecessor's place in the free list. A size whose
+// block would wrap past 4 GiB is refused as one that finds no gap, here and in the two
+// allocations below.
 GAME_FUNCTION(mem_region_alloc) {
     Region region(rdram, vexo::arg_u32(ctx, 0));
-    const std::uint32_t need = block_need(vexo::arg_u32(ctx, 1));
+    const std::uint32_t size = vexo::arg_u32(ctx, 1);
+    if (!rb::fits(size)) {
+        return_user_address(ctx, 0);
+        return;
+    }
+    const std::uint32_t need = block_need(size);
     std::uint32_t b = region.get(rg::free_head);
     while (b != 0 && region.block(b, rb::free) < need) b = region.block(b, rb::next_free);
     if (b == 0) {
@@ -129,7 +136,12 @@ GAME_FUNCTION(mem_region_alloc) {
 // the end of the highest gap that is large enough.
 GAME_FUNCTION(mem_region_alloc_top) {
     Region region(rdram, vexo::arg_u32(ctx, 0));
-    const std::uint32_t need = block_need(vexo::arg_u32(ctx, 1));
+    const std::uint32_t size = vexo::arg_u32(ctx, 1);
+    if (!rb::fits(size)) {
+        return_user_address(ctx, 0);
+        return;
+    }
+    const std::uint32_t need = block_need(size);
     std::uint32_t b = region.get(rg::free_tail);
     while (b != 0 && region.block(b, rb::free) < need) b = region.block(b, rb::prev_free);
     if (b == 0) {
@@ -153,7 +165,12 @@ GAME_FUNCTION(mem_region_alloc_top) {
 GAME_FUNCTION(mem_region_alloc_at) {
     Region region(rdram, vexo::arg_u32(ctx, 0));
     const std::uint32_t address = vexo::arg_u32(ctx, 1);
-    const std::uint32_t need = block_need(vexo::arg_u32(ctx, 2));
+    const std::uint32_t size = vexo::arg_u32(ctx, 2);
+    if (!rb::fits(size)) {
+        return_user_address(ctx, 0);
+        return;
+    }
+    const std::uint32_t need = block_need(size);
     std::uint32_t b = region.get(rg::free_head);
     while (b != 0) {
         const std::uint32_t next = region.block(b, rb::next_free);

@@ -25,8 +25,8 @@ std::uint32_t get(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t cart, std
 }
 
 // A count word followed by that many words, with 8 bytes allowed for header and rounding:
-// the count word is read first, then the whole table is loaded. A count whose table does
-// not fit in 32 bits is refused. v0 = the header, whose data address goes to `out`.
+// the count word is read first, then the whole table is loaded. A count whose table no
+// heap block can hold is refused. v0 = the header, whose data address goes to `out`.
 std::uint32_t load_counted(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t out, std::uint32_t cart,
                            std::uint32_t flags, std::uint32_t sync) {
     const std::uint32_t first = get(rdram, ctx, cart, count_word_size, flags, 0, 0, sync);
@@ -37,7 +37,7 @@ std::uint32_t load_counted(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t 
         call(rdram, ctx, mem_release_block, {first});
     }
     const std::uint64_t size = (count * 4 + 15) & ~std::uint64_t{7};
-    if (size > UINT32_MAX) return 0;
+    if (!heap::region_block::fits(size)) return 0;
     const std::uint32_t table = get(rdram, ctx, cart, static_cast<std::uint32_t>(size), flags, 0, 0, sync);
     if (table == 0) return 0;
     vexo::store_u32(rdram, out, vexo::load_u32(rdram, table + heap::block::mem));

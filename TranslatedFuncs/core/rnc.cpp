@@ -26,11 +26,6 @@ using abi::call;
 namespace block = heap::block;
 namespace flag = heap::flag;
 
-// The region allocator adds a 32-byte header and rounds up to 16 bytes.
-constexpr std::uint64_t region_overhead = 47;
-
-bool allocatable(std::uint32_t size) { return std::uint64_t{size} + region_overhead <= UINT32_MAX; }
-
 std::uint32_t word(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }
 
 std::int32_t decode(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t method, std::uint32_t data, std::uint32_t out,
@@ -48,7 +43,7 @@ std::uint32_t unpack(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t reques
     const std::uint32_t method = vexo::load_u8(rdram, data + rnc::method);
     if (data_size < rnc::header_size || (method != rnc::huffman_method && method != rnc::lz_method)) return 0;
     const std::uint32_t unpacked = word(rdram, data + rnc::unpacked_length);
-    if (!allocatable(unpacked)) return 0;
+    if (!heap::region_block::fits(unpacked)) return 0;
     const std::uint32_t packed = std::min(word(rdram, data + rnc::packed_length), data_size - rnc::header_size);
     const std::uint32_t n =
         call(rdram, ctx, flag != 0 ? mem_block_alloc_top : mem_block_alloc_flags, {request, unpacked});

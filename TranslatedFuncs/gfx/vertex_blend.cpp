@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "../support/abi.hpp"
@@ -53,10 +54,15 @@ bool load_pair(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t holder, std:
     return true;
 }
 
+// The time taken into [0, period) by whole periods. Far from the cycle, subtracting one
+// period no longer changes the float, so the exact remainder is taken at once; below it
+// this is what adding or subtracting one period at a time leaves, down to the rounding of
+// the last addition and the +0 that it gives for a whole negative multiple.
 float wrap(float t, float period) {
-    while (t < 0.0f) t += period;
-    while (t >= period) t -= period;
-    return t;
+    const float r = std::fmod(t, period);
+    if (r < 0.0f) return r + period;
+    if (r == 0.0f && t < 0.0f) return 0.0f;
+    return r;
 }
 
 std::int32_t weighted(std::int32_t a, std::int32_t b, std::uint32_t whole, std::uint32_t weight) {
@@ -118,7 +124,9 @@ GAME_FUNCTION(gfx_model_morph) {
     const auto wp = static_cast<std::uint32_t>(abi::truncate_to_s32(f * vexo::load_f32(rdram, position_weight_scale)));
     Vertices keys[2]{};
     for (std::int32_t j = 0; j < 2; ++j) {
-        const std::int32_t k = abi::div_s32(i + j, keyframes, division_check).remainder + 1;
+        // Added as the console adds words: the conversion of a NaN time gives the largest s32.
+        const auto next = static_cast<std::int32_t>(static_cast<std::uint32_t>(i) + static_cast<std::uint32_t>(j));
+        const std::int32_t k = abi::div_s32(next, keyframes, division_check).remainder + 1;
         if (!load_pair(rdram, ctx, holder, static_cast<std::uint32_t>(k), keys[j])) return;
     }
     blend(rdram, model, keys[0], keys[1], wp, wb);

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "../core/heap_records.hpp"
 #include "../support/abi.hpp"
 #include "anim_records.hpp"
 #include "bit_fields.hpp"
@@ -140,6 +141,13 @@ Chunk sized_chunk(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t table, st
     return {at, vexo::load_u32(rdram, size_word)};
 }
 
+// Whether `bytes` bytes at `at` lie inside the `size` bytes at `base`. Offsets come from
+// the stored block, so a chunk may end before it starts or run past its block.
+bool inside(std::uint32_t at, std::uint64_t bytes, std::uint32_t base, std::uint32_t size) {
+    const std::uint32_t offset = at - base;
+    return offset <= size && bytes <= size - offset;
+}
+
 }  // namespace
 
 // a0 byte address: v0 = its bit cursor.
@@ -207,7 +215,8 @@ GAME_FUNCTION(anim_decode_quantized) {
 
 // a0 stream, a1 output set, a2 track count T, a3 components m, stack words radius and
 // stream mode: the set laid out and decoded (rotations smoothed and normalised); v0 = 1,
-// or 0 with nothing written when the mode has no decoder.
+// or 0 with nothing written when the mode has no decoder or a rotation set's smoothing
+// radius lies outside 0 .. its frame count.
 GAME_FUNCTION(anim_select_decoder) {
     const std::uint32_t stream = vexo::arg_u32(ctx, 0);
     const std::uint32_t out = vexo::arg_u32(ctx, 1);
@@ -215,7 +224,11 @@ GAME_FUNCTION(anim_select_decoder) {
     const std::uint32_t components = vexo::arg_u32(ctx, 3);
     const auto radius = static_cast<std::int32_t>(vexo::stack_arg_u32(rdram, ctx, 0));
     const std::uint32_t decoder = decoder_for(vexo::stack_arg_u32(rdram, ctx, 1));
-    if (decoder == 0) {
+    // The smoothing window of a rotation set spans at most its frame count: a wider one
+    // would take the sum around the track over and over.
+    const auto track_frames = static_cast<std::int32_t>(vexo::load_u32(rdram, anim::context::frames_b));
+    const bool window_fits = radius >= 0 && radius <= track_frames;
+    if (decoder == 0 || (components == rotation_components && radius != 0 && !window_fits)) {
         vexo::return_s32(ctx, 0);
         return;
     }
@@ -263,8 +276,9 @@ GAME_FUNCTION(anim_decode_streams) {
 
 // a0 user word, a1 request record: the request's animation block replaced by its decoded
 // form, or released (slot 0) when it cannot be decoded. The sizes come from the block's
-// counts, so they are worked out in 64 bits: a negative count or a total beyond 32 bits
-// fails the decode rather than yielding a block shorter than the decoders write.
+// counts, so they are worked out in 64 bits: a negative count or a total no heap block
+// can hold fails the decode rather than yielding a block shorter than the decoders write.
+// So does a chunk, or the track header, that does not lie inside the stored block.
 GAME_FUNCTION(anim_stream_callback) {
     const std::uint32_t request = vexo::arg_u32(ctx, 1);
     if (abi::call(rdram, ctx, game::res_fetch, {request, 1}) == 0) return;
@@ -272,11 +286,23 @@ GAME_FUNCTION(anim_stream_callback) {
     const std::uint32_t stored = vexo::load_u32(rdram, stored_header);
     const std::uint32_t stored_size = vexo::load_u32(rdram, stored_header + 4);
 
+    const auto empty_slot = [&] { abi::call(rdram, ctx, game::mem_slot_replace, {request, 0}); };
+
     abi::StackFrame frame(ctx, 8);
     Chunk copied[anim::block::chunk_count];
-    for (std::uint32_t c = 0; c < anim::block::chunk_count; ++c) copied[c] = sized_chunk(rdram, ctx, stored, c, frame.at(0));
+    for (std::uint32_t c = 0; c < anim::block::chunk_count; ++c) {
+        copied[c] = sized_chunk(rdram, ctx, stored, c, frame.at(0));
+        if (!inside(copied[c].at, copied[c].size, stored, stored_size)) {
+            empty_slot();
+            return;
+        }
+    }
     const Chunk& streams = copied[anim::block::tracks];
     const std::uint32_t header = chunk(rdram, ctx, streams.at, anim::block::track_header);
+    if (!inside(header, anim::header::size, streams.at, streams.size)) {
+        empty_slot();
+        return;
+    }
 
     const std::uint32_t frames = vexo::load_u32(rdram, header + anim::header::frames);
     vexo::store_u32(rdram, anim::context::frames, frames);
@@ -290,14 +316,14 @@ GAME_FUNCTION(anim_stream_callback) {
     const std::int64_t size_k = set_bytes(vexo::load_s32(rdram, header + anim::header::rotation_tracks), n);
     const std::int64_t track_chunk = size_j + anim::table_bytes(anim::block::track_chunk_count) + anim::header::size + size_k;
     const std::int64_t total = track_chunk + (std::int64_t{stored_size} - streams.size) + copied[anim::block::info].size;
-    if (size_j < 0 || size_k < 0 || total < 0 || total > 0xFFFFFFFF) {
-        abi::call(rdram, ctx, game::mem_slot_replace, {request, 0});
+    if (size_j < 0 || size_k < 0 || total < 0 || !heap::region_block::fits(static_cast<std::uint64_t>(total))) {
+        empty_slot();
         return;
     }
     const std::uint32_t decoded_header =
         abi::call(rdram, ctx, game::mem_block_alloc_flags, {request, static_cast<std::uint32_t>(total)});
     if (decoded_header == 0) {
-        abi::call(rdram, ctx, game::mem_slot_replace, {request, 0});
+        empty_slot();
         return;
     }
 
@@ -322,7 +348,7 @@ GAME_FUNCTION(anim_stream_callback) {
         abi::call(rdram, ctx, game::mem_slot_replace, {request, decoded_header});
     } else {
         abi::call(rdram, ctx, game::mem_free_block, {decoded_header});
-        abi::call(rdram, ctx, game::mem_slot_replace, {request, 0});
+        empty_slot();
     }
 }
 

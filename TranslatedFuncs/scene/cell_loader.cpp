@@ -144,11 +144,12 @@ private:
         }
     }
 
+    // Entry k of the cell's extra table; an empty table (0) has no entries.
     std::uint32_t extra_entry(std::uint32_t extra, std::int32_t k) {
-        return call(rdram_, ctx_, chunk_ptr, {extra, static_cast<std::uint32_t>(k)});
+        return extra != 0 ? call(rdram_, ctx_, chunk_ptr, {extra, static_cast<std::uint32_t>(k)}) : 0;
     }
     std::uint32_t extra_size(std::uint32_t extra, std::int32_t k) {
-        return call(rdram_, ctx_, chunk_size, {extra, static_cast<std::uint32_t>(k)});
+        return extra != 0 ? call(rdram_, ctx_, chunk_size, {extra, static_cast<std::uint32_t>(k)}) : 0;
     }
 
     // The pick-up bits of the current set: chunk 1 of chunk 1 of its entry in chunk 0 of the
@@ -232,19 +233,22 @@ private:
 };
 
 // The cell's extra table: entry j of the offset table in scene data entry 13, loaded for
-// the level; the outer table is freed again. v0 = the cell table's header.
+// the level; the outer table is freed again. v0 = the cell table's header; a failed load
+// leaves the table empty (0, and v0 0).
 std::uint32_t load_extra_table(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t cell, std::uint32_t& table) {
     const std::uint32_t w = world::record;
+    table = 0;
     abi::StackFrame frame(ctx, 8);
     const std::uint32_t tables_at =
         call(rdram, ctx, chunk_ptr_rebased,
              {load_u32(rdram, w + cells::world::scene_entries), load_u32(rdram, w + cells::world::scene_entries_base),
               cells::extra_tables_entry});
     const std::uint32_t outer = call(rdram, ctx, res_load_counted, {frame.at(0), tables_at, extra_table_tag});
+    if (outer == 0) return 0;
     const std::uint32_t cell_at = call(rdram, ctx, chunk_ptr_rebased, {load_u32(rdram, frame.at(0)), tables_at, cell});
     const std::uint32_t inner = call(rdram, ctx, res_load_counted, {frame.at(4), cell_at, cell_extra_tag});
     call(rdram, ctx, mem_free_block, {outer});
-    table = load_u32(rdram, frame.at(4));
+    if (inner != 0) table = load_u32(rdram, frame.at(4));
     return inner;
 }
 
@@ -272,7 +276,7 @@ GAME_FUNCTION(scene_cell_load_cb) {
         load.build(load_u32(rdram, block + heap::block::mem), layout, extra, n);
         call(rdram, ctx, mem_slot_replace, {request + res_request::header, block});
     }
-    call(rdram, ctx, mem_free_block, {extra_handle});
+    if (extra_handle != 0) call(rdram, ctx, mem_free_block, {extra_handle});
 }
 
 }  // namespace game

@@ -11,7 +11,7 @@
 namespace game {
 
 // a0 world record, a1 triangle or 0: v0 = the region record its area names, 0 for no
-// triangle. The index is not tested against the record count.
+// triangle and for an area past the table's records (the area comes from level data).
 GAME_FUNCTION(scene_rec136_get) {
     const std::uint32_t world = vexo::arg_u32(ctx, 0);
     const std::uint32_t tri = vexo::arg_u32(ctx, 1);
@@ -22,8 +22,12 @@ GAME_FUNCTION(scene_rec136_get) {
     const std::uint32_t records = abi::call(rdram, ctx, game::chunk_ptr,
                                             {vexo::load_u32(rdram, world + level::world::collision_block),
                                              level::collision_block::region_records});
-    const std::uint32_t r = records + level::collision_block::chunk_header +
-                            level::region::size * vexo::load_u16(rdram, tri);
+    const std::uint32_t area = vexo::load_u16(rdram, tri);
+    if (static_cast<std::int32_t>(area) >= vexo::load_s32(rdram, records + level::counted::count)) {
+        vexo::return_s32(ctx, 0);
+        return;
+    }
+    const std::uint32_t r = records + level::collision_block::chunk_header + level::region::size * area;
     vexo::return_s32(ctx, static_cast<std::int32_t>(r));
 }
 

@@ -8,6 +8,7 @@
 #include "../core/heap_records.hpp"
 #include "../gfx/chunk_calls.hpp"
 #include "../gfx/dl_words.hpp"
+#include "../gfx/model_block_records.hpp"
 #include "../support/abi.hpp"
 #include "cell_block_records.hpp"
 #include "game/functions.hpp"
@@ -57,12 +58,16 @@ void hold(std::uint8_t* rdram, std::uint32_t handle) {
     store_u32(rdram, flags, load_u32(rdram, flags) | heap::flag::placed_block);
 }
 
-// A word list in the frame, full one word short of its capacity so that the closing 0 fits.
+// A word list in the frame, full one word short of its capacity so that the closing 0 fits,
+// or once an entry found no room in it.
 struct WordList {
     std::uint32_t start;
     std::uint32_t capacity;
     std::uint32_t end;  // the next free word
-    bool full() const { return end + 4 >= start + 4 * capacity; }
+    bool ended = false;
+    bool full() const { return ended || end + 4 >= start + 4 * capacity; }
+    // Words that may still be added ahead of the closing 0.
+    std::uint32_t room() const { return full() ? 0 : capacity - 1 - (end - start) / 4; }
     void push(std::uint8_t* rdram, std::uint32_t word) {
         if (full()) return;
         store_u32(rdram, end, word);
@@ -88,15 +93,41 @@ bool bakes(const std::uint8_t* rdram, const Build& build, std::uint32_t model) {
     return (bits & build.first_mask) != 0 && (bits & wp::element_type::switchable) == 0;
 }
 
+// The two handles of the model's entry: its switchable points and its model data, 0 when
+// not there.
+struct EntryHandles {
+    std::uint32_t points;
+    std::uint32_t model;
+};
+
+EntryHandles switch_entry(std::uint8_t* rdram, MipsContext* ctx, const Build& build, std::uint32_t model) {
+    const std::uint32_t first = build.frame.at(frame::switched_first);
+    const std::uint32_t second = build.frame.at(frame::switched_second);
+    store_u32(rdram, first, 0);
+    store_u32(rdram, second, 0);
+    const std::uint32_t entry = call(rdram, ctx, obj_model_base_slot, {model});
+    call(rdram, ctx, res_switch_entry, {model, entry, first, second});
+    return {load_u32(rdram, first), load_u32(rdram, second)};
+}
+
+// Words the preload of an entry adds to the handle list: the entry's header, one handle per
+// textured part of its model, and the handle of the model's data.
+std::uint32_t preload_words(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t model_handle) {
+    const std::uint32_t block = load_u32(rdram, model_handle);
+    const std::uint32_t parts = load_u32(rdram, block + model_block::counted::count);
+    std::uint32_t words = 2;
+    for (std::uint32_t i = 0; i < parts && words <= sl::handle_capacity; ++i) {  // past the capacity no count matters
+        const std::uint32_t part = chunks::entry(rdram, ctx, block, i);
+        const std::uint32_t m = chunks::entry(rdram, ctx, part, model_block::part::material_chunk);
+        if (load_u32(rdram, m + material::texture) != 0) ++words;
+    }
+    return words;
+}
+
 // The switchable points of the model's entry, placed by the model's matrix, lower the
 // world's lowest switch height.
-void lower_switch_height(std::uint8_t* rdram, MipsContext* ctx, const Build& build, std::uint32_t model) {
-    const std::uint32_t first = build.frame.at(frame::switched_first);
-    store_u32(rdram, first, 0);
-    store_u32(rdram, build.frame.at(frame::switched_second), 0);
-    const std::uint32_t entry = call(rdram, ctx, obj_model_base_slot, {model});
-    call(rdram, ctx, res_switch_entry, {model, entry, first, build.frame.at(frame::switched_second)});
-    const std::uint32_t handle = load_u32(rdram, first);
+void lower_switch_height(std::uint8_t* rdram, MipsContext* ctx, const Build& build, std::uint32_t model,
+                         std::uint32_t handle) {
     if (handle == 0) return;
     const std::uint32_t table = chunks::entry(rdram, ctx, load_u32(rdram, handle), 0);
     const std::uint32_t stride = load_u32(rdram, table);
@@ -115,18 +146,33 @@ void lower_switch_height(std::uint8_t* rdram, MipsContext* ctx, const Build& bui
     }
 }
 
+// The model is drawn into the list with its entry's handles kept, or deferred. A model
+// without a type record has no entry to draw or to keep. The entry is switched to before
+// the preload so that the room its handles need is known before any is written; an entry
+// whose handles do not all fit ends the handle list, as a full list does, and an entry
+// without model data has nothing to preload.
 void bake_model(std::uint8_t* rdram, MipsContext* ctx, Build& build, std::uint32_t model, std::uint32_t handle) {
     store_u32(rdram, model + cm::cell_handle, handle);
+    if (load_u32(rdram, model + cm::type_record) == 0) return;
     const auto material = static_cast<std::int32_t>(call(rdram, ctx, obj_model_aux_slot, {model}));
+    const EntryHandles entry_handles = switch_entry(rdram, ctx, build, model);
+    bool baked = false;
     if ((vexo::load_u16(rdram, model + cm::flags) & cm::flag_sorted) == 0 && material >= 0 && !build.handles.full()) {
-        const std::uint32_t entry = call(rdram, ctx, obj_model_base_slot, {model});
-        build.handles.end = call(rdram, ctx, obj_model_preload,
-                                 {model, static_cast<std::uint32_t>(material), entry, build.handles.end});
-        call(rdram, ctx, obj_model_draw_type, {model, 0});
-    } else {
-        build.deferred.push(rdram, model);
+        const std::uint32_t words = entry_handles.model != 0 ? preload_words(rdram, ctx, entry_handles.model) : 0;
+        if (words > build.handles.room()) {
+            build.handles.ended = true;
+        } else {
+            if (words != 0) {
+                const std::uint32_t entry = call(rdram, ctx, obj_model_base_slot, {model});
+                build.handles.end = call(rdram, ctx, obj_model_preload,
+                                         {model, static_cast<std::uint32_t>(material), entry, build.handles.end});
+            }
+            call(rdram, ctx, obj_model_draw_type, {model, 0});
+            baked = true;
+        }
     }
-    lower_switch_height(rdram, ctx, build, model);
+    if (!baked) build.deferred.push(rdram, model);
+    lower_switch_height(rdram, ctx, build, model, entry_handles.points);
 }
 
 void bake_cell(std::uint8_t* rdram, MipsContext* ctx, Build& build, std::uint32_t index) {

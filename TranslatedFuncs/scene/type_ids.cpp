@@ -76,16 +76,23 @@ GAME_FUNCTION(scene_table58_entry) {
 }
 
 // a0 world record, a1 entry index, a2 address out, a3 size out: v0 the cartridge address
-// of the entry of the table at +0x54.
+// of the entry of the table at +0x54. Before a level is loaded there is no table: address
+// and size are 0.
 GAME_FUNCTION(scene_table54_entry) {
     const std::uint32_t world = vexo::arg_u32(ctx, 0);
     const std::uint32_t index = vexo::arg_u32(ctx, 1);
     const std::uint32_t address_out = vexo::arg_u32(ctx, 2);
     const std::uint32_t size_out = vexo::arg_u32(ctx, 3);
+    const std::uint32_t table = vexo::load_u32(rdram, world + level::world::table54);
+    if (table == 0) {
+        vexo::store_u32(rdram, size_out, 0);
+        vexo::store_u32(rdram, address_out, 0);
+        vexo::return_s32(ctx, 0);
+        return;
+    }
     const std::uint32_t address =
         abi::call(rdram, ctx, chunk_ptr_size_rebased,
-                  {vexo::load_u32(rdram, world + level::world::table54),
-                   vexo::load_u32(rdram, world + level::world::table54_base), index, size_out});
+                  {table, vexo::load_u32(rdram, world + level::world::table54_base), index, size_out});
     vexo::store_u32(rdram, address_out, address);
     vexo::return_s32(ctx, static_cast<std::int32_t>(address));
 }

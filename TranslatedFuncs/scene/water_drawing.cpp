@@ -83,8 +83,7 @@ GAME_FUNCTION(view_water_draw) {
         }
         gbi::append(rdram, gbi::mtx_load_modelview, water::quad_matrix);
         gbi::append(rdram, gbi::vtx(water::display_vertices_per_quad, 0),
-                    water::display_vertices +
-                        water::vertex::size * water::display_vertices_per_quad * static_cast<std::uint32_t>(k));
+                    water::display_vertex(static_cast<std::uint32_t>(k), 0));
         const std::uint32_t code = load_u32(rdram, quad + water::quad::shared_edge);
         if (code >= 3) continue;
         gbi::append(rdram, tri1(by_shared_edge[code].first), 0);

@@ -16,14 +16,14 @@ GAME_FUNCTION(view_water_collect) { water::gather(rdram, ctx, vexo::arg_u32(ctx,
 GAME_FUNCTION(view_water_set_level_all) {
     const auto height = static_cast<float>(static_cast<std::int32_t>(vexo::arg_u32(ctx, 0)));
     for (std::uint32_t i = 0; i < water::listed_count(rdram); ++i) {
-        water::set_height(rdram, water::listed(rdram, i), static_cast<std::int32_t>(i), height);
+        water::set_height(rdram, water::listed(rdram, i), height);
     }
 }
 
-// a0 floor triangle, a1 its display slot, a2 s32 height.
+// a0 floor triangle, a1 its list index (the quads that show the triangle are found by its
+// corners, so the index is not needed), a2 s32 height.
 GAME_FUNCTION(view_water_set_level) {
-    water::set_height(rdram, vexo::arg_u32(ctx, 0), static_cast<std::int32_t>(vexo::arg_u32(ctx, 1)),
-                      static_cast<float>(static_cast<std::int32_t>(vexo::arg_u32(ctx, 2))));
+    water::set_height(rdram, vexo::arg_u32(ctx, 0), static_cast<float>(static_cast<std::int32_t>(vexo::arg_u32(ctx, 2))));
 }
 
 }  // namespace game

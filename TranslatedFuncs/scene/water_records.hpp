@@ -49,9 +49,14 @@ inline constexpr std::uint32_t t = 0xA;
 inline constexpr std::uint32_t colour = 0xC;  // r, g, b, a
 inline constexpr std::uint32_t size = 16;
 }  // namespace vertex
-inline constexpr std::uint32_t display_vertex_area = 640;  // four vertices per quad
 inline constexpr std::uint32_t display_vertices_per_quad = 4;
-inline constexpr std::uint32_t display_vertices_per_triangle = 3;  // as the height updates address them
+
+// Display vertex `slot` of quad k: slots 0..2 show triangle A's corners 0..2, slot 3 the
+// corner of triangle B that A lacks. The set-up, the height updates and the drawing all
+// address the vertices through this.
+inline constexpr std::uint32_t display_vertex(std::uint32_t k, std::uint32_t slot) {
+    return display_vertices + vertex::size * (display_vertices_per_quad * k + slot);
+}
 
 // Floor triangle (32 bytes) and level vertex, as the water routines read them.
 namespace triangle {

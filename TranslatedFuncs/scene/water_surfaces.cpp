@@ -57,14 +57,14 @@ std::int32_t target_of(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t tri)
 
 void give_all(std::uint8_t* rdram, std::int32_t height) {
     for (std::uint32_t i = 0; i < water::listed_count(rdram); ++i) {
-        water::set_height(rdram, water::listed(rdram, i), static_cast<std::int32_t>(i), static_cast<float>(height));
+        water::set_height(rdram, water::listed(rdram, i), static_cast<float>(height));
     }
 }
 
 void give_each_its_target(std::uint8_t* rdram, MipsContext* ctx) {
     for (std::uint32_t i = 0; i < water::listed_count(rdram); ++i) {
         const std::uint32_t tri = water::listed(rdram, i);
-        water::set_height(rdram, tri, static_cast<std::int32_t>(i), static_cast<float>(target_of(rdram, ctx, tri)));
+        water::set_height(rdram, tri, static_cast<float>(target_of(rdram, ctx, tri)));
     }
 }
 
@@ -115,12 +115,10 @@ void build_quad(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t k) {
     }
     store_u32(rdram, quad + water::quad::shared_edge, shared_edge_code(rdram, a, b));
 
-    const std::uint32_t first = water::display_vertices + water::vertex::size * water::display_vertices_per_quad * k;
-    for (std::uint32_t c = 0; c < 3; ++c) {
-        write_display_vertex(rdram, first + water::vertex::size * c, water::corner(rdram, a, c), level, quad_corners[c]);
+    for (std::uint32_t slot = 0; slot < water::display_vertices_per_quad; ++slot) {
+        write_display_vertex(rdram, water::display_vertex(k, slot), water::quad_corner(rdram, k, slot), level,
+                             quad_corners[slot]);
     }
-    const std::uint32_t free_corner = water::corner(rdram, b, load_u32(rdram, quad + water::quad::free_corner_b));
-    write_display_vertex(rdram, first + water::vertex::size * 3, free_corner, level, quad_corners[3]);
 }
 
 void apply_saved_moves(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t player) {
@@ -236,7 +234,7 @@ GAME_FUNCTION(view_water_step) {
             water::set_vertex_heights(rdram, tri, target);
             if (i + 1 == count) store_u32(rdram, water::move_active, 0);
         }
-        water::show_heights(rdram, tri, static_cast<std::int32_t>(i));
+        water::show_heights(rdram, tri);
     }
     store_u32(rdram, water::move_frames, load_u32(rdram, water::move_frames) + 1);
 }

@@ -32,7 +32,8 @@ void gather(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t count, std::uin
         const std::int32_t members = vexo::load_s32(rdram, cell + level::cell::triangles);
         for (std::int32_t m = 0; m < members; ++m, ++index) {
             const std::uint32_t tri = triangles + triangle::size * index;
-            if ((vexo::load_u32(rdram, surface_of(rdram, ctx, tri) + surface::flags) & surface::water_flag) == 0) continue;
+            const std::uint32_t surface = surface_of(rdram, ctx, tri);
+            if (surface == 0 || (vexo::load_u32(rdram, surface + surface::flags) & surface::water_flag) == 0) continue;
             if (listed_so_far == max_triangles) return;
             vexo::store_u32(rdram, list + 4 * listed_so_far, tri);
             ++listed_so_far;
@@ -61,20 +62,32 @@ void set_vertex_heights(std::uint8_t* rdram, std::uint32_t triangle, float heigh
     for (std::uint32_t c = 0; c < 3; ++c) vexo::store_f32(rdram, corner(rdram, triangle, c) + level_vertex::height, height);
 }
 
-void set_height(std::uint8_t* rdram, std::uint32_t triangle, std::int32_t slot, float height) {
-    set_vertex_heights(rdram, triangle, height);
-    show_heights(rdram, triangle, slot);
+std::uint32_t built_quads(const std::uint8_t* rdram) {
+    const std::int32_t count = vexo::load_s32(rdram, quad_count);
+    if (count < 0) return 0;
+    return static_cast<std::uint32_t>(count) < max_quads ? static_cast<std::uint32_t>(count) : max_quads;
 }
 
-void show_heights(std::uint8_t* rdram, std::uint32_t triangle, std::int32_t slot) {
-    if (slot < 0) return;
-    for (std::uint32_t c = 0; c < display_vertices_per_triangle; ++c) {
-        const std::uint64_t offset = std::uint64_t{vertex::size} * (std::uint64_t{display_vertices_per_triangle} *
-                                                                    static_cast<std::uint32_t>(slot) + c);
-        if (offset + vertex::size > display_vertex_area) return;
-        const float height = vexo::load_f32(rdram, corner(rdram, triangle, c) + level_vertex::height);
-        vexo::store_u16(rdram, display_vertices + static_cast<std::uint32_t>(offset) + vertex::y,
-                        static_cast<std::uint16_t>(abi::truncate_to_s32(height)));
+std::uint32_t quad_corner(const std::uint8_t* rdram, std::uint32_t k, std::uint32_t slot) {
+    const std::uint32_t q = quads + quad::size * k;
+    if (slot < 3) return corner(rdram, vexo::load_u32(rdram, q + quad::triangle_a), slot);
+    return corner(rdram, vexo::load_u32(rdram, q + quad::triangle_b), vexo::load_u32(rdram, q + quad::free_corner_b));
+}
+
+void set_height(std::uint8_t* rdram, std::uint32_t triangle, float height) {
+    set_vertex_heights(rdram, triangle, height);
+    show_heights(rdram, triangle);
+}
+
+void show_heights(std::uint8_t* rdram, std::uint32_t triangle) {
+    for (std::uint32_t c = 0; c < 3; ++c) {
+        const std::uint32_t v = corner(rdram, triangle, c);
+        const auto y = static_cast<std::uint16_t>(abi::truncate_to_s32(vexo::load_f32(rdram, v + level_vertex::height)));
+        for (std::uint32_t k = 0; k < built_quads(rdram); ++k) {
+            for (std::uint32_t slot = 0; slot < display_vertices_per_quad; ++slot) {
+                if (quad_corner(rdram, k, slot) == v) vexo::store_u16(rdram, display_vertex(k, slot) + vertex::y, y);
+            }
+        }
     }
 }
 

@@ -16,16 +16,21 @@ void gather(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t count, std::uin
 std::uint32_t listed_count(const std::uint8_t* rdram);
 std::uint32_t listed(const std::uint8_t* rdram, std::uint32_t i);
 
-// The region record of a floor triangle.
+// The region record of a floor triangle, 0 for none.
 std::uint32_t surface_of(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t triangle);
 std::uint32_t corner(const std::uint8_t* rdram, std::uint32_t triangle, std::uint32_t c);
 
+// The quads built at set-up: the count word bounded to the quad area's capacity, and the
+// level vertex that display vertex `slot` of quad k shows.
+std::uint32_t built_quads(const std::uint8_t* rdram);
+std::uint32_t quad_corner(const std::uint8_t* rdram, std::uint32_t k, std::uint32_t slot);
+
 // The height of the triangle's three level vertices becomes `height`.
 void set_vertex_heights(std::uint8_t* rdram, std::uint32_t triangle, float height);
-// The same, then its display vertices of slot `slot` take their truncated heights.
-void set_height(std::uint8_t* rdram, std::uint32_t triangle, std::int32_t slot, float height);
-// Display slot `slot` of the height updates: three vertices 48 bytes on per slot. Vertices
-// that would lie outside the display vertex area are not written.
-void show_heights(std::uint8_t* rdram, std::uint32_t triangle, std::int32_t slot);
+// The same, then the display vertices that show its corners take their truncated heights.
+void set_height(std::uint8_t* rdram, std::uint32_t triangle, float height);
+// Every display vertex of the built quads that shows one of the triangle's corners takes
+// that corner's height, truncated: a corner shared by several quads moves in all of them.
+void show_heights(std::uint8_t* rdram, std::uint32_t triangle);
 
 }  // namespace game::water

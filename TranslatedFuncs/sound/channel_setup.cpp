@@ -1,8 +1,6 @@
 // The set-up of a started channel: its pitch (base, random offset, envelope, ratio), its
 // volume (gain, random scale, starting distance factor, envelope) and its pan.
 
-#include <cstdlib>
-
 #include "../support/abi.hpp"
 #include "channel_distance.hpp"
 #include "channel_ops.hpp"
@@ -146,7 +144,7 @@ void setup_volume(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t chan, std
         vexo::store_f32(rdram, chan + C::fixed_factor, scale);
     }
     const std::int32_t step = abi::truncate_to_s32(snd::half(rdram, ctx, entry));
-    const auto curve_at = snd_volume_curve::address + 2 * static_cast<std::uint32_t>(std::abs(step));
+    const auto curve_at = snd_volume_curve::address + 2 * static_cast<std::uint32_t>(abi::abs_s32(step));
     const auto curve_volume = static_cast<float>(vexo::load_s16(rdram, curve_at));
     if (!(layer_flags & C::flag_volume_envelope)) {
         const std::int32_t w = abi::truncate_to_s32(curve_volume * scale);

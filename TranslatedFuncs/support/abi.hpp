@@ -1,6 +1,7 @@
 #pragma once
 // Calls between game functions with the console's ABI (register and stack arguments,
-// frames on the game stack) and the FPU's truncating conversion.
+// frames on the game stack), the FPU's truncating conversion and the integer operations
+// whose console result a host operation would leave undefined.
 
 #include <cstdint>
 #include <initializer_list>
@@ -44,6 +45,12 @@ std::uint64_t call_u64(std::uint8_t* rdram, MipsContext* ctx, MipsFunction funct
 
 // trunc.w.s / trunc.w.d: toward zero; NaN and values outside the s32 range give 0x7FFFFFFF.
 std::int32_t truncate_to_s32(double value);
+
+// The magnitude of a word as the compiled code takes it, by negating a negative one in 32
+// bits: INT_MIN stays INT_MIN, never a host overflow.
+constexpr std::int32_t abs_s32(std::int32_t value) {
+    return value < 0 ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(value)) : value;
+}
 
 // Integer division as the console's div/divu leave it in LO (quotient) and HI (remainder).
 // The guarded forms stand for the compiler's zero check before the division: a zero

@@ -123,10 +123,12 @@ GAME_FUNCTION(fx_element_finish) {
             call(rdram, ctx, warp_pull_detach, {element, 0});
             call(rdram, ctx, fx_blast_clear, {element});
             break;
-        case kind_mark:
-            store_u32(rdram, load_u32(rdram, owner + object::linked_object) + bigrec::effect_end_flag, 1);
+        case kind_mark: {
+            const std::uint32_t large = owner != 0 ? load_u32(rdram, owner + object::linked_object) : 0;
+            if (large != 0) store_u32(rdram, large + bigrec::effect_end_flag, 1);
             call(rdram, ctx, snd_req_server_a_ex, {mark_sound});
             break;
+        }
         default:
             break;
     }

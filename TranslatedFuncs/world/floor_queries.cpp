@@ -108,16 +108,27 @@ GAME_FUNCTION(obj_floor_rec136_f20) {
 
 GAME_FUNCTION(util_zero_float) { math::return_f32(ctx, 0.0f); }
 
+// a0 object: f0 = the highest vertex of its floor triangle above it, 0.0 off the floor.
 GAME_FUNCTION(obj_floor_top_above) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
+    if (floor_of(rdram, obj) == 0) {
+        math::return_f32(ctx, 0.0f);
+        return;
+    }
     const std::array<float, 3> y = vertex_heights(rdram, obj);
     float highest = y[0];
     for (float v : y) highest = v > highest ? v : highest;
     math::return_f32(ctx, highest - vexo::load_f32(rdram, obj + object::position + 4));
 }
 
+// a0 object: f0 = how far it stands above the lowest vertex of its floor triangle, 0.0 off
+// the floor.
 GAME_FUNCTION(obj_floor_bottom_below) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
+    if (floor_of(rdram, obj) == 0) {
+        math::return_f32(ctx, 0.0f);
+        return;
+    }
     const std::array<float, 3> y = vertex_heights(rdram, obj);
     float lowest = y[0];
     for (float v : y) lowest = v < lowest ? v : lowest;

@@ -26,6 +26,7 @@ inline void set_field_f32(std::uint8_t* rdram, std::uint32_t offset, float value
     vexo::store_f32(rdram, record(rdram) + offset, value);
 }
 
-inline bool is_active(const std::uint8_t* rdram) { return field(rdram, active) != 0; }
+// A record pointer of 0 means no record: no sequence is running.
+inline bool is_active(const std::uint8_t* rdram) { return record(rdram) != 0 && field(rdram, active) != 0; }
 
 }  // namespace game::sequence

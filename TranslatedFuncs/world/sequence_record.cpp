@@ -36,8 +36,9 @@ void fill_words(std::uint8_t* rdram, std::uint32_t first, std::uint32_t last, st
 }
 
 bool in_window(const std::uint8_t* rdram) {
+    if (!seq::is_active(rdram)) return false;
     const float time = field_f32(rdram, seq::time);
-    return seq::is_active(rdram) && field_f32(rdram, seq::window_start) <= time && time <= field_f32(rdram, seq::window_end);
+    return field_f32(rdram, seq::window_start) <= time && time <= field_f32(rdram, seq::window_end);
 }
 
 void return_bool(MipsContext* ctx, bool value) { vexo::return_s32(ctx, value ? 1 : 0); }

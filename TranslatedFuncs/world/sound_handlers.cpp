@@ -145,7 +145,7 @@ GAME_FUNCTION(evt_handler_sound_variant) {
     const std::uint32_t floor = p != 0 ? load_u32(rdram, p + object::floor_ref) : 0;
     if (floor != 0) {
         const std::uint32_t region = abi::call(rdram, ctx, scene_rec136_get, {world::record, floor});
-        if ((load_u32(rdram, region + ground_flags) & ground_soft) != 0) id = soft_ground_sound;
+        if (region != 0 && (load_u32(rdram, region + ground_flags) & ground_soft) != 0) id = soft_ground_sound;
     }
     float volume = load_f32(rdram, variant_volumes.plain);
     if (actor_of_kind1(rdram, p)) {

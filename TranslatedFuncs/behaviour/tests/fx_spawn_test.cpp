@@ -358,6 +358,46 @@ TEST_F(FxSpawnTest, NewElementFields) {
         << "the second element joins its entry's group in front of the first";
 }
 
+// Both spread tables of sizes and angles draw their value pairs 0, 2, 4 first and then the
+// rate pairs 1, 3, 5; every draw moves the shared random state, so the order decides which
+// random value each field receives.
+TEST_F(FxSpawnTest, SizeAndAngleSpreadsDrawTheValuesBeforeTheRates) {
+    FxDefinition d = definition(22);
+    for (std::uint32_t p = 0; p < 6; ++p) {
+        d.size_spread[p] = 0x51000 + p;
+        d.angle_spread[p] = 0xA2000 + p;
+    }
+    install_definitions({d});
+    std::vector<std::uint32_t> drawn_pairs;
+    fake(game::fx_rand_spread, [&](std::uint8_t*, MipsContext* c) {
+        drawn_pairs.push_back(vexo::arg_u32(c, 0));
+        vexo::set_fpr_f32(c, 0, static_cast<float>(drawn_pairs.size()));  // the draw's number
+    });
+    FxSpawnArgs a;
+    a.id = 22;
+    ASSERT_EQ(spawn(a), 1);
+    const std::uint32_t e = u32_at(system + fxs::last_created);
+
+    struct Table {
+        std::uint32_t first_pair;
+        std::uint32_t values, rates;
+    };
+    for (const Table t : {Table{0x51000, el::sizes, el::size_rates}, Table{0xA2000, el::angles, el::angle_rates}}) {
+        std::vector<std::uint32_t> order;
+        std::map<std::uint32_t, float> draw_of;
+        for (std::size_t i = 0; i < drawn_pairs.size(); ++i) {
+            if ((drawn_pairs[i] & ~0xFu) != t.first_pair) continue;
+            order.push_back(drawn_pairs[i] - t.first_pair);
+            draw_of[drawn_pairs[i] - t.first_pair] = static_cast<float>(i + 1);
+        }
+        EXPECT_EQ(order, (std::vector<std::uint32_t>{0, 2, 4, 1, 3, 5})) << std::hex << t.first_pair;
+        for (std::uint32_t axis = 0; axis < 3; ++axis) {
+            EXPECT_EQ(f32_at(e + t.values + 4 * axis), draw_of[2 * axis]) << axis;
+            EXPECT_EQ(f32_at(e + t.rates + 4 * axis), draw_of[2 * axis + 1]) << axis;
+        }
+    }
+}
+
 TEST_F(FxSpawnTest, SourceRelativeLaunchAndOffsetGoThroughTheSourceMatrix) {
     put_f32(0x800FA388, 1.0f);  // the unit diagonal of a translation matrix
     put_f32(fxg::unit_length, 2.0f);

@@ -128,6 +128,26 @@ TEST_F(ReturnTest, FarAwayItHeadsForThePointBehindTheThrowerAtItsHeight) {
     }
 }
 
+// Past its outbound time a weapon without a thrower (or whose thrower has no large record)
+// has nowhere to return to: it flies straight on at its speed and is never caught.
+TEST_F(ReturnTest, WithoutAThrowerItFliesStraightOn) {
+    for (const std::uint32_t owner : {0u, thrower}) {
+        SCOPED_TRACE(owner);
+        put_u32(element + el::owner, owner);
+        put_u32(thrower + 0x1E8, 0);
+        calls.clear();
+        played.clear();
+        fly({catch_at.x + 1.0f, catch_at.y, catch_at.z}, {0.0f, 0.0f, 1.0f}, 15.0f);
+        call(game::fx_element_steer, {element});
+        expect_vec_near(vec_at(element + el::direction), {0.0f, 0.0f, 1.0f}, 0.0f);
+        expect_vec_near(vec_at(element + el::velocity), {0.0f, 0.0f, 3.0f});
+        EXPECT_EQ(u16_at(element + el::lifetime), 90u);
+        EXPECT_TRUE(played.empty());
+        EXPECT_EQ(count("accelerate"), 1u);
+        EXPECT_EQ(count("wobble"), 1u);
+    }
+}
+
 TEST_F(ReturnTest, OutboundItKeepsItsLoopSoundAndFliesAtItsSpeed) {
     struct Case {
         const char* name;

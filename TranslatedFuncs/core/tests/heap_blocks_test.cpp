@@ -102,6 +102,24 @@ TEST_F(HeapBlocksTest, AFailedPlainAllocationPurgesAndTriesOnceMore) {
     EXPECT_EQ(field(cached, flags) & 0x800, 0u);
 }
 
+// With its 16-byte prefix, a size near 4 GiB would wrap into a block of a few bytes: it is
+// refused at once, without purging the cache for a request no heap could serve.
+TEST_F(HeapBlocksTest, APlainAllocationWhosePrefixedSizeWrapsIsRefused) {
+    int waits = 0;
+    fake(game::mem_wait_frame_users, [&](std::uint8_t*, MipsContext*) { ++waits; });
+    const std::uint32_t cached = block(0x100);
+    const std::uint32_t free_before = free_bytes();
+    const std::uint32_t count = u32_at(free_count);
+    for (std::uint32_t bytes : {0xFFFFFFC1u, 0xFFFFFFF0u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(call_v0(game::mem_alloc, {bytes}), 0u) << std::hex << bytes;
+    }
+    EXPECT_EQ(waits, 0);
+    EXPECT_EQ(free_bytes(), free_before);
+    EXPECT_EQ(u32_at(free_count), count);
+    EXPECT_NE(field(cached, flags), 0u);
+    EXPECT_EQ(u32_at(lock_count), 0u);
+}
+
 TEST_F(HeapBlocksTest, PlacedBlocksAreFixedKeptAndNotHeld) {
     const std::uint32_t address = heap_start + 0x2000;
     const std::uint32_t h = call_v0(game::mem_alloc_at, {address, 64});

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "game/functions.hpp"
@@ -216,6 +218,36 @@ TEST_F(RegionTest, FailedAllocationsChangeNothing) {
     EXPECT_EQ(free_tail(), 0u);
     EXPECT_EQ(alloc(1), 0u);
     EXPECT_EQ(alloc_at(start + 0x1000, 16), 0u);
+}
+
+// Sizes near 4 GiB, as a count from the cartridge may give: the header and the rounding
+// would carry them past 32 bits into a block of a few bytes, so every allocation path
+// refuses them as any other request it cannot serve. The largest size that does not wrap
+// is served from a gap as large as a block can describe.
+TEST_F(RegionTest, SizesWhoseRoundedBlockWrapsAreRefused) {
+    constexpr std::uint32_t largest_block = 0xFFFFFFF0;
+    constexpr std::uint32_t largest_size = largest_block - 32;
+    const std::pair<const char*, std::function<std::uint32_t(std::uint32_t)>> paths[] = {
+        {"bottom", [this](std::uint32_t bytes) { return alloc(bytes); }},
+        {"top", [this](std::uint32_t bytes) { return alloc_top(bytes); }},
+        {"at", [this](std::uint32_t bytes) { return alloc_at(start + 64, bytes); }},
+    };
+    for (const auto& [name, allocate] : paths) {
+        for (std::uint32_t wrapping : {0xFFFFFFD1u, 0xFFFFFFF0u, 0xFFFFFFFFu}) {
+            SCOPED_TRACE(testing::Message() << name << " 0x" << std::hex << wrapping);
+            call(game::mem_init, {region, start, size});
+            EXPECT_EQ(allocate(wrapping), 0u);
+            EXPECT_EQ(free_after(start), sentinel_free);
+            EXPECT_EQ(u32_at(start + 0xC), 0u);
+            EXPECT_EQ(free_list(), std::vector<std::uint32_t>{start});
+        }
+        SCOPED_TRACE(name);
+        call(game::mem_init, {region, start, size});
+        put_u32(start + 0x14, largest_block);
+        const std::uint32_t user = allocate(largest_size);
+        ASSERT_EQ(user, start + 64);
+        EXPECT_EQ(used(block_of(user)), largest_block);
+    }
 }
 
 TEST_F(RegionTest, FreeAllAndStats) {

@@ -204,7 +204,9 @@ TEST_F(ResourceCacheTest, ACountedTableIsLoadedWithRoomForItsCount) {
         std::uint32_t count;
         std::uint32_t size;  // 0: refused
     };
-    const Case cases[] = {{5, 32}, {0x40000000, 0}};
+    // 4 x 0x40000000 does not fit in 32 bits; 4 x 0x3FFFFFFC does, but its block with the
+    // heap's header and rounding does not.
+    const Case cases[] = {{5, 32}, {0x40000000, 0}, {0x3FFFFFFC, 0}};
     std::vector<std::uint32_t> headers, outs;
     std::uint32_t offset = counted_offset;
     for (const Case& k : cases) {
@@ -223,8 +225,10 @@ TEST_F(ResourceCacheTest, ACountedTableIsLoadedWithRoomForItsCount) {
     EXPECT_EQ(u32_at(headers[0] + 4), 32u);
     EXPECT_EQ(outs[0], u32_at(headers[0]));
     EXPECT_EQ(u32_at(outs[0]), 5u);
-    EXPECT_EQ(headers[1], 0u);  // 4 x 0x40000000 does not fit in 32 bits
-    EXPECT_EQ(outs[1], 0u);
+    for (std::size_t i = 1; i < std::size(cases); ++i) {
+        EXPECT_EQ(headers[i], 0u) << std::hex << cases[i].count;
+        EXPECT_EQ(outs[i], 0u) << std::hex << cases[i].count;
+    }
 }
 
 TEST_F(ResourceCacheTest, ADerivedItemIsWhatItsJobLeavesInTheRequest) {

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -101,18 +103,57 @@ TEST_F(VertexBlendTest, QuarterWayBetweenKeyframesTwoAndThree) {
     EXPECT_EQ(u32_at(anim_block + 0x20), 77u);
 }
 
+// The time is taken into [0, cycle) by adding or subtracting whole cycles, down to the
+// sign of a zero and the rounding of the last addition; far from the cycle too.
 TEST_F(VertexBlendTest, TimeWrapsOverTheCycleAndPicksTheKeyframesAroundIt) {
     struct Case {
         float t, wrapped;
         std::uint32_t first, second;
     };
-    const Case cases[] = {{-0.5f, 3.5f, 4, 1}, {9.5f, 1.5f, 2, 3}, {4.0f, 0.0f, 1, 2}};
+    const Case cases[] = {
+        {-0.5f, 3.5f, 4, 1},
+        {9.5f, 1.5f, 2, 3},
+        {4.0f, 0.0f, 1, 2},
+        {-4.0f, 0.0f, 1, 2},
+        {-0.0f, -0.0f, 1, 2},
+        {-0.3f, -0.3f + 4.0f, 4, 1},
+        {8388607.5f, 3.5f, 4, 1},
+        {-8388607.5f, 0.5f, 1, 2},
+    };
     entries(4);
     for (std::uint32_t k = 0; k < 5; ++k) vertices(k, {{1, 1, 1, 0, 0, 0}});
     for (const Case& c : cases) {
         loaded.clear();
         morph(c.t);
-        EXPECT_EQ(stored_time(), c.wrapped) << c.t;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(stored_time()), std::bit_cast<std::uint32_t>(c.wrapped)) << c.t;
+        EXPECT_EQ(loaded, (std::vector<std::uint32_t>{0, c.first, c.second})) << c.t;
+    }
+}
+
+// Times so far from the cycle that subtracting one cycle no longer changes the float still
+// wrap to their exact remainder. An infinite time has none: the keyframes then come from
+// the conversion of NaN, and the one before the first does not load.
+TEST_F(VertexBlendTest, TimesFarFromTheCycleWrapToTheirRemainder) {
+    struct Case {
+        float t, wrapped;
+        std::uint32_t first, second;
+    };
+    const Case cases[] = {
+        {1.0e9f, 1.0f, 2, 3},
+        {-1.0e9f, 2.0f, 3, 1},
+        {1.0e30f, 0.0f, 1, 2},
+        {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(), 2, 0xFFFFFFFF},
+    };
+    entries(3);
+    for (std::uint32_t k = 0; k < 4; ++k) vertices(k, {{1, 1, 1, 0, 0, 0}});
+    for (const Case& c : cases) {
+        loaded.clear();
+        morph(c.t);
+        if (std::isnan(c.wrapped)) {
+            EXPECT_TRUE(std::isnan(stored_time())) << c.t;
+        } else {
+            EXPECT_EQ(stored_time(), c.wrapped) << c.t;
+        }
         EXPECT_EQ(loaded, (std::vector<std::uint32_t>{0, c.first, c.second})) << c.t;
     }
 }

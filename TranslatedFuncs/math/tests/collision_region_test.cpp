@@ -26,6 +26,8 @@ protected:
         put_u32(collision_region_block, 4);
         const std::uint32_t offsets[] = {0x100, 0x200, 0x1FF8, 0x3000, 0x3100};
         for (std::uint32_t i = 0; i < 5; ++i) put_u32(collision_region_block + 4 + 4 * i, offsets[i]);
+        put_u32(records - 8, 136);  // chunk 0 counts the region records of areas 0 to 2
+        put_u32(records - 4, 3);
         put_u32(startup_done, 1);
         put_f32(0x800FA528, 1.0f);
 

@@ -51,7 +51,7 @@ using Patch = std::function<void(std::vector<std::uint8_t>&)>;
 
 class KeyframeDecodeTest : public AnimationTest {
 protected:
-    static constexpr std::uint32_t spacing = 0x10000;
+    static constexpr std::uint32_t spacing = 0x1000;
 
     // Puts the animations on the cartridge, requests them all through the cache, lets the
     // job thread decode them and returns the decoded blocks' data addresses (0 where the
@@ -129,16 +129,21 @@ TEST_F(KeyframeDecodeTest, EveryModeDecodesIntoTheSameLayoutAndFrames) {
     }
 }
 
+// A radius of 1, and the largest radius a track allows: its frame count.
 TEST_F(KeyframeDecodeTest, RotationsAreSmoothedInPlaceAroundTheTrackButTranslationsAreNot) {
-    const Animation a = two_by_two(2, 1);
-    const std::uint32_t d = load({a})[0];
-    ASSERT_NE(d, 0u);
-    const std::uint32_t t5 = chunk(d, 5);
-    const auto rot = expected_rotations(a.rotations[0], 1);
-    for (std::int32_t j = 0; j < frames; ++j) {
-        const std::uint32_t rf = chunk(chunk(t5, 2), 0) + 16 * static_cast<std::uint32_t>(j);
-        for (std::uint32_t c = 0; c < 4; ++c) EXPECT_NEAR(f32_at(rf + 4 * c), rot[j][c], 1e-5f) << j;
-        EXPECT_EQ(f32_at(chunk(chunk(t5, 1), 0) + 16 * static_cast<std::uint32_t>(j)), a.translations[0][0].at(j));
+    const std::int32_t radii[] = {1, frames};
+    const std::vector<std::uint32_t> blocks = load({two_by_two(2, radii[0]), two_by_two(2, radii[1])});
+    for (std::size_t i = 0; i < std::size(radii); ++i) {
+        SCOPED_TRACE(radii[i]);
+        const Animation a = two_by_two(2, radii[i]);
+        ASSERT_NE(blocks[i], 0u);
+        const std::uint32_t t5 = chunk(blocks[i], 5);
+        const auto rot = expected_rotations(a.rotations[0], radii[i]);
+        for (std::int32_t j = 0; j < frames; ++j) {
+            const std::uint32_t rf = chunk(chunk(t5, 2), 0) + 16 * static_cast<std::uint32_t>(j);
+            for (std::uint32_t c = 0; c < 4; ++c) EXPECT_NEAR(f32_at(rf + 4 * c), rot[j][c], 1e-5f) << j;
+            EXPECT_EQ(f32_at(chunk(chunk(t5, 1), 0) + 16 * static_cast<std::uint32_t>(j)), a.translations[0][0].at(j));
+        }
     }
 }
 
@@ -171,29 +176,98 @@ TEST_F(KeyframeDecodeTest, TheStreamDecoderAloneMatchesTheCallback) {
     EXPECT_EQ(u32_at(0x80131C00), 1u);  // the rotation stream came last
 }
 
-// Blocks are cartridge data that a patch can change: a mode without a decoder and counts
-// whose sizes do not fit 32 bits fail the decode and empty the slot, without writing
-// beyond the block.
+// The bytes of a decoded track set: the table rounded to 8 bytes, then the frames.
+std::uint64_t set_size(std::uint64_t tracks, std::uint64_t frame_count) {
+    return ((4 * tracks + 15) & ~std::uint64_t{7}) + 16 * tracks * frame_count;
+}
+
+// Frame and track counts for the stored block `bytes` whose decoded block is exactly
+// `total` bytes: the new track chunk (its table, header and both sets), the stored bytes
+// beside the old one, and the info record once more. False when the search finds none.
+bool counts_for_total(const std::vector<std::uint8_t>& bytes, std::uint64_t total, std::uint32_t& frame_count,
+                      std::uint32_t& translation_tracks, std::uint32_t& rotation_tracks) {
+    const std::uint64_t track_chunk = word_of(bytes, 4 + 4 * 6) - word_of(bytes, 4 + 4 * 5);
+    const std::uint64_t info = word_of(bytes, 4 + 4 * 7) - word_of(bytes, 4 + 4 * 6);
+    const std::uint64_t beside = bytes.size() - track_chunk + info;  // the info record counts twice
+    for (std::uint64_t n = 1; n < 64; ++n) {
+        for (std::uint64_t k = 0; k < 64; ++k) {
+            const std::uint64_t fixed = beside + 0x18 + 0x20 + set_size(k, n);
+            const std::uint64_t j0 = (total - fixed) / (16 * n + 4);
+            for (std::uint64_t j = j0 > 0 ? j0 - 1 : 0; j <= j0 + 1; ++j) {
+                if (fixed + set_size(j, n) != total) continue;
+                frame_count = static_cast<std::uint32_t>(n);
+                translation_tracks = static_cast<std::uint32_t>(j);
+                rotation_tracks = static_cast<std::uint32_t>(k);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Blocks are cartridge data that a patch can change: a mode without a decoder, counts
+// whose sizes do not fit the heap, a smoothing radius beyond the track and chunks that
+// leave the block fail the decode and empty the slot, without writing beyond the block.
 TEST_F(KeyframeDecodeTest, UndecodableBlocksEmptyTheSlot) {
     struct Case {
         const char* name;
-        std::uint32_t header_word;
-        std::uint32_t value;
+        Patch patch;
+        Animation animation = two_by_two(2, 1);
+    };
+    auto header_word = [](std::uint32_t offset, std::uint32_t value) {
+        return [=](std::vector<std::uint8_t>& bytes) {
+            const std::uint32_t tracks = word_of(bytes, 4 + 4 * 5);
+            patch_word(bytes, tracks + word_of(bytes, tracks + 4) + offset, value);
+        };
+    };
+    // Chunk `c` given `size` bytes by its end offset (the next chunk's start).
+    auto chunk_size = [](std::uint32_t c, std::uint32_t size) {
+        return [=](std::vector<std::uint8_t>& bytes) {
+            patch_word(bytes, 8 + 4 * c, word_of(bytes, 4 + 4 * c) + size);
+        };
+    };
+    // The total below needs the stored bytes beside the track chunk to be a multiple of 16.
+    Animation three_events = two_by_two(2, 1);
+    three_events.events.push_back(4);
+    // The track header placed `from_end` bytes from the end of the track chunk.
+    auto track_header_at = [](std::int32_t from_end) {
+        return [=](std::vector<std::uint8_t>& bytes) {
+            const std::uint32_t tracks = word_of(bytes, 4 + 4 * 5);
+            const std::uint32_t tracks_size = word_of(bytes, 4 + 4 * 6) - tracks;
+            patch_word(bytes, tracks + 4, tracks_size + static_cast<std::uint32_t>(from_end));
+        };
     };
     const Case cases[] = {
-        {"stream mode 3", 0x08, 3},
-        {"translation count 2^30", 0x14, 0x40000000},
-        {"negative rotation count", 0x10, 0xFFFFFFFF},
-        {"negative frame count", 0x04, 0xFFFFFFFD},
+        {"stream mode 3", header_word(0x08, 3)},
+        {"translation count 2^30", header_word(0x14, 0x40000000)},
+        {"negative rotation count", header_word(0x10, 0xFFFFFFFF)},
+        {"negative frame count", header_word(0x04, 0xFFFFFFFD)},
+        {"decoded size 0xFFFFFFF0",
+         [&](std::vector<std::uint8_t>& bytes) {
+             std::uint32_t n = 0, j = 0, k = 0;
+             ASSERT_TRUE(counts_for_total(bytes, 0xFFFFFFF0, n, j, k));
+             header_word(0x04, n)(bytes);
+             header_word(0x14, j)(bytes);
+             header_word(0x10, k)(bytes);
+         },
+         three_events},
+        {"radius one past the frame count", header_word(0x00, frames + 1)},
+        {"radius 2^31 - 1", header_word(0x00, 0x7FFFFFFF)},
+        {"radius -2^31", header_word(0x00, 0x80000000)},
+        {"negative radius", header_word(0x00, 0xFFFFFFFF)},
+        {"chunk 1 ends one byte before it starts", chunk_size(1, 0xFFFFFFFF)},
+        {"chunk 3 ends 8 bytes before it starts", chunk_size(3, 0xFFFFFFF8)},
+        {"chunk 6 ends 4 bytes past the block", chunk_size(6, 24 + 4)},
+        {"track header runs past the track chunk", track_header_at(-16)},
+        {"track header 1 MiB past the track chunk", track_header_at(0x100000)},
     };
+    std::vector<Animation> animations;
     std::vector<Patch> patches;
     for (const Case& c : cases) {
-        patches.push_back([c](std::vector<std::uint8_t>& bytes) {
-            const std::uint32_t tracks = word_of(bytes, 4 + 4 * 5);
-            patch_word(bytes, tracks + word_of(bytes, tracks + 4) + c.header_word, c.value);
-        });
+        animations.push_back(c.animation);
+        patches.push_back(c.patch);
     }
-    const std::vector<std::uint32_t> blocks = load(std::vector<Animation>(std::size(cases), two_by_two(2, 0)), patches);
+    const std::vector<std::uint32_t> blocks = load(animations, patches);
     for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(blocks[i], 0u) << cases[i].name;
 }
 

@@ -117,6 +117,10 @@ protected:
     void install_fakes() {
         fake(game::res_get, [this](std::uint8_t* ram, MipsContext* c) {
             reads.push_back(vexo::arg_u32(c, 1));
+            if (reads.size() > failing_from) {
+                vexo::return_s32(c, 0);
+                return;
+            }
             vexo::return_s32(c, static_cast<std::int32_t>(read_into_heap(ram, c, vexo::arg_u32(c, 1), vexo::arg_u32(c, 2))));
         });
         const auto recorder = [this](std::vector<LoaderCall>& calls, unsigned stack_words, std::uint32_t source_size) {
@@ -159,6 +163,7 @@ protected:
     testkit::InstalledLevel installed_;
     std::uint32_t fetched_ = 0;
     std::vector<std::uint32_t> reads;
+    std::size_t failing_from = SIZE_MAX;  // reads from this one on fail
     std::vector<LoaderCall> compact_calls, full_calls, object_calls, volume_calls, light_calls;
 };
 
@@ -251,6 +256,32 @@ TEST_F(CellLoaderTest, AnEmptyCellGetsEmptyTablesAndAnEightByteSubBlock) {
     EXPECT_EQ(u32_at(chunk(3)), 0u);
     EXPECT_EQ(u32_at(chunk(3) + 4), 8u);
     EXPECT_TRUE(light_calls.empty());
+}
+
+// The extra tables are read with two loads, each of a count word and then the table. When
+// either load fails the cell's table is empty: its models get no extra entry, and no word
+// left on the game stack by earlier work is taken for a table.
+TEST_F(CellLoaderTest, AFailedExtraTableLoadLeavesTheTableEmpty) {
+    testkit::CellSources cell;
+    cell.compact_models = {source_with(32, 0x08, 2, 0x10)};
+    cell.full_models = {source_with(56, 0x28, 3, 0x30)};
+    install({testkit::cell_block(cell)}, {{testkit::LevelBytes(8), testkit::LevelBytes(12)}});
+    for (const std::size_t failing : {0u, 1u, 2u, 3u}) {
+        SCOPED_TRACE(failing);
+        for (std::uint32_t at = stack_pointer - 0x1000; at < stack_pointer; at += 4) put_u32(at, 0x00000010);
+        reads.clear();
+        compact_calls.clear();
+        full_calls.clear();
+        failing_from = failing;
+        load_cell(0);
+        ASSERT_NE(u32_at(loader_request), fetched_) << "the cell is built all the same";
+        ASSERT_EQ(compact_calls.size(), 1u);
+        ASSERT_EQ(full_calls.size(), 1u);
+        for (const LoaderCall* c : {&compact_calls[0], &full_calls[0]}) {
+            EXPECT_EQ(c->args[3], 0u) << "extra entry";
+            EXPECT_EQ(c->args[4], 0u) << "its size";
+        }
+    }
 }
 
 // Counts whose block does not fit in 32 bits (2^28 objects of 464 bytes wrap to nothing)

@@ -94,6 +94,25 @@ TEST_F(LevelReaderTest, OffsetTablesGiveCartridgeAddresses) {
     EXPECT_EQ(u32_at(out + 4), 20u);
 }
 
+// Before a level is loaded the table at +0x54 is absent: an entry of it names nothing, and
+// a texture named through it has no place in the cartridge image.
+TEST_F(LevelReaderTest, WithoutALevelTheOffsetTableNamesNothing) {
+    const std::uint32_t out = reader_point;
+    put_u32(out, 0x1234);
+    put_u32(out + 4, 0x5678);
+    call(game::scene_table54_entry, {readers_world, 2, out, out + 4});
+    EXPECT_EQ(v0(), 0u);
+    EXPECT_EQ(u32_at(out), 0u);
+    EXPECT_EQ(u32_at(out + 4), 0u);
+
+    const std::uint32_t ref = reader_point + 0x10;
+    put_u32(ref, 0x1234);
+    put_u32(ref + 4, 0x5678);
+    call(game::tex_helper_a, {ref, 7});
+    EXPECT_EQ(u32_at(ref), 0u);
+    EXPECT_EQ(u32_at(ref + 4), 0u);
+}
+
 TEST_F(LevelReaderTest, ElementsStepByTheirTablesSize) {
     testkit::LevelData data;
     data.indexed_element_size = 12;

@@ -31,20 +31,25 @@ protected:
             append(rdram, 0x05000204, 0);
         });
         fake(game::obj_model_aux_slot, [this](std::uint8_t*, MipsContext* c) {
+            EXPECT_NE(u32_at(vexo::arg_u32(c, 0) + 0x18), 0u) << "the aux slot lies in the type record";
             vexo::return_s32(c, material.count(vexo::arg_u32(c, 0)) != 0 ? material[vexo::arg_u32(c, 0)] : 0);
         });
         fake(game::obj_model_base_slot, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 5); });
+        // The preload keeps the entry's header and, when asked, further handles after it.
         fake(game::obj_model_preload, [this](std::uint8_t*, MipsContext* c) {
             EXPECT_EQ(vexo::arg_u32(c, 2), 5u);
             const std::uint32_t texture = alloc(28);
             preloaded.push_back(texture);
-            put_u32(vexo::arg_u32(c, 3), texture);
-            vexo::return_s32(c, static_cast<std::int32_t>(vexo::arg_u32(c, 3) + 4));
+            const std::uint32_t model = vexo::arg_u32(c, 0);
+            const std::uint32_t words = preload_words.count(model) != 0 ? preload_words[model] : 1;
+            for (std::uint32_t i = 0; i < words; ++i) put_u32(vexo::arg_u32(c, 3) + 4 * i, texture);
+            vexo::return_s32(c, static_cast<std::int32_t>(vexo::arg_u32(c, 3) + 4 * words));
         });
         fake(game::res_switch_entry, [this](std::uint8_t*, MipsContext* c) {
             EXPECT_EQ(vexo::arg_u32(c, 1), 5u);
             const std::uint32_t model = vexo::arg_u32(c, 0);
             put_u32(vexo::arg_u32(c, 2), points.count(model) != 0 ? points[model] : 0);
+            put_u32(vexo::arg_u32(c, 3), model_handle(textured.count(model) != 0 ? textured[model] : 0));
         });
         fake(game::math_mtx_build_d, [](std::uint8_t*, MipsContext*) {});
         fake(game::math_mtx_xform_point, [this](std::uint8_t*, MipsContext* c) {
@@ -111,6 +116,25 @@ protected:
         return handle;
     }
 
+    // The handle of an entry's model data: a counted block of `parts` parts, each a counted
+    // block whose chunk 0 is a material with a texture (all parts share one record).
+    std::uint32_t model_handle(std::uint32_t parts) {
+        if (model_handles.count(parts) != 0) return model_handles[parts];
+        const std::uint32_t part_at = 4 + 4 * (parts + 1);
+        const std::uint32_t block = alloc(part_at + 0x30);
+        put_u32(block, parts);
+        for (std::uint32_t i = 0; i <= parts; ++i) put_u32(block + 4 + 4 * i, part_at);
+        const std::uint32_t part = block + part_at;
+        put_u32(part, 2);
+        put_u32(part + 4, 0x10);
+        put_u32(part + 8, 0x30);
+        put_u32(part + 12, 0x30);
+        put_u32(part + 0x10 + 8, 0x12345);  // the material's texture
+        const std::uint32_t handle = alloc(28);
+        put_u32(handle, block);
+        return model_handles[parts] = handle;
+    }
+
     Commands draw(std::uint32_t for_camera = camera) {
         const testkit::DisplayListCapture capture = capture_display_list();
         call(game::scene_draw_world, {world, for_camera});
@@ -130,7 +154,8 @@ protected:
     }
 
     // A level of a 3 x 2 grid: cell 0 with six models of every kind, cell 1 never loaded,
-    // cell 2 without a handle, cell 3 not built yet, cell 4 with one baked model.
+    // cell 2 without a handle, cell 3 not built yet, cell 4 with one baked model and one
+    // without a type record.
     struct Level {
         Cell first, last;
         std::uint32_t baked_first, sorted, unbakeable, baked_last;
@@ -139,7 +164,7 @@ protected:
         make_grid(3, 2, {1});
         Level level;
         level.first = make_cell(6, 0);
-        level.last = make_cell(1, 0);
+        level.last = make_cell(2, 0);
         const Cell unbuilt = make_cell(0, 0);
         put_u32(u32_at(unbuilt.handle), 0);
         handles = {{0, level.first.handle}, {3, unbuilt.handle}, {4, level.last.handle}};
@@ -152,7 +177,8 @@ protected:
         put_model(m[3], statics, 0x40);
         put_model(m[4], type_record(piece | 0x1000));
         put_model(m[5], type_record(0x2));
-        put_model(level.last.models[0], 0);
+        put_model(level.last.models[0], statics);
+        put_model(level.last.models[1], 0);
         level.baked_first = m[0];
         level.sorted = m[1];
         level.unbakeable = m[2];
@@ -168,6 +194,9 @@ protected:
     std::map<std::uint32_t, std::uint32_t> handles;  // by cell index
     std::map<std::uint32_t, std::int32_t> material;  // by model, 0 when not given
     std::map<std::uint32_t, std::uint32_t> points;   // switch-entry handle by model
+    std::map<std::uint32_t, std::uint32_t> textured;  // textured parts of the entry's model, by model
+    std::map<std::uint32_t, std::uint32_t> preload_words;  // words the preload keeps, by model
+    std::map<std::uint32_t, std::uint32_t> model_handles;  // by part count
     std::vector<std::vector<std::uint32_t>> requests;
     std::vector<std::vector<std::uint32_t>> allocations;
     std::vector<std::uint32_t> marked;
@@ -222,7 +251,61 @@ TEST_F(StaticListTest, BuildKeepsHandlesDeferredModelsAndCommandsInOneBlock) {
                         {flush, 0},
                         {0xDF000000, 0}}));
     for (std::size_t i = 0; i + 1 < kept.size(); ++i) EXPECT_EQ(u32_at(kept[i] + 8) & 3u, 3u) << i;
+    EXPECT_EQ(u32_at(level.last.models[1] + 0x28), level.last.handle) << "no type record: only its cell is noted";
 }
+
+// The handle list holds 3000 words, its closing 0 included. An entry is preloaded only when
+// all the handles it keeps fit: its header, one per textured part and its data. One that
+// does not fit ends the list, and the models after it are deferred as after a full list.
+struct StaticListRoomCase {
+    const char* name;
+    std::uint32_t textured;
+    bool fits;
+};
+
+class StaticListRoomTest : public StaticListTest, public testing::WithParamInterface<StaticListRoomCase> {};
+
+TEST_P(StaticListRoomTest, AnEntryIsKeptOnlyWhenAllItsHandlesFit) {
+    const StaticListRoomCase& c = GetParam();
+    make_grid(1, 1, {});
+    const Cell cell = make_cell(2, 0);
+    handles = {{0, cell.handle}};
+    const std::uint32_t statics = type_record(piece);
+    const std::uint32_t big = cell.models[0], small = cell.models[1];
+    put_model(big, statics);
+    put_model(small, statics);
+    textured[big] = c.textured;
+    preload_words[big] = c.textured + 2;
+    const testkit::DisplayListCapture capture = capture_display_list();
+    call(game::scene_static_dl_build, {world});
+
+    const std::uint32_t data = u32_at(world + 0x8C);
+    ASSERT_NE(data, 0u);
+    const std::uint32_t kept_words = (u32_at(data + 8) - 24) / 4;
+    const std::uint32_t deferred_at = data + u32_at(data + 8);
+    if (c.fits) {
+        EXPECT_EQ(drawn, (std::vector<Drawn>{{big, 0}}));
+        ASSERT_EQ(preloaded.size(), 1u);
+        EXPECT_EQ(u32_at(data + 24), cell.handle);
+        EXPECT_EQ(u32_at(data + 24 + 4 * 2999), 0u);
+        EXPECT_EQ(u32_at(data + 24 + 4 * 2998), preloaded[0]);
+        EXPECT_EQ(kept_words, 3000u);
+        EXPECT_EQ(words(deferred_at, 2), (std::vector<std::uint32_t>{small, 0}));
+    } else {
+        EXPECT_EQ(drawn, std::vector<Drawn>{});
+        EXPECT_TRUE(preloaded.empty());
+        EXPECT_EQ(words(data + 24, 2), (std::vector<std::uint32_t>{cell.handle, 0}));
+        EXPECT_EQ(words(deferred_at, 3), (std::vector<std::uint32_t>{big, small, 0}));
+    }
+}
+
+// The cell's handle takes one word, so 2998 stay ahead of the closing 0.
+INSTANTIATE_TEST_SUITE_P(Room, StaticListRoomTest,
+                         testing::Values(StaticListRoomCase{"exactly fits", 2996, true},
+                                         StaticListRoomCase{"one word short", 2997, false}),
+                         [](const testing::TestParamInfo<StaticListRoomCase>& info) {
+                             return std::string(info.param.fits ? "ExactlyFits" : "OneWordShort");
+                         });
 
 // No block for the list: nothing is kept, the built commands are dropped, no static list is
 // called, and the next frame builds it again.

@@ -186,20 +186,21 @@ TEST_F(WaterSurfaceTest, TwentyOneWaterTrianglesKeepTheListAtTwentyAndTheQuadsAt
     EXPECT_EQ(collected[19], tri(19));
     EXPECT_EQ(collected[20], 0u);
 
-    // Height updates address three display vertices per listed triangle: from index 13 on
-    // they would lie past the 640-byte area, and are not written.
-    // What follows the area (the particle shape, its texture record, the pairing words) stays.
-    for (std::uint32_t at = 640; at < 736; at += 4) put_u32(water_vertices + at, 0xC3C3C3C3);
+    // Height updates reach the display vertices of the ten quads only; what follows their
+    // 640 bytes (the particle shape, its texture record, the pairing words) stays.
     std::vector<std::uint32_t> after_area;
-    for (std::uint32_t at = 640; at < 20 * 48; at += 4) after_area.push_back(u32_at(water_vertices + at));
+    for (std::uint32_t at = 640; at < 20 * 48; at += 4) {
+        put_u32(water_vertices + at, 0xC3C3C3C3);
+        after_area.push_back(u32_at(water_vertices + at));
+    }
     call(game::view_water_set_level_all, {33});
-    EXPECT_EQ(display_y(38), 33);  // triangle 12's last vertex, the last one inside
+    for (std::uint32_t slot = 0; slot < 40; ++slot) EXPECT_EQ(display_y(slot), 33) << slot;
     put_u32(water_level_word, 0);
     put_u32(water_frames, 4);
     put_u32(water_active, 1);
     call(game::view_water_step);
     EXPECT_EQ(height(19, 2), 40.0f);
-    EXPECT_EQ(display_y(38), 40);
+    for (std::uint32_t slot = 0; slot < 40; ++slot) EXPECT_EQ(display_y(slot), 40) << slot;
     for (std::uint32_t at = 640, k = 0; at < 20 * 48; at += 4, ++k) EXPECT_EQ(u32_at(water_vertices + at), after_area[k]) << at;
 }
 
@@ -215,9 +216,6 @@ TEST_F(WaterSurfaceTest, OnceOneTriangleReachesItsTargetTheLaterOnesSnap) {
     EXPECT_EQ(height(0, 0), 50.0f);   // below its target 300
     EXPECT_EQ(height(1, 2), 40.0f);   // passed its target 40: takes it
     EXPECT_EQ(height(2, 1), 300.0f);  // snaps to its own target
-    EXPECT_EQ(display_y(0), 50);
-    EXPECT_EQ(display_y(3), 40);
-    EXPECT_EQ(display_y(8), 300);
     EXPECT_EQ(u32_at(water_active), 0u);
     EXPECT_EQ(u32_at(water_frames), 6u);
 
@@ -261,9 +259,8 @@ TEST_P(WaterSavedMoveTest, SavedBitsPutTheWaterAtItsFinalHeight) {
     call(game::view_water_setup, {water_world});
     for (std::size_t i = 0; i < 2; ++i) {
         for (std::size_t v = 0; v < 3; ++v) EXPECT_EQ(height(i, v), c.expected[i]) << i << " " << v;
-        const std::int16_t shown = c.expected[i] == 1.0f ? 0 : static_cast<std::int16_t>(c.expected[i]);
-        EXPECT_EQ(display_y(3 * static_cast<std::uint32_t>(i)), shown) << i;  // unpaired: shown only when moved
     }
+    for (std::uint32_t slot = 0; slot < 8; ++slot) EXPECT_EQ(display_y(slot), 0) << "no quad, nothing shown";
     const bool first_target_for_all = c.expected[0] == 40.0f && c.expected[1] == 40.0f;
     EXPECT_EQ(floor_asked, first_target_for_all);
     EXPECT_EQ(u32_at(water_player + 0x14), first_target_for_all ? 0x1234u : 0u);
@@ -331,23 +328,67 @@ TEST_F(WaterSurfaceTest, MovesSetTheLevelsProgressBits) {
 }
 
 TEST_F(WaterSurfaceTest, SetHeightIsWrittenAsAFloatAndTruncatedIntoTheDisplay) {
-    install({water_triangle(water_region, 0.0f, 0.0f), water_triangle(water_region, 20.0f, 0.0f)});
+    install({water_triangle(water_region, 0.0f, 4.0f), water_triangle(water_region, 20.0f, 4.0f)});
+    share(1, 0, 0, 0);
+    share(1, 2, 0, 1);  // one quad: A's corners 0, 1, 2, then B's corner 1
     call(game::view_water_setup, {water_world});
-    // 16777217 has no f32: the float 16777216 is stored and its low 16 bits are shown.
+    ASSERT_EQ(u32_at(water_quad_count), 1u);
+    // 16777217 has no f32: the float 16777216 is stored and its low 16 bits are shown, in
+    // every display vertex of B's corners (the two it shares with A among them).
     call(game::view_water_set_level, {tri(1), 1, 16777217});
     for (std::size_t v = 0; v < 3; ++v) EXPECT_EQ(height(1, v), 16777216.0f);
-    for (std::uint32_t slot = 3; slot < 6; ++slot) EXPECT_EQ(display_y(slot), 0) << slot;
-    EXPECT_EQ(height(0, 0), 0.0f);
+    EXPECT_EQ(height(0, 2), 4.0f);
+    const std::int16_t after_b[4] = {0, 0, 6, 0};  // A's own corner keeps the set-up level
+    for (std::uint32_t slot = 0; slot < 4; ++slot) EXPECT_EQ(display_y(slot), after_b[slot]) << slot;
 
     call(game::view_water_set_level_all, {-7});
     for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(height(i, 2), -7.0f);
-    for (std::uint32_t slot = 0; slot < 6; ++slot) EXPECT_EQ(display_y(slot), -7) << slot;
+    for (std::uint32_t slot = 0; slot < 4; ++slot) EXPECT_EQ(display_y(slot), -7) << slot;
 
-    put_u32(water_vertices + 640, 0x5A5A5A5A);
-    call(game::view_water_set_level, {tri(0), 13, 9});  // a slot past the area writes the floats only
-    call(game::view_water_set_level, {tri(0), -1, 9});
-    EXPECT_EQ(height(0, 0), 9.0f);
-    EXPECT_EQ(u32_at(water_vertices + 640), 0x5A5A5A5Au);
+    // The list index does not place the display vertices: any index shows the same quad.
+    put_u32(water_vertices + 64, 0x5A5A5A5A);
+    call(game::view_water_set_level, {tri(0), 13, 9});
+    for (std::uint32_t slot = 0; slot < 3; ++slot) EXPECT_EQ(display_y(slot), 9) << slot;
+    EXPECT_EQ(display_y(3), -7);
+    EXPECT_EQ(u32_at(water_vertices + 64), 0x5A5A5A5Au);
+}
+
+// Two quads moving to their own heights: each quad's four display vertices show its own
+// triangles, at set-up, after a step of a move and after saved moves.
+TEST_F(WaterSurfaceTest, SeveralQuadsEachShowTheirOwnHeight) {
+    install({water_triangle(water_region, 0.0f, 0.0f), water_triangle(water_region, 100.0f, 0.0f),
+             water_triangle(high_water_region, 200.0f, 0.0f), water_triangle(high_water_region, 300.0f, 0.0f)});
+    share(1, 0, 0, 0);
+    share(1, 2, 0, 1);
+    share(3, 0, 2, 0);
+    share(3, 2, 2, 1);
+    call(game::view_water_setup, {water_world});
+    ASSERT_EQ(u32_at(water_quad_count), 2u);
+    const std::int16_t x[8] = {0, 10, 0, 110, 200, 210, 200, 310};
+    for (std::uint32_t slot = 0; slot < 8; ++slot) EXPECT_EQ(static_cast<std::int16_t>(u16_at(water_vertices + 16 * slot)), x[slot]) << slot;
+
+    put_u32(water_level_word, 0);
+    put_u32(water_frames, 5);  // 50 on: quad 0 passes its 40, and quad 1 snaps to its 300
+    put_u32(water_active, 1);
+    call(game::view_water_step);
+    EXPECT_EQ(height(3, 1), 300.0f);
+    for (std::uint32_t slot = 0; slot < 8; ++slot) EXPECT_EQ(display_y(slot), slot < 4 ? 40 : 300) << slot;
+
+    call(game::view_water_set_level_all, {0});
+    set_level_name("sewer");
+    give_player_saved_bits(0x10);
+    call(game::view_water_setup, {water_world});
+    for (std::uint32_t slot = 0; slot < 8; ++slot) EXPECT_EQ(display_y(slot), slot < 4 ? 40 : 300) << slot;
+}
+
+// A triangle whose area names no region record is not water.
+TEST_F(WaterSurfaceTest, TriangleWithoutARegionRecordIsNotWater) {
+    install({water_triangle(water_region, 0.0f, 0.0f), water_triangle(7, 20.0f, 0.0f),
+             water_triangle(water_region, 40.0f, 0.0f)});
+    call(game::view_water_setup, {water_world});
+    ASSERT_EQ(u32_at(water_count), 2u);
+    EXPECT_EQ(u32_at(water_list), tri(0));
+    EXPECT_EQ(u32_at(water_list + 4), tri(2));
 }
 
 }  // namespace

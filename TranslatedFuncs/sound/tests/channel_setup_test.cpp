@@ -93,6 +93,20 @@ TEST_F(ChannelSetupTest, VolumeWithoutEnvelopeIsTheCurveAtTheBaseStepTimesTheSca
     }
 }
 
+// An entry base of -2^31 (halfword 0xCF00): its magnitude stays -2^31 in 32 bits and twice
+// that is 0, so the console reads the first entry of the curve.
+TEST_F(ChannelSetupTest, ABaseStepOfMinusTwoToThe31ReadsTheFirstCurveEntry) {
+    put_u32(chan + ch::non_positional, 1);
+    put_u16(rec + game::snd_layer::volume_envelope, 2);
+    put_u32(m + mgr::volume_envelopes, volume_envelopes + 3);
+    put_entry(volume_envelopes + 3, 2, -2147483648.0f, 0.5f, 0.0f, 4);
+    ASSERT_EQ(upper(-2147483648.0f), 0xCF00u);
+    put_u16(0x8012EF00, 1234);
+    call(game::snd_chan_setup_volume, {chan, rec});
+    EXPECT_EQ(s32_at(chan + ch::volume), 1234);
+    EXPECT_EQ(s32_at(chan + ch::base_volume), 1234);
+}
+
 TEST_F(ChannelSetupTest, PositionalVolumeDrawsItsScaleAndStartsFromTheDistanceFactor) {
     put_u8(rec + game::snd_layer::volume_step, 86);
     put_u16(rec + game::snd_layer::curve_flags, 0x4000);  // curve 1: t * t

@@ -212,20 +212,67 @@ TEST_F(CodebookTest, ANodeCountedDownToZeroTakesTheNextNewCodebook) {
     EXPECT_EQ(u32_at(drv::codebook_count), 1u);
 }
 
+std::size_t occurrences(const std::string& text, const std::string& line) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+}
+
 // The heap holds two nodes; a third codebook while both are in use gets no copy and no
-// write through address 0, and the exhausted heap is reported.
-TEST_F(CodebookTest, AnExhaustedHeapIsReportedAndNothingIsWritten) {
+// write through address 0, and the exhausted heap is reported: once for the requests
+// that keep failing, and again only after a copy has been served in between.
+TEST_F(CodebookTest, AnExhaustedHeapIsReportedOnceAndNothingIsWritten) {
+    constexpr std::uint32_t book_c = 0x80440200;
     copy(book_a, 32);
     copy(book_b, 32);
     put_u32(0x80000010, 0x12345678);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(copy(0x80440200, 32), 0u);
-    const std::string message = testing::internal::GetCapturedStderr();
-    EXPECT_NE(message.find("audio heap is exhausted"), std::string::npos) << message;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(copy(book_c, 32), 0u);
+    const std::string first = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(first, "audio heap is exhausted"), 1u) << first;
     EXPECT_EQ(u32_at(0x80000010), 0x12345678u);
     EXPECT_EQ(u32_at(0x80000004), 0u);
     EXPECT_EQ(u32_at(drv::codebook_count), 2u);
+
+    testing::internal::CaptureStderr();
     EXPECT_EQ(copy(book_a, 32), physical(heap_memory + book::copy));  // the copies made still serve
+    EXPECT_EQ(copy(book_c, 32), 0u);
+    EXPECT_EQ(copy(book_c, 32), 0u);
+    const std::string again = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(again, "audio heap is exhausted"), 1u) << again;
+}
+
+// A node holds 128 bytes of codebook. The size comes from the bank's book header, so a
+// larger one is refused as an exhausted heap is, whether its source has a node already
+// or would take a free one: nothing is copied over the next node or past the heap.
+TEST_F(CodebookTest, ACodebookLargerThanANodeIsRefused) {
+    constexpr std::uint32_t book_c = 0x80440200;
+    const std::uint32_t first = heap_memory;
+    const std::uint32_t second = heap_memory + book::size;
+    const std::uint32_t past_heap = heap_memory + 2 * book::size;
+    put_u32(past_heap, 0x5A5A5A5A);
+    EXPECT_EQ(copy(book_a, 128), physical(first + book::copy));
+    EXPECT_EQ(u32_at(first + book::copy + 124), 0xA000007Cu);
+    ASSERT_EQ(copy(book_b, 32), physical(second + book::copy));
+
+    testing::internal::CaptureStderr();
+    for (std::uint32_t size : {129u, 256u}) {
+        EXPECT_EQ(copy(book_a, size), 0u) << size;  // its node is followed by the second
+        EXPECT_EQ(copy(book_b, size), 0u) << size;  // its node is the last of the heap
+        put_u16(second + book::countdown, 0);
+        EXPECT_EQ(copy(book_c, size), 0u) << size;  // would take the second node
+        put_u16(second + book::countdown, 3);
+    }
+    const std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(message, "larger than"), 1u) << message;
+    EXPECT_EQ(u32_at(second + book::source), book_b);
+    EXPECT_EQ(u32_at(second + book::next), first);
+    EXPECT_EQ(u16_at(first + book::bytes), 128u);
+    EXPECT_EQ(u16_at(second + book::bytes), 32u);
+    EXPECT_EQ(u32_at(second + book::copy + 32), 0u);
+    EXPECT_EQ(u32_at(past_heap), 0x5A5A5A5Au);
+    EXPECT_TRUE(writebacks.empty());
+    EXPECT_EQ(copy(book_b, 32), physical(second + book::copy));
 }
 
 }  // namespace

@@ -100,6 +100,16 @@ TEST_F(EffectEndingTest, EndOfLifeByKind) {
     EXPECT_EQ(u32_at(player + 0x15CC), 1u);
     EXPECT_EQ(calls.at(0), (std::pair<std::string, Args>{"sound ex", {3906}}));
 
+    // Without an owner, or an owner without a large record, there is no flag to raise: the
+    // sound still plays.
+    for (const std::uint32_t without : {0u, actor(2, 1)}) {
+        put_u32(element + 0x134, without);
+        calls.clear();
+        call(game::fx_element_finish, {element});
+        EXPECT_EQ(calls.at(0), (std::pair<std::string, Args>{"sound ex", {3906}})) << without;
+    }
+    put_u32(element + 0x134, owner);
+
     calls.clear();
     put_u16(element + 4, 61);
     put_u16(sound_record + 0xFA, 12);

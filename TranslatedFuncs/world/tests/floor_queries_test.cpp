@@ -130,6 +130,14 @@ TEST_F(FloorQueryTest, VertexHeightsAgainstTheObject) {
     EXPECT_EQ(f0(), 5.0f);
     call(game::obj_floor_bottom_below, {obj});
     EXPECT_EQ(f0(), 3.0f);
+
+    // Off the floor there are no vertex heights to measure against.
+    put_u32(obj + ob::floor_ref, 0);
+    for (MipsFunction f : {game::obj_floor_top_above, game::obj_floor_bottom_below}) {
+        vexo::set_fpr_f32(&ctx, 0, 99.0f);  // a stale f0 is not the answer
+        call(f, {obj});
+        EXPECT_EQ(f0(), 0.0f);
+    }
 }
 
 }  // namespace

@@ -132,6 +132,15 @@ TEST_F(SequenceTest, WindowQuestionsSwitchAtTheStartAndHoldAtTheEnd) {
     EXPECT_EQ(ask(game::current_rec_window_over), 1u);
 }
 
+// A sequence pointer of 0 names no record: no sequence runs, so none is in its window.
+TEST_F(SequenceTest, WithoutARecordNoSequenceIsInItsWindow) {
+    put_u32(seq::current_record, 0);
+    for (MipsFunction question : {game::float_helper_1257, game::current_rec_follows_player}) {
+        ctx.gpr[2] = 1;
+        EXPECT_EQ(ask(question), 0u);
+    }
+}
+
 TEST_F(SequenceTest, ActivityPendingAndValuesReadOnlyWhileActive) {
     put_u32(rec + seq::pending_id, 0xFFFFFFFF);
     put_u32(rec + seq::value_a8, 8);

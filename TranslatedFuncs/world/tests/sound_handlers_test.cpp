@@ -168,6 +168,13 @@ TEST_F(SoundEventTest, VariantByReceiverStateAndGround) {
     EXPECT_EQ(positional[0].id, 14982u);
     EXPECT_EQ(positional[0].volume, 23.0f);  // both settings bits: the second wins
     EXPECT_EQ(positional[1].id, 16175u);
+
+    // A floor whose area names no region record is plain ground.
+    fake(game::scene_rec136_get, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0); });
+    positional.clear();
+    sound(variant, walker, 100);
+    ASSERT_EQ(positional.size(), 1u);
+    EXPECT_EQ(positional[0].id, 14982u);
 }
 
 TEST_F(SoundEventTest, SoundSlot) {
