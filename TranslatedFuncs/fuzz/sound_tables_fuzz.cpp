@@ -59,6 +59,9 @@ void read_entry(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t m, std::int
     const auto index = static_cast<std::uint32_t>(entry);
     call(rdram, ctx, game::snd_server_entry_header, {m, index});
     const std::uint32_t layers = call(rdram, ctx, game::snd_server_entry_layers, {m, index});
+    // The lookups only give addresses; the layers are read here as the server reads them,
+    // which is only sound where the entry's offsets keep them inside the block.
+    if (layers < mapping || std::uint64_t{layers} + def::layer_records > mapping + current_block.size()) return;
     const std::int32_t stride = vexo::load_s32(rdram, layers + def::layer_stride);
     const std::int32_t count = std::min(vexo::load_s32(rdram, layers + def::layer_count), layers_read);
     for (std::int32_t k = 0; k < count; ++k) {
