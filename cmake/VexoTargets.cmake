@@ -13,8 +13,11 @@ endfunction()
 
 # With VEXO_SANITIZE, the code that handles outside input, threads and memory runs under
 # AddressSanitizer and UndefinedBehaviorSanitizer; the rest of the build is left as it is.
-# Every program links the sanitizer runtimes (see the top-level CMakeLists).
-set(vexo_sanitize_options -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+# Every program links the sanitizer runtimes (see the top-level CMakeLists). GCC leaves
+# float-to-integer conversions out of range of their type out of `undefined`: they are
+# asked for by name, and like the rest they stop the program at the first report.
+set(vexo_sanitize_options -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+  -fno-sanitize-recover=undefined,float-cast-overflow)
 
 function(vexo_sanitized target)
   if(VEXO_SANITIZE)

@@ -1,6 +1,7 @@
 // The audio start-up: the sound manager record, the audio heap, the synthesizer and the
 // audio thread, the banks and the sound definition block mapped from the cartridge.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -76,9 +77,10 @@ std::uint32_t rom_word(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t offs
 // Maps the cartridge range between two directory words. Nothing of the sound works
 // without it, so a refused mapping ends the program with a message.
 std::uint32_t map_cartridge_range(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t start_word,
-                                  std::uint32_t end_word, const char* what) {
+                                  std::uint32_t end_word, const char* what, std::uint32_t* mapped_size = nullptr) {
     const std::uint32_t start = rom_word(rdram, ctx, start_word);
     const std::uint32_t size = rom_word(rdram, ctx, end_word) - start;
+    if (mapped_size != nullptr) *mapped_size = size;
     const std::uint32_t mapped = call(rdram, ctx, varkon::varkon_map_rom, {size, 0, start});
     if (mapped == 0) {
         std::fprintf(stderr, "audio_init: the %s (cartridge 0x%08X, 0x%X bytes) could not be mapped; the game cannot play sound\n",
@@ -195,14 +197,22 @@ GAME_FUNCTION(audio_map_sound_tables) {
     const auto word = [&](std::uint32_t addr) { return vexo::load_u32(rdram, addr); };
     const auto put = [&](std::uint32_t field, std::uint32_t value) { vexo::store_u32(rdram, m + field, value); };
 
-    const std::uint32_t block = map_cartridge_range(rdram, ctx, tables_start_word, tables_end_word, "sound definition block");
+    std::uint32_t block_size = 0;
+    const std::uint32_t block =
+        map_cartridge_range(rdram, ctx, tables_start_word, tables_end_word, "sound definition block", &block_size);
+    // Words of a u32 array from `array` to the block's end: the group pick searches the
+    // keys and sums the weights over the entry count, so no count may reach past them.
+    const std::uint64_t block_end = std::uint64_t{block} + block_size;
+    const auto room = [&](std::uint32_t array) {
+        return array >= block && array <= block_end ? static_cast<std::uint32_t>((block_end - array) / 4) : 0u;
+    };
     put(mgr::definition_block, block);
     const std::uint32_t effects = chunk(block, 0);
     const std::uint32_t keys = chunk(effects, 0);
     const std::uint32_t weights = chunk(effects, 1);
     const std::uint32_t entries = chunk(effects, 2);
     put(mgr::entry_table, entries);
-    put(mgr::entry_count, word(entries));
+    put(mgr::entry_count, std::min({word(entries), room(keys + def::array_header), room(weights + def::array_header)}));
     put(mgr::keys, keys + def::array_header);
     put(mgr::weights, weights + def::array_header);
     constexpr std::uint32_t envelope_tables[] = {mgr::volume_envelopes, mgr::pitch_envelopes, mgr::pan_envelopes};

@@ -66,7 +66,7 @@ protected:
                                                                 {game::snd_stream_init, "stream"}};
         for (const auto& [function, name] : set_ups) {
             // Each set-up runs with the sound lock held.
-            fake(function, [this, name](std::uint8_t*, MipsContext* c) {
+            fake(function, [this, name = name](std::uint8_t*, MipsContext* c) {
                 calls.push_back({name, {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), u32_at(lock_count)}});
             });
         }
@@ -161,6 +161,19 @@ TEST_F(AudioInitTest, TheDefinitionBlocksTablesAreFoundThroughItsChunks) {
     EXPECT_EQ(u32_at(m + mgr::stream_music_keys), streams + 0x40 + 8);
     EXPECT_EQ(u32_at(m + mgr::stream_music_key_count), 5u);
     EXPECT_EQ(u32_at(m + mgr::key_data_table), streams + 0x80);
+}
+
+// The group pick searches the key array and sums the weights over the entry count: a count
+// the block cannot hold in either array is cut to what it holds, so no search leaves it.
+TEST_F(AudioInitTest, AnEntryCountBeyondTheBlocksKeysAndWeightsIsCutToThem) {
+    const std::uint32_t block_end = tables_block + (tables_end - tables_start);
+    const std::uint32_t weights_room = (block_end - (effects + 0x80 + 8)) / 4;
+    for (const auto& [count, expected] : {std::pair{9u, 9u}, {weights_room, weights_room}, {weights_room + 1, weights_room},
+                                          {0x40000000u, weights_room}}) {
+        put_u32(effects + 0x40 + 2 * 0x40, count);
+        call(game::audio_map_sound_tables, {m});
+        EXPECT_EQ(u32_at(m + mgr::entry_count), expected) << count;
+    }
 }
 
 // A refused mapping (0) would have the start-up read the banks at low game addresses; it
