@@ -55,6 +55,21 @@ void measure_extent(Element& element) {
     element.set_scroll_extent(right + box.padding.right, bottom + box.padding.bottom);
 }
 
+// The bottom of the in-flow children's margin boxes, measured from the content box's top.
+float flow_bottom(const Element& element) {
+    const auto& box = element.box();
+    float bottom = 0;
+    for (std::size_t i = 0; i < element.child_count(); ++i) {
+        const Element& child = *element.child(i);
+        const auto& c = child.box();
+        if (child.computed().display == kw::DisplayNone || child.computed().is_out_of_flow() ||
+            c.offset_parent != &element)
+            continue;
+        bottom = std::max(bottom, c.y + c.height + c.margin.bottom - box.border.top - box.padding.top);
+    }
+    return bottom;
+}
+
 void place_bar(LayoutEngine& engine, Element& element, Element& bar, bool vertical, float thickness, float length) {
     const auto& box = element.box();
     engine.layout_box(bar, length, length, {vertical ? thickness : length, vertical ? length : thickness});
@@ -91,6 +106,8 @@ void fit_scrollbars(LayoutEngine& engine, Element& element, float content_width,
     const auto& v = element.computed();
     const auto& box = element.box();
     float inner_height = box.height - box.padding.vertical() - box.border.vertical();
+    // A flex line's items may overflow the content size it reports.
+    if (v.display == kw::Flex || v.display == kw::InlineFlex) content_size = std::max(content_size, flow_bottom(element));
     bool vertical = v.overflow_y == kw::OverflowScroll ||
                     (v.overflow_y == kw::OverflowAuto && content_size > inner_height + 0.5f);
     float vertical_width = vertical ? bar_thickness(engine, element, kVertical, true) : 0;
@@ -106,6 +123,13 @@ void fit_scrollbars(LayoutEngine& engine, Element& element, float content_width,
                       (v.overflow_x == kw::OverflowAuto && extent_width > inner_width + 0.5f);
     float horizontal_height = horizontal ? bar_thickness(engine, element, kHorizontal, false) : 0;
     if (!horizontal) drop_bar(element, kHorizontal);
+    if (horizontal_height > 0 && content_height) {
+        // The bar takes its height from the content box: stretched and percentage heights shrink.
+        element.set_scrollbar_sizes(horizontal_height, vertical_width);
+        engine.layout_content(element, std::max(0.f, content_width - vertical_width),
+                              std::max(0.f, *content_height - horizontal_height));
+        measure_extent(element);
+    }
     element.set_scrollbar_sizes(horizontal_height, vertical_width);
     element.set_scroll_left(element.scroll_left());
     element.set_scroll_top(element.scroll_top());

@@ -87,6 +87,11 @@ const LineCase kLines[] = {
      "{main}: 400px; {cross}: 40px;",
      {"{main}: 100px; margin-{start}: 10px; margin-{end}: 30px;", "{main}: 50px; margin-{start}: 5px;"},
      400, {{10, 100}, {145, 50}}, {{0, 40}, {0, 40}}},
+    // The scrollbar along the main axis takes 10 px of the 100 px cross size.
+    {"ScrollbarAlongTheLineShortensStretchedItems",
+     "{main}: 400px; {cross}: 100px; {overflow}: auto;",
+     {"flex: 0 0 300px;", "flex: 0 0 300px;"},
+     400, {{0, 300}, {300, 300}}, {{0, 90}, {0, 90}}, true},
 };
 
 void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
