@@ -72,6 +72,7 @@ TEST(MalformedInput, MarkupCorpus) {
         "<div style='width:;;;: : ; height'>x</div>",
         "<img src='../../../../etc/passwd'/><img src='/abs'/><img src>",
         "<select><option>no value<option value='x'></select>",
+        "<div style='color: #123456789; background: #123456789abcdef0123'>x</div>",
         noise(20000, 1),
         noise(20000, 2),
     };
@@ -103,6 +104,7 @@ TEST(MalformedInput, StyleSheetCorpus) {
         noise(20000, 3),
         noise(20000, 4),
         repeat("{", 10000) + repeat("}", 5000),
+        "div { color: #123456789; border-color: #123456789abcdef0123456789abcdef; }",
     };
     std::string nested = repeat("<div class='a'>", 300) + "text" + repeat("</div>", 300);
     for (const auto& sheet : corpus) {
