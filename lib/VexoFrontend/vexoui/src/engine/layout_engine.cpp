@@ -129,11 +129,16 @@ void LayoutEngine::layout_box(Element& element, float containing_width, std::opt
     float content_w = width - frame_w;
     std::optional<float> content_h;
     if (height) content_h = *height - frame_h;
-    float content = layout_content(element, content_w, content_h);
+    // Scrollbars and their parts never scroll themselves, whatever the sheet says.
+    bool scrolls = v.clips() && !scrollbar_owner(&element);
+    ScrollbarSizes bars = scrolls ? expected_scrollbars(*this, element) : ScrollbarSizes{};
+    float content = layout_content(element, std::max(0.f, content_w - bars.vertical_width),
+                                   content_h ? std::optional<float>(std::max(0.f, *content_h - bars.horizontal_height))
+                                             : std::nullopt);
     box.height = height ? *height : std::max(clamp_size(content + frame_h, min_h, max_h), frame_h);
 
     if (auto* select = dynamic_cast<SelectElement*>(&element)) place_select_box(*select);
-    if (v.clips()) fit_scrollbars(*this, element, content_w, content_h, content);
+    if (scrolls) fit_scrollbars(*this, element, content_w, content_h, content, bars);
     else element.set_scrollbar_sizes(0, 0);
     if (v.is_positioned() || &element == &document_) place_absolutes(element);
 }

@@ -104,6 +104,8 @@ TEST(MalformedInput, StyleSheetCorpus) {
         noise(20000, 3),
         noise(20000, 4),
         repeat("{", 10000) + repeat("}", 5000),
+        "*{height:8px;overflow:auto}",
+        "* { overflow: scroll; } scrollbarvertical, scrollbarhorizontal { width: 4px; height: 4px; }",
         "div { color: #123456789; border-color: #123456789abcdef0123456789abcdef; }",
     };
     std::string nested = repeat("<div class='a'>", 300) + "text" + repeat("</div>", 300);
