@@ -76,10 +76,11 @@ void resolve_flexible_lengths(std::vector<Item>& items, float line_main) {
             violation += item.clamped_by;
         }
         // Nothing clamped: all sizes hold. Else freeze the items clamped the way the total leans, and go again.
+        // Sizes beyond float range leave no total (NaN): they are taken as they are, so the loop always ends.
+        bool leans = violation > 0 || violation < 0;
         for (auto& item : items)
             if (!item.frozen)
-                item.frozen = violation == 0 || (violation > 0 && item.clamped_by > 0) ||
-                              (violation < 0 && item.clamped_by < 0);
+                item.frozen = !leans || (violation > 0 && item.clamped_by > 0) || (violation < 0 && item.clamped_by < 0);
     }
 }
 
