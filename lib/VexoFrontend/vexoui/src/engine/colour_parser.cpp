@@ -15,7 +15,9 @@ int hex_digit(char c) {
     return -1;
 }
 
+// #rgb, #rgba, #rrggbb or #rrggbbaa; any other count of digits is no colour.
 std::optional<Colour> parse_hex(std::string_view digits) {
+    if (digits.size() != 3 && digits.size() != 4 && digits.size() != 6 && digits.size() != 8) return std::nullopt;
     int d[8];
     for (std::size_t i = 0; i < digits.size(); ++i)
         if ((d[i] = hex_digit(digits[i])) < 0) return std::nullopt;

@@ -1,4 +1,5 @@
-// Single-line flex layout in the four directions: basis, grow and shrink, gaps, justify-content, align-items.
+// Single-line flex layout in the four directions: flexible lengths resolved with freezing, gaps, justify-content,
+// align-items, fit-content and clamped stretched cross sizes.
 
 #include <algorithm>
 #include <cmath>
@@ -11,16 +12,76 @@ namespace {
 
 struct Item {
     Element* element = nullptr;
-    float base = 0;    // border-box main size before flexing
-    float main = 0;    // after flexing
-    float margin_start = 0, margin_end = 0;
+    float frame = 0;         // padding and border along the main axis
+    float base = 0;          // flex base size, border box
+    float hypothetical = 0;  // the base size clamped by min and max
+    float main = 0;          // target main size while flexing, then the used one
+    bool frozen = false;
+    float clamped_by = 0;    // what clamping added to the last target
+    float margin_start = 0, margin_end = 0;  // in flow order: in a reversed line the start is the right or bottom
     bool auto_start = false, auto_end = false;
     std::optional<float> min_main, max_main;
+
+    float clamp(float size) const { return std::max(clamp_size(size, min_main, max_main), frame); }
+    float outer(float size) const { return size + margin_start + margin_end; }
 };
 
 float outer_border(const Element& element, std::optional<float> size, float frame) {
     bool border_box = element.computed().box_sizing == kw::BorderBox;
     return border_box ? std::max(*size, frame) : *size + frame;
+}
+
+// Shares the line's free space among the items: items whose share breaks their min or max are clamped and
+// frozen, and the space they gave up or took is shared again among the rest.
+void resolve_flexible_lengths(std::vector<Item>& items, float line_main) {
+    float hypothetical_sum = 0;
+    for (const auto& item : items) hypothetical_sum += item.outer(item.hypothetical);
+    bool growing = hypothetical_sum < line_main;
+    auto factor = [&](const Item& item) {
+        const auto& v = item.element->computed();
+        return std::max(0.f, growing ? v.flex_grow : v.flex_shrink);
+    };
+    for (auto& item : items) {
+        item.main = item.base;
+        item.frozen = factor(item) == 0 || (growing && item.base > item.hypothetical) ||
+                      (!growing && item.base < item.hypothetical);
+        if (item.frozen) item.main = item.hypothetical;
+    }
+    auto free_space = [&] {
+        float free = line_main;
+        for (const auto& item : items) free -= item.outer(item.frozen ? item.main : item.base);
+        return free;
+    };
+    const float initial_free = free_space();
+    while (std::any_of(items.begin(), items.end(), [](const Item& item) { return !item.frozen; })) {
+        float remaining = free_space();
+        float factor_sum = 0, scaled_shrink_sum = 0;
+        for (const auto& item : items)
+            if (!item.frozen) {
+                factor_sum += factor(item);
+                scaled_shrink_sum += factor(item) * (item.base - item.frame);
+            }
+        // Factors summing below one hand out only that fraction of the space.
+        if (factor_sum < 1 && std::fabs(initial_free * factor_sum) < std::fabs(remaining))
+            remaining = initial_free * factor_sum;
+        float violation = 0;
+        for (auto& item : items) {
+            if (item.frozen) continue;
+            float target = item.base;
+            if (growing && factor_sum > 0) target += remaining * factor(item) / factor_sum;
+            else if (!growing && scaled_shrink_sum > 0)
+                target -= std::fabs(remaining) * factor(item) * (item.base - item.frame) / scaled_shrink_sum;
+            item.main = item.clamp(target);
+            item.clamped_by = item.main - target;
+            violation += item.clamped_by;
+        }
+        // Nothing clamped: all sizes hold. Else freeze the items clamped the way the total leans, and go again.
+        // Sizes beyond float range leave no total (NaN): they are taken as they are, so the loop always ends.
+        bool leans = violation > 0 || violation < 0;
+        for (auto& item : items)
+            if (!item.frozen)
+                item.frozen = !leans || (violation > 0 && item.clamped_by > 0) || (violation < 0 && item.clamped_by < 0);
+    }
 }
 
 }  // namespace
@@ -34,6 +95,37 @@ float LayoutEngine::layout_flex(Element& container, float content_width, std::op
     std::optional<float> cross_size = row ? content_height : std::optional<float>(content_width);
     float gap = std::max(0.f, (row ? cv.column_gap : cv.row_gap).resolve(main_size).value_or(0.f));
     float origin_x = cbox.border.left + cbox.padding.left, origin_y = cbox.border.top + cbox.padding.top;
+    // Margin sides by index (top, right, bottom, left) at the start and end of each axis, in flow order.
+    int main_start = row ? (reverse ? 1 : 3) : (reverse ? 2 : 0), main_end = (main_start + 2) % 4;
+    int cross_start = row ? 0 : 3, cross_end = row ? 2 : 1;
+
+    auto cross_margins = [&](const Element& e) {
+        return row ? e.box().margin.vertical() : e.box().margin.horizontal();
+    };
+    auto stretches = [&](const Element& e) {
+        const auto& v = e.computed();
+        return cv.align_items == kw::AlignStretch && (row ? v.height : v.width).is_auto() &&
+               !v.margin[cross_start].is_auto() && !v.margin[cross_end].is_auto();
+    };
+    // A size clamped by the item's own cross-axis min and max, border box.
+    auto clamp_cross = [&](const Element& e, float size) {
+        const auto& v = e.computed();
+        const auto& box = e.box();
+        float frame = row ? box.padding.vertical() + box.border.vertical()
+                          : box.padding.horizontal() + box.border.horizontal();
+        auto min = (row ? v.min_height : v.min_width).resolve(cross_size);
+        auto max = (row ? v.max_height : v.max_width).resolve(cross_size);
+        if (min) min = outer_border(e, min, frame);
+        if (max) max = outer_border(e, max, frame);
+        return std::max(clamp_size(size, min, max), frame);
+    };
+    // A column's item of auto width is given its width up front: the column's (clamped) when it stretches,
+    // else its fit-content width. A row's item finds its height from its content.
+    auto column_width = [&](Element& e) -> std::optional<float> {
+        if (row || !e.computed().width.is_auto()) return std::nullopt;
+        float available = std::max(0.f, content_width - e.box().margin.horizontal());
+        return clamp_cross(e, stretches(e) ? available : std::min(max_content_width(e), available));
+    };
 
     std::vector<Item> items;
     for (std::size_t i = 0; i < container.child_count(); ++i) {
@@ -42,62 +134,46 @@ float LayoutEngine::layout_flex(Element& container, float content_width, std::op
         if (leaves_flow(child, origin_x, origin_y)) continue;
         resolve_edges(child, content_width);
         const auto& box = child.box();
+        const float margins[4] = {box.margin.top, box.margin.right, box.margin.bottom, box.margin.left};
         Item item;
         item.element = &child;
-        float frame = row ? box.padding.horizontal() + box.border.horizontal()
-                          : box.padding.vertical() + box.border.vertical();
-        item.margin_start = row ? box.margin.left : box.margin.top;
-        item.margin_end = row ? box.margin.right : box.margin.bottom;
-        item.auto_start = v.margin[row ? 3 : 0].is_auto();
-        item.auto_end = v.margin[row ? 1 : 2].is_auto();
+        item.frame = row ? box.padding.horizontal() + box.border.horizontal()
+                         : box.padding.vertical() + box.border.vertical();
+        item.margin_start = margins[main_start];
+        item.margin_end = margins[main_end];
+        item.auto_start = v.margin[main_start].is_auto();
+        item.auto_end = v.margin[main_end].is_auto();
         const Length& main_length = row ? v.width : v.height;
         auto min = (row ? v.min_width : v.min_height).resolve(main_size);
         auto max = (row ? v.max_width : v.max_height).resolve(main_size);
-        if (min) item.min_main = outer_border(child, min, frame);
-        if (max) item.max_main = outer_border(child, max, frame);
+        if (min) item.min_main = outer_border(child, min, item.frame);
+        if (max) item.max_main = outer_border(child, max, item.frame);
 
         if (auto basis = v.flex_basis.resolve(main_size)) {
-            item.base = outer_border(child, basis, frame);
+            item.base = outer_border(child, basis, item.frame);
         } else if (auto size = main_length.resolve(main_size)) {
-            item.base = outer_border(child, size, frame);
+            item.base = outer_border(child, size, item.frame);
         } else if (row) {
             item.base = max_content_width(child);
         } else {
-            layout_box(child, content_width, content_height,
-                       {cv.align_items == kw::AlignStretch && v.width.is_auto()
-                            ? std::optional<float>(std::max(0.f, content_width - box.margin.horizontal()))
-                            : std::nullopt,
-                        std::nullopt});
+            layout_box(child, content_width, content_height, {column_width(child), std::nullopt});
             item.base = child.box().height;
         }
-        item.base = std::max(item.base, frame);
+        item.base = std::max(item.base, item.frame);
+        item.hypothetical = item.clamp(item.base);
         items.push_back(item);
     }
 
+    float gaps = items.empty() ? 0 : gap * static_cast<float>(items.size() - 1);
     auto outer_sum = [&](bool flexed) {
-        float sum = items.empty() ? 0 : gap * static_cast<float>(items.size() - 1);
-        for (const auto& item : items)
-            sum += (flexed ? item.main : clamp_size(item.base, item.min_main, item.max_main)) + item.margin_start +
-                   item.margin_end;
+        float sum = gaps;
+        for (const auto& item : items) sum += item.outer(flexed ? item.main : item.hypothetical);
         return sum;
     };
     float used_main = main_size ? *main_size : outer_sum(false);
-    float free = used_main - outer_sum(false);
-    float grow_total = 0, shrink_total = 0;
-    for (const auto& item : items) {
-        grow_total += item.element->computed().flex_grow;
-        shrink_total += item.element->computed().flex_shrink * item.base;
-    }
-    for (auto& item : items) {
-        const auto& v = item.element->computed();
-        float hypothetical = clamp_size(item.base, item.min_main, item.max_main);
-        float share = 0;
-        if (free > 0 && grow_total > 0) share = free * v.flex_grow / grow_total;
-        else if (free < 0 && shrink_total > 0) share = free * v.flex_shrink * item.base / shrink_total;
-        item.main = std::max(0.f, clamp_size(hypothetical + share, item.min_main, item.max_main));
-    }
+    resolve_flexible_lengths(items, used_main - gaps);
 
-    // Cross sizes: lay each item out at its main size, then stretch to the line.
+    // Cross sizes: lay each item out at its main size, then stretch the stretched ones to the line.
     auto lay_out = [&](Item& item, std::optional<float> cross) {
         GivenSize given;
         (row ? given.width : given.height) = item.main;
@@ -105,23 +181,15 @@ float LayoutEngine::layout_flex(Element& container, float content_width, std::op
         layout_box(*item.element, content_width, content_height, given);
     };
     auto cross_of = [&](const Element& e) { return row ? e.box().height : e.box().width; };
-    auto cross_margins = [&](const Element& e) {
-        return row ? e.box().margin.vertical() : e.box().margin.horizontal();
-    };
-    auto stretches = [&](const Item& item) {
-        const auto& v = item.element->computed();
-        return cv.align_items == kw::AlignStretch && (row ? v.height : v.width).is_auto() &&
-               !v.margin[row ? 0 : 3].is_auto() && !v.margin[row ? 2 : 1].is_auto();
-    };
     float line_cross = 0;
     for (auto& item : items) {
-        lay_out(item, std::nullopt);
+        lay_out(item, column_width(*item.element));
         line_cross = std::max(line_cross, cross_of(*item.element) + cross_margins(*item.element));
     }
     float container_cross = cross_size ? *cross_size : line_cross;
     for (auto& item : items)
-        if (stretches(item)) {
-            float stretched = std::max(0.f, container_cross - cross_margins(*item.element));
+        if (stretches(*item.element)) {
+            float stretched = clamp_cross(*item.element, std::max(0.f, container_cross - cross_margins(*item.element)));
             if (std::fabs(stretched - cross_of(*item.element)) > 0.001f) lay_out(item, stretched);
         }
 
@@ -171,7 +239,7 @@ float LayoutEngine::layout_flex(Element& container, float content_width, std::op
         if (reverse) main_position = used_main - main_position - item.main;
         float free_cross = container_cross - cross_of(e) - cross_margins(e);
         const auto& v = e.computed();
-        bool start_auto = v.margin[row ? 0 : 3].is_auto(), end_auto = v.margin[row ? 2 : 1].is_auto();
+        bool start_auto = v.margin[cross_start].is_auto(), end_auto = v.margin[cross_end].is_auto();
         float cross_position = 0;
         if (start_auto || end_auto) {
             cross_position = free_cross > 0 ? (start_auto && end_auto ? free_cross / 2 : start_auto ? free_cross : 0) : 0;

@@ -25,6 +25,12 @@ bool shrinks_to_fit(const ComputedValues& v) {
 
 float finite_or_zero(float value) { return std::isfinite(value) ? value : 0.f; }
 
+std::size_t subtree_size(const Element& element) {
+    std::size_t size = 1;
+    for (std::size_t i = 0; i < element.child_count_with_non_dom(); ++i) size += subtree_size(*element.child(i));
+    return size;
+}
+
 // Places one block-level child below the flow's cursor and returns the cursor after it.
 void flow_child(LayoutEngine& engine, Element& parent, Element& child, float content_width,
                  std::optional<float> content_height, float& cursor) {
@@ -61,6 +67,11 @@ float clamp_size(float size, std::optional<float> min, std::optional<float> max)
 LayoutEngine::LayoutEngine(Context& context, Document& document) : context_(context), document_(document) {}
 
 void LayoutEngine::run() {
+    // Nested flex items and scrolling elements lay their content out more than once, so sheets from
+    // outside could make a pass take time exponential in the tree's depth. A pass lays out at most a
+    // generous number of boxes per element; boxes past that keep their last layout.
+    constexpr std::size_t kLayoutsPerElement = 64, kLeastLayouts = 1u << 16;
+    layouts_left_ = std::max(kLeastLayouts, kLayoutsPerElement * subtree_size(document_));
     auto width = static_cast<float>(context_.width());
     auto height = static_cast<float>(context_.height());
     auto& box = document_.mutable_box();
@@ -83,6 +94,8 @@ void LayoutEngine::resolve_edges(Element& element, float containing_width) {
 
 void LayoutEngine::layout_box(Element& element, float containing_width, std::optional<float> containing_height,
                               GivenSize given) {
+    if (layouts_left_ == 0) return;
+    --layouts_left_;
     const auto& v = element.computed();
     auto& box = element.mutable_box();
     resolve_edges(element, containing_width);
@@ -129,11 +142,16 @@ void LayoutEngine::layout_box(Element& element, float containing_width, std::opt
     float content_w = width - frame_w;
     std::optional<float> content_h;
     if (height) content_h = *height - frame_h;
-    float content = layout_content(element, content_w, content_h);
+    // Scrollbars and their parts never scroll themselves, whatever the sheet says.
+    bool scrolls = v.clips() && !scrollbar_owner(&element);
+    ScrollbarSizes bars = scrolls ? expected_scrollbars(*this, element) : ScrollbarSizes{};
+    float content = layout_content(element, std::max(0.f, content_w - bars.vertical_width),
+                                   content_h ? std::optional<float>(std::max(0.f, *content_h - bars.horizontal_height))
+                                             : std::nullopt);
     box.height = height ? *height : std::max(clamp_size(content + frame_h, min_h, max_h), frame_h);
 
     if (auto* select = dynamic_cast<SelectElement*>(&element)) place_select_box(*select);
-    if (v.clips()) fit_scrollbars(*this, element, content_w, content_h, content);
+    if (scrolls) fit_scrollbars(*this, element, content_w, content_h, content, bars);
     else element.set_scrollbar_sizes(0, 0);
     if (v.is_positioned() || &element == &document_) place_absolutes(element);
 }

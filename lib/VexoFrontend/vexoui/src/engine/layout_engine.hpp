@@ -2,7 +2,9 @@
 // Layout of one document: block flow with line boxes, flex, absolute and relative positioning, scroll extents.
 //
 // The dialect is smaller than CSS: vertical margins do not collapse; the table display keywords lay out as
-// block (inline-table as inline-block); flex containers are single-line; text-align justify spreads the
+// block (inline-table as inline-block); flex containers are single-line, size their items by the CSS flex
+// rules (flexible lengths with freezing, fit-content and clamped stretched cross sizes) but give them no
+// automatic minimum size and take align-items alone (no align-self); text-align justify spreads the
 // words of wrapped lines; the padding, border and margin of inline (not inline-block) elements take no
 // room on the line; fixed positioning is absolute positioning.
 
@@ -61,6 +63,7 @@ private:
     Document& document_;
     std::vector<PendingAbsolute> pending_;
     std::unordered_map<const Element*, float> max_content_cache_;
+    std::size_t layouts_left_ = 0;  // boxes this pass may still lay out
 };
 
 bool is_inline_level(const Element& element);

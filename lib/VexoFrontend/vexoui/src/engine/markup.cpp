@@ -162,11 +162,18 @@ private:
 }  // namespace
 
 std::string decode_entities(std::string_view text) {
+    // Longer than any name or number decoded below: the closing ';' is looked for only this far, so a text of
+    // '&' without one stays linear.
+    constexpr std::size_t kLongestEntityName = 9;
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        auto semicolon = text[i] == '&' ? text.find(';', i) : std::string_view::npos;
-        if (semicolon == std::string_view::npos || semicolon - i > 10) {
+        auto semicolon = std::string_view::npos;
+        if (text[i] == '&') {
+            auto name_end = text.substr(i + 1, kLongestEntityName + 1).find(';');
+            if (name_end != std::string_view::npos) semicolon = i + 1 + name_end;
+        }
+        if (semicolon == std::string_view::npos) {
             out.push_back(text[i]);
             continue;
         }

@@ -18,23 +18,27 @@ Element* find_bar(Element& element, const char* tag) {
     return nullptr;
 }
 
-Element& ensure_bar(LayoutEngine& engine, Element& element, const char* tag) {
-    if (Element* bar = find_bar(element, tag)) return *bar;
+// The element's scrollbar of the given tag, made when missing; null when the tree refuses it (at its depth limit).
+Element* ensure_bar(LayoutEngine& engine, Element& element, const char* tag) {
+    if (Element* bar = find_bar(element, tag)) return bar;
     auto bar = std::make_unique<Element>(tag);
     for (const char* part : {"sliderarrowdec", "slidertrack", "sliderbar", "sliderarrowinc"})
         bar->append_child(std::make_unique<Element>(part));
     Element* raw = element.append_child(std::move(bar), false);
+    if (!raw) return nullptr;
     resolve_subtree(*raw, &element.computed(), engine.document().style_sheet().get(), engine.context().dp_ratio());
-    return *raw;
+    return raw;
 }
 
 void drop_bar(Element& element, const char* tag) {
     if (Element* bar = find_bar(element, tag)) element.remove_child(bar);
 }
 
+// Zero when the bar could not be made: the element then scrolls without one.
 float bar_thickness(LayoutEngine& engine, Element& element, const char* tag, bool vertical) {
-    Element& bar = ensure_bar(engine, element, tag);
-    const auto& length = vertical ? bar.computed().width : bar.computed().height;
+    Element* bar = ensure_bar(engine, element, tag);
+    if (!bar) return 0;
+    const auto& length = vertical ? bar->computed().width : bar->computed().height;
     return std::max(0.f, length.resolve(std::nullopt).value_or(0.f));
 }
 
@@ -53,6 +57,21 @@ void measure_extent(Element& element) {
         }
     }
     element.set_scroll_extent(right + box.padding.right, bottom + box.padding.bottom);
+}
+
+// The bottom of the in-flow children's margin boxes, measured from the content box's top.
+float flow_bottom(const Element& element) {
+    const auto& box = element.box();
+    float bottom = 0;
+    for (std::size_t i = 0; i < element.child_count(); ++i) {
+        const Element& child = *element.child(i);
+        const auto& c = child.box();
+        if (child.computed().display == kw::DisplayNone || child.computed().is_out_of_flow() ||
+            c.offset_parent != &element)
+            continue;
+        bottom = std::max(bottom, c.y + c.height + c.margin.bottom - box.border.top - box.padding.top);
+    }
+    return bottom;
 }
 
 void place_bar(LayoutEngine& engine, Element& element, Element& bar, bool vertical, float thickness, float length) {
@@ -86,19 +105,41 @@ void place_bar(LayoutEngine& engine, Element& element, Element& bar, bool vertic
 
 }  // namespace
 
+ScrollbarSizes expected_scrollbars(LayoutEngine& engine, Element& element) {
+    const auto& v = element.computed();
+    auto expected = [&](int overflow, const char* tag, bool vertical) {
+        if (overflow == kw::OverflowScroll) return bar_thickness(engine, element, tag, vertical);
+        if (overflow != kw::OverflowAuto || !find_bar(element, tag)) return 0.f;
+        return bar_thickness(engine, element, tag, vertical);
+    };
+    ScrollbarSizes sizes{expected(v.overflow_y, kVertical, true), expected(v.overflow_x, kHorizontal, false)};
+    element.set_scrollbar_sizes(sizes.horizontal_height, sizes.vertical_width);
+    return sizes;
+}
+
 void fit_scrollbars(LayoutEngine& engine, Element& element, float content_width, std::optional<float> content_height,
-                    float content_size) {
+                    float content_size, ScrollbarSizes laid_out) {
     const auto& v = element.computed();
     const auto& box = element.box();
+    // Lays the content out again when a bar came or went since it was laid out last.
+    auto lay_out_for = [&](ScrollbarSizes bars) {
+        if (bars.vertical_width == laid_out.vertical_width &&
+            (!content_height || bars.horizontal_height == laid_out.horizontal_height))
+            return;
+        element.set_scrollbar_sizes(bars.horizontal_height, bars.vertical_width);
+        engine.layout_content(element, std::max(0.f, content_width - bars.vertical_width),
+                              content_height ? std::optional<float>(std::max(0.f, *content_height - bars.horizontal_height))
+                                             : std::nullopt);
+        laid_out = bars;
+    };
     float inner_height = box.height - box.padding.vertical() - box.border.vertical();
+    // A flex line's items may overflow the content size it reports.
+    if (v.display == kw::Flex || v.display == kw::InlineFlex) content_size = std::max(content_size, flow_bottom(element));
     bool vertical = v.overflow_y == kw::OverflowScroll ||
                     (v.overflow_y == kw::OverflowAuto && content_size > inner_height + 0.5f);
     float vertical_width = vertical ? bar_thickness(engine, element, kVertical, true) : 0;
     if (!vertical) drop_bar(element, kVertical);
-    if (vertical_width > 0) {
-        element.set_scrollbar_sizes(0, vertical_width);
-        engine.layout_content(element, std::max(0.f, content_width - vertical_width), content_height);
-    }
+    lay_out_for({vertical_width, laid_out.horizontal_height});
     measure_extent(element);
     float inner_width = box.width - box.padding.horizontal() - box.border.horizontal() - vertical_width;
     float extent_width = element.scroll_width() - box.padding.horizontal();
@@ -106,12 +147,17 @@ void fit_scrollbars(LayoutEngine& engine, Element& element, float content_width,
                       (v.overflow_x == kw::OverflowAuto && extent_width > inner_width + 0.5f);
     float horizontal_height = horizontal ? bar_thickness(engine, element, kHorizontal, false) : 0;
     if (!horizontal) drop_bar(element, kHorizontal);
+    // The horizontal bar takes its height from a definite content box: stretched and percentage heights shrink.
+    ScrollbarSizes before = laid_out;
+    lay_out_for({vertical_width, horizontal_height});
+    if (before.horizontal_height != laid_out.horizontal_height) measure_extent(element);
     element.set_scrollbar_sizes(horizontal_height, vertical_width);
     element.set_scroll_left(element.scroll_left());
     element.set_scroll_top(element.scroll_top());
-    if (vertical) place_bar(engine, element, *find_bar(element, kVertical), true, vertical_width, element.client_height());
-    if (horizontal)
-        place_bar(engine, element, *find_bar(element, kHorizontal), false, horizontal_height, element.client_width());
+    if (Element* bar = vertical ? find_bar(element, kVertical) : nullptr)
+        place_bar(engine, element, *bar, true, vertical_width, element.client_height());
+    if (Element* bar = horizontal ? find_bar(element, kHorizontal) : nullptr)
+        place_bar(engine, element, *bar, false, horizontal_height, element.client_width());
     place_sliders(element);
 }
 

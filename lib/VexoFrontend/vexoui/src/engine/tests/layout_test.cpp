@@ -240,7 +240,10 @@ TEST(Layout, FlexGrowShrinkBasisAndGaps) {
     // Shrink: 410 - 300 = 110 taken 1:3 weighted by basis.
     EXPECT_NEAR(page.get("d").box().width, 200 - 27.5f, 1e-3);
     EXPECT_NEAR(page.get("e").box().width, 200 - 82.5f, 1e-3);
+    // The clamped item's lost share goes to its neighbour: 290 - 190 left for h.
     EXPECT_FLOAT_EQ(page.get("g").box().width, 190);
+    EXPECT_FLOAT_EQ(page.get("h").box().width, 100);
+    EXPECT_FLOAT_EQ(rect(page.get("h")).x, 200);
 }
 
 TEST(Layout, FlexAutoMarginsAndPercentHeightsInNestedFlex) {

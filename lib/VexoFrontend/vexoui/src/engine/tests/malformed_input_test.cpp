@@ -70,8 +70,10 @@ TEST(MalformedInput, MarkupCorpus) {
         "<div " + repeat("x ", 5000) + ">",
         "<div style='width: 1e38px; height: 99999999999999999999px; margin: -1e30px; flex: 1e30 1e30 1e30px'>x</div>",
         "<div style='width:;;;: : ; height'>x</div>",
+        "<div style='display: flex'>" + repeat("<div style='flex: 1 1 1e38px'></div>", 4) + "</div>",
         "<img src='../../../../etc/passwd'/><img src='/abs'/><img src>",
         "<select><option>no value<option value='x'></select>",
+        "<div style='color: #123456789; background: #123456789abcdef0123'>x</div>",
         noise(20000, 1),
         noise(20000, 2),
     };
@@ -103,6 +105,10 @@ TEST(MalformedInput, StyleSheetCorpus) {
         noise(20000, 3),
         noise(20000, 4),
         repeat("{", 10000) + repeat("}", 5000),
+        "*{height:8px;overflow:auto}",
+        "div { display: flex; flex: 1 1 1e38px; } div div { flex-direction: column; flex: 1e38 1e38 3e38px; }",
+        "* { overflow: scroll; } scrollbarvertical, scrollbarhorizontal { width: 4px; height: 4px; }",
+        "div { color: #123456789; border-color: #123456789abcdef0123456789abcdef; }",
     };
     std::string nested = repeat("<div class='a'>", 300) + "text" + repeat("</div>", 300);
     for (const auto& sheet : corpus) {

@@ -36,6 +36,9 @@ TEST(Markup, DecodesNamedAndNumericEntities) {
         {"&#x20AC;", "\xE2\x82\xAC"},
         {"&#0;&#xD800;&#x110000;", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"&unknown; & &#xZZ; &amp", "&unknown; & &#xZZ; &amp"},
+        // Names of up to nine characters are looked up; a ';' further on closes nothing.
+        {"&#x0000041;&#x00000041;", "A&#x00000041;"},
+        {"&&amp;&&&lt;", "&&&&<"},
     };
     for (const auto& c : cases) EXPECT_EQ(decode_entities(c.in), c.out) << c.in;
 }

@@ -45,7 +45,7 @@ TEST(Values, ColoursThroughTheOneParser) {
     EXPECT_EQ(parse_colour("#102030"), (Colour{16, 32, 48, 255}));
     EXPECT_EQ(parse_colour("rgba(1, 2, 3, 4)"), (Colour{1, 2, 3, 4}));
     EXPECT_EQ(parse_colour("rgb(100%, 0, 0)"), (Colour{255, 0, 0, 255}));
-    for (const char* bad : {"#12", "#ggg", "rgb(1,2)", "rgb(1,2,3,4)", "rgb(300,0,0)", "hsl(1,2,3)", "Primary"})
+    for (const char* bad : {"#12", "#ggg", "rgb(1,2)", "rgb(1,2,3,4)", "rgb(300,0,0)", "hsl(1,2,3)", "Primary", "#12345", "#1234567", "#123456789", "#123456789abcdef0123"})
         EXPECT_FALSE(parse_colour(bad)) << bad;
 
     set_colour_parser([](std::string_view text) -> std::optional<Colour> {
