@@ -35,8 +35,7 @@ endfunction()
 set(vexo_test_compile_options $<$<NOT:$<CONFIG:Debug>>:-O1 -g1>)
 
 # Precompiled GoogleTest, GoogleMock and test-kit headers, built once and reused by every
-# test target (the same compile options, so the precompiled headers stay valid); further
-# arguments are further headers.
+# test target (the same compile options, so the precompiled headers stay valid).
 function(vexo_add_test_pch name)
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${name}.cpp CONTENT "// Holds the precompiled test headers.\n")
   add_library(${name} OBJECT ${CMAKE_BINARY_DIR}/${name}.cpp)
@@ -45,7 +44,7 @@ function(vexo_add_test_pch name)
   target_precompile_headers(${name} PRIVATE
     <gtest/gtest.h> <gmock/gmock.h>
     <cstdint> <cstring> <filesystem> <functional> <memory> <string> <vector>
-    [["testkit/game_test.hpp"]] [["testkit/child_process.hpp"]] [["testkit/cartridge.hpp"]] ${ARGN})
+    [["testkit/game_test.hpp"]] [["testkit/child_process.hpp"]] [["testkit/cartridge.hpp"]])
 endfunction()
 
 # gtest filter naming every test case defined in `files`. A case whose names are not on
