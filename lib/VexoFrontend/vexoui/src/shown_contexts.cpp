@@ -67,20 +67,15 @@ void show_context(ContextId context) {
 }
 
 void hide_context(ContextId context) {
-    ContextId topmost_before;
-    {
-        std::lock_guard lock(ui_mutex());
-        topmost_before = topmost_mouse_capturing();
-    }
-    {
-        OpenContextPause pause;
-        std::lock_guard lock(ui_mutex());
-        if (!has_entry(context)) show_error_box("Attemped to hide a context that isn't shown");
-        std::erase_if(shown_stack, [&](const ShownEntry& entry) { return entry.context == context; });
-        context.get_document()->hide();
-    }
-    if (topmost_before != context) return;
+    // The UI mutex comes before any context's lock (the frame hook opens contexts under it),
+    // so the caller's context stays closed for the whole hide, passing on the focus included.
+    OpenContextPause pause;
     std::lock_guard lock(ui_mutex());
+    const ContextId topmost_before = topmost_mouse_capturing();
+    if (!has_entry(context)) show_error_box("Attemped to hide a context that isn't shown");
+    std::erase_if(shown_stack, [&](const ShownEntry& entry) { return entry.context == context; });
+    context.get_document()->hide();
+    if (topmost_before != context) return;
     const ContextId next = topmost_mouse_capturing();
     if (next.is_none()) return;
     Element* remembered = next.get_remembered_focus_element();

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "testkit/child_process.hpp"
 #include "vexoui/engine/context.hpp"
 #include "vexoui/engine/document.hpp"
+#include "vexoui/launcher.hpp"
 #include "vexoui/program_config.hpp"
+#include "vexoui/ui_frame.hpp"
 
 namespace vexoui {
 namespace {
@@ -127,6 +133,54 @@ TEST_F(ShownContextsTest, MisuseIsReportedAndTheStackStaysSound) {
     EXPECT_EQ(result.out,
               "[ERROR] Attemped to hide a context that isn't shown\n"
               "[ERROR] Attemped to show the same context twice\n");
+}
+
+// A mod thread with a context open hides another context while the present thread runs the
+// frame hook, which holds the UI mutex and opens that same context. Both must get through:
+// hide has to let go of the open context before it waits for the UI mutex. The launcher's
+// program-wide state stays in the child; a watchdog there turns a deadlock into a failure.
+TEST_F(ShownContextsTest, HidingFromAThreadWithAContextOpenWhileFramesRun) {
+    const testkit::ChildResult result = testkit::run_in_child([] {
+        std::atomic<int> frames = 0;
+        set_launcher_frame_callback([&](LauncherMenu*) { frames.fetch_add(1); });
+        setup_ui();
+        std::atomic<bool> stop = false;
+        std::thread present([&] {
+            while (!stop.load()) run_ui_frame();
+        });
+        const ContextId launcher = launcher_context_id();
+        const ContextId modal = create_context();
+        std::atomic<bool> done = false;
+        std::thread mod([&] {
+            for (int round = 0; round < 40; ++round) {
+                const int seen = frames.load();
+                while (frames.load() == seen) std::this_thread::yield();
+                launcher.open();
+                show_context(modal);
+                // The next frame takes the UI mutex and waits for the launcher's context.
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                hide_context(modal);
+                if (get_current_context() != launcher) std::_Exit(4);
+                launcher.close();
+            }
+            done = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done.load() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!done.load()) {
+            std::printf("deadlock: hide_context and the frame hook wait for each other\n");
+            std::fflush(stdout);
+            std::_Exit(3);
+        }
+        stop = true;
+        mod.join();
+        present.join();
+        if (is_context_shown(modal)) std::_Exit(2);
+    });
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
 }
 
 TEST_F(ShownContextsTest, AutofocusSearch) {

@@ -82,5 +82,25 @@ TEST(VulkanInterfaceLavapipe, ValidationLayerReportsMisuse) {
     EXPECT_FALSE(validation.errors().empty());
 }
 
+// Errors fail the test that caused them; warnings are kept apart and printed; the layer's
+// information is not asked for and is dropped.
+TEST(VulkanInterfaceLavapipe, ValidationLogSortsMessagesBySeverity) {
+    test_support::ValidationLog validation;
+    const auto report = [&](VkDebugUtilsMessageSeverityFlagBitsEXT severity, const char* message) {
+        VkDebugUtilsMessengerCallbackDataEXT data{VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CALLBACK_DATA_EXT};
+        data.pMessage = message;
+        EXPECT_EQ(test_support::ValidationLog::callback(severity, VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT, &data,
+                                                        &validation),
+                  VK_FALSE);
+    };
+    ::testing::internal::CaptureStderr();
+    report(VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT, "broken");
+    report(VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT, "slow");
+    report(VK_DEBUG_UTILS_MESSAGE_SEVERITY_INFO_BIT_EXT, "chatter");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Validation warning: slow\n");
+    EXPECT_EQ(validation.errors(), std::vector<std::string>{"broken"});
+    EXPECT_EQ(validation.warnings(), std::vector<std::string>{"slow"});
+}
+
 }  // namespace
 }  // namespace tessel

@@ -105,6 +105,24 @@ TEST_F(DrawLavapipeTest, FullScreenTriangleWithAClampedScissorFillsA1280x720Targ
     EXPECT_EQ(std::count(pixels.begin(), pixels.end(), green), 1280 * 720);
 }
 
+// A vertex output that no pixel stage reads is a performance warning, not an error: the
+// log keeps it apart and prints it, and the test still passes.
+TEST_F(DrawLavapipeTest, UnreadVertexOutputIsLoggedAsAWarning) {
+    const RenderPushConstantRange range{0, 0, 0, 16, RenderShaderStageFlag::PIXEL};
+    RenderPipelineLayoutDesc layoutDesc;
+    layoutDesc.pushConstantRanges = &range;
+    layoutDesc.pushConstantRangesCount = 1;
+    ::testing::internal::CaptureStderr();
+    makePipeline(layoutDesc, SHADER(vertexColorVert, "main"), SHADER(pushColorFrag, "main"), 1, &vertexColorInput);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    ASSERT_NE(pipeline, nullptr);
+    const std::vector<std::string> warnings = validation.warnings();
+    ASSERT_EQ(warnings.size(), 1u) << printed;
+    EXPECT_NE(warnings[0].find("not consumed"), std::string::npos) << warnings[0];
+    EXPECT_NE(printed.find("Validation warning: " + warnings[0]), std::string::npos) << printed;
+    EXPECT_TRUE(validation.errors().empty());
+}
+
 TEST_F(DrawLavapipeTest, ClearsCoverTheTargetOrTheirClampedRectangles) {
     auto target = renderTarget(16, 8);
     auto framebuffer = framebufferOf(*target);

@@ -12,7 +12,6 @@ layout(set = 0, binding = 1) uniform texture2DMS gInput;
 layout(set = 0, binding = 1) uniform texture2D gInput;
 #endif
 
-layout(location = 0) in vec2 uv;
 layout(location = 0) out vec4 outColour;
 
 void main() {

@@ -8,6 +8,12 @@
 #include "raster_params.glsl"
 #include "tea.glsl"
 
+// The draw's vertex stage runs again for the noise, so that it covers the very same pixels;
+// what it writes is declared here and left unread.
+layout(location = 0) in vec2 inTexcoord;
+layout(location = 1) in vec4 inSmoothColor;
+layout(location = 2) flat in vec4 inFlatColor;
+
 layout(location = 0) out vec4 outColour;
 
 void main() {

@@ -92,11 +92,13 @@ void ShaderLibrary::setupMultisamplingShaders(RenderInterface* renderInterface, 
     for (PipelineRecord* record : {&copyDepthToColor, &copyDepthToColorMS, &copyColorToDepth, &copyColorToDepthMS}) {
         record->pipelineLayout = layoutOf(device, convertSet, sizeof(RenderTargetCopyCB), PIXEL_STAGE);
     }
+    // The copies read their inputs at the pixel's own coordinates: their vertex stage writes no uv.
+    const auto positionShader = shaders.make(EmbeddedShaders::FullScreenPositionVS, "VSMain");
     const auto makeCopy = [&](PipelineRecord& record, std::span<const std::uint32_t> module, bool writesDepth,
                               std::uint32_t sampleCount) {
         const auto shader = shaders.make(module, "PSMain");
         RenderGraphicsPipelineDesc desc =
-            fullScreenPipelineDesc(record.pipelineLayout.get(), vertexShader.get(), shader.get(), colorFormat);
+            fullScreenPipelineDesc(record.pipelineLayout.get(), positionShader.get(), shader.get(), colorFormat);
         if (writesDepth) desc = depthWritingDesc(desc);
         desc.multisampling = multisampling;
         desc.multisampling.sampleCount = sampleCount;

@@ -68,7 +68,8 @@ protected:
         layoutDesc.pushConstantRanges = &range;
         layoutDesc.pushConstantRangesCount = 1;
         fillLayout = device->createPipelineLayout(layoutDesc);
-        fullScreenVS = shader(EmbeddedShaders::FullScreenVS.data(), EmbeddedShaders::FullScreenVS.size_bytes(), "VSMain");
+        fullScreenVS = shader(EmbeddedShaders::FullScreenPositionVS.data(),
+                              EmbeddedShaders::FullScreenPositionVS.size_bytes(), "VSMain");
         fillShader = shader(maskedFillWords, sizeof(maskedFillWords), "main");
         RenderGraphicsPipelineDesc desc;
         desc.pipelineLayout = fillLayout.get();

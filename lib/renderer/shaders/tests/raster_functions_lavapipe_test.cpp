@@ -636,7 +636,8 @@ TEST_F(RasterFunctionsTest, MultisampledDecalTestAveragesTheFirstSamplesOfTheBac
         layoutDesc.pushConstantRanges = &range;
         layoutDesc.pushConstantRangesCount = 1;
         auto fillLayout = device->createPipelineLayout(layoutDesc);
-        auto fullScreen = shader(EmbeddedShaders::FullScreenVS.data(), EmbeddedShaders::FullScreenVS.size_bytes(), "VSMain");
+        auto fullScreen = shader(EmbeddedShaders::FullScreenPositionVS.data(),
+                                 EmbeddedShaders::FullScreenPositionVS.size_bytes(), "VSMain");
         auto fillShader = shader(maskedFillShaderWords, sizeof(maskedFillShaderWords), "main");
         RenderGraphicsPipelineDesc desc;
         desc.pipelineLayout = fillLayout.get();

@@ -134,6 +134,7 @@ protected:
 
 // Building the set's pipelines takes seconds on lavapipe, so each case builds one set.
 TEST_F(RasterUberTest, OneLayoutAndEightPipelinesByDepthAndCoverageState) {
+    const std::vector<std::string> warningsBefore = validation.warnings();
     auto set = makeSet(14);
     EXPECT_EQ(set->creationThreadCount(), 8u);
     set->waitForPipelineCreation();
@@ -151,6 +152,8 @@ TEST_F(RasterUberTest, OneLayoutAndEightPipelinesByDepthAndCoverageState) {
     EXPECT_NE(set->postBlendDitherNoiseAdd, nullptr);
     EXPECT_NE(set->postBlendDitherNoiseSubtract, nullptr);
     EXPECT_NE(set->postBlendDitherNoiseSubtractOnly, nullptr);
+    // The noise passes share the draws' vertex stage and take all it writes.
+    EXPECT_EQ(validation.warnings(), warningsBefore);
 }
 
 TEST_F(RasterUberTest, AnUnsupportedShaderFormatLeavesTheSetEmpty) {

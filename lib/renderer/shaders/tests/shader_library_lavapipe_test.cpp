@@ -146,6 +146,8 @@ TEST_F(ShaderLibraryTest, SetupMakesEveryPipelineOfTheTablesForOneAndFourSamples
             EXPECT_NE(samplers->borderBorder, nullptr);
         }
     }
+    // Every pixel stage takes what its vertex stage writes: no output goes unread.
+    EXPECT_EQ(validation.warnings(), std::vector<std::string>{});
 }
 
 TEST_F(ShaderLibraryTest, FourThenOneSampleKeepsTheFourSampleBuilds) {

@@ -1,5 +1,6 @@
 #include "lavapipe_fixture.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace tessel::test_support {
@@ -7,10 +8,25 @@ namespace tessel::test_support {
 VKAPI_ATTR VkBool32 VKAPI_CALL ValidationLog::callback(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
                                                        VkDebugUtilsMessageTypeFlagsEXT,
                                                        const VkDebugUtilsMessengerCallbackDataEXT* data, void* log) {
+    auto& self = *static_cast<ValidationLog*>(log);
+    const std::lock_guard lock(self.mutex_);
     if (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT) {
-        static_cast<ValidationLog*>(log)->errors_.emplace_back(data->pMessage);
+        self.errors_.emplace_back(data->pMessage);
+    } else if (severity & VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT) {
+        self.warnings_.emplace_back(data->pMessage);
+        std::fprintf(stderr, "Validation warning: %s\n", data->pMessage);
     }
     return VK_FALSE;
+}
+
+std::vector<std::string> ValidationLog::errors() const {
+    const std::lock_guard lock(mutex_);
+    return errors_;
+}
+
+std::vector<std::string> ValidationLog::warnings() const {
+    const std::lock_guard lock(mutex_);
+    return warnings_;
 }
 
 VulkanInterfaceOptions lavapipeOptions(ValidationLog& log) {

@@ -1,10 +1,11 @@
 #pragma once
 // Tests on lavapipe, Mesa's Vulkan device on the CPU, with the Khronos validation layer:
-// every validation error fails the test that caused it.
+// every validation error fails the test that caused it; warnings are printed as they come.
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,15 @@ public:
     static VKAPI_ATTR VkBool32 VKAPI_CALL callback(VkDebugUtilsMessageSeverityFlagBitsEXT severity,
                                                    VkDebugUtilsMessageTypeFlagsEXT type,
                                                    const VkDebugUtilsMessengerCallbackDataEXT* data, void* log);
-    const std::vector<std::string>& errors() const { return errors_; }
+    // Copies: the layer reports from whichever thread made the call, pipeline creation
+    // threads included.
+    std::vector<std::string> errors() const;
+    std::vector<std::string> warnings() const;
 
 private:
+    mutable std::mutex mutex_;
     std::vector<std::string> errors_;
+    std::vector<std::string> warnings_;
 };
 
 // Options that route validation messages into `log` and pick lavapipe as the only driver.
