@@ -57,9 +57,10 @@ private:
         auto raw = text_.substr(pos_, end - pos_);
         pos_ = end;
         if (skipping_ > 0 || raw.find_first_not_of(" \t\r\n") == std::string_view::npos) return;
+        if (nodes_ >= kMaxMarkupNodes) return;
         auto node = std::make_unique<Element>("#text");
         node->set_text(decode_entities(raw));
-        current()->append_child(std::move(node));
+        if (current()->append_child(std::move(node))) ++nodes_;
     }
 
     void tag() {
@@ -99,8 +100,13 @@ private:
             if (has_content) ++skipping_;
             return;
         }
+        if (nodes_ >= kMaxMarkupNodes) {
+            if (has_content) ++skipping_;
+            return;
+        }
         auto element = create_element(name);
         Element* raw = current()->append_child(std::move(element));
+        if (raw) ++nodes_;
         if (!raw) {
             if (has_content) ++skipping_;
             return;
@@ -157,6 +163,7 @@ private:
     std::size_t pos_ = 0;
     std::vector<Element*> open_;
     std::size_t skipping_ = 0;  // open tags being dropped
+    std::size_t nodes_ = 0;     // elements and text runs made so far
 };
 
 }  // namespace

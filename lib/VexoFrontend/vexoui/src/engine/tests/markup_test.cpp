@@ -63,6 +63,30 @@ TEST(Markup, DropsElementsBeyondTheDepthLimit) {
     EXPECT_EQ(page.get("after").parent(), page.document);  // the dropped part does not swallow what follows
 }
 
+TEST(Markup, KeepsNoMoreNodesThanOneParseAllows) {
+    struct Case {
+        std::size_t empty_tags;
+        std::size_t kept;
+    };
+    for (const Case c : {Case{kMaxMarkupNodes - 4, kMaxMarkupNodes - 4}, Case{kMaxMarkupNodes - 1, kMaxMarkupNodes - 1}, Case{kMaxMarkupNodes, kMaxMarkupNodes},
+                         Case{kMaxMarkupNodes + 1, kMaxMarkupNodes}}) {
+        std::string markup;
+        for (std::size_t i = 0; i < c.empty_tags; ++i) markup += "<b/>";
+        // Past the limit an element is dropped with its content, and the text after it too.
+        markup += "<p id='late'>text<i></i></p>tail";
+        Page page;
+        page.document->set_inner_rml(markup);
+        const std::size_t room = kMaxMarkupNodes - std::min(c.empty_tags, kMaxMarkupNodes);
+        EXPECT_EQ(page.document->child_count(), c.kept + std::min<std::size_t>(room, 2)) << c.empty_tags;
+        if (room >= 1) {
+            Element& late = page.get("late");
+            EXPECT_EQ(late.child_count(), std::min<std::size_t>(room - 1, 2)) << c.empty_tags;
+        } else {
+            EXPECT_EQ(page.document->find_by_id("late"), nullptr) << c.empty_tags;
+        }
+    }
+}
+
 TEST(Markup, InputTypeBecomesAClassAndSelectHasItsParts) {
     Page page;
     page.document->set_inner_rml(
