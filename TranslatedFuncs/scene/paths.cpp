@@ -33,8 +33,9 @@ std::uint32_t path_entry(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t wo
 // chunk shorter than the header, or ending before it starts, holds none.
 std::int32_t nodes_held(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t path, std::uint32_t table) {
     const auto bytes = static_cast<std::int32_t>(abi::call(rdram, ctx, chunk_size, {path, level::path::nodes}));
-    const std::int64_t fit =
-        bytes < static_cast<std::int32_t>(level::path::first_node) ? 0 : (std::int64_t{bytes} - level::path::first_node) / node_stride;
+    const std::int64_t fit = bytes < static_cast<std::int32_t>(level::path::first_node)
+                                 ? 0
+                                 : (std::int64_t{bytes} - level::path::first_node) / node_stride;
     return static_cast<std::int32_t>(std::min<std::int64_t>(vexo::load_s32(rdram, table + node_count), fit));
 }
 

@@ -63,16 +63,16 @@ TEST_F(PathsTest, NearestNodeWalksOnlyTheNodesItsTableHolds) {
         std::int32_t nearest;
     };
     const std::vector<Case> cases = {
-        {3, header + 3 * node, 2},              // exactly filled
-        {2, header + 4 * node, 1},              // fewer nodes than fit: the count rules
-        {4, header + 3 * node, 2},              // one node beyond the table
-        {4, header + 4 * node - 1, 2},          // the fourth node one byte short
-        {4, header + 4 * node, 3},              // the fourth node just fits
-        {0x18000000, header + 3 * node, 2},     // a count far beyond the table
-        {4, header - 1, -1},                    // the table shorter than its header: no nodes
+        {3, header + 3 * node, 2},           // exactly filled
+        {2, header + 4 * node, 1},           // fewer nodes than fit: the count rules
+        {4, header + 3 * node, 2},           // one node beyond the table
+        {4, header + 4 * node - 1, 2},       // the fourth node one byte short
+        {4, header + 4 * node, 3},           // the fourth node just fits
+        {0x18000000, header + 3 * node, 2},  // a count far beyond the table
+        {4, header - 1, -1},                 // the table shorter than its header: no nodes
         {4, header, -1},
-        {4, 0xFFFFFFF0u, -1},                   // the end offset before the table's start
-        {-1, header + 4 * node, -1},            // a negative count walks nothing
+        {4, 0xFFFFFFF0u, -1},         // the end offset before the table's start
+        {-1, header + 4 * node, -1},  // a negative count walks nothing
     };
     for (const Case& c : cases) {
         put_words(path_block, {1, 0x10, 0x10 + 0x10 + c.table_bytes});
