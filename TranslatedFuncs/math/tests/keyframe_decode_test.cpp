@@ -220,6 +220,13 @@ TEST_F(KeyframeDecodeTest, UndecodableBlocksEmptyTheSlot) {
             patch_word(bytes, tracks + word_of(bytes, tracks + 4) + offset, value);
         };
     };
+    auto counts = [=](std::uint32_t frame_count, std::uint32_t translation_tracks, std::uint32_t rotation_tracks) {
+        return [=](std::vector<std::uint8_t>& bytes) {
+            header_word(0x04, frame_count)(bytes);
+            header_word(0x14, translation_tracks)(bytes);
+            header_word(0x10, rotation_tracks)(bytes);
+        };
+    };
     // Chunk `c` given `size` bytes by its end offset (the next chunk's start).
     auto chunk_size = [](std::uint32_t c, std::uint32_t size) {
         return [=](std::vector<std::uint8_t>& bytes) {
@@ -251,6 +258,12 @@ TEST_F(KeyframeDecodeTest, UndecodableBlocksEmptyTheSlot) {
              header_word(0x10, k)(bytes);
          },
          three_events},
+        // Counts whose sizes do not even fit 64 bits once multiplied out, at that edge and
+        // one frame below it (where the set fits but the sets and header together do not).
+        {"2^29 translation tracks of 2^30 frames", counts(0x40000000, 0x20000000, 2)},
+        {"2^29 translation tracks of 2^30 - 1 frames", counts(0x3FFFFFFF, 0x20000000, 2)},
+        {"2^29 rotation tracks of 2^30 frames", counts(0x40000000, 2, 0x20000000)},
+        {"2^31 - 1 tracks of 2^31 - 1 frames", counts(0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF)},
         {"radius one past the frame count", header_word(0x00, frames + 1)},
         {"radius 2^31 - 1", header_word(0x00, 0x7FFFFFFF)},
         {"radius -2^31", header_word(0x00, 0x80000000)},
