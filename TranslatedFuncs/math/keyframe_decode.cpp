@@ -286,7 +286,8 @@ GAME_FUNCTION(anim_decode_streams) {
 // form, or released (slot 0) when it cannot be decoded. The sizes come from the block's
 // counts, so they are worked out in 64 bits: a negative count, or a set or total no heap
 // block can hold, fails the decode rather than yielding a block shorter than the decoders write.
-// So does a chunk, or the track header, that does not lie inside the stored block.
+// So does a chunk, or the track header, that does not lie inside the stored block, or a
+// track stream that does not start inside the stored track chunk.
 GAME_FUNCTION(anim_stream_callback) {
     const std::uint32_t request = vexo::arg_u32(ctx, 1);
     if (abi::call(rdram, ctx, game::res_fetch, {request, 1}) == 0) return;
@@ -310,6 +311,12 @@ GAME_FUNCTION(anim_stream_callback) {
     if (!inside(header, anim::header::size, streams.at, streams.size)) {
         empty_slot();
         return;
+    }
+    for (const std::uint32_t set : {anim::block::translations, anim::block::rotations}) {
+        if (!inside(chunk(rdram, ctx, streams.at, set), 0, streams.at, streams.size)) {
+            empty_slot();
+            return;
+        }
     }
 
     const std::uint32_t frames = vexo::load_u32(rdram, header + anim::header::frames);

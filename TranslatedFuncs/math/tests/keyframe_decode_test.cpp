@@ -244,6 +244,10 @@ TEST_F(KeyframeDecodeTest, UndecodableBlocksEmptyTheSlot) {
             patch_word(bytes, tracks + 4, tracks_size + static_cast<std::uint32_t>(from_end));
         };
     };
+    // Sub-chunk `i` of the track chunk placed at `offset` from its start.
+    auto sub_chunk_at = [](std::uint32_t i, std::uint32_t offset) {
+        return [=](std::vector<std::uint8_t>& bytes) { patch_word(bytes, word_of(bytes, 4 + 4 * 5) + 4 + 4 * i, offset); };
+    };
     const Case cases[] = {
         {"stream mode 3", header_word(0x08, 3)},
         {"translation count 2^30", header_word(0x14, 0x40000000)},
@@ -273,6 +277,8 @@ TEST_F(KeyframeDecodeTest, UndecodableBlocksEmptyTheSlot) {
         {"chunk 6 ends 4 bytes past the block", chunk_size(6, 24 + 4)},
         {"track header runs past the track chunk", track_header_at(-16)},
         {"track header 1 MiB past the track chunk", track_header_at(0x100000)},
+        {"translation stream 100 MiB before the track chunk", sub_chunk_at(1, 0xF9FFFFC7)},
+        {"rotation stream 1 MiB past the track chunk", sub_chunk_at(2, 0x100000)},
     };
     std::vector<Animation> animations;
     std::vector<Patch> patches;
