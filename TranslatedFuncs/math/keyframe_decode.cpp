@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 
 #include "../core/heap_records.hpp"
 #include "../support/abi.hpp"
@@ -124,10 +125,17 @@ bool decode_sets(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t header, st
     return abi::call(rdram, ctx, game::anim_select_decoder, {s2, d2, k, rotation_components, radius, mode}) != 0;
 }
 
-// The bytes of a decoded set of `tracks` tracks of `frames` frames; negative when a count is.
+// The bytes of a decoded set of `tracks` tracks of `frames` frames; negative when a count
+// is, or when the set is more than a heap block can hold. Counts read from 32-bit words
+// keep the table below 2^34 bytes and tracks × frames below 2^62, but the frames' 16 bytes
+// each can take the product past 64 bits: it is bounded before it is multiplied.
 std::int64_t set_bytes(std::int64_t tracks, std::int64_t frames) {
     if (tracks < 0 || frames < 0) return -1;
-    return ((4 * tracks + 15) & ~std::int64_t{7}) + 16 * tracks * frames;
+    const std::int64_t table = (4 * tracks + 15) & ~std::int64_t{7};
+    const std::int64_t cells = tracks * frames;
+    if (cells > (std::numeric_limits<std::int64_t>::max() - table) / anim::frame_bytes) return -1;
+    const std::int64_t bytes = table + anim::frame_bytes * cells;
+    return heap::region_block::fits(static_cast<std::uint64_t>(bytes)) ? bytes : -1;
 }
 
 struct Chunk {
@@ -276,9 +284,10 @@ GAME_FUNCTION(anim_decode_streams) {
 
 // a0 user word, a1 request record: the request's animation block replaced by its decoded
 // form, or released (slot 0) when it cannot be decoded. The sizes come from the block's
-// counts, so they are worked out in 64 bits: a negative count or a total no heap block
-// can hold fails the decode rather than yielding a block shorter than the decoders write.
-// So does a chunk, or the track header, that does not lie inside the stored block.
+// counts, so they are worked out in 64 bits: a negative count, or a set or total no heap
+// block can hold, fails the decode rather than yielding a block shorter than the decoders write.
+// So does a chunk, or the track header, that does not lie inside the stored block, or a
+// track stream that does not start inside the stored track chunk.
 GAME_FUNCTION(anim_stream_callback) {
     const std::uint32_t request = vexo::arg_u32(ctx, 1);
     if (abi::call(rdram, ctx, game::res_fetch, {request, 1}) == 0) return;
@@ -302,6 +311,12 @@ GAME_FUNCTION(anim_stream_callback) {
     if (!inside(header, anim::header::size, streams.at, streams.size)) {
         empty_slot();
         return;
+    }
+    for (const std::uint32_t set : {anim::block::translations, anim::block::rotations}) {
+        if (!inside(chunk(rdram, ctx, streams.at, set), 0, streams.at, streams.size)) {
+            empty_slot();
+            return;
+        }
     }
 
     const std::uint32_t frames = vexo::load_u32(rdram, header + anim::header::frames);

@@ -220,6 +220,13 @@ TEST_F(KeyframeDecodeTest, UndecodableBlocksEmptyTheSlot) {
             patch_word(bytes, tracks + word_of(bytes, tracks + 4) + offset, value);
         };
     };
+    auto counts = [=](std::uint32_t frame_count, std::uint32_t translation_tracks, std::uint32_t rotation_tracks) {
+        return [=](std::vector<std::uint8_t>& bytes) {
+            header_word(0x04, frame_count)(bytes);
+            header_word(0x14, translation_tracks)(bytes);
+            header_word(0x10, rotation_tracks)(bytes);
+        };
+    };
     // Chunk `c` given `size` bytes by its end offset (the next chunk's start).
     auto chunk_size = [](std::uint32_t c, std::uint32_t size) {
         return [=](std::vector<std::uint8_t>& bytes) {
@@ -237,6 +244,10 @@ TEST_F(KeyframeDecodeTest, UndecodableBlocksEmptyTheSlot) {
             patch_word(bytes, tracks + 4, tracks_size + static_cast<std::uint32_t>(from_end));
         };
     };
+    // Sub-chunk `i` of the track chunk placed at `offset` from its start.
+    auto sub_chunk_at = [](std::uint32_t i, std::uint32_t offset) {
+        return [=](std::vector<std::uint8_t>& bytes) { patch_word(bytes, word_of(bytes, 4 + 4 * 5) + 4 + 4 * i, offset); };
+    };
     const Case cases[] = {
         {"stream mode 3", header_word(0x08, 3)},
         {"translation count 2^30", header_word(0x14, 0x40000000)},
@@ -251,6 +262,12 @@ TEST_F(KeyframeDecodeTest, UndecodableBlocksEmptyTheSlot) {
              header_word(0x10, k)(bytes);
          },
          three_events},
+        // Counts whose sizes do not even fit 64 bits once multiplied out, at that edge and
+        // one frame below it (where the set fits but the sets and header together do not).
+        {"2^29 translation tracks of 2^30 frames", counts(0x40000000, 0x20000000, 2)},
+        {"2^29 translation tracks of 2^30 - 1 frames", counts(0x3FFFFFFF, 0x20000000, 2)},
+        {"2^29 rotation tracks of 2^30 frames", counts(0x40000000, 2, 0x20000000)},
+        {"2^31 - 1 tracks of 2^31 - 1 frames", counts(0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF)},
         {"radius one past the frame count", header_word(0x00, frames + 1)},
         {"radius 2^31 - 1", header_word(0x00, 0x7FFFFFFF)},
         {"radius -2^31", header_word(0x00, 0x80000000)},
@@ -260,6 +277,8 @@ TEST_F(KeyframeDecodeTest, UndecodableBlocksEmptyTheSlot) {
         {"chunk 6 ends 4 bytes past the block", chunk_size(6, 24 + 4)},
         {"track header runs past the track chunk", track_header_at(-16)},
         {"track header 1 MiB past the track chunk", track_header_at(0x100000)},
+        {"translation stream 100 MiB before the track chunk", sub_chunk_at(1, 0xF9FFFFC7)},
+        {"rotation stream 1 MiB past the track chunk", sub_chunk_at(2, 0x100000)},
     };
     std::vector<Animation> animations;
     std::vector<Patch> patches;
