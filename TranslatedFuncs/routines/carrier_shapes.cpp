@@ -10,6 +10,7 @@
 #include "../world/type_records.hpp"
 #include "collision_shape_records.hpp"
 #include "game/functions.hpp"
+#include "sweep_motion.hpp"
 #include "sweep_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -31,16 +32,8 @@ constexpr std::uint32_t contact_pressed = 0x10;
 constexpr std::uint32_t contact_mode_mask = 0x3;
 constexpr std::uint32_t contact_lifted = 0x2;
 
-struct Motion {
-    bool up;
-    bool down;
-    bool horizontal;
-};
-
-Motion motion_of(const std::uint8_t* rdram, std::uint32_t query) {
-    const math::Vec3 d = math::load_vec3(rdram, query + q::delta);
-    return {d.y > 0.0f, d.y < 0.0f, d.x != 0.0f || d.z != 0.0f};
-}
+using sweep::Motion;
+using sweep::motion_of;
 
 void set_bits(std::uint8_t* rdram, std::uint32_t at, std::uint32_t bits) {
     vexo::store_u32(rdram, at, vexo::load_u32(rdram, at) | bits);

@@ -9,6 +9,7 @@
 #include "../world/type_records.hpp"
 #include "collision_shape_records.hpp"
 #include "game/functions.hpp"
+#include "sweep_motion.hpp"
 #include "sweep_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -20,16 +21,8 @@ namespace {
 namespace q = sweep::query;
 namespace hit = sweep::hit;
 
-struct Motion {
-    bool up;
-    bool down;
-    bool horizontal;
-};
-
-Motion motion_of(const std::uint8_t* rdram, std::uint32_t query) {
-    const math::Vec3 d = math::load_vec3(rdram, query + q::delta);
-    return {d.y > 0.0f, d.y < 0.0f, d.x != 0.0f || d.z != 0.0f};
-}
+using sweep::Motion;
+using sweep::motion_of;
 
 std::uint32_t face_test(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t query, std::uint32_t face,
                         std::uint32_t corners, std::int32_t kind, MipsFunction builder) {

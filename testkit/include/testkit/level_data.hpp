@@ -15,6 +15,24 @@
 
 namespace testkit {
 
+// Offsets of the level data header words in the world record.
+namespace level_header {
+inline constexpr std::uint32_t level_table_base = 0x1C, level_directory_address = 0x20, table54_base = 0x24;
+inline constexpr std::uint32_t type_data_base = 0x28, resource_base = 0x2C, image_base = 0x30, cell_table_address = 0x34;
+inline constexpr std::uint32_t table78_base = 0x38, primary_initial = 0x3C, secondary_initial = 0x40;
+inline constexpr std::uint32_t entry12_address = 0x44, primary_initial_size = 0x48, secondary_initial_size = 0x4C;
+inline constexpr std::uint32_t level_table = 0x50, table54 = 0x54, type_data_table = 0x58, resource_table = 0x5C;
+inline constexpr std::uint32_t image_table = 0x60, level_directory = 0x64, cell_table = 0x68, grid = 0x6C;
+inline constexpr std::uint32_t geometry = 0x70, block74 = 0x74, table78 = 0x78, world_entries = 0x7C, paths = 0x80;
+inline constexpr std::uint32_t primary_flags = 0x84, secondary_flags = 0x88, entry12_table = 0x90;
+inline constexpr std::uint32_t type_ids = 0x94, resource_ids = 0x98, image_ids = 0x9C, blockA0 = 0xA0;
+inline constexpr std::uint32_t indexed_elements = 0xA4, element_keys = 0xA8, keyed_elements = 0xAC;
+inline constexpr std::uint32_t counter_keys = 0xB0, master4_handle = 0xB4, directory_handle = 0xB8;
+inline constexpr std::uint32_t cell_table_handle = 0xC4, entry12_handle = 0x100;
+inline constexpr std::uint32_t current_level = 0x1CE38;
+inline constexpr std::uint32_t scene_header = 0x1CC70;
+}  // namespace level_header
+
 struct LevelVertex {
     float x = 0.0f, y = 0.0f, z = 0.0f;  // the moving height at +0xC starts at y
 };
