@@ -190,43 +190,55 @@ GAME_FUNCTION(audio_init) {
 }
 
 // a0 manager record: maps the sound definition block and points the manager at its
-// tables.
+// tables. The block is cartridge data: an offset is followed only where the offset word
+// and the header of the table it leads to lie inside the block. A table it leads out of
+// is absent (address and count 0), and the lookups on an absent table find nothing.
 GAME_FUNCTION(audio_map_sound_tables) {
     const std::uint32_t m = vexo::arg_u32(ctx, 0);
-    const auto chunk = [&](std::uint32_t block, std::uint32_t i) { return call(rdram, ctx, chunk_ptr, {block, i}); };
     const auto word = [&](std::uint32_t addr) { return vexo::load_u32(rdram, addr); };
     const auto put = [&](std::uint32_t field, std::uint32_t value) { vexo::store_u32(rdram, m + field, value); };
 
     std::uint32_t block_size = 0;
     const std::uint32_t block =
         map_cartridge_range(rdram, ctx, tables_start_word, tables_end_word, "sound definition block", &block_size);
+    const std::uint64_t block_end = std::uint64_t{block} + block_size;
+    const auto inside = [&](std::uint64_t at, std::uint64_t bytes) { return at >= block && at + bytes <= block_end; };
+    // Entry i of a chunk `holder` (0 = absent) whose table needs `needs` bytes; 0 when absent.
+    const auto chunk = [&](std::uint32_t holder, std::uint32_t i, std::uint32_t needs) -> std::uint32_t {
+        if (holder == 0 || !inside(std::uint64_t{holder} + 4 + 4 * std::uint64_t{i}, 4)) return 0;
+        const std::uint32_t table = call(rdram, ctx, chunk_ptr, {holder, i});
+        return inside(table, needs) ? table : 0;
+    };
+    const auto array = [&](std::uint32_t table) { return table == 0 ? 0 : table + def::array_header; };
+    const auto count = [&](std::uint32_t table) { return table == 0 ? 0 : word(table + def::header_count); };
     // Words of a u32 array from `array` to the block's end: the group pick searches the
     // keys and sums the weights over the entry count, so no count may reach past them.
-    const std::uint64_t block_end = std::uint64_t{block} + block_size;
     const auto room = [&](std::uint32_t array) {
         return array >= block && array <= block_end ? static_cast<std::uint32_t>((block_end - array) / 4) : 0u;
     };
     put(mgr::definition_block, block);
-    const std::uint32_t effects = chunk(block, 0);
-    const std::uint32_t keys = chunk(effects, 0);
-    const std::uint32_t weights = chunk(effects, 1);
-    const std::uint32_t entries = chunk(effects, 2);
+    const std::uint32_t effects = chunk(block, 0, 0);
+    const std::uint32_t keys = chunk(effects, def::keys_block, def::array_header);
+    const std::uint32_t weights = chunk(effects, def::weights_block, def::array_header);
+    const std::uint32_t entries = chunk(effects, def::entries_block, 4);
     put(mgr::entry_table, entries);
-    put(mgr::entry_count, std::min({word(entries), room(keys + def::array_header), room(weights + def::array_header)}));
-    put(mgr::keys, keys + def::array_header);
-    put(mgr::weights, weights + def::array_header);
+    put(mgr::entry_count, keys == 0 || weights == 0 || entries == 0
+                              ? 0
+                              : std::min({word(entries), room(array(keys)), room(array(weights))}));
+    put(mgr::keys, array(keys));
+    put(mgr::weights, array(weights));
     constexpr std::uint32_t envelope_tables[] = {mgr::volume_envelopes, mgr::pitch_envelopes, mgr::pan_envelopes};
     constexpr std::uint32_t envelope_counts[] = {mgr::volume_envelope_count, mgr::pitch_envelope_count, mgr::pan_envelope_count};
     for (std::uint32_t k = 0; k < 3; ++k) {
-        const std::uint32_t table = chunk(effects, 3 + k);
-        put(envelope_tables[k], table + def::array_header);
-        put(envelope_counts[k], word(table + def::header_count));
+        const std::uint32_t table = chunk(effects, def::volume_block + k, def::array_header);
+        put(envelope_tables[k], array(table));
+        put(envelope_counts[k], count(table));
     }
-    const std::uint32_t streams_music = chunk(block, 1);
-    const std::uint32_t keys_block = chunk(streams_music, 0);
-    put(mgr::stream_music_keys, keys_block + def::array_header);
-    put(mgr::stream_music_key_count, word(keys_block + def::header_count));
-    put(mgr::key_data_table, chunk(streams_music, 1));
+    const std::uint32_t streams_music = chunk(block, 1, 0);
+    const std::uint32_t keys_block = chunk(streams_music, 0, def::array_header);
+    put(mgr::stream_music_keys, array(keys_block));
+    put(mgr::stream_music_key_count, count(keys_block));
+    put(mgr::key_data_table, chunk(streams_music, 1, 4));
 }
 
 }  // namespace game

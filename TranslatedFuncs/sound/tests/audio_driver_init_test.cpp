@@ -176,6 +176,68 @@ TEST_F(AudioInitTest, AnEntryCountBeyondTheBlocksKeysAndWeightsIsCutToThem) {
     }
 }
 
+// Each table is found through a chunk offset; one that leads the table's header (or the
+// offset word itself) out of the block leaves that table absent: address and count 0.
+TEST_F(AudioInitTest, AChunkOffsetLeadingOutOfTheBlockLeavesItsTableAbsent) {
+    const std::uint32_t block_end = tables_block + (tables_end - tables_start);
+    const std::uint32_t pan_offset = effects + 4 + 4 * 5;
+    const std::uint32_t weights_offset = effects + 4 + 4 * 1;
+    const std::uint32_t stream_keys_offset = streams + 4;
+    struct Case {
+        std::uint32_t offset_word;
+        std::uint32_t holder;
+        std::uint32_t table;  // where the offset leads
+        std::uint32_t field;
+        bool present;
+    };
+    const Case cases[] = {
+        {pan_offset, effects, block_end - 8, mgr::pan_envelopes, true},
+        {pan_offset, effects, block_end - 4, mgr::pan_envelopes, false},
+        {pan_offset, effects, block_end, mgr::pan_envelopes, false},
+        {pan_offset, effects, tables_block - 8, mgr::pan_envelopes, false},
+        {weights_offset, effects, block_end - 8, mgr::weights, true},
+        {weights_offset, effects, block_end - 4, mgr::weights, false},
+        {stream_keys_offset, streams, block_end - 8, mgr::stream_music_keys, true},
+        {stream_keys_offset, streams, block_end - 4, mgr::stream_music_keys, false},
+    };
+    for (const Case& c : cases) {
+        put_tables();
+        put_u32(c.offset_word, c.table - c.holder);
+        put_u32(block_end - 4, 0);
+        put_u32(block_end, 0x7777);
+        call(game::audio_map_sound_tables, {m});
+        EXPECT_EQ(u32_at(m + c.field), c.present ? block_end : 0u) << std::hex << c.field << " at " << c.table;
+        if (c.field == mgr::pan_envelopes) EXPECT_EQ(u32_at(m + mgr::pan_envelope_count), 0u) << std::hex << c.table;
+        if (c.field == mgr::weights) EXPECT_EQ(u32_at(m + mgr::entry_count), 0u) << std::hex << c.table;
+        if (c.field == mgr::stream_music_keys) EXPECT_EQ(u32_at(m + mgr::stream_music_key_count), 0u) << std::hex << c.table;
+        EXPECT_EQ(u32_at(m + mgr::volume_envelopes), effects + 0x100 + 8) << "the other tables stay as they are";
+    }
+}
+
+// A holder chunk the block's own offsets lead out of leaves every table found through it
+// absent, and the tables of the other holder as they are.
+TEST_F(AudioInitTest, AHolderChunkOutsideTheBlockLeavesAllItsTablesAbsent) {
+    const std::uint32_t block_end = tables_block + (tables_end - tables_start);
+    put_u32(block_end, 0x7777);
+    put_u32(tables_block + 4, block_end - 4 - tables_block);  // the effects' offsets past the block
+    call(game::audio_map_sound_tables, {m});
+    for (const std::uint32_t field : {mgr::keys, mgr::weights, mgr::entry_table, mgr::entry_count, mgr::volume_envelopes,
+                                      mgr::volume_envelope_count, mgr::pitch_envelopes, mgr::pitch_envelope_count,
+                                      mgr::pan_envelopes, mgr::pan_envelope_count}) {
+        EXPECT_EQ(u32_at(m + field), 0u) << std::hex << field;
+    }
+    EXPECT_EQ(u32_at(m + mgr::stream_music_keys), streams + 0x40 + 8);
+    EXPECT_EQ(u32_at(m + mgr::stream_music_key_count), 5u);
+
+    put_tables();
+    put_u32(tables_block + 8, 0x10000);  // streams and music far past the block
+    call(game::audio_map_sound_tables, {m});
+    EXPECT_EQ(u32_at(m + mgr::entry_count), 9u);
+    for (const std::uint32_t field : {mgr::stream_music_keys, mgr::stream_music_key_count, mgr::key_data_table}) {
+        EXPECT_EQ(u32_at(m + field), 0u) << std::hex << field;
+    }
+}
+
 // A refused mapping (0) would have the start-up read the banks at low game addresses; it
 // ends the program with a message instead.
 TEST_F(AudioInitTest, ARefusedMappingEndsTheProgramWithAMessage) {
