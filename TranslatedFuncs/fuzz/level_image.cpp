@@ -24,22 +24,9 @@ constexpr std::uint32_t path_node_size = 56;
 constexpr std::uint32_t geometry_triangles = 2;
 constexpr std::uint32_t path_nodes = 1;
 
-// Loaded handles of the level entries: (entry, handle word, data word or 0).
-struct LevelLoad {
-    std::uint32_t entry, handle, data;
-};
-constexpr LevelLoad level_loads[] = {
-    {1, 0xBC, header::geometry}, {4, 0xC0, header::grid}, {0, 0xC8, 0}, {6, 0xCC, 0},
-    {3, 0xD0, 0},                {7, 0xD4, 0},            {2, 0xEC, 0},
-};
-
-// Master entries loaded whole: (entry, header word).
-constexpr std::pair<std::uint32_t, std::uint32_t> master_data[] = {
-    {1, header::world_entries}, {2, header::type_ids},          {10, header::resource_ids},
-    {17, header::image_ids},    {11, header::block74},          {12, header::blockA0},
-    {13, header::indexed_elements}, {15, header::element_keys}, {14, header::keyed_elements},
-    {19, header::counter_keys},
-};
+using testkit::level_header::LevelLoad;
+using testkit::level_header::level_loads;
+using testkit::level_header::master_data;
 
 std::uint32_t be_word(std::span<const std::uint8_t> bytes, std::size_t at) {
     return static_cast<std::uint32_t>(bytes[at]) << 24 | static_cast<std::uint32_t>(bytes[at + 1]) << 16 |

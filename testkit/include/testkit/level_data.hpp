@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "testkit/level_bytes.hpp"
@@ -31,6 +32,23 @@ inline constexpr std::uint32_t counter_keys = 0xB0, master4_handle = 0xB4, direc
 inline constexpr std::uint32_t cell_table_handle = 0xC4, entry12_handle = 0x100;
 inline constexpr std::uint32_t current_level = 0x1CE38;
 inline constexpr std::uint32_t scene_header = 0x1CC70;
+
+// Loaded handles of the level entries: (entry, handle word, data word or 0).
+struct LevelLoad {
+    std::uint32_t entry, handle, data;
+};
+inline constexpr LevelLoad level_loads[] = {
+    {1, 0xBC, geometry}, {4, 0xC0, grid}, {0, 0xC8, 0}, {6, 0xCC, 0},
+    {3, 0xD0, 0},                {7, 0xD4, 0},            {2, 0xEC, 0},
+};
+
+// Master entries loaded whole: (entry, header word).
+inline constexpr std::pair<std::uint32_t, std::uint32_t> master_data[] = {
+    {1, world_entries}, {2, type_ids},          {10, resource_ids},
+    {17, image_ids},    {11, block74},          {12, blockA0},
+    {13, indexed_elements}, {15, element_keys}, {14, keyed_elements},
+    {19, counter_keys},
+};
 }  // namespace level_header
 
 struct LevelVertex {
