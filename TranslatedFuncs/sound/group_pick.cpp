@@ -50,10 +50,4 @@ std::int32_t group_pick(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t m, 
     return static_cast<std::int32_t>(k);
 }
 
-std::uint32_t entry_part(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t m, std::int32_t index, std::uint32_t part) {
-    const std::uint32_t entry =
-        abi::call(rdram, ctx, chunk_ptr, {vexo::load_u32(rdram, m + mgr::entry_table), static_cast<std::uint32_t>(index)});
-    return abi::call(rdram, ctx, chunk_ptr, {entry, part});
-}
-
 }  // namespace game::snd_server
