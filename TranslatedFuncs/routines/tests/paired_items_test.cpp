@@ -243,5 +243,49 @@ TEST_F(PairedItemsTest, InfoByteIsTheFirstPartsZone) {
     EXPECT_EQ(v0(), 0xC8u);
 }
 
+TEST_F(PairedItemsTest, AnArrivedItemIsCombinedWithTheFirstPairItem) {
+    constexpr std::uint32_t slot = 0x80530000;
+    constexpr std::uint32_t arrived = 0x80531000;
+    put_u32(arrived, 0x80532000);
+    put_u8(obj + ob::type_byte_12, 1);
+    pair_table(4);
+    cache_entry(2);
+    cache_entry(3);
+    std::int32_t fetched = 1;
+    std::vector<std::uint32_t> made;
+    std::vector<std::uint32_t> kept;
+    fake(game::res_fetch, [&](std::uint8_t*, MipsContext* c) {
+        EXPECT_EQ(vexo::arg_u32(c, 0), slot);
+        EXPECT_EQ(vexo::arg_u32(c, 1), 1u);
+        put_u32(slot, arrived);
+        vexo::return_s32(c, fetched);
+    });
+    fake(game::block_make_variant_b, [&](std::uint8_t*, MipsContext* c) {
+        made = {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3)};
+        vexo::return_s32(c, 0x80540000);
+    });
+    fake(game::mem_pair_release, [&](std::uint8_t*, MipsContext* c) {
+        kept = {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1)};
+    });
+
+    call(game::obj_pair_build_loaded, {obj, slot});
+    EXPECT_EQ(made, (std::vector<std::uint32_t>{cached[entry_rom(2)], 0x80532000, 1, 0}));
+    EXPECT_EQ(kept, (std::vector<std::uint32_t>{slot, 0x80540000}));
+    EXPECT_EQ(freed.back(), arrived);
+
+    // Without the pair the slot is emptied; without the fetch nothing happens.
+    cached.erase(entry_rom(3));
+    made.clear();
+    call(game::obj_pair_build_loaded, {obj, slot});
+    EXPECT_TRUE(made.empty());
+    EXPECT_EQ(kept, (std::vector<std::uint32_t>{slot, 0}));
+    fetched = 0;
+    kept.clear();
+    freed.clear();
+    call(game::obj_pair_build_loaded, {obj, slot});
+    EXPECT_TRUE(kept.empty());
+    EXPECT_TRUE(freed.empty());
+}
+
 }  // namespace
 }  // namespace routines_test
