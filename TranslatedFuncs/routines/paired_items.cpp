@@ -6,6 +6,7 @@
 #include "../support/abi.hpp"
 #include "../world/object_records.hpp"
 #include "game/functions.hpp"
+#include "item_chunks.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -118,15 +119,16 @@ GAME_FUNCTION(res_load_1339) {
     vexo::return_s32(ctx, loaded ? 1 : 0);
 }
 
-// a0 object: v0 = the zone byte of the first part of the pair's first item, or -1.
+// a0 object: v0 = the zone byte of the first part of the pair's first item, or -1 when the
+// pair is not at hand or its part table does not hold the byte.
 GAME_FUNCTION(obj_pair_info_byte) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     abi::StackFrame frame(ctx, 8);
     std::int32_t result = -1;
     if (abi::call(rdram, ctx, res_load_1339, {obj, pair_number(rdram, obj), frame.at(0), frame.at(4)}) != 0) {
-        const std::uint32_t parts =
-            abi::call(rdram, ctx, chunk_ptr, {load_u32(rdram, load_u32(rdram, frame.at(0))), part_table_chunk});
-        result = vexo::load_u8(rdram, parts + part_table_first_entry + zone_byte);
+        const auto parts = item_chunks::chunk(rdram, load_u32(rdram, frame.at(0)), part_table_chunk);
+        if (parts && parts->bytes > part_table_first_entry + zone_byte)
+            result = vexo::load_u8(rdram, parts->address + part_table_first_entry + zone_byte);
     }
     vexo::return_s32(ctx, result);
 }

@@ -194,6 +194,9 @@ TEST_F(PairedItemsTest, OffsetsBeyondTheTableItemLeaveThePairAbsent) {
 TEST_F(PairedItemsTest, ATableWithoutEntriesReachesTheBreakTrap) {
     pair_table(0, 8);
     EXPECT_EXIT(load(1), testing::ExitedWithCode(1), "");
+    // A count of -1 and a doubled pair number of 0x80000000: the overflow check.
+    pair_table(-1, 8);
+    EXPECT_EXIT(load(0x40000000), testing::ExitedWithCode(1), "");
 }
 
 TEST_F(PairedItemsTest, PoseLoadNeedsAModelItem) {
@@ -236,11 +239,24 @@ TEST_F(PairedItemsTest, InfoByteIsTheFirstPartsZone) {
     EXPECT_EQ(v0(), 0xFFFFFFFFu);
 
     cache_entry(3);
+    // The first item: five chunks, chunk 4 from +0x40 holding the first part's zone byte
+    // at +0x6E as its last byte.
     const std::uint32_t first = 0x80602000;
-    put_u32(first + 4 + 4 * 4, 0x40);  // chunk 4 at +0x40
+    put_u32(first, 5);
+    put_u32(first + 4 + 4 * 4, 0x40);
+    put_u32(first + 4 + 4 * 5, 0x40 + 0x6F);
     put_u8(first + 0x40 + 8 + 0x66, 0xC8);
     call(game::obj_pair_info_byte, {obj});
     EXPECT_EQ(v0(), 0xC8u);
+
+    // A chunk that ends before the byte, or lies outside the item, gives no byte.
+    put_u32(first + 4 + 4 * 5, 0x40 + 0x6E);
+    call(game::obj_pair_info_byte, {obj});
+    EXPECT_EQ(v0(), 0xFFFFFFFFu);
+    put_u32(first + 4 + 4 * 4, 0x7FFFFFF0);
+    put_u32(first + 4 + 4 * 5, 0x7FFFFFFF);
+    call(game::obj_pair_info_byte, {obj});
+    EXPECT_EQ(v0(), 0xFFFFFFFFu);
 }
 
 TEST_F(PairedItemsTest, AnArrivedItemIsCombinedWithTheFirstPairItem) {
