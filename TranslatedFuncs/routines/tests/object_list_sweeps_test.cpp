@@ -205,8 +205,8 @@ TEST_F(ObjectListTest, SkippedBoxedObjects) {
         std::uint8_t response;
         std::vector<std::uint32_t> tested;
     };
-    for (const Case& k : {Case{0x10000, 2, {held, lamp}}, Case{0x10000, 7, {lamp}}, Case{0x18000, 2, {held}},
-                          Case{0x18000, 7, {}}}) {
+    for (const Case& k :
+         {Case{0x10000, 2, {held, lamp}}, Case{0x10000, 7, {lamp}}, Case{0x18000, 2, {held}}, Case{0x18000, 7, {}}}) {
         SCOPED_TRACE(k.bits + k.response);
         tested.clear();
         put_u32(filter, k.bits);
