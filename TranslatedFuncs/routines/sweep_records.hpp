@@ -103,10 +103,15 @@ inline constexpr std::uint32_t stop_alias = 8;
 // SweepFilter (28 bytes where copied).
 namespace filter {
 inline constexpr std::uint32_t bits = 0x00;
-inline constexpr std::uint32_t response = 0x04;        // s8
+inline constexpr std::uint32_t response = 0x04;        // s8; 0 switches the object passes off
+inline constexpr std::uint32_t response_flagged = 0x05;  // s8, for hits on objects whose kind is flagged
 inline constexpr std::uint32_t restitution = 0x0C;     // f32
+inline constexpr std::uint32_t damping = 0x10;         // f32, of hits on boxes
 
+inline constexpr std::uint32_t actors_with_health_only = 0x1;
+inline constexpr std::uint32_t test_kind3_objects = 0x20;
 inline constexpr std::uint32_t test_level_blocks = 0x4000;
+inline constexpr std::uint32_t skip_kind_1615 = 0x8000;
 inline constexpr std::uint32_t test_boxed_objects = 0x10000;
 inline constexpr std::uint32_t test_scene_triangles = 0x80000;
 inline constexpr std::uint32_t test_objects = 0x200000;
@@ -114,10 +119,13 @@ inline constexpr std::uint32_t test_caps = 0x400;
 
 // Moving shapes are tested against the objects they meet.
 inline constexpr std::uint32_t test_moving_shapes = 0x40000;
+// Model part boxes of actors and kind-4 objects are grown.
+inline constexpr std::uint32_t grow_part_boxes = 0x20000;
 
-// Fixed filters: one for which the object-shape tests do nothing, and the one of the nested
-// sweep that lifts an object.
+// Fixed filters: one for which the object-shape tests do nothing, one for which the object
+// body pass does nothing, and the one of the nested sweep that lifts an object.
 inline constexpr std::uint32_t no_object_shapes = 0x80127120;
+inline constexpr std::uint32_t no_object_bodies = 0x80127220;
 inline constexpr std::uint32_t carrier_lift = 0x80127160;
 }  // namespace filter
 
