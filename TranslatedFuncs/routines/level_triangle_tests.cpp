@@ -75,6 +75,7 @@ std::uint32_t sweep::test_level_surface(std::uint8_t* rdram, MipsContext* ctx, s
 
     std::int32_t kind;
     if (lv::special_class(code)) {
+        // Special surfaces are not met while the pass tests the region triangle.
         if ((bits & fl::special_surfaces) == 0 || (bits & fl::test_scene_triangles) != 0) return 0;
         set_response(rdram, contact, kind_special_first, load_f32(rdram, filter + fl::special_damping),
                      static_cast<std::int32_t>(response::pass_through));
