@@ -148,12 +148,12 @@ GAME_FUNCTION(sweep_box_faces) {
 
     const std::uint32_t filter = load_u32(rdram, query + q::filter);
     const std::uint32_t response_field = abi::call(rdram, ctx, obj_kind_table_flag, {obj}) != 0
-                                             ? sweep::filter::response_flagged
+                                             ? sweep::filter::response_b
                                              : sweep::filter::response;
     abi::StackFrame frame(ctx, h::size);
     const std::uint32_t contact = frame.at(0);
     store_u32(rdram, contact + h::kind, h::kind_element);
-    store_u32(rdram, contact + h::damping, load_u32(rdram, filter + sweep::filter::damping));
+    store_u32(rdram, contact + h::damping, load_u32(rdram, filter + sweep::filter::friction));
     store_u32(rdram, contact + h::response, static_cast<std::uint32_t>(vexo::load_s8(rdram, filter + response_field)));
     store_u32(rdram, contact + h::material, 0);
     store_u32(rdram, contact + h::surface_flags, 0);
