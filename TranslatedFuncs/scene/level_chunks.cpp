@@ -19,14 +19,18 @@ Extent loaded_block(std::uint32_t at) {
     return {at, static_cast<std::uint32_t>(vexo::rdram_committed_size - from)};
 }
 
-std::int32_t chunk_count(const std::uint8_t* rdram, Extent block) {
-    if (!block.holds(0, 4)) return 0;
+Extent whole(const std::uint8_t* rdram, Extent block) {
+    if (!block.holds(0, 4)) return {};
     const std::int32_t count = vexo::load_s32(rdram, block.at);
-    if (count <= 0) return 0;
+    if (count < 0) return {};
     const std::uint64_t table_end = 4 + 4 * (std::uint64_t{static_cast<std::uint32_t>(count)} + 1);
-    if (!block.holds(0, table_end)) return 0;
+    if (!block.holds(0, table_end)) return {};
     const std::uint32_t end = offset_of(rdram, block, static_cast<std::uint32_t>(count));
-    return end >= table_end && block.holds(0, end) ? count : 0;
+    return end >= table_end && block.holds(0, end) ? Extent{block.at, end} : Extent{};
+}
+
+std::int32_t chunk_count(const std::uint8_t* rdram, Extent block) {
+    return whole(rdram, block).present() ? vexo::load_s32(rdram, block.at) : 0;
 }
 
 Extent chunk(const std::uint8_t* rdram, Extent block, std::uint32_t index) {

@@ -21,6 +21,10 @@ struct Extent {
 // A block a loader laid at `at` (0 for none), reaching at most to the end of RDRAM.
 Extent loaded_block(std::uint32_t at);
 
+// A chunked block whose count (not negative), offset table and end offset lie inside it
+// (the table before the end), up to its end; else absent.
+Extent whole(const std::uint8_t* rdram, Extent block);
+
 // The entry count N of a chunked block whose count, offset table and end offset lie inside
 // it (the table before the end), else 0.
 std::int32_t chunk_count(const std::uint8_t* rdram, Extent block);
