@@ -1,7 +1,7 @@
 // Writes the seed corpus of the loaders' fuzz targets from the synthetic blocks of the
-// tests: packed resource blocks of both methods, animation blocks in each stream mode, and
-// level data images of the test kit's installer and sound definition blocks, each family in
-// a folder of its own under the folder given.
+// tests: packed resource blocks of both methods, animation blocks in each stream mode,
+// level data images of the test kit's installer, cell blocks and sound definition blocks,
+// each family in a folder of its own under the folder given.
 //
 //   game_loader_seeds <corpus folder>
 
@@ -19,6 +19,7 @@
 #include "animation_writer.hpp"
 #include "loader_sandbox.hpp"
 #include "rnc_packer.hpp"
+#include "testkit/level_cells.hpp"
 #include "testkit/level_data.hpp"
 
 namespace {
@@ -144,6 +145,37 @@ void level_seeds(const fs::path& folder) {
     }
 }
 
+// Cell blocks for the cell loader: a cell index word, then the block. Element ids name the
+// harness level's four element entries.
+testkit::LevelBytes cell_source(std::uint32_t size, std::uint32_t id_at, std::uint16_t id, std::uint8_t fill) {
+    testkit::LevelBytes s(size);
+    for (std::uint32_t i = 0; i < size; ++i) s.u8(i, static_cast<std::uint8_t>(fill + i));
+    return s.u16(id_at, id);
+}
+
+void cell_seeds(const fs::path& folder) {
+    testkit::CellSources full;
+    full.compact_models = {cell_source(testkit::compact_model_source_size, 0x08, 2, 0x10),
+                           cell_source(testkit::compact_model_source_size, 0x08, 1, 0x20)};
+    full.full_models = {cell_source(testkit::full_model_source_size, 0x28, 3, 0x30)};
+    full.objects = {cell_source(testkit::object_source_size, 0x14, 1, 0x40).f32(0, 10.0f).u16(0x1E, 3),
+                    cell_source(testkit::object_source_size, 0x14, 0, 0x48).f32(8, -4.0f).u16(0x1E, 9)};
+    full.volumes = {cell_source(testkit::volume_source_size, 0, 0, 0x50)};
+    testkit::ChunkedBlock sub;
+    sub.add(testkit::LevelBytes::words({0x11111111, 0x22222222}));
+    sub.add(testkit::LevelBytes::words({0x33333333}));
+    full.sub_block = sub.bytes();
+    const std::pair<std::uint32_t, testkit::CellSources> cells[] = {{0, {}}, {1, full}, {2, full}};
+    for (const auto& [cell, sources] : cells) {
+        const testkit::LevelBytes block = testkit::cell_block(sources);
+        Bytes seed(4);
+        std::memcpy(seed.data(), &cell, 4);
+        seed.insert(seed.end(), block.data().begin(), block.data().end());
+        write_seed(folder, "cell" + std::to_string(cell) + (sources.objects.empty() ? "_empty" : "_models_objects_volumes"),
+                   seed);
+    }
+}
+
 // A sound definition block: the sound table (keys, weights, entries and three envelope
 // tables) and the stream and music keys. Entries answering to one key lie together.
 testkit::LevelBytes definition_block() {
@@ -207,6 +239,7 @@ int main(int argc, char** argv) {
     packed_seeds(corpus / "packed_blocks");
     animation_seeds(corpus / "animation_blocks");
     level_seeds(corpus / "level_data");
+    cell_seeds(corpus / "cell_blocks");
     sound_seeds(corpus / "sound_tables");
     std::printf("seeds written under %s\n", corpus.c_str());
     return 0;

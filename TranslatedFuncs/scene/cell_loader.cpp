@@ -1,7 +1,9 @@
 // The cell loader: the resource cache's completion routine for a grid cell. The fetched
 // block (byte-planar chunks of model, object and volume sources and a sub-block) becomes
 // the run-time cell block with its cell models, cell objects, light volumes and a copy of
-// the sub-block, and every cell object gets the light record of its position.
+// the sub-block, and every cell object gets the light record of its position. The fetched
+// block is cartridge data: a source grid or sub-block that does not lie inside its chunk of
+// the block fails the load.
 
 #include <cstdint>
 
@@ -11,6 +13,7 @@
 #include "../support/abi.hpp"
 #include "../world/world_records.hpp"
 #include "cell_block_records.hpp"
+#include "level_chunks.hpp"
 #include "loaded_cells.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
@@ -39,6 +42,7 @@ constexpr std::uint32_t object_entry_id = 0x14;
 }  // namespace source
 
 constexpr std::uint32_t table_header = cells::table::first;
+constexpr std::uint32_t grid_stride = 0x0;  // s32 bytes per element; then the count
 
 std::uint64_t round_up8(std::uint64_t n) { return (n + 7) & ~std::uint64_t{7}; }
 
@@ -51,6 +55,29 @@ struct Layout {
     std::uint32_t offsets[cells::block::chunks];
     std::uint32_t end;
 };
+
+// The element count of source grid c, when its stride is at most the element size the
+// loader reads and that many elements lie inside the grid's chunk; else -1.
+std::int32_t grid_count(const std::uint8_t* rdram, level::Extent fetched, std::uint32_t c, std::uint32_t element_size) {
+    const level::Extent grid = level::chunk(rdram, fetched, c);
+    if (!grid.holds(0, table_header)) return -1;
+    const std::int32_t stride = vexo::load_s32(rdram, grid.at + grid_stride);
+    const std::int32_t count = cells::table_count(rdram, grid.at);
+    if (stride < 0 || static_cast<std::uint32_t>(stride) > element_size || count < 0) return -1;
+    return grid.holds(table_header, std::uint64_t{element_size} * static_cast<std::uint32_t>(count)) ? count : -1;
+}
+
+// The sources of the fetched block: their counts and the sub-block's end offset, when all
+// of them lie inside their chunks.
+bool read_sources(const std::uint8_t* rdram, level::Extent fetched, Counts& n, std::uint32_t& sub_block_end) {
+    n = {grid_count(rdram, fetched, source::compact_models, source::compact_size),
+         grid_count(rdram, fetched, source::full_models, source::full_size),
+         grid_count(rdram, fetched, source::objects, source::object_size),
+         grid_count(rdram, fetched, source::volumes, source::volume_size)};
+    const level::Extent sub_block = level::whole(rdram, level::chunk(rdram, fetched, source::sub_block));
+    sub_block_end = sub_block.size;
+    return n.compact >= 0 && n.full >= 0 && n.objects >= 0 && n.volumes >= 0 && sub_block.present();
+}
 
 // Chunk 3 takes the whole sub-block: its end offset, rounded up to 8. The sizes are summed
 // in 64 bits; a block that cannot be addressed fails the load as a failed allocation does.
@@ -79,7 +106,6 @@ public:
         : rdram_(rdram), ctx_(ctx), fetched_(fetched), world_(world::record) {}
 
     std::uint32_t source_chunk(std::uint32_t c) { return cells::block_chunk(rdram_, ctx_, fetched_, c); }
-    std::int32_t source_count(std::uint32_t c) { return cells::table_count(rdram_, source_chunk(c)); }
 
     void build(std::uint32_t block, const Layout& layout, std::uint32_t extra, const Counts& n) {
         block_ = block;
@@ -261,13 +287,13 @@ GAME_FUNCTION(scene_cell_load_cb) {
     const std::uint32_t request = vexo::arg_u32(ctx, 1);
     if (call(rdram, ctx, res_fetch, {request, 1}) == 0) return;
 
-    const std::uint32_t fetched = load_u32(rdram, load_u32(rdram, request + res_request::header) + heap::block::mem);
-    CellLoad load(rdram, ctx, fetched);
-    const Counts n{load.source_count(source::compact_models), load.source_count(source::full_models),
-                   load.source_count(source::objects), load.source_count(source::volumes)};
+    const std::uint32_t header = load_u32(rdram, request + res_request::header);
+    const level::Extent fetched{load_u32(rdram, header + heap::block::mem), load_u32(rdram, header + heap::block::size)};
+    CellLoad load(rdram, ctx, fetched.at);
+    Counts n{};
+    std::uint32_t sub_block_end = 0;
     Layout layout{};
-    const bool fits =
-        plan_layout(n, call(rdram, ctx, offtab_end_word, {load.source_chunk(source::sub_block)}), layout);
+    const bool fits = read_sources(rdram, fetched, n, sub_block_end) && plan_layout(n, sub_block_end, layout);
 
     std::uint32_t extra = 0;
     const std::uint32_t extra_handle = load_extra_table(rdram, ctx, cell, extra);

@@ -3,6 +3,7 @@
 
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
+#include "level_chunks.hpp"
 #include "level_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -34,17 +35,22 @@ GAME_FUNCTION(scene_floor_tri_index) {
     vexo::return_s32(ctx, static_cast<std::int32_t>((tri - first) >> triangle_shift));
 }
 
-// a0 world record, a1 index: v0 the triangle, 0 for an index outside the table.
+// a0 world record, a1 index: v0 the triangle; 0 for an index outside the table, and for a
+// triangle that is not inside the triangles' chunk (the count and the chunk come from
+// level data).
 GAME_FUNCTION(scene_rec32_get) {
     const std::uint32_t world = vexo::arg_u32(ctx, 0);
     const auto index = static_cast<std::int32_t>(vexo::arg_u32(ctx, 1));
-    const std::uint32_t chunk = triangles(rdram, ctx, world);
-    if (index < 0 || index >= vexo::load_s32(rdram, chunk + triangle_count)) {
+    const level::Extent chunk =
+        level::world_block_chunk(rdram, world, level::world::collision_block, level::collision_block::triangles);
+    const std::uint64_t triangle =
+        level::collision_block::chunk_header + std::uint64_t{triangle_size} * static_cast<std::uint32_t>(index);
+    if (index < 0 || !chunk.holds(0, level::collision_block::chunk_header) ||
+        index >= vexo::load_s32(rdram, chunk.at + triangle_count) || !chunk.holds(triangle, triangle_size)) {
         vexo::return_s32(ctx, 0);
         return;
     }
-    vexo::return_s32(ctx, static_cast<std::int32_t>(chunk + level::collision_block::chunk_header +
-                                                    triangle_size * static_cast<std::uint32_t>(index)));
+    vexo::return_s32(ctx, static_cast<std::int32_t>(chunk.at + static_cast<std::uint32_t>(triangle)));
 }
 
 }  // namespace game

@@ -27,6 +27,7 @@ std::int32_t entry_of(const std::uint8_t* rdram, std::uint32_t ref) { return vex
 Chain chain_of(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t ref) {
     const std::uint32_t header = abi::call(rdram, ctx, scene_block80_entry_chunk0,
                                            {world::record, static_cast<std::uint32_t>(entry_of(rdram, ref))});
+    if (header == 0) return {0, 0};  // a path the level data does not hold: no nodes
     return {vexo::load_s16(rdram, header + wr::chain_end_mode), vexo::load_s16(rdram, header + wr::chain_count)};
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "../support/abi.hpp"
+#include "chain_walks.hpp"
 #include "game/functions.hpp"
 #include "large_record_links.hpp"
 #include "object_access.hpp"
@@ -144,15 +145,17 @@ float kind_float(const std::uint8_t* rdram, std::uint32_t obj) {
     }
 }
 
-// Kind 11 player objects hand the question on to their linked object.
+// Kind 11 player objects hand the question on to their linked object. The links come from
+// level data: a walk that meets no unlinked object within the chain limit has no value.
 float kind_value_following_links(const std::uint8_t* rdram, std::uint32_t obj) {
-    for (;;) {
+    for (std::int32_t links = 0;; ++links) {
         const std::int32_t kind = object::kind_of(rdram, obj);
         if (kind == 1 || kind == 4) return type_f32(rdram, obj, tr::value_b);
         if (kind == 5) return type_f32(rdram, obj, type_value_1c);
         if (kind == tr::kind_player_body) {
             const std::uint32_t linked = large_record::linked_object_of_player(rdram, obj);
             if (linked == 0) return type_f32(rdram, obj, kind11_value);
+            if (links == chain_step_limit) return 0.0f;
             obj = linked;
             continue;
         }

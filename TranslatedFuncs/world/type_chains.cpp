@@ -2,6 +2,7 @@
 // the next enabled or usable type, and the default types a mask gives.
 
 #include "../support/abi.hpp"
+#include "chain_walks.hpp"
 #include "game/functions.hpp"
 #include "large_records.hpp"
 #include "play_modes.hpp"
@@ -16,10 +17,6 @@ namespace {
 
 namespace td = type_desc;
 using vexo::load_u32;
-
-// A chain that cycles without a qualifying type ends after as many steps as there are
-// type ids.
-constexpr std::int32_t chain_step_limit = td::type_ids;
 
 std::uint32_t enabled_mask(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record_id) {
     const std::uint32_t masks = abi::call(rdram, ctx, find_record28, {record_id});

@@ -24,7 +24,8 @@ protected:
         CollisionTest::SetUp();
         put_u32(world_block_word, collision_region_block);
         put_u32(collision_region_block, 4);
-        const std::uint32_t offsets[] = {0x100, 0x200, 0x1FF8, 0x3000, 0x3100};
+        // Chunk 0 ends after its three region records.
+        const std::uint32_t offsets[] = {0x100, 0x100 + 8 + 3 * 136, 0x1FF8, 0x3000, 0x3100};
         for (std::uint32_t i = 0; i < 5; ++i) put_u32(collision_region_block + 4 + 4 * i, offsets[i]);
         put_u32(records - 8, 136);  // chunk 0 counts the region records of areas 0 to 2
         put_u32(records - 4, 3);

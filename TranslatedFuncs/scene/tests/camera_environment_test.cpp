@@ -35,6 +35,7 @@ protected:
         put_u32(env_world + 0x70, env_block);
         put_u32(env_block, 1);
         put_u32(env_block + 4, 0x40);
+        put_u32(env_block + 8, 0x40 + 8 + 2 * 136);  // the block's end
         put_u32(env_block + 0x40, 136);  // the counted table of two region records
         put_u32(env_block + 0x44, 2);
         region(0, {10, 20, 30, 100, 1000.0f, 60.0f}, {40, 50, 60, 200, 2000.0f, 70.0f}, 0xF0);

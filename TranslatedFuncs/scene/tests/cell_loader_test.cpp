@@ -300,4 +300,44 @@ TEST_F(CellLoaderTest, ABlockSizeBeyondThirtyTwoBitsFailsTheLoad) {
     EXPECT_TRUE(compact_calls.empty());
 }
 
+// The fetched block is cartridge data: a source grid or sub-block that does not lie inside
+// its chunk of the block fails the load as a failed allocation does, and the request keeps
+// the fetched block.
+TEST_F(CellLoaderTest, ASourceOutsideItsChunkFailsTheLoad) {
+    testkit::ChunkedBlock cell;
+    cell.add(testkit::byte_planar(32, std::vector{source_with(32, 0x08, 2, 0x10)}));
+    cell.add(testkit::byte_planar(56, {}));
+    cell.add(testkit::byte_planar(32, std::vector{object_source(1, 1.0f, 2.0f, 3.0f, 0)}));
+    cell.add(testkit::byte_planar(76, std::vector{source_with(76, 0, 0, 0x50)}));
+    cell.add(sub_block_with_data());
+    const std::uint32_t compact = cell.offset_of(0), objects = cell.offset_of(2), sub = cell.offset_of(4);
+    const std::uint32_t sub_end = sub + 4 + 4 * 2;  // the sub-block's own end offset word
+    struct Case {
+        const char* what;
+        std::uint32_t at, value;  // a word of the cell block
+        bool loads;
+    };
+    const Case cases[] = {
+        {"well formed", compact + 4, 1, true},
+        {"compact models one past their chunk", compact + 4, 2, false},
+        {"a compact model stride past its source size", compact, 33, false},
+        {"a compact model stride below it", compact, 31, true},
+        {"a negative object count", objects + 4, 0xFFFFFFFF, false},
+        {"objects at an offset wrapping in 32 bits", 4 + 4 * 2, 0xFFFFFFF8, false},
+        {"the sub-block ending exactly at its chunk's end", sub_end, cell.offset_of(5) - sub, true},
+        {"the sub-block ending one byte past it", sub_end, cell.offset_of(5) - sub + 1, false},
+        {"the block's end past the fetched block", 4 + 4 * 5, 0xFFFFFF00, false},
+        {"an offset table wrapping in 32 bits", 0, 0x40000000, false},
+    };
+    for (const Case& c : cases) {
+        testkit::LevelBytes bytes = cell.bytes();
+        bytes.u32(c.at, c.value);
+        install({bytes}, {{testkit::LevelBytes(4)}});
+        object_calls.clear();
+        load_cell(0);
+        EXPECT_EQ(u32_at(loader_request) != fetched_, c.loads) << c.what;
+        EXPECT_EQ(object_calls.size(), c.loads ? 1u : 0u) << c.what;
+    }
+}
+
 }  // namespace

@@ -21,6 +21,7 @@ protected:
         put_u32(world + 0x70, block);
         put_u32(block, 1);
         put_u32(block + 4, 0x40);
+        put_u32(block + 8, 0x40 + 8 + 136 * region_table_count);  // the block's end
         put_u32(region_table, 136);
         put_u32(region_table + 4, region_table_count);
     }

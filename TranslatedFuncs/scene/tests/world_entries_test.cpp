@@ -26,6 +26,7 @@ protected:
             put_u16(entry_block + offset + 0x10, static_cast<std::uint16_t>(id));
             ++i;
         }
+        put_u32(entry_block + 4 + 4 * i, 0x40 + 0x20 * i);  // the block's end
     }
 
     std::uint32_t entry(std::uint32_t i) const { return entry_block + 0x40 + 0x20 * i; }

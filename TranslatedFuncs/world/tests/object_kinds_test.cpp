@@ -146,6 +146,37 @@ TEST_F(ObjectKindTest, KindValueFollowsPlayerLinksUntilAnUnlinkedObject) {
     EXPECT_EQ(f0(), 8.0f);
 }
 
+// Linked kind-11 objects come from level data: a walk that does not reach an unlinked
+// object within the chain walks' limit of 27 links ends with no value.
+TEST_F(ObjectKindTest, KindValueStopsFollowingLinksAfterTheChainLimit) {
+    const auto link = [this](std::uint32_t from, std::uint32_t to, std::uint32_t n) {
+        const std::uint32_t large = large_record(n);
+        put_u32(from + game::object::flags, game::object::flag_player);
+        put_u32(from + game::object::linked_object, large);
+        put_u32(large + game::bigrec::linked_record, to);
+    };
+    const std::uint32_t first = actor(0, 11);
+    const std::uint32_t second = actor(1, 11);
+    put_f32(type_of(first) + 0xF4, 1.0f);
+    put_f32(type_of(second) + 0xF4, 2.0f);
+    link(first, second, 0);
+    link(second, first, 1);
+    call(game::obj_kind_value_b, {first});
+    EXPECT_EQ(f0(), 0.0f) << "a two-object cycle";
+
+    constexpr std::uint32_t limit = 27;
+    std::uint32_t chain[limit + 2];
+    for (std::uint32_t k = 0; k < limit + 2; ++k) {
+        chain[k] = actor(2 + k, 11);
+        put_f32(type_of(chain[k]) + 0xF4, 100.0f + static_cast<float>(k));
+    }
+    for (std::uint32_t k = 0; k < limit + 1; ++k) link(chain[k], chain[k + 1], 2 + k);
+    call(game::obj_kind_value_b, {chain[1]});
+    EXPECT_EQ(f0(), 100.0f + (limit + 1)) << "27 links: the last object's value";
+    call(game::obj_kind_value_b, {chain[0]});
+    EXPECT_EQ(f0(), 0.0f) << "28 links";
+}
+
 TEST_F(ObjectKindTest, CategoryOfKindValues) {
     const std::uint32_t obj = actor(0, 1);
     put_u32(0x801659C0, 1);  // multi-player mode
