@@ -3,12 +3,14 @@
 // libzip and inflated with zlib and libzstd straight into the caller's buffer. libzip reads
 // only through its buffer source over the mapping, so no entry is read outside the archive,
 // whatever its headers claim; an entry loads only when all of its recorded compressed bytes
-// lie in the archive and it produces exactly its recorded size and CRC. A libzip handle serves one thread at a
-// time: a load borrows an idle handle or opens one more over the same mapping.
+// lie in the archive and it produces exactly its recorded size and CRC. A libzip handle
+// serves one thread at a time: a load borrows an idle one (with a zstd context) or opens one
+// more over the mapping.
 #include "lumora/textures/file_system_zip.hpp"
 
 #include <array>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -109,15 +111,13 @@ bool readDeflate(zip_t* handle, const ZipEntry& entry, std::uint8_t* buffer) {
     return whole && crcMatches(entry, buffer);
 }
 
-struct ZstdFreer {
-    void operator()(ZSTD_DStream* stream) const { ZSTD_freeDStream(stream); }
-};
-
 // Zstd entries are inflated straight into the buffer, which must fill exactly as the frame
-// ends.
-bool readZstd(zip_t* handle, const ZipEntry& entry, std::uint8_t* buffer) {
-    const std::unique_ptr<ZSTD_DStream, ZstdFreer> stream(ZSTD_createDStream());
-    if (stream == nullptr) return false;
+// ends. The buffer is handed to zstd once as stable output, so zstd writes into it directly
+// instead of through a window of its own.
+bool readZstd(zip_t* handle, ZSTD_DCtx* context, const ZipEntry& entry, std::uint8_t* buffer) {
+    ZSTD_DCtx_reset(context, ZSTD_reset_session_and_parameters);
+    // ZSTD_d_experimentalParam2 is ZSTD_d_stableOutBuffer.
+    if (ZSTD_isError(ZSTD_DCtx_setParameter(context, ZSTD_d_experimentalParam2, 1))) return false;
     ZSTD_outBuffer output{buffer, static_cast<std::size_t>(entry.uncompressedSize), 0};
     std::size_t frameLeft = 1;
     const bool read = readRaw(handle, entry, [&](const std::uint8_t* bytes, std::size_t count) {
@@ -125,7 +125,7 @@ bool readZstd(zip_t* handle, const ZipEntry& entry, std::uint8_t* buffer) {
         while (input.pos < input.size) {
             const std::size_t inputBefore = input.pos;
             const std::size_t outputBefore = output.pos;
-            frameLeft = ZSTD_decompressStream(stream.get(), &output, &input);
+            frameLeft = ZSTD_decompressStream(context, &output, &input);
             if (ZSTD_isError(frameLeft)) return false;
             // No progress means a full buffer: the entry inflates beyond its recorded size.
             if (input.pos == inputBefore && output.pos == outputBefore) return false;
@@ -135,6 +135,17 @@ bool readZstd(zip_t* handle, const ZipEntry& entry, std::uint8_t* buffer) {
     return read && frameLeft == 0 && output.pos == output.size && crcMatches(entry, buffer);
 }
 
+// What one load needs to itself: a libzip handle over the mapping and a zstd context.
+struct Reader {
+    zip_t* zip = nullptr;
+    ZSTD_DCtx* zstd = nullptr;
+};
+
+void closeReader(const Reader& reader) {
+    if (reader.zip != nullptr) zip_discard(reader.zip);
+    ZSTD_freeDCtx(reader.zstd);
+}
+
 }  // namespace
 
 struct FileSystemZip::Archive {
@@ -142,10 +153,10 @@ struct FileSystemZip::Archive {
     EntryMap entries;
     std::shared_ptr<FileSystemIteratorImplementation> end;
     std::mutex idleMutex;
-    std::vector<zip_t*> idleHandles;
+    std::vector<Reader> idleReaders;
 
     ~Archive() {
-        for (zip_t* handle : idleHandles) zip_discard(handle);
+        for (const Reader& reader : idleReaders) closeReader(reader);
     }
 
     zip_t* openHandle() const {
@@ -158,21 +169,27 @@ struct FileSystemZip::Archive {
         return handle;
     }
 
-    zip_t* borrowHandle() {
+    // An idle reader, or a new one when every reader is in use; none when it cannot be made.
+    std::optional<Reader> borrowReader() {
         {
             const std::lock_guard lock(idleMutex);
-            if (!idleHandles.empty()) {
-                zip_t* handle = idleHandles.back();
-                idleHandles.pop_back();
-                return handle;
+            if (!idleReaders.empty()) {
+                const Reader reader = idleReaders.back();
+                idleReaders.pop_back();
+                return reader;
             }
         }
-        return openHandle();
+        const Reader reader{openHandle(), ZSTD_createDCtx()};
+        if (reader.zip == nullptr || reader.zstd == nullptr) {
+            closeReader(reader);
+            return std::nullopt;
+        }
+        return reader;
     }
 
-    void returnHandle(zip_t* handle) {
+    void returnReader(const Reader& reader) {
         const std::lock_guard lock(idleMutex);
-        idleHandles.push_back(handle);
+        idleReaders.push_back(reader);
     }
 
     // Fills the entries from the central directory; false when any entry cannot be examined.
@@ -222,10 +239,10 @@ private:
 std::unique_ptr<FileSystemZip> FileSystemZip::create(const std::filesystem::path& archivePath, const std::string& basePath) {
     auto archive = std::make_unique<Archive>();
     if (!archive->mapping.open(archivePath)) return nullptr;
-    zip_t* handle = archive->openHandle();
-    if (handle == nullptr) return nullptr;
-    const bool indexed = archive->index(handle, basePath.empty() ? basePath : basePath + "/");
-    archive->idleHandles.push_back(handle);
+    const std::optional<Reader> reader = archive->borrowReader();
+    if (!reader) return nullptr;
+    const bool indexed = archive->index(reader->zip, basePath.empty() ? basePath : basePath + "/");
+    archive->returnReader(*reader);
     if (!indexed) return nullptr;
     archive->end = std::make_shared<ZipIterator>(archive->entries.cend());
     return std::unique_ptr<FileSystemZip>(new FileSystemZip(std::move(archive)));
@@ -247,15 +264,15 @@ bool FileSystemZip::load(const std::string& path, std::uint8_t* buffer, std::uin
     const ZipEntry& entry = found->second;
     if (size != entry.uncompressedSize) return false;
     if (entry.method == ZipMethod::Stored && entry.compressedSize != entry.uncompressedSize) return false;
-    zip_t* handle = archive_->borrowHandle();
-    if (handle == nullptr) return false;
+    const std::optional<Reader> reader = archive_->borrowReader();
+    if (!reader) return false;
     bool read = false;
     switch (entry.method) {
-    case ZipMethod::Stored: read = readStored(handle, entry, buffer); break;
-    case ZipMethod::Deflate: read = readDeflate(handle, entry, buffer); break;
-    case ZipMethod::Zstd: read = readZstd(handle, entry, buffer); break;
+    case ZipMethod::Stored: read = readStored(reader->zip, entry, buffer); break;
+    case ZipMethod::Deflate: read = readDeflate(reader->zip, entry, buffer); break;
+    case ZipMethod::Zstd: read = readZstd(reader->zip, reader->zstd, entry, buffer); break;
     }
-    archive_->returnHandle(handle);
+    archive_->returnReader(*reader);
     return read;
 }
 
