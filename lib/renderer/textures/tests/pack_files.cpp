@@ -24,6 +24,8 @@ void put64(std::vector<std::uint8_t>& out, std::uint64_t value) {
     put32(out, static_cast<std::uint32_t>(value >> 32));
 }
 
+}  // namespace
+
 std::string deflateRaw(const std::string& content) {
     z_stream stream{};
     if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflateInit2");
@@ -45,8 +47,6 @@ std::string zstdFrame(const std::string& content) {
     out.resize(size);
     return out;
 }
-
-}  // namespace
 
 std::vector<std::uint8_t> packZip(const std::vector<PackZipEntry>& entries) {
     std::vector<std::uint8_t> out;

@@ -21,6 +21,9 @@ struct PackZipEntry {
 };
 
 std::vector<std::uint8_t> packZip(const std::vector<PackZipEntry>& entries);
+// The entry data packZip writes for methods 8 and 93.
+std::string deflateRaw(const std::string& content);
+std::string zstdFrame(const std::string& content);
 
 // A scratch folder removed with the object.
 class ScratchFolder {
