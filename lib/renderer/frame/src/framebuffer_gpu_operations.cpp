@@ -281,7 +281,10 @@ void FramebufferManager::recordTileCopy(RenderWorker* worker, const FramebufferO
     const auto found = tileCopies_.find(fields.tileCopyId);
     if (found == tileCopies_.end() || found->second.invalid == 1) return;
     TileCopy& copy = found->second;
+    // The framebuffer may have been discarded since the prepare pass: skip it like an
+    // invalid copy rather than read it.
     Framebuffer* f = find(fields.address);
+    if (f == nullptr) return;
 
     // A target grown in the prepare pass lost its content.
     RenderTarget* target = targets.get({f->address, f->width, f->siz, RenderTarget::Color});
@@ -370,12 +373,12 @@ void FramebufferManager::recordReinterpretation(RenderWorker* worker, const Fram
     RenderDescriptorSet& descriptors = *set->descriptorSet;
     descriptors.setTexture(set->gInputColor, source->second.texture.get(), RenderTextureLayout::SHADER_READ);
     descriptors.setTexture(set->gOutput, destination.texture.get(), RenderTextureLayout::GENERAL);
-    if (fields.tlutHash != 0) {
-        RenderTexture* palette = palettes != nullptr ? palettes->usePalette(fields.tlutHash, frameNumber) : nullptr;
-        if (palette != nullptr) descriptors.setTexture(set->gInputTLUT, palette, RenderTextureLayout::SHADER_READ);
-    } else {
-        descriptors.setTexture(set->gInputTLUT, ensureEmptyTLUT(worker), RenderTextureLayout::SHADER_READ);
-    }
+    // A palette the cache no longer holds reads the empty one: the set may be new, and a
+    // dispatch must never read an unwritten descriptor.
+    RenderTexture* palette =
+        fields.tlutHash != 0 && palettes != nullptr ? palettes->usePalette(fields.tlutHash, frameNumber) : nullptr;
+    if (palette == nullptr) palette = ensureEmptyTLUT(worker);
+    descriptors.setTexture(set->gInputTLUT, palette, RenderTextureLayout::SHADER_READ);
     lists.dispatches.push_back({source->second.texture.get(), destination.texture.get(), constants, &descriptors});
 }
 

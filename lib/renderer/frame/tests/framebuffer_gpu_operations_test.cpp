@@ -49,6 +49,19 @@ FramebufferOperation reinterpretation(std::uint64_t source, std::uint64_t destin
     return FramebufferOperation::reinterpretTile(fields);
 }
 
+// A texture cache that holds one palette.
+class OnePalette final : public PaletteTextures {
+public:
+    OnePalette(std::uint64_t hash, RenderTexture* texture) : hash_(hash), texture_(texture) {}
+    RenderTexture* usePalette(std::uint64_t hash, std::uint64_t) override {
+        return hash == hash_ ? texture_ : nullptr;
+    }
+
+private:
+    std::uint64_t hash_;
+    RenderTexture* texture_;
+};
+
 class FramebufferOperationsTest : public Testing::FrameGpuTest {
 protected:
     // GPU objects go before the device.
@@ -239,6 +252,40 @@ TEST_F(FramebufferOperationsTest, ReinterpretConstants) {
     fields.tlutHash = 0xABC;
     fields.tlutFormat = 0x8000;
     EXPECT_EQ(manager.reinterpretConstants(fields, destination, 0).tlutFormat, 0x8001u);
+}
+
+TEST_F(FramebufferOperationsTest, APaletteTheCacheNoLongerHoldsReadsTheEmptyOne) {
+    framebuffer(64, 8);
+    const std::uint64_t source = manager.reserveTileCopy(32, 4);
+    const std::uint64_t withPalette = manager.reserveTileCopy(64, 4);
+    const std::uint64_t evicted = manager.reserveTileCopy(64, 4);
+    RenderTextureDesc paletteDesc = texture2DDesc(4096, 1, RenderFormat::R8_UINT, RenderTextureFlag::NONE);
+    paletteDesc.dimension = RenderTextureDimension::TEXTURE_1D;
+    const auto palette = device->createTexture(paletteDesc);
+    upload(*palette, std::vector<std::uint8_t>(4096, 0x42), 4096, 1, 4096);
+    run([&](RenderCommandList& list) { moveTo(list, *palette, RenderTextureLayout::SHADER_READ); });
+    OnePalette cache(0x1234, palette.get());
+
+    // The evicted palette's reinterpretation takes a set no earlier pass wrote.
+    const std::vector operations{FramebufferOperation::createTileCopy(source, keyOf(0, 0, 32, 4)),
+                                 reinterpretation(source, withPalette, 2, 1, 0x1234, 0x8000),
+                                 reinterpretation(source, evicted, 2, 1, 0x5678, 0x8000)};
+    manager.resetOperations();
+    prepare(operations);
+    recordOperations(operations, &cache);
+    EXPECT_EQ(manager.reinterpretSetCount(), 2u);
+    EXPECT_NE(manager.emptyTLUT(), nullptr);
+    // The validation layer fails the case when a dispatch reads an unwritten descriptor.
+}
+
+TEST_F(FramebufferOperationsTest, ACopyOfAFramebufferNoLongerTrackedIsSkipped) {
+    Framebuffer& f = framebuffer(16, 8);
+    const std::uint64_t id = manager.reserveTileCopy(8, 4);
+    const std::vector operations{FramebufferOperation::createTileCopy(id, keyOf(0, 0, 8, 4))};
+    prepare(operations);
+    manager.discardFramebuffers({f.address});
+    recordOperations(operations);
+    EXPECT_EQ(copyOf(id).textureIsNew, 1) << "the copy was neither drawn nor listed";
 }
 
 TEST_F(FramebufferOperationsTest, WriteChangesDrawsTheChangedPixelsIntoTheLatestTarget) {
