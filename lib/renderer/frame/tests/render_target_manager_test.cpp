@@ -67,15 +67,21 @@ TEST(RenderTargetManagerKeys, DestroyAllThenFreshTargetsWithCurrentSettings) {
     EXPECT_EQ(manager.get(key)->multisampling.sampleCount, 1u);
     EXPECT_FALSE(manager.get(key)->usesHDR);
 
-    RenderMultisampling four;
-    four.sampleCount = 4;
-    manager.setMultisampling(four);
+    // Eight samples at custom positions, as a device that offers them gives (lavapipe does not).
+    RenderMultisampling eight;
+    eight.sampleCount = 8;
+    eight.sampleLocationsEnabled = true;
+    eight.sampleLocations[7] = {4, -2};
+    manager.setMultisampling(eight);
     manager.setUsesHDR(true);
     EXPECT_EQ(manager.get(key)->multisampling.sampleCount, 1u) << "existing targets keep their settings";
     manager.destroyAll();
     RenderTarget* fresh = manager.get(key);
     EXPECT_TRUE(fresh->isEmpty());
-    EXPECT_EQ(fresh->multisampling.sampleCount, 4u);
+    EXPECT_EQ(fresh->multisampling.sampleCount, 8u);
+    EXPECT_TRUE(fresh->multisampling.sampleLocationsEnabled);
+    EXPECT_EQ(fresh->multisampling.sampleLocations[7].x, 4);
+    EXPECT_EQ(fresh->multisampling.sampleLocations[7].y, -2);
     EXPECT_TRUE(fresh->usesHDR);
 }
 

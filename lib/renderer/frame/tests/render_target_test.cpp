@@ -263,6 +263,33 @@ TEST_P(RenderTargetResolveTest, ResolveFromTargetTakesTheSourceRegionAndScales) 
 
 INSTANTIATE_TEST_SUITE_P(HardwareResolve, RenderTargetResolveTest, ::testing::Bool());
 
+TEST_F(RenderTargetTest, RegionResolveOnlyWhereTheDeviceOffersIt) {
+    // Vulkan always offers it; Direct3D 12 may not, and then the shader resolves.
+    setupLibrary(4, true);
+    for (const bool regionResolve : {true, false}) {
+        RenderDeviceCapabilities capabilities = device->getCapabilities();
+        capabilities.resolveModes = regionResolve;
+        Testing::CapabilitiesOverride faked(*device, capabilities);
+        RenderWorker fakedWorker(&faked, "Faked", RenderCommandListType::DIRECT);
+
+        RenderTarget source(0x300000, RenderTarget::Color, samples(4), false);
+        RenderTarget destination(0, RenderTarget::Color, samples(1), false);
+        source.resize(&fakedWorker, 8, 4);
+        destination.resize(&fakedWorker, 8, 4);
+        {
+            RenderWorkerExecution execution(&fakedWorker);
+            source.clearColorTarget(&fakedWorker);
+        }
+        paintBehindItsBack(source, {0.0f, 0.0f, 1.0f, 1.0f});
+        {
+            RenderWorkerExecution execution(&fakedWorker);
+            destination.resolveFromTarget(&fakedWorker, &source, *library);
+        }
+        EXPECT_EQ(source.resolveDescriptorSet == nullptr, regionResolve) << "the shader path reads the source's set";
+        for (const Rgba& pixel : readPixels(*destination.texture)) ASSERT_EQ(pixel, (Rgba{0, 0, 255, 255}));
+    }
+}
+
 TEST_F(RenderTargetTest, DownsamplingAveragesBlocks) {
     RenderTarget target(0, RenderTarget::Color, samples(1), false);
     target.resize(worker.get(), 8, 4);
