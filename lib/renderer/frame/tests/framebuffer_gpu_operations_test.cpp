@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "counting_command_list.hpp"
 #include "frame_gpu_fixture.hpp"
 #include "lumora/descriptor_sets.hpp"
 #include "lumora/frame/framebuffer_manager.hpp"
@@ -86,6 +87,21 @@ protected:
             manager.createTileCopies(&w, pool, *library, palettes, operations, targets, 1);
         });
     }
+    // Records the operations through a counting list and runs them; what it counted.
+    Testing::CountingCommandList::Counts countOperations(const std::vector<FramebufferOperation>& operations) {
+        std::unique_ptr<RenderCommandList> original = std::move(worker->commandList);
+        auto counting = std::make_unique<Testing::CountingCommandList>(*original);
+        Testing::CountingCommandList* counted = counting.get();
+        worker->commandList = std::move(counting);
+        original->begin();
+        manager.createTileCopies(worker.get(), pool, *library, nullptr, operations, targets, 1);
+        original->end();
+        const Testing::CountingCommandList::Counts counts = counted->counts;
+        worker->commandList = std::move(original);
+        worker->execute();
+        worker->wait();
+        return counts;
+    }
     // Draws `texels` (rows of the target's width) into the target through a full mask.
     void paint(RenderTarget& target, const std::vector<Rgba>& texels) {
         TexturePool::Entry& ram = pool.use(device.get(), false, target.width, target.height, 0);
@@ -139,6 +155,37 @@ TEST_F(FramebufferOperationsTest, PrepareSizesTheCopyAndGrowsTheTargets) {
 
     prepare(operations, scale);
     EXPECT_EQ(copyOf(id).colorTargetGrown, 0) << "a target of the right size does not grow again";
+}
+
+TEST_F(FramebufferOperationsTest, RecordedBarriersAndBinds) {
+    Framebuffer& f = framebuffer(16, 8);
+    const std::uint64_t first = manager.reserveTileCopy(8, 4);
+    const std::uint64_t second = manager.reserveTileCopy(8, 4);
+    const std::uint64_t reinterpreted = manager.reserveTileCopy(16, 4);
+    const std::vector copies{FramebufferOperation::createTileCopy(first, keyOf(0, 0, 8, 4)),
+                             FramebufferOperation::createTileCopy(second, keyOf(8, 4, 16, 8)),
+                             reinterpretation(first, reinterpreted, 2, 1)};
+    manager.resetOperations();
+    prepare(copies);
+    RenderTarget& target = *colourTarget(f);
+    {
+        // The grown target's clear and the empty palette's first use take one barrier each;
+        // the created textures one; the copies and the reinterpretation one before and one
+        // after each group.
+        const Testing::CountingCommandList::Counts counted = countOperations(copies);
+        EXPECT_EQ(counted.barrierCalls, 1u + 1u + 1u + 2u + 2u);
+        EXPECT_EQ(counted.graphicsSetBinds, 1u) << "both copies read the same target";
+        EXPECT_EQ(counted.draws, 2u);
+        EXPECT_EQ(counted.dispatches, 1u);
+    }
+
+    TexturePool::Entry& ram = pool.use(device.get(), false, 16, 8, 0);
+    upload(*ram.textureA, std::vector<std::uint8_t>(16 * 8 * 4, 0x10), 16, 8, 16);
+    upload(*ram.textureB, std::vector<std::uint8_t>(16 * 8, 1), 16, 8, 16);
+    const Testing::CountingCommandList::Counts changes = countOperations({FramebufferOperation::writeChanges(fbAddress, ram.id)});
+    EXPECT_EQ(changes.barrierCalls, 1u) << "only the RAM draw's own barrier: no copy or conversion barriers";
+    EXPECT_EQ(changes.draws, 1u);
+    EXPECT_TRUE(target.dirty);
 }
 
 TEST_F(FramebufferOperationsTest, ACopyHoldsExactlyTheTargetsRectangle) {
