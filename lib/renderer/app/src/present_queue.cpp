@@ -260,7 +260,7 @@ RenderTarget* PresentQueue::showFromRAM(Present& present) {
             target->copyFromRAM(worker, ramTexturePool_->texture(upload->textureId),
                                 std::min<std::uint32_t>(upload->width, view[0]), upload->rows);
         }
-        moveTexture(*worker->commandList, target->texture.get(), RenderTextureLayout::SHADER_READ,
+        moveTexture(*worker->commandList, target->getResolvedTexture(), RenderTextureLayout::SHADER_READ,
                     RenderBarrierStage::GRAPHICS);
     }
     ramTexturePool_->reset();
@@ -306,7 +306,7 @@ void PresentQueue::drawFrame(const Present& present, RenderTarget* target, std::
             VIRenderer::RenderParams params;
             params.device = ext_.device;
             params.commandList = &list;
-            params.texture = target->texture.get();
+            params.texture = target->getResolvedTexture();
             params.swapChain = &swapChain;
             params.shaderLibrary = ext_.shaderLibrary;
             params.resolutionScale[0] = resolutionScale[0];

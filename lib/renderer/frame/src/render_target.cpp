@@ -301,13 +301,16 @@ void RenderTarget::copyFromRAM(RenderWorker* worker, const TexturePool::Entry& s
 
 void RenderTarget::copyFromRAM(RenderWorker* worker, RenderTexture* source, std::uint32_t copyWidth,
                                std::uint32_t copyHeight) {
+    // Single-sample texels cannot be copied into samples: a multisampled target takes them
+    // in its resolved texture, which is then newer than the samples.
+    RenderTexture* destination = getResolvedTexture();
     RenderCommandList& list = *worker->commandList;
     barriers(list, RenderBarrierStage::COPY,
-             {{source, RenderTextureLayout::COPY_SOURCE}, {texture.get(), RenderTextureLayout::COPY_DEST}});
+             {{source, RenderTextureLayout::COPY_SOURCE}, {destination, RenderTextureLayout::COPY_DEST}});
     const RenderBox box{0, 0, 0, std::min(copyWidth, width), std::min(copyHeight, height), 1};
-    list.copyTextureRegion(RenderTextureCopyLocation::ofSubresource(texture.get()),
+    list.copyTextureRegion(RenderTextureCopyLocation::ofSubresource(destination),
                            RenderTextureCopyLocation::ofSubresource(source), 0, 0, 0, &box);
-    dirty = true;
+    dirty = resolvedTexture == nullptr;
 }
 
 void RenderTarget::resolveTarget(RenderWorker* worker, const ShaderLibrary& library) {

@@ -263,6 +263,27 @@ TEST_P(RenderTargetResolveTest, ResolveFromTargetTakesTheSourceRegionAndScales) 
 
 INSTANTIATE_TEST_SUITE_P(HardwareResolve, RenderTargetResolveTest, ::testing::Bool());
 
+TEST_F(RenderTargetTest, ConvertedTexelsOfAMultisampledTargetGoToItsResolvedTexture) {
+    // The present queue's RAM image, already in the target's format, copied into a target
+    // that the manager made multisampled.
+    setupLibrary(4);
+    RenderTarget target(0x300000, RenderTarget::Color, samples(4), false);
+    target.resize(worker.get(), 8, 4);
+    auto converted = device->createTexture(texture2DDesc(8, 4, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::NONE));
+    std::vector<std::uint8_t> bytes(8 * 4 * 4);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+    upload(*converted, bytes, 8, 4, 8);
+    record([&](RenderWorker& w) {
+        target.clearColorTarget(&w);
+        target.copyFromRAM(&w, converted.get(), 8, 4);
+        target.resolveTarget(&w, *library);
+    });
+    const std::vector<Rgba> pixels = readPixels(*target.getResolvedTexture());
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        ASSERT_EQ(pixels[i], (Rgba{bytes[i * 4], bytes[i * 4 + 1], bytes[i * 4 + 2], bytes[i * 4 + 3]})) << i;
+    }
+}
+
 TEST_F(RenderTargetTest, RegionResolveOnlyWhereTheDeviceOffersIt) {
     // Vulkan always offers it; Direct3D 12 may not, and then the shader resolves.
     setupLibrary(4, true);

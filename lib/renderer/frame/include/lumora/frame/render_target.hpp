@@ -71,7 +71,8 @@ public:
     void copyFromRAM(RenderWorker* worker, const TexturePool::Entry& source, std::uint32_t texelWidth,
                      std::uint32_t rows, std::uint32_t firstRow, const ShaderLibrary& library);
     // Copies the top-left `copyWidth` × `copyHeight` texels of an image already in the
-    // target's format into the target.
+    // target's format into the target, or into its resolved texture when it is multisampled
+    // (presentation reads `getResolvedTexture`).
     void copyFromRAM(RenderWorker* worker, tessel::RenderTexture* source, std::uint32_t copyWidth,
                      std::uint32_t copyHeight);
     // Resolves a written multisampled target into its resolved texture.
