@@ -252,6 +252,13 @@ void RenderTarget::copyFromTarget(RenderWorker* worker, RenderTarget* source, st
 
 void RenderTarget::copyFromRAM(RenderWorker* worker, const TexturePool::Entry& source, std::uint32_t texelWidth,
                                std::uint32_t rows, std::uint32_t firstRow, const ShaderLibrary& library) {
+    copyFromRAM(worker, source.textureA.get(), source.textureB.get(), source.readSet->descriptorSet.get(), texelWidth,
+                rows, firstRow, library);
+}
+
+void RenderTarget::copyFromRAM(RenderWorker* worker, RenderTexture* values, RenderTexture* marks,
+                               RenderDescriptorSet* readSet, std::uint32_t texelWidth, std::uint32_t rows,
+                               std::uint32_t firstRow, const ShaderLibrary& library) {
     const bool depth = format == depthBufferFormat();
     const PipelineRecord& record = depth ? library.fbChangesDrawDepth : library.fbChangesDrawColor;
     if (depth) setupDummy(worker);
@@ -261,8 +268,8 @@ void RenderTarget::copyFromRAM(RenderWorker* worker, const TexturePool::Entry& s
     RenderTextureBarrier layouts[4];
     std::uint32_t count = 0;
     layouts[count++] = {texture.get(), depth ? RenderTextureLayout::DEPTH_WRITE : RenderTextureLayout::COLOR_WRITE};
-    if (source.textureA != nullptr) layouts[count++] = {source.textureA.get(), RenderTextureLayout::SHADER_READ};
-    if (source.textureB != nullptr) layouts[count++] = {source.textureB.get(), RenderTextureLayout::SHADER_READ};
+    if (values != nullptr) layouts[count++] = {values, RenderTextureLayout::SHADER_READ};
+    if (marks != nullptr) layouts[count++] = {marks, RenderTextureLayout::SHADER_READ};
     if (depth) layouts[count++] = {dummyTexture.get(), RenderTextureLayout::COLOR_WRITE};
     list.barriers(RenderBarrierStage::GRAPHICS, nullptr, 0, layouts, count);
 
@@ -293,7 +300,7 @@ void RenderTarget::copyFromRAM(RenderWorker* worker, const TexturePool::Entry& s
     list.setGraphicsPipelineLayout(record.pipelineLayout.get());
     const FbChangesDrawCommonCB constants{{texelWidth, rows}};
     list.setGraphicsPushConstants(0, &constants);
-    list.setGraphicsDescriptorSet(source.readSet->descriptorSet.get(), 0);
+    list.setGraphicsDescriptorSet(readSet, 0);
     list.setVertexBuffers(0, nullptr, 0, nullptr);
     list.drawInstanced(3, 1, 0, 0);
     dirty = true;

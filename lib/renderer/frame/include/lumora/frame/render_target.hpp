@@ -70,6 +70,11 @@ public:
     // as square pixels at the smaller of the two scales.
     void copyFromRAM(RenderWorker* worker, const TexturePool::Entry& source, std::uint32_t texelWidth,
                      std::uint32_t rows, std::uint32_t firstRow, const ShaderLibrary& library);
+    // The same from the pieces of a pooled texture: its values, its marks and the set that
+    // reads both.
+    void copyFromRAM(RenderWorker* worker, tessel::RenderTexture* values, tessel::RenderTexture* marks,
+                     tessel::RenderDescriptorSet* readSet, std::uint32_t texelWidth, std::uint32_t rows,
+                     std::uint32_t firstRow, const ShaderLibrary& library);
     // Copies the top-left `copyWidth` × `copyHeight` texels of an image already in the
     // target's format into the target, or into its resolved texture when it is multisampled
     // (presentation reads `getResolvedTexture`).
