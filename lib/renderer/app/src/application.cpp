@@ -137,7 +137,7 @@ Application::SetupResult Application::setup(std::uint32_t newThreadId) {
 
     workloadQueue = std::make_unique<WorkloadQueue>();
     presentQueue = std::make_unique<PresentQueue>();
-    sharedResources = std::make_unique<SharedQueueResources>(device.get());
+    sharedResources = std::make_unique<SharedQueueResources>();
     fillSharedResources(multisampling, usesHDR);
 
     workloadQueue->setup();

@@ -8,6 +8,7 @@
 #include "lumora/app/render_hooks.hpp"
 #include "lumora/app/shared_queue_resources.hpp"
 #include "lumora/app/thread.hpp"
+#include "lumora/frame/render_target.hpp"
 #include "lumora/frame/workload_queue.hpp"
 #include "lumora/render_worker.hpp"
 
@@ -16,9 +17,6 @@ namespace Lumora {
 using namespace tessel;
 
 namespace {
-
-// Render targets of framebuffers shown from RDRAM use this format code.
-constexpr std::uint32_t ramTargetFormat = 1;
 
 void moveTexture(RenderCommandList& list, RenderTexture* texture, RenderTextureLayout layout,
                  RenderBarrierStages stages) {
@@ -249,20 +247,20 @@ RenderTarget* PresentQueue::showFromRAM(Present& present) {
     {
         std::lock_guard lock(shared.renderTargetMutex);
         target = shared.renderTargetManager.get(
-            {ramFramebuffer_.address, ramFramebuffer_.width, vi.fbSiz(), ramTargetFormat});
+            {ramFramebuffer_.address, ramFramebuffer_.width, vi.fbSiz(), RenderTarget::Color}, true);
         target->resize(worker, static_cast<std::uint32_t>(view[0]), static_cast<std::uint32_t>(view[1]));
         target->resolutionScale[0] = 1.0f;
         target->resolutionScale[1] = 1.0f;
-        target->downsampling = 1;
+        target->downsampleMultiplier = 1;
         RenderWorkerExecution execution(worker);
         target->clearColorTarget(worker);
         const auto upload =
-            ramFramebuffer_.uploadRAM(worker, *ramTexturePool_, target->format(), present.ramBytes, view[1]);
+            ramFramebuffer_.uploadRAM(worker, *ramTexturePool_, target->format, present.ramBytes, view[1]);
         if (upload) {
             target->copyFromRAM(worker, ramTexturePool_->texture(upload->textureId),
                                 std::min<std::uint32_t>(upload->width, view[0]), upload->rows);
         }
-        moveTexture(*worker->commandList, target->texture.get(), RenderTextureLayout::SHADER_READ,
+        moveTexture(*worker->commandList, target->getResolvedTexture(), RenderTextureLayout::SHADER_READ,
                     RenderBarrierStage::GRAPHICS);
     }
     ramTexturePool_->reset();
@@ -298,7 +296,7 @@ void PresentQueue::drawFrame(const Present& present, RenderTarget* target, std::
     if (draw) swapChainValid_ = swapChain.acquireTexture(acquireSemaphore_.get(), &textureIndex);
     if (draw && swapChainValid_) {
         RenderTexture* texture = swapChain.getTexture(textureIndex);
-        RenderFramebuffer* framebuffer = swapChainFramebuffers_[textureIndex].get();
+        tessel::RenderFramebuffer* framebuffer = swapChainFramebuffers_[textureIndex].get();
         RenderCommandList& list = *worker.commandList;
         list.begin();
         moveTexture(list, texture, RenderTextureLayout::COLOR_WRITE, RenderBarrierStage::GRAPHICS);
@@ -308,12 +306,12 @@ void PresentQueue::drawFrame(const Present& present, RenderTarget* target, std::
             VIRenderer::RenderParams params;
             params.device = ext_.device;
             params.commandList = &list;
-            params.texture = target->texture.get();
+            params.texture = target->getResolvedTexture();
             params.swapChain = &swapChain;
             params.shaderLibrary = ext_.shaderLibrary;
             params.resolutionScale[0] = resolutionScale[0];
             params.resolutionScale[1] = resolutionScale[1];
-            params.downsampling = target->downsampling >= 2 ? target->downsampling : 1;
+            params.downsampling = target->downsampleMultiplier >= 2 ? target->downsampleMultiplier : 1;
             params.textureWidth = target->width;
             params.textureHeight = target->height;
             params.filtering = filtering;

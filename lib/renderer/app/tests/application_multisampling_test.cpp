@@ -126,7 +126,7 @@ TEST_P(ApplicationMultisamplingTest, RebuildsOnlyWithSampleLocations) {
     app->presentQueue->waitForIdle();
     const VI vi = lumora_testing::standardVI();
     const RenderTargetKey key(vi.fbAddress(), vi.width, vi.fbSiz(), 1);
-    ASSERT_NE(app->sharedResources->renderTargetManager.get(key, false), nullptr);
+    ASSERT_FALSE(app->sharedResources->renderTargetManager.get(key, true)->isEmpty());
 
     const ShaderLibrary& library = *app->shaderLibrary;
     const tessel::RenderPipeline* drawColor = library.fbChangesDrawColor.pipeline.get();
@@ -138,7 +138,7 @@ TEST_P(ApplicationMultisamplingTest, RebuildsOnlyWithSampleLocations) {
     EXPECT_EQ(library.fbChangesDrawColor.pipeline.get() != drawColor, sampleLocations)
         << "the library's multisampling pipelines follow the change";
 
-    EXPECT_EQ(app->sharedResources->renderTargetManager.get(key, false) == nullptr, sampleLocations)
+    EXPECT_EQ(app->sharedResources->renderTargetManager.get(key, true)->isEmpty(), sampleLocations)
         << "render targets of the old multisampling are dropped";
     std::lock_guard lock(app->sharedResources->interpolationMutex);
     for (const InterpolationEntry& entry : app->sharedResources->interpolation) {

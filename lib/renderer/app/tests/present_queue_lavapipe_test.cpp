@@ -77,7 +77,7 @@ protected:
         swapChain = std::make_unique<FlakySwapChain>(worker->commandQueue->createSwapChain(desc));
         library = std::make_unique<ShaderLibrary>(false, false);
         library->setupCommonShaders(renderInterface.get(), device.get());
-        shared = std::make_unique<SharedQueueResources>(device.get());
+        shared = std::make_unique<SharedQueueResources>();
         queue = std::make_unique<PresentQueue>();
         PresentQueueSetup setup;
         setup.window = &window;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lumora/descriptor_sets.hpp"
 #include "lumora/interpreter/vi.hpp"
 #include "tessel/render_interface.hpp"
 

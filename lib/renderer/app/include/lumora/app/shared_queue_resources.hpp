@@ -13,7 +13,7 @@
 #include "lumora/app/enhancement_configuration.hpp"
 #include "lumora/app/user_configuration.hpp"
 #include "lumora/frame/framebuffer_manager.hpp"
-#include "lumora/frame/render_target.hpp"
+#include "lumora/frame/render_target_manager.hpp"
 
 namespace Lumora {
 
@@ -29,8 +29,6 @@ struct InterpolationEntry {
 };
 
 struct SharedQueueResources {
-    explicit SharedQueueResources(tessel::RenderDevice* device) : renderTargetManager(device) {}
-
     // Guarded by configurationMutex.
     std::uint32_t swapChainWidth = 0;
     std::uint32_t swapChainHeight = 0;

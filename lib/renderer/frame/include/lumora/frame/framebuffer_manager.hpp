@@ -7,6 +7,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +23,13 @@ namespace Lumora {
 
 class FramebufferStorage;
 class RDRAMView;
+class RenderTarget;
+class RenderTargetManager;
+class RenderWorker;
+class ShaderLibrary;
+class TexturePool;
+struct FbReinterpretCB;
+struct FramebufferReinterpretDescriptorSet;
 struct VI;
 
 // TMEM words [start, end) whose bytes came from a tracked framebuffer; the upper half of
@@ -133,6 +141,33 @@ public:
     void checkRAMHashes(const RDRAMView& rdram, std::vector<Framebuffer*>& changed, bool store);
     void updateRAMHashes(const RDRAMView& rdram);
 
+    // Framebuffer operations on the GPU. Before the pairs of a workload: `resetOperations`.
+    // Per pair, the prepare pass on its start and end operations sizes the tile copies and
+    // grows render targets (collected in `resizedTargets`); later the record pass records the
+    // start operations before the pair's draws and the end operations after them.
+    void resetOperations() { reinterpretSetCount_ = 0; }
+    void performOperations(RenderWorker* worker, const std::vector<FramebufferOperation>& operations,
+                           const float scale[4], RenderTargetManager& targets,
+                           std::set<RenderTarget*>& resizedTargets);
+    // `palettes` may be null: no palette is held.
+    void createTileCopies(RenderWorker* worker, TexturePool& texturePool, const ShaderLibrary& library,
+                          PaletteTextures* palettes, const std::vector<FramebufferOperation>& operations,
+                          RenderTargetManager& targets, std::uint64_t frameNumber);
+    // Both passes at once, for the screen update.
+    void performOperationsWithTileCopies(RenderWorker* worker, TexturePool& texturePool, const ShaderLibrary& library,
+                                         PaletteTextures* palettes,
+                                         const std::vector<FramebufferOperation>& operations,
+                                         RenderTargetManager& targets, const float scale[4],
+                                         std::uint64_t frameNumber, std::set<RenderTarget*>& resizedTargets);
+    // The push constants of a reinterpretation into `destination`.
+    FbReinterpretCB reinterpretConstants(const FramebufferOperation::ReinterpretTileFields& fields,
+                                         const TileCopy& destination, std::uint8_t usesHDR) const;
+    std::uint32_t reinterpretSetCount() const { return reinterpretSetCount_; }
+    const std::vector<std::unique_ptr<FramebufferReinterpretDescriptorSet>>& reinterpretSets() const {
+        return reinterpretSets_;
+    }
+    tessel::RenderTexture* emptyTLUT() const { return emptyTLUT_.get(); }
+
     FramebufferMap& framebuffers() { return framebuffers_; }
     const std::list<TMEMRegion>& tmemRegions() const { return tmemRegions_; }
     const std::unordered_map<std::uint64_t, TileCopy>& tileCopies() const { return tileCopies_; }
@@ -142,6 +177,21 @@ public:
 private:
     void eraseRange(std::uint64_t start, std::uint64_t end);
     bool isNamedByRegion(std::uint64_t tileCopyId) const;
+    void prepareTileCopy(RenderWorker* worker, const FramebufferOperation& operation, const float scale[4],
+                         RenderTargetManager& targets, std::set<RenderTarget*>& resizedTargets);
+    void prepareReinterpretation(RenderWorker* worker, const FramebufferOperation& operation, bool usesHDR);
+    // Makes the copy's texture (at its size raised to multiples of 32) when it has none or a
+    // smaller one.
+    void allocateTileCopyTexture(RenderWorker* worker, TileCopy& copy, bool usesHDR);
+    struct RecordLists;
+    void recordTileCopy(RenderWorker* worker, const FramebufferOperation& operation, const ShaderLibrary& library,
+                        RenderTargetManager& targets, RecordLists& lists);
+    void recordReinterpretation(RenderWorker* worker, const FramebufferOperation& operation,
+                                const ShaderLibrary& library, PaletteTextures* palettes, std::uint64_t frameNumber,
+                                RecordLists& lists);
+    void writeChanges(RenderWorker* worker, const FramebufferOperation& operation, TexturePool& texturePool,
+                      const ShaderLibrary& library, RenderTargetManager& targets);
+    tessel::RenderTexture* ensureEmptyTLUT(RenderWorker* worker);
 
     FramebufferMap framebuffers_;
     std::unordered_map<std::uint64_t, TileCopy> tileCopies_;
@@ -150,6 +200,9 @@ private:
     std::list<TMEMRegion> tmemRegions_;
     std::uint64_t generation_ = 0;
     std::uint64_t operationCounter_ = 0;
+    std::vector<std::unique_ptr<FramebufferReinterpretDescriptorSet>> reinterpretSets_;
+    std::uint32_t reinterpretSetCount_ = 0;
+    std::unique_ptr<tessel::RenderTexture> emptyTLUT_;
 };
 
 }  // namespace Lumora

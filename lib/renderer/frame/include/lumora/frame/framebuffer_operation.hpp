@@ -5,7 +5,19 @@
 
 #include <cstdint>
 
+namespace tessel {
+class RenderTexture;
+}  // namespace tessel
+
 namespace Lumora {
+
+// Where reinterpretations find their palettes: the texture cache's texture of a palette hash.
+class PaletteTextures {
+public:
+    virtual ~PaletteTextures() = default;
+    // The palette's texture, marked used in `frameNumber`; null when it is not held.
+    virtual tessel::RenderTexture* usePalette(std::uint64_t hash, std::uint64_t frameNumber) = 0;
+};
 
 // A rectangle of a framebuffer that a texture load reads; hashed as one 32-byte block.
 struct TileCopyKey {
