@@ -11,6 +11,20 @@ function(vexo_game_code target)
   set_target_properties(${target} PROPERTIES INTERPROCEDURAL_OPTIMIZATION OFF)
 endfunction()
 
+# Libraries whose sources share heavy headers (JSON, the graphics layer, the UI engine) are
+# compiled eight sources to a unit, which parses those headers and instantiates their
+# templates once per batch. The names a source keeps to itself must then differ from those of
+# the library's other sources; SKIP lists sources that must stay alone (a system header that
+# defines macros over common names). Game functions keep their own bodies either way: their
+# attributes forbid inlining them into callers.
+function(vexo_batched_library target)
+  cmake_parse_arguments(arg "" "" "SKIP" ${ARGN})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${VEXO_LIBRARY_BATCHES} UNITY_BUILD_BATCH_SIZE 8)
+  if(arg_SKIP)
+    set_source_files_properties(${arg_SKIP} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
+
 # With VEXO_SANITIZE, the code that handles outside input, threads and memory runs under
 # AddressSanitizer and UndefinedBehaviorSanitizer; the rest of the build is left as it is.
 # Every program links the sanitizer runtimes (see the top-level CMakeLists). GCC leaves

@@ -7,10 +7,6 @@
 namespace Mipsweave {
 namespace {
 
-constexpr int reg_gp = 28;
-constexpr int reg_sp = 29;
-constexpr int reg_ra = 31;
-
 std::uint32_t read_big_endian(const std::vector<std::uint8_t>& bytes, std::uint64_t position) {
     return static_cast<std::uint32_t>(bytes[position]) << 24 | static_cast<std::uint32_t>(bytes[position + 1]) << 16 |
            static_cast<std::uint32_t>(bytes[position + 2]) << 8 | static_cast<std::uint32_t>(bytes[position + 3]);

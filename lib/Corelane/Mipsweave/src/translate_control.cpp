@@ -2,12 +2,12 @@
 #include <cstdio>
 
 #include "instruction_step.hpp"
+#include "mipsweave/decoder.hpp"
 #include "mipsweave/operations.hpp"
 
 namespace Mipsweave {
 namespace {
 
-constexpr int reg_ra = 31;
 // Section indices from here on are special values, never a section to search for a call.
 constexpr std::uint16_t first_special_section = 65500;
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "ostrel/threads.hpp"
+#include "thread_fields.hpp"
 #include "vexo/memory.hpp"
 
 namespace ostrel {
@@ -26,9 +27,6 @@ void store_link(std::uint8_t* rdram, std::uint32_t link, std::uint32_t thread) {
 }
 
 std::uint32_t next_of(std::uint8_t* rdram, std::uint32_t thread) { return vexo::load_u32(rdram, thread + os_thread::next); }
-std::int32_t priority_of(std::uint8_t* rdram, std::uint32_t thread) {
-    return vexo::load_s32(rdram, thread + os_thread::priority);
-}
 
 bool queue_holds(std::uint8_t* rdram, std::uint32_t queue, std::uint32_t thread) {
     for (std::uint32_t cursor = load_link(rdram, queue); cursor != 0; cursor = next_of(rdram, cursor)) {

@@ -1,4 +1,5 @@
 #include "ostrel/threads.hpp"
+#include "thread_fields.hpp"
 
 #include <cstring>
 #include <memory>
@@ -18,9 +19,6 @@ namespace {
 thread_local std::uint32_t current_thread = 0;
 thread_local bool game_thread_flag = false;
 
-std::int32_t priority_of(std::uint8_t* rdram, std::uint32_t thread) {
-    return vexo::load_s32(rdram, thread + os_thread::priority);
-}
 
 std::uint16_t state_of(std::uint8_t* rdram, std::uint32_t thread) { return vexo::load_u16(rdram, thread + os_thread::state); }
 

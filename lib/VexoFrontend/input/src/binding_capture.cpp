@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include "axis_scale.hpp"
 #include "vexoinput/players.hpp"
 #include "vexoinput/profiles.hpp"
 #include "vexoui/sdl_events.hpp"
@@ -13,7 +14,6 @@ namespace vexoinput {
 namespace {
 
 constexpr std::int32_t escape_scancode = 41;
-constexpr float axis_scale = 1.0f / 32768.0f;
 constexpr float deflection_threshold = 0.5f;
 
 // The controls page writes from the UI's thread, the pump from the main thread.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "axis_scale.hpp"
 #include "device_state.hpp"
 #include "keyboard_view.hpp"
 #include "vexoinput/devices.hpp"
@@ -17,7 +18,6 @@ namespace vexoinput {
 namespace {
 
 constexpr float pressed_threshold = 0.5f;
-constexpr float axis_scale = 1.0f / 32768.0f;
 constexpr std::uint32_t last_controller_button = 20;
 constexpr std::int32_t last_axis_id = 6;
 constexpr std::int32_t return_scancode = 40;

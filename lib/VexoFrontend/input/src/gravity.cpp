@@ -11,7 +11,6 @@ namespace vexoinput {
 
 namespace {
 
-constexpr float pi = 3.1415927f;
 constexpr float steadiness_half_time = 0.25f;
 constexpr float shakiness_low = 0.01f;
 constexpr float shakiness_high = 0.4f;

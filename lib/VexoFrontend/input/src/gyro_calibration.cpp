@@ -22,7 +22,6 @@ constexpr float ease_in_time = 3.0f;
 constexpr float half_time_at_full_confidence = 0.1f;
 constexpr float confidence_growth_per_second = 1.0f;
 constexpr float accel_axis_limit = 0.7f;
-constexpr float pi = 3.1415927f;
 
 Vec3 component_min(Vec3 a, Vec3 b) { return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)}; }
 Vec3 component_max(Vec3 a, Vec3 b) { return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}; }

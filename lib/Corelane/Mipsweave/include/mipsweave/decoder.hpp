@@ -9,6 +9,11 @@
 
 namespace Mipsweave {
 
+// General-purpose registers with a role of their own in the game's calling convention.
+inline constexpr int reg_gp = 28;
+inline constexpr int reg_sp = 29;
+inline constexpr int reg_ra = 31;
+
 enum class InstrId : std::uint16_t {
 #define MIPSWEAVE_INSTRUCTION(name, ...) name,
 #include "mipsweave/instruction_list.inc"
