@@ -144,15 +144,19 @@ float kind_float(const std::uint8_t* rdram, std::uint32_t obj) {
     }
 }
 
-// Kind 11 player objects hand the question on to their linked object.
+// Kind 11 player objects hand the question on to their linked object. The links come
+// from level data: a cycle ends after one link per player record, on the kind-11 object
+// reached, as if it had no link.
+constexpr int max_player_links = 5;
+
 float kind_value_following_links(const std::uint8_t* rdram, std::uint32_t obj) {
-    for (;;) {
+    for (int links = 0;; ++links) {
         const std::int32_t kind = object::kind_of(rdram, obj);
         if (kind == 1 || kind == 4) return type_f32(rdram, obj, tr::value_b);
         if (kind == 5) return type_f32(rdram, obj, type_value_1c);
         if (kind == tr::kind_player_body) {
             const std::uint32_t linked = large_record::linked_object_of_player(rdram, obj);
-            if (linked == 0) return type_f32(rdram, obj, kind11_value);
+            if (linked == 0 || links == max_player_links) return type_f32(rdram, obj, kind11_value);
             obj = linked;
             continue;
         }

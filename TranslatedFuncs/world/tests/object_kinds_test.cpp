@@ -146,6 +146,27 @@ TEST_F(ObjectKindTest, KindValueFollowsPlayerLinksUntilAnUnlinkedObject) {
     EXPECT_EQ(f0(), 8.0f);
 }
 
+TEST_F(ObjectKindTest, KindValueStopsOnALinkCycle) {
+    const std::uint32_t first = actor(0, 11);
+    const std::uint32_t second = actor(1, 11);
+    const std::uint32_t l1 = large_record(0);
+    const std::uint32_t l2 = large_record(1);
+    for (auto [obj, large, linked] : {std::tuple{first, l1, second}, std::tuple{second, l2, first}}) {
+        put_u32(obj + game::object::flags, game::object::flag_player);
+        put_u32(obj + game::object::linked_object, large);
+        put_u32(large + game::bigrec::linked_record, linked);
+    }
+    put_f32(type_of(first) + 0xF4, 1.0f);
+    put_f32(type_of(second) + 0xF4, 2.0f);
+    // Five links at most, one per player record: the walk ends on the object it reached.
+    call(game::obj_kind_value_b, {first});
+    EXPECT_EQ(f0(), 2.0f);
+    // A record linked to itself.
+    put_u32(l1 + game::bigrec::linked_record, first);
+    call(game::obj_kind_value_b, {first});
+    EXPECT_EQ(f0(), 1.0f);
+}
+
 TEST_F(ObjectKindTest, CategoryOfKindValues) {
     const std::uint32_t obj = actor(0, 1);
     put_u32(0x801659C0, 1);  // multi-player mode
