@@ -8,6 +8,7 @@
 
 #include "../math/game_math.hpp"
 #include "game/functions.hpp"
+#include "face_acceptance.hpp"
 #include "sweep_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -21,6 +22,7 @@ namespace hit = sweep::hit;
 
 constexpr std::uint32_t fraction_behind = 0x800F8C18;  // f32, written when a segment does not cross
 constexpr std::uint32_t band_edge_end = 0x800F8C08;    // f32, edge parameter of the far vertex
+constexpr std::uint32_t mesh_band_edge_end = 0x800F8C70;  // f32, the same for collision-mesh faces
 
 Vec3 sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 float dot(Vec3 a, Vec3 b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
@@ -111,22 +113,20 @@ GAME_FUNCTION(coll_face_cross_point) {
 
 // a0 face, a1 point of the face's plane: v0 = 1 inside or on an edge.
 GAME_FUNCTION(coll_face_contains) {
-    const bool inside = contains(rdram, vexo::arg_u32(ctx, 0), math::load_vec3(rdram, vexo::arg_u32(ctx, 1)),
-                                 [](Vec3, Vec3) { return false; });
+    const bool inside = sweep::face_contains(rdram, vexo::arg_u32(ctx, 0), math::load_vec3(rdram, vexo::arg_u32(ctx, 1)));
     vexo::return_s32(ctx, inside ? 1 : 0);
 }
 
-// a0 face, a1 point, a2 radius: a point beyond an edge is forgiven within the radius, measured
-// to the edge as a segment for the capsule kinds, else across the edge's line and up to the
-// radius past either end along it.
-GAME_FUNCTION(coll_face_contains_margin) {
-    const std::uint32_t face = vexo::arg_u32(ctx, 0);
-    const Vec3 p = math::load_vec3(rdram, vexo::arg_u32(ctx, 1));
-    const float r = math::float_arg(ctx, 2);
+bool sweep::face_contains(const std::uint8_t* rdram, std::uint32_t face, Vec3 p) {
+    return contains(rdram, face, p, [](Vec3, Vec3) { return false; });
+}
+
+bool sweep::face_contains_margin(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t face, Vec3 p, float r,
+                                 std::uint32_t band_edge_end) {
     const float r2 = r * r;
     const std::int32_t kind = vexo::load_s32(rdram, face + hit::kind);
     const bool capsule = kind == hit::kind_shape_side || kind == hit::kind_capsule_edges;
-    const bool inside = contains(rdram, face, p, [&](Vec3 a, Vec3 e) {
+    return contains(rdram, face, p, [&](Vec3 a, Vec3 e) {
         if (r <= 0.0f) return false;
         const Vec3 w = sub(p, a);
         if (capsule) {
@@ -141,6 +141,29 @@ GAME_FUNCTION(coll_face_contains_margin) {
         const Vec3 d{w.x - e.x * t, w.y - e.y * t, w.z - e.z * t};
         return !(dot(d, d) > r2);
     });
+}
+
+// a0 face, a1 point, a2 radius: a point beyond an edge is forgiven within the radius, measured
+// to the edge as a segment for the capsule kinds, else across the edge's line and up to the
+// radius past either end along it.
+GAME_FUNCTION(coll_face_contains_margin) {
+    const bool inside = sweep::face_contains_margin(rdram, ctx, vexo::arg_u32(ctx, 0),
+                                                    math::load_vec3(rdram, vexo::arg_u32(ctx, 1)),
+                                                    math::float_arg(ctx, 2), band_edge_end);
+    vexo::return_s32(ctx, inside ? 1 : 0);
+}
+
+// a0 contact, a1 point: the strict containment of a collision-mesh face.
+GAME_FUNCTION(coll_mesh_face_contains) {
+    const bool inside = sweep::face_contains(rdram, vexo::arg_u32(ctx, 0), math::load_vec3(rdram, vexo::arg_u32(ctx, 1)));
+    vexo::return_s32(ctx, inside ? 1 : 0);
+}
+
+// a0 contact, a1 point, a2 radius: the margin containment with the mesh family's band.
+GAME_FUNCTION(coll_mesh_face_contains_margin) {
+    const bool inside = sweep::face_contains_margin(rdram, ctx, vexo::arg_u32(ctx, 0),
+                                                    math::load_vec3(rdram, vexo::arg_u32(ctx, 1)),
+                                                    math::float_arg(ctx, 2), mesh_band_edge_end);
     vexo::return_s32(ctx, inside ? 1 : 0);
 }
 

@@ -6,6 +6,7 @@
 #include "../math/game_math.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
+#include "face_acceptance.hpp"
 #include "sweep_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -27,11 +28,22 @@ constexpr std::uint32_t cylinder_tolerance_factor = 0x800F8B60;
 constexpr std::uint32_t disc_tolerance_factor = 0x800F8B90;
 constexpr std::uint32_t inverse_length_numerator = 0x800F8B5C;  // f32
 
+// The point at fraction t of p0..p1.
+Vec3 along(Vec3 p0, Vec3 p1, float t) {
+    return {p0.x + t * (p1.x - p0.x), p0.y + t * (p1.y - p0.y), p0.z + t * (p1.z - p0.z)};
+}
+
+bool crosses_plane(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t face, std::uint32_t p0, std::uint32_t p1) {
+    return abi::call(rdram, ctx, coll_face_cross_fraction, {face, p0, p1, face + hit::fraction}) != 0;
+}
+
+}  // namespace
+
 // Steps 1 and 2 of the acceptance rule for the fraction just written to the record: a start on
 // or behind the surface passes only within the tolerance and for obstacles that allow it, and
 // the fraction must lie before the best one.
-bool fraction_accepted(const std::uint8_t* rdram, std::uint32_t query, std::uint32_t obstacle,
-                       std::uint32_t tolerance_factor) {
+bool sweep::fraction_accepted(const std::uint8_t* rdram, std::uint32_t query, std::uint32_t obstacle,
+                              std::uint32_t tolerance_factor) {
     const float t = vexo::load_f32(rdram, obstacle + hit::fraction);
     if (t <= 0.0f) {
         const std::int32_t kind = vexo::load_s32(rdram, obstacle + hit::kind);
@@ -44,33 +56,26 @@ bool fraction_accepted(const std::uint8_t* rdram, std::uint32_t query, std::uint
     return t < vexo::load_f32(rdram, query + q::best_fraction);
 }
 
-// The point at fraction t of p0..p1.
-Vec3 along(Vec3 p0, Vec3 p1, float t) {
-    return {p0.x + t * (p1.x - p0.x), p0.y + t * (p1.y - p0.y), p0.z + t * (p1.z - p0.z)};
-}
-
-void store_contact(std::uint8_t* rdram, std::uint32_t query, std::uint32_t obstacle) {
+void sweep::store_contact(std::uint8_t* rdram, std::uint32_t query, std::uint32_t obstacle) {
     const float t = vexo::load_f32(rdram, obstacle + hit::fraction);
     math::store_vec3(rdram, obstacle + hit::contact,
                      along(math::load_vec3(rdram, query + q::start), math::load_vec3(rdram, query + q::end), t));
 }
 
-// Step 3 of the rule: steps 1 and 2, then the contact point on the query's segment.
-bool accept_with_contact(std::uint8_t* rdram, std::uint32_t query, std::uint32_t obstacle,
-                         std::uint32_t tolerance_factor) {
-    if (!fraction_accepted(rdram, query, obstacle, tolerance_factor)) return false;
-    store_contact(rdram, query, obstacle);
-    return true;
-}
-
 // The obstacle's whole record becomes the query's hit part, word by word.
-void copy_into_query(std::uint8_t* rdram, std::uint32_t query, std::uint32_t obstacle) {
+void sweep::copy_into_query(std::uint8_t* rdram, std::uint32_t query, std::uint32_t obstacle) {
     for (std::uint32_t at = 0; at < hit::size; at += 4)
         vexo::store_u32(rdram, query + q::hit + at, vexo::load_u32(rdram, obstacle + at));
 }
 
-bool crosses_plane(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t face, std::uint32_t p0, std::uint32_t p1) {
-    return abi::call(rdram, ctx, coll_face_cross_fraction, {face, p0, p1, face + hit::fraction}) != 0;
+namespace {
+
+// Step 3 of the rule: steps 1 and 2, then the contact point on the query's segment.
+bool accept_with_contact(std::uint8_t* rdram, std::uint32_t query, std::uint32_t obstacle,
+                         std::uint32_t tolerance_factor) {
+    if (!sweep::fraction_accepted(rdram, query, obstacle, tolerance_factor)) return false;
+    sweep::store_contact(rdram, query, obstacle);
+    return true;
 }
 
 }  // namespace
@@ -86,7 +91,7 @@ GAME_FUNCTION(sweep_face) {
         vexo::return_s32(ctx, 0);
         return;
     }
-    if (copy) copy_into_query(rdram, query, face);
+    if (copy) sweep::copy_into_query(rdram, query, face);
     vexo::return_s32(ctx, 1);
 }
 
@@ -118,7 +123,7 @@ GAME_FUNCTION(sweep_sphere_face) {
     math::store_vec3(rdram, q0_at, q0);
     math::store_vec3(rdram, q1_at, q1);
     if (!crosses_plane(rdram, ctx, face, q0_at, q1_at) ||
-        !fraction_accepted(rdram, query, face, sphere_tolerance_factor)) {
+        !sweep::fraction_accepted(rdram, query, face, sphere_tolerance_factor)) {
         vexo::return_s32(ctx, 0);
         return;
     }
@@ -127,8 +132,8 @@ GAME_FUNCTION(sweep_sphere_face) {
         vexo::return_s32(ctx, 0);
         return;
     }
-    store_contact(rdram, query, face);
-    if (copy) copy_into_query(rdram, query, face);
+    sweep::store_contact(rdram, query, face);
+    if (copy) sweep::copy_into_query(rdram, query, face);
     vexo::return_s32(ctx, 1);
 }
 
@@ -184,7 +189,7 @@ GAME_FUNCTION(sweep_cylinder_side) {
         vexo::store_u32(rdram, obstacle + hit::vertex_count, 1);
         math::store_vec3(rdram, obstacle + hit::vertex(0), contact);
         math::store_vec3(rdram, obstacle + hit::normal, {contact.x - c.x, 0.0f, contact.z - c.z});
-        copy_into_query(rdram, query, obstacle);
+        sweep::copy_into_query(rdram, query, obstacle);
     }
     vexo::return_s32(ctx, 1);
 }
@@ -203,7 +208,7 @@ GAME_FUNCTION(sweep_disc_face) {
         vexo::return_s32(ctx, 0);
         return;
     }
-    if (copy) copy_into_query(rdram, query, face);
+    if (copy) sweep::copy_into_query(rdram, query, face);
     vexo::return_s32(ctx, 1);
 }
 

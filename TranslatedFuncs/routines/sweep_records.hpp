@@ -50,6 +50,8 @@ inline constexpr std::uint32_t best_fraction = 0x17C;
 inline constexpr std::uint32_t moved_shape_stopped = 0x8;
 inline constexpr std::uint32_t moved_shape_lifted = 0x20;
 inline constexpr std::uint32_t moved_shape_lifted_player = 0x40;
+// move_flags bit: level walls are all of the plain kind.
+inline constexpr std::uint32_t plain_walls = 0x1000;
 }  // namespace query
 
 // SweepHit (0xDC bytes), at query::hit and on the stacks of the tests.
@@ -103,21 +105,38 @@ inline constexpr std::uint32_t stop_alias = 8;
 // SweepFilter (28 bytes where copied).
 namespace filter {
 inline constexpr std::uint32_t bits = 0x00;
-inline constexpr std::uint32_t response = 0x04;        // s8
+inline constexpr std::uint32_t response = 0x04;        // s8; 0 switches the object passes off
+inline constexpr std::uint32_t response_flagged = 0x05;  // s8, for hits on objects whose kind is flagged
+inline constexpr std::uint32_t wall_response = 0x05;   // s8
+inline constexpr std::uint32_t floor_response = 0x06;  // s8
 inline constexpr std::uint32_t restitution = 0x0C;     // f32
+inline constexpr std::uint32_t damping = 0x10;         // f32, of hits on boxes
+inline constexpr std::uint32_t floor_damping = 0x10;   // f32
+inline constexpr std::uint32_t special_damping = 0x18; // f32
 
+inline constexpr std::uint32_t actors_with_health_only = 0x1;
+inline constexpr std::uint32_t test_kind3_objects = 0x20;
 inline constexpr std::uint32_t test_level_blocks = 0x4000;
+inline constexpr std::uint32_t skip_kind_1615 = 0x8000;
 inline constexpr std::uint32_t test_boxed_objects = 0x10000;
 inline constexpr std::uint32_t test_scene_triangles = 0x80000;
 inline constexpr std::uint32_t test_objects = 0x200000;
 inline constexpr std::uint32_t test_caps = 0x400;
+inline constexpr std::uint32_t special_surfaces = 0x8;
+inline constexpr std::uint32_t special_pass_through = 0x100000;
+inline constexpr std::uint32_t skip_marked_types = 0x10000000;   // level types with byte +5 bit 0x10
+inline constexpr std::uint32_t skip_flagged_types = 0x20000000;  // level types with flag 0x2000000
+inline constexpr std::uint32_t keep_class_code = 0x40000000;     // the mover's +0x3C is left alone
 
 // Moving shapes are tested against the objects they meet.
 inline constexpr std::uint32_t test_moving_shapes = 0x40000;
+// Model part boxes of actors and kind-4 objects are grown.
+inline constexpr std::uint32_t grow_part_boxes = 0x20000;
 
-// Fixed filters: one for which the object-shape tests do nothing, and the one of the nested
-// sweep that lifts an object.
+// Fixed filters: one for which the object-shape tests do nothing, one for which the object
+// body pass does nothing, and the one of the nested sweep that lifts an object.
 inline constexpr std::uint32_t no_object_shapes = 0x80127120;
+inline constexpr std::uint32_t no_object_bodies = 0x80127220;
 inline constexpr std::uint32_t carrier_lift = 0x80127160;
 }  // namespace filter
 
@@ -165,5 +184,27 @@ inline constexpr std::uint32_t max_x = 0x24;           // f32
 inline constexpr std::uint32_t max_z = 0x28;           // f32
 inline constexpr std::uint32_t caps = 0x2C;            // filter bits & test_caps
 }  // namespace cylinder
+
+// LevelSweepCtx (0xB0 bytes): what the level pass hands to the element tests.
+namespace level {
+inline constexpr std::uint32_t query = 0x00;
+inline constexpr std::uint32_t start = 0x04;         // address of the query's start point
+inline constexpr std::uint32_t end = 0x08;           // address of the query's end point
+inline constexpr std::uint32_t look_at = 0x0C;       // f32 4x4, start towards end
+inline constexpr std::uint32_t depth = 0x4C;         // f32
+inline constexpr std::uint32_t sphere_count = 0x50;  // s32
+inline constexpr std::uint32_t sphere_spacing = 0x54;  // f32
+inline constexpr std::uint32_t element = 0x58;
+inline constexpr std::uint32_t class_code = 0x5C;    // s32
+inline constexpr std::uint32_t surface_flags = 0x60; // display-list flags or face material word
+inline constexpr std::uint32_t element_matrix = 0x64;  // f32 4x4, element into the look-at frame
+inline constexpr std::uint32_t vertex_base = 0xA4;
+inline constexpr std::uint32_t mesh = 0xA8;          // collision mesh handle
+inline constexpr std::uint32_t class_13 = 0xAC;      // 1 when the class code is 13
+inline constexpr std::uint32_t size = 0xB0;
+
+// Class codes of special surfaces.
+inline constexpr bool special_class(std::int32_t code) { return code == 1 || code == 7 || code == 8; }
+}  // namespace level
 
 }  // namespace game::sweep

@@ -75,10 +75,13 @@ inline constexpr std::uint32_t kind = 0x000;        // u8: 0 in the model list
 inline constexpr std::uint32_t data_entry = 0x001;  // u8
 inline constexpr std::uint32_t type_index = 0x004;  // u16
 inline constexpr std::uint32_t type_record = 0x018;
+inline constexpr std::uint32_t archive = 0x01C;     // cartridge address of the item archive
 inline constexpr std::uint32_t cell_handle = 0x028;
 inline constexpr std::uint32_t placement = 0x030;
+inline constexpr std::uint32_t world_matrix = 0x070;  // f32 4x4, translation in the fourth row
 inline constexpr std::uint32_t box_min = 0x108;     // f32 x 3
 inline constexpr std::uint32_t box_max = 0x114;     // f32 x 3
+inline constexpr std::uint32_t geometry_key = 0x120;
 inline constexpr std::uint32_t flags = 0x124;       // u16
 inline constexpr std::uint32_t fade = 0x12C;        // s8
 inline constexpr std::uint32_t switch_id = 0x12E;   // u16
@@ -87,6 +90,7 @@ inline constexpr std::uint32_t size = 312;
 inline constexpr std::uint16_t flag_sorted = 0x4;
 inline constexpr std::uint16_t flag_emitter = 0x8;
 inline constexpr std::uint16_t flag_no_model = 0x40;
+inline constexpr std::uint16_t flag_no_collision = 0x10;
 }  // namespace model
 
 // Cell object, 464 bytes.
