@@ -137,6 +137,21 @@ TEST_F(CollisionMeshTest, TheBuildMovesTheVerticesAndBoundsFacesAndGroups) {
     EXPECT_EQ(s16_at(face(5) + cm::face::radius), 99);
 }
 
+TEST_F(CollisionMeshTest, AFaceCountPastTheFaceChunkBoundsOnlyTheFacesThere) {
+    // The face after the only one would be the first vertex's bytes.
+    testkit::CollisionMesh mesh;
+    mesh.vertices = {{0, 0, 0}, {0, 0, 0}, {1, 0, 1}};
+    mesh.groups.resize(1);
+    mesh.groups[0].faces = {{{0, 1, 2}}};
+    mesh.groups[0].face_count = 2;
+    mesh.group_count = 3;
+    install_source(mesh);
+    call(game::coll_mesh_build, {record, slot});
+    const std::uint32_t verts = chunk(copy_data, cm::chunk::vertices);
+    for (std::uint32_t w = 0; w < 6; ++w) EXPECT_EQ(u32_at(verts + 4 * w), 0u) << "vertex word " << w;
+    EXPECT_EQ(s16_at(face(0) + cm::face::radius), 1);
+}
+
 TEST_F(CollisionMeshTest, WithoutABlockTheBuildYieldsNoItem) {
     testkit::CollisionMesh mesh;
     mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};

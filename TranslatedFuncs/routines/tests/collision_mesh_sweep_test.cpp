@@ -150,6 +150,28 @@ TEST_F(MeshSweepTest, GroupsAndFacesPassSphereAndPlanePreTests) {
     EXPECT_EQ(seen, (std::vector<FaceSeen>{{0x1, 0, {-1, 0, -1}}, {0x4, -1, {-1, -1, -1}}, {0x1, -8, {0, 8, 0}}}));
 }
 
+TEST_F(MeshSweepTest, CountsAreCutToTheGroupAndFaceChunks) {
+    // One group of one face claims two faces, and the mesh two groups: the record after the
+    // face would be the first vertex, all zeros, a face near the segment.
+    testkit::CollisionMesh mesh;
+    mesh.vertices = {{0, 0, 0}, {0, 0, 0}, {1, 0, 1}};
+    mesh.materials = {0x1};
+    mesh.groups.resize(1);
+    mesh.groups[0].normal = {0, 1, 0};
+    mesh.groups[0].radius = 5;
+    mesh.groups[0].faces = {{{0, 1, 2}, 0, {0, 0, 0}, 1}};
+    mesh.groups[0].face_count = 2;
+    mesh.group_count = 2;
+    install(mesh_data, testkit::collision_mesh_item(mesh));
+    put_u32(mesh_handle, mesh_data);
+    put_u32(context + lv::mesh, mesh_handle);
+    make_query({0, 5, 0}, {0, -5, 0}, 0.5f);
+    int faces = 0;
+    fake(game::sweep_mesh_face, [&](std::uint8_t*, MipsContext*) { ++faces; });
+    call(game::sweep_mesh_groups, {context});
+    EXPECT_EQ(faces, 1);
+}
+
 TEST_F(MeshSweepTest, FacesAreClassifiedWithTheMeshLimitsAndTests) {
     put_f32(0x800F8C50, 0.5f);
     put_f32(0x800F8C54, 0.7f);

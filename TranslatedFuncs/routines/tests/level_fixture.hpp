@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "../../math/game_math.hpp"
 #include "../sweep_records.hpp"
+#include "game/functions.hpp"
 #include "sweep_fixture.hpp"
 #include "testkit/level_bytes.hpp"
 
