@@ -62,7 +62,8 @@ TEST_P(ObjectMoveLevelTest, AtTheWallTheObjectSlidesAlongItAndTurns) {
     // Facing +x and +z alike, three quarters of a turn from +z toward -x.
     const float heading = -0.75f * std::numbers::pi_v<float>;
     put_f32(sy::mover + ob::heading, heading);
-    EXPECT_GE(move({56, position().y, 8}, sy::walk_bits), 1u);
+    // Without the ground probe, whose hit would take the saved wall hit's place.
+    EXPECT_GE(move({56, position().y, 8}, sy::walk_bits & ~sy::ground_probe), 1u);
     const Vec at = position();
     EXPECT_LE(at.x, sy::wall_x - sy::mover_radius + 0.01f);
     EXPECT_GT(at.x, 40.0f);
@@ -86,7 +87,7 @@ TEST_P(ObjectMoveLevelTest, TheFloorTriangleIsWrittenOnlyWithItsFilterBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Geometry, ObjectMoveLevelTest,
-                         ::testing::Values(sy::Geometry::collision_mesh),
+                         ::testing::Values(sy::Geometry::collision_mesh, sy::Geometry::display_lists),
                          [](const auto& info) {
                              return info.param == sy::Geometry::collision_mesh ? "CollisionMesh" : "DisplayLists";
                          });

@@ -175,7 +175,10 @@ void put_constants(std::uint8_t* rdram, Geometry geometry) {
         {0x800F8C64, -100.0f}, {0x800F8C68, 0.0f}, {0x800F8C6C, 1.0f},  // mesh segment crossings
         {0x800F8C40, 0.0f},                                        // single sphere spacing
         {0x8015B088, 1.0f},                                        // every level type collides
-        {0x800FA184, 1.0f}, {0x800FA160, -1.0f},                   // the look-at matrix
+        // The look-at frame: least lengths, unit numerators (ahead is -z) and preset x of the
+        // forward and side vectors, and its corner element.
+        {0x800FA15C, 1e-4f}, {0x800FA160, -1.0f}, {0x800FA164, 1.0f},
+        {0x800FA168, 1e-4f}, {0x800FA16C, 1.0f}, {0x800FA170, 1.0f}, {0x800FA180, 1.0f}, {0x800FA184, 1.0f},
         {0x80103A90, 0.0f}, {0x80103A94, 1.0f}, {0x80103A98, 0.0f},  // its up vector
         // The move: wall height, facing limit below, probe depth, snap and landing heights,
         // wall probe length; ground following.
@@ -189,6 +192,7 @@ void put_constants(std::uint8_t* rdram, Geometry geometry) {
     vexo::store_f64(rdram, 0x800F8AB8, 1.0);   // inverse of the segment length
     vexo::store_f64(rdram, 0x800F8D38, -0.5);  // a wall is faced below this
     vexo::store_f64(rdram, 0x800F8B10, 1.0);
+    vexo::store_f64(rdram, 0x800FA178, 1.0);   // unit length of the look-at frame's up vector
     store_u32(rdram, 0x80126FE0, 0x80126FF0);
     store_u32(rdram, 0x801659C0, 1);  // game mode: no player record asked
     store_u32(rdram, 0x80102B84, geometry == Geometry::collision_mesh ? 1 : 0);

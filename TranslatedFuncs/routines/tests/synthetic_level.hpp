@@ -31,7 +31,8 @@ inline constexpr std::uint32_t move_filter = 0x807A0000;
 
 // Filter bits of a walking move: level geometry, ground following and step-up, the ground
 // probe; with keep_floor the floor triangle is kept too.
-inline constexpr std::uint32_t walk_bits = 0x4000 | 0x200 | 0x40000;
+inline constexpr std::uint32_t ground_probe = 0x40000;
+inline constexpr std::uint32_t walk_bits = 0x4000 | 0x200 | ground_probe;
 inline constexpr std::uint32_t keep_floor = 0x80000;
 
 enum class Geometry { collision_mesh, display_lists };
