@@ -171,8 +171,8 @@ void put_constants(std::uint8_t* rdram, Geometry geometry) {
         {0x800F8C00, 1.0f}, {0x800F8C0C, 1.0f}, {0x800F8C10, -1.0f},  // face geometry
         {0x800F8C44, 1.0f}, {0x800F8C48, 0.7f}, {0x800F8C4C, 0.7f}, {0x800F8C80, 0.7f},  // display-list faces
         {0x800F8C50, 0.7f}, {0x800F8C54, 0.7f},                    // mesh faces
-        {0x800F8C58, -100.0f}, {0x800F8C5C, 0.0f}, {0x800F8C60, 1.0f},  // mesh sphere crossings
-        {0x800F8C64, -100.0f}, {0x800F8C68, 0.0f}, {0x800F8C6C, 1.0f},  // mesh segment crossings
+        {0x800F8C58, -100.0f}, {0x800F8C5C, 1.0f}, {0x800F8C60, 1.0f},  // mesh sphere crossings
+        {0x800F8C64, -100.0f}, {0x800F8C68, 1.0f}, {0x800F8C6C, 1.0f},  // mesh segment crossings
         {0x800F8C40, 0.0f},                                        // single sphere spacing
         {0x8015B088, 1.0f},                                        // every level type collides
         // The look-at frame: least lengths, unit numerators (ahead is -z) and preset x of the
