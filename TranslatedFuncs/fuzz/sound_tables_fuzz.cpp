@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the sound definition block's readers: the input is a query
 // header (two sound ids) and the block as the cartridge holds it. The audio start-up's
 // mapping of the block points the sound manager at its tables; the server's lookups then
-// pick definition entries by id and read their scale bounds and layers. Each must end and
-// leave no sanitizer report.
+// pick definition entries by id and read their scale bounds and layer records. Each must
+// end and leave no sanitizer report.
 //
 // The cartridge directory word and the mapping are stood in for: the directory word comes
 // through the resource cache, and the port's mapping takes fresh pages for every call.
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "../sound/server_records.hpp"
 #include "../sound/sound_manager_records.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
@@ -59,13 +60,12 @@ void read_entry(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t m, std::int
     const auto index = static_cast<std::uint32_t>(entry);
     call(rdram, ctx, game::snd_server_entry_header, {m, index});
     const std::uint32_t layers = call(rdram, ctx, game::snd_server_entry_layers, {m, index});
-    // The lookups only give addresses; the layers are read here as the server reads them,
-    // which is only sound where the entry's offsets keep them inside the block.
-    if (layers < mapping || std::uint64_t{layers} + def::layer_records > mapping + current_block.size()) return;
-    const std::int32_t stride = vexo::load_s32(rdram, layers + def::layer_stride);
+    if (layers == 0) return;
+    // The layer records as the play path finds them: only those the block holds.
     const std::int32_t count = std::min(vexo::load_s32(rdram, layers + def::layer_count), layers_read);
     for (std::int32_t k = 0; k < count; ++k) {
-        const std::uint32_t layer = layers + def::layer_records + static_cast<std::uint32_t>(stride * k);
+        const std::uint32_t layer = game::snd_server::layer_record(rdram, m, layers, k);
+        if (layer == 0) continue;
         for (MipsFunction field : {game::sndrec_word0, game::sndrec_delay, game::sndrec_priority, game::sndrec_chance,
                                    game::sndrec_volume_env, game::sndrec_pitch_env, game::sndrec_pan_env,
                                    game::sndrec_fx_mix, game::sndrec_base_volume, game::sndrec_base_pitch,

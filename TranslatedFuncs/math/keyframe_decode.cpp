@@ -12,6 +12,7 @@
 #include "bit_fields.hpp"
 #include "chunk_layout.hpp"
 #include "game_math.hpp"
+#include "stream_extent.hpp"
 #include "stream_range.hpp"
 #include "vexo/game_function.hpp"
 
@@ -58,6 +59,8 @@ constexpr std::uint32_t streams_rotation_hi = 0x800F9A44;
 constexpr std::uint32_t ignored_field_bits = 31;
 constexpr std::uint32_t translation_components = 3;
 constexpr std::uint32_t rotation_components = 4;
+// The stored track chunk's table: its count and the offsets of its three sub-chunks and end.
+constexpr std::uint32_t track_table_bytes = 4 + 4 * (anim::block::track_chunk_count + 1);
 
 void return_u32(MipsContext* ctx, std::uint32_t value) { vexo::return_s32(ctx, static_cast<std::int32_t>(value)); }
 
@@ -107,22 +110,45 @@ void set_context(std::uint8_t* rdram, const StreamContext& c, std::uint32_t head
     vexo::store_u32(rdram, anim::context::extra, vexo::load_u32(rdram, header + anim::header::extra));
 }
 
+struct Chunk {
+    std::uint32_t at;
+    std::uint32_t size;
+};
+
+Chunk sized_chunk(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t table, std::uint32_t index,
+                  std::uint32_t size_word) {
+    const std::uint32_t at = abi::call(rdram, ctx, game::chunk_ptr_size, {table, index, size_word});
+    return {at, vexo::load_u32(rdram, size_word)};
+}
+
+// Decodes the set of `tracks` tracks of `components` components from the stream chunk
+// into `out`, as the context stands; false when the set reaches past its stream chunk
+// (the decoders then do not run) or the decode fails.
+bool decode_set(std::uint8_t* rdram, MipsContext* ctx, const Chunk& stream, std::uint32_t out, std::uint32_t tracks,
+                std::uint32_t components, std::uint32_t radius, std::uint32_t mode) {
+    const anim::SetCoding coding{tracks, components, mode, vexo::load_u32(rdram, anim::context::raw_range) != 0,
+                                 static_cast<std::int32_t>(vexo::load_u32(rdram, anim::context::frames))};
+    return anim::set_fits_stream(rdram, stream.at, stream.size, coding) &&
+           abi::call(rdram, ctx, game::anim_select_decoder, {stream.at, out, tracks, components, radius, mode}) != 0;
+}
+
 // The translation set into `translations`, then the rotation set: true when both decoded.
+// Each stream is read only inside its sub-chunk of the stored track chunk.
 bool decode_sets(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t header, std::uint32_t streams,
                  std::uint32_t decoded, const StreamContext& translation, const StreamContext& rotation) {
-    const std::uint32_t s1 = chunk(rdram, ctx, streams, anim::block::translations);
-    const std::uint32_t s2 = chunk(rdram, ctx, streams, anim::block::rotations);
+    abi::StackFrame frame(ctx, 8);
+    const Chunk s1 = sized_chunk(rdram, ctx, streams, anim::block::translations, frame.at(0));
+    const Chunk s2 = sized_chunk(rdram, ctx, streams, anim::block::rotations, frame.at(0));
     const std::uint32_t d1 = chunk(rdram, ctx, decoded, anim::block::translations);
     const std::uint32_t d2 = chunk(rdram, ctx, decoded, anim::block::rotations);
     const std::uint32_t radius = vexo::load_u32(rdram, header + anim::header::radius);
     const std::uint32_t mode = vexo::load_u32(rdram, header + anim::header::mode);
     set_context(rdram, translation, header);
     const std::uint32_t j = vexo::load_u32(rdram, header + anim::header::translation_tracks);
-    if (abi::call(rdram, ctx, game::anim_select_decoder, {s1, d1, j, translation_components, radius, mode}) == 0)
-        return false;
+    if (!decode_set(rdram, ctx, s1, d1, j, translation_components, radius, mode)) return false;
     set_context(rdram, rotation, header);
     const std::uint32_t k = vexo::load_u32(rdram, header + anim::header::rotation_tracks);
-    return abi::call(rdram, ctx, game::anim_select_decoder, {s2, d2, k, rotation_components, radius, mode}) != 0;
+    return decode_set(rdram, ctx, s2, d2, k, rotation_components, radius, mode);
 }
 
 // The bytes of a decoded set of `tracks` tracks of `frames` frames; negative when a count
@@ -136,17 +162,6 @@ std::int64_t set_bytes(std::int64_t tracks, std::int64_t frames) {
     if (cells > (std::numeric_limits<std::int64_t>::max() - table) / anim::frame_bytes) return -1;
     const std::int64_t bytes = table + anim::frame_bytes * cells;
     return heap::region_block::fits(static_cast<std::uint64_t>(bytes)) ? bytes : -1;
-}
-
-struct Chunk {
-    std::uint32_t at;
-    std::uint32_t size;
-};
-
-Chunk sized_chunk(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t table, std::uint32_t index,
-                  std::uint32_t size_word) {
-    const std::uint32_t at = abi::call(rdram, ctx, game::chunk_ptr_size, {table, index, size_word});
-    return {at, vexo::load_u32(rdram, size_word)};
 }
 
 // Whether `bytes` bytes at `at` lie inside the `size` bytes at `base`. Offsets come from
@@ -286,8 +301,9 @@ GAME_FUNCTION(anim_decode_streams) {
 // form, or released (slot 0) when it cannot be decoded. The sizes come from the block's
 // counts, so they are worked out in 64 bits: a negative count, or a set or total no heap
 // block can hold, fails the decode rather than yielding a block shorter than the decoders write.
-// So does a chunk, or the track header, that does not lie inside the stored block, or a
-// track stream that does not start inside the stored track chunk.
+// So does a chunk, or the track header, that does not lie inside the stored block, a track
+// stream that does not lie inside the stored track chunk, or a track set that reaches past
+// its stream.
 GAME_FUNCTION(anim_stream_callback) {
     const std::uint32_t request = vexo::arg_u32(ctx, 1);
     if (abi::call(rdram, ctx, game::res_fetch, {request, 1}) == 0) return;
@@ -307,13 +323,18 @@ GAME_FUNCTION(anim_stream_callback) {
         }
     }
     const Chunk& streams = copied[anim::block::tracks];
+    if (!inside(streams.at, track_table_bytes, streams.at, streams.size)) {
+        empty_slot();
+        return;
+    }
     const std::uint32_t header = chunk(rdram, ctx, streams.at, anim::block::track_header);
     if (!inside(header, anim::header::size, streams.at, streams.size)) {
         empty_slot();
         return;
     }
     for (const std::uint32_t set : {anim::block::translations, anim::block::rotations}) {
-        if (!inside(chunk(rdram, ctx, streams.at, set), 0, streams.at, streams.size)) {
+        const Chunk stream = sized_chunk(rdram, ctx, streams.at, set, frame.at(0));
+        if (!inside(stream.at, stream.size, streams.at, streams.size)) {
             empty_slot();
             return;
         }

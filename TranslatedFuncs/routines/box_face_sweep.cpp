@@ -41,7 +41,7 @@ constexpr std::uint8_t zone_split = 4;
 
 struct Face {
     std::array<std::uint32_t, 4> corners;
-    std::uint32_t normal_to;    // the normal runs from corner normal_from to corner normal_to
+    std::uint32_t normal_to;  // the normal runs from corner normal_from to corner normal_to
     std::uint32_t normal_from;
 };
 
@@ -62,7 +62,8 @@ std::uint32_t low_byte(float value) { return static_cast<std::uint32_t>(abi::tru
 
 // Whether the segment crosses a face's plane before the best hit so far and inside the face
 // (its edges included). A start on the plane never crosses it.
-bool crosses(const std::uint8_t* rdram, std::uint32_t query, Vec3 start, const std::array<Vec3, 8>& c, const Face& face) {
+bool crosses(const std::uint8_t* rdram, std::uint32_t query, Vec3 start, const std::array<Vec3, 8>& c,
+             const Face& face) {
     const Vec3 n = sub(c[face.normal_to], c[face.normal_from]);
     const Vec3 d = math::load_vec3(rdram, query + q::delta);
     const float denom = dot(n, d);
@@ -147,12 +148,12 @@ GAME_FUNCTION(sweep_box_faces) {
 
     const std::uint32_t filter = load_u32(rdram, query + q::filter);
     const std::uint32_t response_field = abi::call(rdram, ctx, obj_kind_table_flag, {obj}) != 0
-                                             ? sweep::filter::response_flagged
+                                             ? sweep::filter::response_b
                                              : sweep::filter::response;
     abi::StackFrame frame(ctx, h::size);
     const std::uint32_t contact = frame.at(0);
     store_u32(rdram, contact + h::kind, h::kind_element);
-    store_u32(rdram, contact + h::damping, load_u32(rdram, filter + sweep::filter::damping));
+    store_u32(rdram, contact + h::damping, load_u32(rdram, filter + sweep::filter::friction));
     store_u32(rdram, contact + h::response, static_cast<std::uint32_t>(vexo::load_s8(rdram, filter + response_field)));
     store_u32(rdram, contact + h::material, 0);
     store_u32(rdram, contact + h::surface_flags, 0);

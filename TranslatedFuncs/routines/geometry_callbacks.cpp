@@ -18,11 +18,11 @@ using vexo::store_f32;
 using vexo::store_u32;
 
 // Written by the collision-mesh sweep for the face group under test.
-constexpr std::uint32_t group_plane_offset = 0x80127400;  // f32
-constexpr std::uint32_t group_sphere_radius = 0x801273F0; // f32
+constexpr std::uint32_t group_plane_offset = 0x80127400;   // f32
+constexpr std::uint32_t group_sphere_radius = 0x801273F0;  // f32
 // Game data.
-constexpr std::uint32_t start_side_limit = 0x800F8C78;     // f32
-constexpr std::uint32_t parallel_fraction = 0x800F8C7C;    // f32
+constexpr std::uint32_t start_side_limit = 0x800F8C78;   // f32
+constexpr std::uint32_t parallel_fraction = 0x800F8C7C;  // f32
 
 // A hit list element: a word, then the fraction the list is ordered by.
 constexpr std::uint32_t element_fraction = 4;
@@ -39,7 +39,9 @@ std::int32_t compare_elements(const std::uint8_t* rdram, std::uint32_t a, std::u
     return load_f32(rdram, a + element_fraction) < load_f32(rdram, b + element_fraction) ? -1 : 1;
 }
 
-float plane_distance(math::Vec3 n, math::Vec3 p, float offset) { return ((n.x * p.x) + (n.y * p.y)) + (n.z * p.z) - offset; }
+float plane_distance(math::Vec3 n, math::Vec3 p, float offset) {
+    return ((n.x * p.x) + (n.y * p.y)) + (n.z * p.z) - offset;
+}
 
 }  // namespace
 
@@ -77,7 +79,9 @@ GAME_FUNCTION(coll_box_corners) {
 GAME_FUNCTION(coll_hit_swap) { swap_elements(rdram, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1)); }
 
 // a0, a1 two hit list elements: v0 = -1 when the first fraction is smaller, else 1.
-GAME_FUNCTION(coll_hit_compare) { vexo::return_s32(ctx, compare_elements(rdram, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1))); }
+GAME_FUNCTION(coll_hit_compare) {
+    vexo::return_s32(ctx, compare_elements(rdram, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1)));
+}
 
 GAME_FUNCTION(coll_elem_hit_swap) { swap_elements(rdram, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1)); }
 

@@ -75,6 +75,7 @@ std::uint32_t sweep::test_level_surface(std::uint8_t* rdram, MipsContext* ctx, s
 
     std::int32_t kind;
     if (lv::special_class(code)) {
+        // Special surfaces are not met while the pass tests the region triangle.
         if ((bits & fl::special_surfaces) == 0 || (bits & fl::test_scene_triangles) != 0) return 0;
         set_response(rdram, contact, kind_special_first, load_f32(rdram, filter + fl::special_damping),
                      static_cast<std::int32_t>(response::pass_through));
@@ -83,7 +84,7 @@ std::uint32_t sweep::test_level_surface(std::uint8_t* rdram, MipsContext* ctx, s
         store_u32(rdram, contact + hit::kind, static_cast<std::uint32_t>(kind));
         const std::int32_t response = (bits & fl::special_pass_through) != 0
                                           ? static_cast<std::int32_t>(response::pass_through)
-                                          : vexo::load_s8(rdram, filter + fl::floor_response);
+                                          : vexo::load_s8(rdram, filter + fl::response_c);
         store_u32(rdram, contact + hit::response, static_cast<std::uint32_t>(response));
         if (ny != 0.0f) {
             const float raise = load_f32(rdram, query + q::wall_height);
@@ -99,11 +100,11 @@ std::uint32_t sweep::test_level_surface(std::uint8_t* rdram, MipsContext* ctx, s
             const bool no_step = (load_u32(rdram, query + q::move_flags) & q::plain_walls) == 0 &&
                                  (load_u32(rdram, context + lv::surface_flags) & hit::surface_no_step) != 0;
             kind = no_step ? kind_wall_no_step : kind_wall;
-            set_response(rdram, contact, kind, 0.0f, vexo::load_s8(rdram, filter + fl::wall_response));
+            set_response(rdram, contact, kind, 0.0f, vexo::load_s8(rdram, filter + fl::response_b));
         } else {
             kind = ny < 0.0f ? kind_ceiling : kind_floor;
-            set_response(rdram, contact, kind, load_f32(rdram, filter + fl::floor_damping),
-                         vexo::load_s8(rdram, filter + fl::floor_response));
+            set_response(rdram, contact, kind, load_f32(rdram, filter + fl::friction),
+                         vexo::load_s8(rdram, filter + fl::response_c));
         }
     }
 
@@ -203,7 +204,7 @@ GAME_FUNCTION(sweep_scene_tri) {
     if (!(load_f32(rdram, contact + hit::normal + 4) > load_f32(rdram, region_floor_min_ny))) return;
 
     set_response(rdram, contact, kind_special, load_f32(rdram, filter + fl::special_damping),
-                 vexo::load_s8(rdram, filter + fl::floor_response));
+                 vexo::load_s8(rdram, filter + fl::response_c));
     const std::uint32_t material = (load_u32(rdram, region + region_flags) & region_class_7) != 0   ? 7u
                                    : (vexo::load_u16(rdram, region + region_flags_b) & region_class_8) != 0 ? 8u
                                                                                                          : 1u;

@@ -175,7 +175,8 @@ GAME_FUNCTION(sweep_obj_model_box) {
         const std::uint32_t first = load_u32(rdram, frame.at(0));
         if (loaded && first != 0) {
             // A part table that does not fit its chunk gives the object no boxes at all.
-            if (const auto table = part_table_of(rdram, first)) sweep_parts(rdram, ctx, query, obj, start, bounds, *table, grow);
+            if (const auto table = part_table_of(rdram, first))
+                sweep_parts(rdram, ctx, query, obj, start, bounds, *table, grow);
             return;
         }
     }

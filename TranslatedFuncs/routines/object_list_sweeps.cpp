@@ -89,7 +89,8 @@ bool bounds_overlap(const std::uint8_t* rdram, std::uint32_t query, std::uint32_
 GAME_FUNCTION(sweep_objects_all) {
     const std::uint32_t query = vexo::arg_u32(ctx, 0);
     const std::uint32_t filter = load_u32(rdram, query + q::filter);
-    if (vexo::load_s8(rdram, filter + sweep::filter::response) == 0 || filter == sweep::filter::no_object_bodies) return;
+    if (vexo::load_s8(rdram, filter + sweep::filter::response) == 0 || filter == sweep::filter::no_object_bodies)
+        return;
     abi::StackFrame frame(ctx, sweep::cylinder::size);
     const std::uint32_t cylinder = frame.at(0);
     abi::call(rdram, ctx, sweep_cyl_bounds, {query, cylinder});

@@ -6,6 +6,7 @@
 #include "../support/abi.hpp"
 #include "../world/object_records.hpp"
 #include "game/functions.hpp"
+#include "item_chunks.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -42,7 +43,8 @@ std::uint32_t request(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t item,
 // Entry `pair * 2 + which` rem N of the table, with the compiled checks on N.
 std::int32_t entry_index(std::int32_t count, std::int32_t pair, std::int32_t which, std::uint32_t zero_check,
                          std::uint32_t overflow_check) {
-    const auto wanted = static_cast<std::int32_t>(static_cast<std::uint32_t>(pair) * 2u + static_cast<std::uint32_t>(which));
+    const auto wanted =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(pair) * 2u + static_cast<std::uint32_t>(which));
     if (count == -1 && wanted == INT32_MIN) vexo::break_encountered(overflow_check);
     return abi::div_s32(wanted, count, zero_check).remainder;
 }
@@ -57,12 +59,14 @@ bool entry_in_table(std::int32_t index, std::uint32_t table_bytes) {
 // leaves them too and reports false, so that the pair counts as absent.
 bool refresh_entries(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::int32_t pair) {
     const std::uint32_t base = load_u32(rdram, obj + object::pair_table_item);
-    const std::uint32_t table = request(rdram, ctx, base, load_u32(rdram, obj + object::pair_table_size), 0, table_tag, 1);
+    const std::uint32_t table =
+        request(rdram, ctx, base, load_u32(rdram, obj + object::pair_table_size), 0, table_tag, 1);
     if (table == 0) return true;
     const std::uint32_t data = load_u32(rdram, table + heap::block::mem);
     const std::uint32_t table_bytes = load_u32(rdram, table + heap::block::size);
 
-    const std::int32_t first = entry_index(vexo::load_s32(rdram, data), pair, 0, first_zero_check, first_overflow_check);
+    const std::int32_t first =
+        entry_index(vexo::load_s32(rdram, data), pair, 0, first_zero_check, first_overflow_check);
     const std::int32_t second =
         entry_in_table(first, table_bytes)
             ? entry_index(vexo::load_s32(rdram, data), pair, 1, second_zero_check, second_overflow_check)
@@ -84,7 +88,8 @@ bool refresh_entries(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, s
 // Loads both entries of pair n into the two words; false leaves no handle in the first.
 bool load_pair(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::int32_t pair, std::uint32_t first_out,
                std::uint32_t second_out) {
-    if (vexo::load_s32(rdram, obj + object::cached_pair) != pair && !refresh_entries(rdram, ctx, obj, pair)) return false;
+    if (vexo::load_s32(rdram, obj + object::cached_pair) != pair && !refresh_entries(rdram, ctx, obj, pair))
+        return false;
     const std::uint32_t first_item = load_u32(rdram, obj + object::pair_first_item);
     const std::uint32_t second_item = load_u32(rdram, obj + object::pair_second_item);
     if (first_item == 0 || second_item == 0) return false;
@@ -118,15 +123,16 @@ GAME_FUNCTION(res_load_1339) {
     vexo::return_s32(ctx, loaded ? 1 : 0);
 }
 
-// a0 object: v0 = the zone byte of the first part of the pair's first item, or -1.
+// a0 object: v0 = the zone byte of the first part of the pair's first item, or -1 when the
+// pair is not at hand or its part table does not hold the byte.
 GAME_FUNCTION(obj_pair_info_byte) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     abi::StackFrame frame(ctx, 8);
     std::int32_t result = -1;
     if (abi::call(rdram, ctx, res_load_1339, {obj, pair_number(rdram, obj), frame.at(0), frame.at(4)}) != 0) {
-        const std::uint32_t parts =
-            abi::call(rdram, ctx, chunk_ptr, {load_u32(rdram, load_u32(rdram, frame.at(0))), part_table_chunk});
-        result = vexo::load_u8(rdram, parts + part_table_first_entry + zone_byte);
+        const auto parts = item_chunks::chunk(rdram, load_u32(rdram, frame.at(0)), part_table_chunk);
+        if (parts && parts->bytes > part_table_first_entry + zone_byte)
+            result = vexo::load_u8(rdram, parts->address + part_table_first_entry + zone_byte);
     }
     vexo::return_s32(ctx, result);
 }

@@ -105,13 +105,14 @@ inline constexpr std::uint32_t stop_alias = 8;
 // SweepFilter (28 bytes where copied).
 namespace filter {
 inline constexpr std::uint32_t bits = 0x00;
-inline constexpr std::uint32_t response = 0x04;        // s8; 0 switches the object passes off
-inline constexpr std::uint32_t response_flagged = 0x05;  // s8, for hits on objects whose kind is flagged
-inline constexpr std::uint32_t wall_response = 0x05;   // s8
-inline constexpr std::uint32_t floor_response = 0x06;  // s8
-inline constexpr std::uint32_t restitution = 0x0C;     // f32
-inline constexpr std::uint32_t damping = 0x10;         // f32, of hits on boxes
-inline constexpr std::uint32_t floor_damping = 0x10;   // f32
+inline constexpr std::uint32_t response = 0x04;    // s8; 0 switches the object passes off
+// The second and third per-kind response bytes: +0x05 answers walls of level triangles and
+// box faces of objects whose kind is flagged, +0x06 floors and ceilings.
+inline constexpr std::uint32_t response_b = 0x05;  // s8
+inline constexpr std::uint32_t response_c = 0x06;  // s8
+inline constexpr std::uint32_t restitution = 0x0C; // f32
+// Flat-ground friction, also the damping of floor hits and of box faces.
+inline constexpr std::uint32_t friction = 0x10;        // f32
 inline constexpr std::uint32_t special_damping = 0x18; // f32
 
 inline constexpr std::uint32_t actors_with_health_only = 0x1;

@@ -192,7 +192,8 @@ GAME_FUNCTION(audio_init) {
 // a0 manager record: maps the sound definition block and points the manager at its
 // tables. The block is cartridge data: an offset is followed only where the offset word
 // and the header of the table it leads to lie inside the block. A table it leads out of
-// is absent (address and count 0), and the lookups on an absent table find nothing.
+// is absent (address and count 0), and the lookups on an absent table find nothing. The
+// block's size stays beside its address for the entry lookups, which keep to it too.
 GAME_FUNCTION(audio_map_sound_tables) {
     const std::uint32_t m = vexo::arg_u32(ctx, 0);
     const auto word = [&](std::uint32_t addr) { return vexo::load_u32(rdram, addr); };
@@ -217,6 +218,7 @@ GAME_FUNCTION(audio_map_sound_tables) {
         return array >= block && array <= block_end ? static_cast<std::uint32_t>((block_end - array) / 4) : 0u;
     };
     put(mgr::definition_block, block);
+    put(mgr::definition_block_size, block_size);
     const std::uint32_t effects = chunk(block, 0, 0);
     const std::uint32_t keys = chunk(effects, def::keys_block, def::array_header);
     const std::uint32_t weights = chunk(effects, def::weights_block, def::array_header);

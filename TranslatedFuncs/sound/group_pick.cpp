@@ -40,20 +40,16 @@ std::int32_t group_pick(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t m, 
     // what the console's divider leaves (the whole draw), never a trap.
     const auto draw = static_cast<std::int32_t>(abi::call(rdram, ctx, math_rand, {}));
     const std::int32_t r = abi::div_s32_unguarded(draw, static_cast<std::int32_t>(total)).remainder;
+    // The running sum is the console's 32-bit sum: past the top of the signed range it
+    // wraps, compared as signed.
     std::uint32_t k = first;
-    auto acc = static_cast<std::int32_t>(weight(rdram, m, first));
-    while (acc < r && k < last) {
+    std::uint32_t acc = weight(rdram, m, first);
+    while (static_cast<std::int32_t>(acc) < r && k < last) {
         ++k;
-        acc += static_cast<std::int32_t>(weight(rdram, m, k));
+        acc += weight(rdram, m, k);
     }
     if (no_repeat && k == vexo::load_u32(rdram, m + mgr::last_pick)) k = k == last ? k - 1 : k + 1;
     return static_cast<std::int32_t>(k);
-}
-
-std::uint32_t entry_part(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t m, std::int32_t index, std::uint32_t part) {
-    const std::uint32_t entry =
-        abi::call(rdram, ctx, chunk_ptr, {vexo::load_u32(rdram, m + mgr::entry_table), static_cast<std::uint32_t>(index)});
-    return abi::call(rdram, ctx, chunk_ptr, {entry, part});
 }
 
 }  // namespace game::snd_server

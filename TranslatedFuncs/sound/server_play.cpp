@@ -54,10 +54,23 @@ private:
     abi::StackFrame frame_;
 };
 
+// The two parts of a definition entry; either is 0 when the definition block does not
+// hold it, and the entry is then absent.
+struct EntryParts {
+    std::uint32_t header;
+    std::uint32_t layers;
+
+    bool present() const { return header != 0 && layers != 0; }
+};
+
+EntryParts entry_parts(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t m, std::int32_t index) {
+    return {snd_server::entry_part(rdram, ctx, m, index, snd_definition::entry_scale_bounds),
+            snd_server::entry_part(rdram, ctx, m, index, snd_definition::entry_layers)};
+}
+
 // Makes the manager's words name the entry being played.
-void set_current_entry(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t m, std::int32_t index, std::int16_t id,
-                       std::uint32_t owner) {
-    store_u32(rdram, m + mgr::entry_header, snd_server::entry_part(rdram, ctx, m, index, snd_definition::entry_scale_bounds));
+void set_current_entry(std::uint8_t* rdram, std::uint32_t m, const EntryParts& entry, std::int16_t id, std::uint32_t owner) {
+    store_u32(rdram, m + mgr::entry_header, entry.header);
     vexo::store_u16(rdram, m + mgr::current_id, static_cast<std::uint16_t>(id));
     store_u32(rdram, m + mgr::current_owner, owner);
 }
@@ -67,10 +80,6 @@ std::uint32_t next_handle(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t m
     const std::uint32_t handle = load_u32(rdram, m + mgr::handle_counter) + 1;
     store_u32(rdram, m + mgr::handle_counter, handle);
     return handle;
-}
-
-std::uint32_t layer_at(const std::uint8_t* rdram, std::uint32_t layers, std::int32_t k) {
-    return layers + snd_definition::layer_records + s32_word(k * load_s32(rdram, layers + snd_definition::layer_stride));
 }
 
 bool has_layer_flag(const std::uint8_t* rdram, std::uint32_t layer, std::uint32_t flag) {
@@ -145,14 +154,14 @@ GAME_FUNCTION(snd_server_main) {
     } else {
         index = snd_server::group_pick(rdram, ctx, m, id, false);
     }
-    if (index == -1) {
+    const EntryParts entry = index == -1 ? EntryParts{0, 0} : entry_parts(rdram, ctx, m, index);
+    if (!entry.present()) {
         vexo::return_s32(ctx, -1);
         return;
     }
 
-    set_current_entry(rdram, ctx, m, index, static_cast<std::int16_t>(id), owner);
-    const std::uint32_t layers = snd_server::entry_part(rdram, ctx, m, index, snd_definition::entry_layers);
-    const std::int32_t count = load_s32(rdram, layers + snd_definition::layer_count);
+    set_current_entry(rdram, m, entry, static_cast<std::int16_t>(id), owner);
+    const std::int32_t count = load_s32(rdram, entry.layers + snd_definition::layer_count);
     if (count == 0) {
         store_u32(rdram, m + mgr::current_owner, s32_word(-1));
         vexo::return_s32(ctx, -1);
@@ -161,7 +170,9 @@ GAME_FUNCTION(snd_server_main) {
     const std::uint32_t handle = next_handle(rdram, ctx, m);
     if (limited) store_u32(rdram, m + mgr::last_pick, s32_word(index));
     for (std::int32_t k = 0; k < count; ++k) {
-        const std::uint32_t layer = layer_at(rdram, layers, k);
+        // A record the block does not hold is absent: no sound for it.
+        const std::uint32_t layer = snd_server::layer_record(rdram, m, entry.layers, k);
+        if (layer == 0) continue;
         if (k == 0 && owner_already_playing(rdram, ctx, m, layer)) {
             vexo::return_s32(ctx, -1);
             return;
@@ -183,16 +194,21 @@ GAME_FUNCTION(snd_server_play_index) {
         vexo::return_s32(ctx, -1);
         return;
     }
-    set_current_entry(rdram, ctx, m, index, index_play_id, s32_word(-1));
-    const std::uint32_t layers = snd_server::entry_part(rdram, ctx, m, index, snd_definition::entry_layers);
-    const std::int32_t count = load_s32(rdram, layers + snd_definition::layer_count);
+    const EntryParts entry = entry_parts(rdram, ctx, m, index);
+    if (!entry.present()) {
+        vexo::return_s32(ctx, -1);
+        return;
+    }
+    set_current_entry(rdram, m, entry, index_play_id, s32_word(-1));
+    const std::int32_t count = load_s32(rdram, entry.layers + snd_definition::layer_count);
     if (count == 0) {
         vexo::return_s32(ctx, -1);
         return;
     }
     const std::uint32_t handle = next_handle(rdram, ctx, m);
     for (std::int32_t k = 0; k < count; ++k) {
-        start_layer(rdram, ctx, m, layer_at(rdram, layers, k), position.address(), index, handle, source);
+        const std::uint32_t layer = snd_server::layer_record(rdram, m, entry.layers, k);
+        if (layer != 0) start_layer(rdram, ctx, m, layer, position.address(), index, handle, source);
     }
     vexo::return_s32(ctx, static_cast<std::int32_t>(handle));
 }

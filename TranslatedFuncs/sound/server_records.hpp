@@ -39,7 +39,12 @@ inline std::int32_t count_records(const std::uint8_t* rdram, std::uint32_t m, st
 // `no_repeat`, a weighted pick that equals the last pick moves to a neighbour.
 std::int32_t group_pick(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t m, std::int32_t id, bool no_repeat);
 
-// Sub-block `part` of definition entry `index` (0 its header, 1 its layer table).
+// Sub-block `part` of definition entry `index` (0 its header, 1 its layer table), or 0
+// when the entry's offsets lead that sub-block out of the definition block.
 std::uint32_t entry_part(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t m, std::int32_t index, std::uint32_t part);
+
+// Layer record k of the layer table `layers` (an entry part), or 0 when the record does
+// not lie wholly inside the definition block.
+std::uint32_t layer_record(const std::uint8_t* rdram, std::uint32_t m, std::uint32_t layers, std::int32_t k);
 
 }  // namespace game::snd_server

@@ -36,6 +36,8 @@ inline constexpr std::uint32_t keys = 0x2B58;          // s32 array, sorted asce
 inline constexpr std::uint32_t weights = 0x2B5C;       // s32 array
 inline constexpr std::uint32_t stream_music_keys = 0x2B60;
 inline constexpr std::uint32_t stream_music_key_count = 0x2B64;  // s32
+// Bytes mapped at the definition block: entries and layer records must lie inside them.
+inline constexpr std::uint32_t definition_block_size = 0x2B68;
 inline constexpr std::uint32_t volume_envelopes = 0x2B70;
 inline constexpr std::uint32_t pitch_envelopes = 0x2B74;
 inline constexpr std::uint32_t pan_envelopes = 0x2B78;
@@ -81,6 +83,7 @@ inline constexpr std::uint32_t header_count = 4;  // envelope entry count in tha
 // Sub-blocks of one definition entry.
 inline constexpr std::uint32_t entry_scale_bounds = 0;
 inline constexpr std::uint32_t entry_layers = 1;
+inline constexpr std::uint32_t scale_bounds_size = 2;
 
 // The layer table of an entry.
 inline constexpr std::uint32_t layer_stride = 0x0;  // s32
@@ -105,6 +108,7 @@ inline constexpr std::uint32_t volume_step = 0x0F;      // s8
 inline constexpr std::uint32_t base_pitch = 0x10;       // s16
 inline constexpr std::uint32_t pitch_offset_low = 0x12;   // s16
 inline constexpr std::uint32_t pitch_offset_high = 0x14;  // s16
+inline constexpr std::uint32_t size = 0x16;
 
 inline constexpr std::uint16_t flag_mask = 0x3FFF;
 inline constexpr unsigned curve_shift = 14;

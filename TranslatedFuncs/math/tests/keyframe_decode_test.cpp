@@ -176,6 +176,53 @@ TEST_F(KeyframeDecodeTest, TheStreamDecoderAloneMatchesTheCallback) {
     EXPECT_EQ(u32_at(0x80131C00), 1u);  // the rotation stream came last
 }
 
+// The bits of a two-by-two rotation stream of `frames` frames as the stream format lays
+// them out: per component the ignored 31-bit field, then its frames in the coding of the
+// mode, with 6-bit min and max and 8-bit samples.
+std::uint32_t rotation_stream_bits(std::int32_t mode) {
+    const std::uint32_t n = 8, f = frames;
+    const std::uint32_t component = mode == 2   ? 31 + 32 * f
+                                    : mode == 1 ? 31 + 6 + 6 + 6 + n * f
+                                                : 31 + 6 + 6 + 6 + 6 + (6 + 4 * n);  // one cubic key
+    return 2 * 4 * component;
+}
+
+// A stream is read only inside its sub-chunk of the track chunk: the rotation stream's
+// chunk cut to the bits its components take decodes as the whole one did, one byte less
+// fails the decode. So does the stream decoder alone on that stored track chunk.
+TEST_F(KeyframeDecodeTest, AStreamIsReadOnlyInsideItsChunk) {
+    auto rotation_stream_bytes = [](std::uint32_t size) {
+        return [=](std::vector<std::uint8_t>& bytes) {
+            const std::uint32_t tracks = word_of(bytes, 4 + 4 * 5);
+            patch_word(bytes, tracks + 4 + 4 * 3, word_of(bytes, tracks + 4 + 4 * 2) + size);
+        };
+    };
+    for (const std::int32_t mode : {2, 1, 0}) {
+        SCOPED_TRACE(mode);
+        const std::uint32_t bytes = rotation_stream_bits(mode) / 8;
+        ASSERT_EQ(rotation_stream_bits(mode) % 8, 0u);
+        const Animation a = two_by_two(mode, 1);
+        const std::vector<std::uint32_t> blocks =
+            load({a, a, a}, {Patch{}, rotation_stream_bytes(bytes), rotation_stream_bytes(bytes - 1)});
+        ASSERT_NE(blocks[0], 0u);
+        ASSERT_NE(blocks[1], 0u) << "a stream that ends at its chunk's end";
+        EXPECT_EQ(blocks[2], 0u) << "a stream one byte longer than its chunk";
+        const std::uint32_t decoded_tracks = u32_at(blocks[0] + 4 + 4 * 6) - u32_at(blocks[0] + 4 + 4 * 5);
+        EXPECT_EQ(bytes_at(chunk(blocks[1], 5), decoded_tracks), bytes_at(chunk(blocks[0], 5), decoded_tracks));
+
+        // The stored block of the last load is still where it was written.
+        const std::uint32_t stored_tracks = chunk(write_area, 5);
+        constexpr std::uint32_t prepared = 0x80600000;
+        for (std::uint32_t i = 0; i < 5; ++i) put_u32(prepared + 4 * i, u32_at(chunk(blocks[0], 5) + 4 * i));
+        put_u32(stored_tracks + 4 + 4 * 3, u32_at(stored_tracks + 4 + 4 * 2) + bytes - 1);
+        call(game::anim_decode_streams, {stored_tracks, prepared});
+        EXPECT_EQ(v0(), 0u);
+        put_u32(stored_tracks + 4 + 4 * 3, u32_at(stored_tracks + 4 + 4 * 2) + bytes);
+        call(game::anim_decode_streams, {stored_tracks, prepared});
+        EXPECT_EQ(v0(), 1u);
+    }
+}
+
 // The bytes of a decoded track set: the table rounded to 8 bytes, then the frames.
 std::uint64_t set_size(std::uint64_t tracks, std::uint64_t frame_count) {
     return ((4 * tracks + 15) & ~std::uint64_t{7}) + 16 * tracks * frame_count;
@@ -279,6 +326,11 @@ TEST_F(KeyframeDecodeTest, UndecodableBlocksEmptyTheSlot) {
         {"track header 1 MiB past the track chunk", track_header_at(0x100000)},
         {"translation stream 100 MiB before the track chunk", sub_chunk_at(1, 0xF9FFFFC7)},
         {"rotation stream 1 MiB past the track chunk", sub_chunk_at(2, 0x100000)},
+        {"rotation stream ending 1 MiB past the track chunk", sub_chunk_at(3, 0x100000)},
+        // Track counts beyond what their streams hold: the reads would run on past them.
+        {"1000 raw translation tracks over a stream of 2", header_word(0x14, 1000)},
+        {"100 cubic rotation tracks over a stream of 2", header_word(0x10, 100), two_by_two(0, 1)},
+        {"4096 zero-frame quantised translation tracks", counts(0, 4096, 2), two_by_two(1, 0)},
     };
     std::vector<Animation> animations;
     std::vector<Patch> patches;

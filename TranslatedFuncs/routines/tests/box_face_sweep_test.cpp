@@ -136,7 +136,8 @@ TEST_F(BoxFaceTest, ACommitNamesTheObjectAndPart) {
     EXPECT_EQ(contacts.size(), 2u);
     EXPECT_EQ(u32_at(query + sq::hit + sh::object), obj);
     EXPECT_EQ(u32_at(query + sq::hit + sh::element), 3u);
-    for (std::uint32_t i = 0; i < 0x70; i += 4) EXPECT_EQ(u32_at(query + sq::hit + sh::element_data + i), 0xA0000000u + i);
+    for (std::uint32_t i = 0; i < 0x70; i += 4)
+        EXPECT_EQ(u32_at(query + sq::hit + sh::element_data + i), 0xA0000000u + i);
 
     // Without a part entry only the object and index are written.
     put_u32(query + sq::hit + sh::element_data, sentinel);
@@ -178,7 +179,7 @@ TEST_F(BoxHitterTest, TheFirstHitOfAnObjectSendsOneEvent) {
     // event's point lies half way from the element's position to the end.
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0], (std::vector<std::uint32_t>{obj, mover, 2, 0xFFFFFFFFu, bits(1.0f), bits(1.0f), bits(1.0f),
-                                                    0x00056400u, 0x0503FE2Cu}));
+                                                     0x00056400u, 0x0503FE2Cu}));
     sweep({-1, 1, 1}, {3, 1, 1});
     EXPECT_EQ(events.size(), 1u);
 }
@@ -193,11 +194,11 @@ TEST_F(BoxHitterTest, ThePartsZoneIsKeptForTheOwner) {
         std::uint32_t a;
         std::uint32_t b;
     };
-    for (const Case& k : {Case{60, 10, 1, part, 2, sentinel}, Case{60, 4, 1, part, 1, sentinel},
-                          Case{60, 4, 2, part, 2, sentinel}, Case{60, 7, 2, part, 0, sentinel},
-                          Case{60, 10, 0, part, 0, sentinel}, Case{53, 10, 1, part, sentinel, 2},
-                          Case{54, 4, 2, part, sentinel, 2}, Case{54, 10, 1, 0, 0, sentinel},
-                          Case{61, 10, 1, part, sentinel, sentinel}}) {
+    for (const Case& k :
+         {Case{60, 10, 1, part, 2, sentinel}, Case{60, 4, 1, part, 1, sentinel}, Case{60, 4, 2, part, 2, sentinel},
+          Case{60, 7, 2, part, 0, sentinel}, Case{60, 10, 0, part, 0, sentinel}, Case{53, 10, 1, part, sentinel, 2},
+          Case{54, 4, 2, part, sentinel, 2}, Case{54, 10, 1, 0, 0, sentinel},
+          Case{61, 10, 1, part, sentinel, sentinel}}) {
         SCOPED_TRACE(k.id * 1000 + k.zone * 10 + k.mode);
         put_u32(mover + el::target, 0);
         put_u16(mover + el::effect_id, k.id);

@@ -285,6 +285,21 @@ TEST_F(ElementDlistTest, AModelWaitsWhileItsItemsAreLoading) {
     }
 }
 
+TEST_F(ElementDlistTest, OnlyListsWithinTheSetsBlockAreWalked) {
+    cached = cached_item;
+    set = set_handle;
+    // The handle's size ends where the second list starts; a count past the offset table
+    // of a four-byte block walks nothing.
+    put_u32(set_handle + 4, u32_at(list_set + 8));
+    call(game::sweep_elem_dlist, {context});
+    EXPECT_EQ(lists, (std::vector<std::uint32_t>{set_lists()[0]}));
+    lists.clear();
+    put_u32(list_set, 1000);
+    put_u32(set_handle + 4, 4);
+    call(game::sweep_elem_dlist, {context});
+    EXPECT_TRUE(lists.empty());
+}
+
 }  // namespace dlist_walk
 }  // namespace
 }  // namespace routines_test

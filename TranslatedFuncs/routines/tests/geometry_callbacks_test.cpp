@@ -117,8 +117,8 @@ TEST_F(GeometryCallbackTest, SegmentCrossingAHitPlane) {
         float fraction;
     };
     for (const Case& k : {Case{5, -3, true, 0.5f}, Case{5, 1.5f, true, 4.0f / 3.5f}, Case{5, 1.6f, false, 0},
-                          Case{0.75f, 0, true, -0.25f / 0.75f}, Case{0.7f, 0, false, 0}, Case{1.25f, 1.25f, true, 0.125f},
-                          Case{0.5f, 1.25f, false, 0}}) {
+                          Case{0.75f, 0, true, -0.25f / 0.75f}, Case{0.7f, 0, false, 0},
+                          Case{1.25f, 1.25f, true, 0.125f}, Case{0.5f, 1.25f, false, 0}}) {
         SCOPED_TRACE(k.start_y * 100 + k.end_y);
         put_vec(point, {3, k.start_y, 4});
         put_vec(point + 12, {-2, k.end_y, 7});

@@ -173,6 +173,15 @@ TEST_F(LevelBlockSweepTest, CountsFromLevelDataAreCutToWhatTheirTablesHold) {
     EXPECT_EQ(tested_elements(), (std::vector<std::uint32_t>{m[0], m[1]}));
 }
 
+TEST_F(LevelBlockSweepTest, ALoadedCellEntryWithoutHandleOrRectangleIsPassedOver) {
+    const auto m = add_cell(0, {-10, -10, 200, 10}, {model_at(10, 20)});
+    put_u32(loaded_count, 3);
+    put_u32(loaded_entries + 12 + 4, u32_at(loaded_entries + 4));  // a rectangle, no handle
+    put_u32(loaded_entries + 24, u32_at(loaded_entries));          // a handle, no rectangle
+    call(game::sweep_level_blocks, {query});
+    EXPECT_EQ(tested_elements(), (std::vector<std::uint32_t>{m[0]}));
+}
+
 TEST_F(LevelBlockSweepTest, AtMost128CandidatesAreKept) {
     // 130 models; the two nearest come last in the table and are dropped with the rest.
     std::vector<testkit::LevelModel> models;

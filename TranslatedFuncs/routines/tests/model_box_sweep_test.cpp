@@ -51,8 +51,8 @@ protected:
             vexo::return_s32(c, pair_loaded ? 1 : 0);
         });
         fake(game::res_get, [this](std::uint8_t* r, MipsContext* c) {
-            model_requests.push_back({vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3),
-                                      vexo::stack_arg_u32(r, c, 0), vexo::stack_arg_u32(r, c, 1),
+            model_requests.push_back({vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 2),
+                                      vexo::arg_u32(c, 3), vexo::stack_arg_u32(r, c, 0), vexo::stack_arg_u32(r, c, 1),
                                       vexo::stack_arg_u32(r, c, 2), vexo::stack_arg_u32(r, c, 3)});
             vexo::return_s32(c, model_cached ? static_cast<std::int32_t>(model_handle) : 0);
         });

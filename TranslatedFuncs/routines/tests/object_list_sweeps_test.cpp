@@ -205,8 +205,8 @@ TEST_F(ObjectListTest, SkippedBoxedObjects) {
         std::uint8_t response;
         std::vector<std::uint32_t> tested;
     };
-    for (const Case& k : {Case{0x10000, 2, {held, lamp}}, Case{0x10000, 7, {lamp}}, Case{0x18000, 2, {held}},
-                          Case{0x18000, 7, {}}}) {
+    for (const Case& k :
+         {Case{0x10000, 2, {held, lamp}}, Case{0x10000, 7, {lamp}}, Case{0x18000, 2, {held}}, Case{0x18000, 7, {}}}) {
         SCOPED_TRACE(k.bits + k.response);
         tested.clear();
         put_u32(filter, k.bits);
@@ -261,6 +261,46 @@ TEST_F(ObjectListTest, AnElementLeavesOutItsOwnerByTheOwnersKind) {
         EXPECT_EQ(tested.size(), k.owner_tested ? 2u : 1u);
         EXPECT_EQ(tested.back(), stranger);
     }
+}
+
+// The boxed pass down to the face commit: a boxed object without a model is met on the face
+// of its world bounds that the segment enters.
+class BoxedChainTest : public ObjectListTest {
+protected:
+    void SetUp() override {
+        ObjectListTest::SetUp();
+        restore_fakes();
+        // The face commit's constants: crossing and containment tolerances, the start tolerance
+        // and its factors.
+        put_f32(0x800F8C18, 7.5f);
+        put_f32(0x800F8C08, 1.0f);
+        put_f32(0x800F8C00, 1.0f);
+        put_f32(0x80102B78, 0.5f);
+        for (std::uint32_t k : {0x800F8B54u, 0x800F8B58u, 0x800F8B60u, 0x800F8B90u, 0x800F8B5Cu}) put_f32(k, 1.0f);
+        fake(game::res_get, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0); });
+        put_u32(query + sq::mover, 0);
+        put_u32(filter, 0x10000);
+        put_u8(filter + 4, 2);
+        put_u8(filter + 5, 2);
+        put_f32(filter + 0x10, 0.25f);
+    }
+};
+
+TEST_F(BoxedChainTest, ABoxedObjectIsHitOnTheFaceItsBoundsPresent) {
+    const std::uint32_t crate = object(0, 0, 5);
+    const std::uint32_t behind = object(1, 0, 8);
+    list(list_b, {behind, crate});
+    segment({0, 0.25f, 0.25f}, {10, 0.25f, 0.25f});
+    run_boxed();
+    EXPECT_EQ(u32_at(query + sq::hit + sh::kind), 8u);
+    EXPECT_FLOAT_EQ(f32_at(query + sq::best_fraction), 0.45f);
+    EXPECT_EQ(u32_at(query + sq::hit + sh::object), crate);
+    EXPECT_EQ(u32_at(query + sq::hit + sh::element), 0xFFFFFFFFu);
+    EXPECT_EQ(u32_at(query + sq::hit + sh::response), 2u);
+    const Vec n = vec_at(query + sq::hit + sh::normal);
+    EXPECT_LT(n.x, 0.0f);
+    EXPECT_EQ(n.y, 0.0f);
+    EXPECT_EQ(n.z, 0.0f);
 }
 
 }  // namespace

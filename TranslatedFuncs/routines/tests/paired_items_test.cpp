@@ -44,7 +44,8 @@ protected:
             const std::uint32_t key = vexo::arg_u32(c, 0);
             EXPECT_EQ(vexo::stack_arg_u32(r, c, 0), 0u);  // no user word
             requests.push_back({key, vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3),
-                                vexo::stack_arg_u32(r, c, 1), vexo::stack_arg_u32(r, c, 2), vexo::stack_arg_u32(r, c, 3)});
+                                vexo::stack_arg_u32(r, c, 1), vexo::stack_arg_u32(r, c, 2),
+                                vexo::stack_arg_u32(r, c, 3)});
             const auto it = cached.find(key);
             vexo::return_s32(c, it == cached.end() ? 0 : static_cast<std::int32_t>(it->second));
         });
@@ -60,7 +61,9 @@ protected:
         for (std::int32_t i = 0; i <= count; ++i) put_u32(table_data + 4 + 4 * i, entry_offset(i));
         cache(table_rom, table_data, bytes != 0 ? bytes : 4 + 4 * (count + 1));
     }
-    static std::uint32_t entry_offset(std::int32_t i) { return static_cast<std::uint32_t>(0x80 + 0x100 * i + 8 * i * i); }
+    static std::uint32_t entry_offset(std::int32_t i) {
+        return static_cast<std::uint32_t>(0x80 + 0x100 * i + 8 * i * i);
+    }
     static std::uint32_t entry_rom(std::int32_t i) { return table_rom + entry_offset(i); }
     static std::uint32_t entry_size(std::int32_t i) { return entry_offset(i + 1) - entry_offset(i); }
     // Makes the item `key` cached, with its data at `data`; returns its handle.
@@ -78,8 +81,12 @@ protected:
         return v0();
     }
     static Request table_request() { return {table_rom, table_rom, 0x40, 0, 0, 0x800F8EE4, 1}; }
-    static Request first_request(std::int32_t i) { return {entry_rom(i), entry_rom(i), entry_size(i), 0, 0x0025DCAC, 0x800F91AC, 0}; }
-    static Request second_request(std::int32_t i) { return {entry_rom(i), entry_rom(i), entry_size(i), 0, 0x0025DC50, 0x800F91C0, 0}; }
+    static Request first_request(std::int32_t i) {
+        return {entry_rom(i), entry_rom(i), entry_size(i), 0, 0x0025DCAC, 0x800F91AC, 0};
+    }
+    static Request second_request(std::int32_t i) {
+        return {entry_rom(i), entry_rom(i), entry_size(i), 0, 0x0025DC50, 0x800F91C0, 0};
+    }
 
     std::map<std::uint32_t, std::uint32_t> cached;  // key -> handle
     std::vector<Request> requests;
@@ -173,8 +180,8 @@ TEST_F(PairedItemsTest, OffsetsBeyondTheTableItemLeaveThePairAbsent) {
         std::uint32_t bytes;
         bool loads;
     };
-    for (const Case& k : {Case{1, 24, true}, Case{1, 23, false}, Case{1, 20, false}, Case{-1, 0x40, false},
-                          Case{-64, 0x40, false}}) {
+    for (const Case& k :
+         {Case{1, 24, true}, Case{1, 23, false}, Case{1, 20, false}, Case{-1, 0x40, false}, Case{-64, 0x40, false}}) {
         SCOPED_TRACE(k.pair * 100 + static_cast<std::int32_t>(k.bytes));
         cached.clear();
         requests.clear();
@@ -194,6 +201,9 @@ TEST_F(PairedItemsTest, OffsetsBeyondTheTableItemLeaveThePairAbsent) {
 TEST_F(PairedItemsTest, ATableWithoutEntriesReachesTheBreakTrap) {
     pair_table(0, 8);
     EXPECT_EXIT(load(1), testing::ExitedWithCode(1), "");
+    // A count of -1 and a doubled pair number of 0x80000000: the overflow check.
+    pair_table(-1, 8);
+    EXPECT_EXIT(load(0x40000000), testing::ExitedWithCode(1), "");
 }
 
 TEST_F(PairedItemsTest, PoseLoadNeedsAModelItem) {
@@ -236,11 +246,24 @@ TEST_F(PairedItemsTest, InfoByteIsTheFirstPartsZone) {
     EXPECT_EQ(v0(), 0xFFFFFFFFu);
 
     cache_entry(3);
+    // The first item: five chunks, chunk 4 from +0x40 holding the first part's zone byte
+    // at +0x6E as its last byte.
     const std::uint32_t first = 0x80602000;
-    put_u32(first + 4 + 4 * 4, 0x40);  // chunk 4 at +0x40
+    put_u32(first, 5);
+    put_u32(first + 4 + 4 * 4, 0x40);
+    put_u32(first + 4 + 4 * 5, 0x40 + 0x6F);
     put_u8(first + 0x40 + 8 + 0x66, 0xC8);
     call(game::obj_pair_info_byte, {obj});
     EXPECT_EQ(v0(), 0xC8u);
+
+    // A chunk that ends before the byte, or lies outside the item, gives no byte.
+    put_u32(first + 4 + 4 * 5, 0x40 + 0x6E);
+    call(game::obj_pair_info_byte, {obj});
+    EXPECT_EQ(v0(), 0xFFFFFFFFu);
+    put_u32(first + 4 + 4 * 4, 0x7FFFFFF0);
+    put_u32(first + 4 + 4 * 5, 0x7FFFFFFF);
+    call(game::obj_pair_info_byte, {obj});
+    EXPECT_EQ(v0(), 0xFFFFFFFFu);
 }
 
 TEST_F(PairedItemsTest, AnArrivedItemIsCombinedWithTheFirstPairItem) {

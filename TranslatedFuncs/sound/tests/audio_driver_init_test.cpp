@@ -149,6 +149,7 @@ TEST_F(AudioInitTest, TheStartUpFillsTheManagerUnderTheSoundLock) {
 TEST_F(AudioInitTest, TheDefinitionBlocksTablesAreFoundThroughItsChunks) {
     call(game::audio_map_sound_tables, {m});
     EXPECT_EQ(u32_at(m + mgr::definition_block), tables_block);
+    EXPECT_EQ(u32_at(m + mgr::definition_block_size), tables_end - tables_start);
     EXPECT_EQ(u32_at(m + mgr::keys), effects + 0x40 + 8);
     EXPECT_EQ(u32_at(m + mgr::weights), effects + 0x80 + 8);
     EXPECT_EQ(u32_at(m + mgr::entry_table), effects + 0xC0);

@@ -84,6 +84,8 @@ void ServerTest::put_definitions(const std::vector<Entry>& entries) {
         entry = end;
     }
     put_u32(entry_table + 4 + 4 * count, entry - entry_table);
+    put_u32(m + mgr::definition_block, definitions);
+    put_u32(m + mgr::definition_block_size, entry - definitions);
     put_u32(m + mgr::entry_table, entry_table);
     put_u32(m + mgr::entry_count, count);
     put_u32(m + mgr::keys, keys);

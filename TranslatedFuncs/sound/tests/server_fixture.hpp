@@ -58,7 +58,8 @@ protected:
     // Sets the manager's words as the audio start-up does (the request list and the channel
     // table included; their routines must be real or faked by then).
     void set_up_manager();
-    // Lays out the keys, weights and entries (keys ascending) and points the manager at them.
+    // Lays out the keys, weights and entries (keys ascending) as a definition block from
+    // `definitions` to the last entry's end, and points the manager at them.
     void put_definitions(const std::vector<Entry>& entries);
     // Address of layer k of entry i as laid out by put_definitions.
     std::uint32_t layer_address(std::uint32_t entry, std::uint32_t k) const;

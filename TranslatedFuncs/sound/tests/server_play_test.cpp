@@ -63,6 +63,20 @@ TEST_F(ServerPlayTest, GroupPickFollowsTheWeights) {
     }
 }
 
+// Weights are cartridge data: a running sum that passes the top of the signed 32-bit range
+// wraps as the console's additions do, and the walk goes on while the sum stays below the
+// draw. Ten times 0x59999999 is 0x7FFFFFFA in 32 bits.
+TEST_F(ServerPlayTest, ARunningWeightSumPastTheTopOfTheRangeWraps) {
+    put_definitions({{9, 1, {}}, {9, 0x59999999, {}}, {9, 1, {}}, {10, 1, {}}, {10, 0x59999999, {}}});
+    struct Case {
+        std::int32_t key, draw, expected;
+    };
+    for (const Case& c : {Case{9, 5, 0}, Case{9, 100, 2}, Case{10, 5, 3}, Case{10, 100, 4}}) {
+        next_draw = c.draw;
+        EXPECT_EQ(pick(c.key, false), c.expected) << "key " << c.key << " draw " << c.draw;
+    }
+}
+
 TEST_F(ServerPlayTest, NoRepeatMovesAWeightedPickToItsNeighbour) {
     put_definitions({{9, 1, {}}, {9, 1, {}}, {9, 1, {}}, {4, 1, {}}});
     put_u32(m + mgr::last_pick, 1);
