@@ -36,7 +36,6 @@ constexpr std::uint32_t friction_base = 0x800F8AB4;
 constexpr std::uint32_t slope_gravity = 0x800F8A84;  // 3 floats
 
 constexpr std::int32_t state_keeps_height = 15;
-constexpr std::uint32_t filter_friction = 0x10;
 
 // Ground whose normal y is at or above `above`, or points down at least `below`.
 bool flat(float normal_y, float below, float above) {
@@ -95,7 +94,7 @@ GAME_FUNCTION(move_follow_ground) {
 
     const std::uint32_t velocity = query + q::velocity;
     if (flat(normal_y, load_f32(rdram, grip_below), load_f32(rdram, grip_above))) {
-        const float friction = load_f32(rdram, vexo::load_u32(rdram, query + q::filter) + filter_friction);
+        const float friction = load_f32(rdram, vexo::load_u32(rdram, query + q::filter) + sweep::filter::friction);
         const float base = load_f32(rdram, friction_base);
         const float factor = friction > base ? 0.0f : base - friction;
         const Vec3 v = math::load_vec3(rdram, velocity);

@@ -208,7 +208,9 @@ void Move::set_passes() {
     auto kind_byte = [&](std::uint32_t at) { return vexo::load_u8(rdram_, filter_ + at); };
     std::int32_t horizontal = 1;
     if (cls == object::class_element &&
-        (kind_byte(4) == kind_byte_pass_limit || kind_byte(6) == kind_byte_pass_limit || kind_byte(5) == kind_byte_pass_limit)) {
+        (kind_byte(sweep::filter::response) == kind_byte_pass_limit ||
+         kind_byte(sweep::filter::response_c) == kind_byte_pass_limit ||
+         kind_byte(sweep::filter::response_b) == kind_byte_pass_limit)) {
         passes_ = 2;
         horizontal = 2;
     } else if ((bits & filter_single_pass) != 0) {
