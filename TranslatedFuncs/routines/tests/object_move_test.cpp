@@ -283,6 +283,51 @@ TEST_F(ObjectMoveTest, TheFloorTriangleIsKeptOnlyWithItsFilterBit) {
     EXPECT_EQ(u32_at(mover + ob::floor_ref), 0u);
 }
 
+TEST_F(ObjectMoveTest, AFloorVolumeSetsTheVolumeBitsByTheObjectsHeight) {
+    // A volume triangle whose lower surface is at 8 and upper at 10; the wall height is
+    // 3 * 0.5 = 1.5 (shape C from util_1361).
+    floor = triangle;
+    put_u16(triangle + 2, 0x41);
+    fake(game::coll_tri_point_query, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, 8.0f); });
+    fake(game::coll_tri_plane_height, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, 10.0f); });
+    fake(game::move_flags_from_region, [this](std::uint8_t*, MipsContext* c) {
+        EXPECT_EQ(vexo::arg_u32(c, 1), triangle);
+        log.push_back("region");
+    });
+    struct Case {
+        float y;
+        std::uint32_t bits;
+        bool region;
+    };
+    // Below the lower surface nothing is set; at or under the top 0x4000, and within the
+    // wall height of it 0x1000.
+    for (const Case& c : {Case{7.0f, 0, false}, Case{9.0f, 0x5000, true}, Case{11.0f, 0x1000, true}, Case{12.0f, 0, true}}) {
+        log.clear();
+        put_vec(mover + ob::position, {0, c.y, 0});
+        put_u32(mover + ob::mode_bits, 0x3D000);
+        move({1, c.y, 0}, 0x80000);
+        EXPECT_EQ(u32_at(mover + ob::mode_bits) & 0x3D000u, c.bits) << c.y;
+        EXPECT_EQ(std::count(log.begin(), log.end(), "region"), c.region ? 1 : 0) << c.y;
+        EXPECT_EQ(u32_at(mover + ob::floor_ref), triangle);
+    }
+}
+
+TEST_F(ObjectMoveTest, AVerticalHitEndsTheWallProbeAndMarksAnOwnObjectInState15) {
+    put_u32(mover + ob::flags, 0x100000);
+    put_u32(mover + game::bigrec::state, 15);
+    put_f32(0x800F8D40, 2.5f);
+    passes = {Pass{.kind = 1, .contact = {1, 10, 0}, .next_end = {1, 10, 0}, .go_on = false}};
+    EXPECT_EQ(move({3, 10, 0}, 0x2), 1u);
+    EXPECT_EQ(f32_at(mover + game::bigrec::vertical_hit_value), 2.5f);
+    // The wall probe the filter asked for was called off: only the main pass ran.
+    EXPECT_EQ(seen.size(), 1u);
+    passes = {Pass{}};
+    seen.clear();
+    move({5, 10, 0}, 0x2);
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].filter, 0x80127160u);
+}
+
 TEST_F(ObjectMoveTest, HeadingOfAHorizontalDirection) {
     const std::uint32_t v = 0x80530000;
     fake(game::math_trig_table, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, vexo::fpr_f32(c, 12) + 10.0f); });
