@@ -1,7 +1,11 @@
 // One frame of effect elements: the element update of 128 live elements of mixed kinds
 // (flying, stuck, riding a target, falling after an impact, growing linearly), in
-// microseconds beside the 16.7 ms of a 60 Hz frame (the limit). Routines the update hands
-// work to that are not built yet get stand-ins that report no contact and change nothing.
+// microseconds beside the 16.7 ms of a 60 Hz frame (the limit). The flying elements sweep
+// their frame's flight through a synthetic level block (a floor, a low step and a wall,
+// the routines tests' block on its collision meshes); each frame they set out again from
+// their launch points, so every frame meets the same walls and floor. Routines the update
+// hands work to that are not built yet, and the two reactions to an object hit (they spawn
+// effects), get stand-ins that change nothing.
 
 #include <array>
 #include <cstdint>
@@ -12,6 +16,9 @@
 #include "fastest_round.hpp"
 #include "game/functions.hpp"
 #include "game/tables.hpp"
+#include "game_memory.hpp"
+#include "support/abi.hpp"
+#include "synthetic_level.hpp"
 #include "testkit/fakes.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/mips_context.hpp"
@@ -33,16 +40,15 @@ constexpr std::uint32_t carrier_type = 0x80510400;
 constexpr std::uint32_t large_record = 0x80520000;
 constexpr double frame_limit_us = 1e6 / 60.0;
 
-std::uint8_t* bench_rdram() {
-    static std::uint8_t* const rdram = vexo::reserve_rdram();
-    return rdram;
-}
+constexpr std::uint32_t element_type = 0x80510800;   // kind 0, all zeros: elements sweep as points
+constexpr std::uint32_t collision_settings = 0x1BC;  // the element's own sweep filter
+constexpr std::uint32_t level_blocks = 0x4000;
+constexpr std::uint8_t slide = 2;
 
-MipsContext fresh_context() {
-    MipsContext ctx{};
-    vexo::reset_context(ctx);
-    ctx.gpr[vexo::reg::sp] = vexo::sign_extend(stack_pointer);
-    return ctx;
+// The game's code sections are mapped: the level sweep sorts through callbacks by address.
+std::uint8_t* bench_rdram() {
+    static std::uint8_t* const rdram = bench_game::rdram_with_game_sections();
+    return rdram;
 }
 
 struct Callee {
@@ -53,9 +59,9 @@ struct Callee {
 // Everything the update may call on these elements besides what the game library gives.
 void stand_in_unbuilt(testkit::FakeSet& fakes) {
     const std::array<Callee, 14> callees{{
+        {"fx_element_alt_slots", game::fx_element_alt_slots},
         {"fx_element_impact", game::fx_element_impact},
         {"fx_element_steer", game::fx_element_steer},
-        {"s0_float_1237", game::s0_float_1237},
         {"fx_element_link_hit", game::fx_element_link_hit},
         {"fx_element_hit_surface", game::fx_element_hit_surface},
         {"fx_element_hit_contact_c", game::fx_element_hit_contact_c},
@@ -78,6 +84,13 @@ void stand_in_unbuilt(testkit::FakeSet& fakes) {
     }
 }
 
+// An element that hits a level model reacts by spawning effects, whose tables this frame
+// does not lay out: those two reactions are stood in, built or not.
+void stand_in_object_reactions(testkit::FakeSet& fakes) {
+    for (MipsFunction reaction : {game::fx_element_hit_object, game::fx_element_hit_object_plain})
+        fakes.replace(reaction, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0); });
+}
+
 void put_vec(std::uint8_t* rdram, std::uint32_t at, float x, float y, float z) {
     vexo::store_f32(rdram, at, x);
     vexo::store_f32(rdram, at + 4, y);
@@ -95,6 +108,7 @@ void put_constants(std::uint8_t* rdram) {
     vexo::store_f32(rdram, 0x800FA7B8, 100.0f);
     vexo::store_f32(rdram, 0x800FA7C4, 0.01f);   // squared rest speed
     vexo::store_f32(rdram, 0x800FA7F8, 1.0f);
+    vexo::store_f64(rdram, 0x800F8A70, 1.0);  // a move's time step: one frame's velocity
 }
 
 void put_definitions(std::uint8_t* rdram) {
@@ -114,6 +128,16 @@ void put_records(std::uint8_t* rdram) {
     vexo::store_u32(rdram, 0x801647A4, large_record);
     vexo::store_u32(rdram, large_record + 0x6E8, 1);
     put_vec(rdram, large_record + 0x08, 0.0f, 1000.0f, 0.0f);
+}
+
+bool flying(std::uint32_t i) { return i % 5 == 0 || i % 5 == 4; }
+
+// Launch points across the block short of the wall, low over the floor; a frame's flight
+// (12 along x, 3 down) takes the nearer ones to the floor and the farther ones to the wall.
+void launch(std::uint8_t* rdram, std::uint32_t e, std::uint32_t i) {
+    put_vec(rdram, e + 0x08, 28.0f + static_cast<float>(i % 20), 1.5f + static_cast<float>(i % 3),
+            -50.0f + 0.75f * static_cast<float>(i));
+    put_vec(rdram, e + 0x1C, 12.0f, -3.0f, 0.5f);
 }
 
 // Five kinds in turn: flying (collision pass and trail), stuck, riding, falling, and
@@ -136,14 +160,36 @@ void put_elements(std::uint8_t* rdram) {
         put_vec(rdram, e + 0x164, 1.0f, 1.0f, 0.0f);
         put_vec(rdram, e + 0x194, 0.1f, 0.2f, 0.3f);
         vexo::store_f32(rdram, e + 0x1C4, -1.0f);
+        vexo::store_u32(rdram, e + 0x18, element_type);
+        if (flying(i)) {
+            launch(rdram, e, i);
+            vexo::store_u32(rdram, e + collision_settings, level_blocks);
+            for (std::uint32_t k = 4; k < 7; ++k) vexo::store_u8(rdram, e + collision_settings + k, slide);
+        }
     }
 }
 
 void run_frame(std::uint8_t* rdram, MipsContext& ctx) {
+    for (std::uint32_t i = 0; i < element_count; ++i)
+        if (flying(i)) launch(rdram, pool + element_size * i, i);
     for (std::uint32_t i = 0; i < element_count; ++i) {
         ctx.gpr[vexo::reg::a0] = vexo::sign_extend(pool + element_size * i);
         game::fx_element_update(rdram, &ctx);
     }
+}
+
+// The hits that one frame's sweeps of the flying elements find: the block is met for real.
+double swept_hits(std::uint8_t* rdram, MipsContext& ctx) {
+    double hits = 0;
+    for (std::uint32_t i = 0; i < element_count; ++i) {
+        if (!flying(i)) continue;
+        const std::uint32_t e = pool + element_size * i;
+        launch(rdram, e, i);
+        hits += game::abi::call(rdram, &ctx, game::s0_float_1237,
+                                {e, vexo::load_u32(rdram, e + 0x08), vexo::load_u32(rdram, e + 0x0C),
+                                 vexo::load_u32(rdram, e + 0x10), e + collision_settings});
+    }
+    return hits;
 }
 
 void BM_ElementUpdateFrame(benchmark::State& state) {
@@ -151,11 +197,13 @@ void BM_ElementUpdateFrame(benchmark::State& state) {
     if (rdram == nullptr) return state.SkipWithError("could not reserve the RDRAM range");
     testkit::FakeSet fakes;
     stand_in_unbuilt(fakes);
+    stand_in_object_reactions(fakes);
+    routines_test::synthetic::install(rdram, fakes, routines_test::synthetic::Geometry::collision_mesh);
     put_constants(rdram);
     put_definitions(rdram);
     put_records(rdram);
     put_elements(rdram);
-    MipsContext ctx = fresh_context();
+    MipsContext ctx = bench_game::fresh_context(stack_pointer);
     for (auto _ : state) {
         run_frame(rdram, ctx);
         benchmark::ClobberMemory();
@@ -168,6 +216,7 @@ void BM_ElementUpdateFrame(benchmark::State& state) {
     state.counters["frame_us"] = fastest * 1e6;
     state.counters["frame_us_limit"] = frame_limit_us;
     state.counters["elements"] = element_count;
+    state.counters["swept_hits"] = swept_hits(rdram, ctx);
 }
 
 }  // namespace

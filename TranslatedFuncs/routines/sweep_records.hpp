@@ -153,6 +153,7 @@ inline constexpr std::uint32_t trigger_floor = 0x8C;
 inline constexpr std::uint32_t trigger_contact = 0x90; // f32 x, y, z
 inline constexpr std::uint32_t word_9c = 0x9C;
 inline constexpr std::uint32_t word_b0 = 0xB0;
+inline constexpr std::uint32_t word_b4 = 0xB4;
 inline constexpr std::uint32_t medium_floor = 0xC4;
 inline constexpr std::uint32_t medium_contact = 0xC8;  // f32 x, y, z
 inline constexpr std::uint32_t medium_material = 0xD4;
@@ -165,6 +166,8 @@ inline constexpr std::uint32_t size = 0x104;
 }  // namespace result
 
 inline constexpr std::uint32_t result_pointer = 0x80126FE0;
+// The game's own result record, where result_pointer points unless a caller redirects it.
+inline constexpr std::uint32_t default_result = 0x80126FF0;
 
 // SweepCylinder (0x30 bytes): the mover's body along the segment.
 namespace cylinder {
