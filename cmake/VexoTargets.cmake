@@ -20,6 +20,11 @@ endfunction()
 function(vexo_batched_library target)
   cmake_parse_arguments(arg "" "" "SKIP" ${ARGN})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ${VEXO_LIBRARY_BATCHES} UNITY_BUILD_BATCH_SIZE 8)
+  # A batch includes its sources as GCC includes headers, so a class of one source holding a
+  # type of that source's unnamed namespace draws a warning that means nothing here.
+  if(VEXO_LIBRARY_BATCHES)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   if(arg_SKIP)
     set_source_files_properties(${arg_SKIP} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
