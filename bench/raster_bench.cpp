@@ -1,7 +1,8 @@
 // Fragments per second of the ubershader on lavapipe for a textured two-cycle draw blended
 // with the target (texel 0 x shade in both cycles, the common forced blend), beside the
-// fragments per second of a flat-colour pipeline over the same target (the rasteriser's
-// limit).
+// fragments per second of the pipeline specialised for that state and of a flat-colour
+// pipeline over the same target (the rasteriser's limit). Specialisations per second of the
+// raster programs for that state on one thread, vertex and pixel, with optimisation.
 
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +16,10 @@
 #include "lumora/descriptor_sets.hpp"
 #include "lumora/embedded_shaders.hpp"
 #include "lumora/frame/render_target.hpp"
+#include "lumora/raster_pipeline.hpp"
 #include "lumora/raster_shader_uber.hpp"
 #include "lumora/render_worker.hpp"
+#include "lumora/shader_compiler.hpp"
 #include "lumora/shader_library.hpp"
 
 namespace {
@@ -70,6 +73,7 @@ constexpr std::uint32_t combinerH =
 constexpr std::uint32_t otherModeL = (1u << 22) | (1u << 20) | (1u << 14);
 constexpr std::uint32_t otherModeH = (1u << 20) | 0x2000u;  // two-cycle, bilinear filter
 constexpr std::uint32_t drawFlags = 1u | (1u << 3) | (1u << 17);  // clip space, smooth shade, texture 0
+constexpr Lumora::ShaderDescription benchState{combinerL, combinerH, otherModeL, otherModeH, drawFlags};
 
 std::unique_ptr<RenderTexture> texture2D(RenderDevice& device, std::uint32_t side, RenderFormat format,
                                          RenderTextureFlags flags) {
@@ -269,18 +273,67 @@ void BM_UbershaderFragments(benchmark::State& state) {
         for (std::uint32_t i = 0; i < drawsPerRound; ++i) list.drawInstanced(3, 1, 0, 0);
     };
 
+    // The same state in its own specialised pipeline, built as the cache builds it.
+    Lumora::RasterPrograms programs;
+    Lumora::RasterShaderUber::loadSpirvLibrary(programs, device.getCapabilities());
+    const Lumora::ShaderCompiler compiler;
+    const Lumora::RasterShader specialized(&device, benchState, uber->pipelineLayout.get(), RenderShaderFormat::SPIRV,
+                                           RenderMultisampling{}, compiler, programs);
+    if (!specialized.pipeline) return state.SkipWithError("the specialised pipeline was not built");
+    Target specializedTarget(device, true);
+    const auto specializedRound = [&] {
+        Lumora::RenderWorkerExecution execution(&worker);
+        RenderCommandList& list = *worker.commandList;
+        specializedTarget.toTargets(list);
+        list.setFramebuffer(specializedTarget.framebuffer.get());
+        list.setPipeline(specialized.pipeline.get());
+        draw->bind(list, *uber);
+        specializedTarget.cover(list);
+        for (std::uint32_t i = 0; i < drawsPerRound; ++i) list.drawInstanced(3, 1, 0, 0);
+    };
+
     uberRound();
+    specializedRound();
     flatRound();
     const double fragments = double(targetSide) * targetSide * drawsPerRound;
     double uberSeconds = 0;
+    double specializedSeconds = 0;
     double flatSeconds = 0;
     for (auto _ : state) {
         uberSeconds = fastest_round_seconds(rounds, uberRound);
+        specializedSeconds = fastest_round_seconds(rounds, specializedRound);
         flatSeconds = fastest_round_seconds(rounds, flatRound);
     }
     state.counters["ubershader_fragments_per_s"] = fragments / uberSeconds;
+    state.counters["specialized_fragments_per_s"] = fragments / specializedSeconds;
     state.counters["flat_colour_fragments_per_s_limit"] = fragments / flatSeconds;
 }
 BENCHMARK(BM_UbershaderFragments)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Specializations(benchmark::State& state) {
+    Lumora::RasterPrograms programs;
+    if (!Lumora::RasterShaderUber::loadSpirvLibrary(programs, RenderDeviceCapabilities{})) {
+        return state.SkipWithError("the raster programs do not parse");
+    }
+    const Lumora::ShaderDescription& d = benchState;
+    const std::vector<Lumora::SpecConstant> constants = {
+        {0, {d.omL}}, {1, {d.omH}}, {2, {d.ccL}}, {3, {d.ccH}}, {4, {d.flags}}};
+    const Lumora::SpirvProgram& vertex = programs[Lumora::RasterShader::vertexProgramSlot(d)];
+    const Lumora::SpirvProgram& pixel = programs[Lumora::RasterShader::pixelProgramSlot(d, RenderMultisampling{})];
+    std::vector<std::uint8_t> vertexWords;
+    std::vector<std::uint8_t> pixelWords;
+    for (auto _ : state) {
+        if (!vertex.specialize(constants.data(), 5, vertexWords, true) ||
+            !pixel.specialize(constants.data(), 5, pixelWords, true)) {
+            return state.SkipWithError("specialising failed");
+        }
+        benchmark::DoNotOptimize(pixelWords.data());
+    }
+    state.counters["vertex_and_pixel_specializations_per_s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["pixel_input_bytes"] = double(pixel.wordCount * 4);
+    state.counters["pixel_output_bytes"] = double(pixelWords.size());
+}
+BENCHMARK(BM_Specializations)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -81,7 +81,8 @@ protected:
 std::vector<std::string> expectedStartOrder(std::uint32_t hardwareThreads) {
     const RendererThreadCounts counts = rendererThreadCounts(hardwareThreads);
     std::vector<std::string> names(6, "Lumora Buffer");
-    names.insert(names.end(), counts.specialization + counts.ubershader, "Lumora Shader");
+    // The ubershader set's creation threads are unnamed and gone once its pipelines exist.
+    names.insert(names.end(), counts.specialization, "Lumora Shader");
     names.push_back("Lumora Texture");
     names.insert(names.end(), counts.stream, "Lumora Stream");
     names.insert(names.end(), {"Lumora Workload", "Lumora Idle", "Lumora Present"});

@@ -106,7 +106,9 @@ vec4 sampleLevel(RenderParams params, TextureUse use, RDPTile t, GPUTile g, vec2
     const vec2 f = tcm - vec2(base);
     vec4 taps[4];
     const int tapCount = fourTaps ? 4 : 1;
-    for (int k = 0; k < tapCount; ++k) taps[k] = tapOf(params, use, t, g, base + ivec2(k >> 1, k & 1), scale, level);
+    RASTER_UNROLL for (int k = 0; k < 4; ++k) {
+        if (k < tapCount) taps[k] = tapOf(params, use, t, g, base + ivec2(k >> 1, k & 1), scale, level);
+    }
     if (!fourTaps) return taps[0];
     return filterTaps(taps[0], taps[1], taps[2], taps[3], f, (params.flags & FLAG_BILINEAR) != 0u,
                       (params.omH & 0x3000u) == FILTER_AVERAGE);
@@ -161,7 +163,9 @@ vec4 sampleTexture(RenderParams params, RenderIndices draw, uint which, uint til
         }
         vec4 values[2];
         const int levelCount = mipmaps ? 2 : 1;
-        for (int i = 0; i < levelCount; ++i) values[i] = sampleLevel(params, use, t, g, tc, levels[i], fourTaps);
+        RASTER_UNROLL for (int i = 0; i < 2; ++i) {
+            if (i < levelCount) values[i] = sampleLevel(params, use, t, g, tc, levels[i], fourTaps);
+        }
         value = mipmaps ? mix(values[0], values[1], levelMix) : values[0];
     }
     if ((g.flags & GPU_TILE_COVERAGE_ALPHA) != 0u) {

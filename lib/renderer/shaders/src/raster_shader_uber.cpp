@@ -105,6 +105,26 @@ void RasterShaderUber::createPostBlendPipelines(RenderDevice* device, const Shad
         postBlend(EmbeddedShaders::PostBlendDitherNoiseSubtractOnlyPS, RenderBlendOperation::REV_SUBTRACT);
 }
 
+bool RasterShaderUber::loadSpirvLibrary(RasterPrograms& programs, const RenderDeviceCapabilities& capabilities) {
+    namespace E = EmbeddedShaders;
+    const bool indexing = capabilities.descriptorIndexing;
+    const std::pair<std::uint32_t, std::span<const std::uint32_t>> modules[] = {
+        {0, E::RasterSpecNoFlatVS},
+        {1, E::RasterSpecVS},
+        {2, indexing ? E::RasterSpecBindlessNoFlatPS : E::RasterSpecNoFlatPS},
+        {3, indexing ? E::RasterSpecBindlessNoFlatMSPS : E::RasterSpecNoFlatMSPS},
+        {8, indexing ? E::RasterSpecBindlessPS : E::RasterSpecPS},
+        {9, indexing ? E::RasterSpecBindlessMSPS : E::RasterSpecMSPS},
+    };
+    bool parsed = false;
+    for (const auto& [slot, words] : modules) {
+        parsed = programs[slot].parse(words.data(), words.size_bytes());
+        // A half-parsed program must never be specialised.
+        if (!parsed) programs[slot] = SpirvProgram{};
+    }
+    return parsed;
+}
+
 void RasterShaderUber::waitForPipelineCreation() {
     if (pipelinesCreated_) return;
     creationThreads_.reset();

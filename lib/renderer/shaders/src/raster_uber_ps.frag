@@ -1,10 +1,18 @@
 #version 450
 #extension GL_GOOGLE_include_directive : require
+#extension GL_EXT_control_flow_attributes : require
 #extension GL_EXT_samplerless_texture_functions : require
 // The ubershader's pixel stage, the raster pixel function: depth limits and the decal test,
 // texture sampling, the colour combiner, alpha compare, coverage and the blender's colour
 // and factor. Target 0 takes the colour with the coverage in alpha, target 1 the factor for
 // second-source blending.
+
+// The specialised builds unroll every loop, since the specialiser reads no loop phis.
+#ifdef SPECIALIZED
+#define RASTER_UNROLL [[unroll]]
+#else
+#define RASTER_UNROLL
+#endif
 
 #include "raster_params.glsl"
 #include "raster_records.glsl"
@@ -14,6 +22,9 @@
 #include "raster_combiner.glsl"
 #include "raster_blender.glsl"
 #include "tea.glsl"
+#ifdef SPECIALIZED
+#include "raster_specialized_params.glsl"
+#endif
 
 #ifdef MULTISAMPLED
 layout(set = 3, binding = 2) uniform texture2DMS gBackgroundDepth;
@@ -23,7 +34,11 @@ layout(set = 3, binding = 2) uniform texture2D gBackgroundDepth;
 
 layout(location = 0) in vec2 inTexcoord;
 layout(location = 1) in vec4 inSmoothColor;
+#ifdef NO_FLAT_COLOR
+#define inFlatColor inSmoothColor
+#else
 layout(location = 2) flat in vec4 inFlatColor;
+#endif
 
 layout(location = 0, index = 0) out vec4 outColor;
 layout(location = 0, index = 1) out vec4 outBlendFactor;
@@ -32,9 +47,12 @@ const float DEPTH_LIMIT_SCREEN = 0.998046875;
 
 float backgroundDepth(ivec2 pixel, uint flags) {
 #ifdef MULTISAMPLED
+    const int MAX_SAMPLES = 8;
     const int count = 1 << int(flags >> 30);
     float sum = 0.0;
-    for (int i = 0; i < count; ++i) sum += texelFetch(gBackgroundDepth, pixel, i).r;
+    RASTER_UNROLL for (int i = 0; i < MAX_SAMPLES; ++i) {
+        if (i < count) sum += texelFetch(gBackgroundDepth, pixel, i).r;
+    }
     return sum / float(count);
 #else
     return texelFetch(gBackgroundDepth, pixel, 0).r;
@@ -94,7 +112,11 @@ LevelOfDetail levelOfDetail(RenderParams params, RDPParams rdp, uint tileCount, 
 void main() {
     const RenderIndices draw = instanceRenderIndices[RasterParams.renderIndex];
     const uint instance = draw.instanceIndex;
+#ifdef SPECIALIZED
+    const RenderParams params = specializedRenderParams();
+#else
     const RenderParams params = DynamicRenderParams[instance];
+#endif
     const RDPParams rdp = instanceRDPParams[instance];
     const uint cycle = cycleTypeOf(params);
     const uint flags = params.flags;
@@ -123,10 +145,11 @@ void main() {
     const LevelOfDetail lod = levelOfDetail(params, rdp, draw.rdpTileCount, px.dx, px.dy);
     const float scaleA = (flags & FLAG_HIGH_PRECISION) != 0u ? 65535.0 : 255.0;
     vec4 texels[2] = {vec4(0.0, 0.0, 0.0, 1.0), vec4(0.0, 0.0, 0.0, 1.0)};
-    for (uint which = 0u; which < 2u; ++which) {
-        if ((flags & (FLAG_TEXTURE0 << which)) == 0u) continue;
-        const uint tile = which == 0u || cycle == CYCLE_TYPE_ONE ? lod.tile0 : lod.tile1;
-        texels[which] = sampleTexture(params, draw, which, tile, px, scaleA);
+    RASTER_UNROLL for (uint which = 0u; which < 2u; ++which) {
+        if ((flags & (FLAG_TEXTURE0 << which)) != 0u) {
+            const uint tile = which == 0u || cycle == CYCLE_TYPE_ONE ? lod.tile0 : lod.tile1;
+            texels[which] = sampleTexture(params, draw, which, tile, px, scaleA);
+        }
     }
 
     const uint seed = teaRounds(FrParams.frameCount, instance * uint(pixel.y) * uint(pixel.x)).x;

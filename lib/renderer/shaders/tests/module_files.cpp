@@ -1,7 +1,9 @@
 #include "module_files.hpp"
 
 #include <gtest/gtest.h>
+#include <spirv-tools/libspirv.hpp>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -21,6 +23,36 @@ ParseOutcome parseCapturingErrors(SpirvProgram& program, const std::vector<std::
     testing::internal::CaptureStderr();
     const bool parsed = program.parse(module.data(), module.size() * 4);
     return {parsed, testing::internal::GetCapturedStderr()};
+}
+
+SpecializeOutcome specializeCapturingErrors(const SpirvProgram& program, const std::vector<SpecConstant>& constants,
+                                            bool optimize) {
+    std::vector<std::uint8_t> bytes{1, 2, 3};
+    testing::internal::CaptureStderr();
+    const bool specialized =
+        program.specialize(constants.data(), static_cast<std::uint32_t>(constants.size()), bytes, optimize);
+    SpecializeOutcome outcome{specialized, testing::internal::GetCapturedStderr(), {}};
+    outcome.words.resize(bytes.size() / 4);
+    std::memcpy(outcome.words.data(), bytes.data(), outcome.words.size() * 4);
+    EXPECT_EQ(bytes.size() % 4, 0u);
+    return outcome;
+}
+
+std::string validationErrors(const std::vector<std::uint32_t>& module, bool vulkan) {
+    spvtools::SpirvTools tools(vulkan ? SPV_ENV_VULKAN_1_0 : SPV_ENV_UNIVERSAL_1_3);
+    std::string messages;
+    tools.SetMessageConsumer([&messages](spv_message_level_t, const char*, const spv_position_t&, const char* text) {
+        messages += text;
+        messages += '\n';
+    });
+    if (!tools.Validate(module) && messages.empty()) messages = "invalid module";
+    return messages;
+}
+
+int countInstructions(const std::vector<std::uint32_t>& module, std::uint32_t opcode) {
+    int count = 0;
+    for (const std::uint32_t start : instructionStarts(module)) count += (module[start] & 0xFFFF) == opcode;
+    return count;
 }
 
 std::vector<std::uint32_t> instructionStarts(const std::vector<std::uint32_t>& module) {

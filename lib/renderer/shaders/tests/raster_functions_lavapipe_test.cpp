@@ -681,3 +681,78 @@ TEST_F(RasterFunctionsTest, MultisampledDecalTestAveragesTheFirstSamplesOfTheBac
 
 }  // namespace
 }  // namespace Lumora::Testing
+
+namespace Lumora::Testing {
+namespace {
+
+// The raster programs specialised for one RDP state, in a pipeline with the fixture's state.
+struct SpecializedPipeline {
+    std::unique_ptr<RenderShader> vertex;
+    std::unique_ptr<RenderShader> pixel;
+    std::unique_ptr<RenderPipeline> pipeline;
+};
+
+class SpecializedRasterTest : public RasterFunctionsTest {
+protected:
+    SpecializedPipeline specializedPipelineOf(const Lumora::RenderParams& params) {
+        RasterPrograms programs;
+        EXPECT_TRUE(RasterShaderUber::loadSpirvLibrary(programs, device->getCapabilities()));
+        const ShaderDescription d{params.ccL, params.ccH, params.omL, params.omH, params.flags};
+        const std::vector<SpecConstant> constants = {{0, {d.omL}}, {1, {d.omH}}, {2, {d.ccL}}, {3, {d.ccH}}, {4, {d.flags}}};
+        std::vector<std::uint8_t> vertexWords, pixelWords;
+        EXPECT_TRUE(programs[RasterShader::vertexProgramSlot(d)].specialize(constants.data(), 5, vertexWords, true));
+        EXPECT_TRUE(programs[RasterShader::pixelProgramSlot(d, RenderMultisampling{})].specialize(constants.data(), 5,
+                                                                                                 pixelWords, true));
+        SpecializedPipeline result;
+        result.vertex = device->createShader(vertexWords.data(), vertexWords.size(), "VSMain", RenderShaderFormat::SPIRV);
+        result.pixel = device->createShader(pixelWords.data(), pixelWords.size(), "PSMain", RenderShaderFormat::SPIRV);
+        PipelineCreation creation;
+        creation.device = device.get();
+        creation.pipelineLayout = rasterLayout.get();
+        creation.vertexShader = result.vertex.get();
+        creation.pixelShader = result.pixel.get();
+        creation.alphaBlend = true;
+        creation.depthClipDisabled = true;
+        creation.depthWrite = true;
+        creation.usesHDR = true;
+        result.pipeline = RasterShader::createPipeline(creation);
+        return result;
+    }
+};
+
+TEST_F(SpecializedRasterTest, SpecializedPipelinesDrawExactlyTheUbershadersPixels) {
+    std::vector<RasterCase> cases;
+    cases.push_back(caseOf("one-cycle texel 0 x shade", withOneCycle(textured(baseRasterDraw()), Combiner::texel0TimesShade)));
+    ref::Draw smooth = withOneCycle(textured(baseRasterDraw()), Combiner::texel0TimesShade);
+    smooth.params.flags |= 1u << 3;
+    cases.push_back(caseOf("one-cycle texel 0 x shade, smooth shading", smooth));
+    ref::Draw twoCycles = textured(baseRasterDraw());
+    twoCycles.params.omH = (twoCycles.params.omH & ~(3u << 20)) | Modes::twoCycle | Modes::bilinearFilter;
+    cases.push_back(caseOf("two-cycle filtered texel exchange", withTwoCycles(twoCycles, Combiner::texel1, Combiner::texel0)));
+    ref::Draw compare = withPrimitive(baseRasterDraw(), {0.3f, 0.6f, 0.9f, 0.49f});
+    compare.params.omL |= 1;
+    compare.rdp.blendColor[3] = 0.5f;
+    cases.push_back(caseOf("alpha compare", compare));
+    ref::Draw blended = withPrimitive(baseRasterDraw(), {0.2f, 0.6f, 0.9f, 0.3f});
+    blended.params.omL |= blenderWord(0, 0, 1, 0, 0, 0, 1, 0) | Modes::forceBlend | (3u << 8);
+    cases.push_back(caseOf("common forced blend, coverage save", blended));
+    ref::Draw copy = textured(baseRasterDraw());
+    copy.params.omH = (copy.params.omH & ~(3u << 20)) | Modes::copy;
+    cases.push_back(caseOf("copy mode", copy));
+
+    for (const RasterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SpecializedPipeline specialized = specializedPipelineOf(c.draw.params);
+        ASSERT_NE(specialized.pipeline, nullptr);
+        const Drawn uber = draw(c, *rasterPipeline);
+        const Drawn drawn = draw(c, *specialized.pipeline);
+        EXPECT_EQ(drawn.onBlack, uber.onBlack);
+        EXPECT_EQ(drawn.onWhite, uber.onWhite);
+        EXPECT_EQ(drawn.depth, uber.depth);
+        // Not a blank draw: the reference agrees with both.
+        expectReference(c, drawn);
+    }
+}
+
+}  // namespace
+}  // namespace Lumora::Testing

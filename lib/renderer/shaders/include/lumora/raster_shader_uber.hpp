@@ -36,6 +36,11 @@ public:
     RasterShaderUber& operator=(const RasterShaderUber&) = delete;
     ~RasterShaderUber();
 
+    // Parses the specialised raster programs carried in the program into slots 0, 1, 2, 3, 8
+    // and 9, in the build for the device's descriptor indexing; a slot whose program does
+    // not parse is left empty. Returns whether the last parse succeeded.
+    static bool loadSpirvLibrary(RasterPrograms& programs, const tessel::RenderDeviceCapabilities& capabilities);
+
     // Returns when all eight pipelines exist; at once after the first call.
     void waitForPipelineCreation();
     // None before the pipelines are created or for an unsupported format.

@@ -9,6 +9,12 @@
 
 namespace Lumora {
 
+// The value words of one specialisation constant, by its SpecId.
+struct SpecConstant {
+    std::uint32_t specId = 0;
+    std::vector<std::uint32_t> values;
+};
+
 class SpirvProgram {
 public:
     static constexpr std::uint32_t none = 0xFFFFFFFF;
@@ -32,6 +38,15 @@ public:
     // Prints one message to the standard error stream and returns false when the
     // module is malformed or uses an instruction this parser does not handle.
     bool parse(const void* data, std::size_t sizeInBytes);
+
+    // Writes a copy of the parsed module into `output` (little-endian words) with the given
+    // constants' values in place of their specialisation constants. With `optimize`, folds
+    // the integer and boolean results the values decide, turns branches and switches on a
+    // known value into unconditional ones, drops what can no longer be reached or used, and
+    // strips debug names. Prints one message, leaves `output` empty and returns false on
+    // failure. Safe to call from many threads at once on one program.
+    bool specialize(const SpecConstant* constants, std::uint32_t constantCount, std::vector<std::uint8_t>& output,
+                    bool optimize) const;
 
     const std::uint32_t* words = nullptr;
     std::uint64_t wordCount = 0;
