@@ -44,17 +44,17 @@ void loadBesideMemcpy(benchmark::State& state, const Bytes& file, std::uint64_t 
             RecordingDevice device;
             RecordingCommandList commands;
             std::unique_ptr<tessel::RenderBuffer> upload;
-            const auto texture = Lumora::TextureCache::loadTextureFromBytes(&device, &commands, file.data(),
-                                                                            file.size(), upload);
+            const auto texture =
+                Lumora::TextureCache::loadTextureFromBytes(&device, &commands, file.data(), file.size(), upload);
             if (texture == nullptr) state.SkipWithError("the file did not load");
             benchmark::DoNotOptimize(upload.get());
         });
         plain = megabytesPerSecond(texelBytes, fastest_round_seconds(rounds, [&] {
-            std::vector<std::uint8_t> copy(texelBytes);
-            std::memcpy(copy.data(), texels.data(), texelBytes);
-            benchmark::DoNotOptimize(copy.data());
-            benchmark::ClobberMemory();
-        }));
+                                       std::vector<std::uint8_t> copy(texelBytes);
+                                       std::memcpy(copy.data(), texels.data(), texelBytes);
+                                       benchmark::DoNotOptimize(copy.data());
+                                       benchmark::ClobberMemory();
+                                   }));
     }
     state.counters["load_texels_MBps"] = megabytesPerSecond(texelBytes, loaded);
     state.counters["load_file_MBps"] = megabytesPerSecond(file.size(), loaded);

@@ -31,34 +31,58 @@ enum : std::uint32_t { ALPHA = 0x2, FOURCC = 0x4, RGB = 0x40, LUMINANCE = 0x2000
 
 std::uint32_t legacyFourCCFormat(std::uint32_t code) {
     switch (code) {
-    case fourCC('D', 'X', 'T', '1'): return 71;
-    case fourCC('D', 'X', 'T', '2'):
-    case fourCC('D', 'X', 'T', '3'): return 74;
-    case fourCC('D', 'X', 'T', '4'):
-    case fourCC('D', 'X', 'T', '5'): return 77;
-    case fourCC('A', 'T', 'I', '1'):
-    case fourCC('B', 'C', '4', 'U'): return 80;
-    case fourCC('B', 'C', '4', 'S'): return 81;
-    case fourCC('A', 'T', 'I', '2'):
-    case fourCC('B', 'C', '5', 'U'): return 83;
-    case fourCC('B', 'C', '5', 'S'): return 84;
-    case fourCC('R', 'G', 'B', 'G'): return 68;
-    case fourCC('G', 'R', 'G', 'B'): return 69;
-    case fourCC('Y', 'U', 'Y', '2'): return 107;
-    case 23: return 85;
-    case 25: return 86;
-    case 26: return 115;
-    case 28: return 61;
-    case 31: return 24;
-    case 36: return 11;
-    case 110: return 13;
-    case 111: return 54;
-    case 112: return 34;
-    case 113: return 10;
-    case 114: return 41;
-    case 115: return 16;
-    case 116: return 2;
-    default: return 0;
+        case fourCC('D', 'X', 'T', '1'):
+            return 71;
+        case fourCC('D', 'X', 'T', '2'):
+        case fourCC('D', 'X', 'T', '3'):
+            return 74;
+        case fourCC('D', 'X', 'T', '4'):
+        case fourCC('D', 'X', 'T', '5'):
+            return 77;
+        case fourCC('A', 'T', 'I', '1'):
+        case fourCC('B', 'C', '4', 'U'):
+            return 80;
+        case fourCC('B', 'C', '4', 'S'):
+            return 81;
+        case fourCC('A', 'T', 'I', '2'):
+        case fourCC('B', 'C', '5', 'U'):
+            return 83;
+        case fourCC('B', 'C', '5', 'S'):
+            return 84;
+        case fourCC('R', 'G', 'B', 'G'):
+            return 68;
+        case fourCC('G', 'R', 'G', 'B'):
+            return 69;
+        case fourCC('Y', 'U', 'Y', '2'):
+            return 107;
+        case 23:
+            return 85;
+        case 25:
+            return 86;
+        case 26:
+            return 115;
+        case 28:
+            return 61;
+        case 31:
+            return 24;
+        case 36:
+            return 11;
+        case 110:
+            return 13;
+        case 111:
+            return 54;
+        case 112:
+            return 34;
+        case 113:
+            return 10;
+        case 114:
+            return 41;
+        case 115:
+            return 16;
+        case 116:
+            return 2;
+        default:
+            return 0;
     }
 }
 
@@ -123,10 +147,14 @@ std::uint32_t floorLog2(std::uint32_t value) { return 31 - static_cast<std::uint
 
 tessel::RenderTextureDimension dimensionOf(DDSTextureType type) {
     switch (type) {
-    case DDSTextureType::TEXTURE_1D: return tessel::RenderTextureDimension::TEXTURE_1D;
-    case DDSTextureType::TEXTURE_2D: return tessel::RenderTextureDimension::TEXTURE_2D;
-    case DDSTextureType::VOLUME: return tessel::RenderTextureDimension::TEXTURE_3D;
-    case DDSTextureType::CUBE: break;
+        case DDSTextureType::TEXTURE_1D:
+            return tessel::RenderTextureDimension::TEXTURE_1D;
+        case DDSTextureType::TEXTURE_2D:
+            return tessel::RenderTextureDimension::TEXTURE_2D;
+        case DDSTextureType::VOLUME:
+            return tessel::RenderTextureDimension::TEXTURE_3D;
+        case DDSTextureType::CUBE:
+            break;
     }
     return tessel::RenderTextureDimension::UNKNOWN;
 }
@@ -190,8 +218,8 @@ bool decodeDDSHeader(const std::uint8_t* bytes, std::uint64_t size, DDSDescripti
         }
         dds.headerSize = dx10HeaderSize;
     } else {
-        dds.format = (pixelFlags & PixelFlag::FOURCC) != 0 ? legacyFourCCFormat(code)
-                                                           : legacyMaskedFormat(bytes, pixelFlags);
+        dds.format =
+            (pixelFlags & PixelFlag::FOURCC) != 0 ? legacyFourCCFormat(code) : legacyMaskedFormat(bytes, pixelFlags);
         const std::uint32_t caps2 = readU32(bytes, 112);
         if ((caps2 & 0x200000) != 0 || (headerFlags & 0x800000) != 0) {
             dds.type = DDSTextureType::VOLUME;
@@ -216,13 +244,20 @@ tessel::RenderFormat dxgiToRenderFormat(std::uint32_t dxgi) {
     };
     if (dxgi >= 1 && dxgi <= 18) return static_cast<RenderFormat>(dxgi);
     switch (dxgi) {
-    case 27: return RenderFormat::R8G8B8A8_TYPELESS;
-    case 28: return RenderFormat::R8G8B8A8_UNORM;
-    case 30: return RenderFormat::R8G8B8A8_UINT;
-    case 31: return RenderFormat::R8G8B8A8_SNORM;
-    case 32: return RenderFormat::R8G8B8A8_SINT;
-    case 87: return RenderFormat::B8G8R8A8_UNORM;
-    default: break;
+        case 27:
+            return RenderFormat::R8G8B8A8_TYPELESS;
+        case 28:
+            return RenderFormat::R8G8B8A8_UNORM;
+        case 30:
+            return RenderFormat::R8G8B8A8_UINT;
+        case 31:
+            return RenderFormat::R8G8B8A8_SNORM;
+        case 32:
+            return RenderFormat::R8G8B8A8_SINT;
+        case 87:
+            return RenderFormat::B8G8R8A8_UNORM;
+        default:
+            break;
     }
     if (dxgi >= 33 && dxgi <= 40) return from(33, dxgi, RenderFormat::R16G16_TYPELESS);
     if (dxgi >= 41 && dxgi <= 43) return from(41, dxgi, RenderFormat::R32_FLOAT);

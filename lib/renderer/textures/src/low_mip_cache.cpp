@@ -22,7 +22,9 @@ std::uint32_t readU32(const std::uint8_t* bytes, std::uint64_t offset) {
     return value;
 }
 
-std::uint64_t roundUp(std::uint64_t value, std::uint64_t multiple) { return (value + multiple - 1) / multiple * multiple; }
+std::uint64_t roundUp(std::uint64_t value, std::uint64_t multiple) {
+    return (value + multiple - 1) / multiple * multiple;
+}
 
 bool isBlockCompressed(tessel::RenderFormat format) { return format >= tessel::RenderFormat::BC1_TYPELESS; }
 
@@ -151,8 +153,8 @@ bool loadLowMipCache(tessel::RenderDevice* device, tessel::RenderCommandList* co
         for (std::uint32_t i = 0; i < record.mips.size(); ++i) {
             const LowMipMip& mip = record.mips[i];
             const auto source = tessel::RenderTextureCopyLocation::ofPlacedFootprint(
-                uploadBuffer.get(), record.format, std::max(1u, record.width >> i), std::max(1u, record.height >> i),
-                1, mip.rowWidth, mip.offset);
+                uploadBuffer.get(), record.format, std::max(1u, record.width >> i), std::max(1u, record.height >> i), 1,
+                mip.rowWidth, mip.offset);
             commandList->copyTextureRegion(tessel::RenderTextureCopyLocation::ofSubresource(texture.texture.get(), i),
                                            source);
         }

@@ -73,11 +73,10 @@ bool Texture::setRGBA32(tessel::RenderDevice* device, tessel::RenderCommandList*
 
     const tessel::RenderTextureBarrier barrier{texture.get(), tessel::RenderTextureLayout::COPY_DEST};
     commandList->barriers(tessel::RenderBarrierStage::COPY, nullptr, 0, &barrier, 1);
-    commandList->copyTextureRegion(
-        tessel::RenderTextureCopyLocation::ofSubresource(texture.get(), 0),
-        tessel::RenderTextureCopyLocation::ofPlacedFootprint(uploadBuffer.get(), tessel::RenderFormat::R8G8B8A8_UNORM,
-                                                             pixelWidth, pixelHeight, 1,
-                                                             static_cast<std::uint32_t>(rowPitch / texelBytes)));
+    commandList->copyTextureRegion(tessel::RenderTextureCopyLocation::ofSubresource(texture.get(), 0),
+                                   tessel::RenderTextureCopyLocation::ofPlacedFootprint(
+                                       uploadBuffer.get(), tessel::RenderFormat::R8G8B8A8_UNORM, pixelWidth,
+                                       pixelHeight, 1, static_cast<std::uint32_t>(rowPitch / texelBytes)));
     return true;
 }
 

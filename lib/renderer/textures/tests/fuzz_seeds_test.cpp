@@ -32,8 +32,8 @@ std::size_t runCorpus(const char* folder, Entry entry) {
 void runHarness(const std::vector<std::vector<std::uint8_t>>& seeds, const char* folder, Entry entry) {
     for (const auto& seed : seeds) {
         entry(seed.data(), seed.size());
-        for (std::size_t cut : {std::size_t(0), std::size_t(3), std::size_t(27), std::size_t(127), seed.size() / 2,
-                                seed.size() - 1}) {
+        for (std::size_t cut :
+             {std::size_t(0), std::size_t(3), std::size_t(27), std::size_t(127), seed.size() / 2, seed.size() - 1}) {
             if (cut < seed.size()) entry(seed.data(), cut);
         }
     }

@@ -124,8 +124,12 @@ TEST(LowMipCache, InvalidRecordsDiscardTheWholeFile) {
              r.rowPitches = {256, 256, 256, 256, 256};
          })},
         {"mip count beyond the file", with([](LowMipRecordFile& r) { r.mipCountField = 0x40000000; })},
-        {"rows past the mip size", with([](LowMipRecordFile& r) { r.mipSizes = {511, 256}; })},
-        {"pitch below the row", with([](LowMipRecordFile& r) { r.rowPitches = {16, 256}; })},
+        {"rows past the mip size", with([](LowMipRecordFile& r) {
+             r.mipSizes = {511, 256};
+         })},
+        {"pitch below the row", with([](LowMipRecordFile& r) {
+             r.rowPitches = {16, 256};
+         })},
         {"pitch that is not whole texels", with([](LowMipRecordFile& r) {
              r.rowPitches = {255, 256};
              r.mipSizes = {510, 256};

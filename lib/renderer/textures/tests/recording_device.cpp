@@ -47,7 +47,8 @@ void RecordingCommandList::copyTextureRegion(const tessel::RenderTextureCopyLoca
         faults.push_back(where + "no such mip");
         return;
     }
-    if (footprint.width > std::max(1u, desc.width >> copy.mip) || footprint.height > std::max(1u, desc.height >> copy.mip)) {
+    if (footprint.width > std::max(1u, desc.width >> copy.mip) ||
+        footprint.height > std::max(1u, desc.height >> copy.mip)) {
         faults.push_back(where + "footprint larger than the mip");
     }
     if (footprint.rowWidth < footprint.width) faults.push_back(where + "rows narrower than the footprint");

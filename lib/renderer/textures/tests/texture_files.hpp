@@ -47,7 +47,7 @@ struct LowMipRecordFile {
     std::vector<std::uint32_t> rowPitches = {256};
     std::uint32_t magic = 0x434D4F4C;
     std::uint32_t mipCountField = 0xFFFFFFFF;  // the mip list's length unless set
-    std::uint8_t fill = 1;                      // first byte of each mip's pattern
+    std::uint8_t fill = 1;                     // first byte of each mip's pattern
 };
 
 // Appends the record at the end of `file`: header, arrays, path, then each mip at the next

@@ -105,10 +105,10 @@ TEST_F(TexturesOnLavapipe, Bc1DdsReadsBackItsBlocks) {
     std::vector<MipRegion> regions;
     const Bytes blocks = readBack(texture->texture.get(), RenderFormat::BC1_UNORM, 8, 8, 3, regions);
     EXPECT_TRUE(std::equal(blocks.begin(), blocks.begin() + 32, file.data.begin()));
-    EXPECT_TRUE(std::equal(blocks.begin() + regions[1].offset, blocks.begin() + regions[1].offset + 8,
-                           file.data.begin() + 32));
-    EXPECT_TRUE(std::equal(blocks.begin() + regions[2].offset, blocks.begin() + regions[2].offset + 8,
-                           file.data.begin() + 40));
+    EXPECT_TRUE(
+        std::equal(blocks.begin() + regions[1].offset, blocks.begin() + regions[1].offset + 8, file.data.begin() + 32));
+    EXPECT_TRUE(
+        std::equal(blocks.begin() + regions[2].offset, blocks.begin() + regions[2].offset + 8, file.data.begin() + 40));
 }
 
 TEST_F(TexturesOnLavapipe, PngReadsBackItsPixels) {
@@ -136,8 +136,8 @@ TEST_F(TexturesOnLavapipe, LowMipCacheReadsBackEveryRecordsMips) {
     appendLowMipRecord(file, record);
     Lumora::LowMipTextureMap textures;
     std::uint64_t total = 0;
-    ASSERT_TRUE(Lumora::loadLowMipCache(device.get(), commands.get(), file.data(), file.size(), upload, textures,
-                                        total));
+    ASSERT_TRUE(
+        Lumora::loadLowMipCache(device.get(), commands.get(), file.data(), file.size(), upload, textures, total));
     ASSERT_EQ(textures.count("dir/tex.dds"), 1u);
     std::vector<MipRegion> regions;
     const Bytes texels =
@@ -158,8 +158,8 @@ TEST_F(TexturesOnLavapipe, RefusedImagesCreateNothing) {
     const Bytes dds = wide.bytes();
     const Bytes png = pngOf(static_cast<std::uint32_t>(limit + 1), 1, Bytes((limit + 1) * 4, 0x80));
     for (const Bytes* bytes : {&dds, &png}) {
-        EXPECT_EQ(Lumora::TextureCache::loadTextureFromBytes(device.get(), commands.get(), bytes->data(),
-                                                             bytes->size(), upload),
+        EXPECT_EQ(Lumora::TextureCache::loadTextureFromBytes(device.get(), commands.get(), bytes->data(), bytes->size(),
+                                                             upload),
                   nullptr);
         EXPECT_EQ(upload, nullptr);
     }

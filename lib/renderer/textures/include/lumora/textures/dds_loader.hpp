@@ -37,10 +37,10 @@ tessel::RenderFormat dxgiToRenderFormat(std::uint32_t dxgiFormat);
 
 // One mip of the upload buffer.
 struct DDSMipLayout {
-    std::uint64_t offset = 0;      // in the upload buffer, a multiple of 512
+    std::uint64_t offset = 0;  // in the upload buffer, a multiple of 512
     std::uint64_t rowBytes = 0;
-    std::uint64_t rowPitch = 0;    // a multiple of 256
-    std::uint64_t rows = 0;        // of blocks
+    std::uint64_t rowPitch = 0;      // a multiple of 256
+    std::uint64_t rows = 0;          // of blocks
     std::uint64_t sourceOffset = 0;  // in the file
 };
 
