@@ -78,6 +78,18 @@ public:
         if (at) vexo::copy_to_rdram(rdram_, *at, bytes->data(), bytes->size());
         return at;
     }
+    // A copy laid as the heap lays a loaded block: after the 32-byte header of its region
+    // block, whose used word counts the header and the rounded-up bytes.
+    std::optional<std::uint32_t> heap_copy(std::optional<std::span<const std::uint8_t>> bytes) {
+        constexpr std::uint32_t region_header = 32, used_word = 0x10;
+        if (!bytes) return std::nullopt;
+        const std::uint64_t used = (region_header + std::uint64_t{bytes->size()} + 15) & ~std::uint64_t{15};
+        const auto block = reserve(used);
+        if (!block) return std::nullopt;
+        vexo::store_u32(rdram_, *block + used_word, static_cast<std::uint32_t>(used));
+        vexo::copy_to_rdram(rdram_, *block + region_header, bytes->data(), bytes->size());
+        return *block + region_header;
+    }
     // A cache handle: its word +0 is the data's address.
     std::optional<std::uint32_t> handle(std::optional<std::uint32_t> data) {
         if (!data) return std::nullopt;
@@ -151,7 +163,7 @@ private:
             return false;
         }
         for (const auto& [k, word] : master_data) {
-            if (!put(word, arena_.copy(master.bytes_of(k)))) return false;
+            if (!put(word, arena_.heap_copy(master.bytes_of(k)))) return false;
         }
         if (!put(header::master4_handle, arena_.handle(arena_.copy(master.bytes_of(4))))) return false;
         if (!flag_buffer(master, 6, primary_flag_buffer) || !flag_buffer(master, 7, secondary_flag_buffer)) return false;

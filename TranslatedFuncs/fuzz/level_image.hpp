@@ -1,7 +1,8 @@
 #pragma once
 // The level data of a cartridge image laid into RDRAM as the world set-up and the scene
 // set-up of one level leave it (the layout of the test kit's level installer): loaded
-// copies of the master directory's entries and of the level's entries in an arena, the
+// copies of the master directory's entries and of the level's entries in an arena (the
+// master entries loaded whole behind the header of a heap block, as the heap lays them), the
 // level data header of the world record pointing at them, the geometry block's vertex
 // words and the path nodes' triangle words made addresses.
 //

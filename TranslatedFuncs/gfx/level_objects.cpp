@@ -54,7 +54,8 @@ CallerWords caller_words(const std::uint8_t* rdram, const MipsContext* ctx) {
             vexo::stack_arg_u32(rdram, ctx, 1)};
 }
 
-// The fields set alike from both layouts up to the type link and its squared radius.
+// The fields set alike from both layouts up to the type link and its squared radius. A type
+// id that names no world entry leaves the record without a type (0) and nothing to size.
 std::uint32_t begin_record(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t r, const CallerWords& words,
                            std::uint16_t value_04, std::uint16_t type_id, std::uint32_t radius_bound) {
     abi::call(rdram, ctx, game::rec_reset_bytes, {r});
@@ -71,6 +72,7 @@ std::uint32_t begin_record(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t 
     store_u32(rdram, r + lo::type, type);
     store_u8(rdram, r + lo::fade_level, static_cast<std::uint8_t>(lo::level_created));
     store_u32(rdram, r + lo::viewer_distance_sq, 0);
+    if (type == 0) return type;
     const float radius = load_f32(rdram, type + lo::type_fields::radius);
     store_u32(rdram, type + lo::type_fields::radius_sq,
               math::truncate_unsigned(radius * radius, load_f32(rdram, radius_bound)));
@@ -195,9 +197,15 @@ GAME_FUNCTION(lvlobj_init_full) {
 }
 
 // a0 record, a1 viewer record: the record's distance to the viewer, its near or far model
-// by its type's radius, and one step of its fade level; v0 1 while it is shown at all.
+// by its type's radius, and one step of its fade level; v0 1 while it is shown at all. A
+// record without a type has no model to show: it is left as it is, v0 0.
 GAME_FUNCTION(lvlobj_fade_step) {
     const std::uint32_t r = vexo::arg_u32(ctx, 0);
+    const std::uint32_t type = load_u32(rdram, r + lo::type);
+    if (type == 0) {
+        vexo::return_s32(ctx, 0);
+        return;
+    }
     const math::Vec3 viewer = math::load_vec3(rdram, vexo::arg_u32(ctx, 1) + 0x128);
     const math::Vec3 p = math::load_vec3(rdram, r + lo::position);
     const float dx = viewer.x - p.x;
@@ -206,7 +214,6 @@ GAME_FUNCTION(lvlobj_fade_step) {
     const std::uint32_t distance_sq =
         math::truncate_unsigned(dx * dx + dy * dy + dz * dz, load_f32(rdram, fade_distance_bound));
     store_u32(rdram, r + lo::viewer_distance_sq, distance_sq);
-    const std::uint32_t type = load_u32(rdram, r + lo::type);
     const bool near = distance_sq < 2u * load_u32(rdram, type + lo::type_fields::radius_sq);
     const std::int8_t model =
         vexo::load_s8(rdram, type + (near ? lo::type_fields::near_model : lo::type_fields::far_model));

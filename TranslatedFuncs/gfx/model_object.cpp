@@ -118,10 +118,10 @@ GAME_FUNCTION(obj_model_init) {
     store_u32(rdram, obj + model_holder::chunk_a_key, 0);
     store_u32(rdram, obj + model_holder::chunk_a_size, 0);
 
+    // A type id that names no world entry gets the default type, as no type id does.
     const std::uint16_t type_id = load_u16(rdram, r + place::type_id);
-    const std::uint32_t type = type_id == place::none
-                                   ? g::default_type
-                                   : abi::call(rdram, ctx, game::scene_helper_d, {g::world_record, type_id});
+    std::uint32_t type = type_id == place::none ? 0 : abi::call(rdram, ctx, game::scene_helper_d, {g::world_record, type_id});
+    if (type == 0) type = g::default_type;
     store_u32(rdram, obj + mo::type, type);
     const std::uint16_t entry = load_u16(rdram, r + place::entry);
     store_u32(rdram, obj + mo::entry32, entry == place::none ? 0 : vexo::arg_u32(ctx, 3) + 32u * entry);

@@ -1,5 +1,8 @@
 #include "level_chunks.hpp"
 
+#include <algorithm>
+
+#include "../core/heap_records.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/rdram.hpp"
 
@@ -17,6 +20,14 @@ Extent loaded_block(std::uint32_t at) {
     const std::uint64_t from = vexo::host_offset(at);
     if (at == 0 || from >= vexo::rdram_committed_size) return {};
     return {at, static_cast<std::uint32_t>(vexo::rdram_committed_size - from)};
+}
+
+Extent heap_block(const std::uint8_t* rdram, std::uint32_t at) {
+    const Extent loaded = loaded_block(at);
+    if (!loaded.present() || vexo::host_offset(at) < heap::region_block::size) return {};
+    const std::uint32_t used = vexo::load_u32(rdram, at - heap::region_block::size + heap::region_block::used);
+    if (used < heap::region_block::size) return {};
+    return {at, std::min(loaded.size, used - heap::region_block::size)};
 }
 
 Extent whole(const std::uint8_t* rdram, Extent block) {

@@ -21,6 +21,12 @@ struct Extent {
 // A block a loader laid at `at` (0 for none), reaching at most to the end of RDRAM.
 Extent loaded_block(std::uint32_t at);
 
+// The memory of the heap block whose user memory starts at `at`, as long as the used word
+// of its region block header records (header excluded), and no further than the end of
+// RDRAM; absent for 0, an address without room for a header before it, and a used word
+// smaller than the header.
+Extent heap_block(const std::uint8_t* rdram, std::uint32_t at);
+
 // A chunked block whose count (not negative), offset table and end offset lie inside it
 // (the table before the end), up to its end; else absent.
 Extent whole(const std::uint8_t* rdram, Extent block);

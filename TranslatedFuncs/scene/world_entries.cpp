@@ -1,11 +1,10 @@
-// World entries of the level data by index, and the first of a key and id (either of
-// them -1 for any). The search passes over entries that do not lie inside the block or
-// are too short to hold their key and id, and finds nothing in a block whose offset table
-// does not.
+// World entries of the level data by index (none past the block's entry count), and the
+// first of a key and id (either of them -1 for any). The search passes over entries that
+// do not lie inside the block or are too short to hold their key and id, and finds nothing
+// in a block whose offset table does not.
 
 #include <cstdint>
 
-#include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "level_chunks.hpp"
 #include "vexo/game_function.hpp"
@@ -24,15 +23,11 @@ constexpr std::uint32_t any = 0xFFFFFFFF;
 
 }  // namespace
 
-// a0 world record, a1 index: v0 the entry, 0 for the index -1 (no upper check).
+// a0 world record, a1 index: v0 the entry, 0 for the index -1, an index at or past the
+// block's entry count and an entry that does not lie inside the block.
 GAME_FUNCTION(scene_helper_d) {
-    const std::uint32_t index = vexo::arg_u32(ctx, 1);
-    if (index == any) {
-        vexo::return_s32(ctx, 0);
-        return;
-    }
-    const std::uint32_t block = vexo::load_u32(rdram, vexo::arg_u32(ctx, 0) + world_entry_block);
-    vexo::return_s32(ctx, static_cast<std::int32_t>(abi::call(rdram, ctx, chunk_ptr, {block, index})));
+    const level::Extent block = level::loaded_block(vexo::load_u32(rdram, vexo::arg_u32(ctx, 0) + world_entry_block));
+    vexo::return_s32(ctx, static_cast<std::int32_t>(level::chunk(rdram, block, vexo::arg_u32(ctx, 1)).at));
 }
 
 // a0 world record, a1 key, a2 id; v0 the entry or 0.

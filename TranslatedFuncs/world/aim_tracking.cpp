@@ -147,9 +147,14 @@ Aim aim_without_target(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t acto
     Aim aim{{}, radius_of(rdram, ctx, actor), false};
     switch (code) {
         case tc::reference: {
+            // A reference whose path has no node is aimed where the actor stands.
             const std::uint32_t element = abi::call(rdram, ctx, world_ref_elem, {b + brain::world_ref});
-            aim.point = math::load_vec3(rdram, element);
             aim.radius = 0.0f;
+            if (element == 0) {
+                aim.point = math::load_vec3(rdram, actor + object::position);
+                break;
+            }
+            aim.point = math::load_vec3(rdram, element);
             const std::int8_t state = vexo::load_s8(rdram, b + brain::world_ref + world_ref::state);
             aim.steer = state == world_ref::state_forward_aiming || state == world_ref::state_backward_aiming;
             set_goal_node(rdram, b, abi::call(rdram, ctx, path_nearest_node, {nav_graph::holder, element}));
@@ -248,11 +253,14 @@ void track_reference(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t actor,
         p = math::load_vec3(rdram, obj + object::position);
         turn = angle_to(rdram, ctx, actor, p);
     } else if (code == tc::reference) {
+        // A reference whose path has no node is aimed where the actor stands.
         const std::uint32_t element = abi::call(rdram, ctx, world_ref_elem, {b + brain::world_ref});
-        p = math::load_vec3(rdram, element);
-        turn = (vexo::load_u16(rdram, element + element_flags) & 1) != 0
-                   ? f32(rdram, element + element_angle) * f32(rdram, node_angle_factor) - heading
-                   : angle_to(rdram, ctx, actor, p);
+        p = math::load_vec3(rdram, element != 0 ? element : actor + object::position);
+        if (element != 0) {
+            turn = (vexo::load_u16(rdram, element + element_flags) & 1) != 0
+                       ? f32(rdram, element + element_angle) * f32(rdram, node_angle_factor) - heading
+                       : angle_to(rdram, ctx, actor, p);
+        }
     } else if (code == tc::no_hit_points) {
         p = math::load_vec3(rdram, actor + object::position);
     } else if (code == tc::wander) {

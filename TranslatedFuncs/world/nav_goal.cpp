@@ -131,7 +131,12 @@ void choose_goal_point(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t acto
             vexo::store_u16(rdram, b + brain::goal_node, vexo::load_u16(rdram, b + brain::home_node));
             return;
         case tc::reference: {
+            // A reference whose path has no node leaves the actor where it stands.
             const std::uint32_t element = abi::call(rdram, ctx, world_ref_elem, {b + brain::world_ref});
+            if (element == 0) {
+                math::store_vec3(rdram, t_out, math::load_vec3(rdram, actor + object::position));
+                return;
+            }
             math::store_vec3(rdram, t_out, math::load_vec3(rdram, element));
             if (one_of(vexo::load_s8(rdram, b + brain::world_ref + world_ref::state), ref_kinds_with_node)) {
                 set_goal_node(rdram, b, nearest_node(rdram, ctx, element));

@@ -224,6 +224,16 @@ public:
         vexo::copy_to_rdram(rdram_, at, bytes.data(), bytes.size());
         return at;
     }
+    // A copy laid as the heap lays a loaded block: after the 32-byte header of its region
+    // block, whose used word counts the header and the rounded-up bytes.
+    std::uint32_t heap_copy(std::span<const std::uint8_t> bytes) {
+        constexpr std::uint32_t region_header = 32, used_word = 0x10;
+        const auto used = static_cast<std::uint32_t>((region_header + bytes.size() + 15) & ~std::size_t{15});
+        const std::uint32_t block = reserve(used);
+        vexo::store_u32(rdram_, block + used_word, used);
+        vexo::copy_to_rdram(rdram_, block + region_header, bytes.data(), bytes.size());
+        return block + region_header;
+    }
     // A cache handle: its word +0 is the data's address.
     std::uint32_t handle(std::uint32_t data) {
         const std::uint32_t at = reserve(16);
@@ -302,7 +312,7 @@ InstalledLevel install_level_data(std::uint8_t* rdram, const LevelData& data, co
     rebased(9, header::resource_base, header::resource_table);
     rebased(16, header::image_base, header::image_table);
     rebased(18, header::table78_base, header::table78);
-    for (const auto& [k, word] : master_data) put(word, arena.copy(master.bytes_of(k)));
+    for (const auto& [k, word] : master_data) put(word, arena.heap_copy(master.bytes_of(k)));
     put(header::master4_handle, arena.handle(arena.copy(master.bytes_of(4))));
     put(header::primary_initial, master.entry(6).at);
     put(header::secondary_initial, master.entry(7).at);

@@ -94,6 +94,19 @@ TEST_F(ModelObjectStepsTest, InitFillsTheRecordFromThePlacement) {
     EXPECT_EQ(u16_at(prop + 0x1A4), 0u);
 }
 
+TEST_F(ModelObjectStepsTest, TypeIdNamingNoWorldEntryTakesTheDefaultType) {
+    std::vector<std::vector<std::uint32_t>> types;
+    fake(game::rec_init_slots, [](std::uint8_t*, MipsContext*) {});
+    record(game::scene_helper_d, types, 2, 0, 0);
+    put_u16(placement + 0x1C, 0x7FFF);
+    put_u16(placement + 0x16, 0xFFFF);
+    put_u16(placement + 0x18, 0x0102);
+    call(game::obj_model_init, {prop, placement, 0x00123400, 0x80406000});
+    EXPECT_EQ(types, (std::vector<std::vector<std::uint32_t>>{{0x8013DC70, 0x7FFF}}));
+    EXPECT_EQ(u32_at(prop + 0x18), 0x80138CE0u);
+    EXPECT_EQ(u16_at(prop + 0x1A4), 0x0100u);
+}
+
 TEST_F(ModelObjectStepsTest, GrowInEndsOnTheFrameItsPhaseReachesTheLimit) {
     put_u32(0x801659C0, 1);  // no ambient effects
     put_f32(frame_time, 1.0f);

@@ -12,6 +12,7 @@
 #include "game/functions.hpp"
 #include "shake_set_records.hpp"
 #include "testkit/game_test.hpp"
+#include "vexo/native_args.hpp"
 
 namespace {
 

@@ -197,6 +197,23 @@ TEST_F(AimTest, ReferenceAimByCode) {
     EXPECT_EQ(f32_at(record + aim::turn), 100.0f);
 }
 
+TEST_F(AimTest, ReferenceWithoutANodeIsAimedWhereTheActorStands) {
+    namespace aim = game::aim;
+    fake(game::world_ref_elem, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0); });
+    put_u8(b + br::world_ref, 3);
+    put_u16(b + br::goal_node, 0x1234);
+    put_vec3(a + obj::position, 6.0f, 1.0f, 2.0f);
+    call(game::obj_aim_track_b, {a, b, 0, record});
+    EXPECT_EQ(u32_at(record + aim::code), 4u);
+    EXPECT_EQ(f32_at(record + aim::point), 6.0f);
+    EXPECT_EQ(f32_at(record + aim::point + 8), 2.0f);
+
+    call(game::obj_aim_track, {a, b, 0, record});
+    EXPECT_EQ(u32_at(record + aim::code), 4u);
+    EXPECT_EQ(f32_at(record + aim::point), 6.0f);
+    EXPECT_EQ(u16_at(b + br::goal_node), 0x1234u);
+}
+
 TEST_F(AimTest, LeadPointLiesBeyondTheTargetAwayFromTheReference) {
     put_f32(0x800FCF90, 2.0f);
     put_f32(0x800FCF94, 1.0f);

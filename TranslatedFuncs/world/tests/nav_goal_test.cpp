@@ -121,6 +121,21 @@ TEST_F(NavGoalTest, TargetCodesInTheirOrder) {
     }
 }
 
+TEST_F(NavGoalTest, ReferenceWithoutANodeGoesWhereTheActorStands) {
+    fake(game::world_ref_elem, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0); });
+    std::vector<float> goal_x;
+    fake(game::brain_next_waypoint, [&goal_x](std::uint8_t*, MipsContext* c) {
+        goal_x.push_back(std::bit_cast<float>(vexo::arg_u32(c, 2)));
+        vexo::return_s32(c, 0);
+    });
+    put_u8(b + br::world_ref, 3);
+    put_u16(b + br::goal_node, 0x1234);
+    put_vec3(a + obj::position, 6.0f, 1.0f, 2.0f);
+    EXPECT_EQ(goal_update(0), 0u);
+    EXPECT_EQ(goal_x, (std::vector<float>{6.0f}));
+    EXPECT_EQ(u16_at(b + br::goal_node), 0x1234u);
+}
+
 TEST_F(NavGoalTest, FleeNodeIsTheFarthestAllowedNeighbour) {
     // Neighbours of node 0: 1 (link kind 1), 2 (kind 2) and 3 (kind 5, never fled to).
     for (std::uint32_t column = 0; column < node_count; ++column) allow_pair(1, column, 1);

@@ -3,7 +3,8 @@
 // level directory per level (geometry block, path block, further entries) and the flag
 // blocks. install_level_data() lays it into RDRAM and fills the level data header of the
 // world record as the world set-up and then the scene set-up of the current level leave
-// it: loaded copies in an arena, a handle per loaded item, cartridge addresses and bases.
+// it: loaded copies in an arena (the master entries loaded whole behind the header of a
+// heap block, as the heap lays them), a handle per loaded item, cartridge addresses and bases.
 
 #include <cstddef>
 #include <cstdint>
