@@ -214,3 +214,36 @@ TEST_F(ConversionPassesTest, DepthReadBacksEncodeAsTheReference) {
 
 }  // namespace
 }  // namespace Lumora
+
+namespace Lumora {
+namespace {
+
+class ConversionCasesTest : public Testing::FramebufferDeviceTest {};
+
+TEST_F(ConversionCasesTest, NamedPixelsConvertAsTheConsoleStoresThem) {
+    FramebufferChanges changes;
+    const std::uint8_t red[] = {0xF8, 0x01};
+    const RAMTexture colour = pool->use(false, 1, 1, false);
+    changes.upload(worker.get(), colour, 1, 1, 2, Testing::FmtRGBA, red, true, *library);
+    EXPECT_EQ((texels<std::array<std::uint8_t, 4>>(*colour.values, colour.width, colour.height)[0]),
+              (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+    const std::uint8_t far[] = {0xFF, 0xFC};
+    const RAMTexture depth = pool->use(true, 1, 1, false);
+    changes.upload(worker.get(), depth, 1, 1, 2, Testing::FmtDepth, far, true, *library);
+    EXPECT_EQ(texels<float>(*depth.values, depth.width, depth.height)[0], 1.0f);
+
+    // Half coverage rounds to 128, whose alpha bit is clear; 4/255 sets it; a channel of
+    // 250 with the magic square's 7 saturates at 255 before the shift.
+    const std::array<std::uint8_t, 4> pixels[4] = {{255, 0, 0, 128}, {255, 0, 0, 4}, {0, 0, 0, 0}, {250, 250, 250, 255}};
+    auto target = filledTarget(4, 1, RenderFormat::R8G8B8A8_UNORM, pixels, sizeof(pixels));
+    changes.readBack(worker.get(), *target, 4, 0, 1, 2, Testing::FmtRGBA, Testing::MagicSquare, 0, *library);
+    flush();
+    std::uint8_t bytes[8];
+    ASSERT_TRUE(changes.writeNext(0, 1, 4, 2, bytes));
+    EXPECT_EQ((std::array<std::uint8_t, 2>{bytes[0], bytes[1]}), (std::array<std::uint8_t, 2>{0xF8, 0x00}));
+    EXPECT_EQ((std::array<std::uint8_t, 2>{bytes[2], bytes[3]}), (std::array<std::uint8_t, 2>{0xF8, 0x01}));
+    EXPECT_EQ((std::array<std::uint8_t, 2>{bytes[6], bytes[7]}), (std::array<std::uint8_t, 2>{0xFF, 0xFF}));
+}
+
+}  // namespace
+}  // namespace Lumora
