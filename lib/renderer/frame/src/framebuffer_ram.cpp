@@ -52,13 +52,17 @@ void swapWordBytes(std::uint8_t* out, const std::uint8_t* in, std::uint64_t word
 
 }  // namespace
 
-std::uint32_t Framebuffer::uploadRAMChanges(RenderWorker* worker, const RAMTexture& texture, const RDRAMView& rdram,
-                                            std::uint32_t firstRow, std::uint32_t rows, std::uint32_t fmt,
-                                            bool skipCompare, const ShaderLibrary& library) {
+void Framebuffer::stageRAM(const RDRAMView& rdram, std::uint32_t firstRow, std::uint32_t rows) {
     const std::uint64_t rowBytes = imageRowBytes(width);
     const std::uint64_t length = rows * rowBytes;
     if (stagingBytes.size() < length) stagingBytes.resize(length);
     rdram.copyConsoleBytes(static_cast<std::uint32_t>(address + firstRow * rowBytes), stagingBytes.data(), length);
+}
+
+std::uint32_t Framebuffer::uploadRAMChanges(RenderWorker* worker, const RAMTexture& texture, const RDRAMView& rdram,
+                                            std::uint32_t firstRow, std::uint32_t rows, std::uint32_t fmt,
+                                            bool skipCompare, const ShaderLibrary& library) {
+    stageRAM(rdram, firstRow, rows);
     return changes.upload(worker, texture, width, rows, siz, fmt, stagingBytes.data(), skipCompare, library);
 }
 

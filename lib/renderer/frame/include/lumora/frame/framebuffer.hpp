@@ -33,6 +33,9 @@ struct Framebuffer {
     std::uint32_t dominantDitherPattern() const;
     bool overlaps(std::uint32_t start, std::uint32_t end) const { return start < addressEnd && address < end; }
 
+    // Copies rows [firstRow, firstRow + rows) of this framebuffer from RDRAM into
+    // `stagingBytes` in the console's byte order; rows outside RDRAM read zero.
+    void stageRAM(const RDRAMView& rdram, std::uint32_t firstRow, std::uint32_t rows);
     // Rows [firstRow, firstRow + rows) of this framebuffer in RDRAM, decoded into the top of
     // `texture` and compared with its latest GPU image unless `skipCompare`; the count of
     // changed pixels. Rows outside RDRAM read zero.
