@@ -80,6 +80,8 @@ void FramebufferChanges::allocate(RenderDevice* device, ChangeBuffer& change, st
 std::uint32_t FramebufferChanges::upload(RenderWorker* worker, const RAMTexture& texture, std::uint32_t width,
                                          std::uint32_t rows, std::uint8_t siz, std::uint32_t fmt,
                                          const std::uint8_t* bytes, bool skipCompare, const ShaderLibrary& library) {
+    const std::uint32_t length = rows * rowBytes(width, siz);
+    if (length == 0) return 0;
     RenderDevice* device = worker->device;
     RenderCommandList& list = *worker->commandList;
     if (outputCountBuffer_ == nullptr) {
@@ -93,7 +95,6 @@ std::uint32_t FramebufferChanges::upload(RenderWorker* worker, const RAMTexture&
     const bool compare = !skipCompare && changeCount_ > 0;
     const std::uint32_t index = changeCount_++;
     ChangeBuffer& change = changeBufferAt(index);
-    const std::uint32_t length = rows * rowBytes(width, siz);
     if (change.capacity < length || change.buffer == nullptr) allocate(device, change, length);
     if (change.uploadBuffer == nullptr) {
         change.uploadBuffer = device->createBuffer({change.capacity, RenderHeapType::UPLOAD, RenderBufferFlag::NONE});
@@ -123,11 +124,13 @@ std::uint32_t FramebufferChanges::upload(RenderWorker* worker, const RAMTexture&
         set.setBuffer(change.descriptorSet->gCurInput, previous.buffer.get(), previous.capacity, nullptr, view);
     }
 
-    if (length != 0) {
-        void* mapped = change.uploadBuffer->map();
-        std::memcpy(mapped, bytes, length);
-        change.uploadBuffer->unmap();
+    void* mapped = change.uploadBuffer->map();
+    if (mapped == nullptr) {
+        --changeCount_;
+        return 0;
     }
+    std::memcpy(mapped, bytes, length);
+    change.uploadBuffer->unmap();
 
     if (compare) {
         bufferBarrier(list, RenderBarrierStage::COMPUTE, outputCountBuffer_.get(), RenderBufferAccess::WRITE);
@@ -137,10 +140,8 @@ std::uint32_t FramebufferChanges::upload(RenderWorker* worker, const RAMTexture&
         bufferBarrier(list, RenderBarrierStage::COMPUTE, outputCountBuffer_.get(), RenderBufferAccess::WRITE);
     }
 
-    if (length != 0) {
-        bufferBarrier(list, RenderBarrierStage::COPY, change.buffer.get(), RenderBufferAccess::WRITE);
-        list.copyBufferRegion({change.buffer.get(), 0}, {change.uploadBuffer.get(), 0}, length);
-    }
+    bufferBarrier(list, RenderBarrierStage::COPY, change.buffer.get(), RenderBufferAccess::WRITE);
+    list.copyBufferRegion({change.buffer.get(), 0}, {change.uploadBuffer.get(), 0}, length);
     bufferBarrier(list, RenderBarrierStage::COMPUTE, change.buffer.get(), RenderBufferAccess::READ);
 
     {
@@ -173,8 +174,10 @@ std::uint32_t FramebufferChanges::upload(RenderWorker* worker, const RAMTexture&
     worker->execute();
     worker->wait();
     list.begin();
+    const void* counted = countReadbackBuffer_->map();
+    if (counted == nullptr) return 0;
     std::uint32_t count = 0;
-    std::memcpy(&count, countReadbackBuffer_->map(), sizeof(count));
+    std::memcpy(&count, counted, sizeof(count));
     countReadbackBuffer_->unmap();
     return count;
 }
@@ -183,6 +186,8 @@ void FramebufferChanges::readBack(RenderWorker* worker, RenderTarget& target, st
                                   std::uint32_t first, std::uint32_t end, std::uint8_t siz, std::uint32_t fmt,
                                   std::uint32_t ditherPattern, std::uint32_t ditherRandomSeed,
                                   const ShaderLibrary& library) {
+    const std::uint32_t rb = rowBytes(width, siz);
+    if (rb == 0 || end <= first || target.isEmpty()) return;
     RenderDevice* device = worker->device;
     RenderCommandList& list = *worker->commandList;
     RenderTexture* input = target.texture.get();
@@ -195,7 +200,6 @@ void FramebufferChanges::readBack(RenderWorker* worker, RenderTarget& target, st
     if (readbacks_.size() <= k) readbacks_.resize(k + 1);
     ChangeReadback& readback = readbacks_[k];
 
-    const std::uint32_t rb = rowBytes(width, siz);
     const std::uint32_t need = end * rb;
     ChangeBuffer* previous = nullptr;
     ChangeBuffer* change = &changeBuffers_[changeCount_ - 1];
@@ -245,7 +249,7 @@ void FramebufferChanges::readBack(RenderWorker* worker, RenderTarget& target, st
     list.setComputeDescriptorSet(readback.inputSet->descriptorSet.get(), 1);
     list.dispatch(groups(width), groups(end - first), 1);
 
-    if (end > first && rb != 0) {
+    {
         const RenderBufferBarrier copies[] = {{change->buffer.get(), RenderBufferAccess::READ},
                                               {readback.buffer.get(), RenderBufferAccess::WRITE}};
         list.barriers(RenderBarrierStage::COPY, copies, 2, nullptr, 0);
@@ -265,6 +269,7 @@ bool FramebufferChanges::writeNext(std::uint32_t first, std::uint32_t end, std::
     if (length == 0) return true;
     const RenderRange range{begin, begin + length};
     const auto* mapped = static_cast<const std::uint8_t*>(readback.buffer->map(0, &range));
+    if (mapped == nullptr) return false;
     std::memcpy(destination, mapped + begin, length);
     readback.buffer->unmap();
     return true;

@@ -69,12 +69,13 @@ public:
     // top of `texture`. Without `skipCompare`, and with an earlier image, only pixels that
     // differ from it are decoded and marked: the list is executed and waited for, and the
     // count of changed pixels returned. Otherwise every pixel is marked and width × rows
-    // returned.
+    // returned. Nothing is recorded for an image of no bytes (0 returned).
     std::uint32_t upload(RenderWorker* worker, const RAMTexture& texture, std::uint32_t width, std::uint32_t rows,
                          std::uint8_t siz, std::uint32_t fmt, const std::uint8_t* bytes, bool skipCompare,
                          const ShaderLibrary& library);
     // Records the conversion of rows [first, end) of the target into the latest image and
-    // their copy into the next read-back buffer. Not waited for.
+    // their copy into the next read-back buffer. Not waited for. Nothing is recorded for rows of no
+    // bytes or an empty target.
     void readBack(RenderWorker* worker, RenderTarget& target, std::uint32_t width, std::uint32_t first,
                   std::uint32_t end, std::uint8_t siz, std::uint32_t fmt, std::uint32_t ditherPattern,
                   std::uint32_t ditherRandomSeed, const ShaderLibrary& library);
