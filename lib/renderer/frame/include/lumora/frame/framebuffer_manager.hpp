@@ -22,6 +22,7 @@ class RenderTexture;
 namespace Lumora {
 
 class FramebufferStorage;
+class RAMTexturePool;
 class RDRAMView;
 class RenderTarget;
 class RenderTargetManager;
@@ -140,6 +141,14 @@ public:
     // hashes are kept.
     void checkRAMHashes(const RDRAMView& rdram, std::vector<Framebuffer*>& changed, bool store);
     void updateRAMHashes(const RDRAMView& rdram);
+    // Uploads each framebuffer's rows from RDRAM and finds what the CPU changed since its GPU
+    // image. A framebuffer whose changes reach a quarter of its drawn bytes is listed in
+    // `discards` (with `allowDiscard`); the others get an operation that draws the changed
+    // pixels into their render targets.
+    void uploadChangedFramebuffers(RenderWorker* worker, Framebuffer* const* framebuffers, std::size_t count,
+                                   RAMTexturePool& pool, const RDRAMView& rdram, bool allowDiscard,
+                                   std::vector<FramebufferOperation>& operations, std::vector<std::uint32_t>& discards,
+                                   const ShaderLibrary& library);
 
     // Framebuffer operations on the GPU. Before the pairs of a workload: `resetOperations`.
     // Per pair, the prepare pass on its start and end operations sizes the tile copies and
