@@ -55,7 +55,7 @@ PresentQueue::~PresentQueue() {
 void PresentQueue::setup(const PresentQueueSetup& setup) {
     ext_ = setup;
     viRenderer_ = std::make_unique<VIRenderer>();
-    ramTexturePool_ = std::make_unique<RAMTexturePool>(ext_.device);
+    ramTexturePool_ = std::make_unique<TexturePool>(ext_.device);
     running_ = true;
     thread_ = std::thread([this] { run(); });
 }
@@ -262,12 +262,12 @@ RenderTarget* PresentQueue::showFromRAM(Present& present) {
         ramFramebuffer_.changes.collapse();
         RenderWorkerExecution execution(worker);
         target->clearColorTarget(worker);
-        const auto texture = ramFramebuffer_.uploadConsoleRAM(worker, *ramTexturePool_, colorKind, rgbaFormat,
-                                                              present.ramBytes.data(), present.ramBytes.size(), rows,
-                                                              *ext_.shaderLibrary);
+        const TexturePool::Entry* texture =
+            ramFramebuffer_.uploadConsoleRAM(worker, *ramTexturePool_, colorKind, rgbaFormat, present.ramBytes.data(),
+                                             present.ramBytes.size(), rows, *ext_.shaderLibrary);
         if (texture) {
-            target->copyFromRAM(worker, texture->values, std::min<std::uint32_t>(ramFramebuffer_.width, view[0]),
-                                rows);
+            target->copyFromRAM(worker, texture->textureA.get(),
+                                std::min<std::uint32_t>(ramFramebuffer_.width, view[0]), rows);
         }
         moveTexture(*worker->commandList, target->getResolvedTexture(), RenderTextureLayout::SHADER_READ,
                     RenderBarrierStage::GRAPHICS);

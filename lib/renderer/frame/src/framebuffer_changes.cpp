@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "lumora/descriptor_sets.hpp"
-#include "lumora/frame/ram_textures.hpp"
 #include "lumora/frame/render_target.hpp"
 #include "lumora/render_worker.hpp"
 #include "lumora/shader_library.hpp"
@@ -77,7 +76,7 @@ void FramebufferChanges::allocate(RenderDevice* device, ChangeBuffer& change, st
     change.capacity = bytes;
 }
 
-std::uint32_t FramebufferChanges::upload(RenderWorker* worker, const RAMTexture& texture, std::uint32_t width,
+std::uint32_t FramebufferChanges::upload(RenderWorker* worker, const TexturePool::Entry& texture, std::uint32_t width,
                                          std::uint32_t rows, std::uint8_t siz, std::uint32_t fmt,
                                          const std::uint8_t* bytes, bool skipCompare, const ShaderLibrary& library) {
     const std::uint32_t length = rows * rowBytes(width, siz);
@@ -103,7 +102,8 @@ std::uint32_t FramebufferChanges::upload(RenderWorker* worker, const RAMTexture&
         change.newInputView = change.buffer->createBufferFormattedView(pixelBufferFormat(siz));
         change.newInputSiz = siz;
     }
-    if (change.descriptorSet == nullptr) change.descriptorSet = std::make_unique<FramebufferChangesInputDescriptorSet>(device);
+    if (change.descriptorSet == nullptr)
+        change.descriptorSet = std::make_unique<FramebufferChangesInputDescriptorSet>(device);
     RenderDescriptorSet& set = *change.descriptorSet->descriptorSet;
     set.setBuffer(change.descriptorSet->gNewInput, change.buffer.get(), change.capacity, nullptr,
                   change.newInputView.get());
@@ -146,19 +146,19 @@ std::uint32_t FramebufferChanges::upload(RenderWorker* worker, const RAMTexture&
 
     {
         const RenderBufferBarrier count{outputCountBuffer_.get(), RenderBufferAccess::WRITE};
-        const RenderTextureBarrier targets[] = {{texture.values, RenderTextureLayout::GENERAL},
-                                                {texture.marks, RenderTextureLayout::GENERAL}};
+        const RenderTextureBarrier targets[] = {{texture.textureA.get(), RenderTextureLayout::GENERAL},
+                                                {texture.textureB.get(), RenderTextureLayout::GENERAL}};
         list.barriers(RenderBarrierStage::COMPUTE, &count, 1, targets, 2);
     }
     setCompute(list, compare ? library.fbChangesCompare : library.fbChangesNew);
     list.setComputeDescriptorSet(&set, 0);
-    list.setComputeDescriptorSet(texture.writeSet, 1);
+    list.setComputeDescriptorSet(texture.writeSet->descriptorSet.get(), 1);
     const FbCommonCB constants{{0, 0}, {width, rows}, fmt, siz, 0, 0, library.usesHDR};
     list.setComputePushConstants(0, &constants);
     list.dispatch(groups(width), groups(rows), 1);
     {
-        const RenderTextureBarrier targets[] = {{texture.values, RenderTextureLayout::SHADER_READ},
-                                                {texture.marks, RenderTextureLayout::SHADER_READ}};
+        const RenderTextureBarrier targets[] = {{texture.textureA.get(), RenderTextureLayout::SHADER_READ},
+                                                {texture.textureB.get(), RenderTextureLayout::SHADER_READ}};
         list.barriers(RenderBarrierStage::GRAPHICS | RenderBarrierStage::COMPUTE | RenderBarrierStage::COPY, nullptr, 0,
                       targets, 2);
     }
@@ -182,10 +182,9 @@ std::uint32_t FramebufferChanges::upload(RenderWorker* worker, const RAMTexture&
     return count;
 }
 
-void FramebufferChanges::readBack(RenderWorker* worker, RenderTarget& target, std::uint32_t width,
-                                  std::uint32_t first, std::uint32_t end, std::uint8_t siz, std::uint32_t fmt,
-                                  std::uint32_t ditherPattern, std::uint32_t ditherRandomSeed,
-                                  const ShaderLibrary& library) {
+void FramebufferChanges::readBack(RenderWorker* worker, RenderTarget& target, std::uint32_t width, std::uint32_t first,
+                                  std::uint32_t end, std::uint8_t siz, std::uint32_t fmt, std::uint32_t ditherPattern,
+                                  std::uint32_t ditherRandomSeed, const ShaderLibrary& library) {
     const std::uint32_t rb = rowBytes(width, siz);
     if (rb == 0 || end <= first || target.isEmpty()) return;
     RenderDevice* device = worker->device;
@@ -242,8 +241,8 @@ void FramebufferChanges::readBack(RenderWorker* worker, RenderTarget& target, st
     }
     const PipelineRecord& pass = fmt == depthFormatCode ? library.fbReadDepth : library.fbReadColor;
     setCompute(list, pass);
-    const FbCommonCB constants{{0, first}, {width, end - first}, fmt, siz, ditherPattern, ditherRandomSeed,
-                               library.usesHDR};
+    const FbCommonCB constants{{0, first},       {width, end - first}, fmt, siz, ditherPattern,
+                               ditherRandomSeed, library.usesHDR};
     list.setComputePushConstants(0, &constants);
     list.setComputeDescriptorSet(readback.descriptorSet->descriptorSet.get(), 0);
     list.setComputeDescriptorSet(readback.inputSet->descriptorSet.get(), 1);
@@ -283,6 +282,5 @@ void FramebufferChanges::collapse() {
     readbackCount_ = 0;
     nextReadback_ = 0;
 }
-
 
 }  // namespace Lumora

@@ -8,6 +8,7 @@
 #include "lumora/frame/framebuffer_manager.hpp"
 #include "lumora/frame/framebuffer_storage.hpp"
 #include "lumora/interpreter/rdram_view.hpp"
+#include "lumora/render_worker.hpp"
 #include "lumora/shader_library.hpp"
 
 namespace Lumora {
@@ -59,16 +60,16 @@ void Framebuffer::stageRAM(const RDRAMView& rdram, std::uint32_t firstRow, std::
     rdram.copyConsoleBytes(static_cast<std::uint32_t>(address + firstRow * rowBytes), stagingBytes.data(), length);
 }
 
-std::uint32_t Framebuffer::uploadRAMChanges(RenderWorker* worker, const RAMTexture& texture, const RDRAMView& rdram,
-                                            std::uint32_t firstRow, std::uint32_t rows, std::uint32_t fmt,
-                                            bool skipCompare, const ShaderLibrary& library) {
+std::uint32_t Framebuffer::uploadRAMChanges(RenderWorker* worker, const TexturePool::Entry& texture,
+                                            const RDRAMView& rdram, std::uint32_t firstRow, std::uint32_t rows,
+                                            std::uint32_t fmt, bool skipCompare, const ShaderLibrary& library) {
     stageRAM(rdram, firstRow, rows);
     return changes.upload(worker, texture, width, rows, siz, fmt, stagingBytes.data(), skipCompare, library);
 }
 
-std::optional<RAMTexture> Framebuffer::uploadRAM(RenderWorker* worker, RAMTexturePool& pool, std::uint32_t kind,
-                                                 std::uint32_t fmt, const std::uint8_t* bytes, std::uint64_t length,
-                                                 std::uint32_t rows, const ShaderLibrary& library) {
+TexturePool::Entry* Framebuffer::uploadRAM(RenderWorker* worker, TexturePool& pool, std::uint32_t kind,
+                                           std::uint32_t fmt, const std::uint8_t* bytes, std::uint64_t length,
+                                           std::uint32_t rows, const ShaderLibrary& library) {
     const std::uint64_t needed = rows * std::uint64_t{imageRowBytes(width)};
     if (stagingBytes.size() < needed) stagingBytes.resize(needed);
     const std::uint64_t words = std::min(length, needed) / 4;
@@ -78,10 +79,9 @@ std::optional<RAMTexture> Framebuffer::uploadRAM(RenderWorker* worker, RAMTextur
     return uploadStaged(worker, pool, kind, fmt, rows, library);
 }
 
-std::optional<RAMTexture> Framebuffer::uploadConsoleRAM(RenderWorker* worker, RAMTexturePool& pool,
-                                                        std::uint32_t kind, std::uint32_t fmt,
-                                                        const std::uint8_t* bytes, std::uint64_t length,
-                                                        std::uint32_t rows, const ShaderLibrary& library) {
+TexturePool::Entry* Framebuffer::uploadConsoleRAM(RenderWorker* worker, TexturePool& pool, std::uint32_t kind,
+                                                  std::uint32_t fmt, const std::uint8_t* bytes, std::uint64_t length,
+                                                  std::uint32_t rows, const ShaderLibrary& library) {
     const std::uint64_t needed = rows * std::uint64_t{imageRowBytes(width)};
     if (stagingBytes.size() < needed) stagingBytes.resize(needed);
     const std::uint64_t copied = std::min(length, needed);
@@ -91,24 +91,23 @@ std::optional<RAMTexture> Framebuffer::uploadConsoleRAM(RenderWorker* worker, RA
     return uploadStaged(worker, pool, kind, fmt, rows, library);
 }
 
-std::optional<RAMTexture> Framebuffer::uploadStaged(RenderWorker* worker, RAMTexturePool& pool, std::uint32_t kind,
-                                                    std::uint32_t fmt, std::uint32_t rows,
-                                                    const ShaderLibrary& library) {
-    if (rows == 0 || width == 0) return std::nullopt;
-    const RAMTexture texture = pool.use(kind == depthKind, width, rows, library.usesHDR != 0);
+TexturePool::Entry* Framebuffer::uploadStaged(RenderWorker* worker, TexturePool& pool, std::uint32_t kind,
+                                              std::uint32_t fmt, std::uint32_t rows, const ShaderLibrary& library) {
+    if (rows == 0 || width == 0) return nullptr;
+    TexturePool::Entry& texture = pool.use(worker->device, kind == depthKind, width, rows, library.usesHDR);
     if (changes.upload(worker, texture, width, rows, siz, fmt, stagingBytes.data(), true, library) == 0) {
         pool.release(texture.id);
-        return std::nullopt;
+        return nullptr;
     }
-    return texture;
+    return &texture;
 }
 
-std::optional<RAMTexture> Framebuffer::uploadStoredRAM(RenderWorker* worker, const FramebufferStorage& storage,
-                                                       RAMTexturePool& pool, std::uint32_t kind, std::uint32_t fmt,
-                                                       std::uint32_t pairIndex, std::uint32_t firstRow,
-                                                       std::uint32_t rows, const ShaderLibrary& library) {
+TexturePool::Entry* Framebuffer::uploadStoredRAM(RenderWorker* worker, const FramebufferStorage& storage,
+                                                 TexturePool& pool, std::uint32_t kind, std::uint32_t fmt,
+                                                 std::uint32_t pairIndex, std::uint32_t firstRow, std::uint32_t rows,
+                                                 const ShaderLibrary& library) {
     const StoredFramebuffer* record = storage.find(pairIndex, address + firstRow * imageRowBytes(width));
-    if (record == nullptr) return std::nullopt;
+    if (record == nullptr) return nullptr;
     return uploadRAM(worker, pool, kind, fmt, storage.bytes(*record), record->length, rows, library);
 }
 
@@ -130,15 +129,14 @@ bool Framebuffer::writeChangesToRAM(const RDRAMView& rdram, std::uint32_t target
 }
 
 void FramebufferManager::uploadChangedFramebuffers(RenderWorker* worker, Framebuffer* const* framebuffers,
-                                                   std::size_t count, RAMTexturePool& pool, const RDRAMView& rdram,
+                                                   std::size_t count, TexturePool& pool, const RDRAMView& rdram,
                                                    bool allowDiscard, std::vector<FramebufferOperation>& operations,
-                                                   std::vector<std::uint32_t>& discards,
-                                                   const ShaderLibrary& library) {
+                                                   std::vector<std::uint32_t>& discards, const ShaderLibrary& library) {
     operations.clear();
     for (std::size_t i = 0; i < count; ++i) {
         Framebuffer& f = *framebuffers[i];
-        const RAMTexture texture =
-            pool.use(f.lastWriterKind == Framebuffer::depthWriterKind, f.width, f.height, library.usesHDR != 0);
+        const TexturePool::Entry& texture = pool.use(worker->device, f.lastWriterKind == Framebuffer::depthWriterKind,
+                                                     f.width, f.height, library.usesHDR);
         if (f.changes.nextReadback() >= f.changes.readbackCount()) f.changes.collapse();
         const std::uint32_t changed =
             f.uploadRAMChanges(worker, texture, rdram, 0, f.height, f.lastWriterKind, false, library);

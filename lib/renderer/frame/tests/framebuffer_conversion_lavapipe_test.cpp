@@ -53,9 +53,9 @@ class ConversionPassesTest : public Testing::FramebufferDeviceTest {};
 
 TEST_F(ConversionPassesTest, UploadsDecodeEveryFormatAsTheReference) {
     const Format formats[] = {
-        {"RGBA16", 2, Testing::FmtRGBA},  {"RGBA32", 3, Testing::FmtRGBA}, {"CI8", 1, Testing::FmtCI},
-        {"I8", 1, Testing::FmtI},         {"RGBA8", 1, Testing::FmtRGBA},  {"IA8", 1, Testing::FmtIA},
-        {"IA16", 2, Testing::FmtIA},      {"CI16", 2, Testing::FmtCI},     {"I32", 3, Testing::FmtI},
+        {"RGBA16", 2, Testing::FmtRGBA}, {"RGBA32", 3, Testing::FmtRGBA}, {"CI8", 1, Testing::FmtCI},
+        {"I8", 1, Testing::FmtI},        {"RGBA8", 1, Testing::FmtRGBA},  {"IA8", 1, Testing::FmtIA},
+        {"IA16", 2, Testing::FmtIA},     {"CI16", 2, Testing::FmtCI},     {"I32", 3, Testing::FmtI},
         {"depth", 2, Testing::FmtDepth},
     };
     constexpr std::uint32_t width = 37, rows = 13;
@@ -65,16 +65,16 @@ TEST_F(ConversionPassesTest, UploadsDecodeEveryFormatAsTheReference) {
         const auto bytes = randomPixels(random, width * rows, f.siz);
         FramebufferChanges changes;
         const bool depth = f.fmt == Testing::FmtDepth;
-        const RAMTexture texture = pool->use(depth, width, rows, false);
+        const TexturePool::Entry& texture = pool->use(device.get(), depth, width, rows, 0);
         EXPECT_EQ(changes.upload(worker.get(), texture, width, rows, f.siz, f.fmt, bytes.data(), true, *library),
                   width * rows);
-        const auto marks = texels<std::uint8_t>(*texture.marks, texture.width, texture.height);
+        const auto marks = texels<std::uint8_t>(*texture.textureB, texture.width, texture.height);
         std::vector<Rgba8> colours;
         std::vector<float> depths;
         if (depth) {
-            depths = texels<float>(*texture.values, texture.width, texture.height);
+            depths = texels<float>(*texture.textureA, texture.width, texture.height);
         } else {
-            colours = texels<Rgba8>(*texture.values, texture.width, texture.height);
+            colours = texels<Rgba8>(*texture.textureA, texture.width, texture.height);
         }
         for (std::uint32_t y = 0; y < rows; ++y) {
             for (std::uint32_t x = 0; x < width; ++x) {
@@ -107,8 +107,8 @@ TEST_F(ConversionPassesTest, ComparisonDecodesAndCountsOnlyChangedElements) {
         for (std::uint32_t i = 0; i < width * rows; i += 3, ++changed) later[i * bytesPerPixel(f.siz)] ^= 0x24;
         // What the target texture held before: another image, so that untouched texels show.
         const auto before = randomPixels(random, width * rows, f.siz);
-        const RAMTexture target = pool->use(depth, width, rows, false);
-        const RAMTexture scratch = pool->use(depth, width, rows, false);
+        const TexturePool::Entry& target = pool->use(device.get(), depth, width, rows, 0);
+        const TexturePool::Entry& scratch = pool->use(device.get(), depth, width, rows, 0);
         FramebufferChanges other;
         other.upload(worker.get(), target, width, rows, f.siz, f.fmt, before.data(), true, *library);
 
@@ -118,8 +118,8 @@ TEST_F(ConversionPassesTest, ComparisonDecodesAndCountsOnlyChangedElements) {
             << "the first upload has nothing to compare with";
         EXPECT_EQ(changes.upload(worker.get(), target, width, rows, f.siz, f.fmt, later.data(), false, *library),
                   changed);
-        const auto marks = texels<std::uint8_t>(*target.marks, target.width, target.height);
-        const auto values = texels<std::array<std::uint8_t, 4>>(*target.values, target.width, target.height);
+        const auto marks = texels<std::uint8_t>(*target.textureB, target.width, target.height);
+        const auto values = texels<std::array<std::uint8_t, 4>>(*target.textureA, target.width, target.height);
         for (std::uint32_t y = 0; y < rows; ++y) {
             for (std::uint32_t x = 0; x < width; ++x) {
                 SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
@@ -183,8 +183,8 @@ TEST_F(ConversionPassesTest, ReadBacksConvertEveryFormatAndPatternAsTheReference
                 const Rgba8& p = pixels[y * width + x];
                 const Colour colour{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
                 const std::uint32_t i = y * width + x;
-                const std::uint32_t expected = Testing::readBackColour(colour, x, y, i, c.format.siz, c.format.fmt,
-                                                                       c.pattern, c.seed, false);
+                const std::uint32_t expected =
+                    Testing::readBackColour(colour, x, y, i, c.format.siz, c.format.fmt, c.pattern, c.seed, false);
                 ASSERT_EQ(pixelValue(bytes, (y - first) * width + x, c.format.siz), expected);
             }
         }
@@ -223,18 +223,19 @@ class ConversionCasesTest : public Testing::FramebufferDeviceTest {};
 TEST_F(ConversionCasesTest, NamedPixelsConvertAsTheConsoleStoresThem) {
     FramebufferChanges changes;
     const std::uint8_t red[] = {0xF8, 0x01};
-    const RAMTexture colour = pool->use(false, 1, 1, false);
+    const TexturePool::Entry& colour = pool->use(device.get(), false, 1, 1, 0);
     changes.upload(worker.get(), colour, 1, 1, 2, Testing::FmtRGBA, red, true, *library);
-    EXPECT_EQ((texels<std::array<std::uint8_t, 4>>(*colour.values, colour.width, colour.height)[0]),
+    EXPECT_EQ((texels<std::array<std::uint8_t, 4>>(*colour.textureA, colour.width, colour.height)[0]),
               (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
     const std::uint8_t far[] = {0xFF, 0xFC};
-    const RAMTexture depth = pool->use(true, 1, 1, false);
+    const TexturePool::Entry& depth = pool->use(device.get(), true, 1, 1, 0);
     changes.upload(worker.get(), depth, 1, 1, 2, Testing::FmtDepth, far, true, *library);
-    EXPECT_EQ(texels<float>(*depth.values, depth.width, depth.height)[0], 1.0f);
+    EXPECT_EQ(texels<float>(*depth.textureA, depth.width, depth.height)[0], 1.0f);
 
     // Half coverage rounds to 128, whose alpha bit is clear; 4/255 sets it; a channel of
     // 250 with the magic square's 7 saturates at 255 before the shift.
-    const std::array<std::uint8_t, 4> pixels[4] = {{255, 0, 0, 128}, {255, 0, 0, 4}, {0, 0, 0, 0}, {250, 250, 250, 255}};
+    const std::array<std::uint8_t, 4> pixels[4] = {
+        {255, 0, 0, 128}, {255, 0, 0, 4}, {0, 0, 0, 0}, {250, 250, 250, 255}};
     auto target = filledTarget(4, 1, RenderTarget::Color, pixels, sizeof(pixels));
     changes.readBack(worker.get(), *target, 4, 0, 1, 2, Testing::FmtRGBA, Testing::MagicSquare, 0, *library);
     flush();

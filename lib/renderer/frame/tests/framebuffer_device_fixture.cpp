@@ -15,7 +15,7 @@ void FramebufferDeviceTest::SetUp() {
     singleSample.sampleCount = 1;
     library->setupMultisamplingShaders(renderInterface.get(), device.get(), singleSample);
     worker = std::make_unique<RenderWorker>(device.get(), "Framebuffer Test", RenderCommandListType::DIRECT);
-    pool = std::make_unique<RAMTexturePool>(device.get());
+    pool = std::make_unique<TexturePool>(device.get());
     worker->commandList->begin();
 }
 
@@ -35,8 +35,8 @@ void FramebufferDeviceTest::flush() {
 }
 
 std::unique_ptr<RenderTarget> FramebufferDeviceTest::filledTarget(std::uint32_t width, std::uint32_t height,
-                                                                 std::uint32_t kind, const void* texels,
-                                                                 std::size_t size) {
+                                                                  std::uint32_t kind, const void* texels,
+                                                                  std::size_t size) {
     auto target = std::make_unique<RenderTarget>(0, kind, singleSample(), false);
     target->resize(worker.get(), width, height);
     const auto* first = static_cast<const std::uint8_t*>(texels);
@@ -44,7 +44,7 @@ std::unique_ptr<RenderTarget> FramebufferDeviceTest::filledTarget(std::uint32_t 
     return target;
 }
 
-void FramebufferDeviceTest::drawChanges(RenderTarget& target, const RAMTexture& texture, std::uint32_t width,
+void FramebufferDeviceTest::drawChanges(RenderTarget& target, const TexturePool::Entry& texture, std::uint32_t width,
                                         std::uint32_t rows) {
     RenderTexture* colours[] = {target.texture.get()};
     RenderFramebufferDesc desc;
@@ -53,8 +53,8 @@ void FramebufferDeviceTest::drawChanges(RenderTarget& target, const RAMTexture& 
     auto framebuffer = device->createFramebuffer(desc);
     RenderCommandList& list = *worker->commandList;
     const RenderTextureBarrier layouts[] = {{target.texture.get(), RenderTextureLayout::COLOR_WRITE},
-                                            {texture.values, RenderTextureLayout::SHADER_READ},
-                                            {texture.marks, RenderTextureLayout::SHADER_READ}};
+                                            {texture.textureA.get(), RenderTextureLayout::SHADER_READ},
+                                            {texture.textureB.get(), RenderTextureLayout::SHADER_READ}};
     list.barriers(RenderBarrierStage::GRAPHICS, nullptr, 0, layouts, 3);
     list.setFramebuffer(framebuffer.get());
     const RenderViewport viewport{0, 0, static_cast<float>(width), static_cast<float>(rows), 0, 1};
@@ -63,7 +63,7 @@ void FramebufferDeviceTest::drawChanges(RenderTarget& target, const RAMTexture& 
     list.setScissors(&scissor, 1);
     list.setPipeline(library->fbChangesDrawColor.pipeline.get());
     list.setGraphicsPipelineLayout(library->fbChangesDrawColor.pipelineLayout.get());
-    list.setGraphicsDescriptorSet(texture.readSet, 0);
+    list.setGraphicsDescriptorSet(texture.readSet->descriptorSet.get(), 0);
     const FbChangesDrawCommonCB constants{{width, rows}};
     list.setGraphicsPushConstants(0, &constants);
     list.drawInstanced(3, 1, 0, 0);

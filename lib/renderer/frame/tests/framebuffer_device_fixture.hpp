@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "lumora/frame/ram_textures.hpp"
+#include "lumora/frame/texture_pool.hpp"
 #include "lumora/frame/render_target.hpp"
 #include "lumora/render_worker.hpp"
 #include "lumora/shader_library.hpp"
@@ -33,7 +33,7 @@ protected:
     std::unique_ptr<RenderTarget> filledTarget(std::uint32_t width, std::uint32_t height, std::uint32_t kind,
                                                const void* texels, std::size_t size);
     // Draws the changed pixels of `texture` into the target, as the masked RAM draw does.
-    void drawChanges(RenderTarget& target, const RAMTexture& texture, std::uint32_t width, std::uint32_t rows);
+    void drawChanges(RenderTarget& target, const TexturePool::Entry& texture, std::uint32_t width, std::uint32_t rows);
     template <typename T>
     std::vector<T> texels(tessel::RenderTexture& texture, std::uint32_t width, std::uint32_t height) {
         flush();
@@ -45,7 +45,7 @@ protected:
 
     std::unique_ptr<ShaderLibrary> library;
     std::unique_ptr<RenderWorker> worker;
-    std::unique_ptr<RAMTexturePool> pool;
+    std::unique_ptr<TexturePool> pool;
 };
 
 }  // namespace Lumora::Testing

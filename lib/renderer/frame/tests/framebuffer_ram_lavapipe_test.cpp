@@ -73,8 +73,9 @@ TEST_F(FramebufferRoundTripTest, ImageRoundTripsThroughARenderTargetAndDiscardsA
     EXPECT_TRUE(discards.empty());
     EXPECT_EQ(operations[0].kind, FramebufferOperation::WriteChanges);
     EXPECT_EQ(operations[0].writeChangesFields.address, roundTripAddress);
-    const RAMTexture texture = pool->find(operations[0].writeChangesFields.textureId);
-    ASSERT_NE(texture.values, nullptr);
+    const TexturePool::Entry* found = pool->find(operations[0].writeChangesFields.textureId);
+    ASSERT_NE(found, nullptr);
+    const TexturePool::Entry& texture = *found;
     EXPECT_EQ(f.changes.changeBuffers()[0].capacity, roundTripBytes);
 
     RenderTarget target(0, RenderTarget::Color, singleSample(), false);
@@ -111,16 +112,18 @@ TEST_F(FramebufferRoundTripTest, RowsOutsideRDRAMReadZeroAndAreNotWritten) {
     std::vector<std::uint32_t> discards;
     manager.uploadChangedFramebuffers(worker.get(), list, 1, *pool, view, false, operations, discards, *library);
     ASSERT_EQ(operations.size(), 1u);
-    const RAMTexture texture = pool->find(operations[0].writeChangesFields.textureId);
-    const auto colours = texels<std::array<std::uint8_t, 4>>(*texture.values, texture.width, texture.height);
+    const TexturePool::Entry* texture = pool->find(operations[0].writeChangesFields.textureId);
+    ASSERT_NE(texture, nullptr);
+    const auto colours = texels<std::array<std::uint8_t, 4>>(*texture->textureA, texture->width, texture->height);
     for (std::uint32_t y = insideRows; y < roundTripHeight; ++y) {
         for (std::uint32_t x = 0; x < roundTripWidth; ++x) {
-            ASSERT_EQ(colours[std::size_t{y} * texture.width + x], (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+            ASSERT_EQ(colours[std::size_t{y} * texture->width + x], (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
         }
     }
 
     auto target = filledTarget(roundTripWidth, roundTripHeight, RenderTarget::Color,
-                               std::vector<std::uint8_t>(roundTripWidth * roundTripHeight * 4, 0xFF).data(), roundTripWidth * roundTripHeight * 4);
+                               std::vector<std::uint8_t>(roundTripWidth * roundTripHeight * 4, 0xFF).data(),
+                               roundTripWidth * roundTripHeight * 4);
     f.copyRenderTargetToRAM(worker.get(), *target, roundTripWidth, 0, roundTripHeight, Testing::FmtRGBA, 0, *library);
     flush();
     ASSERT_TRUE(f.writeChangesToRAM(view, roundTripWidth, 0, roundTripHeight));
@@ -133,8 +136,9 @@ TEST_F(FramebufferRoundTripTest, RowsOutsideRDRAMReadZeroAndAreNotWritten) {
 TEST_F(FramebufferRoundTripTest, ReadBackOfRowsSizesItsBuffersFromTheTopAndCopiesOnlyThoseRows) {
     std::vector<std::array<std::uint8_t, 4>> pixels(roundTripWidth * roundTripHeight);
     std::mt19937 random(3);
-    for (auto& pixel : pixels) pixel = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
-                                        static_cast<std::uint8_t>(random()), 255};
+    for (auto& pixel : pixels)
+        pixel = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                 static_cast<std::uint8_t>(random()), 255};
     auto target = filledTarget(roundTripWidth, roundTripHeight, RenderTarget::Color, pixels.data(), pixels.size() * 4);
     f.ditherTotals[3] = 1;
     f.copyRenderTargetToRAM(worker.get(), *target, roundTripWidth, 100, 120, Testing::FmtRGBA, 0, *library);
@@ -151,8 +155,8 @@ TEST_F(FramebufferRoundTripTest, ReadBackOfRowsSizesItsBuffersFromTheTopAndCopie
             continue;
         }
         const auto& p = pixels[pixel];
-        const std::uint32_t value = Testing::encodeRGBA16(
-            {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1.0f}, 0, false);
+        const std::uint32_t value =
+            Testing::encodeRGBA16({p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1.0f}, 0, false);
         ASSERT_EQ((after[offset] << 8) | after[offset + 1], value) << offset;
     }
 }
@@ -173,8 +177,9 @@ TEST_F(FramebufferRoundTripTest, ATwoByteRowMergesIntoItsWord) {
 
 TEST_F(FramebufferRoundTripTest, CollapseKeepsTheLatestImageAndForgetsReadBacks) {
     writeImage(4);
-    const RAMTexture texture = pool->use(false, roundTripWidth, roundTripHeight, false);
-    for (int i = 0; i < 3; ++i) f.uploadRAMChanges(worker.get(), texture, rdram(), 0, roundTripHeight, 0, true, *library);
+    const TexturePool::Entry& texture = pool->use(device.get(), false, roundTripWidth, roundTripHeight, 0);
+    for (int i = 0; i < 3; ++i)
+        f.uploadRAMChanges(worker.get(), texture, rdram(), 0, roundTripHeight, 0, true, *library);
     ASSERT_EQ(f.changes.changeCount(), 3u);
     const auto* latest = f.changes.changeBuffers()[2].buffer.get();
     auto target = filledTarget(roundTripWidth, 1, RenderTarget::Color,
@@ -194,11 +199,12 @@ TEST_F(FramebufferRoundTripTest, StoredRowsUploadAsTheGameSawThem) {
     FramebufferStorage storage;
     storage.store(2, roundTripAddress + 10 * roundTripWidth * 2, rdram(), 20 * roundTripWidth * 2);
     writeImage(6);  // RDRAM moves on after the hand-over
-    EXPECT_FALSE(f.uploadStoredRAM(worker.get(), storage, *pool, 1, 0, 1, 10, 20, *library)) << "a later pair saved it";
-    EXPECT_FALSE(f.uploadStoredRAM(worker.get(), storage, *pool, 1, 0, 2, 11, 20, *library)) << "not saved there";
-    const auto texture = f.uploadStoredRAM(worker.get(), storage, *pool, 1, 0, 3, 10, 20, *library);
-    ASSERT_TRUE(texture);
-    const auto colours = texels<std::array<std::uint8_t, 4>>(*texture->values, texture->width, texture->height);
+    EXPECT_EQ(f.uploadStoredRAM(worker.get(), storage, *pool, 1, 0, 1, 10, 20, *library), nullptr)
+        << "a later pair saved it";
+    EXPECT_EQ(f.uploadStoredRAM(worker.get(), storage, *pool, 1, 0, 2, 11, 20, *library), nullptr) << "not saved there";
+    const TexturePool::Entry* texture = f.uploadStoredRAM(worker.get(), storage, *pool, 1, 0, 3, 10, 20, *library);
+    ASSERT_NE(texture, nullptr);
+    const auto colours = texels<std::array<std::uint8_t, 4>>(*texture->textureA, texture->width, texture->height);
     for (std::uint32_t y = 0; y < 20; ++y) {
         for (std::uint32_t x = 0; x < roundTripWidth; ++x) {
             const std::size_t offset = (std::size_t{y + 10} * roundTripWidth + x) * 2;

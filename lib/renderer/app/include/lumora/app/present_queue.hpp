@@ -15,7 +15,7 @@
 #include "lumora/app/profiling_timer.hpp"
 #include "lumora/app/vi_renderer.hpp"
 #include "lumora/frame/framebuffer.hpp"
-#include "lumora/frame/ram_textures.hpp"
+#include "lumora/frame/texture_pool.hpp"
 #include "lumora/interpreter/vi.hpp"
 #include "tessel/render_interface.hpp"
 
@@ -133,7 +133,7 @@ private:
     std::atomic<bool> running_{false};
 
     Framebuffer ramFramebuffer_;
-    std::unique_ptr<RAMTexturePool> ramTexturePool_;
+    std::unique_ptr<TexturePool> ramTexturePool_;
     std::vector<std::unique_ptr<tessel::RenderFramebuffer>> swapChainFramebuffers_;
     std::unique_ptr<tessel::RenderCommandSemaphore> acquireSemaphore_;
     std::vector<std::unique_ptr<tessel::RenderCommandSemaphore>> releaseSemaphores_;

@@ -2,12 +2,11 @@
 // One framebuffer the GPU has drawn into RDRAM, as the framebuffer manager tracks it.
 
 #include <cstdint>
-#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "lumora/frame/framebuffer_changes.hpp"
-#include "lumora/frame/ram_textures.hpp"
+#include "lumora/frame/texture_pool.hpp"
 #include "lumora/interpreter/fixed_rect.hpp"
 
 namespace Lumora {
@@ -28,7 +27,9 @@ struct Framebuffer {
     void addDrawnArea(const std::uint32_t (&ditherCounts)[4]);
     void resetModifiedArea();
     // Another kind of render target than `kind` holds its latest GPU image.
-    bool isModifiedByOther(std::uint32_t kind) const { return renderTargetKind != NoTarget && renderTargetKind != kind; }
+    bool isModifiedByOther(std::uint32_t kind) const {
+        return renderTargetKind != NoTarget && renderTargetKind != kind;
+    }
     // Index of the largest dither total, the first on ties.
     std::uint32_t dominantDitherPattern() const;
     bool overlaps(std::uint32_t start, std::uint32_t end) const { return start < addressEnd && address < end; }
@@ -39,25 +40,24 @@ struct Framebuffer {
     // Rows [firstRow, firstRow + rows) of this framebuffer in RDRAM, decoded into the top of
     // `texture` and compared with its latest GPU image unless `skipCompare`; the count of
     // changed pixels. Rows outside RDRAM read zero.
-    std::uint32_t uploadRAMChanges(RenderWorker* worker, const RAMTexture& texture, const RDRAMView& rdram,
+    std::uint32_t uploadRAMChanges(RenderWorker* worker, const TexturePool::Entry& texture, const RDRAMView& rdram,
                                    std::uint32_t firstRow, std::uint32_t rows, std::uint32_t fmt, bool skipCompare,
                                    const ShaderLibrary& library);
     // `rows` rows from `bytes`, `length` of them in RDRAM's stored order (as the framebuffer
     // storage keeps them), decoded into a pooled texture of `kind`; rows past `length` read
-    // zero. None when there is nothing to decode.
-    std::optional<RAMTexture> uploadRAM(RenderWorker* worker, RAMTexturePool& pool, std::uint32_t kind,
-                                        std::uint32_t fmt, const std::uint8_t* bytes, std::uint64_t length,
-                                        std::uint32_t rows, const ShaderLibrary& library);
+    // zero. Null when there is nothing to decode.
+    TexturePool::Entry* uploadRAM(RenderWorker* worker, TexturePool& pool, std::uint32_t kind, std::uint32_t fmt,
+                                  const std::uint8_t* bytes, std::uint64_t length, std::uint32_t rows,
+                                  const ShaderLibrary& library);
     // The same from bytes already in the console's order.
-    std::optional<RAMTexture> uploadConsoleRAM(RenderWorker* worker, RAMTexturePool& pool, std::uint32_t kind,
-                                               std::uint32_t fmt, const std::uint8_t* bytes, std::uint64_t length,
-                                               std::uint32_t rows, const ShaderLibrary& library);
+    TexturePool::Entry* uploadConsoleRAM(RenderWorker* worker, TexturePool& pool, std::uint32_t kind, std::uint32_t fmt,
+                                         const std::uint8_t* bytes, std::uint64_t length, std::uint32_t rows,
+                                         const ShaderLibrary& library);
     // The rows as the storage saved them for the pair (or the latest earlier pair); none when
-    // nothing was saved at their address.
-    std::optional<RAMTexture> uploadStoredRAM(RenderWorker* worker, const FramebufferStorage& storage,
-                                              RAMTexturePool& pool, std::uint32_t kind, std::uint32_t fmt,
-                                              std::uint32_t pairIndex, std::uint32_t firstRow, std::uint32_t rows,
-                                              const ShaderLibrary& library);
+    // nothing was saved at their address (null).
+    TexturePool::Entry* uploadStoredRAM(RenderWorker* worker, const FramebufferStorage& storage, TexturePool& pool,
+                                        std::uint32_t kind, std::uint32_t fmt, std::uint32_t pairIndex,
+                                        std::uint32_t firstRow, std::uint32_t rows, const ShaderLibrary& library);
     // Records the conversion of rows [first, end) of the target into RDRAM pixels, dithered
     // with the pattern most of the framebuffer was drawn with.
     void copyRenderTargetToRAM(RenderWorker* worker, RenderTarget& target, std::uint32_t targetWidth,
@@ -65,8 +65,7 @@ struct Framebuffer {
                                std::uint32_t ditherRandomSeed, const ShaderLibrary& library);
     // Writes rows [first, end) of the next read-back into RDRAM at this framebuffer's place;
     // the part outside RDRAM is not written. False when no recorded read-back covers them.
-    bool writeChangesToRAM(const RDRAMView& rdram, std::uint32_t targetWidth, std::uint32_t first,
-                           std::uint32_t end);
+    bool writeChangesToRAM(const RDRAMView& rdram, std::uint32_t targetWidth, std::uint32_t first, std::uint32_t end);
 
     std::uint32_t address = 0;
     std::uint32_t addressEnd = 0;
@@ -99,8 +98,8 @@ struct Framebuffer {
     std::vector<std::uint8_t> stagingBytes;
 
 private:
-    std::optional<RAMTexture> uploadStaged(RenderWorker* worker, RAMTexturePool& pool, std::uint32_t kind,
-                                           std::uint32_t fmt, std::uint32_t rows, const ShaderLibrary& library);
+    TexturePool::Entry* uploadStaged(RenderWorker* worker, TexturePool& pool, std::uint32_t kind, std::uint32_t fmt,
+                                     std::uint32_t rows, const ShaderLibrary& library);
 };
 
 }  // namespace Lumora

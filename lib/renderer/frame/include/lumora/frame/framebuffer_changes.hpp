@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "lumora/frame/texture_pool.hpp"
 #include "tessel/render_interface.hpp"
 
 namespace Lumora {
@@ -19,7 +20,6 @@ struct FramebufferChangesClearDescriptorSet;
 struct FramebufferChangesInputDescriptorSet;
 struct FramebufferReadInputDescriptorSet;
 struct FramebufferReadOutputDescriptorSet;
-struct RAMTexture;
 
 // The typed-view format of a pixel buffer of `siz`: one element per pixel.
 tessel::RenderFormat pixelBufferFormat(std::uint8_t siz);
@@ -70,7 +70,7 @@ public:
     // differ from it are decoded and marked: the list is executed and waited for, and the
     // count of changed pixels returned. Otherwise every pixel is marked and width × rows
     // returned. Nothing is recorded for an image of no bytes (0 returned).
-    std::uint32_t upload(RenderWorker* worker, const RAMTexture& texture, std::uint32_t width, std::uint32_t rows,
+    std::uint32_t upload(RenderWorker* worker, const TexturePool::Entry& texture, std::uint32_t width, std::uint32_t rows,
                          std::uint8_t siz, std::uint32_t fmt, const std::uint8_t* bytes, bool skipCompare,
                          const ShaderLibrary& library);
     // Records the conversion of rows [first, end) of the target into the latest image and

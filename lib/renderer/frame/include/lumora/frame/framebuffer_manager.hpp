@@ -22,7 +22,6 @@ class RenderTexture;
 namespace Lumora {
 
 class FramebufferStorage;
-class RAMTexturePool;
 class RDRAMView;
 class RenderTarget;
 class RenderTargetManager;
@@ -146,7 +145,7 @@ public:
     // `discards` (with `allowDiscard`); the others get an operation that draws the changed
     // pixels into their render targets.
     void uploadChangedFramebuffers(RenderWorker* worker, Framebuffer* const* framebuffers, std::size_t count,
-                                   RAMTexturePool& pool, const RDRAMView& rdram, bool allowDiscard,
+                                   TexturePool& pool, const RDRAMView& rdram, bool allowDiscard,
                                    std::vector<FramebufferOperation>& operations, std::vector<std::uint32_t>& discards,
                                    const ShaderLibrary& library);
 
