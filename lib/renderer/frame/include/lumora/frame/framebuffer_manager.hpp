@@ -157,11 +157,14 @@ public:
     void performOperations(RenderWorker* worker, const std::vector<FramebufferOperation>& operations,
                            const float scale[4], RenderTargetManager& targets,
                            std::set<RenderTarget*>& resizedTargets);
-    // `palettes` may be null: no palette is held.
-    void createTileCopies(RenderWorker* worker, TexturePool& texturePool, const ShaderLibrary& library,
-                          PaletteTextures* palettes, const std::vector<FramebufferOperation>& operations,
-                          RenderTargetManager& targets, std::uint64_t frameNumber);
-    // Both passes at once, for the screen update.
+    // `palettes` may be null: no palette is held. A render target that the prepare pass grew
+    // is cleared and refilled with the framebuffer's bytes that `storage` kept for the pair
+    // `pairIndex` (or an earlier one); with no storage, or nothing kept, it stays cleared.
+    void createTileCopies(RenderWorker* worker, TexturePool& texturePool, const FramebufferStorage* storage,
+                          const ShaderLibrary& library, PaletteTextures* palettes,
+                          const std::vector<FramebufferOperation>& operations, RenderTargetManager& targets,
+                          std::uint32_t pairIndex, std::uint64_t frameNumber);
+    // Both passes at once, for the screen update, which has no pair's stored bytes.
     void performOperationsWithTileCopies(RenderWorker* worker, TexturePool& texturePool, const ShaderLibrary& library,
                                          PaletteTextures* palettes,
                                          const std::vector<FramebufferOperation>& operations,
@@ -193,7 +196,8 @@ private:
     void allocateTileCopyTexture(RenderWorker* worker, TileCopy& copy, bool usesHDR);
     struct RecordLists;
     void recordTileCopy(RenderWorker* worker, const FramebufferOperation& operation, const ShaderLibrary& library,
-                        RenderTargetManager& targets, RecordLists& lists);
+                        RenderTargetManager& targets, TexturePool& texturePool, const FramebufferStorage* storage,
+                        std::uint32_t pairIndex, RecordLists& lists);
     void recordReinterpretation(RenderWorker* worker, const FramebufferOperation& operation,
                                 const ShaderLibrary& library, PaletteTextures* palettes, std::uint64_t frameNumber,
                                 RecordLists& lists);
