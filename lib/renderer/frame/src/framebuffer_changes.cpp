@@ -189,7 +189,12 @@ void FramebufferChanges::readBack(RenderWorker* worker, RenderTarget& target, st
     if (rb == 0 || end <= first || target.isEmpty()) return;
     RenderDevice* device = worker->device;
     RenderCommandList& list = *worker->commandList;
-    RenderTexture* input = target.texture.get();
+    // A multisampled colour target is read through its resolved texture; a multisampled
+    // depth target through the pass that reads the samples themselves.
+    const bool depth = fmt == depthFormatCode;
+    const bool multisampledDepth = depth && target.multisampling.sampleCount > 1;
+    if (!depth && target.resolvedTexture != nullptr) target.resolveTarget(worker, library);
+    RenderTexture* input = depth ? target.texture.get() : target.getResolvedTexture();
 
     if (changeCount_ == 0) {
         changeBufferAt(0);
@@ -239,7 +244,8 @@ void FramebufferChanges::readBack(RenderWorker* worker, RenderTarget& target, st
         const RenderTextureBarrier source{input, RenderTextureLayout::SHADER_READ};
         list.barriers(RenderBarrierStage::COMPUTE, &output, 1, &source, 1);
     }
-    const PipelineRecord& pass = fmt == depthFormatCode ? library.fbReadDepth : library.fbReadColor;
+    const PipelineRecord& pass =
+        depth ? (multisampledDepth ? library.fbReadDepthMS : library.fbReadDepth) : library.fbReadColor;
     setCompute(list, pass);
     const FbCommonCB constants{{0, first},       {width, end - first}, fmt, siz, ditherPattern,
                                ditherRandomSeed, library.usesHDR};

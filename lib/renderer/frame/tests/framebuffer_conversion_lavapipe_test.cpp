@@ -246,5 +246,49 @@ TEST_F(ConversionCasesTest, NamedPixelsConvertAsTheConsoleStoresThem) {
     EXPECT_EQ((std::array<std::uint8_t, 2>{bytes[6], bytes[7]}), (std::array<std::uint8_t, 2>{0xFF, 0xFF}));
 }
 
+class MultisampledReadBackTest : public Testing::FramebufferDeviceTest {
+protected:
+    MultisampledReadBackTest() { sampleCount = 4; }
+};
+
+TEST_F(MultisampledReadBackTest, AFourSampleTargetReadsBackItsResolvedPixels) {
+    constexpr std::uint32_t width = 8, height = 4;
+    RenderMultisampling samples;
+    samples.sampleCount = 4;
+    RenderTarget target(0, RenderTarget::Color, samples, false);
+    target.resize(worker.get(), width, height);
+    ASSERT_NE(target.resolvedTexture, nullptr);
+
+    // Every texel drawn through a full mask; every sample of a pixel holds its colour.
+    TexturePool::Entry& ram = pool->use(device.get(), false, width, height, 0);
+    std::vector<Rgba8> texels(std::size_t{ram.width} * ram.height);
+    for (std::size_t i = 0; i < texels.size(); ++i) {
+        texels[i] = {static_cast<std::uint8_t>(i * 29), static_cast<std::uint8_t>(i * 53 + 7),
+                     static_cast<std::uint8_t>(255 - i * 11), static_cast<std::uint8_t>(i % 2 == 0 ? 255 : 0)};
+    }
+    std::vector<std::uint8_t> bytes(texels.size() * 4);
+    std::memcpy(bytes.data(), texels.data(), bytes.size());
+    upload(*ram.textureA, bytes, ram.width, ram.height, ram.width);
+    upload(*ram.textureB, std::vector<std::uint8_t>(texels.size(), 1), ram.width, ram.height, ram.width);
+    target.clearColorTarget(worker.get());
+    target.copyFromRAM(worker.get(), ram, width, height, 0, *library);
+
+    FramebufferChanges changes;
+    changes.readBack(worker.get(), target, width, 0, height, 2, Testing::FmtRGBA, Testing::NoDither, 0, *library);
+    flush();
+    std::vector<std::uint8_t> read(width * height * 2);
+    ASSERT_TRUE(changes.writeNext(0, height, width, 2, read.data()));
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const Rgba8& p = texels[std::size_t{y} * ram.width + x];
+            const Colour colour{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+            const std::uint32_t i = y * width + x;
+            ASSERT_EQ(pixelValue(read, i, 2),
+                      Testing::readBackColour(colour, x, y, i, 2, Testing::FmtRGBA, Testing::NoDither, 0, false))
+                << x << ", " << y;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Lumora

@@ -11,9 +11,9 @@ void FramebufferDeviceTest::SetUp() {
     if (HasFatalFailure()) return;
     library = std::make_unique<ShaderLibrary>(0, false);
     library->setupCommonShaders(renderInterface.get(), device.get());
-    RenderMultisampling singleSample;
-    singleSample.sampleCount = 1;
-    library->setupMultisamplingShaders(renderInterface.get(), device.get(), singleSample);
+    RenderMultisampling multisampling;
+    multisampling.sampleCount = sampleCount;
+    library->setupMultisamplingShaders(renderInterface.get(), device.get(), multisampling);
     worker = std::make_unique<RenderWorker>(device.get(), "Framebuffer Test", RenderCommandListType::DIRECT);
     pool = std::make_unique<TexturePool>(device.get());
     worker->commandList->begin();

@@ -43,6 +43,8 @@ protected:
         return result;
     }
 
+    // The sample count the library's pipelines are made for; set before `SetUp`.
+    std::uint32_t sampleCount = 1;
     std::unique_ptr<ShaderLibrary> library;
     std::unique_ptr<RenderWorker> worker;
     std::unique_ptr<TexturePool> pool;

@@ -75,7 +75,8 @@ public:
                          const ShaderLibrary& library);
     // Records the conversion of rows [first, end) of the target into the latest image and
     // their copy into the next read-back buffer. Not waited for. Nothing is recorded for rows of no
-    // bytes or an empty target.
+    // bytes or an empty target. A multisampled colour target is resolved first and read
+    // through its resolved texture.
     void readBack(RenderWorker* worker, RenderTarget& target, std::uint32_t width, std::uint32_t first,
                   std::uint32_t end, std::uint8_t siz, std::uint32_t fmt, std::uint32_t ditherPattern,
                   std::uint32_t ditherRandomSeed, const ShaderLibrary& library);
