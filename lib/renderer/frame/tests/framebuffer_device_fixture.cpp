@@ -44,30 +44,4 @@ std::unique_ptr<RenderTarget> FramebufferDeviceTest::filledTarget(std::uint32_t 
     return target;
 }
 
-void FramebufferDeviceTest::drawChanges(RenderTarget& target, const TexturePool::Entry& texture, std::uint32_t width,
-                                        std::uint32_t rows) {
-    RenderTexture* colours[] = {target.texture.get()};
-    RenderFramebufferDesc desc;
-    desc.colorAttachments = colours;
-    desc.colorAttachmentsCount = 1;
-    auto framebuffer = device->createFramebuffer(desc);
-    RenderCommandList& list = *worker->commandList;
-    const RenderTextureBarrier layouts[] = {{target.texture.get(), RenderTextureLayout::COLOR_WRITE},
-                                            {texture.textureA.get(), RenderTextureLayout::SHADER_READ},
-                                            {texture.textureB.get(), RenderTextureLayout::SHADER_READ}};
-    list.barriers(RenderBarrierStage::GRAPHICS, nullptr, 0, layouts, 3);
-    list.setFramebuffer(framebuffer.get());
-    const RenderViewport viewport{0, 0, static_cast<float>(width), static_cast<float>(rows), 0, 1};
-    list.setViewports(&viewport, 1);
-    const RenderRect scissor{0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(rows)};
-    list.setScissors(&scissor, 1);
-    list.setPipeline(library->fbChangesDrawColor.pipeline.get());
-    list.setGraphicsPipelineLayout(library->fbChangesDrawColor.pipelineLayout.get());
-    list.setGraphicsDescriptorSet(texture.readSet->descriptorSet.get(), 0);
-    const FbChangesDrawCommonCB constants{{width, rows}};
-    list.setGraphicsPushConstants(0, &constants);
-    list.drawInstanced(3, 1, 0, 0);
-    flush();
-}
-
 }  // namespace Lumora::Testing

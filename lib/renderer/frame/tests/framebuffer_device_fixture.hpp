@@ -32,8 +32,6 @@ protected:
     // of `width`, tightly packed).
     std::unique_ptr<RenderTarget> filledTarget(std::uint32_t width, std::uint32_t height, std::uint32_t kind,
                                                const void* texels, std::size_t size);
-    // Draws the changed pixels of `texture` into the target, as the masked RAM draw does.
-    void drawChanges(RenderTarget& target, const TexturePool::Entry& texture, std::uint32_t width, std::uint32_t rows);
     template <typename T>
     std::vector<T> texels(tessel::RenderTexture& texture, std::uint32_t width, std::uint32_t height) {
         flush();

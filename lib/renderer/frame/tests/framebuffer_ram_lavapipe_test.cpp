@@ -80,7 +80,8 @@ TEST_F(FramebufferRoundTripTest, ImageRoundTripsThroughARenderTargetAndDiscardsA
 
     RenderTarget target(0, RenderTarget::Color, singleSample(), false);
     target.resize(worker.get(), roundTripWidth, roundTripHeight);
-    drawChanges(target, texture, roundTripWidth, roundTripHeight);
+    target.clearColorTarget(worker.get());
+    target.copyFromRAM(worker.get(), texture, roundTripWidth, roundTripHeight, 0, *library);
     f.ditherTotals[3] = 1;  // drawn without dither
     f.copyRenderTargetToRAM(worker.get(), target, roundTripWidth, 0, roundTripHeight, Testing::FmtRGBA, 0, *library);
     flush();
