@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "lumora/frame/texture_pool.hpp"
 #include "lumora/frame/render_target.hpp"
+#include "lumora/frame/texture_pool.hpp"
 #include "lumora/render_worker.hpp"
 #include "lumora/shader_library.hpp"
 #include "vulkan_draw_fixture.hpp"
