@@ -290,5 +290,21 @@ TEST_F(MultisampledReadBackTest, AFourSampleTargetReadsBackItsResolvedPixels) {
     }
 }
 
+TEST_F(MultisampledReadBackTest, AFourSampleDepthTargetReadsBackItsSamples) {
+    constexpr std::uint32_t width = 8, height = 4;
+    RenderMultisampling samples;
+    samples.sampleCount = 4;
+    RenderTarget target(0, RenderTarget::Depth, samples, false);
+    target.resize(worker.get(), width, height);
+    target.clearDepthTarget(worker.get());
+
+    FramebufferChanges changes;
+    changes.readBack(worker.get(), target, width, 0, height, 2, Testing::FmtDepth, Testing::NoDither, 0, *library);
+    flush();
+    std::vector<std::uint8_t> read(width * height * 2);
+    ASSERT_TRUE(changes.writeNext(0, height, width, 2, read.data()));
+    for (std::uint32_t i = 0; i < width * height; ++i) ASSERT_EQ(pixelValue(read, i, 2), 0xFFFCu) << i;
+}
+
 }  // namespace
 }  // namespace Lumora
