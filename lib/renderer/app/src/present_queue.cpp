@@ -18,6 +18,10 @@ using namespace tessel;
 
 namespace {
 
+// The shown framebuffer is uploaded as a colour image of RGBA pixels.
+constexpr std::uint32_t colorKind = 1;
+constexpr std::uint32_t rgbaFormat = 0;
+
 void moveTexture(RenderCommandList& list, RenderTexture* texture, RenderTextureLayout layout,
                  RenderBarrierStages stages) {
     const RenderTextureBarrier barrier{texture, layout};
@@ -44,6 +48,7 @@ PresentQueue::~PresentQueue() {
     releaseSemaphores_.clear();
     acquireSemaphore_.reset();
     swapChainFramebuffers_.clear();
+    ramFramebuffer_.changes = FramebufferChanges();
     ramTexturePool_.reset();
 }
 
@@ -239,7 +244,9 @@ RenderTarget* PresentQueue::showFromRAM(Present& present) {
     ramFramebuffer_.address = vi.fbAddress();
     ramFramebuffer_.width = vi.width & 0xFFF;
     ramFramebuffer_.height = static_cast<std::uint32_t>(view[1]);
-    ramFramebuffer_.bytesPerPixel = vi.fbSiz() == 0 ? 0 : (1u << vi.fbSiz()) >> 1;
+    ramFramebuffer_.siz = static_cast<std::uint8_t>(vi.fbSiz());
+    // Blank and reserved colour types show no pixels.
+    const std::uint32_t rows = vi.fbSiz() >= 2 ? ramFramebuffer_.height : 0;
 
     SharedQueueResources& shared = *ext_.sharedResources;
     RenderWorker* worker = ext_.presentGraphicsWorker;
@@ -252,13 +259,15 @@ RenderTarget* PresentQueue::showFromRAM(Present& present) {
         target->resolutionScale[0] = 1.0f;
         target->resolutionScale[1] = 1.0f;
         target->downsampleMultiplier = 1;
+        ramFramebuffer_.changes.collapse();
         RenderWorkerExecution execution(worker);
         target->clearColorTarget(worker);
-        const auto upload =
-            ramFramebuffer_.uploadRAM(worker, *ramTexturePool_, target->format, present.ramBytes, view[1]);
-        if (upload) {
-            target->copyFromRAM(worker, ramTexturePool_->texture(upload->textureId),
-                                std::min<std::uint32_t>(upload->width, view[0]), upload->rows);
+        const TexturePool::Entry* texture =
+            ramFramebuffer_.uploadConsoleRAM(worker, *ramTexturePool_, colorKind, rgbaFormat, present.ramBytes.data(),
+                                             present.ramBytes.size(), rows, *ext_.shaderLibrary);
+        if (texture) {
+            target->copyFromRAM(worker, texture->textureA.get(),
+                                std::min<std::uint32_t>(ramFramebuffer_.width, view[0]), rows);
         }
         moveTexture(*worker->commandList, target->getResolvedTexture(), RenderTextureLayout::SHADER_READ,
                     RenderBarrierStage::GRAPHICS);

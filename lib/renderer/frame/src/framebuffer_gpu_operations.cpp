@@ -7,6 +7,7 @@
 
 #include "lumora/descriptor_sets.hpp"
 #include "lumora/frame/framebuffer_manager.hpp"
+#include "lumora/frame/framebuffer_storage.hpp"
 #include "lumora/frame/render_target_manager.hpp"
 #include "lumora/frame/texture_pool.hpp"
 #include "lumora/render_worker.hpp"
@@ -179,10 +180,12 @@ void FramebufferManager::prepareReinterpretation(RenderWorker* worker, const Fra
     allocateTileCopyTexture(worker, destination, usesHDR);
 }
 
-void FramebufferManager::createTileCopies(RenderWorker* worker, TexturePool& texturePool, const ShaderLibrary& library,
+void FramebufferManager::createTileCopies(RenderWorker* worker, TexturePool& texturePool,
+                                          const FramebufferStorage* storage, const ShaderLibrary& library,
                                           PaletteTextures* palettes,
                                           const std::vector<FramebufferOperation>& operations,
-                                          RenderTargetManager& targets, std::uint64_t frameNumber) {
+                                          RenderTargetManager& targets, std::uint32_t pairIndex,
+                                          std::uint64_t frameNumber) {
     thread_local RecordLists lists;
     lists.clear();
     for (const FramebufferOperation& operation : operations) {
@@ -191,7 +194,7 @@ void FramebufferManager::createTileCopies(RenderWorker* worker, TexturePool& tex
             recordReinterpretation(worker, operation, library, palettes, frameNumber, lists);
             break;
         case FramebufferOperation::CreateTileCopy:
-            recordTileCopy(worker, operation, library, targets, lists);
+            recordTileCopy(worker, operation, library, targets, texturePool, storage, pairIndex, lists);
             break;
         case FramebufferOperation::WriteChanges:
             writeChanges(worker, operation, texturePool, library, targets);
@@ -271,12 +274,13 @@ void FramebufferManager::performOperationsWithTileCopies(RenderWorker* worker, T
                                                          std::set<RenderTarget*>& resizedTargets) {
     reinterpretSetCount_ = 0;
     performOperations(worker, operations, scale, targets, resizedTargets);
-    createTileCopies(worker, texturePool, library, palettes, operations, targets, frameNumber);
+    createTileCopies(worker, texturePool, nullptr, library, palettes, operations, targets, 0, frameNumber);
 }
 
 void FramebufferManager::recordTileCopy(RenderWorker* worker, const FramebufferOperation& operation,
                                         const ShaderLibrary& library, RenderTargetManager& targets,
-                                        RecordLists& lists) {
+                                        TexturePool& texturePool, const FramebufferStorage* storage,
+                                        std::uint32_t pairIndex, RecordLists& lists) {
     const FramebufferOperation::CreateTileCopyFields& fields = operation.createTileCopyFields;
     const auto found = tileCopies_.find(fields.tileCopyId);
     if (found == tileCopies_.end() || found->second.invalid == 1) return;
@@ -286,12 +290,25 @@ void FramebufferManager::recordTileCopy(RenderWorker* worker, const FramebufferO
     Framebuffer* f = find(fields.address);
     if (f == nullptr) return;
 
-    // A target grown in the prepare pass lost its content.
+    // A target grown in the prepare pass lost its content: it is cleared and reloaded from
+    // the framebuffer's bytes kept for the pair, when there are any.
+    const auto reload = [&](RenderTarget& grown, std::uint32_t kind, std::uint32_t fmt) {
+        if (storage == nullptr) return;
+        const TexturePool::Entry* stored =
+            f->uploadStoredRAM(worker, *storage, texturePool, kind, fmt, pairIndex, 0, f->height, library);
+        if (stored != nullptr) grown.copyFromRAM(worker, *stored, f->width, f->height, 0, library);
+    };
     RenderTarget* target = targets.get({f->address, f->width, f->siz, RenderTarget::Color});
-    if (copy.colorTargetGrown == 1) target->clearColorTarget(worker);
+    if (copy.colorTargetGrown == 1) {
+        target->clearColorTarget(worker);
+        reload(*target, RenderTarget::Color, f->lastWriterKind);
+    }
     if (f->renderTargetKind == Framebuffer::DepthTarget) {
         RenderTarget* depth = targets.get({f->address, f->width, f->siz, RenderTarget::Depth});
-        if (copy.depthTargetGrown == 1) depth->clearDepthTarget(worker);
+        if (copy.depthTargetGrown == 1) {
+            depth->clearDepthTarget(worker);
+            reload(*depth, RenderTarget::Depth, Framebuffer::depthWriterKind);
+        }
         const FixedRect& area = f->modifiedArea;
         target->copyFromTarget(worker, depth, area.left(false), area.top(false), area.width(false, true),
                                area.height(false, true), library);

@@ -8,10 +8,13 @@
 
 #include "counting_command_list.hpp"
 #include "frame_gpu_fixture.hpp"
+#include "framebuffer_pixels.hpp"
 #include "lumora/descriptor_sets.hpp"
 #include "lumora/frame/framebuffer_manager.hpp"
+#include "lumora/frame/framebuffer_storage.hpp"
 #include "lumora/frame/render_target_manager.hpp"
 #include "lumora/frame/texture_pool.hpp"
+#include "lumora/interpreter/rdram_view.hpp"
 #include "vulkan_texture.hpp"
 
 namespace Lumora {
@@ -82,9 +85,10 @@ protected:
     void prepare(const std::vector<FramebufferOperation>& operations, const float scale[4] = unitScale) {
         manager.performOperations(worker.get(), operations, scale, targets, resized);
     }
-    void recordOperations(const std::vector<FramebufferOperation>& operations, PaletteTextures* palettes = nullptr) {
+    void recordOperations(const std::vector<FramebufferOperation>& operations, PaletteTextures* palettes = nullptr,
+                          const FramebufferStorage* storage = nullptr, std::uint32_t pairIndex = 0) {
         record([&](RenderWorker& w) {
-            manager.createTileCopies(&w, pool, *library, palettes, operations, targets, 1);
+            manager.createTileCopies(&w, pool, storage, *library, palettes, operations, targets, pairIndex, 1);
         });
     }
     // Records the operations through a counting list and runs them; what it counted.
@@ -94,7 +98,7 @@ protected:
         Testing::CountingCommandList* counted = counting.get();
         worker->commandList = std::move(counting);
         original->begin();
-        manager.createTileCopies(worker.get(), pool, *library, nullptr, operations, targets, 1);
+        manager.createTileCopies(worker.get(), pool, nullptr, *library, nullptr, operations, targets, 0, 1);
         original->end();
         const Testing::CountingCommandList::Counts counts = counted->counts;
         worker->commandList = std::move(original);
@@ -357,6 +361,41 @@ TEST_F(FramebufferOperationsTest, WriteChangesDrawsTheChangedPixelsIntoTheLatest
     const std::vector<Rgba> pixels = readPixels(*target.texture);
     for (std::uint32_t i = 0; i < pixels.size(); ++i) {
         ASSERT_EQ(pixels[i], i == 5 ? Rgba({0x80, 0x80, 0x80, 0x80}) : Rgba({0, 0, 0, 255})) << i;
+    }
+}
+
+TEST_F(FramebufferOperationsTest, AGrownTargetIsRefilledFromTheStoredBytes) {
+    constexpr std::uint32_t width = 16, height = 8, bytes = width * height * 2;
+    Framebuffer& f = framebuffer(width, height);
+    f.lastWriterKind = Testing::FmtRGBA;
+    std::vector<std::uint8_t> memory(fbAddress + bytes, 0);
+    std::vector<std::uint8_t> image(bytes);
+    for (std::uint32_t i = 0; i < bytes; ++i) image[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    RDRAMView rdram(memory.data(), memory.size());
+    rdram.writeConsoleBytes(fbAddress, image.data(), bytes);
+    FramebufferStorage storage;
+    storage.store(1, fbAddress, rdram, bytes);
+
+    // The copy grows the target, which holds the pair's stored image instead of black.
+    const std::uint64_t id = manager.reserveTileCopy(width, height);
+    const std::vector operations{FramebufferOperation::createTileCopy(id, keyOf(0, 0, width, height))};
+    prepare(operations);
+    ASSERT_EQ(copyOf(id).colorTargetGrown, 1);
+    recordOperations(operations, nullptr, &storage, 2);
+    const std::vector<Rgba> pixels = readPixels(*colourTarget(f)->texture);
+    const TileCopy& copy = copyOf(id);
+    const std::vector<Rgba> copied = readPixels(*copy.texture);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::size_t offset = (std::size_t{y} * width + x) * 2;
+            const Testing::Colour c = Testing::decodeRGBA16((image[offset] << 8) | image[offset + 1]);
+            const Rgba expected{static_cast<std::uint8_t>(c[0] * 255.0f + 0.5f),
+                                static_cast<std::uint8_t>(c[1] * 255.0f + 0.5f),
+                                static_cast<std::uint8_t>(c[2] * 255.0f + 0.5f),
+                                static_cast<std::uint8_t>(c[3] * 255.0f + 0.5f)};
+            ASSERT_EQ(pixels[y * width + x], expected) << x << ", " << y;
+            ASSERT_EQ(copied[y * copy.allocWidth + x], expected) << "copy " << x << ", " << y;
+        }
     }
 }
 

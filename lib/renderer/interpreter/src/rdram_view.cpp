@@ -70,4 +70,9 @@ void RDRAMView::writeStoredBytes(std::uint32_t address, const void* source, std:
     if (inside != 0) std::memcpy(base_ + address, source, inside);
 }
 
+void RDRAMView::writeConsoleBytes(std::uint32_t address, const void* source, std::uint64_t length) const {
+    const std::uint64_t inside = insideLength(address, length);
+    if (inside != 0) vexo::copy_to_rdram(base_, gameAddress(address), source, inside);
+}
+
 }  // namespace Lumora

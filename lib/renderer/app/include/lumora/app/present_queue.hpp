@@ -14,7 +14,7 @@
 
 #include "lumora/app/profiling_timer.hpp"
 #include "lumora/app/vi_renderer.hpp"
-#include "lumora/frame/ram_image.hpp"
+#include "lumora/frame/framebuffer.hpp"
 #include "lumora/frame/texture_pool.hpp"
 #include "lumora/interpreter/vi.hpp"
 #include "tessel/render_interface.hpp"
@@ -132,7 +132,7 @@ private:
     std::mutex idleMutex_;
     std::atomic<bool> running_{false};
 
-    RAMImage ramFramebuffer_;
+    Framebuffer ramFramebuffer_;
     std::unique_ptr<TexturePool> ramTexturePool_;
     std::vector<std::unique_ptr<tessel::RenderFramebuffer>> swapChainFramebuffers_;
     std::unique_ptr<tessel::RenderCommandSemaphore> acquireSemaphore_;

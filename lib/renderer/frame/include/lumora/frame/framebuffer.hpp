@@ -3,10 +3,19 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
+#include "lumora/frame/framebuffer_changes.hpp"
+#include "lumora/frame/texture_pool.hpp"
 #include "lumora/interpreter/fixed_rect.hpp"
 
 namespace Lumora {
+
+class FramebufferStorage;
+class RDRAMView;
+class RenderTarget;
+class RenderWorker;
+class ShaderLibrary;
 
 struct Framebuffer {
     enum RenderTargetKind : std::uint32_t { NoTarget = 0, ColorTarget = 1, DepthTarget = 2 };
@@ -18,10 +27,45 @@ struct Framebuffer {
     void addDrawnArea(const std::uint32_t (&ditherCounts)[4]);
     void resetModifiedArea();
     // Another kind of render target than `kind` holds its latest GPU image.
-    bool isModifiedByOther(std::uint32_t kind) const { return renderTargetKind != NoTarget && renderTargetKind != kind; }
+    bool isModifiedByOther(std::uint32_t kind) const {
+        return renderTargetKind != NoTarget && renderTargetKind != kind;
+    }
     // Index of the largest dither total, the first on ties.
     std::uint32_t dominantDitherPattern() const;
     bool overlaps(std::uint32_t start, std::uint32_t end) const { return start < addressEnd && address < end; }
+
+    // Copies rows [firstRow, firstRow + rows) of this framebuffer from RDRAM into
+    // `stagingBytes` in the console's byte order; rows outside RDRAM read zero.
+    void stageRAM(const RDRAMView& rdram, std::uint32_t firstRow, std::uint32_t rows);
+    // Rows [firstRow, firstRow + rows) of this framebuffer in RDRAM, decoded into the top of
+    // `texture` and compared with its latest GPU image unless `skipCompare`; the count of
+    // changed pixels. Rows outside RDRAM read zero.
+    std::uint32_t uploadRAMChanges(RenderWorker* worker, const TexturePool::Entry& texture, const RDRAMView& rdram,
+                                   std::uint32_t firstRow, std::uint32_t rows, std::uint32_t fmt, bool skipCompare,
+                                   const ShaderLibrary& library);
+    // `rows` rows from `bytes`, `length` of them in RDRAM's stored order (as the framebuffer
+    // storage keeps them), decoded into a pooled texture of `kind`; rows past `length` read
+    // zero. Null when there is nothing to decode.
+    TexturePool::Entry* uploadRAM(RenderWorker* worker, TexturePool& pool, std::uint32_t kind, std::uint32_t fmt,
+                                  const std::uint8_t* bytes, std::uint64_t length, std::uint32_t rows,
+                                  const ShaderLibrary& library);
+    // The same from bytes already in the console's order.
+    TexturePool::Entry* uploadConsoleRAM(RenderWorker* worker, TexturePool& pool, std::uint32_t kind, std::uint32_t fmt,
+                                         const std::uint8_t* bytes, std::uint64_t length, std::uint32_t rows,
+                                         const ShaderLibrary& library);
+    // The rows as the storage saved them for the pair (or the latest earlier pair); none when
+    // nothing was saved at their address (null).
+    TexturePool::Entry* uploadStoredRAM(RenderWorker* worker, const FramebufferStorage& storage, TexturePool& pool,
+                                        std::uint32_t kind, std::uint32_t fmt, std::uint32_t pairIndex,
+                                        std::uint32_t firstRow, std::uint32_t rows, const ShaderLibrary& library);
+    // Records the conversion of rows [first, end) of the target into RDRAM pixels, dithered
+    // with the pattern most of the framebuffer was drawn with.
+    void copyRenderTargetToRAM(RenderWorker* worker, RenderTarget& target, std::uint32_t targetWidth,
+                               std::uint32_t first, std::uint32_t end, std::uint32_t fmt,
+                               std::uint32_t ditherRandomSeed, const ShaderLibrary& library);
+    // Writes rows [first, end) of the next read-back into RDRAM at this framebuffer's place;
+    // the part outside RDRAM is not written. False when no recorded read-back covers them.
+    bool writeChangesToRAM(const RDRAMView& rdram, std::uint32_t targetWidth, std::uint32_t first, std::uint32_t end);
 
     std::uint32_t address = 0;
     std::uint32_t addressEnd = 0;
@@ -49,6 +93,13 @@ struct Framebuffer {
     std::uint8_t invalidated = 0;
     std::uint8_t lastPresented = 0;
     std::uint8_t hasDepthTarget = 0;
+    FramebufferChanges changes;
+    // Pixel rows in the console's byte order on their way to the GPU or RDRAM.
+    std::vector<std::uint8_t> stagingBytes;
+
+private:
+    TexturePool::Entry* uploadStaged(RenderWorker* worker, TexturePool& pool, std::uint32_t kind, std::uint32_t fmt,
+                                     std::uint32_t rows, const ShaderLibrary& library);
 };
 
 }  // namespace Lumora

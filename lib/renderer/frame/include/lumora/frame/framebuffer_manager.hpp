@@ -140,6 +140,14 @@ public:
     // hashes are kept.
     void checkRAMHashes(const RDRAMView& rdram, std::vector<Framebuffer*>& changed, bool store);
     void updateRAMHashes(const RDRAMView& rdram);
+    // Uploads each framebuffer's rows from RDRAM and finds what the CPU changed since its GPU
+    // image. A framebuffer whose changes reach a quarter of its drawn bytes is listed in
+    // `discards` (with `allowDiscard`); the others get an operation that draws the changed
+    // pixels into their render targets.
+    void uploadChangedFramebuffers(RenderWorker* worker, Framebuffer* const* framebuffers, std::size_t count,
+                                   TexturePool& pool, const RDRAMView& rdram, bool allowDiscard,
+                                   std::vector<FramebufferOperation>& operations, std::vector<std::uint32_t>& discards,
+                                   const ShaderLibrary& library);
 
     // Framebuffer operations on the GPU. Before the pairs of a workload: `resetOperations`.
     // Per pair, the prepare pass on its start and end operations sizes the tile copies and
@@ -149,11 +157,14 @@ public:
     void performOperations(RenderWorker* worker, const std::vector<FramebufferOperation>& operations,
                            const float scale[4], RenderTargetManager& targets,
                            std::set<RenderTarget*>& resizedTargets);
-    // `palettes` may be null: no palette is held.
-    void createTileCopies(RenderWorker* worker, TexturePool& texturePool, const ShaderLibrary& library,
-                          PaletteTextures* palettes, const std::vector<FramebufferOperation>& operations,
-                          RenderTargetManager& targets, std::uint64_t frameNumber);
-    // Both passes at once, for the screen update.
+    // `palettes` may be null: no palette is held. A render target that the prepare pass grew
+    // is cleared and refilled with the framebuffer's bytes that `storage` kept for the pair
+    // `pairIndex` (or an earlier one); with no storage, or nothing kept, it stays cleared.
+    void createTileCopies(RenderWorker* worker, TexturePool& texturePool, const FramebufferStorage* storage,
+                          const ShaderLibrary& library, PaletteTextures* palettes,
+                          const std::vector<FramebufferOperation>& operations, RenderTargetManager& targets,
+                          std::uint32_t pairIndex, std::uint64_t frameNumber);
+    // Both passes at once, for the screen update, which has no pair's stored bytes.
     void performOperationsWithTileCopies(RenderWorker* worker, TexturePool& texturePool, const ShaderLibrary& library,
                                          PaletteTextures* palettes,
                                          const std::vector<FramebufferOperation>& operations,
@@ -185,7 +196,8 @@ private:
     void allocateTileCopyTexture(RenderWorker* worker, TileCopy& copy, bool usesHDR);
     struct RecordLists;
     void recordTileCopy(RenderWorker* worker, const FramebufferOperation& operation, const ShaderLibrary& library,
-                        RenderTargetManager& targets, RecordLists& lists);
+                        RenderTargetManager& targets, TexturePool& texturePool, const FramebufferStorage* storage,
+                        std::uint32_t pairIndex, RecordLists& lists);
     void recordReinterpretation(RenderWorker* worker, const FramebufferOperation& operation,
                                 const ShaderLibrary& library, PaletteTextures* palettes, std::uint64_t frameNumber,
                                 RecordLists& lists);

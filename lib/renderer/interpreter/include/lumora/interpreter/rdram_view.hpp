@@ -85,6 +85,8 @@ public:
     }
     // Stored-order bytes into [address, address + length); the part outside is dropped.
     void writeStoredBytes(std::uint32_t address, const void* source, std::uint64_t length) const;
+    // Console-order bytes into [address, address + length); the part outside is dropped.
+    void writeConsoleBytes(std::uint32_t address, const void* source, std::uint64_t length) const;
 
 private:
     // The runtime's accessors take game addresses, whose KSEG0 window starts at physical 0.
