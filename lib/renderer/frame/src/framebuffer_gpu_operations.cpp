@@ -19,11 +19,6 @@ using namespace tessel;
 
 namespace {
 
-std::uint32_t clampedRound(float value, std::uint32_t low) {
-    return static_cast<std::uint32_t>(
-        std::clamp<long>(std::lroundf(value), low, static_cast<long>(RenderTarget::maxDimension)));
-}
-
 std::uint32_t clampedSize(std::uint64_t value) {
     return static_cast<std::uint32_t>(std::clamp<std::uint64_t>(value, 1, RenderTarget::maxDimension));
 }

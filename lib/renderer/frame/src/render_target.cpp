@@ -14,11 +14,6 @@ using namespace tessel;
 
 namespace {
 
-std::uint32_t clampedRound(float value, std::uint32_t low) {
-    const long rounded = std::lroundf(value);
-    return static_cast<std::uint32_t>(std::clamp<long>(rounded, low, RenderTarget::maxDimension));
-}
-
 void barriers(RenderCommandList& list, RenderBarrierStages stages, std::initializer_list<RenderTextureBarrier> list_) {
     list.barriers(stages, nullptr, 0, list_.begin(), static_cast<std::uint32_t>(list_.size()));
 }
@@ -340,7 +335,7 @@ void RenderTarget::resolveTarget(RenderWorker* worker, const ShaderLibrary& libr
 
 void RenderTarget::drawResolvePass(RenderWorker* worker, RenderDescriptorSet* set, std::uint32_t x, std::uint32_t y,
                                    std::uint32_t w, std::uint32_t h, const ShaderLibrary& library) {
-    std::unique_ptr<RenderFramebuffer>& destination = resolvedTexture != nullptr ? resolvedFramebuffer : framebuffer;
+    std::unique_ptr<tessel::RenderFramebuffer>& destination = resolvedTexture != nullptr ? resolvedFramebuffer : framebuffer;
     if (destination == nullptr) {
         RenderTexture* colors[] = {getResolvedTexture()};
         RenderFramebufferDesc desc;

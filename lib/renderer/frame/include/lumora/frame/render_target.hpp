@@ -4,6 +4,8 @@
 // that read it; it is made without GPU objects and grows on demand. Every operation that
 // records goes into the command list of the worker it is given, on that worker's thread.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -126,5 +128,11 @@ private:
     void ensureFramebuffer(RenderWorker* worker);
     void ensureResolveDescriptorSet(RenderWorker* worker);
 };
+
+// A scaled dimension rounded to the nearest pixel, between `low` and the largest target size.
+inline std::uint32_t clampedRound(float value, std::uint32_t low) {
+    return static_cast<std::uint32_t>(
+        std::clamp<long>(std::lroundf(value), low, static_cast<long>(RenderTarget::maxDimension)));
+}
 
 }  // namespace Lumora
