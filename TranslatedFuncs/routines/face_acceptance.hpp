@@ -18,6 +18,14 @@ bool fraction_accepted(const std::uint8_t* rdram, std::uint32_t query, std::uint
 // The point at the obstacle's fraction of the query's segment, into the obstacle's record.
 void store_contact(std::uint8_t* rdram, std::uint32_t query, std::uint32_t obstacle);
 void copy_into_query(std::uint8_t* rdram, std::uint32_t query, std::uint32_t obstacle);
+// The query's segment moved by `offset` less the radius times the obstacle's normal, the way
+// the sphere tests sweep a sphere as a point; an offset of 0 leaves the segment where it is.
+struct Segment {
+    math::Vec3 start;
+    math::Vec3 end;
+};
+Segment sphere_segment(const std::uint8_t* rdram, std::uint32_t query, std::uint32_t offset, float r,
+                       std::uint32_t obstacle);
 
 bool face_contains(const std::uint8_t* rdram, std::uint32_t face, math::Vec3 p);
 // Within the radius of the edges: to the edge segment for the capsule kinds, else across the

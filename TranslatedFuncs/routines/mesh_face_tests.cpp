@@ -83,16 +83,7 @@ GAME_FUNCTION(sweep_mesh_sphere_face) {
     const std::uint32_t contact = vexo::arg_u32(ctx, 3);
     const bool copy = vexo::stack_arg_u32(rdram, ctx, 0) != 0;
 
-    Vec3 shift{0.0f, 0.0f, 0.0f};
-    if (offset != 0) {
-        const Vec3 n = math::load_vec3(rdram, contact + hit::normal);
-        const Vec3 o = math::load_vec3(rdram, offset);
-        shift = {o.x - r * n.x, o.y - r * n.y, o.z - r * n.z};
-    }
-    const Vec3 p0 = math::load_vec3(rdram, query + q::start);
-    const Vec3 p1 = math::load_vec3(rdram, query + q::end);
-    const Vec3 q0{p0.x + shift.x, p0.y + shift.y, p0.z + shift.z};
-    const Vec3 q1{p1.x + shift.x, p1.y + shift.y, p1.z + shift.z};
+    const auto [q0, q1] = sweep::sphere_segment(rdram, query, offset, r, contact);
     if (!cross_group_plane(rdram, contact, q0, q1, sphere_limits) ||
         !sweep::fraction_accepted(rdram, query, contact, sphere_limits.tolerance_factor)) {
         vexo::return_s32(ctx, 0);

@@ -42,6 +42,19 @@ bool crosses_plane(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t face, st
 // Steps 1 and 2 of the acceptance rule for the fraction just written to the record: a start on
 // or behind the surface passes only within the tolerance and for obstacles that allow it, and
 // the fraction must lie before the best one.
+sweep::Segment sweep::sphere_segment(const std::uint8_t* rdram, std::uint32_t query, std::uint32_t offset, float r,
+                                     std::uint32_t obstacle) {
+    Vec3 shift{0.0f, 0.0f, 0.0f};
+    if (offset != 0) {
+        const Vec3 n = math::load_vec3(rdram, obstacle + hit::normal);
+        const Vec3 o = math::load_vec3(rdram, offset);
+        shift = {o.x - r * n.x, o.y - r * n.y, o.z - r * n.z};
+    }
+    const Vec3 p0 = math::load_vec3(rdram, query + q::start);
+    const Vec3 p1 = math::load_vec3(rdram, query + q::end);
+    return {{p0.x + shift.x, p0.y + shift.y, p0.z + shift.z}, {p1.x + shift.x, p1.y + shift.y, p1.z + shift.z}};
+}
+
 bool sweep::fraction_accepted(const std::uint8_t* rdram, std::uint32_t query, std::uint32_t obstacle,
                               std::uint32_t tolerance_factor) {
     const float t = vexo::load_f32(rdram, obstacle + hit::fraction);
@@ -105,16 +118,7 @@ GAME_FUNCTION(sweep_sphere_face) {
     const std::uint32_t face = vexo::arg_u32(ctx, 3);
     const bool copy = vexo::stack_arg_u32(rdram, ctx, 0) != 0;
 
-    Vec3 shift{0.0f, 0.0f, 0.0f};
-    if (offset != 0) {
-        const Vec3 n = math::load_vec3(rdram, face + hit::normal);
-        const Vec3 o = math::load_vec3(rdram, offset);
-        shift = {-r * n.x + o.x, -r * n.y + o.y, -r * n.z + o.z};
-    }
-    const Vec3 p0 = math::load_vec3(rdram, query + q::start);
-    const Vec3 p1 = math::load_vec3(rdram, query + q::end);
-    const Vec3 q0{p0.x + shift.x, p0.y + shift.y, p0.z + shift.z};
-    const Vec3 q1{p1.x + shift.x, p1.y + shift.y, p1.z + shift.z};
+    const auto [q0, q1] = sweep::sphere_segment(rdram, query, offset, r, face);
 
     abi::StackFrame frame(ctx, 3 * math::vec3_bytes);
     const std::uint32_t q0_at = frame.at(0);
