@@ -23,7 +23,7 @@
 #include "raster_blender.glsl"
 #include "tea.glsl"
 #ifdef SPECIALIZED
-#include "raster_specialized_params.glsl"
+#include "raster_state_constants.glsl"
 #endif
 
 #ifdef MULTISAMPLED

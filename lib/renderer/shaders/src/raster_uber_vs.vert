@@ -14,7 +14,7 @@
 #include "raster_params.glsl"
 #include "raster_records.glsl"
 #ifdef SPECIALIZED
-#include "raster_specialized_params.glsl"
+#include "raster_state_constants.glsl"
 #endif
 
 layout(location = 0) in vec4 inPosition;

@@ -95,7 +95,7 @@ TEST(RasterShaderCache, DestroyShadersReturnsAtOnceWhenIdleAndThreadCountsFollow
 TEST_F(RasterShaderCacheTest, AFailedDescriptionStoresNothingAndTheNextStillBuilds) {
     auto cache = makeCache(1);
     // The flat-colour pixel program is replaced by one whose constant 0 takes two words.
-    const std::vector<std::uint32_t> wide = Testing::loadModule("wide_spec_constant");
+    const std::vector<std::uint32_t> wide = Testing::loadModule("wide_state_constant");
     ASSERT_TRUE(cache->spirvPrograms[8].parse(wide.data(), wide.size() * 4));
 
     testing::internal::CaptureStderr();
