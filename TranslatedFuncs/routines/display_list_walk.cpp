@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "../world/world_records.hpp"
 #include "../math/game_math.hpp"
 #include "../scene/cell_block_records.hpp"
 #include "../support/abi.hpp"
@@ -25,7 +26,7 @@ using vexo::store_u32;
 namespace lv = sweep::level;
 namespace model = cells::model;
 
-constexpr std::uint32_t world_record = 0x8013DC70;
+constexpr std::uint32_t world_record = world::record;
 constexpr std::uint32_t key_bits = 0x80104AC0;
 constexpr std::uint32_t region_switch_a = 0x80102B80;
 constexpr std::uint32_t region_switch_b = 0x80104EF0;

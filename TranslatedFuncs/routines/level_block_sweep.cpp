@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "../world/world_records.hpp"
 #include "../math/game_math.hpp"
 #include "../scene/loaded_cells.hpp"
 #include "../support/abi.hpp"
@@ -25,7 +26,7 @@ namespace q = sweep::query;
 namespace lv = sweep::level;
 namespace model = cells::model;
 
-constexpr std::uint32_t world_record = 0x8013DC70;
+constexpr std::uint32_t world_record = world::record;
 constexpr std::uint32_t single_sphere_spacing = 0x800F8C40;  // f32
 constexpr std::uint32_t look_at_up = 0x80103A90;             // f32 x 3
 constexpr std::uint32_t use_collision_meshes = 0x80102B84;

@@ -2,6 +2,7 @@
 // space contact and classified by its model's class code and its slope, and the floor
 // triangle of the region the mover stands in.
 
+#include "../world/world_records.hpp"
 #include "../math/game_math.hpp"
 #include "../scene/cell_block_records.hpp"
 #include "../support/abi.hpp"
@@ -26,7 +27,7 @@ namespace hit = sweep::hit;
 namespace lv = sweep::level;
 namespace fl = sweep::filter;
 
-constexpr std::uint32_t world_record = 0x8013DC70;
+constexpr std::uint32_t world_record = world::record;
 constexpr std::uint32_t normal_length = 0x800F8C44;       // f32
 constexpr std::uint32_t dlist_wall_below = 0x800F8C48;    // f32
 constexpr std::uint32_t dlist_wall_above = 0x800F8C4C;    // f32
