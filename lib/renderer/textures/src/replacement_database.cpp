@@ -69,14 +69,14 @@ void readMember(const json& object, const char* key, T& value) {
     if (const json* found = member(object, key)) found->get_to(value);
 }
 
+}  // namespace
+
 std::string forwardSlashes(std::string text) {
     for (char& c : text) {
         if (c == '\\') c = '/';
     }
     return text;
 }
-
-}  // namespace
 
 void to_json(json& value, ReplacementAutoPath autoPath) { value = enumName(autoPath, autoPathNames); }
 void from_json(const json& value, ReplacementAutoPath& autoPath) {

@@ -19,13 +19,6 @@ std::string lowerAscii(std::string text) {
     return text;
 }
 
-std::string forwardSlashes(std::string text) {
-    for (char& c : text) {
-        if (c == '\\') c = '/';
-    }
-    return text;
-}
-
 std::string lastComponent(const std::string& path) {
     const std::size_t separator = path.find_last_of("/\\");
     return separator == std::string::npos ? path : path.substr(separator + 1);

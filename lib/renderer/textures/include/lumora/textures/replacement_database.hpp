@@ -94,6 +94,9 @@ struct ReplacementDatabase {
 };
 
 // Reading throws nlohmann::json's exceptions for values of the wrong JSON type.
+// The path with every backslash turned into a forward slash, as the database stores paths.
+std::string forwardSlashes(std::string text);
+
 void to_json(nlohmann::json& json, ReplacementAutoPath value);
 void from_json(const nlohmann::json& json, ReplacementAutoPath& value);
 void to_json(nlohmann::json& json, ReplacementOperation value);
