@@ -68,7 +68,8 @@ public:
         }
     }
 
-    // One row, or all rows when they are contiguous. `address` lies inside the half.
+    // One row, or all rows when they are contiguous. `address` lies inside the half; a range
+    // that crosses its end goes on at 0, for no more bytes than lie before `address`.
     void appendRange(std::uint32_t address, std::uint32_t offset, std::uint32_t length, bool oddRow) {
         const bool recorded = recordUsedValues_;
         std::uint32_t rest = length;
@@ -82,8 +83,8 @@ public:
             appendTMEM(address, offset, rest, recorded);
             return;
         }
-        // Odd rows hold their 32-bit words swapped in pairs; the partial last pair is read
-        // the way older packs were hashed.
+        // Odd rows hold their 32-bit words swapped in pairs: whole pairs are read as stored,
+        // the words of a partial last pair from where the swap put them.
         const std::uint32_t whole = rest & ~7u;
         const std::uint32_t remainder = rest & 7u;
         const std::uint32_t last = address + whole;
@@ -155,7 +156,7 @@ std::uint64_t hashTMEM(std::span<const std::uint8_t, 4096> tmem, const TileDescr
 
     TMEMHasher hasher(tmem, version, tmemSize, version >= 5 && tlut != 0);
     if (version < 2 || stride <= rowBytes) {
-        // Wraps for a height of 0, as the hashes of older packs did.
+        // Wraps in 32 bits for a height of 0; appendRange keeps the read inside TMEM.
         const std::uint32_t length = (std::uint32_t{height} - 1) * stride + rowBytes;
         for (std::uint32_t half = 0; half < halves; ++half) hasher.appendRange(start, half * halfBytes, length, false);
     } else {
