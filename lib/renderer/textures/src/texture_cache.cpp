@@ -1,5 +1,7 @@
 #include "lumora/textures/texture_cache.hpp"
 
+#include <algorithm>
+
 #include "lumora/render_worker.hpp"
 
 namespace Lumora {
@@ -66,7 +68,10 @@ void TextureCache::queueGPUUploadTMEM(std::uint64_t hash, std::uint64_t creation
     upload.height = height;
     upload.tlut = tlut;
     upload.loadTile = tile;
-    if (bytes != nullptr && byteCount > 0) upload.bytesTMEM.assign(bytes, bytes + byteCount);
+    // TMEM holds 4,096 bytes, and so does each upload buffer of a batch.
+    if (bytes != nullptr && byteCount > 0) {
+        upload.bytesTMEM.assign(bytes, bytes + std::min<std::int32_t>(byteCount, tmemByteCount));
+    }
     upload.decodeTMEM = decodeTMEM;
     {
         const std::lock_guard lock(uploadQueueMutex);

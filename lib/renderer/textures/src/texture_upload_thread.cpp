@@ -17,7 +17,7 @@
 namespace Lumora {
 namespace {
 
-constexpr std::uint64_t uploadBufferSize = 4096;
+constexpr std::uint64_t uploadBufferSize = tmemByteCount;
 constexpr std::uint32_t hashVersionCount = 6;
 
 // Numbers of the debug names, shared by every cache.
@@ -310,7 +310,7 @@ void TextureCache::lookupReplacement(std::uint64_t hash, std::uint32_t width, st
                                      std::vector<ReplacementResolvedPath>& out, std::uint64_t filterHash) {
     const ReplacementMap& replacementMap = textureMap.replacementMap;
     // Only a whole TMEM image can be hashed again under an older version.
-    const bool rehash = decodeTMEM && bytesTMEM.size() >= 4096;
+    const bool rehash = decodeTMEM && bytesTMEM.size() == tmemByteCount;
     std::array<std::uint64_t, hashVersionCount> byVersion{};
     for (const std::uint32_t version : replacementMap.usedHashVersions) {
         if (version >= hashVersionCount) continue;

@@ -314,6 +314,18 @@ TEST_F(TextureCacheOnLavapipe, EveryQueuedUploadHasItsSlotWhenTheWaitReturns) {
     EXPECT_EQ(cache->getTexture(cache->textureMap.slotCount()), nullptr);
 }
 
+TEST_F(TextureCacheOnLavapipe, AnUploadKeepsAtMostTheBytesOfTMEM) {
+    std::vector<std::uint8_t> bytes(4097, 0x5A);
+    const TileDescriptor tile = cacheTile(0, 2, 2);
+    cache->queueGPUUploadTMEM(0x1, 1, bytes.data(), 4096, 8, 8, 0, tile, true);
+    cache->queueGPUUploadTMEM(0x2, 1, bytes.data(), 4097, 8, 8, 0, tile, true);
+    cache->queueGPUUploadTMEM(0x3, 1, bytes.data(), -1, 8, 8, 0, tile, false);
+    cache->waitForGPUUploads();
+    EXPECT_EQ(cache->getTexture(use(0x1).slot)->bytesTMEM.size(), 4096u);
+    EXPECT_EQ(cache->getTexture(use(0x2).slot)->bytesTMEM.size(), 4096u);
+    EXPECT_TRUE(cache->getTexture(use(0x3).slot)->bytesTMEM.empty());
+}
+
 TEST_F(TextureCacheOnLavapipe, EvictedTexturesLiveUntilTheLockCountReturnsToZero) {
     EXPECT_EQ(cache->averageStreamLoadTime(), 0u);
     queue(0x5, 4, 4);

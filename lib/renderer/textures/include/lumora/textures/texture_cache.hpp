@@ -30,6 +30,8 @@ namespace Lumora {
 class RenderWorker;
 class ShaderLibrary;
 
+inline constexpr std::int32_t tmemByteCount = 4096;
+
 struct TextureUpload {
     std::uint64_t hash = 0;
     std::uint64_t creationFrame = 0;
@@ -81,7 +83,8 @@ public:
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
 
-    // Queues a texture the map does not hold; `bytes` is a copy of TMEM or null.
+    // Queues a texture the map does not hold; `bytes` is a copy of TMEM or null. Bytes past
+    // TMEM's 4,096 are not kept.
     void queueGPUUploadTMEM(std::uint64_t hash, std::uint64_t creationFrame, const std::uint8_t* bytes,
                             std::int32_t byteCount, std::uint32_t width, std::uint32_t height, std::uint32_t tlut,
                             const TileDescriptor& tile, bool decodeTMEM);
