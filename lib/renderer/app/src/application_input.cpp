@@ -70,7 +70,8 @@ void Application::processDeveloperHotkeys(DeveloperKey key) {
                 std::lock_guard lock(presentQueue->inspectorMutex);
                 if (presentQueue->inspector != nullptr) return;
             }
-            textureCache->developerSwitch ^= 1;
+            std::atomic<bool>& enabled = textureCache->textureMap.replacementsEnabled;
+            enabled.store(!enabled.load());
             return;
         }
     }

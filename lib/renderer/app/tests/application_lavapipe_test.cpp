@@ -111,8 +111,9 @@ TEST_F(ApplicationLavapipeTest, SetupPrintsTheDeviceStartsThreadsInOrderAndEndSt
     const RendererThreadCounts counts = rendererThreadCounts(app->threadCount);
     EXPECT_EQ(app->rasterShaderCache->specializationThreadCount(), counts.specialization);
     EXPECT_EQ(app->textureCache->streamThreadCount(), counts.stream);
-    EXPECT_EQ(app->textureCache->replacementPoolMaxSize(),
-              replacementPoolLimit(app->device->getDescription().dedicatedVideoMemory));
+    std::uint64_t pinnedBytes = 0, totalBytes = 0, poolMaxBytes = 0;
+    app->textureCache->getReplacementStats(pinnedBytes, totalBytes, poolMaxBytes);
+    EXPECT_EQ(poolMaxBytes, replacementPoolLimit(app->device->getDescription().dedicatedVideoMemory));
 
     app->end();
     EXPECT_EQ(hooks.deinits, 1);
@@ -221,7 +222,7 @@ TEST_F(ApplicationLavapipeTest, DeveloperKeysToggleTheirSwitchesOnEveryKeyDown) 
     EXPECT_TRUE(press(SDL_SCANCODE_F3, true));
     EXPECT_EQ(app->presentQueue->showRAMOnly.load(), 0);
     EXPECT_TRUE(press(SDL_SCANCODE_F4));
-    EXPECT_EQ(app->textureCache->developerSwitch, 1);
+    EXPECT_FALSE(app->textureCache->textureMap.replacementsEnabled.load());
 
     EXPECT_FALSE(press(SDL_SCANCODE_F2, false, SDL_KEYUP));
     EXPECT_EQ(app->workloadQueue->developerSwitch.load(), 0);
@@ -244,13 +245,13 @@ TEST_F(ApplicationLavapipeTest, InspectorOpensWithF1AndKeepsF4FromTheTextureSwit
     EXPECT_TRUE(app->inspectorJustOpened);
 
     EXPECT_TRUE(press(SDL_SCANCODE_F4));
-    EXPECT_EQ(app->textureCache->developerSwitch, 0) << "F4 belongs to the open inspector";
+    EXPECT_TRUE(app->textureCache->textureMap.replacementsEnabled.load()) << "F4 belongs to the open inspector";
     showOneUpdate();  // the inspector takes part in a frame
 
     EXPECT_TRUE(press(SDL_SCANCODE_F1));
     EXPECT_EQ(app->presentQueue->inspector, nullptr);
     EXPECT_TRUE(press(SDL_SCANCODE_F4));
-    EXPECT_EQ(app->textureCache->developerSwitch, 1);
+    EXPECT_FALSE(app->textureCache->textureMap.replacementsEnabled.load());
 }
 
 int interruptChecks = 0;

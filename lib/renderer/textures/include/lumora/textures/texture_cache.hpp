@@ -1,29 +1,121 @@
 #pragma once
-// Decoded and replacement textures, loaded on "Lumora Texture" and streamed on the
-// "Lumora Stream" threads. No texture is decoded or replaced yet, so the threads wait.
+// Textures that display lists sample, kept on the GPU by hash while they are in use. New
+// textures are queued with a copy of TMEM; the "Lumora Texture" thread uploads and decodes
+// them in batches, finds their replacements in the loaded texture packs and commits them into
+// the texture map; "Lumora Stream" threads read streamed pack files meanwhile. Evicted
+// textures are released only when no workload holds the lock count.
+//
+// Lock order: uploadProcessingMutex, then textureMapMutex, then one of uploadQueueMutex,
+// streamQueueMutex, uploadPoolMutex and streamStatsMutex (never two of these four at once).
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
-#include "lumora/app/idle_threads.hpp"
+#include "lumora/descriptor_sets.hpp"
+#include "lumora/interpreter/draw_call.hpp"
+#include "lumora/textures/replacement_database.hpp"
 #include "lumora/textures/texture.hpp"
+#include "lumora/textures/texture_map.hpp"
 
 namespace Lumora {
 
 class RenderWorker;
 class ShaderLibrary;
 
+inline constexpr std::int32_t tmemByteCount = 4096;
+
+struct TextureUpload {
+    std::uint64_t hash = 0;
+    std::uint64_t creationFrame = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t tlut = 0;
+    TileDescriptor loadTile{};
+    std::vector<std::uint8_t> bytesTMEM;
+    bool decodeTMEM = false;
+};
+
 class TextureCache {
 public:
+    struct StreamRequest {
+        std::uint32_t directoryIndex = 0;
+        std::string relativePath;
+        bool preload = false;
+    };
+
+    struct StreamResult {
+        std::unique_ptr<Texture> texture;  // in the copy-destination layout
+        std::uint32_t directoryIndex = 0;
+        std::string relativePath;
+        bool preload = false;
+    };
+
+    // A stream worker: a thread with a copy queue of its own that reads requested pack files
+    // and hands their textures to the upload thread.
+    class StreamThread {
+    public:
+        explicit StreamThread(TextureCache* textureCache);
+        ~StreamThread();
+        StreamThread(const StreamThread&) = delete;
+        StreamThread& operator=(const StreamThread&) = delete;
+
+    private:
+        void run(std::promise<void>* named);
+
+        std::unique_ptr<RenderWorker> worker;
+        TextureCache* textureCache;
+        std::atomic<bool> running{true};
+        std::unique_ptr<tessel::RenderBuffer> uploadBuffer;
+        std::thread thread;
+    };
+
     TextureCache(RenderWorker* directWorker, RenderWorker* copyWorker, std::uint32_t streamThreadCount,
                  ShaderLibrary* shaderLibrary);
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
 
-    void setReplacementPoolMaxSize(std::uint64_t bytes) { replacementPoolMaxSize_ = bytes; }
-    std::uint64_t replacementPoolMaxSize() const { return replacementPoolMaxSize_; }
-    std::uint32_t streamThreadCount() const { return streamThreads_.count(); }
-    // Whether a loaded replacement pack has a texture for the hash; no pack is loaded yet.
-    bool hasReplacement(std::uint64_t) const { return false; }
+    // Queues a texture the map does not hold; `bytes` is a copy of TMEM or null. Bytes past
+    // TMEM's 4,096 are not kept.
+    void queueGPUUploadTMEM(std::uint64_t hash, std::uint64_t creationFrame, const std::uint8_t* bytes,
+                            std::int32_t byteCount, std::uint32_t width, std::uint32_t height, std::uint32_t tlut,
+                            const TileDescriptor& tile, bool decodeTMEM);
+    // Returns once every upload queued before the call is in the texture map.
+    void waitForGPUUploads();
+    bool useTexture(std::uint64_t hash, std::uint64_t submissionFrame, TextureMap::Use& use);
+    bool useTextureIndex(std::uint64_t hash, std::uint64_t submissionFrame, std::uint32_t& slot);
+    // The slot's texture; none for an evicted slot or one past the slot count.
+    Texture* getTexture(std::uint32_t slot);
+    bool evict(std::uint64_t currentFrame, std::vector<std::uint64_t>& evictedHashes);
+    // Evicted textures are destroyed when the count returns to 0.
+    void incrementLock();
+    void decrementLock();
+    // Microseconds per stream read, failed reads included; 0 before the first.
+    std::uint64_t averageStreamLoadTime();
+    void setReplacementPoolMaxSize(std::uint64_t bytes);
+    void getReplacementStats(std::uint64_t& pinnedBytes, std::uint64_t& totalBytes, std::uint64_t& poolMaxBytes);
+    // Whether a loaded pack resolves the hash, under any pack's version.
+    bool hasReplacement(std::uint64_t hash) const;
+    // Appends the record of the last pack that resolves the texture under its own hash version,
+    // carrying `hash`; with a non-zero filterHash only a pack whose key equals it counts.
+    // Callers hold uploadProcessingMutex or uploadQueueMutex.
+    void lookupReplacement(std::uint64_t hash, std::uint32_t width, std::uint32_t height, std::uint32_t tlut,
+                           const TileDescriptor& tile, const std::vector<std::uint8_t>& bytesTMEM, bool decodeTMEM,
+                           std::vector<ReplacementResolvedPath>& out, std::uint64_t filterHash);
+    // Returns once every stream worker waits for a request; with clearQueue the queued
+    // requests are dropped first.
+    void waitForStreamIdle(bool clearQueue);
+    std::uint32_t streamThreadCount() const { return static_cast<std::uint32_t>(streamThreads.size()); }
+    // Adds one stream read, successful or not, to the statistics.
+    void recordStreamLoad(std::uint64_t microseconds);
 
     // A texture from the bytes of a DDS or PNG file, its upload recorded on the command list
     // from the buffer put into the slot; none for other bytes and for images that cannot be
@@ -35,13 +127,45 @@ public:
                                                          tessel::RenderPool* pool = nullptr,
                                                          std::mutex* poolMutex = nullptr);
 
-    // The F4 developer switch.
-    std::uint8_t developerSwitch = 0;
+    ShaderLibrary* const shaderLibrary;
+    std::vector<TextureUpload> uploadQueue;
+    std::vector<ReplacementResolvedPath> pendingReplacements;
+    std::vector<StreamResult> streamResults;
+    std::vector<std::unique_ptr<tessel::RenderBuffer>> uploadBuffers;
+    std::vector<std::unique_ptr<tessel::RenderBuffer>> replacementUploadBuffers;
+    std::vector<std::unique_ptr<TextureDecodeDescriptorSet>> decodeDescriptorSets;
+    std::mutex uploadQueueMutex;
+    std::condition_variable uploadQueueChanged;
+    std::condition_variable uploadQueueFinished;
+    std::recursive_mutex uploadProcessingMutex;
+    std::atomic<bool> uploadThreadRunning{false};
+    std::deque<StreamRequest> streamQueue;
+    std::mutex streamQueueMutex;
+    std::condition_variable streamQueueChanged;
+    std::int32_t streamThreadsActive = 0;
+    std::vector<std::unique_ptr<StreamThread>> streamThreads;
+    std::mutex streamStatsMutex;
+    std::uint64_t streamLoadTimeTotal = 0;
+    std::uint64_t streamLoadCount = 0;
+    TextureMap textureMap;
+    mutable std::mutex textureMapMutex;
+    RenderWorker* const directWorker;
+    RenderWorker* const copyWorker;
+    std::unique_ptr<tessel::RenderCommandList> replacementCommandList;
+    std::unique_ptr<tessel::RenderCommandFence> replacementFence;
+    std::unique_ptr<tessel::RenderCommandSemaphore> uploadSemaphore;
+    std::unique_ptr<tessel::RenderPool> uploadPool;
+    std::mutex uploadPoolMutex;
+    std::int32_t lockCounter = 0;
 
 private:
-    std::uint64_t replacementPoolMaxSize_ = 0;
-    IdleThreads textureThread_;
-    IdleThreads streamThreads_;
+    struct UploadBatch;
+    void runUploadThread(std::promise<void>* named);
+    // One pass of the upload thread over everything queued; false when there was nothing.
+    bool processUploadBatch(UploadBatch& batch);
+    void turnIntoReplacement(const ReplacementResolvedPath& record, UploadBatch& batch);
+
+    std::thread uploadThread;
 };
 
 }  // namespace Lumora
