@@ -13,7 +13,8 @@ namespace game::pickup {
 namespace {
 
 constexpr std::uint32_t name_text = 0x10;      // word of a name-table entry
-constexpr std::uint32_t message_bytes = 104;  // the buffer the message is built in
+constexpr std::uint32_t message_bytes = 104;  // the buffer the message is built in, with its NUL
+constexpr std::uint32_t widest_number = 11;   // "-2147483648", put in place of the TAB run
 
 }  // namespace
 
@@ -35,6 +36,9 @@ void show_amount_name(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t taker
     const std::uint32_t entry = abi::call(rdram, ctx, table20_entry, {name_index});
     if (entry == 0) return;
     const std::uint32_t name = abi::call(rdram, ctx, ptr_or_default, {vexo::load_u32(rdram, entry + name_text)});
+    // A name that might not fit the buffer with its number is game data gone wrong: no
+    // message rather than a copy past the buffer.
+    if (abi::call(rdram, ctx, strlen, {name}) + widest_number >= message_bytes) return;
     abi::StackFrame frame(ctx, message_bytes);
     const std::uint32_t buffer = frame.at(0);
     abi::call(rdram, ctx, strcpy, {buffer, name});

@@ -262,6 +262,25 @@ TEST_F(PickupKindTest, AnEmptyNameWithAnAmountOfOneCutsNothingBeforeItsBuffer) {
     EXPECT_EQ(below, 's');
 }
 
+TEST_F(PickupKindTest, ANameTooLongForTheMessageBufferWithAnyNumberShowsNoMessage) {
+    constexpr std::uint32_t name_text = 0x80540000;
+    put_u32(0x800F34D0 + 4 * kind, 6);
+    put_u32(0x800F31AC + 20 * 6 + 0x10, name_text);
+    put_u32(mode_word, 1);
+    own(kind);
+    // The buffer holds 104 bytes with the NUL; the widest number takes 11 characters.
+    for (const std::size_t length : {std::size_t{92}, std::size_t{93}, std::size_t{200}}) {
+        SCOPED_TRACE(length);
+        clear_log();
+        put_u16(taker + 0xB18 + 2 * stock, 0);
+        put_string(name_text, "\t" + std::string(length - 1, 'x'));
+        take();
+        EXPECT_EQ(v0(), 1u);
+        EXPECT_EQ(messages.size(), length <= 92 ? 1u : 0u);
+        EXPECT_EQ(calls["flash"].size(), 1u);
+    }
+}
+
 class PickupKindSharedTest : public PickupKindTest {
 protected:
     static constexpr std::uint32_t record = 0x80125080 + 32 * 2;
