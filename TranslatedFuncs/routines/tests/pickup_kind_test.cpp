@@ -144,6 +144,33 @@ TEST_F(PickupKindTest, RefusalsLeaveTheRecordAlone) {
     }
 }
 
+TEST_F(PickupKindTest, AnOwnedKindWithoutAnAmountIsTakenOnlyAsKind17OrBySelectionInMode5) {
+    struct Case {
+        const char* name;
+        std::int32_t kind_id;
+        std::uint32_t mode;
+        std::uint8_t selection;  // byte +0 of the taker's slot record
+        std::uint32_t result;
+    };
+    const Case cases[] = {
+        {"kind 4", kind, 0, 0, 0},
+        {"kind 17", 17, 0, 0, 1},
+        {"kind 4 selected in mode 5", kind, 5, 1, 1},
+        {"kind 4 in mode 5, not selected", kind, 5, 0, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        clear_log();
+        put_u32(mode_word, k.mode);
+        put_u8(slot, k.selection);
+        put_kind_entry(k.kind_id, stock, 30, 0);
+        own(k.kind_id);
+        take();
+        EXPECT_EQ(v0(), k.result);
+        EXPECT_EQ(fed_back(), k.result != 0);
+    }
+}
+
 TEST_F(PickupKindTest, InMode6AnOwnedKindAddsItsStockAndStillRefuses) {
     put_u32(mode_word, 6);
     own(kind);
