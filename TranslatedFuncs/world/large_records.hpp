@@ -44,6 +44,7 @@ inline constexpr std::uint32_t snapshot_block = 0x6E0;    // 95 x 16 bytes
 inline constexpr std::uint32_t snapshot_block_size = 95 * 16;
 inline constexpr std::uint32_t band_bits = 0x6E4;         // u8, the five bands of id 1811
 inline constexpr std::uint32_t health = 0x6E8;            // s32, 24.8
+inline constexpr std::uint32_t tokens = 0x6EC;            // u16
 inline constexpr std::uint32_t message_half = 0x6EE;      // s16
 inline constexpr std::uint32_t max_health_single = 0x6F0; // s16
 inline constexpr std::uint32_t facing_degrees = 0x6F2;    // s16

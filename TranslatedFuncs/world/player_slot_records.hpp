@@ -13,6 +13,7 @@ inline constexpr std::uint32_t count = 4;
 inline constexpr std::uint32_t pending_retype = 0x00;  // u8
 inline constexpr std::uint32_t flag_b1 = 0x01;         // u8
 inline constexpr std::uint32_t out_of_match = 0x02;    // u8
+inline constexpr std::uint32_t player_index = 0x04;    // s8
 inline constexpr std::uint32_t in_use = 0x05;          // u8
 inline constexpr std::uint32_t flag_6 = 0x06;          // u8
 inline constexpr std::uint32_t active = 0x07;          // u8
@@ -21,6 +22,7 @@ inline constexpr std::uint32_t name = 0x0A;            // text
 inline constexpr std::uint32_t second_group = 0x1A;    // u8, 1..18
 inline constexpr std::uint32_t group = 0x1B;           // u8, 1..18
 inline constexpr std::uint32_t flag_21 = 0x21;         // u8
+inline constexpr std::uint32_t side = 0x22;            // u8
 
 inline constexpr std::uint32_t group_count = 18;
 

@@ -33,6 +33,7 @@ inline constexpr std::int32_t no_kind = -1;
 inline constexpr std::uint32_t kind_table = 0x800FE4D4;
 inline constexpr std::uint32_t kind_entry_size = 12;
 inline constexpr std::uint32_t kind_value = 0x0;      // s16
+inline constexpr std::uint32_t kind_name = 0x4;       // s32, index into the 20-byte name table
 inline constexpr std::uint32_t kind_multi_cap = 0x8;  // s32, before scaling
 
 inline constexpr std::uint32_t descriptor_slot(std::uint32_t id) { return table + 4 * id; }
