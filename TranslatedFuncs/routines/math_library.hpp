@@ -1,0 +1,52 @@
+#pragma once
+// Pieces shared by the section-0 math library: its constants in the game data, the calls
+// between its routines (doubles whole in one register, as the game's FPU mode keeps them)
+// and the period loops of its angle routines.
+
+#include <cmath>
+#include <cstdint>
+
+#include "game/functions.hpp"
+#include "vexo/memory.hpp"
+#include "vexo/mips_context.hpp"
+
+namespace game::mathlib {
+
+inline double f64_at(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_f64(rdram, addr); }
+inline float f32_at(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_f32(rdram, addr); }
+
+// A library routine with a double in f12 (and f14); its double result from f0.
+inline double call_d(std::uint8_t* rdram, MipsContext* ctx, MipsFunction function, double x) {
+    vexo::set_fpr_f64(ctx, 12, x);
+    function(rdram, ctx);
+    return vexo::fpr_f64(ctx, 0);
+}
+inline double call_dd(std::uint8_t* rdram, MipsContext* ctx, MipsFunction function, double x, double y) {
+    vexo::set_fpr_f64(ctx, 14, y);
+    return call_d(rdram, ctx, function, x);
+}
+
+// x times 2 to the n, n in a2.
+inline double scale_exponent(std::uint8_t* rdram, MipsContext* ctx, double x, std::int32_t n) {
+    ctx->gpr[vexo::reg::a2] = vexo::sign_extend(static_cast<std::uint32_t>(n));
+    return call_d(rdram, ctx, game::math_scale_exponent, x);
+}
+
+// The double remainder of a float by a period, narrowed back to float.
+inline float remainder_f(std::uint8_t* rdram, MipsContext* ctx, float x, double period) {
+    return static_cast<float>(call_dd(rdram, ctx, game::math_fmod, x, period));
+}
+
+// x = x - step while x > limit (or x >= limit when `inclusive`).
+inline float step_down(float x, float limit, float step, bool inclusive = false) {
+    while (inclusive ? x >= limit : x > limit) x = x - step;
+    return x;
+}
+
+// x = x + step while limit > x.
+inline float step_up(float x, float limit, float step) {
+    while (limit > x) x = x + step;
+    return x;
+}
+
+}  // namespace game::mathlib
