@@ -37,15 +37,41 @@ inline float remainder_f(std::uint8_t* rdram, MipsContext* ctx, float x, double 
     return static_cast<float>(call_dd(rdram, ctx, game::math_fmod, x, period));
 }
 
+// A step too small to change x (an angle so large that a period lies below its
+// precision, as the remainder of a huge angle can leave) would repeat for ever; there the
+// remainder by the step takes over and the loop goes on with what it leaves. A remainder
+// that does not bring x nearer zero ends the loop.
+inline bool reduced_by_remainder(std::uint8_t* rdram, MipsContext* ctx, float& x, float step) {
+    const float rest = remainder_f(rdram, ctx, x, step);
+    const bool nearer = std::fabs(rest) < std::fabs(x);
+    x = rest;
+    return nearer;
+}
+
 // x = x - step while x > limit (or x >= limit when `inclusive`).
-inline float step_down(float x, float limit, float step, bool inclusive = false) {
-    while (inclusive ? x >= limit : x > limit) x = x - step;
+inline float step_down(std::uint8_t* rdram, MipsContext* ctx, float x, float limit, float step,
+                       bool inclusive = false) {
+    while (inclusive ? x >= limit : x > limit) {
+        const float next = x - step;
+        if (next != x) {
+            x = next;
+        } else if (!reduced_by_remainder(rdram, ctx, x, step)) {
+            break;
+        }
+    }
     return x;
 }
 
 // x = x + step while limit > x.
-inline float step_up(float x, float limit, float step) {
-    while (limit > x) x = x + step;
+inline float step_up(std::uint8_t* rdram, MipsContext* ctx, float x, float limit, float step) {
+    while (limit > x) {
+        const float next = x + step;
+        if (next != x) {
+            x = next;
+        } else if (!reduced_by_remainder(rdram, ctx, x, step)) {
+            break;
+        }
+    }
     return x;
 }
 

@@ -67,8 +67,8 @@ double negated_ceil(std::uint8_t* rdram, MipsContext* ctx, double x) {
 float wrap(std::uint8_t* rdram, MipsContext* ctx, float x, const WrapConstants& c) {
     if (x > f32_at(rdram, c.upper) || f32_at(rdram, c.lower) > x)
         return mathlib::remainder_f(rdram, ctx, x, f64_at(rdram, c.period));
-    x = mathlib::step_down(x, f32_at(rdram, c.down_period), f32_at(rdram, c.down_period));
-    return mathlib::step_up(x, 0.0f, f32_at(rdram, c.up_period));
+    x = mathlib::step_down(rdram, ctx, x, f32_at(rdram, c.down_period), f32_at(rdram, c.down_period));
+    return mathlib::step_up(rdram, ctx, x, 0.0f, f32_at(rdram, c.up_period));
 }
 
 }  // namespace

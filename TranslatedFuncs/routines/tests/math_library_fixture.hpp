@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <numbers>
 
 #include "testkit/game_test.hpp"
 #include "vexo/mips_context.hpp"
@@ -124,6 +125,72 @@ protected:
         put_f64(0x800F4B50, 19305.0 / 4);
         put_f64(0x800F4C88, 0.0);
         for (const std::uint32_t at : {exp_kernel, tanh_kernel, pow_kernel_odd, pow_kernel_even}) write_exp_kernel(at);
+    }
+
+    // The single-precision trigonometry in radians, with the remainder it reduces by.
+    static constexpr float pi = std::numbers::pi_v<float>;
+    static constexpr double two_pi = 2 * std::numbers::pi;
+    static constexpr std::uint32_t quadrant_bases = 0x80102740;
+    void write_trig_constants() {
+        write_rounding_constants();
+        // Sine: first reduction to [0, 2 pi] (the remainder beyond +-10^4), second to
+        // (-pi/2, 3 pi/2], the fold to (-pi/2, pi/2], the Taylor series to degree 9.
+        write_first_reduction(0x800F4A08);
+        put_f32(0x800F4A20, -pi / 2);
+        put_f32s({0x800F4A24, 0x800F4A2C}, 2 * pi);
+        put_f32(0x800F4A28, 3 * pi / 2);
+        put_f32(0x800F4A30, pi / 2);
+        put_f32(0x800F4A34, pi);
+        write_sine_series(0x800F4A38, false);
+        put_f32s({0x800F4C90, 0x800F4C94}, pi / 2);
+        // Sine and cosine together: [0, 2 pi), the quarter-turn folds, the same series.
+        write_first_reduction(0x800F4A48);
+        put_f32s({0x800F4A60, 0x800F4A64}, 2 * pi);
+        put_f32(0x800F4A68, pi);
+        put_f32(0x800F4A6C, 3 * pi / 2);
+        put_f32s({0x800F4A70, 0x800F4A74, 0x800F4A78}, pi / 2);
+        write_sine_series(0x800F4A7C, true);
+        // Arcsine and arccosine: arccos u = sqrt(1 - u) P(u) on [0, 1], P fitted by least
+        // squares (error below 1.3e-6).
+        for (const std::uint32_t at : {0x800F4CC0u, 0x800F4CE4u}) {
+            put_f32(at, 1.0f);
+            put_f32(at + 4, -1.0f);
+            const float p[] = {-0.004258281f, 0.019150963f, 0.044784508f, 0.087813916f, 0.214504546f, 1.570795052f};
+            for (unsigned i = 0; i < 6; ++i) put_f32(at + 8 + 4 * i, p[i]);
+            put_f32(at + 0x20, pi / 2);
+        }
+        // Arctangent: pi/4 + t Q(t^2), t = (u - 1)/(u + 1), Q fitted by least squares on
+        // [0, 1] (error below 1e-7).
+        for (const std::uint32_t at : {0x800F4C98u, 0x800F4BA0u}) {
+            put_f32(at, 1.0f);
+            const float q[] = {-0.0046687733f, 0.024166190f, 0.059367101f, 0.099060969f,
+                               0.14016585f,    0.19969235f,  0.33331960f,  0.99999990f};
+            for (unsigned i = 0; i < 8; ++i) put_f32(at + 4 + 4 * i, q[i]);
+            put_f32(at + 0x24, pi / 4);
+        }
+        // Two-argument arctangent: snapping within 1e-7 of zero, the axes, the quadrants.
+        put_f64s({0x800F4B60, 0x800F4B70}, -1e-7);
+        put_f64s({0x800F4B68, 0x800F4B78}, 1e-7);
+        put_f64(0x800F4B80, 0.0);
+        put_f32(0x800F4B88, pi / 2);
+        put_f32(0x800F4B8C, -pi / 2);
+        put_f32(0x800F4B90, pi);
+        put_f64(0x800F4B98, 1e-8);
+        const float bases[] = {0.0f, pi, 0.0f, -pi};
+        for (unsigned m = 0; m < 4; ++m) put_f32(quadrant_bases + 4 * m, bases[m]);
+        put_f32(0x800F4BC8, 1.0f);
+    }
+    // upper +0, lower +4, double period +8, down-period +0x10, up-period +0x14.
+    void write_first_reduction(std::uint32_t at) {
+        put_f32(at, 1e4f);
+        put_f32(at + 4, -1e4f);
+        put_f64(at + 8, two_pi);
+        put_f32s({at + 0x10, at + 0x14}, 2 * pi);
+    }
+    // 1/9!, 1/7!, 1/5!, 1/3! (and 1 when the series has its linear term).
+    void write_sine_series(std::uint32_t at, bool with_linear) {
+        const float k[] = {1.0f / 362880, 1.0f / 5040, 1.0f / 120, 1.0f / 6, 1.0f};
+        for (unsigned i = 0; i < (with_linear ? 5u : 4u); ++i) put_f32(at + 4 * i, k[i]);
     }
 };
 
