@@ -134,7 +134,7 @@ protected:
     void write_trig_constants() {
         write_rounding_constants();
         // Sine: first reduction to [0, 2 pi] (the remainder beyond +-10^4), second to
-        // (-pi/2, 3 pi/2], the fold to (-pi/2, pi/2], the Taylor series to degree 9.
+        // (-pi/2, 3 pi/2], the fold to (-pi/2, pi/2], an odd polynomial of degree 9.
         write_first_reduction(0x800F4A08);
         put_f32(0x800F4A20, -pi / 2);
         put_f32s({0x800F4A24, 0x800F4A2C}, 2 * pi);
@@ -187,9 +187,10 @@ protected:
         put_f64(at + 8, two_pi);
         put_f32s({at + 0x10, at + 0x14}, 2 * pi);
     }
-    // 1/9!, 1/7!, 1/5!, 1/3! (and 1 when the series has its linear term).
+    // sin x = x (1 - k3 z + k2 z^2 - k1 z^3 + k0 z^4), z = x^2, fitted by least squares on
+    // [0, pi/2] (error below 3e-8); the constant 1 where the series holds its linear term.
     void write_sine_series(std::uint32_t at, bool with_linear) {
-        const float k[] = {1.0f / 362880, 1.0f / 5040, 1.0f / 120, 1.0f / 6, 1.0f};
+        const float k[] = {2.634815399e-06f, 1.982276134e-04f, 8.333242337e-03f, 0.1666666597f, 1.0f};
         for (unsigned i = 0; i < (with_linear ? 5u : 4u); ++i) put_f32(at + 4 * i, k[i]);
     }
 };
