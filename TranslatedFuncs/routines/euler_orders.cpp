@@ -21,15 +21,12 @@ namespace {
 
 using mathlib::f32_at;
 
-// The clamp of the arcsine argument and the band of the middle angle's cosine in which
-// the case counts as degenerate: upper clamp, lower clamp, upper band, lower band.
-struct OrderConstants {
-    std::uint32_t at;
-};
-constexpr OrderConstants zyx_to_yxz{0x800F49C8};
-constexpr OrderConstants zyx_to_yzx{0x800F49D8};
-constexpr OrderConstants yzx_to_zyx{0x800F49E8};
-constexpr OrderConstants yxz_to_zyx{0x800F49F8};
+// Four floats each: the upper and lower clamp of the arcsine argument, then the upper and
+// lower end of the band of the middle angle's cosine in which the case is degenerate.
+constexpr std::uint32_t zyx_to_yxz = 0x800F49C8;
+constexpr std::uint32_t zyx_to_yzx = 0x800F49D8;
+constexpr std::uint32_t yzx_to_zyx = 0x800F49E8;
+constexpr std::uint32_t yxz_to_zyx = 0x800F49F8;
 
 // Sines and cosines of the input angles, taken in the order x, y, z.
 struct SinesCosines {
@@ -52,9 +49,9 @@ SinesCosines sines_cosines(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t 
     return {at(0), at(4), at(8), at(12), at(16), at(20)};
 }
 
-float clamped(const std::uint8_t* rdram, float v, const OrderConstants& c) {
-    if (v > f32_at(rdram, c.at)) v = f32_at(rdram, c.at);
-    if (f32_at(rdram, c.at + 4) > v) v = f32_at(rdram, c.at + 4);
+float clamped(const std::uint8_t* rdram, float v, std::uint32_t limits) {
+    if (v > f32_at(rdram, limits)) v = f32_at(rdram, limits);
+    if (f32_at(rdram, limits + 4) > v) v = f32_at(rdram, limits + 4);
     return v;
 }
 
@@ -66,9 +63,9 @@ float arctangent2(std::uint8_t* rdram, MipsContext* ctx, float y, float x) {
 }
 
 // Whether the middle angle leaves the outer two apart: its cosine outside the band.
-bool outer_angles_apart(std::uint8_t* rdram, MipsContext* ctx, float middle, const OrderConstants& c) {
+bool outer_angles_apart(std::uint8_t* rdram, MipsContext* ctx, float middle, std::uint32_t limits) {
     const float k = math::call_f32(rdram, ctx, game::math_fcos, middle);
-    return k > f32_at(rdram, c.at + 8) || f32_at(rdram, c.at + 12) > k;
+    return k > f32_at(rdram, limits + 8) || f32_at(rdram, limits + 12) > k;
 }
 
 void store(std::uint8_t* rdram, std::uint32_t triple, const Angles& a) {
