@@ -21,18 +21,9 @@ namespace {
 using mathlib::f32_at;
 using mathlib::f64_at;
 
-// The first reduction of an angle: beyond `upper` or `lower` the remainder by the double
-// `period`; between them whole down-periods are taken away while above one, then
-// up-periods added while below zero.
-struct FirstReduction {
-    std::uint32_t upper;        // f32
-    std::uint32_t lower;        // f32
-    std::uint32_t period;       // f64
-    std::uint32_t down_period;  // f32
-    std::uint32_t up_period;    // f32
-};
-constexpr FirstReduction sin_reduction{0x800F4A08, 0x800F4A0C, 0x800F4A10, 0x800F4A18, 0x800F4A1C};
-constexpr FirstReduction sincos_reduction{0x800F4A48, 0x800F4A4C, 0x800F4A50, 0x800F4A58, 0x800F4A5C};
+// The first reduction of an angle into one period.
+constexpr mathlib::PeriodRange sin_reduction{0x800F4A08, 0x800F4A0C, 0x800F4A10, 0x800F4A18, 0x800F4A1C};
+constexpr mathlib::PeriodRange sincos_reduction{0x800F4A48, 0x800F4A4C, 0x800F4A50, 0x800F4A58, 0x800F4A5C};
 
 namespace sin_data {
 constexpr std::uint32_t low = 0x800F4A20;
@@ -97,17 +88,9 @@ constexpr std::uint32_t quadrant_base = 0x80102740;
 
 constexpr std::uint32_t rsqrt_numerator = 0x800F4BC8;
 
-float first_reduction(std::uint8_t* rdram, MipsContext* ctx, float x, const FirstReduction& c) {
-    if (x > f32_at(rdram, c.upper) || f32_at(rdram, c.lower) > x)
-        return mathlib::remainder_f(rdram, ctx, x, f64_at(rdram, c.period));
-    const float down = f32_at(rdram, c.down_period);
-    x = mathlib::step_down(rdram, ctx, x, down, down);
-    return mathlib::step_up(rdram, ctx, x, 0.0f, f32_at(rdram, c.up_period));
-}
-
 float sine(std::uint8_t* rdram, MipsContext* ctx, float x) {
     using namespace sin_data;
-    x = first_reduction(rdram, ctx, x, sin_reduction);
+    x = mathlib::into_period(rdram, ctx, x, sin_reduction);
     x = mathlib::step_up(rdram, ctx, x, f32_at(rdram, low), f32_at(rdram, up_step));
     x = mathlib::step_down(rdram, ctx, x, f32_at(rdram, high), f32_at(rdram, down_step));
     bool negate = false;
@@ -213,7 +196,7 @@ GAME_FUNCTION(math_fsincos) {
     using namespace sincos_data;
     const std::uint32_t sine_at = vexo::arg_u32(ctx, 1);
     const std::uint32_t cosine_at = vexo::arg_u32(ctx, 2);
-    float v = first_reduction(rdram, ctx, vexo::fpr_f32(ctx, 12), sincos_reduction);
+    float v = mathlib::into_period(rdram, ctx, vexo::fpr_f32(ctx, 12), sincos_reduction);
     v = mathlib::step_up(rdram, ctx, v, 0.0f, f32_at(rdram, up_period));
     v = mathlib::step_down(rdram, ctx, v, f32_at(rdram, down_period), f32_at(rdram, down_period), true);
 

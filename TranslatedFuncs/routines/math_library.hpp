@@ -75,4 +75,24 @@ inline float step_up(std::uint8_t* rdram, MipsContext* ctx, float x, float limit
     return x;
 }
 
+// The constants of bringing an angle into one period: beyond `upper` or `lower` the
+// remainder by the double `period` (a negative angle stays negative on that path);
+// between them whole down-periods are taken away while above one, then up-periods added
+// while below zero.
+struct PeriodRange {
+    std::uint32_t upper;        // f32
+    std::uint32_t lower;        // f32
+    std::uint32_t period;       // f64
+    std::uint32_t down_period;  // f32
+    std::uint32_t up_period;    // f32
+};
+
+inline float into_period(std::uint8_t* rdram, MipsContext* ctx, float x, const PeriodRange& c) {
+    if (x > f32_at(rdram, c.upper) || f32_at(rdram, c.lower) > x)
+        return remainder_f(rdram, ctx, x, f64_at(rdram, c.period));
+    const float down = f32_at(rdram, c.down_period);
+    x = step_down(rdram, ctx, x, down, down);
+    return step_up(rdram, ctx, x, 0.0f, f32_at(rdram, c.up_period));
+}
+
 }  // namespace game::mathlib

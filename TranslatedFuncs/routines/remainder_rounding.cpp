@@ -43,18 +43,9 @@ constexpr std::uint32_t rounding_positive = 0x800F49B8;
 constexpr std::uint32_t unit_positive = 0x800F49C0;
 }  // namespace fmod_data
 
-// The constants of one angle wrap: beyond `upper` or `lower` the remainder by the double
-// `period` brings the value back; between them whole periods are taken away or added.
-struct WrapConstants {
-    std::uint32_t upper;        // f32
-    std::uint32_t lower;        // f32
-    std::uint32_t period;       // f64
-    std::uint32_t down_period;  // f32
-    std::uint32_t up_period;    // f32
-};
-constexpr WrapConstants wrap_pos{0x800F4D08, 0x800F4D0C, 0x800F4D10, 0x800F4D18, 0x800F4D1C};
-constexpr WrapConstants wrap_signed{0x800F4D24, 0x800F4D28, 0x800F4D30, 0x800F4D38, 0x800F4D3C};
-constexpr WrapConstants wrap_diff{0x800F4D48, 0x800F4D4C, 0x800F4D50, 0x800F4D58, 0x800F4D5C};
+constexpr mathlib::PeriodRange wrap_pos{0x800F4D08, 0x800F4D0C, 0x800F4D10, 0x800F4D18, 0x800F4D1C};
+constexpr mathlib::PeriodRange wrap_signed{0x800F4D24, 0x800F4D28, 0x800F4D30, 0x800F4D38, 0x800F4D3C};
+constexpr mathlib::PeriodRange wrap_diff{0x800F4D48, 0x800F4D4C, 0x800F4D50, 0x800F4D58, 0x800F4D5C};
 constexpr std::uint32_t signed_offset = 0x800F4D20;  // f32, added before the wrap
 constexpr std::uint32_t signed_back = 0x800F4D40;    // f32, taken away after it
 constexpr std::uint32_t diff_offset = 0x800F4D44;
@@ -62,13 +53,6 @@ constexpr std::uint32_t diff_back = 0x800F4D60;
 
 double negated_ceil(std::uint8_t* rdram, MipsContext* ctx, double x) {
     return -mathlib::call_d(rdram, ctx, game::math_ceil, -x);
-}
-
-float wrap(std::uint8_t* rdram, MipsContext* ctx, float x, const WrapConstants& c) {
-    if (x > f32_at(rdram, c.upper) || f32_at(rdram, c.lower) > x)
-        return mathlib::remainder_f(rdram, ctx, x, f64_at(rdram, c.period));
-    x = mathlib::step_down(rdram, ctx, x, f32_at(rdram, c.down_period), f32_at(rdram, c.down_period));
-    return mathlib::step_up(rdram, ctx, x, 0.0f, f32_at(rdram, c.up_period));
 }
 
 }  // namespace
@@ -180,19 +164,21 @@ GAME_FUNCTION(math_fmodf_wrap) {
 }
 
 // f12 x: f0 x brought into the period range.
-GAME_FUNCTION(math_angle_wrap_pos) { vexo::set_fpr_f32(ctx, 0, wrap(rdram, ctx, vexo::fpr_f32(ctx, 12), wrap_pos)); }
+GAME_FUNCTION(math_angle_wrap_pos) {
+    vexo::set_fpr_f32(ctx, 0, mathlib::into_period(rdram, ctx, vexo::fpr_f32(ctx, 12), wrap_pos));
+}
 
 // f12 x: f0 x brought into the range centred on zero.
 GAME_FUNCTION(math_angle_wrap_signed) {
     const float y = f32_at(rdram, signed_offset) + vexo::fpr_f32(ctx, 12);
-    vexo::set_fpr_f32(ctx, 0, wrap(rdram, ctx, y, wrap_signed) - f32_at(rdram, signed_back));
+    vexo::set_fpr_f32(ctx, 0, mathlib::into_period(rdram, ctx, y, wrap_signed) - f32_at(rdram, signed_back));
 }
 
 // f12 a, f14 b: f0 a - b brought into the range centred on zero.
 GAME_FUNCTION(math_angle_diff_0021E428) {
     const float difference = vexo::fpr_f32(ctx, 12) - vexo::fpr_f32(ctx, 14);
     const float y = f32_at(rdram, diff_offset) + difference;
-    vexo::set_fpr_f32(ctx, 0, wrap(rdram, ctx, y, wrap_diff) - f32_at(rdram, diff_back));
+    vexo::set_fpr_f32(ctx, 0, mathlib::into_period(rdram, ctx, y, wrap_diff) - f32_at(rdram, diff_back));
 }
 
 }  // namespace game
