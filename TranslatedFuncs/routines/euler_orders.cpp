@@ -55,7 +55,9 @@ float clamped(const std::uint8_t* rdram, float v, std::uint32_t limits) {
     return v;
 }
 
-float arcsine(std::uint8_t* rdram, MipsContext* ctx, float v) { return math::call_f32(rdram, ctx, game::math_fasin, v); }
+float arcsine(std::uint8_t* rdram, MipsContext* ctx, float v) {
+    return math::call_f32(rdram, ctx, game::math_fasin, v);
+}
 
 float arctangent2(std::uint8_t* rdram, MipsContext* ctx, float y, float x) {
     vexo::set_fpr_f32(ctx, 14, x);

@@ -196,7 +196,8 @@ double hyperbolic_tangent(std::uint8_t* rdram, MipsContext* ctx, double x) {
         r = f64_at(rdram, saturated);
     } else if (a > f64_at(rdram, large)) {
         const double u = a + a;
-        const double s = inside(rdram, u, band_low, band_high) ? f64_at(rdram, unit) : exp_kernel_of(rdram, ctx, tanh_kernel, u);
+        const double s =
+            inside(rdram, u, band_low, band_high) ? f64_at(rdram, unit) : exp_kernel_of(rdram, ctx, tanh_kernel, u);
         r = f64_at(rdram, half) - f64_at(rdram, one) / (s + f64_at(rdram, one));
         r = r + r;
     } else if (a < f64_at(rdram, small)) {
@@ -260,7 +261,8 @@ GAME_FUNCTION(math_log_scaled) {
 GAME_FUNCTION(math_exp) {
     using namespace exp_data;
     const double x = vexo::fpr_f64(ctx, 12);
-    const double result = inside(rdram, x, band_low, band_high) ? f64_at(rdram, unit) : exp_kernel_of(rdram, ctx, exp_kernel, x);
+    const double result =
+        inside(rdram, x, band_low, band_high) ? f64_at(rdram, unit) : exp_kernel_of(rdram, ctx, exp_kernel, x);
     vexo::set_fpr_f64(ctx, 0, result);
 }
 

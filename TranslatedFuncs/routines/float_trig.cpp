@@ -74,7 +74,7 @@ constexpr ArcTangent atan_data{0x800F4C98, 0x800F4C9C, 0x800F4CBC};
 constexpr ArcTangent atan2_data{0x800F4BA0, 0x800F4BA4, 0x800F4BC4};
 
 namespace atan2_data_limits {
-constexpr std::uint32_t snap_low = 0x800F4B60;    // f64
+constexpr std::uint32_t snap_low = 0x800F4B60;     // f64
 constexpr std::uint32_t x_snap_high = 0x800F4B68;  // f64
 constexpr std::uint32_t y_snap_low = 0x800F4B70;   // f64, when x was above snap_low
 constexpr std::uint32_t y_snap_high = 0x800F4B78;  // f64
@@ -104,7 +104,9 @@ float sine(std::uint8_t* rdram, MipsContext* ctx, float x) {
     return negate ? -r : r;
 }
 
-float call_sine(std::uint8_t* rdram, MipsContext* ctx, float x) { return math::call_f32(rdram, ctx, game::math_fsin, x); }
+float call_sine(std::uint8_t* rdram, MipsContext* ctx, float x) {
+    return math::call_f32(rdram, ctx, game::math_fsin, x);
+}
 
 float sincos_polynomial(const std::uint8_t* rdram, float a) {
     using namespace sincos_data;
@@ -142,8 +144,7 @@ float arctangent_of_magnitude(const std::uint8_t* rdram, float a, const ArcTange
     const float t = (a - shift) / (a + shift);
     const float z = t * t;
     const auto k = [&](unsigned i) { return f32_at(rdram, c.coefficients + 4 * i); };
-    const float series =
-        ((((((k(0) * z + k(1)) * z - k(2)) * z + k(3)) * z - k(4)) * z + k(5)) * z - k(6)) * z + k(7);
+    const float series = ((((((k(0) * z + k(1)) * z - k(2)) * z + k(3)) * z - k(4)) * z + k(5)) * z - k(6)) * z + k(7);
     return series * t + f32_at(rdram, c.offset);
 }
 

@@ -37,9 +37,12 @@ enum class Order { zyx, yxz, yzx };
 // The rotation of the angles composed in an order, the right-most factor applied first.
 Matrix compose(const EulerAngles& a, Order order) {
     switch (order) {
-    case Order::zyx: return product(rotation_z(a.z), product(rotation_y(a.y), rotation_x(a.x)));
-    case Order::yxz: return product(rotation_y(a.y), product(rotation_x(a.x), rotation_z(a.z)));
-    case Order::yzx: return product(rotation_y(a.y), product(rotation_z(a.z), rotation_x(a.x)));
+        case Order::zyx:
+            return product(rotation_z(a.z), product(rotation_y(a.y), rotation_x(a.x)));
+        case Order::yxz:
+            return product(rotation_y(a.y), product(rotation_x(a.x), rotation_z(a.z)));
+        case Order::yzx:
+            return product(rotation_y(a.y), product(rotation_z(a.z), rotation_x(a.x)));
     }
     return {};
 }
@@ -92,7 +95,7 @@ protected:
 };
 
 const std::vector<EulerAngles> euler_inputs = {
-    {0.3f, 0.2f, 0.1f}, {-1.0f, 0.7f, 2.0f}, {2.5f, -1.2f, -2.8f}, {0.0f, 0.0f, 0.0f},
+    {0.3f, 0.2f, 0.1f},  {-1.0f, 0.7f, 2.0f},  {2.5f, -1.2f, -2.8f}, {0.0f, 0.0f, 0.0f},
     {-2.9f, 1.3f, 0.4f}, {1.2f, -0.5f, -1.7f}, {3.0f, 0.05f, -3.0f},
 };
 

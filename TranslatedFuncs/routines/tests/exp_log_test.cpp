@@ -34,8 +34,8 @@ protected:
 };
 
 TEST_F(ExpLogTest, ScalingByZeroKeepsEveryNormalValueBitForBit) {
-    for (const double x : {1.0, -3.75, 0.1, std::numeric_limits<double>::min(), -std::numeric_limits<double>::max(),
-                           1e-300, 6.02e23})
+    for (const double x :
+         {1.0, -3.75, 0.1, std::numeric_limits<double>::min(), -std::numeric_limits<double>::max(), 1e-300, 6.02e23})
         EXPECT_EQ(bits_of(scale(x, 0)), bits_of(x)) << x;
 }
 
@@ -46,9 +46,18 @@ TEST_F(ExpLogTest, ScalingMatchesPowersOfTwoDownIntoSubnormals) {
     };
     const double smallest = std::numeric_limits<double>::denorm_min();
     const std::vector<Case> cases = {
-        {1.0, 10},   {-1.5, -20},   {3.0, 1000},   {1.0, -1022}, {1.0, -1023}, {1.0, -1074}, {-1.75, -1060},
+        {1.0, 10},
+        {-1.5, -20},
+        {3.0, 1000},
+        {1.0, -1022},
+        {1.0, -1023},
+        {1.0, -1074},
+        {-1.75, -1060},
         // A subnormal input is lifted by 2^53 first, then scaled by n - 53.
-        {smallest * 3, 53}, {smallest * 3, 10}, {-smallest * 1000, -2}, {smallest, 1074},
+        {smallest * 3, 53},
+        {smallest * 3, 10},
+        {-smallest * 1000, -2},
+        {smallest, 1074},
     };
     for (const Case& c : cases) EXPECT_EQ(bits_of(scale(c.x, c.n)), bits_of(std::ldexp(c.x, c.n))) << c.x << " " << c.n;
 }
@@ -67,7 +76,8 @@ TEST_F(ExpLogTest, ScalingOverflowGivesTheOverflowValueAndUnderflowASignedZero) 
 }
 
 TEST_F(ExpLogTest, LogarithmFollowsTheHostsAndRefusesNonPositiveInput) {
-    for (const double x : {1.0, 2.0, 0.5, 0.7071, 0.7072, 1.41, 3.0, 10.0, 2.718281828459045, 1e-300, 1e300, 123456.789}) {
+    for (const double x :
+         {1.0, 2.0, 0.5, 0.7071, 0.7072, 1.41, 3.0, 10.0, 2.718281828459045, 1e-300, 1e300, 123456.789}) {
         const double expected = std::log(x);
         EXPECT_NEAR(call_d(game::math_log, x), expected, 2e-15 * std::fmax(1.0, std::fabs(expected))) << x;
     }
@@ -108,17 +118,32 @@ TEST_F(ExpLogTest, PowerBySignOfXAndKindOfY) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<PowerCase> exact = {
         // y = 0 gives one whatever x is; x = 0 gives 0, or the value for a negative power.
-        {0.0, 0.0, 1.0}, {nan, 0.0, 1.0}, {-3.0, 0.0, 1.0}, {0.0, 2.5, 0.0}, {0.0, -2.0, infinity},
+        {0.0, 0.0, 1.0},
+        {nan, 0.0, 1.0},
+        {-3.0, 0.0, 1.0},
+        {0.0, 2.5, 0.0},
+        {0.0, -2.0, infinity},
         // Non-integral y of a negative x that is no odd root: the error result.
-        {-8.0, 0.5, pow_error}, {-8.0, 0.75, pow_error}, {-2.0, 2.5, pow_error},
+        {-8.0, 0.5, pow_error},
+        {-8.0, 0.75, pow_error},
+        {-2.0, 2.5, pow_error},
         {1.0, 1e300, 1.0},
     };
     for (const PowerCase& c : exact) EXPECT_EQ(power(c.x, c.y), c.expected) << c.x << " ^ " << c.y;
     const std::vector<PowerCase> near = {
-        {-2.0, 2.0, 4.0}, {-2.0, 3.0, -8.0}, {-2.0, -1.0, -0.5}, {-3.0, 4.0, 81.0}, {-1.5, -3.0, -1.0 / 3.375},
-        {2.0, 0.5, std::sqrt(2.0)}, {10.0, -2.0, 0.01}, {7.0, 3.3, std::pow(7.0, 3.3)}, {0.5, 100.0, std::pow(0.5, 100.0)},
+        {-2.0, 2.0, 4.0},
+        {-2.0, 3.0, -8.0},
+        {-2.0, -1.0, -0.5},
+        {-3.0, 4.0, 81.0},
+        {-1.5, -3.0, -1.0 / 3.375},
+        {2.0, 0.5, std::sqrt(2.0)},
+        {10.0, -2.0, 0.01},
+        {7.0, 3.3, std::pow(7.0, 3.3)},
+        {0.5, 100.0, std::pow(0.5, 100.0)},
         // The odd roots of a negative x.
-        {-8.0, 1.0 / 3, -2.0}, {-32.0, 0.2, -2.0}, {-27.0, -1.0 / 3, -1.0 / 3},
+        {-8.0, 1.0 / 3, -2.0},
+        {-32.0, 0.2, -2.0},
+        {-27.0, -1.0 / 3, -1.0 / 3},
     };
     for (const PowerCase& c : near)
         EXPECT_NEAR(power(c.x, c.y), c.expected, tolerance(c.expected, 1e-14)) << c.x << " ^ " << c.y;

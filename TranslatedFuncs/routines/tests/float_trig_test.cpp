@@ -75,7 +75,8 @@ TEST_F(FloatTrigTest, HugeAnglesReturnPromptlyWithinTheUnitRange) {
         EXPECT_LE(std::fabs(c), 1.0001f) << x;
         // The tangent is the sine over the shifted sine (0/0 where the remainder left 0).
         const float shifted_sine = call_f(game::math_fsin, x + pi / 2);
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(call_f(game::math_ftan, x)), std::bit_cast<std::uint32_t>(s / shifted_sine))
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(call_f(game::math_ftan, x)),
+                  std::bit_cast<std::uint32_t>(s / shifted_sine))
             << x;
         sincos(x);
         const float sine = f32_at(sine_at);
@@ -115,7 +116,8 @@ TEST_F(FloatTrigTest, ArctangentFollowsTheHostsAndIsOdd) {
 TEST_F(FloatTrigTest, TwoArgumentArctangentInEveryQuadrant) {
     for (const float y : {3.0f, 0.5f, -0.5f, -3.0f})
         for (const float x : {2.0f, 0.25f, -0.25f, -2.0f})
-            EXPECT_NEAR(atan2(y, x), std::atan2(static_cast<double>(y), static_cast<double>(x)), 2e-6) << y << ", " << x;
+            EXPECT_NEAR(atan2(y, x), std::atan2(static_cast<double>(y), static_cast<double>(x)), 2e-6)
+                << y << ", " << x;
 }
 
 TEST_F(FloatTrigTest, TwoArgumentArctangentAxesSnappingAndQuadrantBases) {
@@ -125,11 +127,22 @@ TEST_F(FloatTrigTest, TwoArgumentArctangentAxesSnappingAndQuadrantBases) {
         float expected;
     };
     const std::vector<Case> cases = {
-        {0, 0, 0},         {1, 0, pi / 2},       {-1, 0, -pi / 2},       {0, 1, 0},          {0, -1, pi},
+        {0, 0, 0},
+        {1, 0, pi / 2},
+        {-1, 0, -pi / 2},
+        {0, 1, 0},
+        {0, -1, pi},
         // Within 1e-7 of zero a coordinate counts as zero.
-        {1, 1e-8f, pi / 2}, {-1, -1e-8f, -pi / 2}, {1e-8f, -1, pi},        {-1e-8f, 1, 0},     {1e-8f, 1e-8f, 0},
+        {1, 1e-8f, pi / 2},
+        {-1, -1e-8f, -pi / 2},
+        {1e-8f, -1, pi},
+        {-1e-8f, 1, 0},
+        {1e-8f, 1e-8f, 0},
         // A ratio below the small threshold gives the quadrant's base exactly.
-        {1e-3f, 1e6f, 0},  {1e-3f, -1e6f, pi},    {-1e-3f, -1e6f, -pi},   {-1e-3f, 1e6f, 0},
+        {1e-3f, 1e6f, 0},
+        {1e-3f, -1e6f, pi},
+        {-1e-3f, -1e6f, -pi},
+        {-1e-3f, 1e6f, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(atan2(c.y, c.x), c.expected) << c.y << ", " << c.x;
     // y snaps against its own lower bound when x was above the first snap limit.
@@ -150,7 +163,10 @@ TEST_F(FloatTrigTest, OneLineMembers) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     EXPECT_TRUE(std::signbit(call_f(game::math_fabs, nan)));
     for (const auto& [n, magnitude] : std::vector<std::pair<std::int32_t, std::int32_t>>{
-             {-5, 5}, {7, 7}, {0, 0}, {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()}}) {
+             {-5, 5},
+             {7, 7},
+             {0, 0},
+             {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::min()}}) {
         call(game::math_iabs, {n});
         EXPECT_EQ(static_cast<std::int32_t>(v0()), magnitude) << n;
     }

@@ -57,10 +57,10 @@ protected:
     }
 
     static constexpr double infinity = std::numeric_limits<double>::infinity();
-    static constexpr double ln2_high = 0.693359375;  // few bits: n times it is exact
+    static constexpr double ln2_high = 0.693359375;               // few bits: n times it is exact
     static constexpr double ln2_low = 2.12194440054690582768e-4;  // ln2_high - ln 2
-    static constexpr double tiny_band = 0x1p-54;  // e to anything inside is 1 in double
-    static constexpr double log_error = -7777.0;  // recognisable error results
+    static constexpr double tiny_band = 0x1p-54;                  // e to anything inside is 1 in double
+    static constexpr double log_error = -7777.0;                  // recognisable error results
     static constexpr double pow_error = 7777.0;
     // The exponential kernel's copies: e^g = 1/2 + P/(Q - P) scaled by 2, with
     // P = g (1/4 + z/144 + z^2/60480), Q = 1/2 + z/18 + z^2/2016 (z = g^2), the diagonal
@@ -70,8 +70,8 @@ protected:
     static constexpr std::uint32_t pow_kernel_odd = 0x800F48F0;
     static constexpr std::uint32_t pow_kernel_even = 0x800F4950;
     void write_exp_kernel(std::uint32_t at) {
-        const double values[] = {1.0 / std::log(2.0), 0.5, ln2_high, ln2_low, 1.0 / 60480, 1.0 / 144, 1.0 / 2016,
-                                 1.0 / 18, 0.25};
+        const double values[] = {1.0 / std::log(2.0), 0.5,        ln2_high, ln2_low, 1.0 / 60480,
+                                 1.0 / 144,           1.0 / 2016, 1.0 / 18, 0.25};
         for (unsigned i = 0; i < 9; ++i) put_f64(at + 8 * i, values[i]);
     }
 

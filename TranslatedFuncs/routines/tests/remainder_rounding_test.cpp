@@ -49,11 +49,19 @@ struct RoundingCase {
 
 TEST_F(RoundingTest, CeilingFloorAndSplitRoundToWholeNumbers) {
     const std::vector<RoundingCase> cases = {
-        {2.0, 2.0, 2.0},      {2.3, 3.0, 2.0},     {-2.3, -2.0, -3.0},  {-2.7, -2.0, -3.0},
-        {2.7, 3.0, 2.0},      {-1.25, -1.0, -2.0}, {0.0, 0.0, 0.0},     {-0.5, -0.0, -1.0},
-        {1e300, 1e300, 1e300}, {-1e300, -1e300, -1e300},
+        {2.0, 2.0, 2.0},
+        {2.3, 3.0, 2.0},
+        {-2.3, -2.0, -3.0},
+        {-2.7, -2.0, -3.0},
+        {2.7, 3.0, 2.0},
+        {-1.25, -1.0, -2.0},
+        {0.0, 0.0, 0.0},
+        {-0.5, -0.0, -1.0},
+        {1e300, 1e300, 1e300},
+        {-1e300, -1e300, -1e300},
         // At and beyond the rounding constant every double is whole and comes back unchanged.
-        {two_52, two_52, two_52}, {-two_52 - 2.0, -two_52 - 2.0, -two_52 - 2.0},
+        {two_52, two_52, two_52},
+        {-two_52 - 2.0, -two_52 - 2.0, -two_52 - 2.0},
     };
     for (const RoundingCase& c : cases) {
         EXPECT_EQ(call_d(game::math_ceil, c.x), c.ceiling) << c.x;
@@ -70,9 +78,8 @@ TEST_F(RoundingTest, RemainderKeepsTheSignOfX) {
         double x, y, remainder;
     };
     const std::vector<Case> cases = {
-        {7, 2, 1},       {-7, 2, -1},   {7, -2, 1},    {-7, -2, -1},
-        {7.5, 2, 1.5},   {-7.5, 2, -1.5}, {6, 3, 0},   {1, 4, 1},
-        {-1, 4, -1},     {0.75, 0.5, 0.25},
+        {7, 2, 1},       {-7, 2, -1}, {7, -2, 1}, {-7, -2, -1}, {7.5, 2, 1.5},
+        {-7.5, 2, -1.5}, {6, 3, 0},   {1, 4, 1},  {-1, 4, -1},  {0.75, 0.5, 0.25},
     };
     for (const Case& c : cases) EXPECT_EQ(call_dd(game::math_fmod, c.x, c.y), c.remainder) << c.x << " by " << c.y;
 }
@@ -89,11 +96,11 @@ TEST_F(RoundingTest, EachRoutineReadsItsOwnRoundingConstantAndUnit) {
     // A unit of 0.5 shows in the corrected result; a rounding constant of 4 passes 5.5 as
     // already whole (a remainder of 0 for a quotient of +-5.5).
     const std::vector<Case> cases = {
-        {ceiling, 0x800F4C00, 0.5, 2.3, 2.5},      {ceiling, 0x800F4BF8, 0.5, -2.7, -2.5},
-        {floor, 0x800F4BE0, 0.5, 2.7, 2.5},        {whole_part, 0x800F4C18, 0.5, 2.7, 2.5},
-        {remainder_by_2, 0x800F49C0, 0.5, 7, 0},   {remainder_by_2, 0x800F49A8, 0.5, -7, 0},
-        {ceiling, 0x800F4BE8, 4, 5.5, 5.5},        {floor, 0x800F4BD0, 4, 5.5, 5.5},
-        {whole_part, 0x800F4C08, 4, 5.5, 5.5},     {remainder_by_2, 0x800F49B8, 4, 11, 0},
+        {ceiling, 0x800F4C00, 0.5, 2.3, 2.5},    {ceiling, 0x800F4BF8, 0.5, -2.7, -2.5},
+        {floor, 0x800F4BE0, 0.5, 2.7, 2.5},      {whole_part, 0x800F4C18, 0.5, 2.7, 2.5},
+        {remainder_by_2, 0x800F49C0, 0.5, 7, 0}, {remainder_by_2, 0x800F49A8, 0.5, -7, 0},
+        {ceiling, 0x800F4BE8, 4, 5.5, 5.5},      {floor, 0x800F4BD0, 4, 5.5, 5.5},
+        {whole_part, 0x800F4C08, 4, 5.5, 5.5},   {remainder_by_2, 0x800F49B8, 4, 11, 0},
         {remainder_by_2, 0x800F49A0, 4, -11, 0},
     };
     for (const Case& c : cases) {
@@ -101,13 +108,19 @@ TEST_F(RoundingTest, EachRoutineReadsItsOwnRoundingConstantAndUnit) {
         put_f64(c.constant, c.value);
         double result = 0;
         switch (c.routine) {
-        case ceiling: result = call_d(game::math_ceil, c.x); break;
-        case floor: result = call_d(game::math_floor, c.x); break;
-        case whole_part:
-            split(c.x);
-            result = f64_at(whole_at);
-            break;
-        case remainder_by_2: result = call_dd(game::math_fmod, c.x, 2.0); break;
+            case ceiling:
+                result = call_d(game::math_ceil, c.x);
+                break;
+            case floor:
+                result = call_d(game::math_floor, c.x);
+                break;
+            case whole_part:
+                split(c.x);
+                result = f64_at(whole_at);
+                break;
+            case remainder_by_2:
+                result = call_dd(game::math_fmod, c.x, 2.0);
+                break;
         }
         EXPECT_EQ(result, c.expected) << std::hex << c.constant << std::dec << " at " << c.x;
     }
