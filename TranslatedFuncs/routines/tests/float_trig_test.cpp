@@ -40,8 +40,9 @@ TEST_F(FloatTrigTest, SineCosineAndTangentFollowTheHosts) {
         const double shifted = x + pi / 2;
         EXPECT_NEAR(call_f(game::math_fsin, x), std::sin(d), 1e-5) << x;
         EXPECT_NEAR(call_f(game::math_fcos, x), std::sin(shifted), 1e-5) << x;
-        if (std::fabs(std::cos(d)) > 0.1)
+        if (std::fabs(std::cos(d)) > 0.1) {
             EXPECT_NEAR(call_f(game::math_ftan, x), std::sin(d) / std::sin(shifted), 1e-4) << x;
+        }
         sincos(x);
         EXPECT_NEAR(f32_at(sine_at), std::sin(d), 1e-5) << x;
         EXPECT_NEAR(f32_at(cosine_at), std::cos(d), 1e-5) << x;
