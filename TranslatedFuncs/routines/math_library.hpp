@@ -1,5 +1,5 @@
 #pragma once
-// Pieces shared by the section-0 math library: its constants in the game data, the calls
+// Helpers shared by the section-0 math library: its constants in the game data, the calls
 // between its routines (doubles whole in one register, as the game's FPU mode keeps them)
 // and the period loops of its angle routines.
 
