@@ -26,6 +26,7 @@ inline constexpr std::uint32_t value_b = 0x30;       // f32
 inline constexpr std::uint32_t variant_busy = 0x32;  // kind 10
 inline constexpr std::uint32_t body_height = 0x34;   // f32
 inline constexpr std::uint32_t dead_height = 0x38;   // f32
+inline constexpr std::uint32_t fixed_height = 0x3C;  // f32, kind 4: the model height offset
 inline constexpr std::uint32_t brain_byte_44 = 0x44;
 inline constexpr std::uint32_t brain_byte_45 = 0x45;
 inline constexpr std::uint32_t image_choices = 0x4A; // 5 bytes
