@@ -129,13 +129,13 @@ void build_sub_list(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, st
     store_u32(rdram, draw_args + args::word_20, 0);
 
     const std::uint32_t branch = load_u32(rdram, variables::display_list_pointer);
-    store_u32(rdram, obj + object::sub_list, branch);
+    store_u32(rdram, obj + object::display_sub_list, branch);
     append(rdram, object_draw::g_dl_branch, 0);
     abi::call_at(rdram, ctx, load_u32(rdram, obj + object::routine), {obj, obj + object::brain, draw_args});
     const std::uint32_t end = load_u32(rdram, variables::display_list_pointer);
     append(rdram, object_draw::g_enddl, 0);
     const std::uint32_t sub_list = branch + 8;
-    store_u32(rdram, obj + object::sub_list, sub_list);
+    store_u32(rdram, obj + object::display_sub_list, sub_list);
     store_u32(rdram, branch, object_draw::g_dl_branch);
     store_u32(rdram, branch + 4, end + 8);
     append(rdram, object_draw::g_dl_call, sub_list);
@@ -158,7 +158,7 @@ GAME_FUNCTION(dl_compose) {
         return;
 
     abi::call(rdram, ctx, gfx_cache_reset, {});
-    const std::uint32_t cached = load_u32(rdram, obj + object::sub_list);
+    const std::uint32_t cached = load_u32(rdram, obj + object::display_sub_list);
     if (cached != 0)
         call_cached(rdram, ctx, cached);
     else

@@ -127,7 +127,7 @@ TEST_F(ComposeTest, SecondViewOnlyCallsTheCachedSubListAndCountsIt) {
     std::vector<DisplayListCommand> expected = {
         {0xDE010000, base + 32}, {0x01003006, 0x80450000}, {0x05000204, 0}, {0xDF000000, 0}, {0xDE000000, base + 8}};
     EXPECT_EQ(list.commands(), expected);  // 24 bytes around the draw routine's 16
-    EXPECT_EQ(u32_at(obj + ob::sub_list), base + 8);
+    EXPECT_EQ(u32_at(obj + ob::display_sub_list), base + 8);
     EXPECT_EQ(u32_at(0x801381F0), 100u);
     EXPECT_EQ(u32_at(0x801381E0), 50u);
     EXPECT_EQ(poses, 1);
@@ -155,7 +155,7 @@ TEST_F(ComposeTest, DrawRoutineGetsBothPairsTheViewAndAZeroOffset) {
     EXPECT_EQ(model_requests, (std::vector<ModelRequest>{{model_rom, 0, 0x800F90A4, 1}, {model_rom, 4, 0x800F8E64, 1}}));
 
     second_pair = false;
-    put_u32(obj + ob::sub_list, 0);
+    put_u32(obj + ob::display_sub_list, 0);
     call(game::dl_compose, {obj, view});
     EXPECT_EQ(seen_args[1], 0u);
 }
@@ -186,7 +186,7 @@ TEST_F(ComposeTest, GateLeavesTheListAlone) {
         call(game::dl_compose, {obj, view});
         EXPECT_TRUE(list.commands().empty()) << k.what;
         EXPECT_EQ(u32_at(obj + ob::flags), k.flags_after) << k.what;
-        EXPECT_EQ(u32_at(obj + ob::sub_list), 0u) << k.what;
+        EXPECT_EQ(u32_at(obj + ob::display_sub_list), 0u) << k.what;
     }
     EXPECT_EQ(draws, 0);
     EXPECT_TRUE(model_requests.empty());
@@ -216,7 +216,7 @@ TEST_F(ComposeTest, BoundsThatOnlyTouchTheViewBoxAreRejected) {
         put_f32(obj + ob::box_max + 4 * k.axis, k.far_side ? 101 : -99.5f);
         call(game::dl_compose, {obj, view});
         EXPECT_EQ(list.commands().size(), 5u) << k.axis << " " << k.far_side;
-        put_u32(obj + ob::sub_list, 0);
+        put_u32(obj + ob::display_sub_list, 0);
     }
 }
 
@@ -249,7 +249,7 @@ TEST_F(ComposeTest, MissingItemsOrPoseLeaveNothingAndTryAgain) {
         pose_result = k.pose;
         call(game::dl_compose, {obj, view});
         EXPECT_TRUE(list.commands().empty()) << k.what;
-        EXPECT_EQ(u32_at(obj + ob::sub_list), 0u) << k.what;
+        EXPECT_EQ(u32_at(obj + ob::display_sub_list), 0u) << k.what;
     }
     EXPECT_EQ(draws, 0);
 
@@ -284,7 +284,7 @@ TEST_F(ComposeTest, MatrixAndBoundsAreRefreshedOnlyWhenAsked) {
     EXPECT_EQ(refreshes, 0);
     EXPECT_EQ(f32_at(obj + ob::box_min), -1.0f);
 
-    put_u32(obj + ob::sub_list, 0);
+    put_u32(obj + ob::display_sub_list, 0);
     put_u8(od::no_model_effects, 1);
     call(game::dl_compose, {obj, view});
     EXPECT_EQ(refreshes, 1);
