@@ -38,7 +38,7 @@ constexpr std::uint32_t target_list = 0x8013E8C0;
 constexpr std::uint32_t target_count = 0x8013EAC0;
 
 constexpr std::int32_t kind_pitched = 4;
-constexpr std::uint32_t pitch = 0x2E0;          // f32, kind 4
+constexpr std::uint32_t pitch = 0x2E0;  // f32, kind 4
 constexpr std::uint32_t linked_quaternion = 0x140;
 constexpr std::uint32_t matrix_bytes = 64;
 
@@ -52,7 +52,8 @@ void store_quat(std::uint8_t* rdram, std::uint32_t at, Quat q) {
 }
 
 void copy_quat(std::uint8_t* rdram, std::uint32_t to, std::uint32_t from) {
-    for (std::uint32_t i = 0; i < math::quat_bytes; i += 4) vexo::store_u32(rdram, to + i, vexo::load_u32(rdram, from + i));
+    for (std::uint32_t i = 0; i < math::quat_bytes; i += 4)
+        vexo::store_u32(rdram, to + i, vexo::load_u32(rdram, from + i));
 }
 
 // The turn by half-angle h about a unit axis, its sine kept where other routines read it.
@@ -102,15 +103,15 @@ void aim_orientation(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t out, s
     } else if (object::kind_of(rdram, obj) == kind_pitched) {
         const float f = constant(rdram, kind4_half_factor);
         store_quat(rdram, first, about_x(rdram, ctx, f * vexo::load_f32(rdram, obj + pitch)));
-        store_quat(rdram, second,
-                   about_y(rdram, ctx, f * (heading + constant(rdram, kind4_heading_offset))));
+        store_quat(rdram, second, about_y(rdram, ctx, f * (heading + constant(rdram, kind4_heading_offset))));
         multiply(rdram, ctx, result, first, second);
         abi::call(rdram, ctx, actor_c_orient_quat, {second, obj, obj + object::brain});
         multiply(rdram, ctx, first, result, second);
         copy_quat(rdram, result, first);
     } else {
-        store_quat(rdram, first,
-                   about_y(rdram, ctx, constant(rdram, heading_half_factor) * (heading + constant(rdram, heading_offset))));
+        store_quat(
+            rdram, first,
+            about_y(rdram, ctx, constant(rdram, heading_half_factor) * (heading + constant(rdram, heading_offset))));
         multiply(rdram, ctx, result, first, obj + object::orientation);
     }
     copy_quat(rdram, out, result);
@@ -140,9 +141,7 @@ Vec3 target_point(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t target) {
 }  // namespace
 
 // a0 the quaternion, a1 the object.
-GAME_FUNCTION(obj_orient_quat) {
-    aim_orientation(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1));
-}
+GAME_FUNCTION(obj_orient_quat) { aim_orientation(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1)); }
 
 // a0 the quaternion, a1 the object, a2, a3 and stack word 0 the origin, stack word 1 the
 // correction out (or 0), stack word 2 the cone value: v0 = a0.
@@ -190,14 +189,15 @@ GAME_FUNCTION(obj_aim_target_quat) {
         if (!chosen) {
             store_neutral(rdram, correction, no_target_w);
         } else {
-            const Vec3 n = scaled_to(rdram, ctx,
-                                     {f.y * toward.z - f.z * toward.y, f.z * toward.x - f.x * toward.z,
-                                      f.x * toward.y - f.y * toward.x},
-                                     turn_axis_length);
+            const Vec3 n = scaled_to(
+                rdram, ctx,
+                {f.y * toward.z - f.z * toward.y, f.z * toward.x - f.x * toward.z, f.x * toward.y - f.y * toward.x},
+                turn_axis_length);
             const float a = math::call_arccos(rdram, ctx, best);
             const float falloff = math::call_sqrtf(
                 rdram, ctx,
-                math::call_sqrtf(rdram, ctx, constant(rdram, falloff_base) - a / (cone * constant(rdram, falloff_cone))));
+                math::call_sqrtf(rdram, ctx,
+                                 constant(rdram, falloff_base) - a / (cone * constant(rdram, falloff_cone))));
             const float h = constant(rdram, turn_half_factor) * a * falloff;
             store_quat(rdram, turn, turn_about(rdram, ctx, n, h));
             multiply(rdram, ctx, matrix, aim, turn);

@@ -28,13 +28,14 @@ constexpr std::uint32_t variant_weight = 10;
 std::int32_t pick(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t id, std::int32_t left_out) {
     if ((vexo::load_u32(rdram, obj + object::flags) & object::flag_anim_table) == 0) return -1;
     const std::uint32_t key = vexo::load_u32(rdram, obj + object::model_item);
-    const std::uint32_t model =
-        abi::call(rdram, ctx, res_get, {key, key, vexo::load_u32(rdram, obj + object::model_item_size), 0, 0, 0, model_tag, 1});
+    const std::uint32_t model = abi::call(
+        rdram, ctx, res_get, {key, key, vexo::load_u32(rdram, obj + object::model_item_size), 0, 0, 0, model_tag, 1});
     if (model == 0) return -1;
     const auto table = item_chunks::chunk(rdram, model, id_table_chunk);
     if (!table || table->bytes < ids) return -1;
     const std::uint64_t held = (table->bytes - ids) / 4;
-    const auto kept = static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s8(rdram, obj + object::anim_table_count)));
+    const auto kept =
+        static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s8(rdram, obj + object::anim_table_count)));
     if (kept > held) return -1;
     const std::uint32_t first = table->address + ids;
     const auto j = static_cast<std::int32_t>(abi::call(rdram, ctx, util_bsearch_index, {first, kept, id}));

@@ -52,7 +52,8 @@ GAME_FUNCTION(obj_pick_anim_id) {
         const auto as_word = static_cast<std::uint32_t>(static_cast<std::int32_t>(id));
         if (static_cast<std::int32_t>(abi::call(rdram, ctx, obj_anim_pick, {obj, as_word, left_out})) != -1)
             abi::call(rdram, ctx, wchoice_add,
-                      {list, as_word, static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s16(rdram, entry + 2)))});
+                      {list, as_word,
+                       static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s16(rdram, entry + 2)))});
     }
     vexo::return_s32(ctx, static_cast<std::int16_t>(abi::call(rdram, ctx, wchoice_pick, {list})));
 }

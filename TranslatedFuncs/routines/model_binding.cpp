@@ -49,8 +49,8 @@ std::uint32_t request(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t key, 
 }
 
 // The descriptor key of table entry `index`, or nothing when the table has no such entry.
-std::optional<std::uint32_t> descriptor_key(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t table, std::uint32_t base,
-                             std::uint32_t index) {
+std::optional<std::uint32_t> descriptor_key(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t table,
+                                            std::uint32_t base, std::uint32_t index) {
     if (index >= load_u32(rdram, table)) return std::nullopt;
     return abi::call(rdram, ctx, chunk_ptr_rebased, {table, base, index});
 }
@@ -58,7 +58,8 @@ std::optional<std::uint32_t> descriptor_key(std::uint8_t* rdram, MipsContext* ct
 // The pair item's count and size, when the item can be had now.
 void note_pair(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj) {
     abi::StackFrame frame(ctx, 8);
-    if (abi::call(rdram, ctx, res_load_counted_b, {frame.at(0), load_u32(rdram, obj + object::pair_table_item), pair_tag, 1}) == 0)
+    if (abi::call(rdram, ctx, res_load_counted_b,
+                  {frame.at(0), load_u32(rdram, obj + object::pair_table_item), pair_tag, 1}) == 0)
         return;
     const std::uint32_t count = load_u32(rdram, load_u32(rdram, frame.at(0)));
     vexo::store_u8(rdram, obj + object::pair_count, static_cast<std::uint8_t>(count));
@@ -69,7 +70,8 @@ void note_pair(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj) {
 void warp_translation(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj) {
     const std::uint32_t t = obj + translation;
     abi::StackFrame frame(ctx, math::vec3_bytes);
-    abi::call(rdram, ctx, list_call_each, {frame.at(0), load_u32(rdram, t), load_u32(rdram, t + 4), load_u32(rdram, t + 8)});
+    abi::call(rdram, ctx, list_call_each,
+              {frame.at(0), load_u32(rdram, t), load_u32(rdram, t + 4), load_u32(rdram, t + 8)});
     for (std::uint32_t i = 0; i < math::vec3_bytes; i += 4) store_u32(rdram, t + i, load_u32(rdram, frame.at(i)));
 }
 
@@ -96,10 +98,12 @@ void bind(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_
     if (descriptor == 0 || load_u32(rdram, descriptor + heap::block::size) < descriptor_words_read) return;
     const std::uint32_t entries = load_u32(rdram, descriptor + heap::block::mem);
 
-    store_u32(rdram, obj + object::pair_table_item, abi::call(rdram, ctx, chunk_ptr_rebased, {entries, key, pair_entry}));
+    store_u32(rdram, obj + object::pair_table_item,
+              abi::call(rdram, ctx, chunk_ptr_rebased, {entries, key, pair_entry}));
     note_pair(rdram, ctx, obj);
-    store_u32(rdram, obj + object::model_item,
-              abi::call(rdram, ctx, chunk_ptr_size_rebased, {entries, key, model_entry, obj + object::model_item_size}));
+    store_u32(
+        rdram, obj + object::model_item,
+        abi::call(rdram, ctx, chunk_ptr_size_rebased, {entries, key, model_entry, obj + object::model_item_size}));
     store_u32(rdram, obj + object::anim_item, abi::call(rdram, ctx, chunk_ptr_rebased, {entries, key, anim_entry}));
 
     const std::uint32_t model = request(rdram, ctx, load_u32(rdram, obj + object::model_item),
@@ -114,12 +118,14 @@ void bind(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_
     abi::call(rdram, ctx, gfx_box_transform, {obj + object::matrix, header->address, obj + object::box_min});
     abi::call(rdram, ctx, anim_track_init, {obj + object::anim_time});
     abi::call(rdram, ctx, anim_track_init, {obj + object::second_track});
-    vexo::store_u8(rdram, obj + object::anim_table_count, static_cast<std::uint8_t>(load_u32(rdram, ids->address + id_count)));
+    vexo::store_u8(rdram, obj + object::anim_table_count,
+                   static_cast<std::uint8_t>(load_u32(rdram, ids->address + id_count)));
     store_u32(rdram, obj + object::flags, load_u32(rdram, obj + object::flags) | object::flag_anim_table);
 
     std::int32_t i = -first;
     if (first > 0) {
-        i = static_cast<std::int32_t>(abi::call(rdram, ctx, obj_anim_pick, {obj, static_cast<std::uint32_t>(first), 0xFFFFFFFFu}));
+        i = static_cast<std::int32_t>(
+            abi::call(rdram, ctx, obj_anim_pick, {obj, static_cast<std::uint32_t>(first), 0xFFFFFFFFu}));
         if (i == -1) i = 0;
     }
     request_first(rdram, obj, i);

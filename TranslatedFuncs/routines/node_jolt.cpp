@@ -20,10 +20,10 @@ namespace {
 using math::Vec3;
 
 // The jolt record is the object's part from +0x180.
-constexpr std::uint32_t countdown = brain::byte_12;  // s8, 0 = no jolt
-constexpr std::uint32_t chain = brain::bytes_14;     // s8 x4: hit node, parent, grandparent, great-grandparent
-constexpr std::uint32_t axis = brain::float_18;      // f32 x3
-constexpr std::uint32_t refusal = brain::current_id; // s8
+constexpr std::uint32_t countdown = brain::byte_12;   // s8, 0 = no jolt
+constexpr std::uint32_t chain = brain::bytes_14;      // s8 x4: hit node, parent, grandparent, great-grandparent
+constexpr std::uint32_t axis = brain::float_18;       // f32 x3
+constexpr std::uint32_t refusal = brain::current_id;  // s8
 constexpr std::int8_t refuses_jolts = 62;
 constexpr std::int8_t jolt_steps = 25;
 constexpr std::int8_t restart_below = 23;
@@ -44,7 +44,7 @@ constexpr std::uint32_t axis_length = 0x800F8FE4;
 
 constexpr std::uint32_t angle_table = 0x80102BF4;  // f32 x25, by step
 constexpr std::uint32_t angle_scale = 0x800F91F4;
-constexpr std::uint32_t angle_factor = 0x800F91F8;      // f64
+constexpr std::uint32_t angle_factor = 0x800F91F8;         // f64
 constexpr std::uint32_t fifth_weight_factor = 0x800F9200;  // f64
 constexpr std::int32_t fifth_weight = 5;
 constexpr std::uint32_t matrix_bytes = 64;
@@ -138,8 +138,8 @@ GAME_FUNCTION(obj_node_jolt_turn) {
     const Vec3 pivot = math::load_vec3(rdram, m + translation);
     const Vec3 a = math::load_vec3(rdram, jolt + axis);
     const std::int32_t step = jolt_steps - vexo::load_s8(rdram, jolt + countdown);
-    const float f = vexo::load_f32(rdram, angle_table + 4 * static_cast<std::uint32_t>(step)) *
-                    vexo::load_f32(rdram, angle_scale);
+    const float f =
+        vexo::load_f32(rdram, angle_table + 4 * static_cast<std::uint32_t>(step)) * vexo::load_f32(rdram, angle_scale);
     float angle = static_cast<float>(vexo::load_f64(rdram, angle_factor) * static_cast<double>(f));
     if (weight == fifth_weight)
         angle = static_cast<float>(vexo::load_f64(rdram, fifth_weight_factor) * static_cast<double>(angle));
@@ -150,8 +150,10 @@ GAME_FUNCTION(obj_node_jolt_turn) {
     const std::uint32_t unplaced = frame.at(0);
     const std::uint32_t rotation = frame.at(matrix_bytes);
     abi::call(rdram, ctx, math_mtx_copy, {unplaced, m});
-    abi::call(rdram, ctx, math_mtx_translate, {unplaced, math::bits(-pivot.x), math::bits(-pivot.y), math::bits(-pivot.z)});
-    abi::call(rdram, ctx, math_mtx_rot_axis, {rotation, math::bits(angle), math::bits(a.x), math::bits(a.y), math::bits(a.z)});
+    abi::call(rdram, ctx, math_mtx_translate,
+              {unplaced, math::bits(-pivot.x), math::bits(-pivot.y), math::bits(-pivot.z)});
+    abi::call(rdram, ctx, math_mtx_rot_axis,
+              {rotation, math::bits(angle), math::bits(a.x), math::bits(a.y), math::bits(a.z)});
     abi::call(rdram, ctx, math_mtx_build_b, {m, unplaced, rotation});
     abi::call(rdram, ctx, math_mtx_translate, {m, math::bits(pivot.x), math::bits(pivot.y), math::bits(pivot.z)});
     if (node == vexo::load_s8(rdram, jolt + chain))

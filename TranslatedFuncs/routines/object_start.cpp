@@ -41,10 +41,10 @@ constexpr std::uint32_t world_level_directory_address = 0x8013DC90;
 
 constexpr std::uint32_t kind_descriptors = 0x80102BB0;  // one word per kind below 16
 constexpr std::uint32_t second_half_descriptor = 0x8010AEF4;
-constexpr std::uint32_t init_template = 0x80103328;      // 24 bytes
+constexpr std::uint32_t init_template = 0x80103328;  // 24 bytes
 constexpr std::uint32_t init_template_bytes = 24;
 constexpr std::uint32_t init_routine = 0x0023807C;
-constexpr std::uint32_t unplaced_height = 0xC7800074;   // -65536.90625
+constexpr std::uint32_t unplaced_height = 0xC7800074;  // -65536.90625
 
 constexpr std::uint32_t kind_count = 16;
 constexpr std::uint32_t kind_plain = 0;
@@ -53,7 +53,7 @@ constexpr std::uint32_t kind_13 = 13;
 constexpr std::uint32_t kind9_no_root_motion = 0x2;
 constexpr std::uint32_t kind13_brain_bit = 0x4;
 constexpr std::uint32_t brain_flag_kind13 = 0x800000;
-constexpr std::uint32_t type_marks_twice = 0x400000;   // kind 1, type word +4
+constexpr std::uint32_t type_marks_twice = 0x400000;  // kind 1, type word +4
 constexpr std::uint8_t marker_marked_twice = 2;
 
 constexpr std::uint32_t flags_cleared = 0x2500;
@@ -62,7 +62,7 @@ constexpr std::uint32_t flag_collides = object::flag_rides_platforms;  // 0x1000
 constexpr std::uint32_t flag_root_motion = object::flag_created;       // 0x20000
 
 constexpr std::uint32_t serial_shift = 10;
-constexpr std::uint32_t brain_marker = object::brain + brain::world_ref;   // +0x214
+constexpr std::uint32_t brain_marker = object::brain + brain::world_ref;      // +0x214
 constexpr std::uint32_t brain_last_anim = object::brain + brain::anim_index;  // +0x24A, s8
 constexpr std::uint32_t brain_entry = object::brain + brain::current_entry;   // +0x1B0
 constexpr std::uint32_t brain_run_routine = object::brain + brain::run_routine;
@@ -119,7 +119,9 @@ StartDescription read_description(const std::uint8_t* rdram, const MipsContext* 
             {word(11), word(12), word(13)}};
 }
 
-void set_flags(std::uint8_t* rdram, std::uint32_t obj, std::uint32_t value) { store_u32(rdram, obj + object::flags, value); }
+void set_flags(std::uint8_t* rdram, std::uint32_t obj, std::uint32_t value) {
+    store_u32(rdram, obj + object::flags, value);
+}
 std::uint32_t flags_of(const std::uint8_t* rdram, std::uint32_t obj) { return load_u32(rdram, obj + object::flags); }
 
 void store_words(std::uint8_t* rdram, std::uint32_t at, const std::uint32_t (&words)[3]) {
@@ -221,7 +223,8 @@ void start(std::uint8_t* rdram, MipsContext* ctx, const StartDescription& d) {
         store_u32(rdram, obj + object::routine, init_routine);
         for (std::uint32_t copy = 0; copy < 2; ++copy)
             for (std::uint32_t i = 0; i < init_template_bytes; i += 4)
-                store_u32(rdram, obj + object::init_blocks + copy * init_template_bytes + i, load_u32(rdram, init_template + i));
+                store_u32(rdram, obj + object::init_blocks + copy * init_template_bytes + i,
+                          load_u32(rdram, init_template + i));
     }
     for (std::uint32_t i = 5; i-- > 0;) store_u32(rdram, obj + object::zone_accumulators + 4 * i, 0);
 }
@@ -265,8 +268,8 @@ GAME_FUNCTION(obj_spawn_placed) {
     const std::uint16_t floor_index = vexo::load_u16(rdram, p + placement::floor_index);
     const std::uint32_t floor =
         floor_index == placement::no_floor ? 0 : abi::call(rdram, ctx, scene_rec32_get, {world::record, floor_index});
-    const float heading = static_cast<float>(vexo::load_s16(rdram, p + placement::heading)) *
-                          vexo::load_f32(rdram, heading_units);
+    const float heading =
+        static_cast<float>(vexo::load_s16(rdram, p + placement::heading)) * vexo::load_f32(rdram, heading_units);
     math::Vec3 position = math::load_vec3(rdram, p + placement::position);
     if (type != 0) {
         const std::int32_t kind = vexo::load_s32(rdram, type + type_record::kind);
@@ -277,16 +280,16 @@ GAME_FUNCTION(obj_spawn_placed) {
     const math::Vec3 scale = math::load_vec3(rdram, p + placement::scale);
     abi::call(rdram, ctx, obj_start,
               {obj, vexo::load_u16(rdram, p + placement::table_index), vexo::load_u16(rdram, p + placement::id),
-               load_u32(rdram, p + placement::passed_on), type,
-               slot == placement::no_slot ? 0xFFFFFFFFu : slot, floor, math::bits(heading), math::bits(position.x),
-               math::bits(position.y), math::bits(position.z), vexo::load_u8(rdram, p + placement::flags),
-               math::bits(scale.x), math::bits(scale.y), math::bits(scale.z), 0, 0, 0});
+               load_u32(rdram, p + placement::passed_on), type, slot == placement::no_slot ? 0xFFFFFFFFu : slot, floor,
+               math::bits(heading), math::bits(position.x), math::bits(position.y), math::bits(position.z),
+               vexo::load_u8(rdram, p + placement::flags), math::bits(scale.x), math::bits(scale.y),
+               math::bits(scale.z), 0, 0, 0});
 
     // The object's entry of the level's item table, checked against the loaded table.
     const std::uint32_t directory = load_u32(rdram, world_level_directory);
     if (directory == 0 || load_u32(rdram, directory) <= item_table_entry) return;
-    const std::uint32_t key = abi::call(
-        rdram, ctx, chunk_ptr_rebased, {directory, load_u32(rdram, world_level_directory_address), item_table_entry});
+    const std::uint32_t key = abi::call(rdram, ctx, chunk_ptr_rebased,
+                                        {directory, load_u32(rdram, world_level_directory_address), item_table_entry});
     abi::StackFrame frame(ctx, 8);
     const std::uint32_t loaded = abi::call(rdram, ctx, res_load_counted, {frame.at(0), key, spawn_tag});
     if (loaded == 0) return;

@@ -24,8 +24,9 @@ using AimQuat = std::array<double, 4>;  // x, y, z, w
 
 // The Hamilton product q * p.
 AimQuat aim_product(const AimQuat& q, const AimQuat& p) {
-    return {q[3] * p[0] + q[0] * p[3] + q[1] * p[2] - q[2] * p[1], q[3] * p[1] - q[0] * p[2] + q[1] * p[3] + q[2] * p[0],
-            q[3] * p[2] + q[0] * p[1] - q[1] * p[0] + q[2] * p[3], q[3] * p[3] - q[0] * p[0] - q[1] * p[1] - q[2] * p[2]};
+    return {
+        q[3] * p[0] + q[0] * p[3] + q[1] * p[2] - q[2] * p[1], q[3] * p[1] - q[0] * p[2] + q[1] * p[3] + q[2] * p[0],
+        q[3] * p[2] + q[0] * p[1] - q[1] * p[0] + q[2] * p[3], q[3] * p[3] - q[0] * p[0] - q[1] * p[1] - q[2] * p[2]};
 }
 AimQuat aim_about_y(double h) { return {0.0, std::sin(h), 0.0, std::cos(h)}; }
 AimQuat aim_about_x(double h) { return {std::sin(h), 0.0, 0.0, std::cos(h)}; }
@@ -51,9 +52,8 @@ protected:
         fake(game::cosf, host_fn([](float x) { return std::cos(x); }));
         fake(game::sqrtf, host_fn([](float x) { return std::sqrt(x); }));
         fake(game::math_trig_table, host_fn([](float x) { return std::acos(x); }));
-        fake(game::util_1361, [this](std::uint8_t*, MipsContext* c) {
-            vexo::set_fpr_f32(c, 0, extents[vexo::arg_u32(c, 0)]);
-        });
+        fake(game::util_1361,
+             [this](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, extents[vexo::arg_u32(c, 0)]); });
         put_f32(0x800F8F98, 0.3f);
         put_f32(0x800F8F9C, 0.4f);
         put_f32(0x800F8FA0, 0.5f);
@@ -78,9 +78,7 @@ protected:
     void quat(std::uint32_t at, const AimQuat& q) {
         for (std::uint32_t i = 0; i < 4; ++i) put_f32(at + 4 * i, static_cast<float>(q[i]));
     }
-    AimQuat quat_at(std::uint32_t at) const {
-        return {f32_at(at), f32_at(at + 4), f32_at(at + 8), f32_at(at + 12)};
-    }
+    AimQuat quat_at(std::uint32_t at) const { return {f32_at(at), f32_at(at + 4), f32_at(at + 8), f32_at(at + 12)}; }
     static AimQuat as_float(const AimQuat& q) {
         return {static_cast<float>(q[0]), static_cast<float>(q[1]), static_cast<float>(q[2]), static_cast<float>(q[3])};
     }
@@ -175,7 +173,7 @@ TEST_F(AimOrientationTest, AConeOfZeroKeepsThePlainAim) {
     aim(0.0f);
     expect_quat(aim_out, {0.0, 0.0, 0.0, 1.0});
     expect_quat(aim_correction, {0.0, 0.0, 0.0, 1.0});  // w from the aim length
-    aim(0.0f, 0);  // no correction asked for
+    aim(0.0f, 0);                                       // no correction asked for
     expect_quat(aim_out, {0.0, 0.0, 0.0, 1.0});
 }
 

@@ -21,8 +21,8 @@ namespace {
 namespace ob = game::object;
 
 constexpr std::uint32_t bind_obj = 0x80410000;
-constexpr std::uint32_t bind_table = 0x80420000;     // offset table of the descriptor keys
-constexpr std::uint32_t bind_base = 0x00C00000;      // their base key
+constexpr std::uint32_t bind_table = 0x80420000;                   // offset table of the descriptor keys
+constexpr std::uint32_t bind_base = 0x00C00000;                    // their base key
 constexpr std::uint32_t bind_descriptor_key = bind_base + 0x2000;  // entry 1
 constexpr std::uint32_t bind_model_key = bind_descriptor_key + 0x100;
 constexpr std::uint32_t bind_pair_key = bind_descriptor_key + 0x300;
@@ -38,8 +38,9 @@ protected:
         GameTest::SetUp();
         put_u16(bind_obj + ob::kind_id, 1);
         put_u32(bind_obj + ob::brain + 0x154, bind_matrix_routine);
-        for (const std::uint32_t field : {ob::model_item, ob::anim_item, ob::pair_table_item, ob::model_item_size,
-                                          ob::pair_table_size, ob::cached_pair, ob::pair_first_item, ob::pair_first_size})
+        for (const std::uint32_t field :
+             {ob::model_item, ob::anim_item, ob::pair_table_item, ob::model_item_size, ob::pair_table_size,
+              ob::cached_pair, ob::pair_first_item, ob::pair_first_size})
             put_u32(bind_obj + field, bind_old);
         put_u8(bind_obj + ob::pair_count, 0x5A);
         // Descriptor keys: three entries, entry 1 at +0x2000.
@@ -112,9 +113,7 @@ protected:
         item.add(table);
         cache(bind_model_key, item.bytes());
     }
-    void bind(std::int32_t first = 0) {
-        call(game::obj_bind_model, {bind_obj, bind_table, bind_base, first});
-    }
+    void bind(std::int32_t first = 0) { call(game::obj_bind_model, {bind_obj, bind_table, bind_base, first}); }
     bool bound() const { return (u32_at(bind_obj + ob::flags) & ob::flag_anim_table) != 0; }
 
     struct Request {
@@ -134,8 +133,8 @@ TEST_F(ModelBindingTest, ABoundObjectHasItsKeysMatrixBoundsTracksAndFirstAnimati
     put_u16(bind_obj + ob::second_track + 4, 2);
     bind(0);
     EXPECT_EQ(u32_at(bind_obj + ob::flags), 0x1u | ob::flag_anim_table);
-    EXPECT_EQ(requests, (std::vector<Request>{{bind_descriptor_key, 0x20, 0x800F8ED0},
-                                              {bind_model_key, 0x200, 0x800F8EF8}}));
+    EXPECT_EQ(requests,
+              (std::vector<Request>{{bind_descriptor_key, 0x20, 0x800F8ED0}, {bind_model_key, 0x200, 0x800F8EF8}}));
     EXPECT_EQ(u32_at(bind_obj + ob::model_item), bind_model_key);
     EXPECT_EQ(u32_at(bind_obj + ob::model_item_size), 0x200u);
     EXPECT_EQ(u32_at(bind_obj + ob::pair_table_item), bind_pair_key);

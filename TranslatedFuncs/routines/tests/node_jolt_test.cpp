@@ -51,7 +51,8 @@ protected:
             vexo::store_u32(r, vexo::arg_u32(c, 3), pair_loaded ? jolt_handle : 0);
             vexo::return_s32(c, pair_loaded ? 1 : 0);
         });
-        fake(game::sqrtf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sqrt(vexo::fpr_f32(c, 12))); });
+        fake(game::sqrtf,
+             [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sqrt(vexo::fpr_f32(c, 12))); });
         // Numerators of the four normalisations: the second one negative, so that its use
         // shows in the sign of the axis.
         put_f32(0x800F8FD8, 2.0f);
@@ -93,8 +94,10 @@ protected:
                                          b(direction[0]), b(direction[1]), b(direction[2]), node});
     }
     std::array<std::int8_t, 4> chain() const {
-        return {static_cast<std::int8_t>(u8_at(jolt_obj + jolt_chain)), static_cast<std::int8_t>(u8_at(jolt_obj + jolt_chain + 1)),
-                static_cast<std::int8_t>(u8_at(jolt_obj + jolt_chain + 2)), static_cast<std::int8_t>(u8_at(jolt_obj + jolt_chain + 3))};
+        return {static_cast<std::int8_t>(u8_at(jolt_obj + jolt_chain)),
+                static_cast<std::int8_t>(u8_at(jolt_obj + jolt_chain + 1)),
+                static_cast<std::int8_t>(u8_at(jolt_obj + jolt_chain + 2)),
+                static_cast<std::int8_t>(u8_at(jolt_obj + jolt_chain + 3))};
     }
     std::array<float, 3> axis() const {
         return {f32_at(jolt_obj + jolt_axis), f32_at(jolt_obj + jolt_axis + 4), f32_at(jolt_obj + jolt_axis + 8)};
@@ -127,7 +130,8 @@ TEST_F(NodeJoltTest, TheChainEndsWithMinusOnePastTheRoot) {
         std::int32_t node;
         std::array<std::int8_t, 4> chain;
     };
-    for (const Case& k : {Case{0, {0, -1, -1, -1}}, Case{1, {1, 0, -1, -1}}, Case{3, {3, 2, 1, 0}}, Case{6, {6, 1, 0, -1}}}) {
+    for (const Case& k :
+         {Case{0, {0, -1, -1, -1}}, Case{1, {1, 0, -1, -1}}, Case{3, {3, 2, 1, 0}}, Case{6, {6, 1, 0, -1}}}) {
         SCOPED_TRACE(k.node);
         put_u8(jolt_obj + jolt_countdown, 0);
         hit(k.node);
@@ -204,8 +208,10 @@ protected:
 
     void SetUp() override {
         GameTest::SetUp();
-        fake(game::sinf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sin(vexo::fpr_f32(c, 12))); });
-        fake(game::cosf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::cos(vexo::fpr_f32(c, 12))); });
+        fake(game::sinf,
+             [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sin(vexo::fpr_f32(c, 12))); });
+        fake(game::cosf,
+             [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::cos(vexo::fpr_f32(c, 12))); });
         put_f32(0x800FA390, 1.0f);  // the matrix routines' ones
         put_f32(0x800FA184, 1.0f);
         for (std::uint32_t i = 0; i < 25; ++i) put_f32(0x80102BF4 + 4 * i, 0.01f * static_cast<float>(i + 1));
@@ -222,7 +228,9 @@ protected:
         const float rows[16] = {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 5, 6, 7, 1};
         for (std::uint32_t i = 0; i < 16; ++i) put_f32(m + 4 * i, rows[i]);
     }
-    void turn(std::int32_t node, std::int32_t weight) { call(game::obj_node_jolt_turn, {0, jolt_rec, m, node, weight}); }
+    void turn(std::int32_t node, std::int32_t weight) {
+        call(game::obj_node_jolt_turn, {0, jolt_rec, m, node, weight});
+    }
 };
 
 TEST_F(NodeJoltTurnTest, TheNodeTurnsAboutItsOwnOriginByTheWeightedStepAngle) {

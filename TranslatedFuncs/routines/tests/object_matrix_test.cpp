@@ -30,8 +30,9 @@ using OmRows = std::array<std::array<double, 3>, 3>;
 
 // q * p (Hamilton).
 OmQuat om_product(const OmQuat& q, const OmQuat& p) {
-    return {q[3] * p[0] + q[0] * p[3] + q[1] * p[2] - q[2] * p[1], q[3] * p[1] - q[0] * p[2] + q[1] * p[3] + q[2] * p[0],
-            q[3] * p[2] + q[0] * p[1] - q[1] * p[0] + q[2] * p[3], q[3] * p[3] - q[0] * p[0] - q[1] * p[1] - q[2] * p[2]};
+    return {
+        q[3] * p[0] + q[0] * p[3] + q[1] * p[2] - q[2] * p[1], q[3] * p[1] - q[0] * p[2] + q[1] * p[3] + q[2] * p[0],
+        q[3] * p[2] + q[0] * p[1] - q[1] * p[0] + q[2] * p[3], q[3] * p[3] - q[0] * p[0] - q[1] * p[1] - q[2] * p[2]};
 }
 
 // The rotation rows of a unit quaternion, for row vectors.
@@ -54,7 +55,8 @@ protected:
         fake(game::sinf, host_fn([](float x) { return std::sin(x); }));
         fake(game::cosf, host_fn([](float x) { return std::cos(x); }));
         fake(game::sqrtf, host_fn([](float x) { return std::sqrt(x); }));
-        fake(game::float_helper_1257, [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, tilt_window ? 1 : 0); });
+        fake(game::float_helper_1257,
+             [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, tilt_window ? 1 : 0); });
         put_f32(0x800F91D8, 0.5f);
         put_f32(0x800F91EC, 0.5f);
         put_f64(0x800F91E0, -0.25);

@@ -138,8 +138,10 @@ TEST_F(ObjectStartTest, RootMotionByKindAndFlags) {
         bool root_motion;
     };
     const Case cases[] = {
-        {0, 0, 0, false}, {0, 0, ob::flag_created, false}, {1, 0, 0, true},  {1, 0, 0x1, false},
-        {9, 2, 0, false}, {9, 1, 0, true},                  {2, 2, 0, true},
+        {0, 0, 0, false}, {0, 0, ob::flag_created, false},
+        {1, 0, 0, true},  {1, 0, 0x1, false},
+        {9, 2, 0, false}, {9, 1, 0, true},
+        {2, 2, 0, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.kind * 100 + k.kind_flags * 10 + k.flags);
@@ -298,11 +300,24 @@ protected:
 
 TEST_F(PlacedStartTest, APlacementRecordBecomesAStartDescription) {
     spawn(2);
-    const std::vector<std::uint32_t> want{start_obj, 0xFFFF, 300, 0xCAFE, start_type, 0xFFFFFFFFu, 0,
-                                          std::bit_cast<std::uint32_t>(-3.0f), std::bit_cast<std::uint32_t>(1.0f),
-                                          std::bit_cast<std::uint32_t>(102.0f), std::bit_cast<std::uint32_t>(3.0f),
-                                          0x81, std::bit_cast<std::uint32_t>(4.0f), std::bit_cast<std::uint32_t>(5.0f),
-                                          std::bit_cast<std::uint32_t>(6.0f), 0, 0, 0};
+    const std::vector<std::uint32_t> want{start_obj,
+                                          0xFFFF,
+                                          300,
+                                          0xCAFE,
+                                          start_type,
+                                          0xFFFFFFFFu,
+                                          0,
+                                          std::bit_cast<std::uint32_t>(-3.0f),
+                                          std::bit_cast<std::uint32_t>(1.0f),
+                                          std::bit_cast<std::uint32_t>(102.0f),
+                                          std::bit_cast<std::uint32_t>(3.0f),
+                                          0x81,
+                                          std::bit_cast<std::uint32_t>(4.0f),
+                                          std::bit_cast<std::uint32_t>(5.0f),
+                                          std::bit_cast<std::uint32_t>(6.0f),
+                                          0,
+                                          0,
+                                          0};
     EXPECT_EQ(started, want);
     EXPECT_EQ(u32_at(start_obj + 0xF0), 0x00E00700u + 0x40);
     EXPECT_EQ(u32_at(start_obj + 0xF4), 0x90u - 0x40);
