@@ -2,15 +2,13 @@
 // item and sampled, the cross-fade from the previous animation after a switch, the sampled
 // root motion applied to heading and position; and the animation events of a span of time.
 
-#include <algorithm>
-
 #include "../math/anim_records.hpp"
 #include "../math/game_math.hpp"
 #include "../support/abi.hpp"
 #include "../world/object_access.hpp"
 #include "../world/world_records.hpp"
 #include "game/functions.hpp"
-#include "item_chunks.hpp"
+#include "anim_events.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -40,16 +38,7 @@ constexpr std::uint32_t transition_length = 0x00;  // u16
 constexpr std::uint32_t transition_start_slope = 0x05;
 constexpr std::uint32_t transition_end_slope = 0x07;
 
-// Animation event entries: 28 bytes each, from +8 of the animation's event chunk.
-namespace event {
-constexpr std::uint32_t bytes = 28;
-constexpr std::uint32_t first = 8;
-constexpr std::uint32_t frame = 0x00;    // u16
-constexpr std::uint32_t number = 0x02;   // u16
-constexpr std::uint32_t node = 0x04;     // s16, -1 the object itself
-constexpr std::uint32_t offset = 0x08;   // f32 x, y, z
-constexpr std::uint32_t params = 0x14;   // two words
-}  // namespace event
+namespace event = anim_event;
 
 // Events that a kind-1 object with entry id 12 fires once until the latch is cleared.
 constexpr std::uint32_t latch_bit = 0x2000000;
@@ -251,17 +240,6 @@ private:
     std::uint32_t matrix_, offset_, point_;
 };
 
-// The events the track's event chunk holds: the counted entries that lie inside it.
-std::int32_t event_count(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t t) {
-    const std::uint32_t handle = load_u32(rdram, t + track::handle);
-    if (handle == 0) return 0;
-    const auto chunk = item_chunks::chunk(rdram, handle, anim::block::event_list);
-    if (!chunk || chunk->bytes < event::first) return 0;
-    const auto room = static_cast<std::int32_t>((chunk->bytes - event::first) / event::bytes);
-    const auto counted = static_cast<std::int32_t>(abi::call(rdram, ctx, anim_track_event_count, {t}));
-    return std::min(counted, room);
-}
-
 // Whether a latched event may fire now; firing sets the latch.
 bool take_latch(std::uint8_t* rdram, std::uint32_t obj, std::uint32_t number) {
     if (!latched_event(number) || object::kind_of(rdram, obj) != kind_actor ||
@@ -291,7 +269,7 @@ GAME_FUNCTION(obj_anim_events) {
     const float end = math::float_arg(ctx, 3);
     if ((flags(rdram, obj) & object::flag_previous_track_events) == 0 && t != obj + object::current_track) return;
 
-    const std::int32_t count = event_count(rdram, ctx, t);
+    const std::int32_t count = anim_event::readable_count(rdram, ctx, t);
     if (count <= 0) return;
     const std::uint32_t first = abi::call(rdram, ctx, anim_track_events, {t});
     abi::StackFrame frame(ctx, EventPoint::frame_size);
