@@ -48,6 +48,8 @@ bool latched_event(std::uint32_t number) { return number == 0 || number == 23 ||
 constexpr std::int32_t kind_actor = 1;
 constexpr std::int32_t kind_node_frame = 4;
 constexpr std::uint32_t node_matrix_bytes = 64;
+// No model has more nodes, so no node block holds a matrix past this index.
+constexpr std::int32_t max_nodes = 128;
 
 std::uint32_t flags(const std::uint8_t* rdram, std::uint32_t obj) { return object::flags_of(rdram, obj); }
 void set_flags(std::uint8_t* rdram, std::uint32_t obj, std::uint32_t bits) {
@@ -202,9 +204,11 @@ public:
         : rdram_(rdram), ctx_(ctx), obj_(obj), matrix_(frame), offset_(frame + 64), point_(frame + 76) {}
     static constexpr std::uint32_t frame_size = 88;
 
+    // An event of a node that no model can have happens at the object, as one without a
+    // node block does.
     std::uint32_t of_node(std::uint32_t entry, std::int32_t node) {
         const std::uint32_t block = load_u32(rdram_, obj_ + object::part_poses);
-        if (block == 0) return obj_ + object::position;
+        if (block == 0 || node < 0 || node >= max_nodes) return obj_ + object::position;
         node_matrix(block, node);
         abi::call(rdram_, ctx_, math_mtx_xform_point, {matrix_, entry + event::offset, point_});
         return point_;
@@ -218,7 +222,8 @@ public:
         const std::int32_t node = vexo::load_s32(rdram_, type + type_record::kind4_node);
         const std::uint32_t block = load_u32(rdram_, obj_ + object::part_poses);
         std::uint32_t matrix = obj_ + object::matrix;
-        if (vexo::load_s32(rdram_, type + type_record::kind) == kind_node_frame && node >= 0 && block != 0) {
+        if (vexo::load_s32(rdram_, type + type_record::kind) == kind_node_frame && node >= 0 && node < max_nodes &&
+            block != 0) {
             offset.z = 0.0f;
             node_matrix(block, node);
             matrix = matrix_;
