@@ -2,15 +2,13 @@
 // item and sampled, the cross-fade from the previous animation after a switch, the sampled
 // root motion applied to heading and position; and the animation events of a span of time.
 
-#include <algorithm>
-
 #include "../math/anim_records.hpp"
 #include "../math/game_math.hpp"
 #include "../support/abi.hpp"
 #include "../world/object_access.hpp"
 #include "../world/world_records.hpp"
+#include "anim_events.hpp"
 #include "game/functions.hpp"
-#include "item_chunks.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -40,16 +38,7 @@ constexpr std::uint32_t transition_length = 0x00;  // u16
 constexpr std::uint32_t transition_start_slope = 0x05;
 constexpr std::uint32_t transition_end_slope = 0x07;
 
-// Animation event entries: 28 bytes each, from +8 of the animation's event chunk.
-namespace event {
-constexpr std::uint32_t bytes = 28;
-constexpr std::uint32_t first = 8;
-constexpr std::uint32_t frame = 0x00;    // u16
-constexpr std::uint32_t number = 0x02;   // u16
-constexpr std::uint32_t node = 0x04;     // s16, -1 the object itself
-constexpr std::uint32_t offset = 0x08;   // f32 x, y, z
-constexpr std::uint32_t params = 0x14;   // two words
-}  // namespace event
+namespace event = anim_event;
 
 // Events that a kind-1 object with entry id 12 fires once until the latch is cleared.
 constexpr std::uint32_t latch_bit = 0x2000000;
@@ -59,6 +48,8 @@ bool latched_event(std::uint32_t number) { return number == 0 || number == 23 ||
 constexpr std::int32_t kind_actor = 1;
 constexpr std::int32_t kind_node_frame = 4;
 constexpr std::uint32_t node_matrix_bytes = 64;
+// No model has more nodes, so no node block holds a matrix past this index.
+constexpr std::int32_t max_nodes = 128;
 
 std::uint32_t flags(const std::uint8_t* rdram, std::uint32_t obj) { return object::flags_of(rdram, obj); }
 void set_flags(std::uint8_t* rdram, std::uint32_t obj, std::uint32_t bits) {
@@ -213,9 +204,11 @@ public:
         : rdram_(rdram), ctx_(ctx), obj_(obj), matrix_(frame), offset_(frame + 64), point_(frame + 76) {}
     static constexpr std::uint32_t frame_size = 88;
 
+    // An event of a node that no model can have happens at the object, as one without a
+    // node block does.
     std::uint32_t of_node(std::uint32_t entry, std::int32_t node) {
         const std::uint32_t block = load_u32(rdram_, obj_ + object::part_poses);
-        if (block == 0) return obj_ + object::position;
+        if (block == 0 || node < 0 || node >= max_nodes) return obj_ + object::position;
         node_matrix(block, node);
         abi::call(rdram_, ctx_, math_mtx_xform_point, {matrix_, entry + event::offset, point_});
         return point_;
@@ -229,7 +222,8 @@ public:
         const std::int32_t node = vexo::load_s32(rdram_, type + type_record::kind4_node);
         const std::uint32_t block = load_u32(rdram_, obj_ + object::part_poses);
         std::uint32_t matrix = obj_ + object::matrix;
-        if (vexo::load_s32(rdram_, type + type_record::kind) == kind_node_frame && node >= 0 && block != 0) {
+        if (vexo::load_s32(rdram_, type + type_record::kind) == kind_node_frame && node >= 0 && node < max_nodes &&
+            block != 0) {
             offset.z = 0.0f;
             node_matrix(block, node);
             matrix = matrix_;
@@ -250,17 +244,6 @@ private:
     std::uint32_t obj_;
     std::uint32_t matrix_, offset_, point_;
 };
-
-// The events the track's event chunk holds: the counted entries that lie inside it.
-std::int32_t event_count(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t t) {
-    const std::uint32_t handle = load_u32(rdram, t + track::handle);
-    if (handle == 0) return 0;
-    const auto chunk = item_chunks::chunk(rdram, handle, anim::block::event_list);
-    if (!chunk || chunk->bytes < event::first) return 0;
-    const auto room = static_cast<std::int32_t>((chunk->bytes - event::first) / event::bytes);
-    const auto counted = static_cast<std::int32_t>(abi::call(rdram, ctx, anim_track_event_count, {t}));
-    return std::min(counted, room);
-}
 
 // Whether a latched event may fire now; firing sets the latch.
 bool take_latch(std::uint8_t* rdram, std::uint32_t obj, std::uint32_t number) {
@@ -291,7 +274,7 @@ GAME_FUNCTION(obj_anim_events) {
     const float end = math::float_arg(ctx, 3);
     if ((flags(rdram, obj) & object::flag_previous_track_events) == 0 && t != obj + object::current_track) return;
 
-    const std::int32_t count = event_count(rdram, ctx, t);
+    const std::int32_t count = anim_event::readable_count(rdram, ctx, t);
     if (count <= 0) return;
     const std::uint32_t first = abi::call(rdram, ctx, anim_track_events, {t});
     abi::StackFrame frame(ctx, EventPoint::frame_size);

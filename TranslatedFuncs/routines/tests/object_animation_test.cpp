@@ -351,12 +351,26 @@ TEST_F(AnimationEventsTest, EventPointsComeFromTheNodeTheObjectOrItsPosition) {
     span(0, 1);
     EXPECT_EQ(points, (std::vector<Vec>{{2, 3, 4}, {101, 203, 302}}));
 
+    // A node index no model can have (models have at most 128 nodes) is taken as the object.
+    const std::uint32_t node127 = node_block + 127 * 64;
+    for (int i = 0; i < 4; ++i) put_fixed(node127, i, i, 0x10000);
+    put_fixed(node127, 3, 1, 0x50000);
+    for (const std::int16_t node : {std::int16_t{127}, std::int16_t{128}, std::int16_t{-2}, std::int16_t{0x7FFF}}) {
+        put_u16(events + 8 + 4, static_cast<std::uint16_t>(node));
+        span(0, 1);
+        EXPECT_EQ(points[0], node == 127 ? (Vec{1, 6, 1}) : (Vec{7, 8, 9})) << node;
+    }
+    put_u16(events + 8 + 4, 1);
+
     // Kind 4 with an event node: the object's offset, z dropped, by that node.
     put_u32(anim_type, 4);
     put_u32(anim_type + 0x58, 1);
     span(0, 1);
     EXPECT_EQ(points[1], (Vec{2, 5, 3}));
     put_u32(anim_type + 0x58, 0xFFFFFFFF);
+    span(0, 1);
+    EXPECT_EQ(points[1], (Vec{101, 203, 302}));
+    put_u32(anim_type + 0x58, 128);
     span(0, 1);
     EXPECT_EQ(points[1], (Vec{101, 203, 302}));
 }
