@@ -13,6 +13,7 @@
 #include "../world/object_access.hpp"
 #include "../world/type_records.hpp"
 #include "game/functions.hpp"
+#include "pose_keys.hpp"
 #include "pose_math.hpp"
 #include "pose_node_pass.hpp"
 #include "pose_records.hpp"
@@ -115,6 +116,12 @@ bool bind_track(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t track, std:
                 std::uint32_t table_key) {
     abi::call(rdram, ctx, anim_track_bind_a, {track, table_data, table_key, 0, 0, 0});
     return abi::call(rdram, ctx, anim_track_ready, {track}) != 0;
+}
+
+// The streams stay bound only for the call.
+void release_tracks(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t current, std::uint32_t previous) {
+    if (previous != 0) abi::call(rdram, ctx, anim_track_unbind, {previous});
+    abi::call(rdram, ctx, anim_track_unbind, {current});
 }
 
 // Steps of the options: which node keeps its horizontal root motion, how keys are blended,
@@ -285,6 +292,11 @@ Outcome build(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uin
     store_u32(rdram, x + cx::root_flag, ((f & object::flag_class1_query) == 0 || kind9) && !rooted_id ? 1 : 0);
     abi::call(rdram, ctx, anim_track_locate, {current, x + cx::current_sample});
     abi::call(rdram, ctx, anim_track_locate, {previous, x + cx::previous_sample});
+    if (!pose::animation_covers_nodes(rdram, current, x + cx::current_sample, count) ||
+        (previous_active && !pose::animation_covers_nodes(rdram, previous, x + cx::previous_sample, count))) {
+        release_tracks(rdram, ctx, current, previous_active ? previous : 0);
+        return Outcome::failed;
+    }
 
     const std::int32_t kind = object::kind_of(rdram, obj);
     const Options options = choose_options(rdram, ctx, obj, x, kind);
@@ -295,8 +307,7 @@ Outcome build(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uin
     if (kind == kind_raised && vexo::load_s8(rdram, obj + object::current_entry_id) == raised_entry &&
         !build_raised_block(rdram, ctx, obj, array, count))
         return Outcome::no_raised_block;
-    if (previous_active) abi::call(rdram, ctx, anim_track_unbind, {previous});
-    abi::call(rdram, ctx, anim_track_unbind, {current});
+    release_tracks(rdram, ctx, current, previous_active ? previous : 0);
 
     set_height_offset(rdram, ctx, obj, array, kind);
     run_marker_points(rdram, ctx, obj, data, array, node_table);
@@ -312,7 +323,8 @@ Outcome build(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uin
 // a0 object, a1 data of the pair's first item, a2 a word handed to the node routine: v0 = 1
 // when the node matrices were built into a fresh block at +0xB4. A model of more nodes than
 // the pass holds, or whose node table names a parent that is not an earlier node, gets no
-// block and no pose.
+// block and no pose; an animation that lacks a node's tables, streams or keys gives up the
+// block it took.
 GAME_FUNCTION(obj_pose_build) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t data = vexo::arg_u32(ctx, 1);

@@ -591,5 +591,47 @@ TEST_F(PoseBuilderTest, MarkerPointsAttachmentsAndLightingGetTheFloatMatrices) {
     EXPECT_TRUE(markers.empty()) << "the pair is not in the part mask";
 }
 
+TEST_F(PoseBuilderTest, AnimationMustHoldTheTablesStreamsAndKeysOfEveryNode) {
+    const std::vector<PoseNode> nodes = {{-1}, {0}, {1}};
+    const PoseRest rest{{0, 1, 0}, {0, 0, 0, 16384}};
+    const PoseNodeKeys keyed{{{0, 0, 0}, {1, 1, 1}}, {{0, 0, 0, 1}, {0, 0, 0, 1}}};
+    struct Case {
+        const char* what;
+        std::size_t animated_nodes;  // nodes with entries in the key and rest tables
+        std::uint16_t frames;        // the frame count the locator wraps at
+        float time;
+        std::int32_t stream_of_node_2;  // position stream named by node 2, or -2 to leave it
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"tables for every node", 3, 2, 0.5f, -2, true},
+        {"tables one node short", 2, 2, 0.5f, -2, false},
+        {"keys 0 and 1 of two", 3, 3, 0.5f, -2, true},
+        {"key 2 of two", 3, 3, 1.5f, -2, false},
+        {"last stream", 3, 2, 0.5f, 2, true},
+        {"stream past the last", 3, 2, 0.5f, 3, false},
+        {"no stream", 3, 2, 0.5f, -1, true},
+        {"negative stream", 3, 2, 0.5f, -3, false},
+    };
+    for (const Case& k : cases) {
+        PoseAnimation a;
+        a.frames = k.frames;
+        a.rest.assign(k.animated_nodes, rest);
+        a.keys.assign(k.animated_nodes, keyed);
+        make_model(nodes, a);
+        if (k.stream_of_node_2 != -2) {
+            const std::uint32_t block = 0x80460000;
+            const std::uint32_t key_table = block + u32_at(block + 4 + 4 * 1);
+            put_u16(key_table + 8 + 4 * 2, static_cast<std::uint16_t>(k.stream_of_node_2));
+        }
+        put_f32(obj + ob::anim_time, k.time);
+        put_u32(pool + 8, 200);
+        put_u32(pool + 0xC, pool_memory);
+        EXPECT_EQ(build(), k.accepted ? 1u : 0u) << k.what;
+        EXPECT_EQ(u32_at(obj + ob::matrix_word), k.accepted ? pool_memory : 0u) << k.what;
+        EXPECT_EQ(u32_at(obj + ob::anim_time + 0x10), 0u) << k.what << ": the stream is released";
+    }
+}
+
 }  // namespace
 }  // namespace routines_test
