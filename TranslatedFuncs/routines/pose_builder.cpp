@@ -13,6 +13,7 @@
 #include "../world/object_access.hpp"
 #include "../world/type_records.hpp"
 #include "game/functions.hpp"
+#include "item_chunks.hpp"
 #include "pose_keys.hpp"
 #include "pose_math.hpp"
 #include "pose_node_pass.hpp"
@@ -39,6 +40,11 @@ constexpr std::uint32_t attachment_list = 0x8015B168;
 constexpr std::uint32_t model_tag = 0x800F8E64;
 constexpr std::uint32_t animation_table_tag = 0x800F8F74;
 constexpr std::uint32_t request_flags = 4;
+
+// The model item's animation id table: entry size, count, ids.
+constexpr std::uint32_t id_table_chunk = 1;
+constexpr std::uint32_t id_table_count = 0x04;
+constexpr std::uint32_t id_table_first = 0x08;
 
 constexpr std::uint32_t output_scale_start = 0x800F9004;
 constexpr std::uint32_t output_scale_mode = 0x800F9008;
@@ -99,17 +105,20 @@ std::optional<std::uint32_t> checked_node_count(const std::uint8_t* rdram, std::
     return count;
 }
 
-// The id of the object's current animation from the model item's id table, or -1.
+// The id of the object's current animation from the model item's id table, or -1 when the
+// table does not hold it.
 std::int32_t current_animation_id(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj) {
     const std::uint32_t model = load_u32(rdram, obj + object::model_item);
     const std::uint32_t handle =
         abi::call(rdram, ctx, res_get, {model, model, load_u32(rdram, obj + object::model_item_size), request_flags, 0, 0,
                                         model_tag, 1});
     if (handle == 0) return -1;
-    const std::uint32_t ids = abi::call(rdram, ctx, chunk_ptr, {load_u32(rdram, handle), 1});
+    const auto ids = item_chunks::chunk(rdram, handle, id_table_chunk);
     const std::int32_t index = vexo::load_s16(rdram, obj + object::anim_index);
-    if (index < 0 || static_cast<std::uint32_t>(index) >= load_u32(rdram, ids + 4)) return -1;
-    return vexo::load_s32(rdram, ids + 8 + 4 * static_cast<std::uint32_t>(index));
+    if (!ids || index < 0 || id_table_first + 4 * (static_cast<std::uint64_t>(index) + 1) > ids->bytes ||
+        static_cast<std::uint32_t>(index) >= load_u32(rdram, ids->address + id_table_count))
+        return -1;
+    return vexo::load_s32(rdram, ids->address + id_table_first + 4 * static_cast<std::uint32_t>(index));
 }
 
 bool bind_track(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t track, std::uint32_t table_data,

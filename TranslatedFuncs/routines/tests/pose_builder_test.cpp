@@ -633,5 +633,30 @@ TEST_F(PoseBuilderTest, AnimationMustHoldTheTablesStreamsAndKeysOfEveryNode) {
     }
 }
 
+TEST_F(PoseBuilderTest, AnimationIdComesFromTheModelsIdTableOnlyWithinIt) {
+    PoseAnimation a;
+    a.rest = {{{3, 4, 5}, {0, 0, 0, 16384}}};
+    put_u32(obj_type, 9);
+    // Ids 11099 and 11100 for animations 0 and 1; animation 2 has no id.
+    for (const std::uint32_t index : {0u, 1u, 2u}) {
+        make_model({{-1}}, std::vector<PoseAnimation>{a, a, a}, 11099);
+        put_u16(obj + ob::anim_index, static_cast<std::uint16_t>(index));
+        put_u16(obj + ob::anim_index + 2, static_cast<std::uint16_t>(index));
+        ASSERT_EQ(build(), 1u) << index;
+        const bool rooted = index != 1;
+        EXPECT_EQ(fixed(u32_at(obj + ob::matrix_word), 0, 3, 1), rooted ? 0 : 4 * 65536) << "animation " << index;
+    }
+    // A count word past the table's chunk does not reach the word behind the model item.
+    make_model({{-1}}, std::vector<PoseAnimation>{a, a, a}, 11099);
+    const std::uint32_t model_data = 0x80430100;
+    const std::uint32_t ids = model_data + u32_at(model_data + 4 + 4 * 1);
+    put_u32(ids + 4, 3);
+    put_u32(model_data + u32_at(0x80430000 + 4), 11100);
+    put_u16(obj + ob::anim_index, 2);
+    put_u16(obj + ob::anim_index + 2, 2);
+    ASSERT_EQ(build(), 1u);
+    EXPECT_EQ(fixed(u32_at(obj + ob::matrix_word), 0, 3, 1), 0);
+}
+
 }  // namespace
 }  // namespace routines_test
