@@ -21,7 +21,6 @@ namespace routines_test {
 namespace {
 
 namespace ob = game::object;
-using namespace pose_fixture;
 
 using PoseMatrix = std::array<std::array<double, 4>, 4>;
 using PoseQuat = std::array<double, 4>;  // x, y, z, w
@@ -105,23 +104,23 @@ protected:
         fake(game::draw3d_trail_add_from_bones, [](std::uint8_t*, MipsContext*) {});
     }
 
-    void install(std::uint32_t key, std::uint32_t handle, std::uint32_t data, const LevelBytes& bytes) {
-        pose_install_item(rdram, handle, data, bytes);
+    void install(std::uint32_t key, std::uint32_t handle, std::uint32_t data, const testkit::LevelBytes& bytes) {
+        pose_fixture::pose_install_item(rdram, handle, data, bytes);
         handles[key] = handle;
     }
 
     // The model of `nodes` with one animation, bound as the object's current animation 0.
-    void make_model(const std::vector<PoseNode>& nodes, const PoseAnimation& animation, std::uint32_t id = 5) {
-        make_model(nodes, std::vector<PoseAnimation>{animation}, id);
+    void make_model(const std::vector<pose_fixture::PoseNode>& nodes, const pose_fixture::PoseAnimation& animation, std::uint32_t id = 5) {
+        make_model(nodes, std::vector<pose_fixture::PoseAnimation>{animation}, id);
     }
-    void make_model(const std::vector<PoseNode>& nodes, const std::vector<PoseAnimation>& animations,
+    void make_model(const std::vector<pose_fixture::PoseNode>& nodes, const std::vector<pose_fixture::PoseAnimation>& animations,
                     std::uint32_t id = 5) {
-        pose_install_item(rdram, pair_handle, pair_data, pose_pair_item(nodes));
+        pose_fixture::pose_install_item(rdram, pair_handle, pair_data, pose_fixture::pose_pair_item(nodes));
         const std::uint32_t ids[] = {id, id + 1};
-        install(model_key, 0x80430000, 0x80430100, pose_model_item({-1, -1, -1, 1, 1, 1}, ids));
-        std::vector<LevelBytes> blocks;
-        for (const PoseAnimation& a : animations) blocks.push_back(pose_animation_block(a));
-        const PoseArchive archive = pose_archive(blocks);
+        install(model_key, 0x80430000, 0x80430100, pose_fixture::pose_model_item({-1, -1, -1, 1, 1, 1}, ids));
+        std::vector<testkit::LevelBytes> blocks;
+        for (const pose_fixture::PoseAnimation& a : animations) blocks.push_back(pose_fixture::pose_animation_block(a));
+        const pose_fixture::PoseArchive archive = pose_fixture::pose_archive(blocks);
         install(table_key, 0x80440000, 0x80440100, archive.table);
         for (std::uint32_t i = 0; i < blocks.size(); ++i)
             install(archive.key_of(table_key, i), 0x80450000 + 0x100 * i, 0x80460000 + 0x4000 * i, blocks[i]);
@@ -133,8 +132,8 @@ protected:
     // A chain of `count` resting nodes, node n the child of `parent_of(n)`.
     template <typename ParentOf>
     void make_rest_model(std::uint32_t count, ParentOf parent_of) {
-        std::vector<PoseNode> nodes(count);
-        PoseAnimation a;
+        std::vector<pose_fixture::PoseNode> nodes(count);
+        pose_fixture::PoseAnimation a;
         for (std::uint32_t n = 0; n < count; ++n) {
             nodes[n].parent = static_cast<std::int8_t>(parent_of(n));
             a.rest.push_back({{0, 1, 0}, {0, 0, 0, 16384}});
@@ -177,7 +176,7 @@ protected:
 
 TEST_F(PoseBuilderTest, ThreeNodesChainTheirInterpolatedKeysFromTheObjectMatrix) {
     const double h = std::sqrt(0.5);
-    PoseAnimation a;
+    pose_fixture::PoseAnimation a;
     a.rest = {{{0, 0, 0}, {0, 0, 0, 16384}}, {{0, 10, 0}, {0, 0, 0, 16384}}, {{5, 0, 0}, {0, 0, 0, 16384}}};
     a.keys = {{{{0, 0, 0}, {4, 8, 12}}, {}},
               {{}, {{0, 0, 0, 1}, {0, static_cast<float>(h), 0, static_cast<float>(h)}}},
@@ -303,7 +302,7 @@ TEST_F(PoseBuilderTest, RootFlagClearsOnlyNodeZerosHorizontalPlace) {
         {"kind 0, attached without bit 20", 0, 0x200000, 5, false},
     };
     for (const Case& k : cases) {
-        PoseAnimation a;
+        pose_fixture::PoseAnimation a;
         a.rest = {{{3, 4, 5}, {0, 0, 0, 16384}}, {{3, 4, 5}, {0, 0, 0, 16384}}};
         make_model({{-1}, {0}}, a, k.id);
         put_u32(obj_type, static_cast<std::uint32_t>(k.kind));
@@ -318,8 +317,8 @@ TEST_F(PoseBuilderTest, RootFlagClearsOnlyNodeZerosHorizontalPlace) {
 }
 
 TEST_F(PoseBuilderTest, HideListScalesTheFirstNodeOfEachListedFlag) {
-    PoseAnimation a;
-    std::vector<PoseNode> nodes = {{-1, 0xC3}, {-1, 0xC3}, {-1, 0x01}, {-1, 0xC7}};
+    pose_fixture::PoseAnimation a;
+    std::vector<pose_fixture::PoseNode> nodes = {{-1, 0xC3}, {-1, 0xC3}, {-1, 0x01}, {-1, 0xC7}};
     for (std::size_t n = 0; n < nodes.size(); ++n) a.rest.push_back({{0, 0, 0}, {0, 0, 0, 16384}});
     struct Case {
         std::int32_t kind;
@@ -402,7 +401,7 @@ TEST_F(PoseBuilderTest, WobbleGetsEachNodesFlagsAndMatrix) {
         EXPECT_EQ(vexo::arg_u32(c, 0), obj);
         flags_seen.push_back(vexo::arg_u32(c, 1));
     });
-    PoseAnimation a;
+    pose_fixture::PoseAnimation a;
     a.rest = {{{0, 0, 0}, {0, 0, 0, 16384}}, {{0, 0, 0}, {0, 0, 0, 16384}}};
     make_model({{-1, 0x05}, {0, 0x82}}, a);
     ASSERT_EQ(build(), 1u);
@@ -413,7 +412,7 @@ TEST_F(PoseBuilderTest, WobbleGetsEachNodesFlagsAndMatrix) {
 }
 
 TEST_F(PoseBuilderTest, ElementsAtThePackingLimitArePackedWithBitThirtyOne) {
-    PoseAnimation a;
+    pose_fixture::PoseAnimation a;
     a.rest = {{{-100, 0, 50}, {0, 0, 0, 16384}}, {{0, 2, 0}, {0, 0, 0, 16384}}, {{0, 2.0f - 1.0f / 65536, 0}, {0, 0, 0, 16384}}};
     make_model({{-1}, {0}, {0}}, a);
     put_f32(0x800F901C, 131072.0f);  // 2.0 in fixed point
@@ -426,11 +425,11 @@ TEST_F(PoseBuilderTest, ElementsAtThePackingLimitArePackedWithBitThirtyOne) {
 }
 
 TEST_F(PoseBuilderTest, PreviousTrackFadesIntoTheCurrentOneByTheBlendWeight) {
-    PoseAnimation current;
+    pose_fixture::PoseAnimation current;
     current.rest = {{{8, 0, 0}, {0, 0, 0, 16384}}};
-    PoseAnimation previous;
+    pose_fixture::PoseAnimation previous;
     previous.rest = {{{0, 4, 0}, {0, 0, 0, 16384}}};
-    make_model({{-1}}, std::vector<PoseAnimation>{current, previous});
+    make_model({{-1}}, std::vector<pose_fixture::PoseAnimation>{current, previous});
     put_u16(obj + ob::previous_track + 4, 1);
     put_u16(obj + ob::previous_track + 6, 1);
     put_f32(obj + ob::blend_weight, 0.25f);
@@ -453,7 +452,7 @@ TEST_F(PoseBuilderTest, PreviousTrackFadesIntoTheCurrentOneByTheBlendWeight) {
 }
 
 TEST_F(PoseBuilderTest, RaisedBlockLiftsTheArrayBeforeTheHeightOffsetIsTaken) {
-    PoseAnimation a;
+    pose_fixture::PoseAnimation a;
     a.rest = {{{0, 1, 0}, {0, 0, 0, 16384}}, {{2, 0, 0}, {0, 0, 0, 16384}}};
     make_model({{-1}, {0}}, a);
     put_u32(obj_type, 1);
@@ -484,7 +483,7 @@ TEST_F(PoseBuilderTest, RaisedBlockLiftsTheArrayBeforeTheHeightOffsetIsTaken) {
 
 TEST_F(PoseBuilderTest, HeightOffsetOfActorsFollowsNodeZeroAndTheCeiling) {
     const std::uint32_t floor = 0x80470000;
-    PoseAnimation a;
+    pose_fixture::PoseAnimation a;
     a.rest = {{{0, 1, 0}, {0, 0, 0, 16384}}};
     put_f32(0x800F9058, 1.0f / 65536);
     put_f64(0x800F9050, 2.0);
@@ -523,7 +522,7 @@ TEST_F(PoseBuilderTest, HeightOffsetOfActorsFollowsNodeZeroAndTheCeiling) {
 }
 
 TEST_F(PoseBuilderTest, OutputScaleScalesThePackedAxesButNotTheArray) {
-    PoseAnimation a;
+    pose_fixture::PoseAnimation a;
     a.rest = {{{1, 0, 0}, {0, 0, 0, 16384}}, {{1, 0, 0}, {0, 0, 0, 16384}}};
     put_f32(0x800F9008, 2.0f);
     put_f32(0x800F900C, 1.0f);
@@ -565,7 +564,7 @@ TEST_F(PoseBuilderTest, MarkerPointsAttachmentsAndLightingGetTheFloatMatrices) {
         attached = {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 2)};
         EXPECT_EQ(f32_at(vexo::arg_u32(c, 2) + 0x34), 65536.0f) << "node 0's float matrix";
     });
-    PoseAnimation a;
+    pose_fixture::PoseAnimation a;
     a.rest = {{{0, 1, 0}, {0, 0, 0, 16384}}};
     make_model({{-1}}, a);
     const std::uint32_t marker_table = pair_data + u32_at(pair_data + 4 + 4 * 2);
@@ -592,9 +591,9 @@ TEST_F(PoseBuilderTest, MarkerPointsAttachmentsAndLightingGetTheFloatMatrices) {
 }
 
 TEST_F(PoseBuilderTest, AnimationMustHoldTheTablesStreamsAndKeysOfEveryNode) {
-    const std::vector<PoseNode> nodes = {{-1}, {0}, {1}};
-    const PoseRest rest{{0, 1, 0}, {0, 0, 0, 16384}};
-    const PoseNodeKeys keyed{{{0, 0, 0}, {1, 1, 1}}, {{0, 0, 0, 1}, {0, 0, 0, 1}}};
+    const std::vector<pose_fixture::PoseNode> nodes = {{-1}, {0}, {1}};
+    const pose_fixture::PoseRest rest{{0, 1, 0}, {0, 0, 0, 16384}};
+    const pose_fixture::PoseNodeKeys keyed{{{0, 0, 0}, {1, 1, 1}}, {{0, 0, 0, 1}, {0, 0, 0, 1}}};
     struct Case {
         const char* what;
         std::size_t animated_nodes;  // nodes with entries in the key and rest tables
@@ -614,7 +613,7 @@ TEST_F(PoseBuilderTest, AnimationMustHoldTheTablesStreamsAndKeysOfEveryNode) {
         {"negative stream", 3, 2, 0.5f, -3, false},
     };
     for (const Case& k : cases) {
-        PoseAnimation a;
+        pose_fixture::PoseAnimation a;
         a.frames = k.frames;
         a.rest.assign(k.animated_nodes, rest);
         a.keys.assign(k.animated_nodes, keyed);
@@ -634,12 +633,12 @@ TEST_F(PoseBuilderTest, AnimationMustHoldTheTablesStreamsAndKeysOfEveryNode) {
 }
 
 TEST_F(PoseBuilderTest, AnimationIdComesFromTheModelsIdTableOnlyWithinIt) {
-    PoseAnimation a;
+    pose_fixture::PoseAnimation a;
     a.rest = {{{3, 4, 5}, {0, 0, 0, 16384}}};
     put_u32(obj_type, 9);
     // Ids 11099 and 11100 for animations 0 and 1; animation 2 has no id.
     for (const std::uint32_t index : {0u, 1u, 2u}) {
-        make_model({{-1}}, std::vector<PoseAnimation>{a, a, a}, 11099);
+        make_model({{-1}}, std::vector<pose_fixture::PoseAnimation>{a, a, a}, 11099);
         put_u16(obj + ob::anim_index, static_cast<std::uint16_t>(index));
         put_u16(obj + ob::anim_index + 2, static_cast<std::uint16_t>(index));
         ASSERT_EQ(build(), 1u) << index;
@@ -647,7 +646,7 @@ TEST_F(PoseBuilderTest, AnimationIdComesFromTheModelsIdTableOnlyWithinIt) {
         EXPECT_EQ(fixed(u32_at(obj + ob::matrix_word), 0, 3, 1), rooted ? 0 : 4 * 65536) << "animation " << index;
     }
     // A count word past the table's chunk does not reach the word behind the model item.
-    make_model({{-1}}, std::vector<PoseAnimation>{a, a, a}, 11099);
+    make_model({{-1}}, std::vector<pose_fixture::PoseAnimation>{a, a, a}, 11099);
     const std::uint32_t model_data = 0x80430100;
     const std::uint32_t ids = model_data + u32_at(model_data + 4 + 4 * 1);
     put_u32(ids + 4, 3);
