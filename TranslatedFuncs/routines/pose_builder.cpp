@@ -88,18 +88,18 @@ float call_f0(std::uint8_t* rdram, MipsContext* ctx, MipsFunction function, std:
 // inside the table's chunk, and every parent either the object or an earlier node, so that
 // the pass only ever reads finished entries of its matrix array.
 std::optional<std::uint32_t> checked_node_count(const std::uint8_t* rdram, std::uint32_t data, std::uint32_t table) {
-    const std::uint32_t count = load_u32(rdram, table + pose::node_table::count);
-    if (count > pose::max_nodes) return std::nullopt;
     if (load_u32(rdram, data) <= pose::node_table_chunk) return std::nullopt;
     const std::uint64_t begin = load_u32(rdram, data + 4 + 4 * pose::node_table_chunk);
     const std::uint64_t end = load_u32(rdram, data + 8 + 4 * pose::node_table_chunk);
+    if (begin > end || end - begin < pose::node_table::first) return std::nullopt;
+    const std::uint32_t count = load_u32(rdram, table + pose::node_table::count);
+    if (count > pose::max_nodes) return std::nullopt;
     const std::uint64_t stride = load_u32(rdram, table + pose::node_table::stride);
-    const std::uint64_t needed =
-        count == 0 ? pose::node_table::first : pose::node_table::first + (count - 1) * stride + pose::node::bytes_read;
-    if (begin > end || needed > end - begin) return std::nullopt;
+    if (count != 0 && pose::node_table::first + (count - 1) * stride + pose::node::bytes_read > end - begin)
+        return std::nullopt;
     for (std::uint32_t n = 0; n < count; ++n) {
-        const std::int32_t parent =
-            vexo::load_s8(rdram, table + pose::node_table::first + n * static_cast<std::uint32_t>(stride) + pose::node::parent);
+        const std::int32_t parent = vexo::load_s8(
+            rdram, table + pose::node_table::first + n * static_cast<std::uint32_t>(stride) + pose::node::parent);
         if (parent < -1 || parent >= static_cast<std::int32_t>(n)) return std::nullopt;
     }
     return count;

@@ -239,6 +239,13 @@ TEST_F(PoseBuilderTest, NodeTableOutsideItsChunkIsRefused) {
     EXPECT_EQ(build(), 0u);
     EXPECT_EQ(u32_at(obj + ob::matrix_word), 0u);
     EXPECT_EQ(u32_at(pool + 8), 200u);
+
+    put_u32(table + 4, 3);
+    put_u32(pair_data, 4);  // an item without the node table's chunk
+    EXPECT_EQ(build(), 0u);
+    EXPECT_EQ(u32_at(pool + 8), 200u);
+    put_u32(pair_data, 5);
+    EXPECT_EQ(build(), 1u);
 }
 
 TEST_F(PoseBuilderTest, EmptyPoolLeavesNoBlockAndTouchesNothingElse) {
