@@ -13,6 +13,8 @@
 #include "../world/object_access.hpp"
 #include "../world/type_records.hpp"
 #include "game/functions.hpp"
+#include "item_chunks.hpp"
+#include "pose_keys.hpp"
 #include "pose_math.hpp"
 #include "pose_node_pass.hpp"
 #include "pose_records.hpp"
@@ -38,6 +40,11 @@ constexpr std::uint32_t attachment_list = 0x8015B168;
 constexpr std::uint32_t model_tag = 0x800F8E64;
 constexpr std::uint32_t animation_table_tag = 0x800F8F74;
 constexpr std::uint32_t request_flags = 4;
+
+// The model item's animation id table: entry size, count, ids.
+constexpr std::uint32_t id_table_chunk = 1;
+constexpr std::uint32_t id_table_count = 0x04;
+constexpr std::uint32_t id_table_first = 0x08;
 
 constexpr std::uint32_t output_scale_start = 0x800F9004;
 constexpr std::uint32_t output_scale_mode = 0x800F9008;
@@ -81,40 +88,49 @@ float call_f0(std::uint8_t* rdram, MipsContext* ctx, MipsFunction function, std:
 // inside the table's chunk, and every parent either the object or an earlier node, so that
 // the pass only ever reads finished entries of its matrix array.
 std::optional<std::uint32_t> checked_node_count(const std::uint8_t* rdram, std::uint32_t data, std::uint32_t table) {
-    const std::uint32_t count = load_u32(rdram, table + pose::node_table::count);
-    if (count > pose::max_nodes) return std::nullopt;
     if (load_u32(rdram, data) <= pose::node_table_chunk) return std::nullopt;
     const std::uint64_t begin = load_u32(rdram, data + 4 + 4 * pose::node_table_chunk);
     const std::uint64_t end = load_u32(rdram, data + 8 + 4 * pose::node_table_chunk);
+    if (begin > end || end - begin < pose::node_table::first) return std::nullopt;
+    const std::uint32_t count = load_u32(rdram, table + pose::node_table::count);
+    if (count > pose::max_nodes) return std::nullopt;
     const std::uint64_t stride = load_u32(rdram, table + pose::node_table::stride);
-    const std::uint64_t needed =
-        count == 0 ? pose::node_table::first : pose::node_table::first + (count - 1) * stride + pose::node::bytes_read;
-    if (begin > end || needed > end - begin) return std::nullopt;
+    if (count != 0 && pose::node_table::first + (count - 1) * stride + pose::node::bytes_read > end - begin)
+        return std::nullopt;
     for (std::uint32_t n = 0; n < count; ++n) {
-        const std::int32_t parent =
-            vexo::load_s8(rdram, table + pose::node_table::first + n * static_cast<std::uint32_t>(stride) + pose::node::parent);
+        const std::int32_t parent = vexo::load_s8(
+            rdram, table + pose::node_table::first + n * static_cast<std::uint32_t>(stride) + pose::node::parent);
         if (parent < -1 || parent >= static_cast<std::int32_t>(n)) return std::nullopt;
     }
     return count;
 }
 
-// The id of the object's current animation from the model item's id table, or -1.
+// The id of the object's current animation from the model item's id table, or -1 when the
+// table does not hold it.
 std::int32_t current_animation_id(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj) {
     const std::uint32_t model = load_u32(rdram, obj + object::model_item);
     const std::uint32_t handle =
         abi::call(rdram, ctx, res_get, {model, model, load_u32(rdram, obj + object::model_item_size), request_flags, 0, 0,
                                         model_tag, 1});
     if (handle == 0) return -1;
-    const std::uint32_t ids = abi::call(rdram, ctx, chunk_ptr, {load_u32(rdram, handle), 1});
+    const auto ids = item_chunks::chunk(rdram, handle, id_table_chunk);
     const std::int32_t index = vexo::load_s16(rdram, obj + object::anim_index);
-    if (index < 0 || static_cast<std::uint32_t>(index) >= load_u32(rdram, ids + 4)) return -1;
-    return vexo::load_s32(rdram, ids + 8 + 4 * static_cast<std::uint32_t>(index));
+    if (!ids || index < 0 || id_table_first + 4 * (static_cast<std::uint64_t>(index) + 1) > ids->bytes ||
+        static_cast<std::uint32_t>(index) >= load_u32(rdram, ids->address + id_table_count))
+        return -1;
+    return vexo::load_s32(rdram, ids->address + id_table_first + 4 * static_cast<std::uint32_t>(index));
 }
 
 bool bind_track(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t track, std::uint32_t table_data,
                 std::uint32_t table_key) {
     abi::call(rdram, ctx, anim_track_bind_a, {track, table_data, table_key, 0, 0, 0});
     return abi::call(rdram, ctx, anim_track_ready, {track}) != 0;
+}
+
+// The streams stay bound only for the call.
+void release_tracks(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t current, std::uint32_t previous) {
+    if (previous != 0) abi::call(rdram, ctx, anim_track_unbind, {previous});
+    abi::call(rdram, ctx, anim_track_unbind, {current});
 }
 
 // Steps of the options: which node keeps its horizontal root motion, how keys are blended,
@@ -285,6 +301,11 @@ Outcome build(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uin
     store_u32(rdram, x + cx::root_flag, ((f & object::flag_class1_query) == 0 || kind9) && !rooted_id ? 1 : 0);
     abi::call(rdram, ctx, anim_track_locate, {current, x + cx::current_sample});
     abi::call(rdram, ctx, anim_track_locate, {previous, x + cx::previous_sample});
+    if (!pose::animation_covers_nodes(rdram, current, x + cx::current_sample, count) ||
+        (previous_active && !pose::animation_covers_nodes(rdram, previous, x + cx::previous_sample, count))) {
+        release_tracks(rdram, ctx, current, previous_active ? previous : 0);
+        return Outcome::failed;
+    }
 
     const std::int32_t kind = object::kind_of(rdram, obj);
     const Options options = choose_options(rdram, ctx, obj, x, kind);
@@ -295,8 +316,7 @@ Outcome build(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uin
     if (kind == kind_raised && vexo::load_s8(rdram, obj + object::current_entry_id) == raised_entry &&
         !build_raised_block(rdram, ctx, obj, array, count))
         return Outcome::no_raised_block;
-    if (previous_active) abi::call(rdram, ctx, anim_track_unbind, {previous});
-    abi::call(rdram, ctx, anim_track_unbind, {current});
+    release_tracks(rdram, ctx, current, previous_active ? previous : 0);
 
     set_height_offset(rdram, ctx, obj, array, kind);
     run_marker_points(rdram, ctx, obj, data, array, node_table);
@@ -312,7 +332,8 @@ Outcome build(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uin
 // a0 object, a1 data of the pair's first item, a2 a word handed to the node routine: v0 = 1
 // when the node matrices were built into a fresh block at +0xB4. A model of more nodes than
 // the pass holds, or whose node table names a parent that is not an earlier node, gets no
-// block and no pose.
+// block and no pose; an animation that lacks a node's tables, streams or keys gives up the
+// block it took.
 GAME_FUNCTION(obj_pose_build) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t data = vexo::arg_u32(ctx, 1);

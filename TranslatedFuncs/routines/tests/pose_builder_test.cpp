@@ -21,7 +21,6 @@ namespace routines_test {
 namespace {
 
 namespace ob = game::object;
-using namespace pose_fixture;
 
 using PoseMatrix = std::array<std::array<double, 4>, 4>;
 using PoseQuat = std::array<double, 4>;  // x, y, z, w
@@ -105,20 +104,27 @@ protected:
         fake(game::draw3d_trail_add_from_bones, [](std::uint8_t*, MipsContext*) {});
     }
 
-    void install(std::uint32_t key, std::uint32_t handle, std::uint32_t data, const LevelBytes& bytes) {
-        pose_install_item(rdram, handle, data, bytes);
+    void install(std::uint32_t key, std::uint32_t handle, std::uint32_t data, const testkit::LevelBytes& bytes) {
+        pose_fixture::pose_install_item(rdram, handle, data, bytes);
         handles[key] = handle;
     }
 
     // The model of `nodes` with one animation, bound as the object's current animation 0.
-    void make_model(const std::vector<PoseNode>& nodes, const PoseAnimation& animation, std::uint32_t id = 5) {
-        pose_install_item(rdram, pair_handle, pair_data, pose_pair_item(nodes));
-        const std::uint32_t ids[] = {id};
-        install(model_key, 0x80430000, 0x80430100, pose_model_item({-1, -1, -1, 1, 1, 1}, ids));
-        const LevelBytes block = pose_animation_block(animation);
-        const PoseArchive archive = pose_archive(std::span<const LevelBytes>(&block, 1));
+    void make_model(const std::vector<pose_fixture::PoseNode>& nodes, const pose_fixture::PoseAnimation& animation, std::uint32_t id = 5) {
+        make_model(nodes, std::vector<pose_fixture::PoseAnimation>{animation}, id);
+    }
+    void make_model(const std::vector<pose_fixture::PoseNode>& nodes, const std::vector<pose_fixture::PoseAnimation>& animations,
+                    std::uint32_t id = 5) {
+        pose_fixture::pose_install_item(rdram, pair_handle, pair_data, pose_fixture::pose_pair_item(nodes));
+        const std::uint32_t ids[] = {id, id + 1};
+        install(model_key, 0x80430000, 0x80430100, pose_fixture::pose_model_item({-1, -1, -1, 1, 1, 1}, ids));
+        std::vector<testkit::LevelBytes> blocks;
+        for (const pose_fixture::PoseAnimation& a : animations) blocks.push_back(pose_fixture::pose_animation_block(a));
+        const pose_fixture::PoseArchive archive = pose_fixture::pose_archive(blocks);
         install(table_key, 0x80440000, 0x80440100, archive.table);
-        install(archive.key_of(table_key, 0), 0x80450000, 0x80460000, block);
+        for (std::uint32_t i = 0; i < blocks.size(); ++i)
+            install(archive.key_of(table_key, i), 0x80450000 + 0x100 * i, 0x80460000 + 0x4000 * i, blocks[i]);
+        put_u8(obj + ob::anim_entry_count, static_cast<std::uint8_t>(blocks.size()));
         put_u16(obj + ob::anim_index, 0);
         put_u16(obj + ob::anim_index + 2, 0);
     }
@@ -126,8 +132,8 @@ protected:
     // A chain of `count` resting nodes, node n the child of `parent_of(n)`.
     template <typename ParentOf>
     void make_rest_model(std::uint32_t count, ParentOf parent_of) {
-        std::vector<PoseNode> nodes(count);
-        PoseAnimation a;
+        std::vector<pose_fixture::PoseNode> nodes(count);
+        pose_fixture::PoseAnimation a;
         for (std::uint32_t n = 0; n < count; ++n) {
             nodes[n].parent = static_cast<std::int8_t>(parent_of(n));
             a.rest.push_back({{0, 1, 0}, {0, 0, 0, 16384}});
@@ -170,7 +176,7 @@ protected:
 
 TEST_F(PoseBuilderTest, ThreeNodesChainTheirInterpolatedKeysFromTheObjectMatrix) {
     const double h = std::sqrt(0.5);
-    PoseAnimation a;
+    pose_fixture::PoseAnimation a;
     a.rest = {{{0, 0, 0}, {0, 0, 0, 16384}}, {{0, 10, 0}, {0, 0, 0, 16384}}, {{5, 0, 0}, {0, 0, 0, 16384}}};
     a.keys = {{{{0, 0, 0}, {4, 8, 12}}, {}},
               {{}, {{0, 0, 0, 1}, {0, static_cast<float>(h), 0, static_cast<float>(h)}}},
@@ -233,6 +239,13 @@ TEST_F(PoseBuilderTest, NodeTableOutsideItsChunkIsRefused) {
     EXPECT_EQ(build(), 0u);
     EXPECT_EQ(u32_at(obj + ob::matrix_word), 0u);
     EXPECT_EQ(u32_at(pool + 8), 200u);
+
+    put_u32(table + 4, 3);
+    put_u32(pair_data, 4);  // an item without the node table's chunk
+    EXPECT_EQ(build(), 0u);
+    EXPECT_EQ(u32_at(pool + 8), 200u);
+    put_u32(pair_data, 5);
+    EXPECT_EQ(build(), 1u);
 }
 
 TEST_F(PoseBuilderTest, EmptyPoolLeavesNoBlockAndTouchesNothingElse) {
@@ -296,7 +309,7 @@ TEST_F(PoseBuilderTest, RootFlagClearsOnlyNodeZerosHorizontalPlace) {
         {"kind 0, attached without bit 20", 0, 0x200000, 5, false},
     };
     for (const Case& k : cases) {
-        PoseAnimation a;
+        pose_fixture::PoseAnimation a;
         a.rest = {{{3, 4, 5}, {0, 0, 0, 16384}}, {{3, 4, 5}, {0, 0, 0, 16384}}};
         make_model({{-1}, {0}}, a, k.id);
         put_u32(obj_type, static_cast<std::uint32_t>(k.kind));
@@ -311,8 +324,8 @@ TEST_F(PoseBuilderTest, RootFlagClearsOnlyNodeZerosHorizontalPlace) {
 }
 
 TEST_F(PoseBuilderTest, HideListScalesTheFirstNodeOfEachListedFlag) {
-    PoseAnimation a;
-    std::vector<PoseNode> nodes = {{-1, 0xC3}, {-1, 0xC3}, {-1, 0x01}, {-1, 0xC7}};
+    pose_fixture::PoseAnimation a;
+    std::vector<pose_fixture::PoseNode> nodes = {{-1, 0xC3}, {-1, 0xC3}, {-1, 0x01}, {-1, 0xC7}};
     for (std::size_t n = 0; n < nodes.size(); ++n) a.rest.push_back({{0, 0, 0}, {0, 0, 0, 16384}});
     struct Case {
         std::int32_t kind;
@@ -395,7 +408,7 @@ TEST_F(PoseBuilderTest, WobbleGetsEachNodesFlagsAndMatrix) {
         EXPECT_EQ(vexo::arg_u32(c, 0), obj);
         flags_seen.push_back(vexo::arg_u32(c, 1));
     });
-    PoseAnimation a;
+    pose_fixture::PoseAnimation a;
     a.rest = {{{0, 0, 0}, {0, 0, 0, 16384}}, {{0, 0, 0}, {0, 0, 0, 16384}}};
     make_model({{-1, 0x05}, {0, 0x82}}, a);
     ASSERT_EQ(build(), 1u);
@@ -406,7 +419,7 @@ TEST_F(PoseBuilderTest, WobbleGetsEachNodesFlagsAndMatrix) {
 }
 
 TEST_F(PoseBuilderTest, ElementsAtThePackingLimitArePackedWithBitThirtyOne) {
-    PoseAnimation a;
+    pose_fixture::PoseAnimation a;
     a.rest = {{{-100, 0, 50}, {0, 0, 0, 16384}}, {{0, 2, 0}, {0, 0, 0, 16384}}, {{0, 2.0f - 1.0f / 65536, 0}, {0, 0, 0, 16384}}};
     make_model({{-1}, {0}, {0}}, a);
     put_f32(0x800F901C, 131072.0f);  // 2.0 in fixed point
@@ -416,6 +429,239 @@ TEST_F(PoseBuilderTest, ElementsAtThePackingLimitArePackedWithBitThirtyOne) {
     EXPECT_EQ(u32_at(block + 64 + 4 * 6), 0x00008000u) << "row 3 of node 1: x 0, y at the limit";
     EXPECT_EQ(u32_at(block + 64 + 0x20 + 4 * 6), 0x00000000u);
     EXPECT_EQ(fixed(block, 2, 3, 1), 131071) << "just below the limit";
+}
+
+TEST_F(PoseBuilderTest, PreviousTrackFadesIntoTheCurrentOneByTheBlendWeight) {
+    pose_fixture::PoseAnimation current;
+    current.rest = {{{8, 0, 0}, {0, 0, 0, 16384}}};
+    pose_fixture::PoseAnimation previous;
+    previous.rest = {{{0, 4, 0}, {0, 0, 0, 16384}}};
+    make_model({{-1}}, std::vector<pose_fixture::PoseAnimation>{current, previous});
+    put_u16(obj + ob::previous_track + 4, 1);
+    put_u16(obj + ob::previous_track + 6, 1);
+    put_f32(obj + ob::blend_weight, 0.25f);
+    put_u32(obj + ob::flags, ob::flag_anim_table | ob::flag_class1_query | ob::flag_previous_track);
+    std::vector<std::uint32_t> blend;
+    fake(game::math_quat_slerp_b, [&](std::uint8_t*, MipsContext* c) {
+        blend = {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3)};
+        for (std::uint32_t k = 0; k < 16; k += 4) put_u32(vexo::arg_u32(c, 0) + k, u32_at(vexo::arg_u32(c, 3) + k));
+    });
+    ASSERT_EQ(build(), 1u);
+    const std::uint32_t block = u32_at(obj + ob::matrix_word);
+    EXPECT_EQ(fixed(block, 0, 3, 0), (100 + 2) * 65536);
+    EXPECT_EQ(fixed(block, 0, 3, 1), 3 * 65536);
+    ASSERT_EQ(blend.size(), 4u);
+    EXPECT_EQ(blend[1], game::math::bits(0.25f));
+    EXPECT_EQ(blend[2], blend[3] + 0x10) << "from the previous rotation to the current one";
+    EXPECT_EQ(blend[0], blend[3] - 0x10);
+    EXPECT_EQ(u32_at(obj + ob::previous_track + 0x10), 0u) << "both streams are released";
+    EXPECT_EQ(u32_at(obj + ob::anim_time + 0x10), 0u);
+}
+
+TEST_F(PoseBuilderTest, RaisedBlockLiftsTheArrayBeforeTheHeightOffsetIsTaken) {
+    pose_fixture::PoseAnimation a;
+    a.rest = {{{0, 1, 0}, {0, 0, 0, 16384}}, {{2, 0, 0}, {0, 0, 0, 16384}}};
+    make_model({{-1}, {0}}, a);
+    put_u32(obj_type, 1);
+    put_u8(obj + ob::current_entry_id, 62);
+    put_f32(obj + ob::raise_amount, 65536.0f);
+    put_f32(0x800F9040, 1.0f);
+    put_f32(0x800F9044, 2.0f);
+    put_f32(0x800F9048, 0.5f);
+    put_f32(0x800F904C, 2147483648.0f);
+    put_f32(0x800F9058, 1.0f / 65536);
+    put_f32(obj + ob::output_scale, 1.0f);
+    ASSERT_EQ(build(), 1u);
+    const std::uint32_t block = u32_at(obj + ob::matrix_word);
+    const std::uint32_t raised = u32_at(obj + ob::raised_node_matrices);
+    EXPECT_EQ(raised, block + 2 * 64);
+    EXPECT_EQ(fixed(block, 0, 3, 1), 65536);
+    EXPECT_EQ(fixed(raised, 0, 3, 1), 2 * 65536);
+    EXPECT_EQ(fixed(raised, 1, 3, 1), 2 * 65536);
+    EXPECT_EQ(fixed(raised, 1, 3, 0), 102 * 65536);
+    EXPECT_FLOAT_EQ(f32_at(obj + ob::height_offset), 2.0f);
+
+    // Without room for the raised block the node block stays and the result is 0.
+    put_u32(pool + 8, 3);
+    EXPECT_EQ(build(), 0u);
+    EXPECT_EQ(u32_at(obj + ob::matrix_word), block + 4 * 64);
+    EXPECT_EQ(u32_at(obj + ob::raised_node_matrices), 0u);
+}
+
+TEST_F(PoseBuilderTest, HeightOffsetOfActorsFollowsNodeZeroAndTheCeiling) {
+    const std::uint32_t floor = 0x80470000;
+    pose_fixture::PoseAnimation a;
+    a.rest = {{{0, 1, 0}, {0, 0, 0, 16384}}};
+    put_f32(0x800F9058, 1.0f / 65536);
+    put_f64(0x800F9050, 2.0);
+    put_f32(0x800F905C, 1.0f);
+    put_u32(obj + ob::floor_ref, floor);
+    put_u16(floor + 2, 0x40);
+    float plane = 0.0f;
+    fake(game::coll_tri_plane_height, [&](std::uint8_t*, MipsContext* c) {
+        EXPECT_EQ(vexo::arg_u32(c, 0), floor);
+        vexo::set_fpr_f32(c, 0, plane);
+    });
+    fake(game::util_1361, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, 0.25f); });
+    struct Case {
+        const char* what;
+        float y;
+        std::uint32_t flags;
+        float plane;
+        float offset;
+    };
+    // d = node 0's height - y - 2 * 0.25; the ceiling lowers it by (y + d + 0.25 - plane).
+    const Case cases[] = {
+        {"no clamp", 0.0f, 0, 0.0f, 0.5f},
+        {"below node 0", 3.0f, 0, 0.0f, 0.0f},
+        {"ceiling above", 0.0f, 0x20000000, 2.0f, 0.5f},
+        {"ceiling below", 0.0f, 0x20000000, 0.5f, 0.25f},
+    };
+    for (const Case& k : cases) {
+        make_model({{-1}}, a);
+        put_u32(obj_type, 11);
+        put_f32(obj + ob::position + 4, k.y);
+        put_u32(obj + ob::flags, ob::flag_anim_table | ob::flag_class1_query | k.flags);
+        plane = k.plane;
+        ASSERT_EQ(build(), 1u) << k.what;
+        EXPECT_FLOAT_EQ(f32_at(obj + ob::height_offset), k.offset) << k.what;
+    }
+}
+
+TEST_F(PoseBuilderTest, OutputScaleScalesThePackedAxesButNotTheArray) {
+    pose_fixture::PoseAnimation a;
+    a.rest = {{{1, 0, 0}, {0, 0, 0, 16384}}, {{1, 0, 0}, {0, 0, 0, 16384}}};
+    put_f32(0x800F9008, 2.0f);
+    put_f32(0x800F900C, 1.0f);
+    struct Case {
+        std::int32_t kind;
+        std::uint32_t game_flags;
+        float own_scale;
+        double axis;  // element [0][0] in units
+    };
+    const Case cases[] = {
+        {1, 0x200, 1.0f, 2.0},
+        {1, 0x200, 0.25f, 0.5},
+        {1, 0, 0.25f, 0.25},
+        {11, 0x200, 0.25f, 2.0},
+        {4, 0x200, 0.25f, 1.0},
+    };
+    for (const Case& k : cases) {
+        make_model({{-1}, {0}}, a);
+        put_u32(obj_type, static_cast<std::uint32_t>(k.kind));
+        put_u32(0x801659C8, k.game_flags);
+        put_f32(obj + ob::output_scale, k.own_scale);
+        ASSERT_EQ(build(), 1u);
+        const std::uint32_t block = u32_at(obj + ob::matrix_word);
+        for (std::uint32_t n = 0; n < 2; ++n) {
+            EXPECT_EQ(fixed(block, n, 0, 0), static_cast<std::int32_t>(k.axis * 65536)) << k.kind << " node " << n;
+            EXPECT_EQ(fixed(block, n, 3, 0), static_cast<std::int32_t>(101 + n) * 65536) << k.kind << " node " << n;
+        }
+    }
+}
+
+TEST_F(PoseBuilderTest, MarkerPointsAttachmentsAndLightingGetTheFloatMatrices) {
+    std::vector<std::uint32_t> markers;
+    std::vector<std::uint32_t> attached;
+    fake(game::obj_marker_points, [&](std::uint8_t* r, MipsContext* c) {
+        markers = {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3),
+                   vexo::stack_arg_u32(r, c, 0)};
+    });
+    fake(game::draw3d_trail_add_from_bones, [&](std::uint8_t*, MipsContext* c) {
+        attached = {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 2)};
+        EXPECT_EQ(f32_at(vexo::arg_u32(c, 2) + 0x34), 65536.0f) << "node 0's float matrix";
+    });
+    pose_fixture::PoseAnimation a;
+    a.rest = {{{0, 1, 0}, {0, 0, 0, 16384}}};
+    make_model({{-1}}, a);
+    const std::uint32_t marker_table = pair_data + u32_at(pair_data + 4 + 4 * 2);
+    const std::uint32_t node_table = pair_data + u32_at(pair_data + 4 + 4 * 4);
+    put_u32(marker_table + 4, 2);
+    put_u8(obj + ob::type_byte_12, 3);
+    put_u32(obj + ob::flags2, 2);
+    put_u32(obj + ob::part_mask, 1u << 3);
+    put_u8(obj + ob::node_attachments, 1);
+    put_u32(obj + ob::flags, u32_at(obj + ob::flags) | ob::flag_init_blocks);
+    ASSERT_EQ(build(), 1u);
+    ASSERT_EQ(markers.size(), 5u);
+    EXPECT_EQ(markers[0], marker_table + 8);
+    EXPECT_EQ(markers[1], 2u);
+    EXPECT_EQ(markers[3], obj);
+    EXPECT_EQ(markers[4], node_table);
+    EXPECT_EQ(attached, (std::vector<std::uint32_t>{0x8015B168, obj, markers[2]}));
+    EXPECT_EQ(lighting_out, 0u) << "no lighting record with flag 0x8";
+
+    markers.clear();
+    put_u32(obj + ob::part_mask, 1u << 2);
+    ASSERT_EQ(build(), 1u);
+    EXPECT_TRUE(markers.empty()) << "the pair is not in the part mask";
+}
+
+TEST_F(PoseBuilderTest, AnimationMustHoldTheTablesStreamsAndKeysOfEveryNode) {
+    const std::vector<pose_fixture::PoseNode> nodes = {{-1}, {0}, {1}};
+    const pose_fixture::PoseRest rest{{0, 1, 0}, {0, 0, 0, 16384}};
+    const pose_fixture::PoseNodeKeys keyed{{{0, 0, 0}, {1, 1, 1}}, {{0, 0, 0, 1}, {0, 0, 0, 1}}};
+    struct Case {
+        const char* what;
+        std::size_t animated_nodes;  // nodes with entries in the key and rest tables
+        std::uint16_t frames;        // the frame count the locator wraps at
+        float time;
+        std::int32_t stream_of_node_2;  // position stream named by node 2, or -2 to leave it
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"tables for every node", 3, 2, 0.5f, -2, true},
+        {"tables one node short", 2, 2, 0.5f, -2, false},
+        {"keys 0 and 1 of two", 3, 3, 0.5f, -2, true},
+        {"key 2 of two", 3, 3, 1.5f, -2, false},
+        {"last stream", 3, 2, 0.5f, 2, true},
+        {"stream past the last", 3, 2, 0.5f, 3, false},
+        {"no stream", 3, 2, 0.5f, -1, true},
+        {"negative stream", 3, 2, 0.5f, -3, false},
+    };
+    for (const Case& k : cases) {
+        pose_fixture::PoseAnimation a;
+        a.frames = k.frames;
+        a.rest.assign(k.animated_nodes, rest);
+        a.keys.assign(k.animated_nodes, keyed);
+        make_model(nodes, a);
+        if (k.stream_of_node_2 != -2) {
+            const std::uint32_t block = 0x80460000;
+            const std::uint32_t key_table = block + u32_at(block + 4 + 4 * 1);
+            put_u16(key_table + 8 + 4 * 2, static_cast<std::uint16_t>(k.stream_of_node_2));
+        }
+        put_f32(obj + ob::anim_time, k.time);
+        put_u32(pool + 8, 200);
+        put_u32(pool + 0xC, pool_memory);
+        EXPECT_EQ(build(), k.accepted ? 1u : 0u) << k.what;
+        EXPECT_EQ(u32_at(obj + ob::matrix_word), k.accepted ? pool_memory : 0u) << k.what;
+        EXPECT_EQ(u32_at(obj + ob::anim_time + 0x10), 0u) << k.what << ": the stream is released";
+    }
+}
+
+TEST_F(PoseBuilderTest, AnimationIdComesFromTheModelsIdTableOnlyWithinIt) {
+    pose_fixture::PoseAnimation a;
+    a.rest = {{{3, 4, 5}, {0, 0, 0, 16384}}};
+    put_u32(obj_type, 9);
+    // Ids 11099 and 11100 for animations 0 and 1; animation 2 has no id.
+    for (const std::uint32_t index : {0u, 1u, 2u}) {
+        make_model({{-1}}, std::vector<pose_fixture::PoseAnimation>{a, a, a}, 11099);
+        put_u16(obj + ob::anim_index, static_cast<std::uint16_t>(index));
+        put_u16(obj + ob::anim_index + 2, static_cast<std::uint16_t>(index));
+        ASSERT_EQ(build(), 1u) << index;
+        const bool rooted = index != 1;
+        EXPECT_EQ(fixed(u32_at(obj + ob::matrix_word), 0, 3, 1), rooted ? 0 : 4 * 65536) << "animation " << index;
+    }
+    // A count word past the table's chunk does not reach the word behind the model item.
+    make_model({{-1}}, std::vector<pose_fixture::PoseAnimation>{a, a, a}, 11099);
+    const std::uint32_t model_data = 0x80430100;
+    const std::uint32_t ids = model_data + u32_at(model_data + 4 + 4 * 1);
+    put_u32(ids + 4, 3);
+    put_u32(model_data + u32_at(0x80430000 + 4), 11100);
+    put_u16(obj + ob::anim_index, 2);
+    put_u16(obj + ob::anim_index + 2, 2);
+    ASSERT_EQ(build(), 1u);
+    EXPECT_EQ(fixed(u32_at(obj + ob::matrix_word), 0, 3, 1), 0);
 }
 
 }  // namespace

@@ -163,7 +163,8 @@ inline LevelBytes pose_animation_block(const PoseAnimation& a) {
 }
 
 // The animation archive table: a count and offsets rebased on the table's own key, so
-// animation i lies at key + offset(i) with offset(i + 1) - offset(i) bytes.
+// animation i lies at key + offset(i) with offset(i + 1) - offset(i) bytes. An object's
+// descriptor item and its pair table take the same form, with the items' sizes as blocks.
 struct PoseArchive {
     LevelBytes table;
     std::vector<std::uint32_t> offsets;  // count + 1 entries
