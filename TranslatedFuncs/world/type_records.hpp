@@ -26,11 +26,13 @@ inline constexpr std::uint32_t value_b = 0x30;       // f32
 inline constexpr std::uint32_t variant_busy = 0x32;  // kind 10
 inline constexpr std::uint32_t body_height = 0x34;   // f32
 inline constexpr std::uint32_t dead_height = 0x38;   // f32
+inline constexpr std::uint32_t fixed_height = 0x3C;  // f32, kind 4: the model height offset
 inline constexpr std::uint32_t brain_byte_44 = 0x44;
 inline constexpr std::uint32_t brain_byte_45 = 0x45;
 inline constexpr std::uint32_t image_choices = 0x4A; // 5 bytes
 inline constexpr std::uint32_t kind1_flags = 0x50;
 inline constexpr std::uint32_t value_54 = 0x54;
+inline constexpr std::uint32_t kind4_node = 0x58;     // s32, node of the kind-4 event frame, negative none
 inline constexpr std::uint32_t anim_group_mask = 0x8A;  // u16
 inline constexpr std::uint32_t kind11_values = 0xF0;    // 4 words
 inline constexpr std::uint32_t kind11_factor_base = 0xF8;  // f32, third of those words
@@ -52,6 +54,7 @@ inline constexpr std::int32_t kind_player_body = 11;
 inline constexpr std::uint32_t view_distance = 0x68;         // f32
 inline constexpr std::uint32_t view_angle_horizontal = 0x6C; // f32
 inline constexpr std::uint32_t view_angle_vertical = 0x70;   // f32
+inline constexpr std::uint32_t byte_74 = 0x74;               // u8, 11 picks the kind-1 sweep filter
 inline constexpr std::uint32_t reference_pick_masks = 0xA8;  // u16, five bits per state index
 
 }  // namespace game::type_record
