@@ -24,10 +24,12 @@
 #include "vexo/memory.hpp"
 #include "vexo/mips_context.hpp"
 #include "vexo/native_args.hpp"
+#include "../TranslatedFuncs/world/object_records.hpp"
 
 namespace {
 
 namespace pf = routines_test::pose_fixture;
+namespace ob = game::object;
 
 constexpr std::uint32_t stack_pointer = 0x80FF0000;
 constexpr double frame_limit_us = 1e6 / 60.0;
@@ -46,13 +48,6 @@ constexpr std::uint32_t model_key = 0x00A00000;
 constexpr std::uint32_t table_key = 0x00B00000;
 constexpr std::uint32_t draw_routine = 0x00238EF0;  // the default object draw routine
 
-// Object record fields and flags read here.
-constexpr std::uint32_t type_byte_12 = 0x001, type_byte_14 = 0x002, type_record = 0x018, matrix = 0x074;
-constexpr std::uint32_t node_block = 0x0B4, sub_list = 0x0C4, model_item = 0x0C8, anim_item = 0x0CC;
-constexpr std::uint32_t model_item_size = 0x0D4, anim_entry_count = 0x0FA, box_min = 0x0FC, flags = 0x114;
-constexpr std::uint32_t anim_time = 0x118, anim_index = 0x11C, routine = 0x2C4;
-constexpr std::uint32_t flag_class1_query = 0x1, flag_pose_built = 0x200, flag_shown = 0x2000;
-constexpr std::uint32_t flag_anim_table = 0x40000;
 
 std::uint8_t* bench_rdram() {
     static std::uint8_t* const rdram = bench_game::rdram_with_game_sections();
@@ -88,23 +83,23 @@ void put_constants(std::uint8_t* rdram) {
 }
 
 void put_object(std::uint8_t* rdram) {
-    vexo::store_u32(rdram, obj + type_record, obj_type);
+    vexo::store_u32(rdram, obj + ob::type_record, obj_type);
     const float placed[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 100, 0, -50, 1};
-    for (std::uint32_t k = 0; k < 16; ++k) vexo::store_f32(rdram, obj + matrix + 4 * k, placed[k]);
-    vexo::store_u32(rdram, obj + model_item, model_key);
-    vexo::store_u32(rdram, obj + model_item_size, 0x200);
-    vexo::store_u32(rdram, obj + anim_item, table_key);
-    vexo::store_u8(rdram, obj + anim_entry_count, 1);
-    vexo::store_u32(rdram, obj + flags, flag_anim_table | flag_class1_query | flag_shown);
-    vexo::store_f32(rdram, obj + anim_time, 0.25f);
-    vexo::store_u16(rdram, obj + anim_index, 0);
-    vexo::store_u16(rdram, obj + anim_index + 2, 0);
-    vexo::store_u32(rdram, obj + routine, draw_routine);
-    vexo::store_u8(rdram, obj + type_byte_12, 0);
-    vexo::store_u8(rdram, obj + type_byte_14, 1);
+    for (std::uint32_t k = 0; k < 16; ++k) vexo::store_f32(rdram, obj + ob::matrix + 4 * k, placed[k]);
+    vexo::store_u32(rdram, obj + ob::model_item, model_key);
+    vexo::store_u32(rdram, obj + ob::model_item_size, 0x200);
+    vexo::store_u32(rdram, obj + ob::anim_item, table_key);
+    vexo::store_u8(rdram, obj + ob::anim_entry_count, 1);
+    vexo::store_u32(rdram, obj + ob::flags, ob::flag_anim_table | ob::flag_class1_query | ob::flag_shown);
+    vexo::store_f32(rdram, obj + ob::anim_time, 0.25f);
+    vexo::store_u16(rdram, obj + ob::anim_index, 0);
+    vexo::store_u16(rdram, obj + ob::anim_index + 2, 0);
+    vexo::store_u32(rdram, obj + ob::routine, draw_routine);
+    vexo::store_u8(rdram, obj + ob::type_byte_12, 0);
+    vexo::store_u8(rdram, obj + ob::type_byte_14, 1);
     // World bounds well inside the view box; the view's clip planes are all zero.
     const float bounds[6] = {99, -1, -51, 101, 1, -49};
-    for (std::uint32_t k = 0; k < 6; ++k) vexo::store_f32(rdram, obj + box_min + 4 * k, bounds[k]);
+    for (std::uint32_t k = 0; k < 6; ++k) vexo::store_f32(rdram, obj + ob::box_min + 4 * k, bounds[k]);
     const float view_box[6] = {-1000, -1000, -1000, 1000, 1000, 1000};
     for (std::uint32_t k = 0; k < 6; ++k) vexo::store_f32(rdram, view + 0x350 + 4 * k, view_box[k]);
 }
@@ -114,9 +109,9 @@ void new_frame(std::uint8_t* rdram) {
     vexo::store_u32(rdram, pool + 8, node_count + 8);
     vexo::store_u32(rdram, pool + 0xC, pool_memory);
     vexo::store_u32(rdram, game::variables::display_list_pointer, display_list);
-    vexo::store_u32(rdram, obj + flags, vexo::load_u32(rdram, obj + flags) & ~flag_pose_built);
-    vexo::store_u32(rdram, obj + sub_list, 0);
-    vexo::store_u32(rdram, obj + node_block, 0);
+    vexo::store_u32(rdram, obj + ob::flags, vexo::load_u32(rdram, obj + ob::flags) & ~ob::flag_pose_built);
+    vexo::store_u32(rdram, obj + ob::display_sub_list, 0);
+    vexo::store_u32(rdram, obj + ob::matrix_word, 0);
 }
 
 class PoseScene {
@@ -225,7 +220,7 @@ void BM_Compose128Nodes(benchmark::State& state) {
     compose(rdram, ctx);
     // Branch, the draw routine's command, G_ENDDL and the call: 32 bytes, and 128 matrices.
     if (vexo::load_u32(rdram, game::variables::display_list_pointer) != display_list + 32 ||
-        vexo::load_u32(rdram, obj + node_block) != pool_memory)
+        vexo::load_u32(rdram, obj + ob::matrix_word) != pool_memory)
         return state.SkipWithError("the composition did not pose and draw the object");
     for (auto _ : state) round();
     report(state, fastest_round_seconds(10, round));

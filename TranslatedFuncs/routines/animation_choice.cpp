@@ -35,7 +35,7 @@ std::int32_t pick(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std:
     if (!table || table->bytes < ids) return -1;
     const std::uint64_t held = (table->bytes - ids) / 4;
     const auto kept =
-        static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s8(rdram, obj + object::anim_table_count)));
+        static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s8(rdram, obj + object::anim_entry_count)));
     if (kept > held) return -1;
     const std::uint32_t first = table->address + ids;
     const auto j = static_cast<std::int32_t>(abi::call(rdram, ctx, util_bsearch_index, {first, kept, id}));

@@ -17,7 +17,7 @@ GAME_FUNCTION(obj_start_checked) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const auto index = static_cast<std::int32_t>(vexo::arg_u32(ctx, 1));
     const bool force = vexo::arg_u32(ctx, 2) != 0;
-    if (index < 0 || (!force && (object::flags_of(rdram, obj) & object::flag_anim_locked) != 0)) {
+    if (index < 0 || (!force && (object::flags_of(rdram, obj) & object::flag_blending) != 0)) {
         vexo::return_s32(ctx, 0);
         return;
     }

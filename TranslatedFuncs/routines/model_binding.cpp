@@ -117,8 +117,8 @@ void bind(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_
     if ((load_u32(rdram, obj + object::brain_flags) & flag_stays_unwarped) == 0) warp_translation(rdram, ctx, obj);
     abi::call(rdram, ctx, gfx_box_transform, {obj + object::matrix, header->address, obj + object::box_min});
     abi::call(rdram, ctx, anim_track_init, {obj + object::anim_time});
-    abi::call(rdram, ctx, anim_track_init, {obj + object::second_track});
-    vexo::store_u8(rdram, obj + object::anim_table_count,
+    abi::call(rdram, ctx, anim_track_init, {obj + object::previous_track});
+    vexo::store_u8(rdram, obj + object::anim_entry_count,
                    static_cast<std::uint8_t>(load_u32(rdram, ids->address + id_count)));
     store_u32(rdram, obj + object::flags, load_u32(rdram, obj + object::flags) | object::flag_anim_table);
 

@@ -180,7 +180,7 @@ void AnimUpdate::root_motion() {
 void AnimUpdate::run() {
     if (gated_by_world_mode()) return;
     const std::uint32_t key = load_u32(rdram_, obj_ + object::anim_item);
-    const auto entries = static_cast<std::int32_t>(vexo::load_s8(rdram_, obj_ + object::anim_item_entries));
+    const auto entries = static_cast<std::int32_t>(vexo::load_s8(rdram_, obj_ + object::anim_entry_count));
     const auto size = static_cast<std::uint32_t>(entries * 4 + 15) & ~7u;
     const std::uint32_t item = call(res_get, {key, key, size, request_flags, 0, 0, anim_item_tag, 0});
     if (item == 0) return;

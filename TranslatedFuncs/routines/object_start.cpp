@@ -172,21 +172,21 @@ void start(std::uint8_t* rdram, MipsContext* ctx, const StartDescription& d) {
             store_u32(rdram, obj + object::orientation + i, load_u32(rdram, frame.at(i)));
     }
     store_u32(rdram, obj + object::height_offset, 0);
-    store_u8(rdram, obj + object::anim_table_count, 0);
+    store_u8(rdram, obj + object::anim_entry_count, 0);
     store_u8(rdram, obj + object::pair_count, 0);
-    store_u8(rdram, obj + object::byte_14d, 0);
-    store_u8(rdram, obj + object::byte_14c, 0);
+    store_u8(rdram, obj + object::blend_end_slope, 0);
+    store_u8(rdram, obj + object::blend_start_slope, 0);
     store_u32(rdram, obj + object::flags2, unplaced_height);
 
     abi::call(rdram, ctx, anim_track_init, {obj + object::anim_time});
-    abi::call(rdram, ctx, anim_track_init, {obj + object::second_track});
+    abi::call(rdram, ctx, anim_track_init, {obj + object::previous_track});
     abi::call(rdram, ctx, obj_set_anim, {obj, 0});
 
     set_flags(rdram, obj, (flags_of(rdram, obj) & ~flags_cleared) | flags_set);
     abi::call(rdram, ctx, math_mtx_identity, {obj + object::matrix});
-    for (const std::uint32_t word : {object::matrix_word, object::part_poses, object::word_bc, object::word_c0})
+    for (const std::uint32_t word : {object::matrix_word, object::part_poses, object::raised_node_matrices, object::pose_word_c0})
         store_u32(rdram, obj + word, 0);
-    store_u8(rdram, obj + object::byte_14f, 0);
+    store_u8(rdram, obj + object::node_attachments, 0);
 
     // An absent type record leaves the kind unknown: the steps that test the kind are
     // skipped, and the part from +0x180 gets no descriptor.

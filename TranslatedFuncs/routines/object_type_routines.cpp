@@ -147,7 +147,7 @@ GAME_FUNCTION(obj_clear_118) {
     vexo::store_u8(rdram, obj + object::entry_started_123, 1);
     store_u32(rdram, obj + object::anim_time, 0);
     vexo::store_u8(rdram, obj + object::anim_ended, 0);
-    vexo::return_s32(ctx, static_cast<std::int32_t>(update_flags(rdram, obj, object::flag_anim_locked)));
+    vexo::return_s32(ctx, static_cast<std::int32_t>(update_flags(rdram, obj, object::flag_blending)));
 }
 
 // a0 object: this frame's pose block becomes the previous one; pose and sub-list cleared.

@@ -283,7 +283,7 @@ Outcome build(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uin
     const std::uint32_t previous = obj + object::previous_track;
     if (!bind_track(rdram, ctx, current, table_data, table_key)) return Outcome::failed;
     const bool previous_active =
-        (f & object::flag_previous_track) != 0 && bind_track(rdram, ctx, previous, table_data, table_key);
+        (f & object::flag_blending) != 0 && bind_track(rdram, ctx, previous, table_data, table_key);
 
     abi::StackFrame frame(ctx, pose::context::size + math::matrix_bytes * (pose::max_nodes + 1));
     const std::uint32_t x = frame.at(0);

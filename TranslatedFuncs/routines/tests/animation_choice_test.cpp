@@ -59,7 +59,7 @@ protected:
         put_bytes(pick_item, bytes.data());
         put_u32(pick_handle, pick_item);
         put_u32(pick_handle + 4, static_cast<std::uint32_t>(bytes.size()));
-        put_u8(pick_obj + ob::anim_table_count,
+        put_u8(pick_obj + ob::anim_entry_count,
                static_cast<std::uint8_t>(kept >= 0 ? kept : static_cast<std::int32_t>(ids.size())));
     }
     std::int32_t pick(std::uint32_t id, std::int32_t left_out = -1, std::int32_t r = 0) {

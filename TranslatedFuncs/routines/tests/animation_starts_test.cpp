@@ -42,8 +42,8 @@ TEST_F(AnimationStartTest, LockedObjectTakesAnIndexOnlyWhenForced) {
     };
     const Case cases[] = {
         {0, 3, 0, true},
-        {game::object::flag_anim_locked, 3, 0, false},
-        {game::object::flag_anim_locked, 3, 1, true},
+        {game::object::flag_blending, 3, 0, false},
+        {game::object::flag_blending, 3, 1, true},
         {0, 0, 0, true},
         {0, -1, 1, false},
     };
@@ -108,7 +108,7 @@ TEST_F(AnimationByIdTest, AnIdStartsTheChosenIndexUnlessTheModelLacksIt) {
     EXPECT_EQ(left_out, (std::vector<std::int32_t>{-1, -1}));
 
     requested.reset();
-    put_u32(obj + game::object::flags, game::object::flag_anim_locked);
+    put_u32(obj + game::object::flags, game::object::flag_blending);
     call(game::obj_lookup_and_start, {obj, 7, 0});
     EXPECT_EQ(v0(), 0u);
     EXPECT_FALSE(requested.has_value());

@@ -130,7 +130,7 @@ protected:
 TEST_F(ModelBindingTest, ABoundObjectHasItsKeysMatrixBoundsTracksAndFirstAnimation) {
     put_u32(bind_obj + ob::flags, 0x1);
     put_u16(bind_obj + ob::anim_index, 2);
-    put_u16(bind_obj + ob::second_track + 4, 2);
+    put_u16(bind_obj + ob::previous_track + 4, 2);
     bind(0);
     EXPECT_EQ(u32_at(bind_obj + ob::flags), 0x1u | ob::flag_anim_table);
     EXPECT_EQ(requests,
@@ -144,7 +144,7 @@ TEST_F(ModelBindingTest, ABoundObjectHasItsKeysMatrixBoundsTracksAndFirstAnimati
     EXPECT_EQ(u32_at(bind_obj + ob::cached_pair), 0xFFFFFFFFu);
     EXPECT_EQ(u32_at(bind_obj + ob::pair_first_item), 0u);
     EXPECT_EQ(u32_at(bind_obj + ob::pair_first_size), 0u);
-    EXPECT_EQ(u8_at(bind_obj + ob::anim_table_count), 3u);
+    EXPECT_EQ(u8_at(bind_obj + ob::anim_entry_count), 3u);
     EXPECT_EQ(matrix_args, (std::vector<std::uint32_t>{bind_obj, bind_obj + ob::brain}));
     // The warped translation, and the box through the matrix around it.
     EXPECT_EQ(warps, 1);
@@ -152,7 +152,7 @@ TEST_F(ModelBindingTest, ABoundObjectHasItsKeysMatrixBoundsTracksAndFirstAnimati
     for (std::uint32_t i = 0; i < 6; ++i) EXPECT_EQ(f32_at(bind_obj + ob::box_min + 4 * i), bounds[i]) << i;
     // Both tracks cleared, animation 0 requested.
     EXPECT_EQ(static_cast<std::int16_t>(u16_at(bind_obj + ob::anim_index)), -1);
-    EXPECT_EQ(static_cast<std::int16_t>(u16_at(bind_obj + ob::second_track + 4)), -1);
+    EXPECT_EQ(static_cast<std::int16_t>(u16_at(bind_obj + ob::previous_track + 4)), -1);
     EXPECT_EQ(u16_at(bind_obj + ob::anim_playing), 0u);
     EXPECT_EQ(u8_at(bind_obj + ob::entry_started_123), 1u);
     EXPECT_EQ(u8_at(bind_obj + ob::brain + 0x35), 0xFFu);
@@ -229,7 +229,7 @@ TEST_F(ModelBindingTest, TheTableIndexAndTheModelItemAreCheckedAtTheirEdges) {
     model(24, {});  // an empty id table still holds its count
     bind();
     EXPECT_TRUE(bound());
-    EXPECT_EQ(u8_at(bind_obj + ob::anim_table_count), 0u);
+    EXPECT_EQ(u8_at(bind_obj + ob::anim_entry_count), 0u);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ protected:
         SweepTest::SetUp();
         put_u32(anim_obj + ob::type_record, anim_type);
         put_u32(anim_obj + ob::anim_item, 0x00ABC000);
-        put_u8(anim_obj + ob::anim_item_entries, 5);
+        put_u8(anim_obj + ob::anim_entry_count, 5);
         put_f32(anim_step, 1.0f);
         put_f64(0x800F8F88, -2.0);
         put_f64(0x800F8F90, 3.0);

@@ -115,7 +115,7 @@ TEST_F(ObjectStartTest, TheDescriptionIsCopiedInAndTheObjectBound) {
     EXPECT_EQ(u32_at(start_obj + ob::part_poses), 0u);
     // Both tracks cleared and animation 0 requested.
     EXPECT_EQ(static_cast<std::int16_t>(u16_at(start_obj + ob::anim_index)), -1);
-    EXPECT_EQ(static_cast<std::int16_t>(u16_at(start_obj + ob::second_track + 4)), -1);
+    EXPECT_EQ(static_cast<std::int16_t>(u16_at(start_obj + ob::previous_track + 4)), -1);
     EXPECT_EQ(u16_at(start_obj + ob::anim_playing), 0u);
     EXPECT_EQ(u8_at(start_obj + ob::entry_started_123), 1u);
     EXPECT_EQ(brain_args, (std::vector<std::uint32_t>{start_obj, start_obj + ob::brain, 0x8010B010}));

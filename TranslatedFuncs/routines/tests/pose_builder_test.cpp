@@ -440,7 +440,7 @@ TEST_F(PoseBuilderTest, PreviousTrackFadesIntoTheCurrentOneByTheBlendWeight) {
     put_u16(obj + ob::previous_track + 4, 1);
     put_u16(obj + ob::previous_track + 6, 1);
     put_f32(obj + ob::blend_weight, 0.25f);
-    put_u32(obj + ob::flags, ob::flag_anim_table | ob::flag_class1_query | ob::flag_previous_track);
+    put_u32(obj + ob::flags, ob::flag_anim_table | ob::flag_class1_query | ob::flag_blending);
     std::vector<std::uint32_t> blend;
     fake(game::math_quat_slerp_b, [&](std::uint8_t*, MipsContext* c) {
         blend = {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3)};
