@@ -8,16 +8,7 @@ using namespace tessel;
 
 RenderTextureDesc texture2DDesc(std::uint32_t width, std::uint32_t height, RenderFormat format,
                                 RenderTextureFlags flags) {
-    RenderTextureDesc desc;
-    desc.dimension = RenderTextureDimension::TEXTURE_2D;
-    desc.width = width;
-    desc.height = height;
-    desc.depth = 1;
-    desc.mipLevels = 1;
-    desc.arraySize = 1;
-    desc.format = format;
-    desc.flags = flags;
-    return desc;
+    return singleLevelTextureDesc(RenderTextureDimension::TEXTURE_2D, width, height, format, flags);
 }
 
 TexturePool::Entry& TexturePool::use(RenderDevice* device, bool depth, std::uint32_t width, std::uint32_t height,

@@ -30,21 +30,6 @@ struct Assignment {
     bool shiftHalf;
 };
 
-tessel::RenderTextureDesc textureDesc(tessel::RenderTextureDimension dimension, std::uint32_t width,
-                                      std::uint32_t height, tessel::RenderFormat format,
-                                      tessel::RenderTextureFlags flags) {
-    tessel::RenderTextureDesc desc;
-    desc.dimension = dimension;
-    desc.width = width;
-    desc.height = height;
-    desc.depth = 1;
-    desc.mipLevels = 1;
-    desc.arraySize = 1;
-    desc.format = format;
-    desc.flags = flags;
-    return desc;
-}
-
 void recordBarriers(tessel::RenderCommandList& commands, tessel::RenderBarrierStages stage,
                     const std::vector<tessel::RenderTextureBarrier>& barriers) {
     if (barriers.empty()) return;
@@ -138,8 +123,8 @@ bool TextureCache::processUploadBatch(UploadBatch& batch) {
     {
         const std::lock_guard lock(uploadPoolMutex);
         while (uploadBuffers.size() < uploadCount) {
-            uploadBuffers.push_back(
-                uploadPool->createBuffer({uploadBufferSize, tessel::RenderHeapType::UPLOAD, tessel::RenderBufferFlag::NONE, false}));
+            uploadBuffers.push_back(uploadPool->createBuffer(
+                {uploadBufferSize, tessel::RenderHeapType::UPLOAD, tessel::RenderBufferFlag::NONE, false}));
         }
     }
     while (decodeDescriptorSets.size() < uploadCount) {
@@ -156,9 +141,9 @@ bool TextureCache::processUploadBatch(UploadBatch& batch) {
         texture->width = upload.width;
         texture->height = upload.height;
         const auto tmemWidth = static_cast<std::uint32_t>(upload.bytesTMEM.empty() ? 1 : upload.bytesTMEM.size());
-        texture->tmem = copyWorker->device->createTexture(textureDesc(tessel::RenderTextureDimension::TEXTURE_1D,
-                                                                      tmemWidth, 1, tessel::RenderFormat::R8_UINT,
-                                                                      tessel::RenderTextureFlag::NONE));
+        texture->tmem = copyWorker->device->createTexture(
+            tessel::singleLevelTextureDesc(tessel::RenderTextureDimension::TEXTURE_1D, tmemWidth, 1,
+                                           tessel::RenderFormat::R8_UINT, tessel::RenderTextureFlag::NONE));
         texture->tmem->setName("Texture Cache TMEM #" + std::to_string(tmemTextureCounter++));
         texture->bytesTMEM = upload.bytesTMEM;
         texture->tlut = upload.tlut;
@@ -178,18 +163,18 @@ bool TextureCache::processUploadBatch(UploadBatch& batch) {
         Texture& texture = *batch.newTextures[i].second;
         if (!upload.bytesTMEM.empty()) {
             const auto byteCount = static_cast<std::uint32_t>(upload.bytesTMEM.size());
-            copyList.copyTextureRegion(tessel::RenderTextureCopyLocation::ofSubresource(texture.tmem.get(), 0),
-                                       tessel::RenderTextureCopyLocation::ofPlacedFootprint(
-                                           uploadBuffers[i].get(), tessel::RenderFormat::R8_UINT, byteCount, 1, 1,
-                                           byteCount));
+            copyList.copyTextureRegion(
+                tessel::RenderTextureCopyLocation::ofSubresource(texture.tmem.get(), 0),
+                tessel::RenderTextureCopyLocation::ofPlacedFootprint(
+                    uploadBuffers[i].get(), tessel::RenderFormat::R8_UINT, byteCount, 1, 1, byteCount));
         }
         batch.decodeBarriers.push_back({texture.tmem.get(), tessel::RenderTextureLayout::SHADER_READ});
         if (upload.decodeTMEM) {
             texture.format = static_cast<std::uint32_t>(tessel::RenderFormat::R8G8B8A8_UNORM);
-            texture.texture = directWorker->device->createTexture(
-                textureDesc(tessel::RenderTextureDimension::TEXTURE_2D, upload.width, upload.height,
-                            tessel::RenderFormat::R8G8B8A8_UNORM,
-                            tessel::RenderTextureFlag::STORAGE | tessel::RenderTextureFlag::UNORDERED_ACCESS));
+            texture.texture = directWorker->device->createTexture(tessel::singleLevelTextureDesc(
+                tessel::RenderTextureDimension::TEXTURE_2D, upload.width, upload.height,
+                tessel::RenderFormat::R8G8B8A8_UNORM,
+                tessel::RenderTextureFlag::STORAGE | tessel::RenderTextureFlag::UNORDERED_ACCESS));
             texture.texture->setName("Texture Cache RGBA32 #" + std::to_string(rgbaTextureCounter++));
             TextureDecodeDescriptorSet& set = *decodeDescriptorSets[i];
             set.descriptorSet->setTexture(set.TMEM, texture.tmem.get(), tessel::RenderTextureLayout::SHADER_READ);
@@ -290,9 +275,9 @@ void TextureCache::turnIntoReplacement(const ReplacementResolvedPath& record, Up
     batch.fileBytes.resize(size);
     if (!fileSystem.load(record.relativePath, batch.fileBytes.data(), size)) return;
     replacementUploadBuffers.emplace_back();
-    std::unique_ptr<Texture> texture = loadTextureFromBytes(copyWorker->device, copyWorker->commandList.get(),
-                                                            batch.fileBytes.data(), size,
-                                                            replacementUploadBuffers.back());
+    std::unique_ptr<Texture> texture =
+        loadTextureFromBytes(copyWorker->device, copyWorker->commandList.get(), batch.fileBytes.data(), size,
+                             replacementUploadBuffers.back());
     if (texture == nullptr) return;
     Texture* loaded = texture.get();
     {
@@ -304,21 +289,21 @@ void TextureCache::turnIntoReplacement(const ReplacementResolvedPath& record, Up
     batch.assignments.push_back({record.hash, loaded, shiftHalf});
 }
 
-void TextureCache::lookupReplacement(std::uint64_t hash, std::uint32_t width, std::uint32_t height,
-                                     std::uint32_t tlut, const TileDescriptor& tile,
-                                     const std::vector<std::uint8_t>& bytesTMEM, bool decodeTMEM,
-                                     std::vector<ReplacementResolvedPath>& out, std::uint64_t filterHash) {
+void TextureCache::lookupReplacement(std::uint64_t hash, std::uint32_t width, std::uint32_t height, std::uint32_t tlut,
+                                     const TileDescriptor& tile, const std::vector<std::uint8_t>& bytesTMEM,
+                                     bool decodeTMEM, std::vector<ReplacementResolvedPath>& out,
+                                     std::uint64_t filterHash) {
     const ReplacementMap& replacementMap = textureMap.replacementMap;
     // Only a whole TMEM image can be hashed again under an older version.
     const bool rehash = decodeTMEM && bytesTMEM.size() == tmemByteCount;
     std::array<std::uint64_t, hashVersionCount> byVersion{};
     for (const std::uint32_t version : replacementMap.usedHashVersions) {
         if (version >= hashVersionCount) continue;
-        byVersion[version] = (rehash && version < currentTMEMHashVersion)
-                                 ? hashTMEM(std::span<const std::uint8_t, 4096>(bytesTMEM.data(), 4096), tile,
-                                            static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
-                                            tlut, version)
-                                 : hash;
+        byVersion[version] =
+            (rehash && version < currentTMEMHashVersion)
+                ? hashTMEM(std::span<const std::uint8_t, 4096>(bytesTMEM.data(), 4096), tile,
+                           static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), tlut, version)
+                : hash;
     }
     const auto& maps = replacementMap.resolvedPathMaps;
     for (std::size_t pack = maps.size(); pack-- > 0;) {

@@ -83,6 +83,21 @@ struct RenderTextureDesc {
     bool committed = false;
 };
 
+// A texture of one mip level, one layer and a depth of 1.
+inline RenderTextureDesc singleLevelTextureDesc(RenderTextureDimension dimension, std::uint32_t width,
+                                                std::uint32_t height, RenderFormat format, RenderTextureFlags flags) {
+    RenderTextureDesc desc;
+    desc.dimension = dimension;
+    desc.width = width;
+    desc.height = height;
+    desc.depth = 1;
+    desc.mipLevels = 1;
+    desc.arraySize = 1;
+    desc.format = format;
+    desc.flags = flags;
+    return desc;
+}
+
 enum class RenderTextureViewDimension : std::uint32_t { UNKNOWN, TEXTURE_1D, TEXTURE_2D, TEXTURE_3D, TEXTURE_CUBE };
 
 enum class RenderTextureLayout : std::uint32_t {
