@@ -20,6 +20,7 @@
 #include "../object_draw_records.hpp"
 #include "game/functions.hpp"
 #include "pose_fixture.hpp"
+#include "pose_reference.hpp"
 #include "testkit/game_test.hpp"
 #include "testkit/level_bytes.hpp"
 #include "vexo/native_args.hpp"
@@ -31,40 +32,7 @@ namespace ob = game::object;
 namespace od = game::object_draw;
 using namespace pose_fixture;
 
-using RoadMatrix = std::array<std::array<double, 4>, 4>;
-using RoadQuat = std::array<double, 4>;  // x, y, z, w
-
-RoadQuat road_quat_product(const RoadQuat& a, const RoadQuat& b) {
-    return {a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1], a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
-            a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3], a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
-}
-
-// A node's local matrix for row vectors: row i is axis i carried by v -> q v q*, row 3 the
-// node's position.
-RoadMatrix road_local(const RoadQuat& q, const std::array<double, 3>& p) {
-    RoadMatrix m{};
-    const RoadQuat conjugate{-q[0], -q[1], -q[2], q[3]};
-    for (int i = 0; i < 3; ++i) {
-        RoadQuat axis{0, 0, 0, 0};
-        axis[i] = 1;
-        const RoadQuat image = road_quat_product(road_quat_product(q, axis), conjugate);
-        m[i] = {image[0], image[1], image[2], 0};
-    }
-    m[3] = {p[0], p[1], p[2], 1};
-    return m;
-}
-
-// The child's matrix in its parent's space carried into the parent's frame: a x b.
-RoadMatrix road_chain(const RoadMatrix& a, const RoadMatrix& b) {
-    RoadMatrix out{};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 3; ++j) {
-            double s = i == 3 ? b[3][j] : 0.0;
-            for (int k = 0; k < 3; ++k) s += a[i][k] * b[k][j];
-            out[i][j] = s;
-        }
-    return out;
-}
+namespace pr = pose_reference;
 
 template <std::size_t N>
 std::array<double, N> road_lerp(const std::array<float, N>& a, const std::array<float, N>& b, double t) {
@@ -80,7 +48,7 @@ protected:
     static constexpr std::uint32_t view = 0x80412000;
     static constexpr std::uint32_t pool = od::matrix_pool;
     static constexpr std::uint32_t pool_memory = 0x80500000;
-    static constexpr std::uint32_t type_keys = 0x80420000;      // the level's descriptor key table
+    static constexpr std::uint32_t type_keys = 0x80420000;  // the level's descriptor key table
     static constexpr std::uint32_t base_key = 0x00C00000;
     static constexpr std::uint32_t descriptor_key = base_key + 0x1000;
     static constexpr std::uint32_t model_key = descriptor_key + 0x100;
@@ -198,8 +166,8 @@ protected:
         return static_cast<std::int32_t>((high << 16) | low);
     }
 
-    RoadMatrix object_matrix() const {
-        RoadMatrix m{};
+    pr::Matrix object_matrix() const {
+        pr::Matrix m{};
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 4; ++j) m[i][j] = f32_at(obj + ob::matrix + 16 * i + 4 * j);
         return m;
@@ -238,13 +206,13 @@ TEST_F(ObjectPoseRoadTest, StartedUpdatedAndComposedObjectCarriesOneMatrixPerNod
     // One frame step of a quarter at one frame per unit: the keys a quarter of the way.
     const double t = f32_at(obj + ob::anim_time);
     EXPECT_EQ(t, 0.25);
-    const RoadMatrix root = object_matrix();
+    const pr::Matrix root = object_matrix();
     EXPECT_EQ(root[3][0], 100.0);
     EXPECT_EQ(root[3][2], -50.0);
-    const RoadMatrix m0 = road_chain(road_local({0, 0, 0, 1}, road_lerp(p0, p1, t)), root);
-    const RoadMatrix m1 = road_chain(road_local(road_lerp(q0, q1, t), {0, 10, 0}), m0);
-    const RoadMatrix m2 = road_chain(road_local({0, 0, 0, 1}, {5, 0, 0}), m1);
-    const RoadMatrix expected[] = {m0, m1, m2};
+    const pr::Matrix m0 = pr::chain(pr::local_matrix({0, 0, 0, 1}, road_lerp(p0, p1, t)), root);
+    const pr::Matrix m1 = pr::chain(pr::local_matrix(road_lerp(q0, q1, t), {0, 10, 0}), m0);
+    const pr::Matrix m2 = pr::chain(pr::local_matrix({0, 0, 0, 1}, {5, 0, 0}), m1);
+    const pr::Matrix expected[] = {m0, m1, m2};
     for (std::uint32_t n = 0; n < 3; ++n)
         for (std::uint32_t r = 0; r < 4; ++r)
             for (std::uint32_t c = 0; c < 3; ++c)

@@ -14,6 +14,7 @@
 #include "../../world/object_records.hpp"
 #include "game/functions.hpp"
 #include "pose_fixture.hpp"
+#include "pose_reference.hpp"
 #include "testkit/game_test.hpp"
 #include "vexo/native_args.hpp"
 
@@ -22,39 +23,7 @@ namespace {
 
 namespace ob = game::object;
 
-using PoseMatrix = std::array<std::array<double, 4>, 4>;
-using PoseQuat = std::array<double, 4>;  // x, y, z, w
-
-PoseQuat pose_quat_product(const PoseQuat& a, const PoseQuat& b) {
-    return {a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1], a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
-            a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3], a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
-}
-
-// Row i is the image of axis i under v -> q v q*, row 3 the position: a node's local matrix
-// for row vectors.
-PoseMatrix pose_local_matrix(const PoseQuat& q, std::array<double, 3> p) {
-    PoseMatrix m{};
-    const PoseQuat conj{-q[0], -q[1], -q[2], q[3]};
-    for (int i = 0; i < 3; ++i) {
-        PoseQuat axis{0, 0, 0, 0};
-        axis[i] = 1;
-        const PoseQuat image = pose_quat_product(pose_quat_product(q, axis), conj);
-        m[i] = {image[0], image[1], image[2], 0};
-    }
-    m[3] = {p[0], p[1], p[2], 1};
-    return m;
-}
-
-PoseMatrix pose_chain(const PoseMatrix& a, const PoseMatrix& b) {
-    PoseMatrix out{};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 3; ++j) {
-            double s = i == 3 ? b[3][j] : 0.0;
-            for (int k = 0; k < 3; ++k) s += a[i][k] * b[k][j];
-            out[i][j] = s;
-        }
-    return out;
-}
+namespace pr = pose_reference;
 
 class PoseBuilderTest : public testkit::GameTest {
 protected:
@@ -110,11 +79,12 @@ protected:
     }
 
     // The model of `nodes` with one animation, bound as the object's current animation 0.
-    void make_model(const std::vector<pose_fixture::PoseNode>& nodes, const pose_fixture::PoseAnimation& animation, std::uint32_t id = 5) {
+    void make_model(const std::vector<pose_fixture::PoseNode>& nodes, const pose_fixture::PoseAnimation& animation,
+                    std::uint32_t id = 5) {
         make_model(nodes, std::vector<pose_fixture::PoseAnimation>{animation}, id);
     }
-    void make_model(const std::vector<pose_fixture::PoseNode>& nodes, const std::vector<pose_fixture::PoseAnimation>& animations,
-                    std::uint32_t id = 5) {
+    void make_model(const std::vector<pose_fixture::PoseNode>& nodes,
+                    const std::vector<pose_fixture::PoseAnimation>& animations, std::uint32_t id = 5) {
         pose_fixture::pose_install_item(rdram, pair_handle, pair_data, pose_fixture::pose_pair_item(nodes));
         const std::uint32_t ids[] = {id, id + 1};
         install(model_key, 0x80430000, 0x80430100, pose_fixture::pose_model_item({-1, -1, -1, 1, 1, 1}, ids));
@@ -155,15 +125,16 @@ protected:
         return static_cast<std::int32_t>((high << 16) | low);
     }
 
-    void expect_node(std::uint32_t n, const PoseMatrix& expected) const {
+    void expect_node(std::uint32_t n, const pr::Matrix& expected) const {
         const std::uint32_t block = u32_at(obj + ob::matrix_word);
         for (std::uint32_t r = 0; r < 4; ++r)
             for (std::uint32_t c = 0; c < 3; ++c)
-                EXPECT_NEAR(fixed(block, n, r, c), expected[r][c], 2.0) << "node " << n << " [" << r << "][" << c << "]";
+                EXPECT_NEAR(fixed(block, n, r, c), expected[r][c], 2.0)
+                    << "node " << n << " [" << r << "][" << c << "]";
     }
 
-    PoseMatrix root() const {
-        PoseMatrix m{};
+    pr::Matrix root() const {
+        pr::Matrix m{};
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 4; ++j) m[i][j] = fixed_one * f32_at(obj + ob::matrix + 16 * i + 4 * j);
         return m;
@@ -178,9 +149,8 @@ TEST_F(PoseBuilderTest, ThreeNodesChainTheirInterpolatedKeysFromTheObjectMatrix)
     const double h = std::sqrt(0.5);
     pose_fixture::PoseAnimation a;
     a.rest = {{{0, 0, 0}, {0, 0, 0, 16384}}, {{0, 10, 0}, {0, 0, 0, 16384}}, {{5, 0, 0}, {0, 0, 0, 16384}}};
-    a.keys = {{{{0, 0, 0}, {4, 8, 12}}, {}},
-              {{}, {{0, 0, 0, 1}, {0, static_cast<float>(h), 0, static_cast<float>(h)}}},
-              {}};
+    a.keys = {
+        {{{0, 0, 0}, {4, 8, 12}}, {}}, {{}, {{0, 0, 0, 1}, {0, static_cast<float>(h), 0, static_cast<float>(h)}}}, {}};
     make_model({{-1}, {0}, {1}}, a);
     put_u32(0x80104E6C, 1);
     ASSERT_EQ(build(), 1u);
@@ -193,10 +163,10 @@ TEST_F(PoseBuilderTest, ThreeNodesChainTheirInterpolatedKeysFromTheObjectMatrix)
     EXPECT_EQ(lighting_out, obj + 0x150 + 24);
 
     // Linear keys at t = 0.25: the rotation is not normalised.
-    const PoseQuat q1{0, 0.25 * h, 0, 0.75 + 0.25 * h};
-    const PoseMatrix m0 = pose_chain(pose_local_matrix({0, 0, 0, 1}, {1, 2, 3}), root());
-    const PoseMatrix m1 = pose_chain(pose_local_matrix(q1, {0, 10, 0}), m0);
-    const PoseMatrix m2 = pose_chain(pose_local_matrix({0, 0, 0, 1}, {5, 0, 0}), m1);
+    const pr::Quat q1{0, 0.25 * h, 0, 0.75 + 0.25 * h};
+    const pr::Matrix m0 = pr::chain(pr::local_matrix({0, 0, 0, 1}, {1, 2, 3}), root());
+    const pr::Matrix m1 = pr::chain(pr::local_matrix(q1, {0, 10, 0}), m0);
+    const pr::Matrix m2 = pr::chain(pr::local_matrix({0, 0, 0, 1}, {5, 0, 0}), m1);
     expect_node(0, m0);
     expect_node(1, m1);
     expect_node(2, m2);
@@ -211,12 +181,8 @@ TEST_F(PoseBuilderTest, NodeTablesAreTakenUpToTheArrayAndWithEarlierParentsOnly)
         bool accepted;
     };
     const Case cases[] = {
-        {"128 nodes", 128, 126, true},
-        {"129 nodes", 129, 127, false},
-        {"parent n - 1", 4, 2, true},
-        {"parent -1", 4, -1, true},
-        {"parent n", 4, 3, false},
-        {"parent past n", 4, 100, false},
+        {"128 nodes", 128, 126, true}, {"129 nodes", 129, 127, false}, {"parent n - 1", 4, 2, true},
+        {"parent -1", 4, -1, true},    {"parent n", 4, 3, false},      {"parent past n", 4, 100, false},
         {"parent -2", 4, -2, false},
     };
     for (const Case& k : cases) {
@@ -359,7 +325,8 @@ TEST_F(PoseBuilderTest, JoltTurnsNodesOtherThanTheRootOnlyWithANodeRoutine) {
         EXPECT_EQ(vexo::arg_u32(c, 0), vexo::arg_u32(c, 1) + 0x80);
     });
     std::vector<float> angles;
-    fake(game::math_mtx_rot_axis, [&](std::uint8_t*, MipsContext* c) { angles.push_back(game::math::float_arg(c, 1)); });
+    fake(game::math_mtx_rot_axis,
+         [&](std::uint8_t*, MipsContext* c) { angles.push_back(game::math::float_arg(c, 1)); });
     for (std::uint32_t i = 0; i < 25; ++i) put_f32(0x80102BF4 + 4 * i, static_cast<float>(i));
     put_f32(0x800F9024, 1.0f);
     put_f64(0x800F9028, 0.5);
@@ -420,7 +387,9 @@ TEST_F(PoseBuilderTest, WobbleGetsEachNodesFlagsAndMatrix) {
 
 TEST_F(PoseBuilderTest, ElementsAtThePackingLimitArePackedWithBitThirtyOne) {
     pose_fixture::PoseAnimation a;
-    a.rest = {{{-100, 0, 50}, {0, 0, 0, 16384}}, {{0, 2, 0}, {0, 0, 0, 16384}}, {{0, 2.0f - 1.0f / 65536, 0}, {0, 0, 0, 16384}}};
+    a.rest = {{{-100, 0, 50}, {0, 0, 0, 16384}},
+              {{0, 2, 0}, {0, 0, 0, 16384}},
+              {{0, 2.0f - 1.0f / 65536, 0}, {0, 0, 0, 16384}}};
     make_model({{-1}, {0}, {0}}, a);
     put_f32(0x800F901C, 131072.0f);  // 2.0 in fixed point
     put_u32(obj + ob::flags, ob::flag_anim_table | ob::flag_class1_query);
@@ -540,11 +509,8 @@ TEST_F(PoseBuilderTest, OutputScaleScalesThePackedAxesButNotTheArray) {
         double axis;  // element [0][0] in units
     };
     const Case cases[] = {
-        {1, 0x200, 1.0f, 2.0},
-        {1, 0x200, 0.25f, 0.5},
-        {1, 0, 0.25f, 0.25},
-        {11, 0x200, 0.25f, 2.0},
-        {4, 0x200, 0.25f, 1.0},
+        {1, 0x200, 1.0f, 2.0},   {1, 0x200, 0.25f, 0.5}, {1, 0, 0.25f, 0.25},
+        {11, 0x200, 0.25f, 2.0}, {4, 0x200, 0.25f, 1.0},
     };
     for (const Case& k : cases) {
         make_model({{-1}, {0}}, a);
