@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "file_bytes.hpp"
 #include "lumora/textures/texture.hpp"
 
 namespace Lumora {
@@ -10,7 +11,7 @@ namespace {
 
 using tessel::RenderFormat;
 
-constexpr std::uint32_t ddsMagic = 0x20534444;  // "DDS "
+using file_bytes::ddsMagic;
 constexpr std::uint64_t legacyHeaderSize = 128;
 constexpr std::uint64_t dx10HeaderSize = 148;
 
@@ -19,11 +20,7 @@ constexpr std::uint32_t fourCC(char a, char b, char c, char d) {
            std::uint32_t(std::uint8_t(d)) << 24;
 }
 
-std::uint32_t readU32(const std::uint8_t* bytes, std::uint64_t offset) {
-    std::uint32_t value;
-    std::memcpy(&value, bytes + offset, sizeof(value));
-    return value;
-}
+using file_bytes::readU32;
 
 namespace PixelFlag {
 enum : std::uint32_t { ALPHA = 0x2, FOURCC = 0x4, RGB = 0x40, LUMINANCE = 0x20000, BUMP = 0x80000 };
@@ -141,7 +138,7 @@ bool isBlockFormat(std::uint32_t dxgi) {
 }
 
 std::uint64_t ceilDivide(std::uint64_t value, std::uint64_t divisor) { return (value + divisor - 1) / divisor; }
-std::uint64_t roundUp(std::uint64_t value, std::uint64_t multiple) { return ceilDivide(value, multiple) * multiple; }
+using file_bytes::roundUp;
 
 std::uint32_t floorLog2(std::uint32_t value) { return 31 - static_cast<std::uint32_t>(__builtin_clz(value)); }
 

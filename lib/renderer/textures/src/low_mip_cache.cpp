@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lumora/textures/dds_loader.hpp"
+#include "file_bytes.hpp"
 #include "lumora/textures/texture.hpp"
 
 namespace Lumora {
@@ -16,15 +17,8 @@ constexpr std::uint32_t newestVersion = 3;
 constexpr std::uint64_t recordHeaderSize = 28;
 constexpr std::uint64_t mipAlignment = 512;
 
-std::uint32_t readU32(const std::uint8_t* bytes, std::uint64_t offset) {
-    std::uint32_t value;
-    std::memcpy(&value, bytes + offset, sizeof(value));
-    return value;
-}
-
-std::uint64_t roundUp(std::uint64_t value, std::uint64_t multiple) {
-    return (value + multiple - 1) / multiple * multiple;
-}
+using file_bytes::readU32;
+using file_bytes::roundUp;
 
 bool isBlockCompressed(tessel::RenderFormat format) { return format >= tessel::RenderFormat::BC1_TYPELESS; }
 

@@ -7,10 +7,12 @@
 #include "lumora/textures/dds_loader.hpp"
 #include "lumora/textures/texture_cache.hpp"
 
+#include "file_bytes.hpp"
+
 namespace Lumora {
 namespace {
 
-constexpr std::uint32_t ddsMagic = 0x20534444;  // "DDS "
+using file_bytes::ddsMagic;
 constexpr std::uint32_t pngMagic = 0x474E5089;  // the first four bytes of the PNG signature
 
 struct StbPixels {
