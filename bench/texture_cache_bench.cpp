@@ -37,22 +37,14 @@ Lumora::TileDescriptor rgba16Tile() {
 // The limit: 64 decode dispatches into textures made beforehand, from one TMEM texture.
 double decodeOnlySeconds(RenderDevice& device, Lumora::ShaderLibrary& library) {
     Lumora::RenderWorker worker(&device, "Texture Direct", RenderCommandListType::DIRECT);
-    RenderTextureDesc tmemDesc;
-    tmemDesc.dimension = RenderTextureDimension::TEXTURE_1D;
-    tmemDesc.width = 4096;
-    tmemDesc.height = tmemDesc.depth = tmemDesc.mipLevels = tmemDesc.arraySize = 1;
-    tmemDesc.format = RenderFormat::R8_UINT;
-    auto tmem = device.createTexture(tmemDesc);
+    auto tmem = device.createTexture(
+        singleLevelTextureDesc(RenderTextureDimension::TEXTURE_1D, 4096, 1, RenderFormat::R8_UINT, RenderTextureFlag::NONE));
     std::vector<std::unique_ptr<RenderTexture>> outputs;
     std::vector<std::unique_ptr<Lumora::TextureDecodeDescriptorSet>> sets;
     for (std::uint32_t i = 0; i < cacheBatch; ++i) {
-        RenderTextureDesc desc;
-        desc.dimension = RenderTextureDimension::TEXTURE_2D;
-        desc.width = desc.height = cacheSide;
-        desc.depth = desc.mipLevels = desc.arraySize = 1;
-        desc.format = RenderFormat::R8G8B8A8_UNORM;
-        desc.flags = RenderTextureFlag::STORAGE | RenderTextureFlag::UNORDERED_ACCESS;
-        outputs.push_back(device.createTexture(desc));
+        outputs.push_back(device.createTexture(
+            singleLevelTextureDesc(RenderTextureDimension::TEXTURE_2D, cacheSide, cacheSide, RenderFormat::R8G8B8A8_UNORM,
+                                   RenderTextureFlag::STORAGE | RenderTextureFlag::UNORDERED_ACCESS)));
         sets.push_back(std::make_unique<Lumora::TextureDecodeDescriptorSet>(&device));
         sets.back()->descriptorSet->setTexture(sets.back()->TMEM, tmem.get(), RenderTextureLayout::SHADER_READ);
         sets.back()->descriptorSet->setTexture(sets.back()->RGBA32, outputs.back().get(), RenderTextureLayout::GENERAL);
