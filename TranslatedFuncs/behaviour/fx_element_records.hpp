@@ -73,7 +73,8 @@ inline constexpr std::uint32_t draw_next = 0x200;
 
 // Flags (+0x05C).
 inline constexpr std::uint32_t flag_surface = 0x00000004;
-inline constexpr std::uint32_t flag_reactions = 0x00000100;
+inline constexpr std::uint32_t flag_reactions = 0x00000100;  // also: live, on an active list
+inline constexpr std::uint32_t flag_never_ended = 0x00000800;
 inline constexpr std::uint32_t flag_taken = 0x00001000;
 inline constexpr std::uint32_t flag_no_collision = 0x00002000;
 inline constexpr std::uint32_t flag_no_trail = 0x00008000;
