@@ -117,6 +117,7 @@ inline constexpr std::uint32_t matrix_routine = 0x2D4;
 inline constexpr std::uint32_t node_routine = 0x2D8;      // game address run on each node's local matrix, 0 none
 inline constexpr std::uint32_t tilt = 0x2F0;               // f32, about x
 inline constexpr std::uint32_t state_bytes = 0x304;        // s8 x4; +0x304 the kind byte
+inline constexpr std::uint32_t carried_element = 0x31C;   // effect element that goes with the object, 0 none
 inline constexpr std::uint32_t word_320 = 0x320;
 inline constexpr std::uint32_t marker_point_4 = 0x32C;
 inline constexpr std::uint32_t kind6_value = 0x32C;        // s32, kind 6
