@@ -58,7 +58,7 @@ struct Callee {
 
 // Everything the update may call on these elements besides what the game library gives.
 void stand_in_unbuilt(testkit::FakeSet& fakes) {
-    const std::array<Callee, 14> callees{{
+    const std::array<Callee, 12> callees{{
         {"fx_element_alt_slots", game::fx_element_alt_slots},
         {"fx_element_impact", game::fx_element_impact},
         {"fx_element_steer", game::fx_element_steer},
@@ -71,8 +71,6 @@ void stand_in_unbuilt(testkit::FakeSet& fakes) {
         {"fx_element_hit_contact_d2", game::fx_element_hit_contact_d2},
         {"fx_element_trail", game::fx_element_trail},
         {"fx_element_end", game::fx_element_end},
-        {"fx_helper_a", game::fx_helper_a},
-        {"fx_helper_b", game::fx_helper_b},
     }};
     for (const game::CoverageEntry& entry : game::coverage()) {
         if (entry.built) continue;
