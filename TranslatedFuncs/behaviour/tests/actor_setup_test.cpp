@@ -77,6 +77,30 @@ TEST_F(ActorSetupTest, TypeAInstallsHandlersStateTableAndTypeArea) {
     EXPECT_EQ(v0(), 0u);
 }
 
+TEST_F(ActorSetupTest, TypeHInstallsOnlyItsFrameHookAndThreeRandomValues) {
+    put_u32(setup_actor + 0x144, 0x00238EF0);  // the actor set-up's defaults
+    put_u32(setup_actor + 0x154, 0x00238B60);
+    put_f32(0x800FB980, -1.0f);
+    put_f32(0x800FB984, 1.0f);
+    std::vector<float> draws;
+    float next = 0.25f;
+    fake(game::math_rand_range, [&](std::uint8_t*, MipsContext* c) {
+        draws.push_back(vexo::fpr_f32(c, 12));
+        draws.push_back(vexo::fpr_f32(c, 14));
+        vexo::set_fpr_f32(c, 0, next);
+        next += 0.25f;
+    });
+    call(game::actor_type_init_h, {setup_object, setup_actor});
+    EXPECT_EQ(u32_at(setup_actor + 0x14C), 0x00296028u);
+    EXPECT_EQ(draws, (std::vector<float>{-1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f}));
+    EXPECT_EQ(f32_at(setup_actor + 0x6C), 0.25f);
+    EXPECT_EQ(f32_at(setup_actor + 0x70), 0.5f);
+    EXPECT_EQ(f32_at(setup_actor + 0x74), 0.75f);
+    EXPECT_EQ(u32_at(setup_actor + 0x144), 0x00238EF0u);
+    EXPECT_EQ(u32_at(setup_actor + 0x154), 0x00238B60u);
+    for (std::uint32_t word : {0x140u, 0x148u, 0x150u, 0x158u, 0x15Cu}) EXPECT_EQ(u32_at(setup_actor + word), 0u) << std::hex << word;
+}
+
 TEST_F(ActorSetupTest, TypeAVariantIndexIsTheFirstSetByte) {
     struct Case {
         std::uint8_t a, b, c;
