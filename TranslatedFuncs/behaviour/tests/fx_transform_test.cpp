@@ -161,6 +161,40 @@ TEST_F(FxTransformTest, GroundPlacementLiftsOrSnaps) {
     }
 }
 
+TEST_F(FxTransformTest, ModelAlignedWithMotionBuildsItsBasisFromTheDirection) {
+    put_u32(xf_definition + 0x14, 0x10000000);  // a model element
+    put_u8(xf_element + tel::facing, static_cast<std::uint8_t>(-7));
+    put_f32(0x800FA870, 1.0f);
+    put_f32(0x800FA874, 2.0f);
+    put_u32(0x80104E6C, 1);
+    std::vector<std::uint32_t> lit;
+    fake(game::scene_helper_c, [&](std::uint8_t*, MipsContext* c) {
+        lit = {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 2)};
+    });
+    std::vector<std::array<float, 16>> bases;
+    fake(game::math_mtx_build_b, [&](std::uint8_t* r, MipsContext* c) {
+        std::array<float, 16> m{};
+        for (std::uint32_t i = 0; i < 16; ++i) m[i] = vexo::load_f32(r, vexo::arg_u32(c, 2) + 4 * i);
+        bases.push_back(m);
+    });
+    struct Case {
+        std::array<float, 3> velocity;
+        std::array<float, 12> rows;  // A, B, D (x, y, z, w) each
+    };
+    // Velocity (0, 0, 3): D = (0, 0, 1) at unit length, A = (1, 0, 0), B = (0, -1, 0); each
+    // scaled to length 2. No direction and no velocity: all three rows stay zero.
+    const Case cases[] = {{{0, 0, 3}, {2, 0, 0, 0, 0, -2, 0, 0, 0, 0, 2, 0}}, {{0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}};
+    for (const Case& k : cases) {
+        bases.clear();
+        for (std::uint32_t i = 0; i < 3; ++i) put_f32(xf_element + tel::direction + 4 * i, k.velocity[i]);
+        update();
+        ASSERT_EQ(bases.size(), 1u);
+        for (std::uint32_t i = 0; i < 12; ++i) EXPECT_NEAR(bases[0][i], k.rows[i], 1e-6f) << k.velocity[2] << " " << i;
+        EXPECT_EQ(bases[0][15], 1.0f);
+    }
+    EXPECT_EQ(lit, (std::vector<std::uint32_t>{0x8013DC70, xf_element + 8, xf_element + 0xE0 + 24}));
+}
+
 TEST_F(FxTransformTest, RefreshUsesTheViewDepthInCameraModeOne) {
     std::vector<std::uint32_t> seen;
     fake(game::fx_update, [&](std::uint8_t*, MipsContext* c) {
