@@ -83,6 +83,7 @@ TEST_F(FxPoolListsTest, FullPoolMakesRoomOnlyFromUnprotectedTailsUpToTheClass) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
+        TearDown();  // a fresh pool for each case
         SetUp();
         ended.clear();
         fill(0, 2, k.list0_id, k.rest_list, k.rest_id);
