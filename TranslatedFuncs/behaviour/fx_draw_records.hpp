@@ -86,3 +86,41 @@ inline constexpr std::uint32_t flag_seen_view0 = 0x8;
 inline constexpr std::uint32_t flag_below_ground = 0x800000;
 
 }  // namespace game::effect::draw
+
+namespace game::effect::draw_pass {
+
+// View record.
+inline constexpr std::uint32_t view_planes = 0x2F0;  // six planes for the volume test
+inline constexpr std::uint32_t view_box_min = 0x350; // f32 x3
+inline constexpr std::uint32_t view_box_max = 0x35C; // f32 x3
+
+// Sprite culling radii (f32).
+inline constexpr std::uint32_t cull_rise = 0x800FAA40;
+inline constexpr std::uint32_t cull_spread = 0x800FAA44;
+
+inline constexpr std::uint32_t node_manager = 0x8015B168;
+
+// Element fields and flags the pass reads.
+inline constexpr std::uint32_t flag_unculled = 0x400000;
+inline constexpr std::uint32_t def_ground_mark = 0x100000;
+inline constexpr std::uint32_t def_no_node_update = 0x10000;
+inline constexpr std::uint32_t def_model = 0x14;  // word: the model's cartridge address, 0 for a sprite
+
+// Type 4004 hands itself to the viewer's record while that record is in state 33.
+inline constexpr std::uint16_t id_held_by_viewer = 4004;
+inline constexpr std::uint32_t viewer_state = 0xCD0;
+inline constexpr std::int32_t state_holding = 33;
+
+// Other-mode commands around the pass.
+inline constexpr std::uint32_t pipe_sync = 0xE7000000;
+inline constexpr std::uint32_t alpha_dither = 0xE3001A01;
+inline constexpr std::uint32_t alpha_dither_noise = 0x20;
+inline constexpr std::uint32_t alpha_dither_off = 0x10;
+inline constexpr std::uint32_t cycle_type = 0xE3000A01;
+inline constexpr std::uint32_t cycle_one = 0;
+inline constexpr std::uint32_t cycle_two = 0x100000;
+inline constexpr std::uint32_t rgb_dither_noise = 0x80;
+inline constexpr std::uint32_t rgb_dither_bayer = 0x40;
+inline constexpr std::uint32_t geometry_clear = 0xD9F9FBFF;  // culling, lighting and texture generation off
+
+}  // namespace game::effect::draw_pass
