@@ -124,3 +124,26 @@ inline constexpr std::uint32_t rgb_dither_bayer = 0x40;
 inline constexpr std::uint32_t geometry_clear = 0xD9F9FBFF;  // culling, lighting and texture generation off
 
 }  // namespace game::effect::draw_pass
+
+namespace game::effect::model_draw {
+
+// Element fields: the two data chunks of a model element, 0 until loaded.
+inline constexpr std::uint32_t first_chunk = 0x110;
+inline constexpr std::uint32_t first_size = 0x114;
+inline constexpr std::uint32_t second_chunk = 0x118;
+inline constexpr std::uint32_t second_size = 0x11C;
+inline constexpr std::uint32_t lighting_samples = 0x0E0;  // 24 bytes per frame parity
+inline constexpr std::uint32_t lighting_sample_size = 24;
+
+inline constexpr std::uint16_t id_waits_outside = 48;
+inline constexpr std::uint32_t flag_hold = 0x10000;
+
+inline constexpr std::uint32_t header_size = 0x20;
+inline constexpr std::uint32_t header_tag = 0x800FA910;
+inline constexpr std::uint32_t table_tag = 0x800FA924;
+inline constexpr std::uint32_t first_tag = 0x800FA938;
+inline constexpr std::uint32_t second_tag = 0x800FA94C;
+inline constexpr std::uint32_t first_loader = 0x0025DC8C;
+inline constexpr std::uint32_t second_loader = 0x0025DC50;
+
+}  // namespace game::effect::model_draw
