@@ -147,3 +147,25 @@ inline constexpr std::uint32_t first_loader = 0x0025DC8C;
 inline constexpr std::uint32_t second_loader = 0x0025DC50;
 
 }  // namespace game::effect::model_draw
+
+namespace game::effect::ground_mark {
+
+inline constexpr std::uint32_t ray_lift = 0x800FA8E8;     // f32: the ray starts this far above the element
+inline constexpr std::uint32_t ray_reach = 0x800FA8EC;    // f32: and ends this far below its start
+inline constexpr std::uint32_t turn_angle = 0x800FA8F0;   // f32
+inline constexpr std::uint32_t alpha_falloff = 0x800FA8F4;
+inline constexpr std::uint32_t alpha_base = 0x800FA8F8;
+inline constexpr std::uint32_t alpha_cap = 0x800FA8FC;
+inline constexpr std::uint32_t size_scale = 0x800FA900;
+inline constexpr std::uint32_t model_size_scale = 0x800FA904;
+inline constexpr std::uint32_t size_falloff = 0x800FA908;
+
+inline constexpr std::uint32_t hit = 0x80126FF0;          // word, non-zero after a hit
+inline constexpr std::uint32_t hit_height = 0x80126FFC;   // f32
+inline constexpr std::uint32_t hit_normal = 0x801270E0;   // f32 x3
+
+inline constexpr std::uint32_t size_record = 0x24;        // definition word
+inline constexpr std::uint32_t mark_size = 0x18;          // f32 in the size record
+inline constexpr float position_bound = 20000.0f;
+
+}  // namespace game::effect::ground_mark
