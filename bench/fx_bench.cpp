@@ -34,7 +34,8 @@ constexpr std::uint32_t element_size = 520;
 constexpr std::uint32_t element_count = 128;
 constexpr std::uint32_t curve_definition = 0x80500000;
 constexpr std::uint32_t linear_definition = 0x80500040;
-constexpr std::uint32_t empty_tables = 0x80500100;  // every table of both definitions: zeros
+constexpr std::uint32_t empty_tables = 0x80500100;  // every table of both definitions but the reactions: zeros
+constexpr std::uint32_t reactions = 0x80500300;     // zeros, but the impact rows 15 and 17 react with nothing
 constexpr std::uint32_t carrier = 0x80510000;
 constexpr std::uint32_t carrier_type = 0x80510400;
 constexpr std::uint32_t large_record = 0x80520000;
@@ -58,9 +59,7 @@ struct Callee {
 
 // Everything the update may call on these elements besides what the game library gives.
 void stand_in_unbuilt(testkit::FakeSet& fakes) {
-    const std::array<Callee, 14> callees{{
-        {"fx_element_alt_slots", game::fx_element_alt_slots},
-        {"fx_element_impact", game::fx_element_impact},
+    const std::array<Callee, 12> callees{{
         {"fx_element_steer", game::fx_element_steer},
         {"fx_element_link_hit", game::fx_element_link_hit},
         {"fx_element_hit_surface", game::fx_element_hit_surface},
@@ -114,7 +113,10 @@ void put_constants(std::uint8_t* rdram) {
 void put_definitions(std::uint8_t* rdram) {
     for (const std::uint32_t definition : {curve_definition, linear_definition}) {
         for (std::uint32_t at = 0x18; at < 0x3C; at += 4) vexo::store_u32(rdram, definition + at, empty_tables);
+        vexo::store_u32(rdram, definition + 0x18, reactions);
     }
+    for (const std::uint32_t row : {15u, 17u})
+        for (const std::uint32_t ids : {0x90u, 0xB4u, 0xD8u}) vexo::store_u16(rdram, reactions + ids + 2 * row, 0xFFFF);
     vexo::store_u32(rdram, curve_definition, 0);
     vexo::store_u32(rdram, linear_definition, 0x1000);
 }
