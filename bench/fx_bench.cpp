@@ -5,7 +5,8 @@
 // the routines tests' block on its collision meshes); each frame they set out again from
 // their launch points, so every frame meets the same walls and floor. Routines the update
 // hands work to that are not built yet, and the two reactions to an object hit (they spawn
-// effects), get stand-ins that change nothing.
+// effects), get stand-ins that change nothing. A second benchmark runs the per-frame walk and
+// the effects' draw pass over the same 128 elements, reported as a share of the frame.
 
 #include <array>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "fastest_round.hpp"
 #include "game/functions.hpp"
 #include "game/tables.hpp"
+#include "game/variables.hpp"
 #include "game_memory.hpp"
 #include "support/abi.hpp"
 #include "synthetic_level.hpp"
@@ -34,7 +36,8 @@ constexpr std::uint32_t element_size = 520;
 constexpr std::uint32_t element_count = 128;
 constexpr std::uint32_t curve_definition = 0x80500000;
 constexpr std::uint32_t linear_definition = 0x80500040;
-constexpr std::uint32_t empty_tables = 0x80500100;  // every table of both definitions: zeros
+constexpr std::uint32_t empty_tables = 0x80500100;  // every table of both definitions but the reactions: zeros
+constexpr std::uint32_t reactions = 0x80500300;     // zeros, but the impact rows 15 and 17 react with nothing
 constexpr std::uint32_t carrier = 0x80510000;
 constexpr std::uint32_t carrier_type = 0x80510400;
 constexpr std::uint32_t large_record = 0x80520000;
@@ -58,9 +61,7 @@ struct Callee {
 
 // Everything the update may call on these elements besides what the game library gives.
 void stand_in_unbuilt(testkit::FakeSet& fakes) {
-    const std::array<Callee, 12> callees{{
-        {"fx_element_alt_slots", game::fx_element_alt_slots},
-        {"fx_element_impact", game::fx_element_impact},
+    const std::array<Callee, 10> callees{{
         {"fx_element_steer", game::fx_element_steer},
         {"fx_element_link_hit", game::fx_element_link_hit},
         {"fx_element_hit_surface", game::fx_element_hit_surface},
@@ -112,7 +113,10 @@ void put_constants(std::uint8_t* rdram) {
 void put_definitions(std::uint8_t* rdram) {
     for (const std::uint32_t definition : {curve_definition, linear_definition}) {
         for (std::uint32_t at = 0x18; at < 0x3C; at += 4) vexo::store_u32(rdram, definition + at, empty_tables);
+        vexo::store_u32(rdram, definition + 0x18, reactions);
     }
+    for (const std::uint32_t row : {15u, 17u})
+        for (const std::uint32_t ids : {0x90u, 0xB4u, 0xD8u}) vexo::store_u16(rdram, reactions + ids + 2 * row, 0xFFFF);
     vexo::store_u32(rdram, curve_definition, 0);
     vexo::store_u32(rdram, linear_definition, 0x1000);
 }
@@ -217,6 +221,119 @@ void BM_ElementUpdateFrame(benchmark::State& state) {
     state.counters["swept_hits"] = swept_hits(rdram, ctx);
 }
 
+// The walk and the draw pass over the same 128 elements, all on active list 0 and on the draw
+// list. The walk runs the element update above; the draw pass draws every element as a sprite
+// quad into a list of its own. The texture comes from stand-ins (one 4-frame intensity texture
+// whose load adds no command), the view volume test passes, and the matrix routines of the
+// element transform get stand-ins while they are not built.
+constexpr std::uint32_t view = 0x80530000;
+constexpr std::uint32_t texture_format = 0x80531000;
+constexpr std::uint32_t frame_record = 0x80532000;
+constexpr std::uint32_t draw_commands = 0x80600000;
+
+void stand_in_drawing(testkit::FakeSet& fakes) {
+    fakes.replace(game::tex_res_get, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0x1000); });
+    fakes.replace(game::tex_read_header, [](std::uint8_t* r, MipsContext* c) {
+        vexo::store_u32(r, vexo::arg_u32(c, 1), 4);
+        vexo::store_u32(r, vexo::arg_u32(c, 1) + 8, texture_format);
+    });
+    fakes.replace(game::tex_load_dl, [](std::uint8_t*, MipsContext*) {});
+    fakes.replace(game::view_helper_a, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 1); });
+    const std::array<Callee, 2> transform{{
+        {"fx_element_refresh_matrix", game::fx_element_refresh_matrix},
+        {"fx_update", game::fx_update},
+    }};
+    for (const game::CoverageEntry& entry : game::coverage()) {
+        if (entry.built) continue;
+        for (const Callee& callee : transform)
+            if (std::strcmp(entry.name, callee.name) == 0) fakes.replace(callee.function, [](std::uint8_t*, MipsContext*) {});
+    }
+}
+
+void put_lists(std::uint8_t* rdram, MipsContext& ctx) {
+    using game::abi::call;
+    const std::uint32_t active = pool + 0x10428;
+    const std::uint32_t draw_list = pool + 0x10414;
+    call(rdram, &ctx, game::list_init, {active, 0x1F4, 0x1F8});
+    call(rdram, &ctx, game::list_init, {draw_list, 0x1FC, 0x200});
+    for (std::uint32_t i = 0; i < element_count; ++i) {
+        const std::uint32_t e = pool + element_size * i;
+        call(rdram, &ctx, game::list_push_front, {active, e});
+        call(rdram, &ctx, game::list_push_back, {draw_list, e});
+        vexo::store_u32(rdram, e + 0x1F0, active);
+        vexo::store_u32(rdram, e + 0x5C, vexo::load_u32(rdram, e + 0x5C) | 0x1000000);
+        vexo::store_u8(rdram, e + 0x1E1, 255);
+    }
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        vexo::store_f32(rdram, 0x8016A4E0 + 4 * i, -1e9f);  // the activity box
+        vexo::store_f32(rdram, 0x8016A4EC + 4 * i, 1e9f);
+        vexo::store_f32(rdram, view + 0x350 + 4 * i, -1e9f);  // the view box
+        vexo::store_f32(rdram, view + 0x35C + 4 * i, 1e9f);
+    }
+    vexo::store_f32(rdram, view + 0x528, 100.0f);
+    vexo::store_u32(rdram, 0x801647F0, 1);  // the current view: element matrices as they are
+    vexo::store_u32(rdram, 0x8013DC68, frame_record);
+    vexo::store_u32(rdram, frame_record + 0x114, draw_commands);
+    vexo::store_u32(rdram, 0x801149D4, 0x10000);
+    vexo::store_f64(rdram, 0x800FA9C8, -1.0);  // no distance fade
+    vexo::store_f64(rdram, 0x800FA9D0, 1e9);
+}
+
+void walk_frame(std::uint8_t* rdram, MipsContext& ctx) {
+    for (std::uint32_t i = 0; i < element_count; ++i) {
+        const std::uint32_t e = pool + element_size * i;
+        if (flying(i)) launch(rdram, e, i);
+        // A life that never runs out, whatever the update made of it.
+        vexo::store_f32(rdram, e + 0x144, 0.0f);
+        vexo::store_u16(rdram, e + 0x150, 30000);
+        vexo::store_u32(rdram, e + 0x5C, vexo::load_u32(rdram, e + 0x5C) & ~0x1000u);
+    }
+    game::abi::call(rdram, &ctx, game::fx_list_update, {pool});
+}
+
+void draw_frame(std::uint8_t* rdram, MipsContext& ctx) {
+    vexo::store_u32(rdram, game::variables::display_list_pointer, draw_commands);
+    game::abi::call(rdram, &ctx, game::fx_draw_setup, {pool, view});
+}
+
+void BM_WalkAndDrawFrame(benchmark::State& state) {
+    std::uint8_t* rdram = bench_rdram();
+    if (rdram == nullptr) return state.SkipWithError("could not reserve the RDRAM range");
+    testkit::FakeSet fakes;
+    stand_in_unbuilt(fakes);
+    stand_in_object_reactions(fakes);
+    stand_in_drawing(fakes);
+    routines_test::synthetic::install(rdram, fakes, routines_test::synthetic::Geometry::collision_mesh);
+    put_constants(rdram);
+    put_definitions(rdram);
+    put_records(rdram);
+    put_elements(rdram);
+    MipsContext ctx = bench_game::fresh_context(stack_pointer);
+    put_lists(rdram, ctx);
+    for (auto _ : state) {
+        walk_frame(rdram, ctx);
+        draw_frame(rdram, ctx);
+        benchmark::ClobberMemory();
+    }
+    const double walk = fastest_round_seconds(20, [&] {
+        walk_frame(rdram, ctx);
+        benchmark::ClobberMemory();
+    });
+    const double draw = fastest_round_seconds(20, [&] {
+        draw_frame(rdram, ctx);
+        benchmark::ClobberMemory();
+    });
+    std::uint32_t live = 0;
+    for (std::uint32_t i = 0; i < element_count; ++i) live += (vexo::load_u32(rdram, pool + element_size * i + 0x5C) & 0x100) != 0;
+    const std::uint32_t commands = (vexo::load_u32(rdram, game::variables::display_list_pointer) - draw_commands) / 8;
+    state.counters["walk_us"] = walk * 1e6;
+    state.counters["draw_us"] = draw * 1e6;
+    state.counters["frame_share_pct"] = (walk + draw) * 1e6 / frame_limit_us * 100.0;
+    state.counters["live"] = live;
+    state.counters["draw_commands"] = commands;
+}
+
 }  // namespace
 
+BENCHMARK(BM_WalkAndDrawFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(false);
 BENCHMARK(BM_ElementUpdateFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(false);
