@@ -202,6 +202,16 @@ TEST_F(TextureManagerTest, AHashIsDumpedOnceUntilDumpingIsSwitchedOnAgain) {
     EXPECT_TRUE(std::filesystem::exists(tmemFile));
 }
 
+TEST_F(TextureManagerTest, ADumpIntoAFolderThatCannotBeWrittenIsNotRetried) {
+    state->textureDumpFolder = scratch.path() / "missing";
+    manager().dumpTexture(5, *state, managerTile(2, 8, 0), 8, 8, 0x8000);
+    EXPECT_TRUE(manager().dumpedHashSet.contains(5));
+    EXPECT_EQ(filesWritten(), 0u);
+    std::filesystem::create_directory(state->textureDumpFolder);
+    manager().dumpTexture(5, *state, managerTile(2, 8, 0), 8, 8, 0x8000);
+    EXPECT_TRUE(std::filesystem::is_empty(state->textureDumpFolder));
+}
+
 TEST_F(TextureManagerTest, DumpFilesAreNamedAfterTheHashAndVersionFive) {
     dumpOn();
     manager().dumpTexture(0x1f, *state, managerTile(2, 8, 0), 8, 8, 0);
