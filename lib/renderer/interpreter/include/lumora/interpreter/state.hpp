@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "lumora/interpreter/rdram_view.hpp"
 #include "lumora/interpreter/rsp.hpp"
 #include "lumora/interpreter/vi.hpp"
+#include "lumora/textures/texture_manager.hpp"
 
 namespace tessel {
 class RenderDevice;
@@ -216,6 +218,9 @@ public:
     std::vector<Framebuffer*> changedFramebuffers;
     std::vector<PendingRAMWrite> pendingRAMWrites;
     std::unordered_map<std::uint32_t, RAMSnapshot, FramebufferManager::AddressHash> ramSnapshots;
+    TextureManager textureManager;
+    // Where texture dumps are written; empty while dumping is off.
+    std::filesystem::path textureDumpFolder;
 
 private:
     void raiseInterrupt(std::uint32_t bit);
