@@ -158,20 +158,40 @@ TEST_F(PackLoadingOnLavapipe, PackImageReachesTheTextureAndClearingTakesItBack) 
 }
 
 TEST_F(PackLoadingOnLavapipe, TheLaterPackWinsAndAHigherHashVersionReplacesNothing) {
-    ScratchFolder first, second, future;
+    ScratchFolder first, second, future, damaged;
     first.write("a.dds", ddsImage(16, 16, 1));
     first.write("lumora.json", databaseOf(5, "a", gameHash));
     second.write("b.dds", ddsImage(32, 32, 2));
     second.write("lumora.json", databaseOf(5, "b", gameHash));
     future.write("c.dds", ddsImage(8, 8, 3));
     future.write("lumora.json", databaseOf(6, "c", otherHash));
+    Bytes lowMips;
+    lumora_textures_testing::LowMipRecordFile record;
+    record.path = "c.dds";
+    lumora_textures_testing::appendLowMipRecord(lowMips, record);
+    future.write("lumora-low-mip-cache.bin", lowMips);
+    // A damaged pack costs only itself.
+    damaged.write("lumora.json", std::string("{\"textures\": ["));
+    damaged.write("lumora-low-mip-cache.bin", std::string("not a cache"));
     cacheTexture(gameHash);
-    load({{first.path(), ""}, {second.path(), ""}, {future.path(), ""}}, true);
-    EXPECT_NE(waitForReplacement(gameHash, 32), nullptr);
+    const std::string printed =
+        load({{first.path(), ""}, {second.path(), ""}, {future.path(), ""}, {damaged.path(), ""}}, true);
+    EXPECT_EQ(printed.rfind("JSON parsing error: ", 0), 0u) << printed;
+    EXPECT_NE(printed.find("\nFailed to load low mip cache.\n"), std::string::npos) << printed;
+    const Lumora::Texture* shown = waitForReplacement(gameHash, 32);
+    ASSERT_NE(shown, nullptr);
     EXPECT_FALSE(cache->hasReplacement(otherHash));
+    std::uint64_t pinned = 0, total = 0, limit = 0;
+    cache->getReplacementStats(pinned, total, limit);
     const std::lock_guard lock(cache->textureMapMutex);
-    EXPECT_FALSE(cache->textureMap.replacementMap.databaseEditable);
-    EXPECT_EQ(cache->textureMap.replacementMap.usedHashVersions, std::vector<std::uint32_t>{5});
+    const Lumora::ReplacementMap& packs = cache->textureMap.replacementMap;
+    EXPECT_FALSE(packs.databaseEditable);
+    EXPECT_EQ(packs.usedHashVersions, std::vector<std::uint32_t>{5});
+    EXPECT_EQ(packs.packHashVersions, (std::vector<std::uint32_t>{5, 5, 0, 0}));
+    ASSERT_EQ(packs.lowMipTextures.count("c.dds"), 1u);
+    // The low-mip texture and the shown replacement are pinned.
+    EXPECT_EQ(pinned, packs.lowMipTextures.at("c.dds").first->memorySize + shown->memorySize);
+    EXPECT_EQ(total, pinned);
 }
 
 TEST_F(PackLoadingOnLavapipe, SourcesThatCannotBeOpenedFailTheWholeLoad) {
