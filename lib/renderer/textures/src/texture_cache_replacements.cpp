@@ -2,7 +2,6 @@
 // editing the database of a pack loaded as a single folder.
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
