@@ -110,6 +110,23 @@ public:
     void lookupReplacement(std::uint64_t hash, std::uint32_t width, std::uint32_t height, std::uint32_t tlut,
                            const TileDescriptor& tile, const std::vector<std::uint8_t>& bytesTMEM, bool decodeTMEM,
                            std::vector<ReplacementResolvedPath>& out, std::uint64_t filterHash);
+    // Texture packs (replacement side, texture_cache_replacements.cpp). A load clears, then
+    // opens every source in order (a later pack overrides an earlier one); false, with no pack
+    // loaded, when a source cannot be opened. A single folder may be edited and saved.
+    bool loadReplacementDirectories(const std::vector<ReplacementDirectory>& directories);
+    bool loadReplacementDirectory(const ReplacementDirectory& directory);
+    void clearReplacementDirectories();
+    bool addReplacement(std::uint64_t hash, const std::string& relativePath, ReplacementShift shift);
+    void setReplacementShift(std::uint64_t hash, ReplacementShift shift);
+    void setReplacementOperation(std::uint64_t hash, ReplacementOperation operation);
+    void setReplacementDefaultShift(ReplacementShift shift);
+    void setReplacementDefaultOperation(ReplacementOperation operation);
+    bool saveReplacementDatabase();
+    void removeUnusedEntriesFromDatabase();
+    // Queues a new replacement lookup for every cached texture, or only for the key `hash`
+    // when it is not 0. Callers hold textureMapMutex.
+    void recheckReplacements(bool clearPending, std::uint64_t hash);
+
     // Returns once every stream worker waits for a request; with clearQueue the queued
     // requests are dropped first.
     void waitForStreamIdle(bool clearQueue);

@@ -1,0 +1,295 @@
+// Texture packs loaded into the cache on lavapipe: folders and zip archives with their
+// "lumora.json", loaded in order, cleared and edited, their images read back from the slots.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "lavapipe_fixture.hpp"
+#include "lumora/render_worker.hpp"
+#include "lumora/shader_library.hpp"
+#include "lumora/textures/texture_cache.hpp"
+#include "pack_files.hpp"
+#include "texture_files.hpp"
+
+namespace texture_pack_loading {
+
+using Lumora::ReplacementDirectory;
+using Lumora::ReplacementOperation;
+using Lumora::ReplacementShift;
+using Lumora::TextureCache;
+using lumora_textures_testing::Bytes;
+
+constexpr std::uint64_t gameHash = 0x1122334455667788ull;
+constexpr std::uint64_t otherHash = 0x0badf00d0badf00dull;
+
+Bytes ddsImage(std::uint32_t width, std::uint32_t height, std::uint8_t seed) {
+    lumora_textures_testing::DDSFile file = lumora_textures_testing::DDSFile::dx10Of(28, width, height);
+    file.data = lumora_textures_testing::patternBytes(std::uint64_t{width} * height * 4, seed);
+    return file.bytes();
+}
+
+std::string databaseOf(std::uint32_t hashVersion, const std::string& path, std::uint64_t hash,
+                       const std::string& operation = "stream") {
+    std::ostringstream text;
+    text << R"({"configuration": {"hashVersion": )" << hashVersion << R"(}, "textures": [{"path": ")" << path
+         << R"(", "hashes": {"lumora": ")" << Lumora::ReplacementDatabase::hashToString(hash)
+         << R"("}, "operation": ")" << operation << R"("}]})";
+    return text.str();
+}
+
+std::string readText(const std::filesystem::path& path) {
+    std::ifstream stream(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+class PackLoadingOnLavapipe : public tessel::test_support::LavapipeTest {
+protected:
+    void SetUp() override {
+        LavapipeTest::SetUp();
+        if (HasFatalFailure()) return;
+        library = std::make_unique<Lumora::ShaderLibrary>(0, false);
+        library->setupCommonShaders(renderInterface.get(), device.get());
+        directWorker =
+            std::make_unique<Lumora::RenderWorker>(device.get(), "Pack Direct", tessel::RenderCommandListType::DIRECT);
+        copyWorker = std::make_unique<Lumora::RenderWorker>(device.get(), "Pack Copy", tessel::RenderCommandListType::COPY);
+        readWorker =
+            std::make_unique<Lumora::RenderWorker>(device.get(), "Pack Readback", tessel::RenderCommandListType::DIRECT);
+        cache = std::make_unique<TextureCache>(directWorker.get(), copyWorker.get(), 2, library.get());
+        cache->setReplacementPoolMaxSize(std::uint64_t{1} << 30);
+    }
+    void TearDown() override {
+        cache.reset();
+        readWorker.reset();
+        copyWorker.reset();
+        directWorker.reset();
+        library.reset();
+        LavapipeTest::TearDown();
+    }
+
+    // A cached 8 x 8 texture of the hash, in the map once this returns.
+    void cacheTexture(std::uint64_t hash) {
+        cache->queueGPUUploadTMEM(hash, 1, nullptr, 0, 8, 8, 0, {}, false);
+        cache->waitForGPUUploads();
+    }
+
+    Lumora::Texture* replacementOf(std::uint64_t hash) {
+        const std::lock_guard lock(cache->textureMapMutex);
+        std::uint32_t slot;
+        return cache->textureMap.find(hash, slot) ? cache->textureMap.replacements[slot] : nullptr;
+    }
+
+    std::uint32_t versionOf(std::uint64_t hash) {
+        const std::lock_guard lock(cache->textureMapMutex);
+        std::uint32_t slot = 0;
+        EXPECT_TRUE(cache->textureMap.find(hash, slot));
+        return cache->textureMap.versions[slot];
+    }
+
+    // Polls until the slot of the hash shows `wanted` (any replacement for null).
+    Lumora::Texture* waitForReplacement(std::uint64_t hash, std::uint32_t width) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+            Lumora::Texture* shown = replacementOf(hash);
+            if (shown != nullptr && shown->width == width) return shown;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return nullptr;
+    }
+
+    Bytes readTexels(tessel::RenderTexture* texture, std::uint32_t width, std::uint32_t height) {
+        auto readback = device->createBuffer({std::uint64_t{width} * height * 4, tessel::RenderHeapType::READBACK});
+        {
+            Lumora::RenderWorkerExecution execution(readWorker.get());
+            const tessel::RenderTextureBarrier barrier{texture, tessel::RenderTextureLayout::COPY_SOURCE};
+            execution.commandList()->barriers(tessel::RenderBarrierStage::COPY, nullptr, 0, &barrier, 1);
+            execution.commandList()->copyTextureRegion(
+                tessel::RenderTextureCopyLocation::ofPlacedFootprint(
+                    readback.get(), tessel::RenderFormat::R8G8B8A8_UNORM, width, height, 1, width),
+                tessel::RenderTextureCopyLocation::ofSubresource(texture));
+        }
+        Bytes texels(std::size_t{width} * height * 4);
+        std::memcpy(texels.data(), readback->map(), texels.size());
+        readback->unmap();
+        return texels;
+    }
+
+    // Loads the sources and returns what the load wrote to stderr.
+    std::string load(const std::vector<ReplacementDirectory>& sources, bool expected) {
+        testing::internal::CaptureStderr();
+        const bool loaded = cache->loadReplacementDirectories(sources);
+        std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(loaded, expected) << printed;
+        return printed;
+    }
+
+    std::unique_ptr<Lumora::ShaderLibrary> library;
+    std::unique_ptr<Lumora::RenderWorker> directWorker;
+    std::unique_ptr<Lumora::RenderWorker> copyWorker;
+    std::unique_ptr<Lumora::RenderWorker> readWorker;
+    std::unique_ptr<TextureCache> cache;
+};
+
+TEST_F(PackLoadingOnLavapipe, PackImageReachesTheTextureAndClearingTakesItBack) {
+    ScratchFolder pack;
+    const Bytes image = ddsImage(16, 16, 7);
+    pack.write("tex.dds", image);
+    pack.write("lumora.json", databaseOf(5, "tex", gameHash));
+    cacheTexture(gameHash);
+    load({{pack.path(), ""}}, true);
+    EXPECT_TRUE(cache->hasReplacement(gameHash));
+    EXPECT_FALSE(cache->hasReplacement(otherHash));
+    Lumora::Texture* shown = waitForReplacement(gameHash, 16);
+    ASSERT_NE(shown, nullptr);
+    const Bytes expected(image.end() - 16 * 16 * 4, image.end());
+    EXPECT_EQ(readTexels(shown->texture.get(), 16, 16), expected);
+
+    const std::uint32_t before = versionOf(gameHash);
+    cache->clearReplacementDirectories();
+    EXPECT_EQ(replacementOf(gameHash), nullptr);
+    EXPECT_GT(versionOf(gameHash), before);
+    EXPECT_FALSE(cache->hasReplacement(gameHash));
+}
+
+TEST_F(PackLoadingOnLavapipe, TheLaterPackWinsAndAHigherHashVersionReplacesNothing) {
+    ScratchFolder first, second, future, damaged;
+    first.write("a.dds", ddsImage(16, 16, 1));
+    first.write("lumora.json", databaseOf(5, "a", gameHash));
+    second.write("b.dds", ddsImage(32, 32, 2));
+    second.write("lumora.json", databaseOf(5, "b", gameHash));
+    future.write("c.dds", ddsImage(8, 8, 3));
+    future.write("lumora.json", databaseOf(6, "c", otherHash));
+    Bytes lowMips;
+    lumora_textures_testing::LowMipRecordFile record;
+    record.path = "c.dds";
+    lumora_textures_testing::appendLowMipRecord(lowMips, record);
+    future.write("lumora-low-mip-cache.bin", lowMips);
+    // A damaged pack costs only itself.
+    damaged.write("lumora.json", std::string("{\"textures\": ["));
+    damaged.write("lumora-low-mip-cache.bin", std::string("not a cache"));
+    cacheTexture(gameHash);
+    const std::string printed =
+        load({{first.path(), ""}, {second.path(), ""}, {future.path(), ""}, {damaged.path(), ""}}, true);
+    EXPECT_EQ(printed.rfind("JSON parsing error: ", 0), 0u) << printed;
+    EXPECT_NE(printed.find("\nFailed to load low mip cache.\n"), std::string::npos) << printed;
+    const Lumora::Texture* shown = waitForReplacement(gameHash, 32);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(cache->hasReplacement(otherHash));
+    std::uint64_t pinned = 0, total = 0, limit = 0;
+    cache->getReplacementStats(pinned, total, limit);
+    const std::lock_guard lock(cache->textureMapMutex);
+    const Lumora::ReplacementMap& packs = cache->textureMap.replacementMap;
+    EXPECT_FALSE(packs.databaseEditable);
+    EXPECT_EQ(packs.usedHashVersions, std::vector<std::uint32_t>{5});
+    EXPECT_EQ(packs.packHashVersions, (std::vector<std::uint32_t>{5, 5, 0, 0}));
+    ASSERT_EQ(packs.lowMipTextures.count("c.dds"), 1u);
+    // The low-mip texture and the shown replacement are pinned.
+    EXPECT_EQ(pinned, packs.lowMipTextures.at("c.dds").first->memorySize + shown->memorySize);
+    EXPECT_EQ(total, pinned);
+}
+
+TEST_F(PackLoadingOnLavapipe, SourcesThatCannotBeOpenedFailTheWholeLoad) {
+    ScratchFolder pack, scratch;
+    pack.write("a.dds", ddsImage(8, 8, 1));
+    pack.write("lumora.json", databaseOf(5, "a", gameHash));
+    // A link that points at itself: its status is an error other than "not found".
+    std::filesystem::create_directory_symlink(scratch.path() / "loop", scratch.path() / "loop");
+    for (const std::filesystem::path& bad : {scratch.path() / "missing", scratch.path() / "loop" / "pack"}) {
+        const std::string printed = load({{pack.path(), ""}, {bad, ""}}, false);
+        EXPECT_EQ(printed, "Failed to identify what type of filesystem the path is.\n") << bad;
+        EXPECT_FALSE(cache->hasReplacement(gameHash)) << bad;
+    }
+    EXPECT_TRUE(load({}, true).empty());
+    scratch.write("broken.zip", std::string("not an archive"));
+    EXPECT_EQ(load({{scratch.path() / "broken.zip", ""}}, false),
+              "Failed to load file system as a pack for replacements.\n");
+}
+
+TEST_F(PackLoadingOnLavapipe, PreloadFilesAreReadBeforeTheLoadReturns) {
+    ScratchFolder pack;
+    pack.write("p.dds", ddsImage(8, 8, 4));
+    pack.write("lumora.json", databaseOf(5, "p", gameHash, "preload"));
+    load({{pack.path(), ""}}, true);
+    bool read = false;
+    {
+        const std::lock_guard lock(cache->uploadQueueMutex);
+        for (const auto& result : cache->streamResults) read = read || (result.relativePath == "p.dds" && result.preload);
+    }
+    if (!read) {
+        const std::lock_guard lock(cache->textureMapMutex);
+        read = cache->textureMap.replacementMap.findLoadedTexture(0, "p.dds") != nullptr;
+    }
+    EXPECT_TRUE(read);
+}
+
+TEST_F(PackLoadingOnLavapipe, AnEditableFolderTakesNewReplacementsAndSavesThem) {
+    ScratchFolder pack;
+    pack.write("sub/new.dds", ddsImage(16, 16, 5));
+    cacheTexture(gameHash);
+    cacheTexture(otherHash);
+    load({{pack.path(), ""}}, true);
+    EXPECT_FALSE(cache->addReplacement(gameHash, "sub\\missing.dds", ReplacementShift::None));
+    ASSERT_TRUE(cache->addReplacement(gameHash, "sub\\new.dds", ReplacementShift::None));
+    Lumora::Texture* shown = waitForReplacement(gameHash, 16);
+    ASSERT_NE(shown, nullptr);
+    // Another hash for the same file shows the texture already loaded.
+    ASSERT_TRUE(cache->addReplacement(otherHash, "sub/new.dds", ReplacementShift::Half));
+    EXPECT_EQ(waitForReplacement(otherHash, 16), shown);
+
+    ASSERT_TRUE(cache->saveReplacementDatabase());
+    EXPECT_FALSE(std::filesystem::exists(pack.path() / "lumora.json.old"));
+    const nlohmann::json saved = nlohmann::json::parse(readText(pack.path() / "lumora.json"));
+    ASSERT_EQ(saved["textures"].size(), 2u);
+    EXPECT_EQ(saved["textures"][0]["path"], "sub/new");
+    EXPECT_EQ(saved["textures"][0]["hashes"]["lumora"], Lumora::ReplacementDatabase::hashToString(gameHash));
+    const std::string firstSave = readText(pack.path() / "lumora.json");
+    EXPECT_EQ(firstSave.back(), '\n');
+
+    cache->setReplacementShift(gameHash, ReplacementShift::Half);
+    ASSERT_TRUE(cache->saveReplacementDatabase());
+    EXPECT_EQ(readText(pack.path() / "lumora.json.old"), firstSave);
+    cache->setReplacementShift(otherHash, ReplacementShift::None);
+    ASSERT_TRUE(cache->saveReplacementDatabase());
+    EXPECT_NE(readText(pack.path() / "lumora.json.old"), firstSave);
+}
+
+TEST_F(PackLoadingOnLavapipe, ANewDefaultOperationReresolvesOnlyAutoRecords) {
+    ScratchFolder pack;
+    pack.write("a.dds", ddsImage(8, 8, 1));
+    pack.write("b.dds", ddsImage(8, 8, 2));
+    pack.write("lumora.json", R"({"configuration": {"hashVersion": 5}, "textures": [)"
+                              R"({"path": "a", "hashes": {"lumora": "0000000000000001"}},)"
+                              R"({"path": "b", "hashes": {"lumora": "0000000000000002"}, "operation": "stall"}]})");
+    load({{pack.path(), ""}}, true);
+    cache->setReplacementDefaultOperation(ReplacementOperation::Stall);
+    const std::lock_guard lock(cache->textureMapMutex);
+    const auto& resolved = cache->textureMap.replacementMap.resolvedPathMaps.at(0);
+    EXPECT_EQ(resolved.at(1).operation, ReplacementOperation::Stall);
+    EXPECT_EQ(resolved.at(2).operation, ReplacementOperation::Stall);
+    EXPECT_EQ(resolved.at(1).originalOperation, ReplacementOperation::Auto);
+}
+
+TEST_F(PackLoadingOnLavapipe, ArchivesAndSeveralFoldersAreNotEditable) {
+    ScratchFolder first, second, scratch;
+    first.write("a.dds", ddsImage(8, 8, 1));
+    const Bytes image = ddsImage(8, 8, 1);
+    const auto archive = scratch.write("pack.zip", packZip({{"a.dds", std::string(image.begin(), image.end())}}));
+    for (const std::vector<ReplacementDirectory>& sources :
+         {std::vector<ReplacementDirectory>{{archive, ""}},
+          std::vector<ReplacementDirectory>{{first.path(), ""}, {second.path(), ""}}}) {
+        load(sources, true);
+        EXPECT_FALSE(cache->addReplacement(gameHash, "a.dds", ReplacementShift::None));
+        cache->setReplacementDefaultOperation(ReplacementOperation::Stall);
+        EXPECT_FALSE(cache->saveReplacementDatabase());
+        EXPECT_FALSE(cache->hasReplacement(gameHash));
+    }
+    EXPECT_FALSE(std::filesystem::exists(first.path() / "lumora.json"));
+}
+
+}  // namespace texture_pack_loading
