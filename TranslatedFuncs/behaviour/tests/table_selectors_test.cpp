@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "../../world/object_records.hpp"
+#include "game/functions.hpp"
 #include "testkit/game_test.hpp"
+#include "vexo/native_args.hpp"
 #include "vexo/runtime.hpp"
 
 namespace table_selectors_test {
