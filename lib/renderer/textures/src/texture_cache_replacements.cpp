@@ -10,13 +10,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lumora/app/thread.hpp"
 #include "lumora/render_worker.hpp"
 #include "lumora/textures/file_system_directory.hpp"
 #include "lumora/textures/file_system_zip.hpp"
 #include "lumora/textures/low_mip_cache.hpp"
-#include "lumora/textures/tmem_hash.hpp"
 #include "lumora/textures/texture_cache.hpp"
-#include "lumora/app/thread.hpp"
+#include "lumora/textures/tmem_hash.hpp"
 
 namespace Lumora {
 
@@ -96,8 +96,8 @@ bool TextureCache::loadReplacementDirectories(const std::vector<ReplacementDirec
         const std::vector<std::uint8_t> databaseBytes = readPackFile(fileSystem, databaseFileName);
         if (!databaseBytes.empty()) {
             try {
-                const nlohmann::json json = nlohmann::json::parse(databaseBytes.begin(), databaseBytes.end(), nullptr,
-                                                                  true, false);
+                const nlohmann::json json =
+                    nlohmann::json::parse(databaseBytes.begin(), databaseBytes.end(), nullptr, true, false);
                 ReplacementDatabase database;
                 from_json(json, database);
                 if (database.configuration.hashVersion <= currentTMEMHashVersion) {
@@ -251,13 +251,14 @@ bool TextureCache::addReplacement(std::uint64_t hash, const std::string& relativ
     return true;
 }
 
-void TextureCache::setReplacementShift(std::uint64_t hash, ReplacementShift shift) {
+template <typename Edit>
+void TextureCache::editReplacement(std::uint64_t hash, Edit edit) {
     const std::lock_guard mapLock(textureMapMutex);
     ReplacementMap& packs = textureMap.replacementMap;
     if (!packs.databaseEditable) return;
     ReplacementTexture entry = packs.replacementDatabase.getReplacement(hash);
     if (entry.hashes.lumora.empty()) return;
-    entry.shift = shift;
+    edit(entry);
     packs.replacementDatabase.addReplacement(entry);
     auto found = packs.resolvedPathMaps[0].find(hash);
     if (found == packs.resolvedPathMaps[0].end()) return;
@@ -269,22 +270,12 @@ void TextureCache::setReplacementShift(std::uint64_t hash, ReplacementShift shif
     recheckReplacements(false, hash);
 }
 
+void TextureCache::setReplacementShift(std::uint64_t hash, ReplacementShift shift) {
+    editReplacement(hash, [shift](ReplacementTexture& entry) { entry.shift = shift; });
+}
+
 void TextureCache::setReplacementOperation(std::uint64_t hash, ReplacementOperation operation) {
-    const std::lock_guard mapLock(textureMapMutex);
-    ReplacementMap& packs = textureMap.replacementMap;
-    if (!packs.databaseEditable) return;
-    ReplacementTexture entry = packs.replacementDatabase.getReplacement(hash);
-    if (entry.hashes.lumora.empty()) return;
-    entry.operation = operation;
-    packs.replacementDatabase.addReplacement(entry);
-    auto found = packs.resolvedPathMaps[0].find(hash);
-    if (found == packs.resolvedPathMaps[0].end()) return;
-    ReplacementResolvedPath& record = found->second;
-    record.originalOperation = entry.operation;
-    record.originalShift = entry.shift;
-    record.operation = packs.replacementDatabase.resolveOperation(record.relativePath, entry.operation);
-    record.shift = packs.replacementDatabase.resolveShift(record.relativePath, entry.shift);
-    recheckReplacements(false, hash);
+    editReplacement(hash, [operation](ReplacementTexture& entry) { entry.operation = operation; });
 }
 
 void TextureCache::setReplacementDefaultShift(ReplacementShift shift) {

@@ -181,6 +181,10 @@ private:
     // One pass of the upload thread over everything queued; false when there was nothing.
     bool processUploadBatch(UploadBatch& batch);
     void turnIntoReplacement(const ReplacementResolvedPath& record, UploadBatch& batch);
+    // Edits the database entry of `hash` in an editable pack, re-resolves its record and
+    // rechecks the slots that show it.
+    template <typename Edit>
+    void editReplacement(std::uint64_t hash, Edit edit);
 
     std::thread uploadThread;
 };
