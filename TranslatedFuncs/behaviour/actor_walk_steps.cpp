@@ -1,6 +1,6 @@
 // Per-state steps of walking actors: sense the reference object and turn toward it, or turn
 // toward the alert point, then end the state by the animation's cycles, its time or a
-// timer. One of them lets go of a held object part-way through its throwing animation.
+// timer. One of them lets go of a held object part-way through one animation.
 
 #include <cstdint>
 
@@ -42,7 +42,7 @@ constexpr std::uint32_t alert_point = 0x80105940;  // f32 x3
 constexpr std::uint32_t sub_walk_on = 0x20;        // sub-record word: not 0 walks on after a cycle
 constexpr std::uint32_t flag_turning_anim = 0x8000;
 constexpr std::int32_t turning_anim_first = 4400, turning_anim_last = 4554;
-constexpr std::uint32_t throw_anim = 10000;
+constexpr std::uint32_t release_anim = 10000;
 constexpr std::uint32_t linked_release_state = 2;
 constexpr std::int8_t chase_cycles = 5;
 
@@ -65,8 +65,7 @@ void sense_and_turn(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, st
     abi::StackFrame frame(ctx, pair_size);
     const std::uint32_t pair = frame.at(0);
     actor_step::sense(rdram, ctx, obj, actor, pair, 0, 1);
-    float limit = turn_limit(rdram, actor, limits.usual, limits.after_approach);
-    if (scale != 1.0) limit = static_cast<float>(limit * scale);
+    const auto limit = static_cast<float>(turn_limit(rdram, actor, limits.usual, limits.after_approach) * scale);
     turn(rdram, ctx, obj, actor, limit, f32(rdram, pair + aim::turn));
 }
 
@@ -118,13 +117,13 @@ GAME_FUNCTION(actor_walk_step_b) {
     if (f32(rdram, walk_b_random_turn_time) < f32(rdram, actor + brain::word_64)) abi::call(rdram, ctx, actor_helper_c, {obj, actor});
 }
 
-// While the throwing animation plays the actor turns, slower or faster by a factor, and lets
-// go of the held object once the given fraction of the animation has played.
+// While the animation of id 10000 plays the actor turns, slower or faster by a factor, and
+// lets go of the held object once the given fraction of the animation has played.
 GAME_FUNCTION(actor_walk_linked_step) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);
     const std::uint32_t held = vexo::load_u32(rdram, actor + brain::linked_actor_object);
-    const auto playing = static_cast<std::int32_t>(abi::call(rdram, ctx, obj_anim_pick, {obj, throw_anim, 0xFFFFFFFF}));
+    const auto playing = static_cast<std::int32_t>(abi::call(rdram, ctx, obj_anim_pick, {obj, release_anim, 0xFFFFFFFF}));
     if (playing == vexo::load_s16(rdram, obj + object::anim_index)) {
         sense_and_turn(rdram, ctx, obj, actor, linked_limits, vexo::load_f64(rdram, linked_turn_scale));
         const double release_at = static_cast<double>(vexo::load_s16(rdram, obj + object::anim_length)) * vexo::load_f64(rdram, linked_release_fraction);

@@ -29,7 +29,7 @@ struct SenseTurn {
     float limit, angle;
 };
 
-class SenseStepTest : public testkit::GameTest {
+class ActorSenseStepTest : public testkit::GameTest {
 protected:
     void SetUp() override {
         testkit::GameTest::SetUp();
@@ -78,7 +78,7 @@ protected:
     int random_turns = 0;
 };
 
-TEST_F(SenseStepTest, PreviousStateSelectsTheTurnLimit) {
+TEST_F(ActorSenseStepTest, PreviousStateSelectsTheTurnLimit) {
     struct Routine {
         const char* name;
         MipsFunction function;
@@ -95,7 +95,7 @@ TEST_F(SenseStepTest, PreviousStateSelectsTheTurnLimit) {
         {"chase point", game::actor_chase_point_step, 0x800FBCE8, 0x800FBCEC, 1.0f, true},
         {"chase point b", game::actor_chase_point_step_b, 0x800FBE0C, 0x800FBE10, 1.0f, true},
     };
-    // The throwing animation plays, so the linked step turns.
+    // The animation of id 10000 plays, so the linked step turns.
     fake(game::obj_anim_pick, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 3); });
     put_u16(sense_object + 0x11C, 3);
     put_u32(0x80105940, std::bit_cast<std::uint32_t>(1.0f));
@@ -128,7 +128,7 @@ TEST_F(SenseStepTest, PreviousStateSelectsTheTurnLimit) {
     }
 }
 
-TEST_F(SenseStepTest, WalkStepAStartsIdleOnEveryCallWithoutTheSubRecordWord) {
+TEST_F(ActorSenseStepTest, WalkStepAStartsIdleOnEveryCallWithoutTheSubRecordWord) {
     struct Case {
         std::uint32_t walk_on;
         std::uint8_t cycles;
@@ -146,7 +146,7 @@ TEST_F(SenseStepTest, WalkStepAStartsIdleOnEveryCallWithoutTheSubRecordWord) {
     EXPECT_TRUE(started.empty());
 }
 
-TEST_F(SenseStepTest, WalkStepBEndsTurningAnimationsByTheirTimer) {
+TEST_F(ActorSenseStepTest, WalkStepBEndsTurningAnimationsByTheirTimer) {
     put_f32(0x800FBD20, 0.5f);
     put_u16(sense_actor + 0xC8, 4400);
     put_f32(sense_actor + 0x64, 2.0f);
@@ -191,10 +191,10 @@ TEST_F(SenseStepTest, WalkStepBEndsTurningAnimationsByTheirTimer) {
     EXPECT_EQ(random_turns, 1);
 }
 
-class LinkedStepTest : public SenseStepTest {
+class ActorLinkedStepTest : public ActorSenseStepTest {
 protected:
     void SetUp() override {
-        SenseStepTest::SetUp();
+        ActorSenseStepTest::SetUp();
         put_f64(0x800FBD30, 1.0);
         put_f64(0x800FBD38, 0.5);
         put_f32(0x800FBD24, 0.25f);
@@ -210,7 +210,7 @@ protected:
     std::int32_t throw_index = 4;
 };
 
-TEST_F(LinkedStepTest, HeldObjectIsLetGoOnceTheFractionHasPlayed) {
+TEST_F(ActorLinkedStepTest, HeldObjectIsLetGoOnceTheFractionHasPlayed) {
     put_f32(sense_object + 0x118, 14.9f);
     call(game::actor_walk_linked_step, {sense_object, sense_actor});
     EXPECT_TRUE(started.empty());
@@ -224,7 +224,7 @@ TEST_F(LinkedStepTest, HeldObjectIsLetGoOnceTheFractionHasPlayed) {
     EXPECT_EQ(u32_at(sense_actor + 0x168), 0u);
 }
 
-TEST_F(LinkedStepTest, WithoutHeldObjectItStillTurnsAndOtherAnimationsNeitherTurnNorLetGo) {
+TEST_F(ActorLinkedStepTest, WithoutHeldObjectItStillTurnsAndOtherAnimationsNeitherTurnNorLetGo) {
     put_u32(sense_actor + 0x168, 0);
     put_f32(sense_object + 0x118, 29.0f);
     put_u8(sense_actor + 0xCB, 1);
@@ -241,7 +241,7 @@ TEST_F(LinkedStepTest, WithoutHeldObjectItStillTurnsAndOtherAnimationsNeitherTur
     EXPECT_EQ(started, (std::vector<std::vector<std::uint32_t>>{{sense_object, sense_actor, 10}}));
 }
 
-TEST_F(SenseStepTest, ChasePointStepWalksOnAfterFiveCycles) {
+TEST_F(ActorSenseStepTest, ChasePointStepWalksOnAfterFiveCycles) {
     int walked = 0;
     fake(game::actor_helper_d, [&](std::uint8_t*, MipsContext* c) {
         EXPECT_EQ(vexo::arg_u32(c, 1), sense_actor);
@@ -257,7 +257,7 @@ TEST_F(SenseStepTest, ChasePointStepWalksOnAfterFiveCycles) {
     }
 }
 
-TEST_F(SenseStepTest, FaceTargetStepKeepsFacingAnimationsWhileTheTargetIsInTheCone) {
+TEST_F(ActorSenseStepTest, FaceTargetStepKeepsFacingAnimationsWhileTheTargetIsInTheCone) {
     put_f32(0x800FBCF0, 30.0f);
     put_u32(sense_actor + 0x80, sense_target);
     struct Case {
@@ -296,10 +296,10 @@ TEST_F(SenseStepTest, FaceTargetStepKeepsFacingAnimationsWhileTheTargetIsInTheCo
 
 // Push 2; damping 0.5 for x and z, 0.25 for y. The rotation by the yaw is a quarter turn
 // that takes x to -z.
-class PushTest : public SenseStepTest {
+class ActorPushTest : public ActorSenseStepTest {
 protected:
     void SetUp() override {
-        SenseStepTest::SetUp();
+        ActorSenseStepTest::SetUp();
         put_f32(0x800FBFB4, 2.0f);
         put_f64(0x800FBFB8, 0.5);
         put_f64(0x800FBFC0, 0.25);
@@ -322,7 +322,7 @@ protected:
     std::vector<float> yaws;
 };
 
-TEST_F(PushTest, PushOrDampBySideOfTheTarget) {
+TEST_F(ActorPushTest, PushOrDampBySideOfTheTarget) {
     struct Case {
         std::int32_t side;
         std::vector<float> after;
@@ -347,7 +347,7 @@ TEST_F(PushTest, PushOrDampBySideOfTheTarget) {
     EXPECT_TRUE(cone_args.empty());
 }
 
-TEST_F(PushTest, PushStepTurnsAndWalksOnAfterTheBlendedTime) {
+TEST_F(ActorPushTest, PushStepTurnsAndWalksOnAfterTheBlendedTime) {
     std::vector<std::uint32_t> blend_args;
     fake_at(0x0029A9D0, [&](std::uint8_t*, MipsContext* c) {
         blend_args = {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3)};
@@ -370,7 +370,7 @@ TEST_F(PushTest, PushStepTurnsAndWalksOnAfterTheBlendedTime) {
     }
 }
 
-TEST_F(SenseStepTest, WanderPickMovesTowardARandomPointAroundHome) {
+TEST_F(ActorSenseStepTest, WanderPickMovesTowardARandomPointAroundHome) {
     std::vector<std::vector<float>> ranges;
     fake(game::math_rand_range, [&](std::uint8_t*, MipsContext* c) {
         ranges.push_back({vexo::fpr_f32(c, 12), vexo::fpr_f32(c, 14)});
@@ -416,10 +416,10 @@ TEST_F(SenseStepTest, WanderPickMovesTowardARandomPointAroundHome) {
 
 // Phase rate 2; s = sin(phase x 0.5) x 4 + 1 with sine faked to 0.5: s = 3. The climb is
 // limited between -1 and +2.
-class BobTest : public SenseStepTest {
+class ActorBobTest : public ActorSenseStepTest {
 protected:
     void SetUp() override {
-        SenseStepTest::SetUp();
+        ActorSenseStepTest::SetUp();
         put_f32(0x800FBD54, 2.0f);
         put_f32(0x800FBD58, 0.5f);
         put_f32(0x800FBD5C, 4.0f);
@@ -446,7 +446,7 @@ protected:
     int releases = 0;
 };
 
-TEST_F(BobTest, ClimbIsClampedBeforeTheSurfaceTest) {
+TEST_F(ActorBobTest, ClimbIsClampedBeforeTheSurfaceTest) {
     put_f32(sense_object + 0x20, 0.25f);
     put_f32(sense_object + 0x0C, 10.0f);
     climb = -0.5f;
@@ -467,7 +467,7 @@ TEST_F(BobTest, ClimbIsClampedBeforeTheSurfaceTest) {
     EXPECT_EQ(f32_at(sense_object + 0x20), -1.0f);
 }
 
-TEST_F(BobTest, ReachingTheSurfaceTakesTheTargetClimbAndSurfaces) {
+TEST_F(ActorBobTest, ReachingTheSurfaceTakesTheTargetClimbAndSurfaces) {
     put_f32(sense_object + 0x0C, 10.0f);
     climb = -0.5f;
     surface_y = 11.5f;

@@ -23,7 +23,7 @@ struct TimerRuleAt {
     std::uint32_t scale, slope, base;
 };
 
-class TimerSetupTest : public testkit::GameTest {
+class ActorTimerSetupTest : public testkit::GameTest {
 protected:
     void SetUp() override {
         testkit::GameTest::SetUp();
@@ -48,7 +48,7 @@ protected:
     std::vector<std::vector<float>> ranges;
 };
 
-TEST_F(TimerSetupTest, FactorStepsSaturateAndDriveTheTimer) {
+TEST_F(ActorTimerSetupTest, FactorStepsSaturateAndDriveTheTimer) {
     struct Routine {
         const char* name;
         MipsFunction function;
@@ -88,7 +88,7 @@ TEST_F(TimerSetupTest, FactorStepsSaturateAndDriveTheTimer) {
     }
 }
 
-TEST_F(TimerSetupTest, GrowingTimerStopsAtItsCap) {
+TEST_F(ActorTimerSetupTest, GrowingTimerStopsAtItsCap) {
     put_f32(0x800FBD84, 2.0f);
     put_f32(0x800FBD88, 20.0f);
     struct Case {
@@ -106,7 +106,7 @@ TEST_F(TimerSetupTest, GrowingTimerStopsAtItsCap) {
     }
 }
 
-TEST_F(TimerSetupTest, FactorTimersOfStatesClearTheirFlags) {
+TEST_F(ActorTimerSetupTest, FactorTimersOfStatesClearTheirFlags) {
     put_rule({0x800FBCF8, 0x800FBD00, 0x800FBD04});
     put_u8(timer_actor + 0xCC, 40);
     for (std::int8_t state : {16, 17, 18, 19}) {
@@ -130,7 +130,7 @@ TEST_F(TimerSetupTest, FactorTimersOfStatesClearTheirFlags) {
     EXPECT_EQ(u8_at(timer_actor + 0xCC), 255u);
 }
 
-TEST_F(TimerSetupTest, RandomSetUpsDrawInOrder) {
+TEST_F(ActorTimerSetupTest, RandomSetUpsDrawInOrder) {
     put_f32(0x800FBD4C, 1.0f);
     put_f32(0x800FBD50, 2.0f);
     call(game::actor_random_188, {timer_object, timer_actor});
@@ -165,7 +165,7 @@ TEST_F(TimerSetupTest, RandomSetUpsDrawInOrder) {
     EXPECT_TRUE(started.empty());
 }
 
-TEST_F(TimerSetupTest, RehomeMarksVariantsMovesHomeAndGoesIdle) {
+TEST_F(ActorTimerSetupTest, RehomeMarksVariantsMovesHomeAndGoesIdle) {
     put_u8(timer_actor + 0x184, 1);
     put_u8(timer_actor + 0x185, 0);
     put_u8(timer_actor + 0x186, 3);

@@ -36,7 +36,7 @@ struct LocoTurn {
     float limit, angle;
 };
 
-class LocomotionTest : public testkit::GameTest {
+class VariantLocomotionTest : public testkit::GameTest {
 protected:
     void SetUp() override {
         testkit::GameTest::SetUp();
@@ -142,7 +142,7 @@ protected:
     int random_turns = 0, advances = 0;
 };
 
-TEST_F(LocomotionTest, WalkingVariantsTurnWithTheLimitOfTheirSituation) {
+TEST_F(VariantLocomotionTest, WalkingVariantsTurnWithTheLimitOfTheirSituation) {
     struct Case {
         const char* what;
         std::int8_t previous, state;
@@ -178,7 +178,7 @@ TEST_F(LocomotionTest, WalkingVariantsTurnWithTheLimitOfTheirSituation) {
     EXPECT_EQ(u32_at(loco_object + 0x114) & 0x20020000u, 0x20020000u);
 }
 
-TEST_F(LocomotionTest, ArrivalStartsTheStateOfTheTargetKind) {
+TEST_F(VariantLocomotionTest, ArrivalStartsTheStateOfTheTargetKind) {
     struct Case {
         const char* what;
         std::int32_t kind;
@@ -216,7 +216,7 @@ TEST_F(LocomotionTest, ArrivalStartsTheStateOfTheTargetKind) {
     }
 }
 
-TEST_F(LocomotionTest, PathWithoutElementIsSteppedOnAndSpecialTypeApproachesAlerted) {
+TEST_F(VariantLocomotionTest, PathWithoutElementIsSteppedOnAndSpecialTypeApproachesAlerted) {
     element = 0;
     second.kind = 4;
     second.distance = 5.0f;
@@ -231,7 +231,7 @@ TEST_F(LocomotionTest, PathWithoutElementIsSteppedOnAndSpecialTypeApproachesAler
     EXPECT_EQ(started, (std::vector<std::uint32_t>{4}));
 }
 
-TEST_F(LocomotionTest, ChaseStartsUnlessHeldAndFleeingUsesStateSix) {
+TEST_F(VariantLocomotionTest, ChaseStartsUnlessHeldAndFleeingUsesStateSix) {
     second.kind = 1;
     put_u16(loco_sub + 0xAE, 1);
     step();
@@ -248,7 +248,7 @@ TEST_F(LocomotionTest, ChaseStartsUnlessHeldAndFleeingUsesStateSix) {
     EXPECT_TRUE(started.empty());
 }
 
-TEST_F(LocomotionTest, LeadArrivalWhileBlendingShiftsTheStepStart) {
+TEST_F(VariantLocomotionTest, LeadArrivalWhileBlendingShiftsTheStepStart) {
     second = {7, 0, 0.0f, 4.0f, 0.0f, -2.0f, 1.0f};
     put_u32(loco_object + 0x114, 0x400);
     put_f32(loco_actor + 0x54, 10.0f);
@@ -260,7 +260,7 @@ TEST_F(LocomotionTest, LeadArrivalWhileBlendingShiftsTheStepStart) {
     EXPECT_EQ(random_turns, 0) << "state 13 takes no random turn";
 }
 
-TEST_F(LocomotionTest, AnimationRequestIsServedOnceAnd32000Never) {
+TEST_F(VariantLocomotionTest, AnimationRequestIsServedOnceAnd32000Never) {
     put_u32(loco_actor + 0x190, 1);
     put_u32(loco_actor + 0x194, 32000);
     put_u8(loco_actor + 0xCA, 0xFE);
@@ -285,7 +285,7 @@ TEST_F(LocomotionTest, AnimationRequestIsServedOnceAnd32000Never) {
     EXPECT_TRUE(picks.empty());
 }
 
-TEST_F(LocomotionTest, IdleStatePicksFromTheVariantListAndIndexThreePicksNothing) {
+TEST_F(VariantLocomotionTest, IdleStatePicksFromTheVariantListAndIndexThreePicksNothing) {
     put_u16(loco_sub + 0x8A, 0x0042);
     struct Case {
         std::int8_t index;
@@ -319,7 +319,7 @@ TEST_F(LocomotionTest, IdleStatePicksFromTheVariantListAndIndexThreePicksNothing
     }
 }
 
-TEST_F(LocomotionTest, FirstCycleOfStateFiveOnlyTurnsAttacksAndTurnsAtRandom) {
+TEST_F(VariantLocomotionTest, FirstCycleOfStateFiveOnlyTurnsAttacksAndTurnsAtRandom) {
     put_u8(loco_actor + 0x34, 5);
     put_u8(loco_actor + 0xCB, 0);
     put_u32(loco_actor + 0x190, 1);
@@ -339,7 +339,7 @@ TEST_F(LocomotionTest, FirstCycleOfStateFiveOnlyTurnsAttacksAndTurnsAtRandom) {
     EXPECT_EQ(u32_at(loco_actor + 0x190), 0u);
 }
 
-TEST_F(LocomotionTest, AttackInReachOfTheFacedReferenceEndsTheStep) {
+TEST_F(VariantLocomotionTest, AttackInReachOfTheFacedReferenceEndsTheStep) {
     first.target = 0x80350000;
     first.angle = -0.5f;
     action = 15;
@@ -363,7 +363,7 @@ TEST_F(LocomotionTest, AttackInReachOfTheFacedReferenceEndsTheStep) {
     EXPECT_EQ(started, (std::vector<std::uint32_t>{10})) << "no reference object, no attack";
 }
 
-TEST_F(LocomotionTest, FlyingVariantsClimbWithinTheirLimitAndVariantTwoTilts) {
+TEST_F(VariantLocomotionTest, FlyingVariantsClimbWithinTheirLimitAndVariantTwoTilts) {
     std::vector<std::vector<float>> limited, approached;
     float climb = 0.0f;
     fake(game::math_limit, [&](std::uint8_t*, MipsContext* c) {
@@ -412,10 +412,10 @@ TEST_F(LocomotionTest, FlyingVariantsClimbWithinTheirLimitAndVariantTwoTilts) {
     }
 }
 
-class VariantTimerTest : public LocomotionTest {
+class VariantActorTimerTest : public VariantLocomotionTest {
 protected:
     void SetUp() override {
-        LocomotionTest::SetUp();
+        VariantLocomotionTest::SetUp();
         fake(game::math_rand_range, [this](std::uint8_t*, MipsContext* c) {
             ranges.push_back({vexo::fpr_f32(c, 12), vexo::fpr_f32(c, 14)});
             vexo::set_fpr_f32(c, 0, 12.5f);
@@ -429,7 +429,7 @@ protected:
     std::vector<std::vector<float>> ranges;
 };
 
-TEST_F(VariantTimerTest, ReArmsOnlyInStateFourAtZero) {
+TEST_F(VariantActorTimerTest, ReArmsOnlyInStateFourAtZero) {
     put_u8(loco_actor + 0x185, 1);
     for (std::int8_t state : {3, 5, 10, -1}) {
         put_u8(loco_actor + 0x34, static_cast<std::uint8_t>(state));
@@ -451,7 +451,7 @@ TEST_F(VariantTimerTest, ReArmsOnlyInStateFourAtZero) {
     EXPECT_EQ(started, (std::vector<std::uint32_t>{39}));
 }
 
-TEST_F(VariantTimerTest, ReArmingChangesVariantByIndexAndAvailability) {
+TEST_F(VariantActorTimerTest, ReArmingChangesVariantByIndexAndAvailability) {
     struct Case {
         std::int8_t index;
         std::uint8_t byte0, byte1;
@@ -476,7 +476,7 @@ TEST_F(VariantTimerTest, ReArmingChangesVariantByIndexAndAvailability) {
     }
 }
 
-TEST_F(VariantTimerTest, SteepClimbResetsAndBlendingStopsTheTimer) {
+TEST_F(VariantActorTimerTest, SteepClimbResetsAndBlendingStopsTheTimer) {
     struct Case {
         float climb;
         bool steep;
@@ -501,10 +501,10 @@ TEST_F(VariantTimerTest, SteepClimbResetsAndBlendingStopsTheTimer) {
 }
 
 // Standing: turn limits 0.5 / 0.6; standing animations end after 2 + 0.5 x (blend x 0.25) cycles.
-class StandTest : public LocomotionTest {
+class VariantStandTest : public VariantLocomotionTest {
 protected:
     void SetUp() override {
-        LocomotionTest::SetUp();
+        VariantLocomotionTest::SetUp();
         put_f32(0x800FBC04, 0.5f);
         put_f32(0x800FBC08, 0.6f);
         put_f64(0x800FBC10, 0.25);
@@ -515,7 +515,7 @@ protected:
     }
 };
 
-TEST_F(StandTest, StandingAnimationsEndAfterTheirCyclesAndOthersWalkOn) {
+TEST_F(VariantStandTest, StandingAnimationsEndAfterTheirCyclesAndOthersWalkOn) {
     std::vector<std::uint32_t> walked;
     fake(game::actor_helper_d, [&](std::uint8_t*, MipsContext* c) { walked.push_back(vexo::arg_u32(c, 1)); });
     struct Case {
@@ -544,7 +544,7 @@ TEST_F(StandTest, StandingAnimationsEndAfterTheirCyclesAndOthersWalkOn) {
     EXPECT_EQ(sensed.back(), (std::pair<std::uint32_t, std::uint32_t>{0, 1}));
 }
 
-TEST_F(StandTest, VariantChangeStartsWithTheFirstAvailableVariant) {
+TEST_F(VariantStandTest, VariantChangeStartsWithTheFirstAvailableVariant) {
     put_u8(loco_actor + 0x36, 1);
     put_u32(loco_actor + 0x00, 0x8000);
     put_u8(loco_actor + 0x184, 0);
@@ -576,10 +576,10 @@ TEST_F(StandTest, VariantChangeStartsWithTheFirstAvailableVariant) {
 }
 
 // Pause: turn limits 0.2 / 0.3; pause time = element float x 2.
-class PathPauseTest : public LocomotionTest {
+class VariantPathPauseTest : public VariantLocomotionTest {
 protected:
     void SetUp() override {
-        LocomotionTest::SetUp();
+        VariantLocomotionTest::SetUp();
         put_f32(0x800FBBF8, 0.2f);
         put_f32(0x800FBBFC, 0.3f);
         put_f32(0x800FBC00, 2.0f);
@@ -594,7 +594,7 @@ protected:
     }
 };
 
-TEST_F(PathPauseTest, PauseEndsAfterItsTimeUnlessOpenEnded) {
+TEST_F(VariantPathPauseTest, PauseEndsAfterItsTimeUnlessOpenEnded) {
     struct Case {
         float pause, time;
         std::uint32_t sub_flags;
@@ -615,7 +615,7 @@ TEST_F(PathPauseTest, PauseEndsAfterItsTimeUnlessOpenEnded) {
     EXPECT_EQ(turns.size(), 1u);
 }
 
-TEST_F(PathPauseTest, EndOfPausePlaysTheElementAnimation) {
+TEST_F(VariantPathPauseTest, EndOfPausePlaysTheElementAnimation) {
     put_u32(loco_actor + 0x00, 0x1);
     put_u16(loco_element + 0x1A, 32000);
     put_u32(loco_actor + 0x194, 5);
@@ -640,7 +640,7 @@ TEST_F(PathPauseTest, EndOfPausePlaysTheElementAnimation) {
     EXPECT_EQ(started, (std::vector<std::uint32_t>{7}));
 }
 
-TEST_F(LocomotionTest, PathAnimationPickCombinesTheTwoLists) {
+TEST_F(VariantLocomotionTest, PathAnimationPickCombinesTheTwoLists) {
     std::int32_t drawn = 0;
     fake(game::math_rand, [&](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, drawn); });
     struct Case {
