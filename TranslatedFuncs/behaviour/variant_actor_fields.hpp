@@ -22,9 +22,7 @@ inline constexpr std::uint32_t state_flag_far_arrival = 0x400;
 inline constexpr std::uint32_t state_flag_timer_always = 0x10000;
 
 // Sub-record (object word +0x18).
-inline constexpr std::uint32_t sub_link_flags = 0x18;
-inline constexpr std::uint32_t sub_flag_open_pause = 0x10000000;
-inline constexpr std::uint32_t sub_idle_mask = 0x8A;      // u16
+inline constexpr std::uint32_t sub_flag_open_pause = 0x10000000;  // in actor_variant::sub_link_flags
 inline constexpr std::uint32_t sub_variant_fields = 0x9C;  // u16, three 5-bit fields
 inline constexpr std::uint32_t sub_chase_far = 0xAE;       // u16, not 0: chase with state 6
 

@@ -11,6 +11,7 @@
 #include "../world/motion_records.hpp"
 #include "../world/object_records.hpp"
 #include "../world/target_codes.hpp"
+#include "../world/type_records.hpp"
 #include "actor_steps.hpp"
 #include "game/functions.hpp"
 #include "variant_actor_fields.hpp"
@@ -76,7 +77,7 @@ void pick_idle_animation(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t ob
     const std::uint32_t sub = vexo::load_u32(rdram, obj + object::type_record);
     const auto id = static_cast<std::int32_t>(abi::call(
         rdram, ctx, obj_scan_masked_list,
-        {obj, actor, va::idle_lists[index], vexo::load_u16(rdram, sub + va::sub_idle_mask)}));
+        {obj, actor, va::idle_lists[index], vexo::load_u16(rdram, sub + type_record::anim_group_mask)}));
     if (id == 0) return;
     if (id != -1) play_now(rdram, ctx, obj, actor, static_cast<std::uint32_t>(id));
     restart_cycles(rdram, actor);

@@ -108,7 +108,7 @@ GAME_FUNCTION(actor_a_path_pause) {
     const float t = f32(rdram, element + va::elem_pause) * f32(rdram, pause_scale);
     const std::uint32_t sub = vexo::load_u32(rdram, obj + object::type_record);
     if (t < 0.0f) {
-        if ((vexo::load_u32(rdram, sub + va::sub_link_flags) & va::sub_flag_open_pause) != 0) return;
+        if ((vexo::load_u32(rdram, sub + actor_variant::sub_link_flags) & va::sub_flag_open_pause) != 0) return;
     } else if (t >= f32(rdram, actor + brain::entry_time)) {
         return;
     }
