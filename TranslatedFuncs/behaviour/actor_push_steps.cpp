@@ -54,11 +54,13 @@ float f32(const std::uint8_t* rdram, std::uint32_t at) { return vexo::load_f32(r
 void push_or_damp(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor, PushRule rule) {
     const std::uint32_t target = vexo::load_u32(rdram, actor + brain::reference_object);
     if (target == 0) return;
-    const auto side = static_cast<std::int32_t>(abi::call(rdram, ctx, obj_target_angles, {obj, actor, target, push_half_angle_bits}));
+    const auto side =
+        static_cast<std::int32_t>(abi::call(rdram, ctx, obj_target_angles, {obj, actor, target, push_half_angle_bits}));
     const std::uint32_t velocity = obj + object::velocity;
     if (side != 0) {
         abi::StackFrame frame(ctx, matrix_size + 2 * math::vec3_bytes);
-        const std::uint32_t matrix = frame.at(0), push = frame.at(matrix_size), turned = frame.at(matrix_size + math::vec3_bytes);
+        const std::uint32_t matrix = frame.at(0), push = frame.at(matrix_size),
+                            turned = frame.at(matrix_size + math::vec3_bytes);
         math::store_vec3(rdram, push, {-static_cast<float>(side) * f32(rdram, rule.push), 0.0f, 0.0f});
         abi::call(rdram, ctx, math_mtx_rot_y, {matrix, vexo::load_u32(rdram, obj + object::heading)});
         abi::call(rdram, ctx, math_mtx_xform_point, {matrix, push, turned});
@@ -68,7 +70,8 @@ void push_or_damp(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std:
     }
     const double xz = vexo::load_f64(rdram, rule.damp_xz), y = vexo::load_f64(rdram, rule.damp_y);
     const math::Vec3 v = math::load_vec3(rdram, velocity);
-    math::store_vec3(rdram, velocity, {static_cast<float>(v.x * xz), static_cast<float>(v.y * y), static_cast<float>(v.z * xz)});
+    math::store_vec3(rdram, velocity,
+                     {static_cast<float>(v.x * xz), static_cast<float>(v.y * y), static_cast<float>(v.z * xz)});
 }
 
 float draw(std::uint8_t* rdram, MipsContext* ctx, float low, float high) {
@@ -94,7 +97,9 @@ GAME_FUNCTION(actor_push_step) {
     push_or_damp(rdram, ctx, obj, actor, push_step_rule);
 }
 
-GAME_FUNCTION(actor_push_target) { push_or_damp(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1), push_target_rule); }
+GAME_FUNCTION(actor_push_target) {
+    push_or_damp(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1), push_target_rule);
+}
 
 // Moves the object toward a random point within the wander radius of home (the sub-record's
 // radius where its type has one), with the move filter of the current state entry.
@@ -112,8 +117,9 @@ GAME_FUNCTION(actor_wander_pick) {
     const float x = math::call_cosf(rdram, ctx, a) * d + home.x;
     const float z = math::call_sinf(rdram, ctx, a) * d + home.z;
     const std::uint32_t entry = vexo::load_u32(rdram, actor + brain::current_entry);
-    abi::call(rdram, ctx, s0_float_1237,
-              {obj, math::bits(x), math::bits(home.y), math::bits(z), vexo::load_u32(rdram, entry + entry_move_filter)});
+    abi::call(
+        rdram, ctx, s0_float_1237,
+        {obj, math::bits(x), math::bits(home.y), math::bits(z), vexo::load_u32(rdram, entry + entry_move_filter)});
     math::store_vec3(rdram, actor + brain::frame_start_position, math::load_vec3(rdram, obj + object::position));
 }
 
@@ -122,7 +128,9 @@ GAME_FUNCTION(actor_wander_pick) {
 GAME_FUNCTION(actor_bob_step) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);
-    const auto surfaced = [&] { return vexo::load_s8(rdram, actor + brain::current_id) == static_cast<std::int8_t>(state_surfaced); };
+    const auto surfaced = [&] {
+        return vexo::load_s8(rdram, actor + brain::current_id) == static_cast<std::int8_t>(state_surfaced);
+    };
     if (surfaced()) abi::call_at(rdram, ctx, actor_release_after_time_at, {obj, actor});
 
     abi::StackFrame frame(ctx, pair_size);
@@ -131,9 +139,11 @@ GAME_FUNCTION(actor_bob_step) {
     const std::uint32_t climb = pair + aim::pair_target + aim::delta + 4;
     actor_step::sense(rdram, ctx, obj, actor, pair, 1, 0);
 
-    const float phase = f32(rdram, actor + brain::word_64) + f32(rdram, bob_phase_rate) * f32(rdram, math::frame_time_factor);
+    const float phase =
+        f32(rdram, actor + brain::word_64) + f32(rdram, bob_phase_rate) * f32(rdram, math::frame_time_factor);
     vexo::store_f32(rdram, actor + brain::word_64, phase);
-    const float s = math::call_sinf(rdram, ctx, f32(rdram, bob_frequency) * phase) * f32(rdram, bob_amplitude) + f32(rdram, bob_offset);
+    const float s = math::call_sinf(rdram, ctx, f32(rdram, bob_frequency) * phase) * f32(rdram, bob_amplitude) +
+                    f32(rdram, bob_offset);
     vexo::store_f32(rdram, climb, f32(rdram, climb) + s);
 
     const std::uint32_t vy_at = obj + object::velocity + 4;
@@ -141,8 +151,10 @@ GAME_FUNCTION(actor_bob_step) {
     vexo::set_fpr_f32(ctx, 14, f32(rdram, climb));
     abi::call(rdram, ctx, math_approach, {obj, actor, bob_rate_bits});
     float vy = vexo::fpr_f32(ctx, 0);
-    if (vy > f32(rdram, bob_rise_limit)) vy = f32(rdram, bob_rise_limit);
-    else if (vy < f32(rdram, bob_sink_limit)) vy = f32(rdram, bob_sink_limit);
+    if (vy > f32(rdram, bob_rise_limit))
+        vy = f32(rdram, bob_rise_limit);
+    else if (vy < f32(rdram, bob_sink_limit))
+        vy = f32(rdram, bob_sink_limit);
     vexo::store_f32(rdram, vy_at, vy);
 
     if (f32(rdram, obj + object::position + 4) + vy >= f32(rdram, surface_y)) {

@@ -16,7 +16,7 @@
 namespace game {
 namespace {
 
-constexpr std::uint32_t second_timer = 0x174;  // type area, f32: the timer of states 17 and 18
+constexpr std::uint32_t second_timer = 0x174;                    // type area, f32: the timer of states 17 and 18
 constexpr std::uint32_t random_188 = 0x188, random_18c = 0x18C;  // type area, f32
 constexpr std::uint32_t flag_variant_change = 0x8000;
 
@@ -78,7 +78,8 @@ GAME_FUNCTION(actor_factor_timer174) {
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);
     const std::int8_t state = vexo::load_s8(rdram, actor + brain::current_id);
     if (state == 17 || state == 18)
-        vexo::store_f32(rdram, actor + second_timer, timer_of(rdram, vexo::load_u8(rdram, actor + brain::type_byte_cc), timer174_rule));
+        vexo::store_f32(rdram, actor + second_timer,
+                        timer_of(rdram, vexo::load_u8(rdram, actor + brain::type_byte_cc), timer174_rule));
     clear_bits(rdram, actor + brain::flags, flag_variant_change);
 }
 
@@ -87,10 +88,13 @@ GAME_FUNCTION(actor_factor_timer64) {
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);
     clear_bits(rdram, actor + brain::flags, flag_variant_change);
     clear_bits(rdram, obj + object::flags, object::flag_root_motion);
-    vexo::store_f32(rdram, actor + brain::word_64, timer_of(rdram, vexo::load_u8(rdram, actor + brain::type_byte_cc), timer64_rule));
+    vexo::store_f32(rdram, actor + brain::word_64,
+                    timer_of(rdram, vexo::load_u8(rdram, actor + brain::type_byte_cc), timer64_rule));
 }
 
-__attribute__((patchable_function_entry(16))) GAME_FUNCTION(actor_factor_add25) { raise_factor(rdram, vexo::arg_u32(ctx, 1), 25); }
+__attribute__((patchable_function_entry(16))) GAME_FUNCTION(actor_factor_add25) {
+    raise_factor(rdram, vexo::arg_u32(ctx, 1), 25);
+}
 
 GAME_FUNCTION(actor_factor_add10_timer) { raise_and_time(rdram, vexo::arg_u32(ctx, 1), 10, add10_rule); }
 
@@ -131,7 +135,8 @@ GAME_FUNCTION(actor_timer64_random_b) {
 GAME_FUNCTION(actor_random_6c) {
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);
     for (std::uint32_t i = 0; i < 3; ++i)
-        vexo::store_f32(rdram, actor + brain::words_6c + 4 * i, draw_between(rdram, ctx, random_6c_low, random_6c_high));
+        vexo::store_f32(rdram, actor + brain::words_6c + 4 * i,
+                        draw_between(rdram, ctx, random_6c_low, random_6c_high));
 }
 
 // Every available variant is marked rehomed; the set-up position and the home point move to

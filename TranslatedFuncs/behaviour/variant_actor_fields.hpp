@@ -23,16 +23,16 @@ inline constexpr std::uint32_t state_flag_timer_always = 0x10000;
 
 // Sub-record (object word +0x18).
 inline constexpr std::uint32_t sub_flag_open_pause = 0x10000000;  // in actor_variant::sub_link_flags
-inline constexpr std::uint32_t sub_variant_fields = 0x9C;  // u16, three 5-bit fields
-inline constexpr std::uint32_t sub_chase_far = 0xAE;       // u16, not 0: chase with state 6
+inline constexpr std::uint32_t sub_variant_fields = 0x9C;         // u16, three 5-bit fields
+inline constexpr std::uint32_t sub_chase_far = 0xAE;              // u16, not 0: chase with state 6
 
 // Path element (world_ref_elem of the actor's world reference).
-inline constexpr std::uint32_t elem_flags = 0x14;       // u16
+inline constexpr std::uint32_t elem_flags = 0x14;  // u16
 inline constexpr std::uint32_t elem_flag_stop = 0x1;
-inline constexpr std::uint32_t elem_first_mask = 0x16;  // u16
+inline constexpr std::uint32_t elem_first_mask = 0x16;   // u16
 inline constexpr std::uint32_t elem_second_mask = 0x18;  // u16
-inline constexpr std::uint32_t elem_anim = 0x1A;        // s16: 0 none, no_anim clears the request
-inline constexpr std::uint32_t elem_pause = 0x34;       // f32
+inline constexpr std::uint32_t elem_anim = 0x1A;         // s16: 0 none, no_anim clears the request
+inline constexpr std::uint32_t elem_pause = 0x34;        // f32
 
 // Selection lists by variant index 0..2.
 inline constexpr std::uint32_t idle_lists[] = {0x80106E80, 0x80106EB0, 0x80106EE0};

@@ -66,7 +66,9 @@ constexpr std::uint32_t pair_size = (aim::pair_size + 7) & ~7u;
 
 float f32(const std::uint8_t* rdram, std::uint32_t at) { return vexo::load_f32(rdram, at); }
 
-std::int8_t current_state(const std::uint8_t* rdram, std::uint32_t actor) { return vexo::load_s8(rdram, actor + brain::current_id); }
+std::int8_t current_state(const std::uint8_t* rdram, std::uint32_t actor) {
+    return vexo::load_s8(rdram, actor + brain::current_id);
+}
 
 void pick_idle_animation(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor) {
     vexo::store_u8(rdram, obj + object::anim_ended, 0);
@@ -75,9 +77,9 @@ void pick_idle_animation(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t ob
     const std::int8_t index = vexo::load_s8(rdram, actor + brain::state_index);
     if (!va::has_lists(index)) return;
     const std::uint32_t sub = vexo::load_u32(rdram, obj + object::type_record);
-    const auto id = static_cast<std::int32_t>(abi::call(
-        rdram, ctx, obj_scan_masked_list,
-        {obj, actor, va::idle_lists[index], vexo::load_u16(rdram, sub + type_record::anim_group_mask)}));
+    const auto id = static_cast<std::int32_t>(
+        abi::call(rdram, ctx, obj_scan_masked_list,
+                  {obj, actor, va::idle_lists[index], vexo::load_u16(rdram, sub + type_record::anim_group_mask)}));
     if (id == 0) return;
     if (id != -1) play_now(rdram, ctx, obj, actor, static_cast<std::uint32_t>(id));
     restart_cycles(rdram, actor);
@@ -95,11 +97,13 @@ void turn_walking(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std:
             limit = limit * f32(rdram, held_turn_scale);
         } else if (f32(rdram, target + aim::delta_length) < f32(rdram, near_distance)) {
             limit = limit * f32(rdram, near_turn_scale);
-            if (current_state(rdram, actor) == 3) limit = static_cast<float>(limit * vexo::load_f64(rdram, near_state3_scale));
+            if (current_state(rdram, actor) == 3)
+                limit = static_cast<float>(limit * vexo::load_f64(rdram, near_state3_scale));
         }
         turn(rdram, ctx, obj, actor, limit, f32(rdram, target + aim::turn));
     } else {
-        turn(rdram, ctx, obj, actor, turn_limit(rdram, actor, face_turn, face_turn_after), f32(rdram, pair + aim::turn));
+        turn(rdram, ctx, obj, actor, turn_limit(rdram, actor, face_turn, face_turn_after),
+             f32(rdram, pair + aim::turn));
     }
 }
 
@@ -109,24 +113,30 @@ void fly(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t
          std::uint32_t motion, std::int8_t index, std::uint32_t chase, std::uint32_t approach) {
     const std::uint32_t target = pair + aim::pair_target;
     if (f32(rdram, target + aim::delta_length) > f32(rdram, fly_turn_distance))
-        turn(rdram, ctx, obj, actor, turn_limit(rdram, actor, fly_turn, fly_turn_after), f32(rdram, target + aim::turn));
+        turn(rdram, ctx, obj, actor, turn_limit(rdram, actor, fly_turn, fly_turn_after),
+             f32(rdram, target + aim::turn));
     const bool to_reference = vexo::load_s32(rdram, target + aim::code) == target_code::reference;
     start_state(rdram, ctx, obj, actor, to_reference ? approach : chase);
 
     const std::uint32_t vy_at = obj + object::velocity + 4;
     vexo::set_fpr_f32(ctx, 12, f32(rdram, vy_at));
     vexo::set_fpr_f32(ctx, 14, f32(rdram, target + aim::delta + 4));
-    abi::call(rdram, ctx, math_limit, {obj, actor, math::bits(f32(rdram, motion + motion::length) * f32(rdram, climb_rate_scale))});
+    abi::call(rdram, ctx, math_limit,
+              {obj, actor, math::bits(f32(rdram, motion + motion::length) * f32(rdram, climb_rate_scale))});
     float vy = vexo::fpr_f32(ctx, 0);
     const float h = f32(rdram, index == 2 ? climb_limit_variant2 : climb_limit_variant1);
-    if (vy > h) vy = h;
-    else if (vy < -h) vy = -h;
+    if (vy > h)
+        vy = h;
+    else if (vy < -h)
+        vy = -h;
     vexo::store_f32(rdram, vy_at, vy);
     if (index != 2) return;
 
     float tilt = static_cast<float>(-vexo::load_f64(rdram, tilt_scale) * vy);
-    if (tilt > f32(rdram, tilt_high)) tilt = f32(rdram, tilt_high);
-    else if (tilt < f32(rdram, tilt_low)) tilt = f32(rdram, tilt_low);
+    if (tilt > f32(rdram, tilt_high))
+        tilt = f32(rdram, tilt_high);
+    else if (tilt < f32(rdram, tilt_low))
+        tilt = f32(rdram, tilt_low);
     vexo::set_fpr_f32(ctx, 12, f32(rdram, actor + va::tilt));
     vexo::set_fpr_f32(ctx, 14, tilt);
     abi::call(rdram, ctx, math_approach, {obj, actor, tilt_rate_bits});
@@ -136,16 +146,25 @@ void fly(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t
 float arrival_distance(const std::uint8_t* rdram, std::uint32_t actor, std::int32_t kind, std::uint32_t approach) {
     float d;
     switch (kind) {
-        case target_code::reference: d = f32(rdram, approach == state_approach_calm ? arrive_reference_calm : arrive_reference); break;
-        case target_code::target: d = f32(rdram, arrive_target); break;
-        case target_code::lead: d = f32(rdram, arrive_lead); break;
-        default: d = f32(rdram, arrive_other); break;
+        case target_code::reference:
+            d = f32(rdram, approach == state_approach_calm ? arrive_reference_calm : arrive_reference);
+            break;
+        case target_code::target:
+            d = f32(rdram, arrive_target);
+            break;
+        case target_code::lead:
+            d = f32(rdram, arrive_lead);
+            break;
+        default:
+            d = f32(rdram, arrive_other);
+            break;
     }
     if ((vexo::load_u32(rdram, actor + brain::entry_flags) & va::state_flag_far_arrival) != 0) d = d + d;
     return d;
 }
 
-void arrive(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor, std::uint32_t target, std::int32_t kind) {
+void arrive(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor, std::uint32_t target,
+            std::int32_t kind) {
     const std::uint32_t ref = actor + brain::world_ref;
     if (kind == target_code::reference) {
         // A path without an element has no stop mark: it is stepped on.
@@ -159,8 +178,10 @@ void arrive(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint3
         if ((vexo::load_u32(rdram, obj + object::flags) & object::flag_blending) != 0) {
             const double shift = vexo::load_f64(rdram, lead_shift);
             const std::uint32_t x_at = actor + brain::frame_start_position, z_at = x_at + 8;
-            vexo::store_f32(rdram, x_at, static_cast<float>(f32(rdram, x_at) + shift * f32(rdram, target + aim::delta)));
-            vexo::store_f32(rdram, z_at, static_cast<float>(f32(rdram, z_at) + shift * f32(rdram, target + aim::delta + 8)));
+            vexo::store_f32(rdram, x_at,
+                            static_cast<float>(f32(rdram, x_at) + shift * f32(rdram, target + aim::delta)));
+            vexo::store_f32(rdram, z_at,
+                            static_cast<float>(f32(rdram, z_at) + shift * f32(rdram, target + aim::delta + 8)));
         }
     } else {
         start_state(rdram, ctx, obj, actor, state_idle);
@@ -189,24 +210,30 @@ GAME_FUNCTION(actor_helper_d) {
     vexo::store_u32(rdram, obj + object::flags, vexo::load_u32(rdram, obj + object::flags) | object_flags_moving);
     actor_step::sense(rdram, ctx, obj, actor, pair, 1, 1);
 
-    if (current_state(rdram, actor) == static_cast<std::int8_t>(state_idle) && vexo::load_u8(rdram, actor + brain::finished_count) != 0)
+    if (current_state(rdram, actor) == static_cast<std::int8_t>(state_idle) &&
+        vexo::load_u8(rdram, actor + brain::finished_count) != 0)
         pick_idle_animation(rdram, ctx, obj, actor);
 
     const std::uint32_t sub = vexo::load_u32(rdram, obj + object::type_record);
     const std::int32_t kind = vexo::load_s32(rdram, target + aim::code);
-    const std::uint32_t chase =
-        kind == target_code::flee && vexo::load_u16(rdram, sub + va::sub_chase_far) != 0 ? state_chase_far : state_chase;
-    const bool alert = vexo::load_u8(rdram, actor + brain::alert_latch) != 0 || vexo::load_u16(rdram, obj + object::type_id) == special_type_id;
+    const std::uint32_t chase = kind == target_code::flee && vexo::load_u16(rdram, sub + va::sub_chase_far) != 0
+                                    ? state_chase_far
+                                    : state_chase;
+    const bool alert = vexo::load_u8(rdram, actor + brain::alert_latch) != 0 ||
+                       vexo::load_u16(rdram, obj + object::type_id) == special_type_id;
     const std::uint32_t approach = alert ? state_approach_alert : state_approach_calm;
 
     abi::call(rdram, ctx, obj_vector_delta, {obj, actor, motion});
 
     const std::int8_t index = vexo::load_s8(rdram, actor + brain::state_index);
-    if (index == 1 || index == 2) fly(rdram, ctx, obj, actor, pair, motion, index, chase, approach);
-    else turn_walking(rdram, ctx, obj, actor, pair);
+    if (index == 1 || index == 2)
+        fly(rdram, ctx, obj, actor, pair, motion, index, chase, approach);
+    else
+        turn_walking(rdram, ctx, obj, actor, pair);
 
     const float facing = f32(rdram, pair + aim::turn);
-    if (vexo::load_u32(rdram, pair + aim::object) != 0 && (facing < 0.0f ? -facing : facing) <= f32(rdram, attack_angle)) {
+    if (vexo::load_u32(rdram, pair + aim::object) != 0 &&
+        (facing < 0.0f ? -facing : facing) <= f32(rdram, attack_angle)) {
         const std::uint32_t action = abi::call(rdram, ctx, actor_helper_b, {obj, actor, pair});
         if (action != 0) {
             vexo::store_u8(rdram, actor + brain::animated_id, 0xFF);
@@ -255,15 +282,18 @@ GAME_FUNCTION(actor_a_variant_timer) {
     float left = f32(rdram, actor + va::variant_timer) - f32(rdram, math::frame_time_factor);
     if (left < 0.0f) left = 0.0f;
     vexo::store_f32(rdram, actor + va::variant_timer, left);
-    if (vexo::load_u32(rdram, actor + brain::hit_points) == 0 || current_state(rdram, actor) != static_cast<std::int8_t>(state_timer_rearms) ||
+    if (vexo::load_u32(rdram, actor + brain::hit_points) == 0 ||
+        current_state(rdram, actor) != static_cast<std::int8_t>(state_timer_rearms) ||
         f32(rdram, actor + va::variant_timer) != 0.0f)
         return;
     vexo::set_fpr_f32(ctx, 12, f32(rdram, timer_low));
     vexo::set_fpr_f32(ctx, 14, f32(rdram, timer_high));
     abi::call(rdram, ctx, math_rand_range, {});
     vexo::store_f32(rdram, actor + va::variant_timer, vexo::fpr_f32(ctx, 0));
-    if (index == 0 && variant_set(1)) start_state(rdram, ctx, obj, actor, state_variant_1);
-    else if (index == 1 && variant_set(0)) start_state(rdram, ctx, obj, actor, state_variant_0);
+    if (index == 0 && variant_set(1))
+        start_state(rdram, ctx, obj, actor, state_variant_1);
+    else if (index == 1 && variant_set(0))
+        start_state(rdram, ctx, obj, actor, state_variant_0);
 }
 
 }  // namespace game

@@ -53,7 +53,8 @@ bool start_variant_change(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t o
         if (vexo::load_u8(rdram, actor + brain::state_bytes + static_cast<std::uint32_t>(i)) == 0) continue;
         if ((fields & actor_variant::mask(i)) == 0) continue;
         start_state(rdram, ctx, obj, actor, state_variant_change);
-        vexo::store_u32(rdram, actor + brain::flags, vexo::load_u32(rdram, actor + brain::flags) | va::flag_variant_change);
+        vexo::store_u32(rdram, actor + brain::flags,
+                        vexo::load_u32(rdram, actor + brain::flags) | va::flag_variant_change);
         vexo::store_u8(rdram, actor + brain::animated_id, vexo::load_u8(rdram, actor + brain::current_id));
         const std::uint32_t entry = vexo::load_u32(rdram, actor + brain::current_entry);
         vexo::store_u32(rdram, actor + brain::anim_speed, vexo::load_u32(rdram, entry + entry_anim_speed));
@@ -71,7 +72,8 @@ GAME_FUNCTION(actor_a_stand) {
         abi::StackFrame frame(ctx, pair_size);
         const std::uint32_t pair = frame.at(0);
         actor_step::sense(rdram, ctx, obj, actor, pair, 0, 1);
-        turn(rdram, ctx, obj, actor, turn_limit(rdram, actor, stand_turn, stand_turn_after), f32(rdram, pair + aim::turn));
+        turn(rdram, ctx, obj, actor, turn_limit(rdram, actor, stand_turn, stand_turn_after),
+             f32(rdram, pair + aim::turn));
     }
     const bool changing = (vexo::load_u32(rdram, actor + brain::flags) & va::flag_variant_change) != 0 &&
                           start_variant_change(rdram, ctx, obj, actor);
@@ -79,8 +81,10 @@ GAME_FUNCTION(actor_a_stand) {
         const std::int32_t anim = vexo::load_s16(rdram, actor + brain::anim_id);
         const auto cycles = static_cast<std::int32_t>(vexo::load_s8(rdram, actor + brain::finished_count));
         if (anim >= stand_anim_first && anim <= stand_anim_last) {
-            const auto v = static_cast<float>(vexo::load_f64(rdram, stand_blend_scale) * vexo::load_u8(rdram, actor + brain::type_byte_cc));
-            const std::int32_t limit = abi::truncate_to_s32(v * f32(rdram, stand_cycles_slope) + f32(rdram, stand_cycles_base));
+            const auto v = static_cast<float>(vexo::load_f64(rdram, stand_blend_scale) *
+                                              vexo::load_u8(rdram, actor + brain::type_byte_cc));
+            const std::int32_t limit =
+                abi::truncate_to_s32(v * f32(rdram, stand_cycles_slope) + f32(rdram, stand_cycles_base));
             if (cycles >= limit) start_state(rdram, ctx, obj, actor, state_idle);
         } else if (cycles != 0) {
             abi::call(rdram, ctx, actor_helper_d, {obj, actor});
@@ -101,7 +105,8 @@ GAME_FUNCTION(actor_a_path_pause) {
         abi::StackFrame frame(ctx, pair_size);
         const std::uint32_t pair = frame.at(0);
         actor_step::sense(rdram, ctx, obj, actor, pair, 0, 1);
-        turn(rdram, ctx, obj, actor, turn_limit(rdram, actor, pause_turn, pause_turn_after), f32(rdram, pair + aim::turn));
+        turn(rdram, ctx, obj, actor, turn_limit(rdram, actor, pause_turn, pause_turn_after),
+             f32(rdram, pair + aim::turn));
     }
     // A path without an element has no pause to end.
     if (element == 0) return;
@@ -121,7 +126,8 @@ GAME_FUNCTION(actor_a_path_pause) {
         actor_step::play_now(rdram, ctx, obj, actor, static_cast<std::uint32_t>(id));
         actor_step::restart_cycles(rdram, actor);
     }
-    const auto previous = static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s8(rdram, actor + brain::held_id)));
+    const auto previous =
+        static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s8(rdram, actor + brain::held_id)));
     start_state(rdram, ctx, obj, actor, previous);
     abi::call(rdram, ctx, world_ref_advance, {ref});
 }
@@ -134,10 +140,11 @@ GAME_FUNCTION(actor_a_path_anim_pick) {
     const std::int8_t index = vexo::load_s8(rdram, actor + brain::state_index);
     std::int32_t first = -1, second = -1;
     if (element != 0 && va::has_lists(index)) {
-        const auto pick = [&](const std::uint32_t (&lists)[3], std::uint32_t mask_at) -> std::int32_t {
+        const auto pick = [&](const std::uint32_t(&lists)[3], std::uint32_t mask_at) -> std::int32_t {
             const std::uint16_t mask = vexo::load_u16(rdram, element + mask_at);
             if (mask == 0) return -1;
-            return static_cast<std::int32_t>(abi::call(rdram, ctx, obj_scan_masked_list, {obj, actor, lists[index], mask}));
+            return static_cast<std::int32_t>(
+                abi::call(rdram, ctx, obj_scan_masked_list, {obj, actor, lists[index], mask}));
         };
         first = pick(va::idle_lists, va::elem_first_mask);
         second = pick(va::path_lists, va::elem_second_mask);

@@ -220,7 +220,8 @@ TEST_F(ActorLinkedStepTest, HeldObjectIsLetGoOnceTheFractionHasPlayed) {
     put_f32(sense_object + 0x118, 15.0f);
     put_u8(sense_actor + 0xCB, 1);
     call(game::actor_walk_linked_step, {sense_object, sense_actor});
-    EXPECT_EQ(started, (std::vector<std::vector<std::uint32_t>>{{sense_held, sense_held + 0x180, 2}, {sense_object, sense_actor, 10}}));
+    EXPECT_EQ(started, (std::vector<std::vector<std::uint32_t>>{{sense_held, sense_held + 0x180, 2},
+                                                                {sense_object, sense_actor, 10}}));
     EXPECT_EQ(u32_at(sense_actor + 0x168), 0u);
 }
 
@@ -269,8 +270,8 @@ TEST_F(ActorSenseStepTest, FaceTargetStepKeepsFacingAnimationsWhileTheTargetIsIn
         bool idles;
     };
     const Case cases[] = {
-        {8300, 1, 40.0f, 1, 0.0f, false},   {8324, -1, 40.0f, 1, 0.0f, false}, {8310, 0, 30.0f, 1, 30.0f, false},
-        {8314, 0, 31.0f, 0, 31.0f, true},   {8305, 1, 40.0f, 1, 40.0f, true},  {8315, 1, 40.0f, 0, 40.0f, false},
+        {8300, 1, 40.0f, 1, 0.0f, false},  {8324, -1, 40.0f, 1, 0.0f, false}, {8310, 0, 30.0f, 1, 30.0f, false},
+        {8314, 0, 31.0f, 0, 31.0f, true},  {8305, 1, 40.0f, 1, 40.0f, true},  {8315, 1, 40.0f, 0, 40.0f, false},
         {8299, 0, 50.0f, 0, 50.0f, false},
     };
     for (const Case& k : cases) {
@@ -286,7 +287,8 @@ TEST_F(ActorSenseStepTest, FaceTargetStepKeepsFacingAnimationsWhileTheTargetIsIn
         EXPECT_EQ(f32_at(sense_actor + 0x40), k.time_after);
         EXPECT_EQ(own_starts(), k.idles ? std::vector<std::uint32_t>{10} : std::vector<std::uint32_t>{});
         EXPECT_EQ(u32_at(sense_object + 0x114), 0x20000u);
-        const bool facing = (k.anim >= 8300 && k.anim <= 8304) || (k.anim >= 8310 && k.anim <= 8314) || (k.anim >= 8320 && k.anim <= 8324);
+        const bool facing = (k.anim >= 8300 && k.anim <= 8304) || (k.anim >= 8310 && k.anim <= 8314) ||
+                            (k.anim >= 8320 && k.anim <= 8324);
         EXPECT_EQ(cone_args.size(), facing ? 1u : 0u);
         if (facing) {
             EXPECT_EQ(cone_args[0], (std::pair<std::uint32_t, std::uint32_t>{sense_target, 0x3E860A93}));
@@ -318,7 +320,9 @@ protected:
         put_f32(sense_object + 0x20, y);
         put_f32(sense_object + 0x24, z);
     }
-    std::vector<float> velocity() { return {f32_at(sense_object + 0x1C), f32_at(sense_object + 0x20), f32_at(sense_object + 0x24)}; }
+    std::vector<float> velocity() {
+        return {f32_at(sense_object + 0x1C), f32_at(sense_object + 0x20), f32_at(sense_object + 0x24)};
+    }
     std::vector<float> yaws;
 };
 
@@ -385,12 +389,15 @@ TEST_F(ActorSenseStepTest, WanderPickMovesTowardARandomPointAroundHome) {
         vexo::set_fpr_f32(c, 0, -0.25f);
     });
     std::uint32_t typeflag = 0;
-    fake(game::obj_typeflag_10, [&](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(typeflag)); });
+    fake(game::obj_typeflag_10,
+         [&](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(typeflag)); });
     fake(game::obj_kind1_float_40, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, 33.0f); });
     std::vector<std::uint32_t> moved;
     fake(game::s0_float_1237, [&](std::uint8_t* r, MipsContext* c) {
-        moved = {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3), vexo::stack_arg_u32(r, c, 0)};
-        for (std::uint32_t i = 0; i < 3; ++i) vexo::store_f32(r, sense_object + 8 + 4 * i, 100.0f + static_cast<float>(i));
+        moved = {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3),
+                 vexo::stack_arg_u32(r, c, 0)};
+        for (std::uint32_t i = 0; i < 3; ++i)
+            vexo::store_f32(r, sense_object + 8 + 4 * i, 100.0f + static_cast<float>(i));
     });
     put_f32(0x800FBD40, 22.0f);
     put_f32(0x800FBD44, -1.0f);
@@ -406,7 +413,8 @@ TEST_F(ActorSenseStepTest, WanderPickMovesTowardARandomPointAroundHome) {
         typeflag = flag;
         call(game::actor_wander_pick, {sense_object, sense_actor});
         EXPECT_EQ(ranges, (std::vector<std::vector<float>>{{0.0f, radius}, {-1.0f, 1.0f}}));
-        EXPECT_EQ(moved, (std::vector<std::uint32_t>{sense_object, std::bit_cast<std::uint32_t>(14.0f), std::bit_cast<std::uint32_t>(20.0f),
+        EXPECT_EQ(moved, (std::vector<std::uint32_t>{sense_object, std::bit_cast<std::uint32_t>(14.0f),
+                                                     std::bit_cast<std::uint32_t>(20.0f),
                                                      std::bit_cast<std::uint32_t>(28.0f), 0x5A}));
         EXPECT_EQ(f32_at(sense_actor + 0x54), 100.0f);
         EXPECT_EQ(f32_at(sense_actor + 0x58), 101.0f);

@@ -96,8 +96,8 @@ TEST_F(ActorTimerSetupTest, GrowingTimerStopsAtItsCap) {
     };
     // Two steps below: one step lands below the cap, the second reaches it. Three steps
     // below ends one step short. At or above the cap after one step: the cap.
-    for (const Case& k : {Case{16.0f, 20.0f}, Case{14.0f, 18.0f}, Case{18.0f, 20.0f}, Case{19.0f, 20.0f}, Case{25.0f, 20.0f},
-                          Case{17.0f, 21.0f}}) {
+    for (const Case& k : {Case{16.0f, 20.0f}, Case{14.0f, 18.0f}, Case{18.0f, 20.0f}, Case{19.0f, 20.0f},
+                          Case{25.0f, 20.0f}, Case{17.0f, 21.0f}}) {
         put_u8(timer_actor + 0xCC, 250);
         put_f32(timer_actor + 0x64, k.before);
         call(game::actor_factor_add10_grow, {timer_object, timer_actor});

@@ -95,10 +95,12 @@ protected:
             vexo::store_u8(r, loco_actor + 0x34, static_cast<std::uint8_t>(vexo::arg_u32(c, 2)));
             vexo::store_u32(r, loco_actor + 0x30, loco_entry);
         });
-        fake(game::obj_vector_delta, [this](std::uint8_t* r, MipsContext* c) { vexo::store_f32(r, vexo::arg_u32(c, 2) + 0x18, step_length); });
+        fake(game::obj_vector_delta,
+             [this](std::uint8_t* r, MipsContext* c) { vexo::store_f32(r, vexo::arg_u32(c, 2) + 0x18, step_length); });
         fake(game::actor_helper_b, [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, action); });
         fake(game::actor_helper_c, [this](std::uint8_t*, MipsContext*) { ++random_turns; });
-        fake(game::world_ref_elem, [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(element)); });
+        fake(game::world_ref_elem,
+             [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(element)); });
         fake(game::world_ref_advance, [this](std::uint8_t*, MipsContext* c) {
             EXPECT_EQ(vexo::arg_u32(c, 0), loco_actor + 0x94);
             ++advances;
@@ -459,8 +461,11 @@ TEST_F(VariantActorTimerTest, ReArmingChangesVariantByIndexAndAvailability) {
         std::vector<std::uint32_t> started;
         bool armed;
     };
-    const Case cases[] = {{0, 0, 0, 256, {}, true},   {1, 1, 0, 256, {41}, true}, {1, 0, 1, 256, {}, true},
-                          {2, 1, 1, 256, {}, true},   {0, 1, 1, 0, {}, false}};
+    const Case cases[] = {{0, 0, 0, 256, {}, true},
+                          {1, 1, 0, 256, {41}, true},
+                          {1, 0, 1, 256, {}, true},
+                          {2, 1, 1, 256, {}, true},
+                          {0, 1, 1, 0, {}, false}};
     for (const Case& k : cases) {
         started.clear();
         ranges.clear();
@@ -524,8 +529,9 @@ TEST_F(VariantStandTest, StandingAnimationsEndAfterTheirCyclesAndOthersWalkOn) {
         bool ends, walks;
     };
     // Blend 40: limit trunc(10 x 0.5 + 2) = 7.
-    for (const Case& k : {Case{4500, 40, 7, true, false}, Case{4554, 40, 6, false, false}, Case{4555, 40, 6, false, true},
-                          Case{4499, 0, 0, false, false}, Case{4520, 0, 2, true, false}}) {
+    for (const Case& k :
+         {Case{4500, 40, 7, true, false}, Case{4554, 40, 6, false, false}, Case{4555, 40, 6, false, true},
+          Case{4499, 0, 0, false, false}, Case{4520, 0, 2, true, false}}) {
         SCOPED_TRACE(k.anim);
         clear();
         walked.clear();
@@ -604,7 +610,8 @@ TEST_F(VariantPathPauseTest, PauseEndsAfterItsTimeUnlessOpenEnded) {
                           Case{-1.0f, 0.0f, 0, true}}) {
         put_u32(loco_sub + 0x18, k.sub_flags);
         run(k.pause, k.time);
-        EXPECT_EQ(started, k.ends ? std::vector<std::uint32_t>{7} : std::vector<std::uint32_t>{}) << k.pause << " " << k.time;
+        EXPECT_EQ(started, k.ends ? std::vector<std::uint32_t>{7} : std::vector<std::uint32_t>{})
+            << k.pause << " " << k.time;
         EXPECT_EQ(advances, k.ends ? 1 : 0);
         ASSERT_EQ(turns.size(), 1u);
         EXPECT_EQ(turns[0].limit, 0.2f);
