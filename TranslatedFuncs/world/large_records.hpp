@@ -71,6 +71,7 @@ inline constexpr std::uint32_t timed_block_d08 = 0xD08;
 inline constexpr std::uint32_t timed_block_d18 = 0xD18;
 inline constexpr std::uint32_t controller = 0xD38;        // controller record address
 inline constexpr std::uint32_t aim_bits = 0xD4C;
+inline constexpr std::uint32_t buttons_pressed = 0xD50;
 inline constexpr std::uint32_t link_position = 0xD88;     // f32 x, y, z
 inline constexpr std::uint32_t linked_size = 0xDAC;       // f32
 inline constexpr std::uint32_t second_factor = 0xDC8;     // s32
