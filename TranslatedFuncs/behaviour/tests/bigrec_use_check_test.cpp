@@ -133,6 +133,14 @@ TEST_F(UseCheckTest, ARefusalWithoutAMessageOnlyPlaysTheRefuseSound) {
     EXPECT_EQ(check(), 0u);
     EXPECT_EQ(sounds, std::vector<std::int32_t>{use_refuse});
     EXPECT_TRUE(messages.empty());
+
+    put_u16(use_sub + 0x30, 0);  // message 0 is shown
+    put_u32(0x80102138, use_texts + 0x10);
+    put_u32(use_texts + 0x14, 0x80345000);
+    EXPECT_EQ(check(), 0u);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0][2], 0x80345000u);
+    EXPECT_EQ(messages[0][3], 0u);
 }
 
 TEST_F(UseCheckTest, AToucherNotHoldingItemsMayUseSilently) {
