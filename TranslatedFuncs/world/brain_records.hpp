@@ -87,6 +87,7 @@ inline constexpr std::uint32_t linking_object = 0x160;      // type area: the ob
 inline constexpr std::uint32_t linked_actor_object = 0x168; // type area: linked object, 0 none
 inline constexpr std::uint32_t state_bytes = 0x184;         // s8 x4
 inline constexpr std::uint32_t state_index = 0x187;         // s8
+inline constexpr std::uint32_t word_190 = 0x190;
 inline constexpr std::uint32_t word_198 = 0x198;
 inline constexpr std::uint32_t word_1a0 = 0x1A0;
 inline constexpr std::uint32_t wander_wait = 0x1A4;         // f32

@@ -37,6 +37,9 @@ inline constexpr std::uint32_t anim_group_mask = 0x8A;  // u16
 inline constexpr std::uint32_t kind11_values = 0xF0;    // 4 words
 inline constexpr std::uint32_t kind11_factor_base = 0xF8;  // f32, third of those words
 inline constexpr std::uint32_t kind11_triple = 0x100;   // 3 words
+inline constexpr std::uint32_t kind11_minimum_counts = 0x10C;  // s32 x13, one per count kind
+inline constexpr std::uint32_t kind11_safe_fall = 0x190;      // f32, fall speed that hurts nothing
+inline constexpr std::uint32_t kind11_fatal_fall = 0x194;     // f32, fall speed that does full damage
 
 // Flags word bits.
 inline constexpr std::uint32_t flag_floor_query = 0x4;
