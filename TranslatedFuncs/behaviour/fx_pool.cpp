@@ -6,6 +6,7 @@
 #include "../core/list_records.hpp"
 #include "../support/abi.hpp"
 #include "fx_element_records.hpp"
+#include "fx_end_sequence.hpp"
 #include "fx_system_records.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
@@ -36,10 +37,6 @@ constexpr std::uint32_t parameters_list_class = 0x08;  // s8 in the definition's
 
 std::uint32_t active_list(std::uint32_t system, std::uint32_t k) { return system + fxs::active_lists + k * il::size; }
 
-bool endable(const std::uint8_t* rdram, std::uint32_t e) {
-    const std::uint32_t flags = vexo::load_u32(rdram, e + el::flags);
-    return (flags & el::flag_reactions) != 0 && (flags & el::flag_never_ended) == 0;
-}
 
 // Steps 3 and 4 of the end sequence: the attached nodes one last time, then the light.
 void release_attachments(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t e) {
@@ -54,20 +51,6 @@ void release_attachments(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t e)
         call(rdram, ctx, fx_element_release, {light_pool, light});
         vexo::store_u32(rdram, e + el::light, 0);
     }
-}
-
-// The end sequence after its test: the element goes back to the head of the free list.
-void end_element(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t system, std::uint32_t e) {
-    call(rdram, ctx, fx_element_finish, {e});
-    release_attachments(rdram, ctx, e);
-    const std::uint32_t counter = vexo::load_u32(rdram, e + el::shared_counter);
-    if (counter != 0) vexo::store_u32(rdram, counter, vexo::load_u32(rdram, counter) - 1);
-    const std::uint32_t flags = vexo::load_u32(rdram, e + el::flags) & ended_flags_cleared;
-    vexo::store_u32(rdram, e + el::flags, flags);
-    call(rdram, ctx, list_remove, {vexo::load_u32(rdram, e + el::active_list), e});
-    vexo::store_u32(rdram, e + el::active_list, 0);
-    call(rdram, ctx, list_push_front, {system + fxs::free_list, e});
-    if ((flags & el::flag_on_draw_list) != 0) call(rdram, ctx, list_remove, {system + fxs::draw_list, e});
 }
 
 void make_room(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t system, std::uint32_t list_class) {
@@ -106,6 +89,25 @@ void each_owned(const std::uint8_t* rdram, std::uint32_t system, std::uint32_t c
 
 }  // namespace
 
+namespace effect::pool {
+
+void end_element(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t system, std::uint32_t e) {
+    std::uint32_t flags = vexo::load_u32(rdram, e + el::flags);
+    if ((flags & el::flag_reactions) == 0 || (flags & el::flag_never_ended) != 0) return;
+    call(rdram, ctx, fx_element_finish, {e});
+    release_attachments(rdram, ctx, e);
+    const std::uint32_t counter = vexo::load_u32(rdram, e + el::shared_counter);
+    if (counter != 0) vexo::store_u32(rdram, counter, vexo::load_u32(rdram, counter) - 1);
+    flags = vexo::load_u32(rdram, e + el::flags) & ended_flags_cleared;
+    vexo::store_u32(rdram, e + el::flags, flags);
+    call(rdram, ctx, list_remove, {vexo::load_u32(rdram, e + el::active_list), e});
+    vexo::store_u32(rdram, e + el::active_list, 0);
+    call(rdram, ctx, list_push_front, {system + fxs::free_list, e});
+    if ((flags & el::flag_on_draw_list) != 0) call(rdram, ctx, list_remove, {system + fxs::draw_list, e});
+}
+
+}  // namespace effect::pool
+
 // a0 system, a1 list class (low byte): v0 the new element, or 0 when no room could be made.
 GAME_FUNCTION(fx_element_alloc) {
     const std::uint32_t system = vexo::arg_u32(ctx, 0);
@@ -130,8 +132,7 @@ GAME_FUNCTION(fx_make_room) { make_room(rdram, ctx, vexo::arg_u32(ctx, 0), vexo:
 
 // a0 system, a1 element: ends a live element unless it is marked never to end.
 GAME_FUNCTION(fx_helper_b) {
-    const std::uint32_t e = vexo::arg_u32(ctx, 1);
-    if (endable(rdram, e)) end_element(rdram, ctx, vexo::arg_u32(ctx, 0), e);
+    effect::pool::end_element(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1));
 }
 
 GAME_FUNCTION(fx_end_all) {
@@ -140,7 +141,7 @@ GAME_FUNCTION(fx_end_all) {
         std::uint32_t e = vexo::load_u32(rdram, active_list(system, k) + il::head);
         while (e != 0) {
             const std::uint32_t next = vexo::load_u32(rdram, e + el::pool_next);
-            if (endable(rdram, e)) end_element(rdram, ctx, system, e);
+            effect::pool::end_element(rdram, ctx, system, e);
             e = next;
         }
     }
