@@ -39,6 +39,8 @@ constexpr std::uint32_t marker_dither = 0xC3000000;
 constexpr std::int32_t effect_id = 7;
 constexpr std::int16_t lifetime = 4;
 constexpr std::int32_t texture_frames = 3;
+constexpr std::int8_t texture_play_once = 0;
+constexpr std::int8_t texture_loop = 2;
 constexpr float start_position[3] = {10.0f, 20.25f, -30.5f};
 
 // Cartridge constants the transform and the matrix conversion read.
@@ -78,10 +80,7 @@ protected:
     void SetUp() override {
         FxFixture::SetUp();
         restore_fakes();  // the pool's own allocator and record set-up
-        install_definitions({definition()});
-        const std::uint32_t entry = entry_address(0);
-        const std::uint32_t colours = u32_at(entry + en::colour);
-        for (std::uint32_t i = 0; i < 3; ++i) put_u8(colours + dr::end_prim + i, prim_end[i]);
+        install(texture_loop, lifetime);
         for (std::uint32_t r = 0; r < 18; ++r) {
             put_u16(actions + 0x90 + 2 * r, 0xFFFF);
             put_u16(actions + 0xB4 + 2 * r, 0xFFFF);
@@ -92,18 +91,25 @@ protected:
         fake_services();
     }
 
-    behaviour_test::FxDefinition definition() const {
+    // The effect's one definition entry, with its texture animation mode and lifetime.
+    void install(std::int8_t animation_mode, std::int16_t life) {
+        install_definitions({definition(animation_mode, life)});
+        const std::uint32_t colours = u32_at(entry_address(0) + en::colour);
+        for (std::uint32_t i = 0; i < 3; ++i) put_u8(colours + dr::end_prim + i, prim_end[i]);
+    }
+
+    behaviour_test::FxDefinition definition(std::int8_t animation_mode, std::int16_t life) const {
         behaviour_test::FxDefinition d;
         d.id = effect_id;
         d.flags = dr::def_fades_with_life;
-        d.light_off = 2;  // the definition byte that is also the texture animation mode: loop
+        d.light_off = animation_mode;  // the same definition byte
         d.reactions = actions;
         // Width 2, height 3 and scale 0.5, each doubling per frame (growth rate 2).
         d.size_spread = {behaviour_test::spread_pair(2.0f), behaviour_test::spread_pair(2.0f),
                          behaviour_test::spread_pair(3.0f), behaviour_test::spread_pair(2.0f),
                          behaviour_test::spread_pair(0.5f), behaviour_test::spread_pair(2.0f)};
         d.colour.a = prim_start;
-        d.params.lifetime = lifetime;
+        d.params.lifetime = life;
         d.params.rate = 1;
         d.params.facing = 3;  // the caller's placement mode, 3: no placement and no parent matrix
         return d;
@@ -285,6 +291,23 @@ TEST_F(FxLifetime, AnEffectIsSteppedDrawnAsOneQuadEachFrameAndExpiresBackToTheFr
     EXPECT_TRUE(list_elements(system + fxs::draw_list).empty());
     EXPECT_EQ(u32_at(system + fxs::free_list + il::head), e) << "freed at the head, to be taken first";
     EXPECT_EQ(u32_at(system + fxs::free_list + il::count), fxs::slot_count);
+    EXPECT_EQ(u32_at(counted), 0u);
+}
+
+TEST_F(FxLifetime, PlayingOnceToTheLastTextureFrameEndsTheLifeAtTheNextWalk) {
+    install(texture_play_once, 30);
+    ASSERT_EQ(spawn(), 1);
+    const std::uint32_t e = u32_at(system + fxs::last_created);
+    for (std::uint32_t k = 1; k <= 2; ++k) {
+        SCOPED_TRACE(k);
+        const Commands drawn = frame(k & 1);
+        ASSERT_EQ(drawn.size(), 16u);
+        EXPECT_EQ(drawn[6].w0, marker_texture | k) << "texture frame k of three";
+    }
+    EXPECT_FLOAT_EQ(f32_at(e + el::age), 30.0f) << "the last frame took the element to the end of its life";
+    EXPECT_TRUE(frame(1).empty());
+    EXPECT_EQ(u32_at(e + el::active_list), 0u);
+    EXPECT_EQ(u32_at(system + fxs::free_list + il::head), e);
     EXPECT_EQ(u32_at(counted), 0u);
 }
 
