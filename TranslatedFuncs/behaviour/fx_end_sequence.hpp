@@ -1,5 +1,6 @@
 #pragma once
-// The end sequence of an effect element, shared by the pool's entries and the per-frame walk.
+// The end sequence of an effect element, shared by the pool's entries, the per-frame walk and
+// the reactions that end an element.
 
 #include <cstdint>
 
@@ -11,5 +12,9 @@ namespace game::effect::pool {
 // its attached nodes, its light, the reference count it holds, and back to the head of the
 // free list (and off the draw list). Any other element is left as it is.
 void end_element(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t system, std::uint32_t e);
+
+// The end sequence's last drawing of the element's attached nodes (its matrix refreshed first)
+// and the release of its light.
+void release_attachments(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t e);
 
 }  // namespace game::effect::pool

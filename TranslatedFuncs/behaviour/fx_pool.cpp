@@ -37,22 +37,6 @@ constexpr std::uint32_t parameters_list_class = 0x08;  // s8 in the definition's
 
 std::uint32_t active_list(std::uint32_t system, std::uint32_t k) { return system + fxs::active_lists + k * il::size; }
 
-
-// Steps 3 and 4 of the end sequence: the attached nodes one last time, then the light.
-void release_attachments(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t e) {
-    if (vexo::load_u8(rdram, e + el::model_count) != 0) {
-        call(rdram, ctx, fx_element_refresh_matrix, {e});
-        const std::uint32_t def = vexo::load_u32(rdram, e + el::definition);
-        call(rdram, ctx, draw3d_trail_detach_owner,
-             {node_manager, e, vexo::load_u8(rdram, def + effect::entry::mode_mask) & definition_flags_mark_bit});
-    }
-    const std::uint32_t light = vexo::load_u32(rdram, e + el::light);
-    if (light != 0) {
-        call(rdram, ctx, fx_element_release, {light_pool, light});
-        vexo::store_u32(rdram, e + el::light, 0);
-    }
-}
-
 void make_room(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t system, std::uint32_t list_class) {
     for (std::uint32_t k = 0; k <= list_class; ++k) {
         const std::uint32_t oldest = vexo::load_u32(rdram, active_list(system, k) + il::tail);
@@ -90,6 +74,21 @@ void each_owned(const std::uint8_t* rdram, std::uint32_t system, std::uint32_t c
 }  // namespace
 
 namespace effect::pool {
+
+// Steps 3 and 4 of the end sequence.
+void release_attachments(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t e) {
+    if (vexo::load_u8(rdram, e + el::model_count) != 0) {
+        call(rdram, ctx, fx_element_refresh_matrix, {e});
+        const std::uint32_t def = vexo::load_u32(rdram, e + el::definition);
+        call(rdram, ctx, draw3d_trail_detach_owner,
+             {node_manager, e, vexo::load_u8(rdram, def + effect::entry::mode_mask) & definition_flags_mark_bit});
+    }
+    const std::uint32_t light = vexo::load_u32(rdram, e + el::light);
+    if (light != 0) {
+        call(rdram, ctx, fx_element_release, {light_pool, light});
+        vexo::store_u32(rdram, e + el::light, 0);
+    }
+}
 
 void end_element(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t system, std::uint32_t e) {
     std::uint32_t flags = vexo::load_u32(rdram, e + el::flags);
@@ -153,7 +152,7 @@ GAME_FUNCTION(fx_element_detach) {
     call(rdram, ctx, fx_helper_a, {e});
 }
 
-GAME_FUNCTION(fx_element_release_attachments) { release_attachments(rdram, ctx, vexo::arg_u32(ctx, 0)); }
+GAME_FUNCTION(fx_element_release_attachments) { effect::pool::release_attachments(rdram, ctx, vexo::arg_u32(ctx, 0)); }
 
 GAME_FUNCTION(fx_element_init) {
     const std::uint32_t e = vexo::arg_u32(ctx, 0);
