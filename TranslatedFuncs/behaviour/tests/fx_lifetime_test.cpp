@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../fx_draw_records.hpp"
+#include "../fx_reaction_records.hpp"
 #include "../fx_update_records.hpp"
 #include "../fx_walk_records.hpp"
 #include "fx_fixture.hpp"
@@ -28,6 +29,7 @@ namespace dp = game::effect::draw_pass;
 namespace up = game::effect::update;
 namespace wk = game::effect::walk;
 namespace il = game::intrusive_list;
+namespace rx = game::effect::reaction;
 using testkit::DisplayListCommand;
 using Commands = std::vector<DisplayListCommand>;
 
@@ -81,11 +83,8 @@ protected:
         FxFixture::SetUp();
         restore_fakes();  // the pool's own allocator and record set-up
         install(texture_loop, lifetime);
-        for (std::uint32_t r = 0; r < 18; ++r) {
-            put_u16(actions + 0x90 + 2 * r, 0xFFFF);
-            put_u16(actions + 0xB4 + 2 * r, 0xFFFF);
-            put_u16(actions + 0xD8 + 2 * r, 0xFFFF);
-        }
+        for (std::uint32_t r = 0; r < rx::row_count; ++r)  // no action slot acts
+            for (std::uint32_t ids : {rx::follow_up_ids, rx::event_ids, rx::sound_ids}) put_u16(actions + ids + 2 * r, rx::none);
         put_constants();
         put_view();
         fake_services();
