@@ -3,20 +3,18 @@
 // microseconds beside the 16.7 ms of a 60 Hz frame (the limit). The flying elements sweep
 // their frame's flight through a synthetic level block (a floor, a low step and a wall,
 // the routines tests' block on its collision meshes); each frame they set out again from
-// their launch points, so every frame meets the same walls and floor. Routines the update
-// hands work to that are not built yet, and the two reactions to an object hit (they spawn
-// effects), get stand-ins that change nothing. A second benchmark runs the per-frame walk and
-// the effects' draw pass over the same 128 elements, reported as a share of the frame.
+// their launch points, so every frame meets the same walls and floor. The two reactions to an
+// object hit (they spawn effects) get stand-ins that change nothing. A second benchmark runs the
+// per-frame walk and the effects' draw pass over the same 128 elements, all live, reported as a
+// share of the frame.
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 #include <benchmark/benchmark.h>
 
 #include "fastest_round.hpp"
 #include "game/functions.hpp"
-#include "game/tables.hpp"
 #include "game/variables.hpp"
 #include "game_memory.hpp"
 #include "support/abi.hpp"
@@ -52,35 +50,6 @@ constexpr std::uint8_t slide = 2;
 std::uint8_t* bench_rdram() {
     static std::uint8_t* const rdram = bench_game::rdram_with_game_sections();
     return rdram;
-}
-
-struct Callee {
-    const char* name;
-    MipsFunction function;
-};
-
-// Everything the update may call on these elements besides what the game library gives.
-void stand_in_unbuilt(testkit::FakeSet& fakes) {
-    const std::array<Callee, 10> callees{{
-        {"fx_element_steer", game::fx_element_steer},
-        {"fx_element_link_hit", game::fx_element_link_hit},
-        {"fx_element_hit_surface", game::fx_element_hit_surface},
-        {"fx_element_hit_contact_c", game::fx_element_hit_contact_c},
-        {"fx_element_hit_object", game::fx_element_hit_object},
-        {"fx_element_hit_object_plain", game::fx_element_hit_object_plain},
-        {"fx_element_hit_contact_d1", game::fx_element_hit_contact_d1},
-        {"fx_element_hit_contact_d2", game::fx_element_hit_contact_d2},
-        {"fx_element_trail", game::fx_element_trail},
-        {"fx_element_end", game::fx_element_end},
-    }};
-    for (const game::CoverageEntry& entry : game::coverage()) {
-        if (entry.built) continue;
-        for (const Callee& callee : callees) {
-            if (std::strcmp(entry.name, callee.name) == 0) {
-                fakes.replace(callee.function, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0); });
-            }
-        }
-    }
 }
 
 // An element that hits a level model reacts by spawning effects, whose tables this frame
@@ -198,7 +167,6 @@ void BM_ElementUpdateFrame(benchmark::State& state) {
     std::uint8_t* rdram = bench_rdram();
     if (rdram == nullptr) return state.SkipWithError("could not reserve the RDRAM range");
     testkit::FakeSet fakes;
-    stand_in_unbuilt(fakes);
     stand_in_object_reactions(fakes);
     routines_test::synthetic::install(rdram, fakes, routines_test::synthetic::Geometry::collision_mesh);
     put_constants(rdram);
@@ -222,10 +190,10 @@ void BM_ElementUpdateFrame(benchmark::State& state) {
 }
 
 // The walk and the draw pass over the same 128 elements, all on active list 0 and on the draw
-// list. The walk runs the element update above; the draw pass draws every element as a sprite
-// quad into a list of its own. The texture comes from stand-ins (one 4-frame intensity texture
-// whose load adds no command), the view volume test passes, and the matrix routines of the
-// element transform get stand-ins while they are not built.
+// list. The walk runs the element update above; the draw pass refreshes every element's matrix
+// in the current view and draws it as a sprite quad into a list of its own. The texture comes
+// from stand-ins (one 4-frame intensity texture whose load adds no command); the view volume
+// (all planes zero) holds every element.
 constexpr std::uint32_t view = 0x80530000;
 constexpr std::uint32_t texture_format = 0x80531000;
 constexpr std::uint32_t frame_record = 0x80532000;
@@ -238,16 +206,20 @@ void stand_in_drawing(testkit::FakeSet& fakes) {
         vexo::store_u32(r, vexo::arg_u32(c, 1) + 8, texture_format);
     });
     fakes.replace(game::tex_load_dl, [](std::uint8_t*, MipsContext*) {});
-    fakes.replace(game::view_helper_a, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 1); });
-    const std::array<Callee, 2> transform{{
-        {"fx_element_refresh_matrix", game::fx_element_refresh_matrix},
-        {"fx_update", game::fx_update},
-    }};
-    for (const game::CoverageEntry& entry : game::coverage()) {
-        if (entry.built) continue;
-        for (const Callee& callee : transform)
-            if (std::strcmp(entry.name, callee.name) == 0) fakes.replace(callee.function, [](std::uint8_t*, MipsContext*) {});
+}
+
+// The transform's and the matrix routines' constants: a view-independent size factor of 1, and
+// the clamp and 16.16 conversion of the console matrix.
+void put_transform_constants(std::uint8_t* rdram) {
+    for (const std::uint32_t at : {0x800FA84Cu, 0x800FA858u, 0x800FA8D0u, 0x800FA3A8u}) vexo::store_f32(rdram, at, 1.0f);
+    for (std::uint32_t n = 0; n < 12; ++n) {
+        vexo::store_f32(rdram, 0x800FA208 + 8 * n, 65536.0f);
+        vexo::store_f32(rdram, 0x800FA208 + 8 * n + 4, 2147483648.0f);
     }
+    vexo::store_f64(rdram, 0x800FA368, 32767.0);
+    vexo::store_f32(rdram, 0x800FA370, 32767.0f);
+    vexo::store_f64(rdram, 0x800FA378, -32768.0);
+    vexo::store_f32(rdram, 0x800FA380, -32768.0f);
 }
 
 void put_lists(std::uint8_t* rdram, MipsContext& ctx) {
@@ -271,7 +243,10 @@ void put_lists(std::uint8_t* rdram, MipsContext& ctx) {
         vexo::store_f32(rdram, view + 0x35C + 4 * i, 1e9f);
     }
     vexo::store_f32(rdram, view + 0x528, 100.0f);
-    vexo::store_u32(rdram, 0x801647F0, 1);  // the current view: element matrices as they are
+    vexo::store_f32(rdram, view + 0x6C, 1.0f);
+    for (std::uint32_t i = 0; i < 4; ++i) vexo::store_f32(rdram, view + 0x220 + 20 * i, 1.0f);  // identity view matrix
+    vexo::store_u32(rdram, 0x801647E0, view);  // the current view, whose matrices the elements draw with
+    vexo::store_u32(rdram, 0x801647F0, 1);
     vexo::store_u32(rdram, 0x8013DC68, frame_record);
     vexo::store_u32(rdram, frame_record + 0x114, draw_commands);
     vexo::store_u32(rdram, 0x801149D4, 0x10000);
@@ -300,7 +275,6 @@ void BM_WalkAndDrawFrame(benchmark::State& state) {
     std::uint8_t* rdram = bench_rdram();
     if (rdram == nullptr) return state.SkipWithError("could not reserve the RDRAM range");
     testkit::FakeSet fakes;
-    stand_in_unbuilt(fakes);
     stand_in_object_reactions(fakes);
     stand_in_drawing(fakes);
     routines_test::synthetic::install(rdram, fakes, routines_test::synthetic::Geometry::collision_mesh);
@@ -308,6 +282,7 @@ void BM_WalkAndDrawFrame(benchmark::State& state) {
     put_definitions(rdram);
     put_records(rdram);
     put_elements(rdram);
+    put_transform_constants(rdram);
     MipsContext ctx = bench_game::fresh_context(stack_pointer);
     put_lists(rdram, ctx);
     for (auto _ : state) {
@@ -325,9 +300,12 @@ void BM_WalkAndDrawFrame(benchmark::State& state) {
     });
     std::uint32_t live = 0;
     for (std::uint32_t i = 0; i < element_count; ++i) live += (vexo::load_u32(rdram, pool + element_size * i + 0x5C) & 0x100) != 0;
+    if (live != element_count) return state.SkipWithError("an element ended: the frame is not of 128 live elements");
     const std::uint32_t commands = (vexo::load_u32(rdram, game::variables::display_list_pointer) - draw_commands) / 8;
     state.counters["walk_us"] = walk * 1e6;
     state.counters["draw_us"] = draw * 1e6;
+    state.counters["walk_share_pct"] = walk * 1e6 / frame_limit_us * 100.0;
+    state.counters["draw_share_pct"] = draw * 1e6 / frame_limit_us * 100.0;
     state.counters["frame_share_pct"] = (walk + draw) * 1e6 / frame_limit_us * 100.0;
     state.counters["live"] = live;
     state.counters["draw_commands"] = commands;

@@ -6,6 +6,7 @@
 #include "../world/type_records.hpp"
 #include "fx_element_access.hpp"
 #include "fx_element_records.hpp"
+#include "fx_end_sequence.hpp"
 #include "fx_reaction_rows.hpp"
 #include "fx_system_records.hpp"
 #include "game/functions.hpp"
@@ -138,7 +139,7 @@ PartOutcome hit_part(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t elemen
     if ((flags & ho::flag_holds_parts) == 0 && !holder_kind && !special_id) return {false, s};
     if (lance(id) || (!in_mode(rdram) && (id == 5 || id == 23))) {
         call(rdram, ctx, fx_element_stick_part, {element, matrix, static_cast<std::uint32_t>(s)});
-        rx::final_draw(rdram, ctx, element);
+        effect::pool::release_attachments(rdram, ctx, element);
     }
     if (owner_takes(rdram, element)) {
         const std::uint32_t owner = catching_owner(rdram, element, object_id == object_catcher);
@@ -260,7 +261,7 @@ GAME_FUNCTION(fx_element_hit_object_plain) {
     const bool bolt = id == 5 || id == 23;
     if (bolt) {
         call(rdram, ctx, fx_element_stick_point, {element, static_cast<std::uint32_t>(s)});
-        rx::final_draw(rdram, ctx, element);
+        effect::pool::release_attachments(rdram, ctx, element);
     }
 
     const Vec3 v = scaled_to(rdram, ctx, math::load_vec3(rdram, contact::drift), vexo::load_f32(rdram, k::drift_length));

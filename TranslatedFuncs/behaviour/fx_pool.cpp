@@ -6,6 +6,7 @@
 #include "../core/list_records.hpp"
 #include "../support/abi.hpp"
 #include "fx_element_records.hpp"
+#include "fx_end_sequence.hpp"
 #include "fx_system_records.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
@@ -35,40 +36,6 @@ constexpr std::uint32_t ended_flags_cleared = ~(el::flag_collected | el::flag_re
 constexpr std::uint32_t parameters_list_class = 0x08;  // s8 in the definition's parameters record
 
 std::uint32_t active_list(std::uint32_t system, std::uint32_t k) { return system + fxs::active_lists + k * il::size; }
-
-bool endable(const std::uint8_t* rdram, std::uint32_t e) {
-    const std::uint32_t flags = vexo::load_u32(rdram, e + el::flags);
-    return (flags & el::flag_reactions) != 0 && (flags & el::flag_never_ended) == 0;
-}
-
-// Steps 3 and 4 of the end sequence: the attached nodes one last time, then the light.
-void release_attachments(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t e) {
-    if (vexo::load_u8(rdram, e + el::model_count) != 0) {
-        call(rdram, ctx, fx_element_refresh_matrix, {e});
-        const std::uint32_t def = vexo::load_u32(rdram, e + el::definition);
-        call(rdram, ctx, draw3d_trail_detach_owner,
-             {node_manager, e, vexo::load_u8(rdram, def + effect::entry::mode_mask) & definition_flags_mark_bit});
-    }
-    const std::uint32_t light = vexo::load_u32(rdram, e + el::light);
-    if (light != 0) {
-        call(rdram, ctx, fx_element_release, {light_pool, light});
-        vexo::store_u32(rdram, e + el::light, 0);
-    }
-}
-
-// The end sequence after its test: the element goes back to the head of the free list.
-void end_element(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t system, std::uint32_t e) {
-    call(rdram, ctx, fx_element_finish, {e});
-    release_attachments(rdram, ctx, e);
-    const std::uint32_t counter = vexo::load_u32(rdram, e + el::shared_counter);
-    if (counter != 0) vexo::store_u32(rdram, counter, vexo::load_u32(rdram, counter) - 1);
-    const std::uint32_t flags = vexo::load_u32(rdram, e + el::flags) & ended_flags_cleared;
-    vexo::store_u32(rdram, e + el::flags, flags);
-    call(rdram, ctx, list_remove, {vexo::load_u32(rdram, e + el::active_list), e});
-    vexo::store_u32(rdram, e + el::active_list, 0);
-    call(rdram, ctx, list_push_front, {system + fxs::free_list, e});
-    if ((flags & el::flag_on_draw_list) != 0) call(rdram, ctx, list_remove, {system + fxs::draw_list, e});
-}
 
 void make_room(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t system, std::uint32_t list_class) {
     for (std::uint32_t k = 0; k <= list_class; ++k) {
@@ -106,6 +73,40 @@ void each_owned(const std::uint8_t* rdram, std::uint32_t system, std::uint32_t c
 
 }  // namespace
 
+namespace effect::pool {
+
+// Steps 3 and 4 of the end sequence.
+void release_attachments(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t e) {
+    if (vexo::load_u8(rdram, e + el::model_count) != 0) {
+        call(rdram, ctx, fx_element_refresh_matrix, {e});
+        const std::uint32_t def = vexo::load_u32(rdram, e + el::definition);
+        call(rdram, ctx, draw3d_trail_detach_owner,
+             {node_manager, e, vexo::load_u8(rdram, def + effect::entry::mode_mask) & definition_flags_mark_bit});
+    }
+    const std::uint32_t light = vexo::load_u32(rdram, e + el::light);
+    if (light != 0) {
+        call(rdram, ctx, fx_element_release, {light_pool, light});
+        vexo::store_u32(rdram, e + el::light, 0);
+    }
+}
+
+void end_element(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t system, std::uint32_t e) {
+    std::uint32_t flags = vexo::load_u32(rdram, e + el::flags);
+    if ((flags & el::flag_reactions) == 0 || (flags & el::flag_never_ended) != 0) return;
+    call(rdram, ctx, fx_element_finish, {e});
+    release_attachments(rdram, ctx, e);
+    const std::uint32_t counter = vexo::load_u32(rdram, e + el::shared_counter);
+    if (counter != 0) vexo::store_u32(rdram, counter, vexo::load_u32(rdram, counter) - 1);
+    flags = vexo::load_u32(rdram, e + el::flags) & ended_flags_cleared;
+    vexo::store_u32(rdram, e + el::flags, flags);
+    call(rdram, ctx, list_remove, {vexo::load_u32(rdram, e + el::active_list), e});
+    vexo::store_u32(rdram, e + el::active_list, 0);
+    call(rdram, ctx, list_push_front, {system + fxs::free_list, e});
+    if ((flags & el::flag_on_draw_list) != 0) call(rdram, ctx, list_remove, {system + fxs::draw_list, e});
+}
+
+}  // namespace effect::pool
+
 // a0 system, a1 list class (low byte): v0 the new element, or 0 when no room could be made.
 GAME_FUNCTION(fx_element_alloc) {
     const std::uint32_t system = vexo::arg_u32(ctx, 0);
@@ -130,8 +131,7 @@ GAME_FUNCTION(fx_make_room) { make_room(rdram, ctx, vexo::arg_u32(ctx, 0), vexo:
 
 // a0 system, a1 element: ends a live element unless it is marked never to end.
 GAME_FUNCTION(fx_helper_b) {
-    const std::uint32_t e = vexo::arg_u32(ctx, 1);
-    if (endable(rdram, e)) end_element(rdram, ctx, vexo::arg_u32(ctx, 0), e);
+    effect::pool::end_element(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1));
 }
 
 GAME_FUNCTION(fx_end_all) {
@@ -140,7 +140,7 @@ GAME_FUNCTION(fx_end_all) {
         std::uint32_t e = vexo::load_u32(rdram, active_list(system, k) + il::head);
         while (e != 0) {
             const std::uint32_t next = vexo::load_u32(rdram, e + el::pool_next);
-            if (endable(rdram, e)) end_element(rdram, ctx, system, e);
+            effect::pool::end_element(rdram, ctx, system, e);
             e = next;
         }
     }
@@ -152,7 +152,7 @@ GAME_FUNCTION(fx_element_detach) {
     call(rdram, ctx, fx_helper_a, {e});
 }
 
-GAME_FUNCTION(fx_element_release_attachments) { release_attachments(rdram, ctx, vexo::arg_u32(ctx, 0)); }
+GAME_FUNCTION(fx_element_release_attachments) { effect::pool::release_attachments(rdram, ctx, vexo::arg_u32(ctx, 0)); }
 
 GAME_FUNCTION(fx_element_init) {
     const std::uint32_t e = vexo::arg_u32(ctx, 0);

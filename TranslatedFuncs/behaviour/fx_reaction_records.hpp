@@ -28,7 +28,6 @@ inline constexpr std::uint32_t def_contact_direction = 0x10;
 inline constexpr std::uint32_t def_contact_c_once = 0x800;
 inline constexpr std::uint32_t def_surface_removes = 0x20000;
 inline constexpr std::uint32_t def_place_mark = 0x800000;
-inline constexpr std::uint8_t mode_mask_drawing_bit = 0x8;  // of definition byte +0x12
 
 // Element flags set by the reactions.
 inline constexpr std::uint32_t flag_surface_or_d_reacted = 0x200;

@@ -72,19 +72,4 @@ void remove_element(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t element
     call(rdram, ctx, fx_helper_a, {element});
 }
 
-void final_draw(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t element) {
-    if (vexo::load_u8(rdram, element + el::model_count) != 0) {
-        const std::uint32_t definition = load_u32(rdram, element + el::definition);
-        call(rdram, ctx, fx_element_refresh_matrix, {element});
-        call(rdram, ctx, draw3d_trail_detach_owner,
-             {globals::drawing_record, element,
-              static_cast<std::uint32_t>(vexo::load_u8(rdram, definition + entry::mode_mask) & mode_mask_drawing_bit)});
-    }
-    const std::uint32_t light = load_u32(rdram, element + el::light);
-    if (light != 0) {
-        call(rdram, ctx, fx_element_release, {globals::light_pool, light});
-        vexo::store_u32(rdram, element + el::light, 0);
-    }
-}
-
 }  // namespace game::effect::reaction

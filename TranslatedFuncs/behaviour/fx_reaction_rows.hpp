@@ -1,6 +1,6 @@
 #pragma once
 // Reading a row of an element's reaction table and carrying out its three reactions (event,
-// follow-up effect, sound), and the two ways an element leaves after a contact.
+// follow-up effect, sound), and the way an element leaves at once after a contact.
 
 #include <cstdint>
 
@@ -38,8 +38,5 @@ void spawn_at_contact(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t eleme
 
 // The element leaves its lists at once and releases its looping sound.
 void remove_element(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t element);
-
-// The last drawing of the element's models and the release of its light.
-void final_draw(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t element);
 
 }  // namespace game::effect::reaction

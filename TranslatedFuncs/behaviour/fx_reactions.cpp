@@ -5,6 +5,7 @@
 #include "../world/type_records.hpp"
 #include "fx_element_access.hpp"
 #include "fx_element_records.hpp"
+#include "fx_end_sequence.hpp"
 #include "fx_reaction_rows.hpp"
 #include "fx_system_records.hpp"
 #include "game/functions.hpp"
@@ -100,7 +101,7 @@ GAME_FUNCTION(fx_element_end) {
              {element, end_follow_up(rdram, element, r.follow_up), static_cast<std::uint32_t>(facing), rx::follow_up_flag});
     }
     if (r.sound != rx::none) rx::play_sound(rdram, ctx, r.sound, at);
-    if (effect_id(rdram, element) == id_final_draw) rx::final_draw(rdram, ctx, element);
+    if (effect_id(rdram, element) == id_final_draw) effect::pool::release_attachments(rdram, ctx, element);
 }
 
 // a0 element: contact C reacts once per element when its definition asks for it.

@@ -8,6 +8,7 @@
 #include "../math/game_math.hpp"
 #include "../support/abi.hpp"
 #include "fx_element_records.hpp"
+#include "fx_end_sequence.hpp"
 #include "fx_reaction_records.hpp"
 #include "fx_reaction_rows.hpp"
 #include "fx_system_records.hpp"
@@ -45,25 +46,10 @@ bool inside_activity_box(const std::uint8_t* rdram, std::uint32_t e) {
     return true;
 }
 
-// The end sequence, run inline: end actions, last drawing, light, reference count, and back to
-// the free list (and off the draw list).
-void end_element(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t system, std::uint32_t e) {
-    if ((flags_of(rdram, e) & (wk::flag_live | wk::flag_never_ended)) != wk::flag_live) return;
-    call(rdram, ctx, fx_element_finish, {e});
-    effect::reaction::final_draw(rdram, ctx, e);
-    const std::uint32_t counter = load_u32(rdram, e + el::shared_counter);
-    if (counter != 0) store_u32(rdram, counter, load_u32(rdram, counter) - 1);
-    store_u32(rdram, e + el::flags, flags_of(rdram, e) & ~(el::flag_collected | wk::flag_live));
-    call(rdram, ctx, list_remove, {load_u32(rdram, e + el::active_list), e});
-    store_u32(rdram, e + el::active_list, 0);
-    call(rdram, ctx, list_push_front, {system + effect::system::free_list, e});
-    if ((flags_of(rdram, e) & el::flag_on_draw_list) != 0) call(rdram, ctx, list_remove, {system + effect::system::draw_list, e});
-}
-
 void expire_element(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t system, std::uint32_t e) {
     if ((flags_of(rdram, e) & wk::flag_hold) != 0) return;
     call(rdram, ctx, fx_element_end, {e});
-    end_element(rdram, ctx, system, e);
+    effect::pool::end_element(rdram, ctx, system, e);
 }
 
 void follow_with_light(std::uint8_t* rdram, std::uint32_t e) {
@@ -92,7 +78,7 @@ void step_element(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t system, s
         return;
     }
     if (!inside_activity_box(rdram, e)) {
-        if (vexo::load_u16(rdram, e + el::effect_id) != wk::id_waits_outside) end_element(rdram, ctx, system, e);
+        if (vexo::load_u16(rdram, e + el::effect_id) != wk::id_waits_outside) effect::pool::end_element(rdram, ctx, system, e);
         return;
     }
     store_u32(rdram, wk::stepping_mode, wk::stepping_value);
