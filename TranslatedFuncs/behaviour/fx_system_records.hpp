@@ -57,6 +57,7 @@ inline constexpr std::uint32_t parameters = 0x38;     // address of the paramete
 
 inline constexpr std::uint32_t flag_random_phase = 0x00000002;
 inline constexpr std::uint32_t flag_source_lowered = 0x00000008;
+inline constexpr std::uint32_t flag_fixed_direction = 0x00000010;  // a follow-up leaves in a fixed direction
 inline constexpr std::uint32_t flag_caller_velocity = 0x00000020;
 inline constexpr std::uint32_t flag_one_per_emitter = 0x00000080;
 inline constexpr std::uint32_t flag_collide_2000 = 0x00000800;

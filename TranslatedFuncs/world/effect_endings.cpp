@@ -1,8 +1,9 @@
 // The end of an effect element's life (by its kind id) and the follow-up effect it starts.
 
+#include "../behaviour/fx_element_records.hpp"
+#include "../behaviour/fx_system_records.hpp"
 #include "../math/game_math.hpp"
 #include "../support/abi.hpp"
-#include "effect_element_records.hpp"
 #include "game/functions.hpp"
 #include "large_records.hpp"
 #include "object_records.hpp"
@@ -18,7 +19,8 @@ namespace {
 using abi::call;
 using vexo::load_u32;
 using vexo::store_u32;
-namespace fx = fx_element;
+namespace fx = effect::element;
+namespace entry = effect::entry;
 
 constexpr std::uint32_t kind_pull = 90;
 constexpr std::uint32_t kind_blast = 1224;
@@ -57,7 +59,7 @@ void play_blast_sound(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t eleme
 
 bool owner_takes_state(const std::uint8_t* rdram, std::uint32_t element, std::uint32_t owner) {
     bool typed = false;
-    for (std::uint32_t i = 0; i < 3; ++i) typed |= vexo::load_u8(rdram, element + fx::type_bytes + i) == owner_state_type;
+    for (std::uint32_t i = 0; i < 3; ++i) typed |= vexo::load_u8(rdram, element + fx::responses + i) == owner_state_type;
     return typed && owner != 0 && vexo::load_u8(rdram, owner + object::record_class) == object::class_actor &&
            (load_u32(rdram, owner + object::flags) & player_flags) != 0;
 }
@@ -82,7 +84,7 @@ void remove_object(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t element,
     const float cosine = math::call_cosf(rdram, ctx, 0.0f);
     const std::uint32_t at = obj + object::position;
     call(rdram, ctx, fx_spawn,
-         {fx::list, remains_type, 0, 0, 0, 0, remains_param, 0, 0, 0, 0, math::bits(sine), 0, math::bits(cosine),
+         {effect::system::address, remains_type, 0, 0, 0, 0, remains_param, 0, 0, 0, 0, math::bits(sine), 0, math::bits(cosine),
           load_u32(rdram, at), load_u32(rdram, at + 4), load_u32(rdram, at + 8), 0, 0xFFFFFFFFu, 1});
     play_blast_sound(rdram, ctx, element);
 }
@@ -91,16 +93,17 @@ void remove_object(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t element,
 // and carried by the matrix of the object the element hangs on.
 math::Vec3 follow_up_position(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t element, std::uint32_t descriptor) {
     const math::Vec3 base = math::load_vec3(rdram, element + fx::position);
-    if (load_u32(rdram, descriptor + fx::descriptor_no_offset) != 0) return base;
-    const float x = vexo::load_f32(rdram, element + fx::offset_x);
-    const float y = vexo::load_f32(rdram, element + fx::offset_y);
+    if (load_u32(rdram, descriptor + entry::alt_scale) != 0) return base;
+    // The first two angles and the third are read here as a planar offset and its turn.
+    const float x = vexo::load_f32(rdram, element + fx::angles);
+    const float y = vexo::load_f32(rdram, element + fx::angles + 4);
     if (x == 0.0f && y == 0.0f) return base;
 
     abi::StackFrame frame(ctx, matrix_bytes + 16);
     const std::uint32_t matrix = frame.at(0);
     const std::uint32_t point = frame.at(matrix_bytes);
     math::store_vec3(rdram, point, {-x, -y, 0.0f});
-    call(rdram, ctx, math_mtx_rot_z, {matrix, load_u32(rdram, element + fx::offset_angle)});
+    call(rdram, ctx, math_mtx_rot_z, {matrix, load_u32(rdram, element + fx::angles + 8)});
     call(rdram, ctx, math_mtx_xform_point, {matrix, point, point});
     const std::uint32_t attached = call(rdram, ctx, fx_facing_matrix, {element, 0});
     if (attached != 0) call(rdram, ctx, math_mtx_xform_point, {attached, point, point});
@@ -115,7 +118,7 @@ math::Vec3 follow_up_position(std::uint8_t* rdram, MipsContext* ctx, std::uint32
 GAME_FUNCTION(fx_element_finish) {
     const std::uint32_t element = vexo::arg_u32(ctx, 0);
     const std::uint32_t owner = load_u32(rdram, element + fx::owner);
-    switch (vexo::load_u16(rdram, element + fx::kind_id)) {
+    switch (vexo::load_u16(rdram, element + fx::effect_id)) {
         case kind_pull:
             call(rdram, ctx, warp_pull_detach, {element, 1});
             break;
@@ -139,7 +142,7 @@ GAME_FUNCTION(fx_element_finish) {
         call(rdram, ctx, bigrec_set_state, {large, owner, owner_state});
     }
     call(rdram, ctx, fx_helper_a, {element});
-    const std::uint32_t sounds = load_u32(rdram, load_u32(rdram, element + fx::descriptor) + fx::descriptor_sounds);
+    const std::uint32_t sounds = load_u32(rdram, load_u32(rdram, element + fx::definition) + entry::reactions);
     if (vexo::load_u16(rdram, sounds + sound_a) != no_sound) call(rdram, ctx, snd_req_stop_owner, {element, 0xFFFFFFFFu});
     if (vexo::load_u16(rdram, sounds + sound_b) != no_sound) call(rdram, ctx, snd_req_stop_owner, {element, 0xFFFFFFFFu});
 }
@@ -173,9 +176,9 @@ GAME_FUNCTION(fx_spawn_from_element) {
     const std::uint32_t param = vexo::arg_u32(ctx, 1);
     const std::uint32_t word = vexo::arg_u32(ctx, 2);
     const std::uint32_t flags = vexo::arg_u32(ctx, 3);
-    const std::uint32_t descriptor = load_u32(rdram, element + fx::descriptor);
-    const bool fixed = (load_u32(rdram, descriptor + fx::descriptor_flags) & fx::fixed_direction_flag) != 0;
-    const std::uint32_t direction = fixed ? fixed_direction : element + fx::direction;
+    const std::uint32_t descriptor = load_u32(rdram, element + fx::definition);
+    const bool fixed = (load_u32(rdram, descriptor + entry::flags) & entry::flag_fixed_direction) != 0;
+    const std::uint32_t direction = fixed ? fixed_direction : element + fx::velocity;
 
     abi::StackFrame frame(ctx, math::quat_bytes);
     const std::uint32_t orientation = frame.at(0);
@@ -184,8 +187,8 @@ GAME_FUNCTION(fx_spawn_from_element) {
     const std::uint32_t passed = (load_u32(rdram, element + fx::flags) & fx::flags_passed_on) | flags;
     const std::uint32_t spawned = call(
         rdram, ctx, fx_spawn,
-        {fx::list, load_u32(rdram, element + fx::follow_up_type), element, load_u32(rdram, element + fx::owner),
-         load_u32(rdram, element + fx::spawn_word_a), load_u32(rdram, element + fx::spawn_word_b), param,
+        {effect::system::address, load_u32(rdram, element + fx::caller_word), element, load_u32(rdram, element + fx::owner),
+         load_u32(rdram, element + fx::shared_counter), load_u32(rdram, element + fx::target), param,
          load_u32(rdram, direction), load_u32(rdram, direction + 4), load_u32(rdram, direction + 8),
          load_u32(rdram, orientation), load_u32(rdram, orientation + 4), load_u32(rdram, orientation + 8),
          load_u32(rdram, orientation + 12), math::bits(at.x), math::bits(at.y), math::bits(at.z), 0, word, passed});
