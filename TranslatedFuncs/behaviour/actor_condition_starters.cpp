@@ -77,9 +77,14 @@ GAME_FUNCTION(actor_start2_if_kind1) {
     abi::call(rdram, ctx, obj_start_entry_by_id, {obj, vexo::arg_u32(ctx, 1), 2});
 }
 
-// Starts state 1 of the linked object (brain word +0x168).
+// Starts state 1 of the linked object (brain word +0x168). Without one there is nothing to
+// start, and v0 = 0.
 GAME_FUNCTION(actor_linked_start1) {
     const std::uint32_t linked = vexo::load_u32(rdram, vexo::arg_u32(ctx, 1) + brain::linked_actor_object);
+    if (linked == 0) {
+        vexo::return_s32(ctx, 0);
+        return;
+    }
     abi::call(rdram, ctx, obj_start_entry_by_id, {linked, linked + object::brain, 1});
 }
 

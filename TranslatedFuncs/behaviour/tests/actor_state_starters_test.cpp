@@ -310,6 +310,14 @@ TEST_F(StateStarterTest, LinkedObjectStartsItsFirstState) {
     EXPECT_EQ(v0(), 1u);
 }
 
+TEST_F(StateStarterTest, WithoutALinkedObjectNothingStarts) {
+    put_u32(starter_actor + 0x168, 0);
+    ctx.gpr[vexo::reg::v0] = 0x77;
+    call(game::actor_linked_start1, {starter_object, starter_actor});
+    EXPECT_EQ(take_events(), Events{});
+    EXPECT_EQ(v0(), 0u);
+}
+
 class WorldCheckTest : public StateStarterTest {
 protected:
     void SetUp() override {
