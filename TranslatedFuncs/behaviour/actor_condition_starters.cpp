@@ -106,11 +106,13 @@ GAME_FUNCTION(actor_world_check_start10) {
 }
 
 // Sets the sub-record's behind bit while the actor's world element faces away (its side float
-// is negative), and clears it otherwise.
+// is negative), and clears it otherwise. A reference into a level without that path names no
+// element (0), and the bit stays as it was.
 GAME_FUNCTION(actor_ref_side_bit) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);
     const std::uint32_t element = abi::call(rdram, ctx, world_ref_elem, {actor + brain::world_ref});
+    if (element == 0) return;
     const bool behind = vexo::load_f32(rdram, element + element_side) < 0.0f;
     const std::uint32_t at = sub_record(rdram, obj) + type_record::kind_flags;
     update_flags(rdram, at, ~sub_flag_behind, behind ? sub_flag_behind : 0);

@@ -402,5 +402,14 @@ TEST_F(StateStarterTest, SideBitFollowsTheElementSide) {
     }
 }
 
+TEST_F(StateStarterTest, SideBitStaysWithoutAWorldElement) {
+    fake(game::world_ref_elem, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0); });
+    for (const std::uint32_t before : {0x1u, 0x10000001u}) {
+        put_u32(starter_sub + 0x18, before);
+        call(game::actor_ref_side_bit, {starter_object, starter_actor});
+        EXPECT_EQ(u32_at(starter_sub + 0x18), before);
+    }
+}
+
 }  // namespace
 }  // namespace behaviour_test
