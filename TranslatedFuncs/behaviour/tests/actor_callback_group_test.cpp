@@ -52,27 +52,21 @@ protected:
 };
 
 TEST_F(CallbackGroupTest, BlendRunsFromStartToEndByTheFactor) {
-    put_f64(0x800FBCE0, 1.0 / 255.0);
+    put_f64(0x800FBCE0, 1.0 / 256.0);
     struct Case {
         std::uint8_t factor;
-        float start, end;
+        float start, end, expected;
     };
     const Case cases[] = {
-        {0, 60.0f, 30.0f}, {255, 60.0f, 30.0f}, {51, 60.0f, 120.0f}, {128, 90.0f, 30.0f}, {200, 7.5f, 7.5f}};
+        {0, 60.0f, 30.0f, 60.0f},   {128, 60.0f, 30.0f, 45.0f},       {64, 60.0f, 120.0f, 75.0f},
+        {192, 90.0f, 30.0f, 45.0f}, {255, 60.0f, 30.0f, 30.1171875f}, {200, 7.5f, 7.5f, 7.5f},
+        {1, 0.0f, 256.0f, 1.0f},    {32, -8.0f, 8.0f, -6.0f},
+    };
     for (const Case& k : cases) {
         put_u8(cbg_actor + 0xCC, k.factor);
-        call(game::actor_blend, {0, cbg_actor, bits_of(k.start), bits_of(k.end)});
-        const auto fraction = static_cast<float>(static_cast<double>(k.factor) * (1.0 / 255.0));
-        const float difference = k.end - k.start;
-        const float step = difference * fraction;
-        EXPECT_EQ(f0(), k.start + step) << int(k.factor) << " " << k.start << " " << k.end;
+        call(game::actor_blend, {0x5555, cbg_actor, bits_of(k.start), bits_of(k.end)});
+        EXPECT_EQ(f0(), k.expected) << int(k.factor) << " " << k.start << " " << k.end;
     }
-    put_u8(cbg_actor + 0xCC, 0);
-    call(game::actor_blend, {0, cbg_actor, bits_of(60.0f), bits_of(30.0f)});
-    EXPECT_EQ(f0(), 60.0f);
-    put_u8(cbg_actor + 0xCC, 255);
-    call(game::actor_blend, {0, cbg_actor, bits_of(60.0f), bits_of(30.0f)});
-    EXPECT_EQ(f0(), 30.0f);
 }
 
 TEST_F(CallbackGroupTest, FactorStepsSaturateAt255And0) {
@@ -83,10 +77,11 @@ TEST_F(CallbackGroupTest, FactorStepsSaturateAt255And0) {
         std::uint8_t after;
     };
     const Case cases[] = {
-        {game::actor_factor_add, 250, 5, 255}, {game::actor_factor_add, 250, 6, 255},
-        {game::actor_factor_add, 250, 4, 254}, {game::actor_factor_add, 0, 300, 255},
-        {game::actor_factor_add, 10, 0, 10},   {game::actor_factor_sub, 3, 5, 0},
-        {game::actor_factor_sub, 5, 5, 0},     {game::actor_factor_sub, 6, 5, 1},
+        {game::actor_factor_add, 250, 5, 255},  {game::actor_factor_add, 230, 25, 255},
+        {game::actor_factor_add, 229, 25, 254}, {game::actor_factor_add, 250, 6, 255},
+        {game::actor_factor_add, 250, 4, 254},  {game::actor_factor_add, 0, 300, 255},
+        {game::actor_factor_add, 10, 0, 10},    {game::actor_factor_sub, 3, 5, 0},
+        {game::actor_factor_sub, 5, 5, 0},      {game::actor_factor_sub, 6, 5, 1},
         {game::actor_factor_sub, 255, 1, 254},
     };
     for (const Case& k : cases) {
