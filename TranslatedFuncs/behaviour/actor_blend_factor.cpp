@@ -36,7 +36,9 @@ GAME_FUNCTION(actor_blend) {
     vexo::set_fpr_f32(ctx, 0, start + step);
 }
 
-GAME_FUNCTION(actor_tuning_a) { vexo::set_fpr_f32(ctx, 0, vexo::load_f32(rdram, tuning_a)); }
+__attribute__((patchable_function_entry(16))) GAME_FUNCTION(actor_tuning_a) {
+    vexo::set_fpr_f32(ctx, 0, vexo::load_f32(rdram, tuning_a));
+}
 
 GAME_FUNCTION(actor_tuning_by_prev) {
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);

@@ -88,7 +88,9 @@ GAME_FUNCTION(actor_linked_start1) {
     abi::call(rdram, ctx, obj_start_entry_by_id, {linked, linked + object::brain, 1});
 }
 
-GAME_FUNCTION(actor_world_check_flags) { note_world_state(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1)); }
+__attribute__((patchable_function_entry(16))) GAME_FUNCTION(actor_world_check_flags) {
+    note_world_state(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1));
+}
 
 GAME_FUNCTION(actor_world_check_start2) {
     const std::uint32_t a2 = vexo::arg_u32(ctx, 2);
