@@ -28,7 +28,7 @@ constexpr std::uint32_t cbg_element = 0x80340000;
 constexpr std::uint32_t cbg_holder = 0x80350000;
 constexpr std::uint32_t cbg_record = 0x80360000;
 
-std::uint32_t bits_of(float f) { return std::bit_cast<std::uint32_t>(f); }
+std::uint32_t cbg_bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 class CallbackGroupTest : public testkit::GameTest {
 protected:
@@ -64,7 +64,7 @@ TEST_F(CallbackGroupTest, BlendRunsFromStartToEndByTheFactor) {
     };
     for (const Case& k : cases) {
         put_u8(cbg_actor + 0xCC, k.factor);
-        call(game::actor_blend, {0x5555, cbg_actor, bits_of(k.start), bits_of(k.end)});
+        call(game::actor_blend, {0x5555, cbg_actor, cbg_bits(k.start), cbg_bits(k.end)});
         EXPECT_EQ(f0(), k.expected) << int(k.factor) << " " << k.start << " " << k.end;
     }
 }
@@ -243,7 +243,7 @@ TEST_F(CallbackGroupTest, TypeSoundPlaysAtTheObjectWithASignedId) {
         call(game::actor_play_type_sound, {cbg_object});
         EXPECT_EQ(v0(), 42u);
         ASSERT_EQ(args.size(), 1u);
-        EXPECT_EQ(args[0], (std::vector<std::uint32_t>{passed, bits_of(1.0f), bits_of(-2.0f), bits_of(3.0f), 0,
+        EXPECT_EQ(args[0], (std::vector<std::uint32_t>{passed, cbg_bits(1.0f), cbg_bits(-2.0f), cbg_bits(3.0f), 0,
                                                        0xFFFFFFFF, args[0][6], args[0][7]}));
         EXPECT_EQ(static_cast<std::int64_t>(ctx.gpr[vexo::reg::a0]), static_cast<std::int32_t>(passed))
             << "held sign-extended";

@@ -49,7 +49,7 @@ protected:
     std::vector<std::uint32_t> start_args;
 };
 
-using Events = std::vector<std::string>;
+using StarterEvents = std::vector<std::string>;
 
 TEST_F(StateStarterTest, CycleStartersStartTheirStateOnceACycleIsDone) {
     struct Member {
@@ -64,10 +64,10 @@ TEST_F(StateStarterTest, CycleStartersStartTheirStateOnceACycleIsDone) {
             put_u8(starter_actor + 0xCB, static_cast<std::uint8_t>(counter));
             call_at(m.addr, {starter_object, starter_actor});
             if (counter == 0) {
-                EXPECT_EQ(take_events(), Events{}) << std::hex << m.addr;
+                EXPECT_EQ(take_events(), StarterEvents{}) << std::hex << m.addr;
                 EXPECT_EQ(v0(), 0u);
             } else {
-                EXPECT_EQ(take_events(), Events{m.state})
+                EXPECT_EQ(take_events(), StarterEvents{m.state})
                     << std::hex << m.addr << " counter " << std::dec << int(counter);
                 EXPECT_EQ(start_args, (std::vector<std::uint32_t>{starter_object, starter_actor}));
                 EXPECT_EQ(v0(), 1u) << "the start's answer";
@@ -82,7 +82,7 @@ TEST_F(StateStarterTest, TheFourCycleMemberWaitsForTheFourth) {
     for (const auto& [counter, starts] : cases) {
         put_u8(starter_actor + 0xCB, static_cast<std::uint8_t>(counter));
         call_at(0x0029B848, {starter_object, starter_actor});
-        EXPECT_EQ(take_events(), starts ? Events{"start 10"} : Events{}) << int(counter);
+        EXPECT_EQ(take_events(), starts ? StarterEvents{"start 10"} : StarterEvents{}) << int(counter);
     }
 }
 
@@ -95,7 +95,7 @@ TEST_F(StateStarterTest, WalkMembersStoreTheirVariantOnEveryCall) {
             put_u8(starter_actor + 0xCB, static_cast<std::uint8_t>(counter));
             call_at(addr, {starter_object, starter_actor});
             EXPECT_EQ(u8_at(starter_actor + 0x187), variant) << std::hex << addr;
-            EXPECT_EQ(take_events(), counter == 0 ? Events{} : Events{"start 4"}) << std::hex << addr;
+            EXPECT_EQ(take_events(), counter == 0 ? StarterEvents{} : StarterEvents{"start 4"}) << std::hex << addr;
         }
     }
 }
@@ -103,13 +103,13 @@ TEST_F(StateStarterTest, WalkMembersStoreTheirVariantOnEveryCall) {
 TEST_F(StateStarterTest, SpentActorsGoTo62AndTheHelperMemberCallsTheLocomotionHelper) {
     put_u8(starter_actor + 0xCB, 1);
     call_at(0x0029C088, {starter_object, starter_actor});
-    EXPECT_EQ(take_events(), Events{"start 30"});
+    EXPECT_EQ(take_events(), StarterEvents{"start 30"});
     put_u32(starter_actor + 4, 0);
     call_at(0x0029C088, {starter_object, starter_actor});
-    EXPECT_EQ(take_events(), Events{"start 62"});
+    EXPECT_EQ(take_events(), StarterEvents{"start 62"});
     put_u8(starter_actor + 0xCB, 0);
     call_at(0x0029C088, {starter_object, starter_actor});
-    EXPECT_EQ(take_events(), Events{});
+    EXPECT_EQ(take_events(), StarterEvents{});
 
     std::vector<std::uint32_t> helper_args;
     fake_at(starter_helper_d, [&](std::uint8_t*, MipsContext* c) {
@@ -122,7 +122,7 @@ TEST_F(StateStarterTest, SpentActorsGoTo62AndTheHelperMemberCallsTheLocomotionHe
     call_at(0x0029C058, {starter_object, starter_actor});
     EXPECT_EQ(helper_args, (std::vector<std::uint32_t>{starter_object, starter_actor}));
     EXPECT_EQ(v0(), 6u);
-    EXPECT_EQ(take_events(), Events{}) << "no state of its own";
+    EXPECT_EQ(take_events(), StarterEvents{}) << "no state of its own";
 }
 
 TEST_F(StateStarterTest, CountdownsStartAtZeroAndRespectTheirCaps) {
@@ -144,7 +144,8 @@ TEST_F(StateStarterTest, CountdownsStartAtZeroAndRespectTheirCaps) {
         put_f32(starter_actor + 0x64, k.before);
         call_at(k.addr, {starter_object, starter_actor});
         EXPECT_EQ(f32_at(starter_actor + 0x64), k.after) << std::hex << k.addr << " from " << k.before;
-        EXPECT_EQ(take_events(), k.state ? Events{k.state} : Events{}) << std::hex << k.addr << " from " << k.before;
+        EXPECT_EQ(take_events(), k.state ? StarterEvents{k.state} : StarterEvents{})
+            << std::hex << k.addr << " from " << k.before;
     }
     // Capped at 10, a countdown far above it runs out after five steps of 2.
     put_f32(starter_actor + 0x64, 1.0e6f);
@@ -165,13 +166,13 @@ TEST_F(StateStarterTest, TimedEndChoosesStateBySubRecordByteAndSpendsTheActor) {
         put_u8(starter_sub + 0x79, static_cast<std::uint8_t>(choice));
         put_f32(starter_actor + 0x64, 1.0f);
         call(game::actor_timer64_start53_57, {starter_object, starter_actor});
-        EXPECT_EQ(take_events(), Events{state}) << int(choice);
+        EXPECT_EQ(take_events(), StarterEvents{state}) << int(choice);
         EXPECT_EQ(u32_at(starter_actor + 4), 0u);
     }
     put_u32(starter_actor + 4, 5);
     put_f32(starter_actor + 0x64, 3.0f);
     call(game::actor_timer64_start53_57, {starter_object, starter_actor});
-    EXPECT_EQ(take_events(), Events{});
+    EXPECT_EQ(take_events(), StarterEvents{});
     EXPECT_EQ(u32_at(starter_actor + 4), 5u) << "an actor whose time has not run out stays active";
 }
 
@@ -200,7 +201,7 @@ TEST_F(StateStarterTest, TimedHitReachesTheEventHookBeforeTheCountdownAndIsAlway
     });
     put_f32(starter_actor + 0x64, 100.0f);
     call(game::actor_timer64_hook_sound, {starter_object, starter_actor});
-    EXPECT_EQ(take_events(), (Events{"hook", "sound"}));
+    EXPECT_EQ(take_events(), (StarterEvents{"hook", "sound"}));
     EXPECT_EQ(record, (std::vector<std::uint32_t>{0, 4, 0x424CCCCC, 128, 0})) << "1.5 x 3 truncates to 4";
     EXPECT_EQ(sound,
               (std::vector<std::uint32_t>{3518, std::bit_cast<std::uint32_t>(1.0f), std::bit_cast<std::uint32_t>(2.0f),
@@ -209,7 +210,7 @@ TEST_F(StateStarterTest, TimedHitReachesTheEventHookBeforeTheCountdownAndIsAlway
 
     call(game::actor_timer64_hook_sound, {starter_object, starter_actor});
     call(game::actor_timer64_hook_sound, {starter_object, starter_actor});
-    EXPECT_EQ(take_events(), (Events{"hook", "sound", "hook", "start 10", "sound"}));
+    EXPECT_EQ(take_events(), (StarterEvents{"hook", "sound", "hook", "start 10", "sound"}));
     EXPECT_EQ(timer_at_hook, (std::vector<float>{4.0f, 2.5f, 1.0f})) << "capped, and counted down only after the hook";
 }
 
@@ -224,7 +225,7 @@ TEST_F(StateStarterTest, TimeLimitDestroysOnlyOnceExceeded) {
     for (const auto& [time, destroyed] : cases) {
         put_f32(starter_actor + 0x40, time);
         call(game::actor_time_destroy, {starter_object, starter_actor});
-        EXPECT_EQ(take_events(), destroyed ? Events{"destroy"} : Events{}) << time;
+        EXPECT_EQ(take_events(), destroyed ? StarterEvents{"destroy"} : StarterEvents{}) << time;
     }
 }
 
@@ -250,7 +251,7 @@ TEST_F(IdleTimerTest, StartsIdleFromOrdinaryStatesOnceTheDelayRunsOut) {
         put_f32(starter_actor + 0x178, 0.5f);
         call(game::actor_idle_timer_start23, {starter_object, starter_actor});
         EXPECT_EQ(v0(), 1u) << int(state);
-        EXPECT_EQ(take_events(), (Events{"rand", "start 23"})) << int(state);
+        EXPECT_EQ(take_events(), (StarterEvents{"rand", "start 23"})) << int(state);
         EXPECT_EQ(range, (std::vector<float>{100.0f, 200.0f}));
         EXPECT_EQ(f32_at(starter_actor + 0x178), 150.0f);
     }
@@ -279,7 +280,7 @@ TEST_F(IdleTimerTest, OtherwiseOnlyCountsDown) {
         ctx.gpr[vexo::reg::v0] = 0x77;
         call(game::actor_idle_timer_start23, {starter_object, starter_actor});
         EXPECT_EQ(v0(), 0u) << k.what;
-        EXPECT_EQ(take_events(), Events{}) << k.what;
+        EXPECT_EQ(take_events(), StarterEvents{}) << k.what;
         EXPECT_EQ(f32_at(starter_actor + 0x178), k.after) << k.what;
     }
 }
@@ -298,14 +299,14 @@ TEST_F(StateStarterTest, KindOneStartsTwoUnlessHeldBack) {
         put_u32(starter_sub + 0x18, k.flags);
         call(game::actor_start2_if_kind1, {starter_object, starter_actor});
         EXPECT_EQ(v0(), k.result) << k.kind << " " << std::hex << k.flags;
-        EXPECT_EQ(take_events(), k.starts ? Events{"start 2"} : Events{});
+        EXPECT_EQ(take_events(), k.starts ? StarterEvents{"start 2"} : StarterEvents{});
     }
 }
 
 TEST_F(StateStarterTest, LinkedObjectStartsItsFirstState) {
     put_u32(starter_actor + 0x168, starter_linked);
     call(game::actor_linked_start1, {starter_object, starter_actor});
-    EXPECT_EQ(take_events(), Events{"start 1"});
+    EXPECT_EQ(take_events(), StarterEvents{"start 1"});
     EXPECT_EQ(start_args, (std::vector<std::uint32_t>{starter_linked, starter_linked + 0x180}));
     EXPECT_EQ(v0(), 1u);
 }
@@ -314,7 +315,7 @@ TEST_F(StateStarterTest, WithoutALinkedObjectNothingStarts) {
     put_u32(starter_actor + 0x168, 0);
     ctx.gpr[vexo::reg::v0] = 0x77;
     call(game::actor_linked_start1, {starter_object, starter_actor});
-    EXPECT_EQ(take_events(), Events{});
+    EXPECT_EQ(take_events(), StarterEvents{});
     EXPECT_EQ(v0(), 0u);
 }
 
@@ -352,7 +353,7 @@ TEST_F(WorldCheckTest, FlagsFollowTheQueryAndTheWindow) {
         call(game::actor_world_check_flags, {starter_object, starter_actor});
         EXPECT_EQ(u32_at(starter_object + game::object::flags), k.object_flags);
         EXPECT_EQ(u32_at(starter_actor), k.actor_flags);
-        EXPECT_EQ(take_events(), (Events{"query", "window"}));
+        EXPECT_EQ(take_events(), (StarterEvents{"query", "window"}));
     }
 }
 
@@ -361,7 +362,7 @@ TEST_F(WorldCheckTest, StartersActOnlyInStates0And11WhenTheQueryAnswers0) {
         MipsFunction starter;
         std::int32_t query;
         std::int8_t state;
-        Events events;
+        StarterEvents events;
         std::uint32_t sub_flags;
     };
     const Case cases[] = {
