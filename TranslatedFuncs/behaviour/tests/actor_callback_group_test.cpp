@@ -243,8 +243,8 @@ TEST_F(CallbackGroupTest, TypeSoundPlaysAtTheObjectWithASignedId) {
         call(game::actor_play_type_sound, {cbg_object});
         EXPECT_EQ(v0(), 42u);
         ASSERT_EQ(args.size(), 1u);
-        EXPECT_EQ(args[0], (std::vector<std::uint32_t>{passed, cbg_bits(1.0f), cbg_bits(-2.0f), cbg_bits(3.0f), 0,
-                                                       0xFFFFFFFF, args[0][6], args[0][7]}));
+        EXPECT_EQ(std::vector<std::uint32_t>(args[0].begin(), args[0].begin() + 6),
+                  (std::vector<std::uint32_t>{passed, cbg_bits(1.0f), cbg_bits(-2.0f), cbg_bits(3.0f), 0, 0xFFFFFFFF}));
         EXPECT_EQ(static_cast<std::int64_t>(ctx.gpr[vexo::reg::a0]), static_cast<std::int32_t>(passed))
             << "held sign-extended";
     }
