@@ -85,6 +85,7 @@ inline constexpr std::uint32_t word_15c = 0x15C;
 inline constexpr std::uint32_t type_area = 0x160;           // 128 bytes laid out per type
 inline constexpr std::uint32_t linking_object = 0x160;      // type area: the object linked to this one
 inline constexpr std::uint32_t linked_actor_object = 0x168; // type area: linked object, 0 none
+inline constexpr std::uint32_t idle_delay = 0x178;          // f32, type area: time left before an idle state
 inline constexpr std::uint32_t state_bytes = 0x184;         // s8 x4
 inline constexpr std::uint32_t state_index = 0x187;         // s8
 inline constexpr std::uint32_t word_190 = 0x190;

@@ -122,6 +122,8 @@ inline constexpr std::uint32_t word_320 = 0x320;
 inline constexpr std::uint32_t marker_point_4 = 0x32C;
 inline constexpr std::uint32_t kind6_value = 0x32C;        // s32, kind 6
 inline constexpr std::uint32_t kind6_hold = 0x330;         // kind 6: non-zero keeps kind6_value one frame
+inline constexpr std::uint32_t hook_record_c = 0x338;      // f32, half +0xC of the record last passed to the third hook
+inline constexpr std::uint32_t hook_record_e = 0x33C;      // f32, its half +0xE
 inline constexpr std::uint32_t word_354 = 0x354;
 inline constexpr std::uint32_t output_scale = 0x35C;      // f32, class 1
 
