@@ -336,7 +336,8 @@ TEST_F(PackLoadingOnLavapipe, PreloadFilesAreReadBeforeTheLoadReturns) {
 
 TEST_F(PackLoadingOnLavapipe, AnEditableFolderTakesNewReplacementsAndSavesThem) {
     ScratchFolder pack;
-    pack.write("sub/new.dds", ddsImage(16, 16, 5));
+    const Bytes image = ddsImage(16, 16, 5);
+    pack.write("sub/new.dds", image);
     cacheTexture(gameHash);
     cacheTexture(otherHash);
     load({{pack.path(), ""}}, true);
@@ -344,6 +345,7 @@ TEST_F(PackLoadingOnLavapipe, AnEditableFolderTakesNewReplacementsAndSavesThem) 
     ASSERT_TRUE(cache->addReplacement(gameHash, "sub\\new.dds", ReplacementShift::None));
     Lumora::Texture* shown = waitForReplacement(gameHash, 16);
     ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(readTexels(shown->texture.get(), 16, 16), Bytes(image.end() - 16 * 16 * 4, image.end()));
     // Another hash for the same file shows the texture already loaded.
     ASSERT_TRUE(cache->addReplacement(otherHash, "sub/new.dds", ReplacementShift::Half));
     EXPECT_EQ(waitForReplacement(otherHash, 16), shown);
@@ -385,19 +387,36 @@ TEST_F(PackLoadingOnLavapipe, ANewDefaultOperationReresolvesOnlyAutoRecords) {
 
 TEST_F(PackLoadingOnLavapipe, ArchivesAndSeveralFoldersAreNotEditable) {
     ScratchFolder first, second, scratch;
-    first.write("a.dds", ddsImage(8, 8, 1));
     const Bytes image = ddsImage(8, 8, 1);
-    const auto archive = scratch.write("pack.zip", packZip({{"a.dds", std::string(image.begin(), image.end())}}));
+    const std::string database = databaseOf(5, "a", gameHash, "auto");
+    first.write("a.dds", image);
+    first.write("lumora.json", database);
+    const auto archive = scratch.write(
+        "pack.zip", packZip({{"a.dds", std::string(image.begin(), image.end())}, {"lumora.json", database}}));
     for (const std::vector<ReplacementDirectory>& sources :
          {std::vector<ReplacementDirectory>{{archive, ""}},
           std::vector<ReplacementDirectory>{{first.path(), ""}, {second.path(), ""}}}) {
         load(sources, true);
-        EXPECT_FALSE(cache->addReplacement(gameHash, "a.dds", ReplacementShift::None));
+        EXPECT_FALSE(cache->addReplacement(otherHash, "a.dds", ReplacementShift::None));
+        cache->setReplacementOperation(gameHash, ReplacementOperation::Preload);
+        cache->setReplacementShift(gameHash, ReplacementShift::Half);
         cache->setReplacementDefaultOperation(ReplacementOperation::Stall);
+        cache->setReplacementDefaultShift(ReplacementShift::Half);
+        cache->removeUnusedEntriesFromDatabase();
         EXPECT_FALSE(cache->saveReplacementDatabase());
-        EXPECT_FALSE(cache->hasReplacement(gameHash));
+        EXPECT_TRUE(cache->hasReplacement(gameHash));
+        EXPECT_FALSE(cache->hasReplacement(otherHash));
+        const std::lock_guard lock(cache->textureMapMutex);
+        const Lumora::ReplacementMap& packs = cache->textureMap.replacementMap;
+        EXPECT_FALSE(packs.databaseEditable);
+        const Lumora::ReplacementResolvedPath& record = packs.resolvedPathMaps.at(0).at(gameHash);
+        // What the pack's own defaults (of a first-version configuration) gave its Auto entry.
+        EXPECT_EQ(record.operation, ReplacementOperation::Stream);
+        EXPECT_EQ(record.shift, ReplacementShift::None);
+        EXPECT_TRUE(packs.replacementDatabase.textures.empty());
     }
-    EXPECT_FALSE(std::filesystem::exists(first.path() / "lumora.json"));
+    EXPECT_EQ(readText(first.path() / "lumora.json"), database);
+    EXPECT_FALSE(std::filesystem::exists(first.path() / "lumora.json.new"));
 }
 
 }  // namespace texture_pack_loading
