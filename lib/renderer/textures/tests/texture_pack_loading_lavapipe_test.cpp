@@ -367,6 +367,23 @@ TEST_F(PackLoadingOnLavapipe, AnEditableFolderTakesNewReplacementsAndSavesThem) 
     EXPECT_NE(readText(pack.path() / "lumora.json.old"), firstSave);
 }
 
+// Editing a folder without a database starts from an empty one, not from the database of the
+// folder edited before it.
+TEST_F(PackLoadingOnLavapipe, AFolderWithoutADatabaseIsEditedFromAnEmptyOne) {
+    ScratchFolder before, pack;
+    before.write("old.dds", ddsImage(8, 8, 1));
+    before.write("lumora.json", databaseOf(5, "old", gameHash));
+    pack.write("new.dds", ddsImage(8, 8, 2));
+    load({{before.path(), ""}}, true);
+    load({{pack.path(), ""}}, true);
+    ASSERT_TRUE(cache->addReplacement(otherHash, "new.dds", ReplacementShift::None));
+    ASSERT_TRUE(cache->saveReplacementDatabase());
+    const nlohmann::json saved = nlohmann::json::parse(readText(pack.path() / "lumora.json"));
+    ASSERT_EQ(saved["textures"].size(), 1u) << saved.dump();
+    EXPECT_EQ(saved["textures"][0]["hashes"]["lumora"], Lumora::ReplacementDatabase::hashToString(otherHash));
+    EXPECT_EQ(saved["configuration"]["hashVersion"], 5);
+}
+
 TEST_F(PackLoadingOnLavapipe, ANewDefaultOperationReresolvesOnlyAutoRecords) {
     ScratchFolder pack;
     for (const char* name : {"a.dds", "b.dds", "c.dds"}) pack.write(name, ddsImage(8, 8, 1));
