@@ -192,8 +192,8 @@ TEST_F(PackLoadingOnLavapipe, ATextureUsedThroughTheManagerShowsThePackImage) {
         for (std::size_t i = 0; i < state->rdp.tmem.size(); ++i) {
             state->rdp.tmem[i] = static_cast<std::uint8_t>(i * 31 + frame * 101);
         }
-        const std::uint64_t packHash = Lumora::hashTMEM(std::span<const std::uint8_t, 4096>(state->rdp.tmem), tile,
-                                                        32, 32, 0, c.hashVersion);
+        const std::uint64_t packHash =
+            Lumora::hashTMEM(std::span<const std::uint8_t, 4096>(state->rdp.tmem), tile, 32, 32, 0, c.hashVersion);
         ScratchFolder pack;
         const Bytes image = ddsImage(c.side, c.side, static_cast<std::uint8_t>(frame));
         pack.write("game.dds", image);
