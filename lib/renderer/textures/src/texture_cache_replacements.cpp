@@ -67,6 +67,9 @@ bool TextureCache::loadReplacementDirectories(const std::vector<ReplacementDirec
     const std::lock_guard mapLock(textureMapMutex);
     ReplacementMap& packs = textureMap.replacementMap;
     packs.replacementDirectories = directories;
+    // A folder without a usable database is edited from the defaults, never from the database
+    // of the folder loaded before it.
+    packs.replacementDatabase = ReplacementDatabase{};
 
     std::vector<std::unique_ptr<FileSystem>> fileSystems;
     for (const ReplacementDirectory& directory : directories) {

@@ -6,15 +6,20 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 #include "lavapipe_fixture.hpp"
+#include "lumora/interpreter/state.hpp"
 #include "lumora/render_worker.hpp"
 #include "lumora/shader_library.hpp"
 #include "lumora/textures/texture_cache.hpp"
+#include "lumora/textures/tmem_hash.hpp"
 #include "pack_files.hpp"
 #include "texture_files.hpp"
 
@@ -157,6 +162,85 @@ TEST_F(PackLoadingOnLavapipe, PackImageReachesTheTextureAndClearingTakesItBack) 
     EXPECT_FALSE(cache->hasReplacement(gameHash));
 }
 
+// The display-list interpreter's road: a texture in the State's TMEM used through the texture
+// manager, with a pack whose database names the texture by the hash of its version, loaded
+// before or after the use.
+TEST_F(PackLoadingOnLavapipe, ATextureUsedThroughTheManagerShowsThePackImage) {
+    struct Case {
+        const char* name;
+        std::uint32_t hashVersion;
+        bool packFirst;
+        std::uint32_t side;  // of the pack image
+    };
+    const Case cases[] = {
+        {"pack loaded first", 5, true, 16},
+        {"texture used first", 5, false, 32},
+        {"pack of an older hash version", 4, true, 8},
+    };
+    std::vector<std::uint8_t> rdram(Lumora::State::rdramSize);
+    std::uint32_t miIntr = 0;
+    auto state = std::make_unique<Lumora::State>(rdram.data(), &miIntr, nullptr);
+    Lumora::TileDescriptor tile;
+    tile.siz = 2;
+    tile.line = 8;
+    tile.lrs = 31 << 2;
+    tile.lrt = 31 << 2;
+    std::uint64_t frame = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++frame;
+        for (std::size_t i = 0; i < state->rdp.tmem.size(); ++i) {
+            state->rdp.tmem[i] = static_cast<std::uint8_t>(i * 31 + frame * 101);
+        }
+        const std::uint64_t packHash =
+            Lumora::hashTMEM(std::span<const std::uint8_t, 4096>(state->rdp.tmem), tile, 32, 32, 0, c.hashVersion);
+        ScratchFolder pack;
+        const Bytes image = ddsImage(c.side, c.side, static_cast<std::uint8_t>(frame));
+        pack.write("game.dds", image);
+        pack.write("lumora.json", databaseOf(c.hashVersion, "game", packHash));
+        if (c.packFirst) load({{pack.path(), ""}}, true);
+        const std::uint64_t hash = state->textureManager.uploadTMEM(*state, tile, *cache, frame, 32, 32, 0);
+        cache->waitForGPUUploads();
+        if (!c.packFirst) load({{pack.path(), ""}}, true);
+
+        Lumora::Texture* shown = waitForReplacement(hash, c.side);
+        ASSERT_NE(shown, nullptr);
+        const Bytes expected(image.end() - std::ptrdiff_t{c.side} * c.side * 4, image.end());
+        EXPECT_EQ(readTexels(shown->texture.get(), c.side, c.side), expected);
+    }
+}
+
+// Clearing, whether asked for or by loading an empty list, takes every replacement back and
+// tells frame building so through the versions of the slots that showed one.
+TEST_F(PackLoadingOnLavapipe, ClearingBumpsTheVersionsOfTheSlotsThatShowedAReplacement) {
+    ScratchFolder pack;
+    pack.write("tex.dds", ddsImage(16, 16, 9));
+    pack.write("lumora.json", databaseOf(5, "tex", gameHash));
+    cacheTexture(gameHash);
+    cacheTexture(otherHash);
+    const std::function<void()> clears[] = {
+        [&] { cache->clearReplacementDirectories(); },
+        [&] { EXPECT_TRUE(load({}, true).empty()); },
+    };
+    for (const auto& clear : clears) {
+        load({{pack.path(), ""}}, true);
+        ASSERT_NE(waitForReplacement(gameHash, 16), nullptr);
+        const std::uint32_t replaced = versionOf(gameHash);
+        const std::uint32_t plain = versionOf(otherHash);
+        clear();
+        EXPECT_EQ(replacementOf(gameHash), nullptr);
+        EXPECT_FALSE(cache->hasReplacement(gameHash));
+        EXPECT_EQ(versionOf(gameHash), replaced + 1);
+        EXPECT_EQ(versionOf(otherHash), plain);
+        std::uint64_t pinned = 1, total = 1, limit = 0;
+        cache->getReplacementStats(pinned, total, limit);
+        EXPECT_EQ(pinned, 0u);
+        EXPECT_EQ(total, 0u);
+        const std::lock_guard lock(cache->textureMapMutex);
+        EXPECT_FALSE(cache->textureMap.replacementMap.databaseEditable);
+    }
+}
+
 TEST_F(PackLoadingOnLavapipe, TheLaterPackWinsAndAHigherHashVersionReplacesNothing) {
     ScratchFolder first, second, future, damaged;
     first.write("a.dds", ddsImage(16, 16, 1));
@@ -198,13 +282,22 @@ TEST_F(PackLoadingOnLavapipe, SourcesThatCannotBeOpenedFailTheWholeLoad) {
     ScratchFolder pack, scratch;
     pack.write("a.dds", ddsImage(8, 8, 1));
     pack.write("lumora.json", databaseOf(5, "a", gameHash));
-    // A link that points at itself: its status is an error other than "not found".
+    // A link that points at itself, and a name longer than any folder entry: their status is an
+    // error other than "not found". A folder without permissions does the same for a user that
+    // is not root (root reads it anyway).
     std::filesystem::create_directory_symlink(scratch.path() / "loop", scratch.path() / "loop");
-    for (const std::filesystem::path& bad : {scratch.path() / "missing", scratch.path() / "loop" / "pack"}) {
+    std::vector<std::filesystem::path> badSources = {scratch.path() / "missing", scratch.path() / "loop" / "pack",
+                                                     scratch.path() / std::string(300, 'n') / "pack"};
+    const std::filesystem::path locked = scratch.path() / "locked";
+    std::filesystem::create_directories(locked / "pack");
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    if (geteuid() != 0) badSources.push_back(locked / "pack");
+    for (const std::filesystem::path& bad : badSources) {
         const std::string printed = load({{pack.path(), ""}, {bad, ""}}, false);
         EXPECT_EQ(printed, "Failed to identify what type of filesystem the path is.\n") << bad;
         EXPECT_FALSE(cache->hasReplacement(gameHash)) << bad;
     }
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
     EXPECT_TRUE(load({}, true).empty());
     scratch.write("broken.zip", std::string("not an archive"));
     EXPECT_EQ(load({{scratch.path() / "broken.zip", ""}}, false),
@@ -212,25 +305,39 @@ TEST_F(PackLoadingOnLavapipe, SourcesThatCannotBeOpenedFailTheWholeLoad) {
 }
 
 TEST_F(PackLoadingOnLavapipe, PreloadFilesAreReadBeforeTheLoadReturns) {
+    // More files than stream workers, so that a load that returned early would find some unread.
+    constexpr int fileCount = 24;
     ScratchFolder pack;
-    pack.write("p.dds", ddsImage(8, 8, 4));
-    pack.write("lumora.json", databaseOf(5, "p", gameHash, "preload"));
+    std::ostringstream database;
+    database << R"({"configuration": {"hashVersion": 5}, "textures": [)";
+    for (int i = 0; i < fileCount; ++i) {
+        const std::string name = "p" + std::to_string(i);
+        pack.write(name + ".dds", ddsImage(64, 64, static_cast<std::uint8_t>(i)));
+        database << (i == 0 ? "" : ",") << R"({"path": ")" << name << R"(", "hashes": {"lumora": ")"
+                 << Lumora::ReplacementDatabase::hashToString(gameHash + static_cast<std::uint64_t>(i))
+                 << R"("}, "operation": "preload"})";
+    }
+    database << "]}";
+    pack.write("lumora.json", database.str());
     load({{pack.path(), ""}}, true);
-    bool read = false;
-    {
-        const std::lock_guard lock(cache->uploadQueueMutex);
-        for (const auto& result : cache->streamResults) read = read || (result.relativePath == "p.dds" && result.preload);
+
+    // A file is read once it waits in the stream results or the upload thread has put it into
+    // the pool; holding the processing lock keeps the thread from holding one in between.
+    const std::lock_guard processing(cache->uploadProcessingMutex);
+    const std::lock_guard mapLock(cache->textureMapMutex);
+    const std::lock_guard queueLock(cache->uploadQueueMutex);
+    for (int i = 0; i < fileCount; ++i) {
+        const std::string path = "p" + std::to_string(i) + ".dds";
+        bool read = cache->textureMap.replacementMap.findLoadedTexture(0, path) != nullptr;
+        for (const auto& result : cache->streamResults) read = read || (result.relativePath == path && result.preload);
+        EXPECT_TRUE(read) << path;
     }
-    if (!read) {
-        const std::lock_guard lock(cache->textureMapMutex);
-        read = cache->textureMap.replacementMap.findLoadedTexture(0, "p.dds") != nullptr;
-    }
-    EXPECT_TRUE(read);
 }
 
 TEST_F(PackLoadingOnLavapipe, AnEditableFolderTakesNewReplacementsAndSavesThem) {
     ScratchFolder pack;
-    pack.write("sub/new.dds", ddsImage(16, 16, 5));
+    const Bytes image = ddsImage(16, 16, 5);
+    pack.write("sub/new.dds", image);
     cacheTexture(gameHash);
     cacheTexture(otherHash);
     load({{pack.path(), ""}}, true);
@@ -238,6 +345,7 @@ TEST_F(PackLoadingOnLavapipe, AnEditableFolderTakesNewReplacementsAndSavesThem) 
     ASSERT_TRUE(cache->addReplacement(gameHash, "sub\\new.dds", ReplacementShift::None));
     Lumora::Texture* shown = waitForReplacement(gameHash, 16);
     ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(readTexels(shown->texture.get(), 16, 16), Bytes(image.end() - 16 * 16 * 4, image.end()));
     // Another hash for the same file shows the texture already loaded.
     ASSERT_TRUE(cache->addReplacement(otherHash, "sub/new.dds", ReplacementShift::Half));
     EXPECT_EQ(waitForReplacement(otherHash, 16), shown);
@@ -259,37 +367,73 @@ TEST_F(PackLoadingOnLavapipe, AnEditableFolderTakesNewReplacementsAndSavesThem) 
     EXPECT_NE(readText(pack.path() / "lumora.json.old"), firstSave);
 }
 
+// Editing a folder without a database starts from an empty one, not from the database of the
+// folder edited before it.
+TEST_F(PackLoadingOnLavapipe, AFolderWithoutADatabaseIsEditedFromAnEmptyOne) {
+    ScratchFolder before, pack;
+    before.write("old.dds", ddsImage(8, 8, 1));
+    before.write("lumora.json", databaseOf(5, "old", gameHash));
+    pack.write("new.dds", ddsImage(8, 8, 2));
+    load({{before.path(), ""}}, true);
+    load({{pack.path(), ""}}, true);
+    ASSERT_TRUE(cache->addReplacement(otherHash, "new.dds", ReplacementShift::None));
+    ASSERT_TRUE(cache->saveReplacementDatabase());
+    const nlohmann::json saved = nlohmann::json::parse(readText(pack.path() / "lumora.json"));
+    ASSERT_EQ(saved["textures"].size(), 1u) << saved.dump();
+    EXPECT_EQ(saved["textures"][0]["hashes"]["lumora"], Lumora::ReplacementDatabase::hashToString(otherHash));
+    EXPECT_EQ(saved["configuration"]["hashVersion"], 5);
+}
+
 TEST_F(PackLoadingOnLavapipe, ANewDefaultOperationReresolvesOnlyAutoRecords) {
     ScratchFolder pack;
-    pack.write("a.dds", ddsImage(8, 8, 1));
-    pack.write("b.dds", ddsImage(8, 8, 2));
+    for (const char* name : {"a.dds", "b.dds", "c.dds"}) pack.write(name, ddsImage(8, 8, 1));
     pack.write("lumora.json", R"({"configuration": {"hashVersion": 5}, "textures": [)"
                               R"({"path": "a", "hashes": {"lumora": "0000000000000001"}},)"
-                              R"({"path": "b", "hashes": {"lumora": "0000000000000002"}, "operation": "stall"}]})");
+                              R"({"path": "b", "hashes": {"lumora": "0000000000000002"}, "operation": "stream"},)"
+                              R"({"path": "c", "hashes": {"lumora": "0000000000000003"}}],)"
+                              R"("operationFilters": [{"wildcard": "c*", "operation": "stream"}]})");
     load({{pack.path(), ""}}, true);
     cache->setReplacementDefaultOperation(ReplacementOperation::Stall);
     const std::lock_guard lock(cache->textureMapMutex);
     const auto& resolved = cache->textureMap.replacementMap.resolvedPathMaps.at(0);
-    EXPECT_EQ(resolved.at(1).operation, ReplacementOperation::Stall);
-    EXPECT_EQ(resolved.at(2).operation, ReplacementOperation::Stall);
+    EXPECT_EQ(resolved.at(1).operation, ReplacementOperation::Stall);   // Auto: the new default
+    EXPECT_EQ(resolved.at(2).operation, ReplacementOperation::Stream);  // its own operation
+    EXPECT_EQ(resolved.at(3).operation, ReplacementOperation::Stream);  // Auto, but a filter matches
     EXPECT_EQ(resolved.at(1).originalOperation, ReplacementOperation::Auto);
 }
 
 TEST_F(PackLoadingOnLavapipe, ArchivesAndSeveralFoldersAreNotEditable) {
     ScratchFolder first, second, scratch;
-    first.write("a.dds", ddsImage(8, 8, 1));
     const Bytes image = ddsImage(8, 8, 1);
-    const auto archive = scratch.write("pack.zip", packZip({{"a.dds", std::string(image.begin(), image.end())}}));
+    const std::string database = databaseOf(5, "a", gameHash, "auto");
+    first.write("a.dds", image);
+    first.write("lumora.json", database);
+    const auto archive = scratch.write(
+        "pack.zip", packZip({{"a.dds", std::string(image.begin(), image.end())}, {"lumora.json", database}}));
     for (const std::vector<ReplacementDirectory>& sources :
          {std::vector<ReplacementDirectory>{{archive, ""}},
           std::vector<ReplacementDirectory>{{first.path(), ""}, {second.path(), ""}}}) {
         load(sources, true);
-        EXPECT_FALSE(cache->addReplacement(gameHash, "a.dds", ReplacementShift::None));
+        EXPECT_FALSE(cache->addReplacement(otherHash, "a.dds", ReplacementShift::None));
+        cache->setReplacementOperation(gameHash, ReplacementOperation::Preload);
+        cache->setReplacementShift(gameHash, ReplacementShift::Half);
         cache->setReplacementDefaultOperation(ReplacementOperation::Stall);
+        cache->setReplacementDefaultShift(ReplacementShift::Half);
+        cache->removeUnusedEntriesFromDatabase();
         EXPECT_FALSE(cache->saveReplacementDatabase());
-        EXPECT_FALSE(cache->hasReplacement(gameHash));
+        EXPECT_TRUE(cache->hasReplacement(gameHash));
+        EXPECT_FALSE(cache->hasReplacement(otherHash));
+        const std::lock_guard lock(cache->textureMapMutex);
+        const Lumora::ReplacementMap& packs = cache->textureMap.replacementMap;
+        EXPECT_FALSE(packs.databaseEditable);
+        const Lumora::ReplacementResolvedPath& record = packs.resolvedPathMaps.at(0).at(gameHash);
+        // What the pack's own defaults (of a first-version configuration) gave its Auto entry.
+        EXPECT_EQ(record.operation, ReplacementOperation::Stream);
+        EXPECT_EQ(record.shift, ReplacementShift::None);
+        EXPECT_TRUE(packs.replacementDatabase.textures.empty());
     }
-    EXPECT_FALSE(std::filesystem::exists(first.path() / "lumora.json"));
+    EXPECT_EQ(readText(first.path() / "lumora.json"), database);
+    EXPECT_FALSE(std::filesystem::exists(first.path() / "lumora.json.new"));
 }
 
 }  // namespace texture_pack_loading
