@@ -72,7 +72,8 @@ void copy_words(std::uint8_t* rdram, std::uint32_t to, std::uint32_t from, std::
 }
 
 void set_scene(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor, std::uint32_t index) {
-    const auto anim = static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s16(rdram, actor + brain::anim_id)));
+    const auto anim =
+        static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s16(rdram, actor + brain::anim_id)));
     abi::call(rdram, ctx, scene_helper_b, {world_record, obj, index, anim});
 }
 
@@ -158,9 +159,10 @@ GAME_FUNCTION(actor_draw_tinted) {
     store_u32(rdram, draw_mode, draw_mode_tinted);
 
     const float time = load_f32(rdram, actor + brain::entry_time);
-    const float last = vexo::load_s8(rdram, actor + brain::current_id) == state_tinted_fade
-                           ? load_f32(rdram, fade_base) - time * load_f32(rdram, fade_rate)
-                           : (load_f32(rdram, pulse_base) - time * load_f32(rdram, pulse_rate)) * load_f32(rdram, pulse_scale);
+    const float last =
+        vexo::load_s8(rdram, actor + brain::current_id) == state_tinted_fade
+            ? load_f32(rdram, fade_base) - time * load_f32(rdram, fade_rate)
+            : (load_f32(rdram, pulse_base) - time * load_f32(rdram, pulse_rate)) * load_f32(rdram, pulse_scale);
     store_u32(rdram, tint + 0x0, load_u32(rdram, tint_0));
     store_u32(rdram, tint + 0x4, load_u32(rdram, tint_1));
     store_u32(rdram, tint + 0x8, load_u32(rdram, tint_1));
@@ -202,7 +204,8 @@ GAME_FUNCTION(actor_held_countdown) {
         return;
     const std::uint32_t at = obj + hand_over_countdown;
     if (load_f32(rdram, at) > 0.0f) {
-        store_u32(rdram, load_u32(rdram, element + object::owner) + bigrec::float_db0, load_u32(rdram, holder_hold_value));
+        store_u32(rdram, load_u32(rdram, element + object::owner) + bigrec::float_db0,
+                  load_u32(rdram, holder_hold_value));
         store_f32(rdram, at, load_f32(rdram, at) - load_f32(rdram, math::frame_time_factor));
     }
     if (load_f32(rdram, at) <= 0.0f && vexo::load_u16(rdram, element + object::kind_id) == element_id_thrown)

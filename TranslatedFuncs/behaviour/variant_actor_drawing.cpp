@@ -32,14 +32,14 @@ constexpr std::uint32_t frame_parity = 0x80104E6C;
 constexpr std::uint32_t fade_record = 0x8015AB60;
 constexpr std::uint32_t sound_flags = 0x801659C8, sound_flag_large = 0x100;
 constexpr std::uint32_t watched_object = 0x80126FF0;
-constexpr std::uint32_t watched_part = 0x8012706D;  // u8
+constexpr std::uint32_t watched_part = 0x8012706D;   // u8
 constexpr std::uint32_t watched_point = 0x801270E0;  // f32 x3
 constexpr std::uint32_t last_alert_point = 0x8010594C;
 constexpr std::uint32_t carrier_attach_point = 0x80106A30;
 
 constexpr std::uint32_t fade_full = 0x800FBA04, fade_scale = 0x800FBA08;
 constexpr std::uint32_t tilt_return = 0x800FBA24, half_yaw = 0x800FBA28;
-constexpr std::uint32_t large_scale = 0x800FBA30;  // f64
+constexpr std::uint32_t large_scale = 0x800FBA30;          // f64
 constexpr std::uint32_t position_limit_bits = 0x469C4000;  // 20000.0
 constexpr std::uint32_t carrier_scale = 0x800FBC20, carrier_half_yaw = 0x800FBC24, carrier_offset = 0x800FBC28;
 constexpr std::uint32_t alert_radius_scale = 0x800FBABC, alert_strength = 0x800FBAC0;
@@ -51,10 +51,10 @@ constexpr std::uint32_t class_test_at = 0x0029ABDC;
 // Actor fields.
 constexpr std::uint32_t tilt_x = 0x160, tilt_z = 0x164;  // f32
 constexpr std::uint32_t carrier = brain::linked_actor_object;
-constexpr std::uint32_t fade_timer = 0x188;   // f32
+constexpr std::uint32_t fade_timer = 0x188;  // f32
 constexpr std::uint32_t draw_enable = brain::word_1a0;
-constexpr std::uint32_t lift = brain::word_64;     // f32
-constexpr std::uint32_t held_point = 0x0E4;        // f32 x3
+constexpr std::uint32_t lift = brain::word_64;         // f32
+constexpr std::uint32_t held_point = 0x0E4;            // f32 x3
 constexpr std::uint32_t flash_timer = brain::word_d4;  // f32
 constexpr std::uint32_t blend_byte = brain::type_byte_cc;
 constexpr std::uint32_t joint_turn_z = 0x024, joint_turn_x = 0x028;  // f32
@@ -62,8 +62,8 @@ constexpr std::uint32_t joint_turn_z = 0x024, joint_turn_x = 0x028;  // f32
 constexpr std::uint32_t state_flag_carried = 0x10000;
 
 // Carrier chain: the carrier's large record and the record whose point it is held at.
-constexpr std::uint32_t large_scale_floats = 0xF7C;    // f32 x3
-constexpr std::uint32_t attached_position = 0x128;     // f32 x3
+constexpr std::uint32_t large_scale_floats = 0xF7C;  // f32 x3
+constexpr std::uint32_t attached_position = 0x128;   // f32 x3
 
 // Draw context.
 constexpr std::uint32_t dc_model = 0x00, dc_extra = 0x04, dc_word_c = 0x0C, dc_word_10 = 0x10;
@@ -82,10 +82,15 @@ constexpr std::int8_t state_tinted = 62, state_second_model = 32, state_fading =
 constexpr std::uint32_t state_stunned = 32, state_lifting = 33, state_shaking = 34, state_grabbed = 61;
 constexpr std::uint32_t sound_held = 3980, sound_lifted = 3960;
 
-std::uint32_t sub_of(const std::uint8_t* rdram, std::uint32_t obj) { return load_u32(rdram, obj + object::type_record); }
-std::int8_t state_of(const std::uint8_t* rdram, std::uint32_t actor) { return load_s8(rdram, actor + brain::current_id); }
+std::uint32_t sub_of(const std::uint8_t* rdram, std::uint32_t obj) {
+    return load_u32(rdram, obj + object::type_record);
+}
+std::int8_t state_of(const std::uint8_t* rdram, std::uint32_t actor) {
+    return load_s8(rdram, actor + brain::current_id);
+}
 std::int8_t variant_byte(const std::uint8_t* rdram, std::uint32_t actor) {
-    return load_s8(rdram, actor + brain::state_bytes + static_cast<std::uint32_t>(load_s8(rdram, actor + brain::state_index)));
+    return load_s8(rdram,
+                   actor + brain::state_bytes + static_cast<std::uint32_t>(load_s8(rdram, actor + brain::state_index)));
 }
 std::uint32_t signed_byte_3(const std::uint8_t* rdram, std::uint32_t obj) {
     return static_cast<std::uint32_t>(static_cast<std::int32_t>(load_s8(rdram, obj + object::type_byte_16)));
@@ -96,8 +101,9 @@ std::uint32_t frame_slot(const std::uint8_t* rdram, std::uint32_t obj) {
 
 void draw_model_with_slot(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t dc) {
     abi::call(rdram, ctx, gfx_draw_model_b,
-              {load_u32(rdram, dc + dc_word_c), load_u32(rdram, dc + dc_word_10), obj, load_u32(rdram, obj + object::matrix_word),
-               1, frame_slot(rdram, obj), math::bits(0.0f), signed_byte_3(rdram, obj)});
+              {load_u32(rdram, dc + dc_word_c), load_u32(rdram, dc + dc_word_10), obj,
+               load_u32(rdram, obj + object::matrix_word), 1, frame_slot(rdram, obj), math::bits(0.0f),
+               signed_byte_3(rdram, obj)});
 }
 
 // The product of the half-yaw rotation and `orientation` as a matrix at `out`; the half
@@ -145,7 +151,8 @@ void lifted(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint3
     if (load_u32(rdram, watched_object) == 0) return;
     if ((vexo::load_u8(rdram, watched_part) & 0x3) != 1)
         for (std::uint32_t i = 0; i < 3; ++i)
-            store_u32(rdram, element + object::position + 4 * i, load_u32(rdram, obj + object::marker_point_40 + 4 * i));
+            store_u32(rdram, element + object::position + 4 * i,
+                      load_u32(rdram, obj + object::marker_point_40 + 4 * i));
     const std::uint32_t sub_flags = load_u32(rdram, sub_of(rdram, obj) + actor_variant::sub_link_flags);
     if ((sub_flags & sub_flag_lifts) != 0) {
         const std::uint32_t p = obj + object::position;
@@ -154,9 +161,11 @@ void lifted(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint3
         if (state_of(rdram, actor) == state_lifted) {
             const std::uint32_t blend = vexo::load_u8(rdram, actor + blend_byte) + 20u;
             vexo::store_u8(rdram, actor + blend_byte, static_cast<std::uint8_t>(blend > 255 ? 255 : blend));
-            const auto scaled = static_cast<float>(vexo::load_f64(rdram, lift_scale) * vexo::load_u8(rdram, actor + blend_byte));
-            store_f32(rdram, actor + lift,
-                      load_f32(rdram, actor + lift) + (load_f32(rdram, lift_base) + scaled * load_f32(rdram, lift_factor)));
+            const auto scaled =
+                static_cast<float>(vexo::load_f64(rdram, lift_scale) * vexo::load_u8(rdram, actor + blend_byte));
+            store_f32(
+                rdram, actor + lift,
+                load_f32(rdram, actor + lift) + (load_f32(rdram, lift_base) + scaled * load_f32(rdram, lift_factor)));
         } else {
             for (std::uint32_t i = 0; i < 3; ++i)
                 store_u32(rdram, actor + held_point + 4 * i, load_u32(rdram, watched_point + 4 * i));
@@ -186,8 +195,9 @@ GAME_FUNCTION(actor_a_draw) {
     if (state == state_second_model) {
         draw_model_with_slot(rdram, ctx, obj, dc);
         abi::call(rdram, ctx, gfx_draw_model_fx,
-                  {load_u32(rdram, dc + dc_word_c), load_u32(rdram, dc + dc_word_10), load_u32(rdram, obj + object::matrix_word), 1,
-                   frame_slot(rdram, obj), math::bits(0.0f), signed_byte_3(rdram, obj)});
+                  {load_u32(rdram, dc + dc_word_c), load_u32(rdram, dc + dc_word_10),
+                   load_u32(rdram, obj + object::matrix_word), 1, frame_slot(rdram, obj), math::bits(0.0f),
+                   signed_byte_3(rdram, obj)});
         return;
     }
 
@@ -212,9 +222,10 @@ GAME_FUNCTION(actor_a_draw) {
         }
         store_f32(rdram, draw_alpha, static_cast<float>(alpha));
         store_u32(rdram, draw_mode, 1);
-        abi::call(rdram, ctx, gfx_draw_model_direct,
-                  {fade_record, 0xFFFFFFFFu, load_u32(rdram, dc + dc_word_c), load_u32(rdram, dc + dc_word_10),
-                   load_u32(rdram, obj + object::matrix_word), 1, frame_slot(rdram, obj), 0, signed_byte_3(rdram, obj)});
+        abi::call(
+            rdram, ctx, gfx_draw_model_direct,
+            {fade_record, 0xFFFFFFFFu, load_u32(rdram, dc + dc_word_c), load_u32(rdram, dc + dc_word_10),
+             load_u32(rdram, obj + object::matrix_word), 1, frame_slot(rdram, obj), 0, signed_byte_3(rdram, obj)});
         store_u32(rdram, draw_mode, 0);
         return;
     }
@@ -249,8 +260,8 @@ GAME_FUNCTION(actor_a_transform) {
     const std::uint32_t tilt = frame.at(0), rotation = frame.at(64);
     abi::call(rdram, ctx, math_mtx_rot_z, {tilt, load_u32(rdram, actor + tilt_z)});
     abi::call(rdram, ctx, math_mtx_postrotate_x, {tilt, load_u32(rdram, actor + tilt_x)});
-    yaw_rotation(rdram, ctx, load_f32(rdram, half_yaw), load_f32(rdram, obj + object::heading), obj + object::orientation,
-                 rotation);
+    yaw_rotation(rdram, ctx, load_f32(rdram, half_yaw), load_f32(rdram, obj + object::heading),
+                 obj + object::orientation, rotation);
     const std::uint32_t matrix = obj + object::matrix;
     abi::call(rdram, ctx, math_mtx_build_b, {matrix, tilt, rotation});
 
@@ -263,7 +274,8 @@ GAME_FUNCTION(actor_a_transform) {
     abi::call(rdram, ctx, math_mtx_scale_rows, {matrix, scale[0], scale[1], scale[2]});
     const std::uint32_t p = obj + object::position;
     abi::call(rdram, ctx, math_vec_op_a, {p, position_limit_bits});
-    abi::call(rdram, ctx, math_mtx_translate, {matrix, load_u32(rdram, p), load_u32(rdram, p + 4), load_u32(rdram, p + 8)});
+    abi::call(rdram, ctx, math_mtx_translate,
+              {matrix, load_u32(rdram, p), load_u32(rdram, p + 4), load_u32(rdram, p + 8)});
     abi::call(rdram, ctx, math_mtx_swap_rows_yz, {matrix});
 }
 
@@ -288,7 +300,8 @@ GAME_FUNCTION(actor_a_attach_to_carrier) {
 
     abi::StackFrame frame(ctx, 64 + math::vec3_bytes);
     const std::uint32_t m = frame.at(0), v = frame.at(64);
-    yaw_rotation(rdram, ctx, load_f32(rdram, carrier_half_yaw), load_f32(rdram, obj + object::heading), obj + object::orientation, m);
+    yaw_rotation(rdram, ctx, load_f32(rdram, carrier_half_yaw), load_f32(rdram, obj + object::heading),
+                 obj + object::orientation, m);
     abi::call(rdram, ctx, math_mtx_xform_point, {m, carrier_attach_point, v});
     const float offset = load_f32(rdram, carrier_offset);
     for (std::uint32_t i = 0; i < 3; ++i) {

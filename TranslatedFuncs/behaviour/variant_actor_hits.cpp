@@ -61,19 +61,19 @@ constexpr std::uint32_t sub_half86_at = 0x0029C120;
 
 // Actor fields.
 constexpr std::uint32_t blend_byte = brain::type_byte_cc;  // u8
-constexpr std::uint32_t step_counter = 0x0CF;               // s8
-constexpr std::uint32_t reaction_code = 0x1BC;              // f32, or the word 99
+constexpr std::uint32_t step_counter = 0x0CF;              // s8
+constexpr std::uint32_t reaction_code = 0x1BC;             // f32, or the word 99
 
 // Sub-record fields.
 constexpr std::uint32_t sub_kind = 0x00;
 constexpr std::uint32_t sub_link_flags = actor_variant::sub_link_flags;
 constexpr std::uint32_t sub_flag_flinch = 0x20000;
-constexpr std::uint32_t sub_hit_sound = 0x48;       // s16
-constexpr std::uint32_t sub_special_death = 0x77;   // s8, -1 none
-constexpr std::uint32_t sub_corpse_slot_a = 0x79;   // s8, negative: empty
+constexpr std::uint32_t sub_hit_sound = 0x48;      // s16
+constexpr std::uint32_t sub_special_death = 0x77;  // s8, -1 none
+constexpr std::uint32_t sub_corpse_slot_a = 0x79;  // s8, negative: empty
 constexpr std::uint32_t sub_corpse_slot_b = 0x7A;
 constexpr std::uint32_t sub_corpse_slot_c = 0x7B;
-constexpr std::uint32_t sub_death_anim = 0x7E;      // s16, the animation id less 1
+constexpr std::uint32_t sub_death_anim = 0x7E;     // s16, the animation id less 1
 constexpr std::uint32_t sub_mask_corpse_a = 0xA0;  // u16 masks, three 5-bit fields each
 constexpr std::uint32_t sub_mask_hit_256 = 0xA2;
 constexpr std::uint32_t sub_mask_hit_heavy = 0xA4;
@@ -86,18 +86,23 @@ constexpr std::uint16_t part_c = 0x2, part_b = 0x8, part_front = 0x20, part_back
 constexpr std::int8_t state_corpse = 62, state_death_b = 54, state_flinch = 52, state_reaction_26 = 26;
 constexpr std::uint32_t state_death = 53, state_death_c = 55, state_recover = 4;
 
-std::int8_t state_of(const std::uint8_t* rdram, std::uint32_t actor) { return load_s8(rdram, actor + brain::current_id); }
+std::int8_t state_of(const std::uint8_t* rdram, std::uint32_t actor) {
+    return load_s8(rdram, actor + brain::current_id);
+}
 std::int8_t variant_index(const std::uint8_t* rdram, std::uint32_t actor) {
     return load_s8(rdram, actor + brain::state_index);
 }
-std::uint32_t sub_of(const std::uint8_t* rdram, std::uint32_t obj) { return load_u32(rdram, obj + object::type_record); }
+std::uint32_t sub_of(const std::uint8_t* rdram, std::uint32_t obj) {
+    return load_u32(rdram, obj + object::type_record);
+}
 
 // The current variant's 5-bit field of the sub-record half at `offset`.
 std::uint16_t variant_field(const std::uint8_t* rdram, std::uint32_t obj, std::uint32_t actor, std::uint32_t offset) {
     return load_u16(rdram, sub_of(rdram, obj) + offset) & actor_variant::mask(variant_index(rdram, actor));
 }
 
-std::int32_t call_s32(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
+std::int32_t call_s32(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f,
+                      std::initializer_list<std::uint32_t> args) {
     return static_cast<std::int32_t>(abi::call(rdram, ctx, f, args));
 }
 
@@ -113,7 +118,9 @@ std::int32_t select_by_variant(std::uint8_t* rdram, MipsContext* ctx, std::uint3
     return call_s32(rdram, ctx, selectors[index], {obj, actor});
 }
 
-std::int32_t hit_points(const std::uint8_t* rdram, std::uint32_t actor) { return load_s32(rdram, actor + brain::hit_points); }
+std::int32_t hit_points(const std::uint8_t* rdram, std::uint32_t actor) {
+    return load_s32(rdram, actor + brain::hit_points);
+}
 void set_hit_points(std::uint8_t* rdram, std::uint32_t actor, std::int32_t value) {
     store_u32(rdram, actor + brain::hit_points, static_cast<std::uint32_t>(value));
 }
@@ -127,17 +134,17 @@ struct Damage {
 // Takes the damage and gives the hit points before it (0 when they were 0).
 std::int32_t clamped_damage(std::uint8_t* rdram, std::uint32_t actor, std::int32_t damage) {
     const std::int32_t before = load_s32(rdram, actor + brain::hit_points);
-    const std::int32_t after = static_cast<std::int32_t>(static_cast<std::uint32_t>(before) - static_cast<std::uint32_t>(damage));
+    const std::int32_t after =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(before) - static_cast<std::uint32_t>(damage));
     set_hit_points(rdram, actor, after < 1 ? 0 : after);
     return before;
 }
 
-
 // The code kept in the float +0x1BC: its unsigned integer value, read back as the upper half
 // of a float's bits.
 std::int32_t reaction_code_of(const std::uint8_t* rdram, std::uint32_t actor) {
-    const std::uint32_t u =
-        math::truncate_unsigned(vexo::load_f32(rdram, actor + reaction_code), vexo::load_f32(rdram, unsigned_threshold));
+    const std::uint32_t u = math::truncate_unsigned(vexo::load_f32(rdram, actor + reaction_code),
+                                                    vexo::load_f32(rdram, unsigned_threshold));
     return static_cast<std::int32_t>(math::truncate_word(std::bit_cast<float>(u << 16)));
 }
 
@@ -145,7 +152,8 @@ std::int32_t reaction_code_of(const std::uint8_t* rdram, std::uint32_t actor) {
 bool take_damage(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor, std::uint32_t record,
                  Damage& d) {
     const std::int32_t damage = load_s32(rdram, record + hit_damage);
-    const std::int8_t vb = load_s8(rdram, actor + brain::state_bytes + static_cast<std::uint32_t>(variant_index(rdram, actor)));
+    const std::int8_t vb =
+        load_s8(rdram, actor + brain::state_bytes + static_cast<std::uint32_t>(variant_index(rdram, actor)));
     bool plain = false;
     switch (vb) {
         case 13: {
@@ -161,7 +169,8 @@ bool take_damage(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::
                 }
             } else {
                 const std::int32_t h = hit_points(rdram, actor);
-                const std::int32_t left = static_cast<std::int32_t>(static_cast<std::uint32_t>(h) - static_cast<std::uint32_t>(damage));
+                const std::int32_t left =
+                    static_cast<std::int32_t>(static_cast<std::uint32_t>(h) - static_cast<std::uint32_t>(damage));
                 if (left > 0) {
                     d.old = h;
                     set_hit_points(rdram, actor, left);
@@ -187,9 +196,11 @@ bool take_damage(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::
             if (high || middle) {
                 d.old = h;
                 store_u32(rdram, actor + reaction_code, 99);
-                store_u32(rdram, actor + brain::hit_points, static_cast<std::uint32_t>(h) - static_cast<std::uint32_t>(damage));
+                store_u32(rdram, actor + brain::hit_points,
+                          static_cast<std::uint32_t>(h) - static_cast<std::uint32_t>(damage));
             } else if (h <= 51455 && load_u32(rdram, actor + reaction_code) == 99) {
-                vexo::store_u16(rdram, actor + brain::part_bits, static_cast<std::uint16_t>(load_u16(rdram, actor + brain::part_bits) & ~part_whole));
+                vexo::store_u16(rdram, actor + brain::part_bits,
+                                static_cast<std::uint16_t>(load_u16(rdram, actor + brain::part_bits) & ~part_whole));
                 start_state(rdram, ctx, obj, actor, static_cast<std::uint32_t>(state_reaction_26));
                 vexo::store_f32(rdram, actor + reaction_code, 0.0f);
                 abi::call(rdram, ctx, objlink_spawn, {obj, 1, obj});
@@ -320,7 +331,8 @@ GAME_FUNCTION(actor_a_event_hook) {
     if (static_cast<std::int64_t>(blend) + damage < 255)
         vexo::store_u8(rdram, actor + blend_byte, 255);
     else
-        vexo::store_u8(rdram, actor + blend_byte, static_cast<std::uint8_t>(blend + (static_cast<std::uint32_t>(damage) & 0xFF)));
+        vexo::store_u8(rdram, actor + blend_byte,
+                       static_cast<std::uint8_t>(blend + (static_cast<std::uint32_t>(damage) & 0xFF)));
 
     std::uint32_t cls = load_u32(rdram, record + hit_class);
     if ((cls & class_512) != 0 && abi::call(rdram, ctx, math_rand, {}) % 1000 <= 499) cls = class_1024;
@@ -407,7 +419,8 @@ GAME_FUNCTION(actor_a_hit_anim_pick) {
         id = select_by_variant(rdram, ctx, obj, actor, {tabsel_entry_107a60, tabsel_entry_107a90, tabsel_entry_107ac0});
     if ((cls & class_256) != 0) {
         if (variant_field(rdram, obj, actor, sub_mask_hit_256) != 0)
-            id = select_by_variant(rdram, ctx, obj, actor, {tabsel_entry_1079d0, tabsel_entry_107a00, tabsel_entry_107a30});
+            id = select_by_variant(rdram, ctx, obj, actor,
+                                   {tabsel_entry_1079d0, tabsel_entry_107a00, tabsel_entry_107a30});
         if (anim_index_of(rdram, ctx, obj, id) == -1) cls = class_128;
     }
 

@@ -48,8 +48,8 @@ constexpr std::uint32_t interval_23 = 0x178;
 constexpr std::uint32_t idle_first = 0x188, idle_second = 0x18C;
 constexpr std::uint32_t keep_home = 0x1D4;
 constexpr std::uint32_t rising_level = 0x1DC;
-constexpr std::uint32_t path_state = brain::world_ref;       // u8
-constexpr std::uint32_t path_index = brain::world_ref + 1;   // s8, -1 none
+constexpr std::uint32_t path_state = brain::world_ref;      // u8
+constexpr std::uint32_t path_index = brain::world_ref + 1;  // s8, -1 none
 
 constexpr std::uint32_t actor_flag_fallen = 0x20;
 constexpr std::uint32_t actor_flag_held = 0x400000;
@@ -85,13 +85,25 @@ constexpr std::int8_t state_6 = 6, state_fall_b = 61, state_hurt = 53, state_pau
 constexpr std::int8_t state_corpse = 62, state_path_fixed = 3;
 
 float factor(const std::uint8_t* rdram) { return load_f32(rdram, math::frame_time_factor); }
-std::int8_t state_of(const std::uint8_t* rdram, std::uint32_t actor) { return load_s8(rdram, actor + brain::current_id); }
-std::int32_t hit_points(const std::uint8_t* rdram, std::uint32_t actor) { return load_s32(rdram, actor + brain::hit_points); }
-std::uint32_t sub_of(const std::uint8_t* rdram, std::uint32_t obj) { return load_u32(rdram, obj + object::type_record); }
+std::int8_t state_of(const std::uint8_t* rdram, std::uint32_t actor) {
+    return load_s8(rdram, actor + brain::current_id);
+}
+std::int32_t hit_points(const std::uint8_t* rdram, std::uint32_t actor) {
+    return load_s32(rdram, actor + brain::hit_points);
+}
+std::uint32_t sub_of(const std::uint8_t* rdram, std::uint32_t obj) {
+    return load_u32(rdram, obj + object::type_record);
+}
 
 bool busy_state(std::int8_t state) {
     switch (state) {
-        case 4: case 10: case 14: case 15: case 16: case 17: case 18:
+        case 4:
+        case 10:
+        case 14:
+        case 15:
+        case 16:
+        case 17:
+        case 18:
             return true;
         default:
             return false;
@@ -113,17 +125,20 @@ void fall_out(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uin
     abi::call(rdram, ctx, obj_release_slot_10c, {obj, actor});
     change_flags(rdram, actor + brain::flags, actor_flag_fallen, 0);
     change_flags(rdram, obj + object::flags, 0, object_flags_fallen);
-    if (load_s32(rdram, sub_of(rdram, obj)) == 1 && (load_u32(rdram, obj + object::flags) & object_flag_free_on_fall) == 0)
+    if (load_s32(rdram, sub_of(rdram, obj)) == 1 &&
+        (load_u32(rdram, obj + object::flags) & object_flag_free_on_fall) == 0)
         abi::call_at(rdram, ctx, link_and_sound_at, {obj, actor});
     if ((load_u32(rdram, obj + object::flags) & object_flag_free_on_fall) != 0) abi::call(rdram, ctx, obj_free, {obj});
 }
 
 void run_descriptor(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor) {
-    const std::int32_t byte = load_s8(rdram, actor + brain::state_bytes + static_cast<std::uint32_t>(load_s8(rdram, actor + brain::state_index)));
+    const std::int32_t byte = load_s8(
+        rdram, actor + brain::state_bytes + static_cast<std::uint32_t>(load_s8(rdram, actor + brain::state_index)));
     const std::uint32_t d = load_u32(rdram, variant_descriptors + 4 * static_cast<std::uint32_t>(byte));
     if (d == 0) return;
     const std::int8_t index = load_s8(rdram, actor + brain::state_index);
-    const std::uint32_t table = index >= 0 && index <= 2 ? load_u32(rdram, d + descriptor_tables + 4 * static_cast<std::uint32_t>(index)) : 0;
+    const std::uint32_t table =
+        index >= 0 && index <= 2 ? load_u32(rdram, d + descriptor_tables + 4 * static_cast<std::uint32_t>(index)) : 0;
     if (table != load_u32(rdram, actor + brain::behaviour_table)) {
         store_u32(rdram, actor + brain::behaviour_table, table);
         const std::uint32_t install = load_u32(rdram, d + descriptor_install);
@@ -169,7 +184,8 @@ void hazard(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint3
     if ((load_u32(rdram, r + region_flags) & region_flag_hazard) == 0 || hit_points(rdram, actor) == 0 ||
         (vexo::load_u16(rdram, r + region_safety) & region_flag_harmless) != 0)
         return;
-    if (load_f32(rdram, actor + hazard_timer) < 0.0f) store_u32(rdram, actor + hazard_timer, load_u32(rdram, r + region_interval));
+    if (load_f32(rdram, actor + hazard_timer) < 0.0f)
+        store_u32(rdram, actor + hazard_timer, load_u32(rdram, r + region_interval));
     count_down(rdram, actor + hazard_timer);
     if (load_f32(rdram, actor + hazard_timer) != 0.0f || hit_points(rdram, actor) <= 0) return;
     const std::uint32_t left =
@@ -195,7 +211,8 @@ GAME_FUNCTION(actor_behaviour_a) {
     }
 
     if (load_u8(rdram, actor + held_countdown) != 0) {
-        const auto left = static_cast<std::int8_t>(load_u8(rdram, actor + held_countdown) - math::truncate_word(factor(rdram)));
+        const auto left =
+            static_cast<std::int8_t>(load_u8(rdram, actor + held_countdown) - math::truncate_word(factor(rdram)));
         if (left < 1) {
             store_u8(rdram, actor + held_countdown, 0);
             change_flags(rdram, actor + brain::flags, 0, actor_flag_held);
@@ -248,7 +265,8 @@ GAME_FUNCTION(actor_behaviour_a) {
 
     if ((load_u32(rdram, sub_of(rdram, obj) + actor_variant::sub_link_flags) & sub_flag_interval_23) != 0) {
         count_down(rdram, actor + interval_23);
-        if (hit_points(rdram, actor) != 0 && load_f32(rdram, actor + interval_23) <= 0.0f && busy_state(state_of(rdram, actor))) {
+        if (hit_points(rdram, actor) != 0 && load_f32(rdram, actor + interval_23) <= 0.0f &&
+            busy_state(state_of(rdram, actor))) {
             vexo::set_fpr_f32(ctx, 12, load_f32(rdram, interval_low));
             vexo::set_fpr_f32(ctx, 14, load_f32(rdram, interval_high));
             abi::call(rdram, ctx, math_rand_range, {});
@@ -262,13 +280,16 @@ GAME_FUNCTION(actor_behaviour_a) {
     if (hit_points(rdram, actor) != 0) change_variant(rdram, ctx, obj, actor);
 
     const std::uint32_t entry = load_u32(rdram, actor + brain::current_entry);
-    if (entry != 0 && load_u32(rdram, entry + 0x08) != 0) abi::call_at(rdram, ctx, load_u32(rdram, entry + 0x08), {obj, actor});
+    if (entry != 0 && load_u32(rdram, entry + 0x08) != 0)
+        abi::call_at(rdram, ctx, load_u32(rdram, entry + 0x08), {obj, actor});
 
     const std::int8_t index = load_s8(rdram, actor + brain::state_index);
-    if (hit_points(rdram, actor) != 0 && load_s8(rdram, actor + brain::state_bytes + static_cast<std::uint32_t>(index)) == 2 &&
+    if (hit_points(rdram, actor) != 0 &&
+        load_s8(rdram, actor + brain::state_bytes + static_cast<std::uint32_t>(index)) == 2 &&
         load_u32(rdram, actor + keep_home) == 0) {
         store_u32(rdram, actor + brain::frame_start_position, load_u32(rdram, actor + brain::creation_position));
-        store_u32(rdram, actor + brain::frame_start_position + 8, load_u32(rdram, actor + brain::creation_position + 8));
+        store_u32(rdram, actor + brain::frame_start_position + 8,
+                  load_u32(rdram, actor + brain::creation_position + 8));
         change_flags(rdram, obj + object::flags, 0, object_flag_home_held);
     }
 

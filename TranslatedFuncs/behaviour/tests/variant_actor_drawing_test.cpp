@@ -40,8 +40,10 @@ class VariantDrawingTest : public testkit::GameTest {
 protected:
     void SetUp() override {
         testkit::GameTest::SetUp();
-        fake(game::sinf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sin(vexo::fpr_f32(c, 12))); });
-        fake(game::cosf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::cos(vexo::fpr_f32(c, 12))); });
+        fake(game::sinf,
+             [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sin(vexo::fpr_f32(c, 12))); });
+        fake(game::cosf,
+             [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::cos(vexo::fpr_f32(c, 12))); });
         put_u32(vdraw_object + 0x18, vdraw_sub);
         put_u32(vdraw_actor + 0x04, 256);
         put_u32(vdraw_actor + 0x1A0, 1);
@@ -116,8 +118,8 @@ TEST_F(VariantDrawingTest, DrawRoutesByStateFadeAndSubRecord) {
 TEST_F(VariantDrawingTest, ModelDrawTakesTheFrameSlotAndTheSignedByte) {
     std::vector<std::uint32_t> args;
     fake(game::gfx_draw_model_b, [&args](std::uint8_t* r, MipsContext* c) {
-        args = {vexo::arg_u32(c, 0),           vexo::arg_u32(c, 1),           vexo::arg_u32(c, 2),
-                vexo::arg_u32(c, 3),           vexo::stack_arg_u32(r, c, 0), vexo::stack_arg_u32(r, c, 1),
+        args = {vexo::arg_u32(c, 0),          vexo::arg_u32(c, 1),          vexo::arg_u32(c, 2),
+                vexo::arg_u32(c, 3),          vexo::stack_arg_u32(r, c, 0), vexo::stack_arg_u32(r, c, 1),
                 vexo::stack_arg_u32(r, c, 2), vexo::stack_arg_u32(r, c, 3)};
     });
     fake(game::gfx_draw_model_fx, [](std::uint8_t*, MipsContext*) {});
@@ -236,7 +238,8 @@ TEST_F(VariantDrawingTest, CarriedActorTakesItsCarriersPlace) {
     EXPECT_EQ(f32_at(vdraw_object + 0x54), 3.0f);
     EXPECT_EQ(f32_at(vdraw_object + 0x58), 5.0f);
     EXPECT_EQ(f32_at(vdraw_object + 0x6C), 0.75f);
-    for (std::uint32_t i = 0; i < 4; ++i) EXPECT_EQ(f32_at(vdraw_object + 0x5C + 4 * i), 0.1f * static_cast<float>(i + 1));
+    for (std::uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(f32_at(vdraw_object + 0x5C + 4 * i), 0.1f * static_cast<float>(i + 1));
     EXPECT_EQ(u32_at(vdraw_object + 0x14), 9u);
     EXPECT_EQ(f32_at(vdraw_object + 0x08), 110.0f);
     EXPECT_EQ(f32_at(vdraw_object + 0x0C), 220.0f);
@@ -245,8 +248,10 @@ TEST_F(VariantDrawingTest, CarriedActorTakesItsCarriersPlace) {
 
 TEST_F(VariantDrawingTest, JointCallbackTurnsOnlyTheJointsOfTheModelsRange) {
     std::vector<std::uint32_t> turns;
-    fake(game::math_mtx_postrotate_z, [&turns](std::uint8_t*, MipsContext* c) { turns.push_back(vexo::arg_u32(c, 1)); });
-    fake(game::math_mtx_postrotate_x, [&turns](std::uint8_t*, MipsContext* c) { turns.push_back(vexo::arg_u32(c, 1)); });
+    fake(game::math_mtx_postrotate_z,
+         [&turns](std::uint8_t*, MipsContext* c) { turns.push_back(vexo::arg_u32(c, 1)); });
+    fake(game::math_mtx_postrotate_x,
+         [&turns](std::uint8_t*, MipsContext* c) { turns.push_back(vexo::arg_u32(c, 1)); });
     put_u32(vdraw_joint + 0x08, vdraw_object);
     put_u32(vdraw_joint + 0x1C, vdraw_model);
     put_f32(vdraw_object + 0x1A4, 0.25f);
@@ -256,7 +261,7 @@ TEST_F(VariantDrawingTest, JointCallbackTurnsOnlyTheJointsOfTheModelsRange) {
         std::int32_t joint;
         bool turned;
     };
-    const Case cases[] = {{2, 4, 1, false}, {2, 4, 2, true},   {2, 4, 4, true},
+    const Case cases[] = {{2, 4, 1, false}, {2, 4, 2, true},    {2, 4, 4, true},
                           {2, 4, 5, false}, {-1, -1, 0, false}, {-1, -1, -1, true}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.joint);
@@ -265,7 +270,8 @@ TEST_F(VariantDrawingTest, JointCallbackTurnsOnlyTheJointsOfTheModelsRange) {
         put_u8(vdraw_model + 0x19, static_cast<std::uint8_t>(k.last));
         put_u32(vdraw_joint + 0x04, static_cast<std::uint32_t>(k.joint));
         call(game::actor_joint_rotate, {0x80390000, vdraw_joint});
-        const std::vector<std::uint32_t> expected{std::bit_cast<std::uint32_t>(0.25f), std::bit_cast<std::uint32_t>(-0.5f)};
+        const std::vector<std::uint32_t> expected{std::bit_cast<std::uint32_t>(0.25f),
+                                                  std::bit_cast<std::uint32_t>(-0.5f)};
         EXPECT_EQ(turns, k.turned ? expected : std::vector<std::uint32_t>{});
     }
 }

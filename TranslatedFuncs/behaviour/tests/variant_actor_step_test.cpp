@@ -246,7 +246,8 @@ TEST_F(VariantStepTest, DamageFlashSendsItsOwnHitUnlessTheTypeIsImmune) {
     step();
     EXPECT_EQ(f32_at(vstep_actor + 0xD4), 0.5f);
     EXPECT_EQ(u32_at(vstep_object + 0x360), 0x2u);
-    EXPECT_EQ(flashes, (std::vector<std::vector<std::uint32_t>>{{0, 119, std::bit_cast<std::uint32_t>(10.24f), 128, 0}}));
+    EXPECT_EQ(flashes,
+              (std::vector<std::vector<std::uint32_t>>{{0, 119, std::bit_cast<std::uint32_t>(10.24f), 128, 0}}));
     put_u16(vstep_object + 0xF8, 605);
     step();
     EXPECT_EQ(flashes.size(), 1u);
