@@ -26,7 +26,7 @@ constexpr std::uint32_t hits_other_sub = 0x80350000;
 constexpr std::uint32_t hits_detail = 0x80360000;
 
 // The float whose unsigned value, shifted into a float's upper half, reads back as `code`.
-float reaction_code(float code) { return static_cast<float>(std::bit_cast<std::uint32_t>(code) >> 16); }
+float hits_reaction_code(float code) { return static_cast<float>(std::bit_cast<std::uint32_t>(code) >> 16); }
 
 class VariantHitsTest : public testkit::GameTest {
 protected:
@@ -118,10 +118,19 @@ TEST_F(VariantHitsTest, DamageFollowsTheVariantAndStartsTheDeathStateOnlyOnAKill
         {"plain hit", 0, 0, 10, 500, 100, 0, 400, {}, 0},
         {"plain kill", 0, 0, 10, 100, 150, 0, 0, {53}, 0},
         {"already dead: no death state", 0, 0, 10, 0, 5, 0, 0, {}, 0},
-        {"kind 13 with another code stays", 13, 0, 10, 100, 150, reaction_code(7.0f), 100, {}, 0},
-        {"kind 13 with another code takes what leaves it alive", 13, 0, 10, 200, 150, reaction_code(7.0f), 50, {}, 0},
-        {"kind 13 with code 5 falls", 13, 0, 10, 100, 150, reaction_code(5.0f), 0, {53}, 1},
-        {"kind 13 with code 55 falls", 13, 0, 10, 100, 150, reaction_code(55.0f), 0, {53}, 1},
+        {"kind 13 with another code stays", 13, 0, 10, 100, 150, hits_reaction_code(7.0f), 100, {}, 0},
+        {"kind 13 with another code takes what leaves it alive",
+         13,
+         0,
+         10,
+         200,
+         150,
+         hits_reaction_code(7.0f),
+         50,
+         {},
+         0},
+        {"kind 13 with code 5 falls", 13, 0, 10, 100, 150, hits_reaction_code(5.0f), 0, {53}, 1},
+        {"kind 13 with code 55 falls", 13, 0, 10, 100, 150, hits_reaction_code(55.0f), 0, {53}, 1},
         {"kind 10 in index 1 keeps 1000", 10, 1, 10, 1500, 1000, 0, 1000, {}, 0},
         {"kind 10 in index 0 dies", 10, 0, 10, 1500, 2000, 0, 0, {53}, 0},
         {"kind 12 in state 26 ignores the hit", 12, 0, 26, 500, 100, 0, 500, {}, 0},
