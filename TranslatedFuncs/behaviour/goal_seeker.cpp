@@ -117,7 +117,8 @@ GAME_FUNCTION(actor_goal_route_step) {
         return;
     }
     if (abi::call(rdram, ctx, actor_get_b187, {obj, actor}) == 0) {
-        vexo::store_f32(rdram, actor + gs::route_height, load_f32(rdram, next + 4) + load_f32(rdram, route_height_offset));
+        vexo::store_f32(rdram, actor + gs::route_height,
+                        load_f32(rdram, next + 4) + load_f32(rdram, route_height_offset));
         abi::call(rdram, ctx, obj_angle_to_point,
                   {obj, load_u32(rdram, next), load_u32(rdram, next + 4), load_u32(rdram, next + 8)});
         abi::call(rdram, ctx, obj_clamp_step, {obj, actor, route_turn_bits, math::bits(vexo::fpr_f32(ctx, 0))});
@@ -130,8 +131,8 @@ GAME_FUNCTION(actor_goal_route_step) {
 
 // a0 object: v0 the goal animation when the object has it, else -1.
 GAME_FUNCTION(actor_goal_ref_11902) {
-    const auto index =
-        static_cast<std::int32_t>(abi::call(rdram, ctx, obj_anim_pick, {vexo::arg_u32(ctx, 0), goal_anim, 0xFFFFFFFFu}));
+    const auto index = static_cast<std::int32_t>(
+        abi::call(rdram, ctx, obj_anim_pick, {vexo::arg_u32(ctx, 0), goal_anim, 0xFFFFFFFFu}));
     vexo::return_s32(ctx, index != -1 ? static_cast<std::int32_t>(goal_anim) : -1);
 }
 

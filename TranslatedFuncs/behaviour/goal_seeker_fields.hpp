@@ -16,7 +16,7 @@ inline constexpr std::uint32_t wander_offsets = brain::words_6c;     // f32 x3
 inline constexpr std::uint32_t route_height = brain::goal_height;    // f32
 
 // Type area (actor offsets).
-inline constexpr std::uint32_t blend_174 = 0x174;       // f32
+inline constexpr std::uint32_t blend_174 = 0x174;               // f32
 inline constexpr std::uint32_t anim_request = brain::word_190;  // not 0: play requested_anim
 inline constexpr std::uint32_t requested_anim = 0x194;          // 32000: none
 inline constexpr std::uint32_t anim_requested = brain::word_198;
@@ -27,10 +27,10 @@ inline constexpr std::uint32_t meter_mode = 1;
 inline constexpr std::uint32_t no_anim = 32000;
 
 // Globals.
-inline constexpr std::uint32_t regen_rate = 0x8016A540;   // f32
-inline constexpr std::uint32_t meter_shown = 0x8016A550;  // 1 while the meter shows a goal seeker
+inline constexpr std::uint32_t regen_rate = 0x8016A540;     // f32
+inline constexpr std::uint32_t meter_shown = 0x8016A550;    // 1 while the meter shows a goal seeker
 inline constexpr std::uint32_t goal_waypoint = 0x8016A560;  // s32; its low half is the goal index
-inline constexpr std::uint32_t goal_point = 0x8016A570;   // f32 x3
+inline constexpr std::uint32_t goal_point = 0x8016A570;     // f32 x3
 
 inline constexpr std::uint32_t third_hook = 0x002A0AAC;
 

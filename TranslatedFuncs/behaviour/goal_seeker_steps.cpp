@@ -86,7 +86,8 @@ void start_action(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std:
 
 // Plays `id` now, from the bank index the animation pick gives.
 void play(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor, std::uint32_t id) {
-    const auto avoid = static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s8(rdram, actor + brain::anim_index)));
+    const auto avoid =
+        static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s8(rdram, actor + brain::anim_index)));
     vexo::store_u8(rdram, actor + brain::anim_index,
                    static_cast<std::uint8_t>(abi::call(rdram, ctx, obj_anim_pick, {obj, id, avoid})));
 }
@@ -151,9 +152,9 @@ GAME_FUNCTION(actor_goal_move_step) {
         }
     }
 
-    const float arrive = kind2 != kind_path                        ? f32(rdram, arrive_other)
+    const float arrive = kind2 != kind_path                         ? f32(rdram, arrive_other)
                          : current_state(rdram, actor) == kind_calm ? f32(rdram, arrive_path_state3)
-                                                                     : f32(rdram, arrive_path);
+                                                                    : f32(rdram, arrive_path);
     if (f32(rdram, second + aim::delta_length) <= arrive && kind2 == kind_path) {
         const std::uint32_t path = actor + brain::world_ref;
         const std::uint32_t element = abi::call(rdram, ctx, world_ref_elem, {path});
@@ -163,7 +164,8 @@ GAME_FUNCTION(actor_goal_move_step) {
         }
         abi::call(rdram, ctx, world_ref_advance, {path});
     }
-    start_state(rdram, ctx, obj, actor, kind2 == kind_calm || kind2 == kind_path ? gs::state_move : gs::state_move_meter);
+    start_state(rdram, ctx, obj, actor,
+                kind2 == kind_calm || kind2 == kind_path ? gs::state_move : gs::state_move_meter);
 
     if (load_u32(rdram, actor + gs::anim_request) != 0 && load_u32(rdram, actor + gs::requested_anim) != gs::no_anim) {
         vexo::store_u32(rdram, actor + gs::anim_request, 0);
@@ -185,7 +187,8 @@ GAME_FUNCTION(actor_goal_turn_step) {
         abi::call(rdram, ctx, obj_clamp_step,
                   {obj, actor, turn_in_place_bits, load_u32(rdram, block + aim::pair_reference + aim::turn)});
     }
-    if (vexo::load_u8(rdram, actor + brain::finished_count) != 0) abi::call(rdram, ctx, actor_goal_move_step, {obj, actor});
+    if (vexo::load_u8(rdram, actor + brain::finished_count) != 0)
+        abi::call(rdram, ctx, actor_goal_move_step, {obj, actor});
     abi::call(rdram, ctx, actor_helper_c, {obj, actor});
 }
 
@@ -286,7 +289,8 @@ GAME_FUNCTION(actor_goal_blend_174) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);
     vexo::store_u32(rdram, obj + object::flags, load_u32(rdram, obj + object::flags) & ~object_flag_counted);
-    vexo::store_u32(rdram, actor + brain::flags, load_u32(rdram, actor + brain::flags) & ~variant_actor::flag_variant_change);
+    vexo::store_u32(rdram, actor + brain::flags,
+                    load_u32(rdram, actor + brain::flags) & ~variant_actor::flag_variant_change);
     abi::call_at(rdram, ctx, actor_blend_at, {obj, actor, math::bits(blend_174_from), math::bits(blend_174_to)});
     vexo::store_f32(rdram, actor + gs::blend_174, vexo::fpr_f32(ctx, 0));
 }

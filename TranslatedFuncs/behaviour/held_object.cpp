@@ -50,7 +50,7 @@ constexpr std::uint32_t joint_matrix_size = 64;
 
 constexpr std::uint32_t lift_scale = 0x800FC140;  // f64
 constexpr std::uint32_t yaw_scale = 0x800FC148;
-constexpr std::uint32_t grip_mean = 0x800FC150;         // f64
+constexpr std::uint32_t grip_mean = 0x800FC150;          // f64
 constexpr std::uint32_t carry_start_share = 0x800FC158;  // f64
 constexpr std::uint32_t carry_blend_rate = 0x800FC160;   // f64
 constexpr std::uint32_t carry_blend_cap = 0x800FC168;
@@ -219,7 +219,8 @@ GAME_FUNCTION(actor_b_follow_holder) {
         abi::StackFrame frame(ctx, math::vec3_bytes + 4);
         const std::uint32_t grip = frame.at(0);
         abi::call(rdram, ctx, actor_b_grip_midpoint, {obj, actor, grip});
-        vexo::store_f32(rdram, actor + yaw_difference, f32(rdram, h + object::heading) - f32(rdram, obj + object::heading));
+        vexo::store_f32(rdram, actor + yaw_difference,
+                        f32(rdram, h + object::heading) - f32(rdram, obj + object::heading));
         float blend = static_cast<float>(f32(rdram, actor + carry_blend) +
                                          load_f64(rdram, carry_blend_rate) * f32(rdram, math::frame_time_factor));
         if (blend > f32(rdram, carry_blend_cap)) blend = f32(rdram, carry_blend_cap);
@@ -227,8 +228,8 @@ GAME_FUNCTION(actor_b_follow_holder) {
         const Vec3 p = math::load_vec3(rdram, obj + object::position), g = math::load_vec3(rdram, grip);
         math::store_vec3(rdram, actor + carried_position,
                          {p.x + (g.x - p.x) * blend, p.y + (g.y - p.y) * blend, p.z + (g.z - p.z) * blend});
-        const float turn = length * load_f64(rdram, spin_turn_share) > time ? f32(rdram, spin_forward)
-                                                                             : -f32(rdram, spin_back);
+        const float turn =
+            length * load_f64(rdram, spin_turn_share) > time ? f32(rdram, spin_forward) : -f32(rdram, spin_back);
         vexo::store_f32(rdram, actor + spin, f32(rdram, actor + spin) + turn);
     }
     if (vexo::load_s8(rdram, h + object::current_entry_id) != holder_throwing)
@@ -267,7 +268,9 @@ PADDED GAME_FUNCTION(actor_get_word160) {
     vexo::return_s32(ctx, static_cast<std::int32_t>(load_u32(rdram, vexo::arg_u32(ctx, 1) + holder)));
 }
 
-PADDED GAME_FUNCTION(actor_set_word160) { vexo::store_u32(rdram, vexo::arg_u32(ctx, 1) + holder, vexo::arg_u32(ctx, 2)); }
+PADDED GAME_FUNCTION(actor_set_word160) {
+    vexo::store_u32(rdram, vexo::arg_u32(ctx, 1) + holder, vexo::arg_u32(ctx, 2));
+}
 
 GAME_FUNCTION(actor_b_reset_start0) {
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);

@@ -42,7 +42,7 @@ constexpr std::uint32_t frame_hook = 0x0029CC7C;
 constexpr std::uint32_t send_home = 0x8012708C;
 
 // Sub-record: the mode byte and, in mode 5, the reach.
-constexpr std::uint32_t sub_mode = 0x76;  // u8
+constexpr std::uint32_t sub_mode = 0x76;   // u8
 constexpr std::uint32_t sub_reach = 0x5C;  // f32
 constexpr std::uint8_t mode_circle = 3, mode_pulse = 4, mode_reach = 5;
 
@@ -155,8 +155,8 @@ void turn(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_
 }
 
 // Sense, climb within the bounds and turn, on a block and step record of its own.
-void sense_climb_turn(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor,
-                      std::uint32_t high, std::uint32_t low) {
+void sense_climb_turn(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor, std::uint32_t high,
+                      std::uint32_t low) {
     abi::StackFrame frame(ctx, block_size + step_record_size);
     const std::uint32_t block = frame.at(0), step = frame.at(block_size);
     sense(rdram, ctx, obj, actor, block, step);
@@ -164,8 +164,7 @@ void sense_climb_turn(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, 
     turn(rdram, ctx, obj, actor, block);
 }
 
-float float_result(std::uint8_t* rdram, MipsContext* ctx, MipsFunction function, std::uint32_t obj,
-                   std::uint32_t a1) {
+float float_result(std::uint8_t* rdram, MipsContext* ctx, MipsFunction function, std::uint32_t obj, std::uint32_t a1) {
     abi::call(rdram, ctx, function, {obj, a1});
     return vexo::fpr_f32(ctx, 0);
 }
@@ -217,8 +216,8 @@ GAME_FUNCTION(actor_hover_frame_hook) {
 GAME_FUNCTION(actor_hover_tilt_scale) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);
-    float t = static_cast<float>(-static_cast<double>(f32(rdram, obj + object::velocity + 4)) *
-                                 load_f64(rdram, tilt_scale));
+    float t =
+        static_cast<float>(-static_cast<double>(f32(rdram, obj + object::velocity + 4)) * load_f64(rdram, tilt_scale));
     if (t > f32(rdram, tilt_high))
         t = f32(rdram, tilt_high);
     else if (t < f32(rdram, tilt_low))
@@ -241,7 +240,8 @@ GAME_FUNCTION(actor_hover_tilt_scale) {
             approach_at(rdram, ctx, scale + 4, height, rate);
             approach_at(rdram, ctx, scale + 8, height, rate);
         } else {
-            for (std::uint32_t k = 0; k < 3; ++k) approach_at(rdram, ctx, scale + 4 * k, base, load_u32(rdram, scale_rate));
+            for (std::uint32_t k = 0; k < 3; ++k)
+                approach_at(rdram, ctx, scale + 4 * k, base, load_u32(rdram, scale_rate));
         }
     }
 
@@ -250,7 +250,8 @@ GAME_FUNCTION(actor_hover_tilt_scale) {
     if (left > 0.0f) return;
     vexo::store_f32(rdram, actor + offset_timer, draw(rdram, ctx, f32(rdram, timer_low), f32(rdram, timer_high)));
     for (std::uint32_t k = 0; k < 3; ++k)
-        vexo::store_f32(rdram, actor + offsets + 4 * k, draw(rdram, ctx, f32(rdram, offset_low), f32(rdram, offset_high)));
+        vexo::store_f32(rdram, actor + offsets + 4 * k,
+                        draw(rdram, ctx, f32(rdram, offset_low), f32(rdram, offset_high)));
 }
 
 GAME_FUNCTION(actor_hover_fly_step) {
@@ -331,9 +332,10 @@ GAME_FUNCTION(actor_hover_orbit_pick) {
         const Vec3 p = math::load_vec3(rdram, target + object::position);
         vexo::store_f32(rdram, actor + brain::home_point, p.x + r * math::call_sinf(rdram, ctx, theta));
         const float lift = draw(rdram, ctx, f32(rdram, height_low), f32(rdram, height_high));
-        vexo::store_f32(rdram, actor + setup_y,
-                        static_cast<float>(load_f64(rdram, height_mix) * static_cast<double>(p.y + f32(rdram, actor + home_y)) +
-                                           static_cast<double>(lift)));
+        vexo::store_f32(
+            rdram, actor + setup_y,
+            static_cast<float>(load_f64(rdram, height_mix) * static_cast<double>(p.y + f32(rdram, actor + home_y)) +
+                               static_cast<double>(lift)));
         vexo::store_f32(rdram, actor + brain::home_point + 8, p.z + r * math::call_cosf(rdram, ctx, theta));
     }
     const std::uint8_t mode = vexo::load_u8(rdram, sub + sub_mode);

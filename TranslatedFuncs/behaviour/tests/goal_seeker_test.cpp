@@ -147,7 +147,7 @@ TEST_F(GoalSeekerTest, SetUpFillsTheHookHealthOffsetsAndTheRateOfTheSetting) {
     put_f32(0x800FC11C, 0.5f);
     put_f32(0x800FC120, 0.25f);
     put_f32(0x800FC124, 0.125f);
-    const std::pair<std::uint32_t, float> rates[] = {{0, 0.5f}, {1, 0.125f}, {2, 0.25f}, {3, 0.25f},
+    const std::pair<std::uint32_t, float> rates[] = {{0, 0.5f},   {1, 0.125f}, {2, 0.25f},          {3, 0.25f},
                                                      {4, 0.125f}, {5, 0.125f}, {0xFFFFFFFF, 0.125f}};
     for (const auto& [setting, rate] : rates) {
         SCOPED_TRACE(setting);
@@ -208,10 +208,8 @@ TEST_F(GoalSeekerTest, TheRouteStepTurnsTowardTheNextPointUntilTheGoalIsNear) {
         bool turns;
     };
     const Case cases[] = {
-        {"on the way", 1, 0, 0.0f, {}, true},
-        {"near the goal", 1, 0, 96.0f, {26}, true},
-        {"at the goal's edge", 1, 0, 95.0f, {}, true},
-        {"another variant", 1, 1, 0.0f, {}, false},
+        {"on the way", 1, 0, 0.0f, {}, true},          {"near the goal", 1, 0, 96.0f, {26}, true},
+        {"at the goal's edge", 1, 0, 95.0f, {}, true}, {"another variant", 1, 1, 0.0f, {}, false},
         {"no route", 0, 0, 96.0f, {3}, false},
     };
     for (const Case& k : cases) {
@@ -339,11 +337,8 @@ TEST_F(GoalSeekerTest, RegenerationGrowsTheHealthAndClampsAtTheMaximumBeforeMovi
     };
     // Each step adds 0.5 * (100 * 0.25) * 2 = 25.
     const Case cases[] = {
-        {"grows", 10, 0, 35, {}},
-        {"reaches exactly", 75, 0, 100, {3}},
-        {"overshoots", 90, 1, 100, {4}},
-        {"already full", 100, 0, 100, {}},
-        {"above the maximum", 120, 0, 120, {}},
+        {"grows", 10, 0, 35, {}},          {"reaches exactly", 75, 0, 100, {3}},   {"overshoots", 90, 1, 100, {4}},
+        {"already full", 100, 0, 100, {}}, {"above the maximum", 120, 0, 120, {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -626,7 +621,9 @@ TEST_F(GoalSeekerStepTest, WindowRoutinesChooseWithTheSecondKindCleared) {
         call_at(k.routine, {goal_object, goal_actor});
         EXPECT_EQ(started, k.started);
         ASSERT_EQ(turns.size(), k.turns);
-        if (k.turns != 0) EXPECT_FLOAT_EQ(turns[0].limit, 0.4f);
+        if (k.turns != 0) {
+            EXPECT_FLOAT_EQ(turns[0].limit, 0.4f);
+        }
         EXPECT_EQ(u8_at(goal_actor + 0x35), k.action != 0 && !k.started.empty() ? 0xFF : 0);
         for (const std::int32_t kind : chosen_with_kind2) EXPECT_EQ(kind, 0);
     }

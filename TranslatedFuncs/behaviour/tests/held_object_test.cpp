@@ -67,8 +67,10 @@ protected:
             EXPECT_EQ(vexo::arg_u32(c, 1), 10000u);
             vexo::return_s32(c, carry_index);
         });
-        fake(game::sinf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sin(vexo::fpr_f32(c, 12))); });
-        fake(game::cosf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::cos(vexo::fpr_f32(c, 12))); });
+        fake(game::sinf,
+             [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sin(vexo::fpr_f32(c, 12))); });
+        fake(game::cosf,
+             [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::cos(vexo::fpr_f32(c, 12))); });
         // Draws return the middle of their range, and are counted.
         fake(game::math_rand_range, [this](std::uint8_t*, MipsContext* c) {
             ++draws;
@@ -208,7 +210,9 @@ TEST_F(HeldObjectTest, TheLinkDropsWhenTheTwoSeparateAndAStillObjectRests) {
         put_u8(held_flag, 9);
         call_at(0x002A12D0, {held_object, held_actor});
         EXPECT_EQ(u32_at(held_actor + 0x160), k.holder_after);
-        if (k.holder != 0) EXPECT_EQ(u32_at(held_holder + 0x180 + 0x168), k.holder_after == 0 ? 0u : held_object);
+        if (k.holder != 0) {
+            EXPECT_EQ(u32_at(held_holder + 0x180 + 0x168), k.holder_after == 0 ? 0u : held_object);
+        }
         EXPECT_EQ(u8_at(held_flag), k.flag);
         EXPECT_EQ(started, k.started);
     }

@@ -35,7 +35,8 @@ protected:
         testkit::GameTest::SetUp();
         put_u32(hover_object + 0x18, hover_sub);
         put_f32(0x80104E78, 1.0f);
-        fake(game::obj_start_entry_by_id, [this](std::uint8_t*, MipsContext* c) { started.push_back(vexo::arg_u32(c, 2)); });
+        fake(game::obj_start_entry_by_id,
+             [this](std::uint8_t*, MipsContext* c) { started.push_back(vexo::arg_u32(c, 2)); });
         // Approaches reach their target at once, and are recorded.
         fake(game::math_approach, [this](std::uint8_t*, MipsContext* c) {
             approaches.push_back({vexo::fpr_f32(c, 12), vexo::fpr_f32(c, 14), vexo::arg_u32(c, 2)});
@@ -50,7 +51,8 @@ protected:
             vexo::store_f32(r, second + 0x24, distance);
             vexo::store_f32(r, second + 0x40, flat_distance);
         });
-        fake(game::obj_vector_delta, [](std::uint8_t* r, MipsContext* c) { vexo::store_f32(r, vexo::arg_u32(c, 2) + 0x18, 1.5f); });
+        fake(game::obj_vector_delta,
+             [](std::uint8_t* r, MipsContext* c) { vexo::store_f32(r, vexo::arg_u32(c, 2) + 0x18, 1.5f); });
         fake(game::math_limit, [this](std::uint8_t*, MipsContext* c) {
             limits.push_back({vexo::fpr_f32(c, 12), vexo::fpr_f32(c, 14), vexo::arg_u32(c, 2)});
             vexo::set_fpr_f32(c, 0, limited);
@@ -62,7 +64,8 @@ protected:
             cosines.push_back(vexo::fpr_f32(c, 12));
             vexo::set_fpr_f32(c, 0, cosine);
         });
-        fake(game::sinf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sin(vexo::fpr_f32(c, 12))); });
+        fake(game::sinf,
+             [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sin(vexo::fpr_f32(c, 12))); });
         fake(game::math_rand_range, [this](std::uint8_t*, MipsContext* c) {
             draws.push_back({vexo::fpr_f32(c, 12), vexo::fpr_f32(c, 14)});
             vexo::set_fpr_f32(c, 0, vexo::fpr_f32(c, 14));
@@ -140,12 +143,14 @@ TEST_F(HoverObjectTest, TheFrameHookResetsHomeAndStrikesTheWatchedAimTargetInThe
             put_f32(hover_actor + 0xB0 + 4 * i, -1.0f);
         }
         call_at(0x0029CC7C, {hover_object, hover_actor});
-        for (std::uint32_t i = 0; i < 3; ++i) EXPECT_EQ(f32_at(hover_actor + 0xB0 + 4 * i), k.home_reset ? 1.0f + i : -1.0f);
+        for (std::uint32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(f32_at(hover_actor + 0xB0 + 4 * i), k.home_reset ? 1.0f + i : -1.0f);
         ASSERT_EQ(hits.size(), k.strikes ? 1u : 0u);
         EXPECT_EQ(started, k.strikes ? std::vector<std::uint32_t>{6} : std::vector<std::uint32_t>{});
-        if (k.strikes)
+        if (k.strikes) {
             EXPECT_EQ(hits[0], (std::vector<std::uint32_t>{hover_target, hover_target + 0x180, hover_object, 512,
                                                            0x41CCCCCC, 128, 0}));
+        }
     }
 }
 
@@ -403,12 +408,9 @@ TEST_F(HoverObjectTest, TheOrbitPickPlacesHomeAroundTheAimTargetThenStartsTheMod
         std::vector<std::uint32_t> started;
     };
     const Case cases[] = {
-        {"mode 4", hover_target, 4, 10, true, {27}},
-        {"mode 4 again", hover_target, 4, 27, true, {}},
-        {"mode 3", hover_target, 3, 27, true, {10}},
-        {"mode 3 again", hover_target, 3, 10, true, {}},
-        {"mode 5", hover_target, 5, 10, false, {}},
-        {"no target, mode 4", 0, 4, 10, false, {27}},
+        {"mode 4", hover_target, 4, 10, true, {27}}, {"mode 4 again", hover_target, 4, 27, true, {}},
+        {"mode 3", hover_target, 3, 27, true, {10}}, {"mode 3 again", hover_target, 3, 10, true, {}},
+        {"mode 5", hover_target, 5, 10, false, {}},  {"no target, mode 4", 0, 4, 10, false, {27}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
