@@ -18,6 +18,7 @@ inline constexpr std::uint32_t elements = 0x8;
 
 namespace node {
 inline constexpr std::uint32_t position = 0x00;    // f32 x, y, z
+inline constexpr std::uint32_t flags = 0x0C;       // u16
 inline constexpr std::uint32_t link_slots = 0x10;  // u16 x16, 1-based link numbers, 0 empty
 inline constexpr std::uint32_t link_slot_count = 16;
 }  // namespace node
