@@ -23,12 +23,14 @@ public:
     // The indices into `materials` of the material presets that apply to a draw call with this
     // key, in the order they apply. The first call for a key hash matches it against the
     // enabled presets in name order and copies each material preset at its first use; later
-    // calls give the same result, whatever the libraries hold by then.
+    // calls give the same result, whatever the libraries hold by then. The range stays valid
+    // as long as the library.
     std::span<const std::uint32_t> findDrawCallPreset(const DrawCallKey& key, const MaterialLibrary& materialLibrary);
 
     std::map<std::string, PresetDrawCall> presets;
     std::vector<PresetMaterial> materials;  // an index into it never changes
     std::unordered_map<std::string, std::uint32_t> materialIndices;
+    // Per evaluated key hash, its materials' indices in the order they were found.
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> keyMaterials;
     std::unordered_map<std::uint64_t, bool> evaluatedKeys;
 };
