@@ -133,7 +133,7 @@ Application::SetupResult Application::setup(std::uint32_t newThreadId) {
     textureCache = std::make_unique<TextureCache>(textureDirectWorker.get(), textureCopyWorker.get(), counts.stream,
                                                   shaderLibrary.get());
     textureCache->setReplacementPoolMaxSize(replacementPoolLimit(device->getDescription().dedicatedVideoMemory));
-    presetLibrary = std::make_unique<PresetLibrary>();
+    presets = std::make_unique<PresetLibraries>();
 
     workloadQueue = std::make_unique<WorkloadQueue>();
     presentQueue = std::make_unique<PresentQueue>();
@@ -166,7 +166,7 @@ Application::SetupResult Application::setup(std::uint32_t newThreadId) {
     stateSetup.sharedResources = sharedResources.get();
     stateSetup.rasterShaderCache = rasterShaderCache.get();
     stateSetup.textureCache = textureCache.get();
-    stateSetup.presetLibrary = presetLibrary.get();
+    stateSetup.presets = presets.get();
     stateSetup.emulatorConfig = &emulatorConfig;
     stateSetup.enhancementConfig = &enhancementConfig;
     stateSetup.userConfig = &userConfig;
@@ -310,7 +310,7 @@ void Application::end() {
     sharedResources.reset();
     rasterShaderCache.reset();
     textureCache.reset();
-    presetLibrary.reset();
+    presets.reset();
     framebufferGraphicsWorker.reset();
     textureDirectWorker.reset();
     textureCopyWorker.reset();

@@ -24,7 +24,7 @@ namespace Lumora {
 class BufferUploader;
 class Interpreter;
 class PresentQueue;
-class PresetLibrary;
+struct PresetLibraries;
 class RasterShaderCache;
 class RenderWorker;
 class SdlRenderWindow;
@@ -138,7 +138,7 @@ public:
     std::unique_ptr<RenderWorker> presentGraphicsWorker;
     std::unique_ptr<RasterShaderCache> rasterShaderCache;
     std::unique_ptr<TextureCache> textureCache;
-    std::unique_ptr<PresetLibrary> presetLibrary;
+    std::unique_ptr<PresetLibraries> presets;
     std::unique_ptr<ShaderLibrary> shaderLibrary;
     std::unique_ptr<WorkloadQueue> workloadQueue;
     std::unique_ptr<PresentQueue> presentQueue;

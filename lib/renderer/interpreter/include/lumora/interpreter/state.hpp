@@ -32,7 +32,6 @@ class ApplicationWindow;
 class BufferUploader;
 class Interpreter;
 class PresentQueue;
-class PresetLibrary;
 class ProfilingTimer;
 class RasterShaderCache;
 class RenderWorker;
@@ -40,6 +39,7 @@ class ShaderLibrary;
 class TextureCache;
 class WorkloadQueue;
 struct EmulatorConfiguration;
+struct PresetLibraries;
 struct EnhancementConfiguration;
 struct SharedQueueResources;
 struct UserConfiguration;
@@ -59,7 +59,7 @@ struct StateSetup {
     SharedQueueResources* sharedResources = nullptr;
     RasterShaderCache* rasterShaderCache = nullptr;
     TextureCache* textureCache = nullptr;
-    PresetLibrary* presetLibrary = nullptr;  // none: no presets are applied
+    PresetLibraries* presets = nullptr;  // none: no presets are applied
     EmulatorConfiguration* emulatorConfig = nullptr;
     EnhancementConfiguration* enhancementConfig = nullptr;
     UserConfiguration* userConfig = nullptr;
@@ -233,9 +233,10 @@ private:
     void checkTiles(Workload& workload);
     void describeDrawCalls(Workload& workload);
     void assignMaterials(Workload& workload);
-    // Scene lights of the enabled light presets, in name order.
+    // The enabled lights of the enabled lights presets, both in name order.
     void appendLightPresets(Workload& workload) const;
-    // The material presets matching the call, copied into its material in order.
+    // The material presets matching the call, applied to its material in order, and the lights
+    // they place at the call.
     void applyDrawCallPresets(Workload& workload, DrawCall& call) const;
     // The extended values and units back at their defaults for the next workload.
     void restoreExtendedDefaults();

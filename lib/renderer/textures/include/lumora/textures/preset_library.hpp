@@ -1,83 +1,62 @@
 #pragma once
-// The presets the full sync applies: scene lights added to every workload, and materials
-// (with lights of their own) matched to draw calls by what the draw call renders.
+// The renderer's preset libraries: draw-call presets with the cache that resolves a draw call's
+// key to the materials that apply to it, and the lights, material and scene presets by name.
 
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-#include "lumora/frame/framebuffer_pair.hpp"
-#include "lumora/interpreter/draw_call.hpp"
+#include "lumora/textures/presets.hpp"
 
 namespace Lumora {
 
-struct PresetBase {
-    PresetBase() = default;
-    PresetBase(const PresetBase&) = default;
-    PresetBase& operator=(const PresetBase&) = default;
-    virtual ~PresetBase() = default;
-
-    std::string name;
-};
-
-struct PresetLight {
-    bool enabled = true;
-    SceneLight light;
-};
-
-// A named set of lights, kept in name order.
-struct PresetLights : PresetBase {
-    bool enabled = true;
-    std::map<std::string, PresetLight> lights;
-};
-
-struct PresetMaterial : PresetBase {
-    // The attribute words to copy, and which attributes the mask's low 24 bits select.
-    Material material;
-    std::uint8_t interpolationEnabled = 1;
-    // Lights placed around the draw call's world position; none when empty.
-    std::string lightPresetName;
-    float lightScale = 1.0f;
-    float lightPrimColorTint = 0.0f;
-    float lightEnvColorTint = 0.0f;
-    float lightPrimAlphaAttenuation = 0.0f;
-    float lightEnvAlphaAttenuation = 0.0f;
-};
-
-// What identifies a draw call to a preset: its combiner and other-mode words, its geometry
-// mode and the texture hashes of its tiles (0 for a tile that samples a framebuffer copy).
-struct DrawCallPresetKey {
-    static DrawCallPresetKey of(const DrawCall& call, const std::vector<DrawTile>& callTiles);
-    bool operator==(const DrawCallPresetKey&) const = default;
-
-    std::uint32_t ccL = 0;
-    std::uint32_t ccH = 0;
-    std::uint32_t omL = 0;
-    std::uint32_t omH = 0;
-    std::uint32_t geometryMode = 0;
-    std::vector<std::uint64_t> textureHashes;
-};
-
-struct PresetDrawCall : PresetBase {
-    DrawCallPresetKey key;
-    std::string materialName;
-};
-
-using LightPresetMap = std::map<std::string, PresetLights>;
-using MaterialPresetMap = std::map<std::string, PresetMaterial>;
-using DrawCallPresetMap = std::map<std::string, PresetDrawCall>;
+// Libraries are ordered by byte-wise comparison of the names.
+using LightsLibrary = std::map<std::string, PresetLights>;
+using MaterialLibrary = std::map<std::string, PresetMaterial>;
+using SceneLibrary = std::map<std::string, PresetScene>;
 
 class PresetLibrary {
 public:
-    // The materials of the draw-call presets whose key is this one, in the presets' name order;
-    // a preset naming no known material is left out.
-    std::vector<const PresetMaterial*> findDrawCallPreset(const DrawCallPresetMap& presets,
-                                                          const DrawCallPresetKey& key) const;
+    // The indices into `materials` of the material presets that apply to a draw call with this
+    // key, in the order they apply. The first call for a key hash matches it against the
+    // enabled presets in name order and copies each material preset at its first use; later
+    // calls give the same result, whatever the libraries hold by then. The range stays valid
+    // as long as the library.
+    std::span<const std::uint32_t> findDrawCallPreset(const DrawCallKey& key, const MaterialLibrary& materialLibrary);
 
-    LightPresetMap lightPresets;
-    MaterialPresetMap materialPresets;
-    DrawCallPresetMap drawCallPresets;
+    std::map<std::string, PresetDrawCall> presets;
+    std::vector<PresetMaterial> materials;  // an index into it never changes
+    std::unordered_map<std::string, std::uint32_t> materialIndices;
+    // Per evaluated key hash, its materials' indices in the order they were found.
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> keyMaterials;
+    std::unordered_map<std::uint64_t, bool> evaluatedKeys;
+};
+
+// The draw-call library's editor state; the debugger hands it the draw call to make a preset of.
+class PresetLibraryInspector {
+public:
+    static constexpr const char* windowTitle = "Draw call library";
+
+    PresetLibraryInspector() { newPreset.enabled = true; }
+
+    // The new preset takes the key and compares all of it; the library's window, when the
+    // current UI context has one, is expanded and focused.
+    void promptCreateDrawCallPreset(const DrawCallKey& key);
+
+    PresetDrawCall newPreset;
+    bool promptCreate = false;
+};
+
+// The presets the State applies at each full sync.
+struct PresetLibraries {
+    PresetLibrary drawCalls;
+    LightsLibrary lights;
+    MaterialLibrary materials;
+    SceneLibrary scenes;  // held for the editors; nothing applies them yet
+    PresetLibraryInspector drawCallEditor;
 };
 
 }  // namespace Lumora
