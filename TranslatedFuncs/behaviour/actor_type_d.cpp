@@ -55,7 +55,7 @@ constexpr std::uint32_t sub_link_flags = 0x18;
 constexpr std::uint32_t sub_flag_set = 0x200000, sub_flag_cleared = 0x8000;
 
 // Actor fields of the type.
-constexpr std::uint32_t look_pitch = 0x28;        // f32
+constexpr std::uint32_t look_pitch = 0x28;             // f32
 constexpr std::uint32_t part_bits = brain::part_bits;  // u16
 constexpr std::uint32_t part_stepped = 0x100;
 constexpr std::uint32_t alternative_position = brain::marker_point_b;  // f32 x3, variant index 1
@@ -114,8 +114,9 @@ GAME_FUNCTION(actor_type_init_d) {
     set_bits(rdram, sub + sub_link_flags, sub_flag_set);
     clear_bits(rdram, sub + sub_link_flags, sub_flag_cleared);
     store_f32(rdram, yaw_target, load_f32(rdram, setup_yaw_step) * static_cast<float>(k));
-    const float total = load_f32(rdram, pool_a) +
-                        (load_f32(rdram, pool_b) + static_cast<float>(vexo::load_s32(rdram, actor + brain::hit_points)));
+    const float total =
+        load_f32(rdram, pool_a) +
+        (load_f32(rdram, pool_b) + static_cast<float>(vexo::load_s32(rdram, actor + brain::hit_points)));
     store_f32(rdram, total_a, total);
     store_f32(rdram, total_b, total);
     const std::uint32_t data = abi::call(rdram, ctx, ptr_or_default, {meter_data});
@@ -131,7 +132,8 @@ GAME_FUNCTION(actor_d_step) {
     }
     singleton::count_and_scale(rdram, actor);
     const bool first_variant = load_s8(rdram, actor + brain::state_index) == 0;
-    store_u32(rdram, actor + brain::behaviour_table, load_u32(rdram, first_variant ? mode_table_first : mode_table_other));
+    store_u32(rdram, actor + brain::behaviour_table,
+              load_u32(rdram, first_variant ? mode_table_first : mode_table_other));
     const std::uint32_t each_step = load_u32(rdram, mode_each_step);
     if (each_step != 0) abi::call_at(rdram, ctx, each_step, {obj, actor});
     if (load_s8(rdram, actor + brain::current_id) != state_reacting) singleton::run_down_reaction_timer(rdram, actor);

@@ -35,9 +35,9 @@ constexpr std::uint32_t obj_link_and_sound_at = 0x0029AB64;
 constexpr std::uint32_t progress_capture_at = 0x0040E8D8;
 
 // Globals of the active type-G object.
-constexpr std::uint32_t hit_phase = 0x8016AA50;     // s8
-constexpr std::uint32_t count_up = 0x8016AA60;      // s8
-constexpr std::uint32_t flagged_count = 0x8016AA70; // s8
+constexpr std::uint32_t hit_phase = 0x8016AA50;      // s8
+constexpr std::uint32_t count_up = 0x8016AA60;       // s8
+constexpr std::uint32_t flagged_count = 0x8016AA70;  // s8
 constexpr std::uint32_t chosen_index = 0x8016AAF0;
 constexpr std::uint32_t chosen_point = 0x8016AB00;  // f32 x3
 constexpr std::uint32_t health_before_hit = 0x8016AB10;
@@ -66,7 +66,9 @@ constexpr std::uint8_t fixed_threshold = 4;
 constexpr std::int8_t state_a = 'A', state_b = 'B', state_d = 'D', state_e = 'E', state_f = 'F', state_i = 'I';
 constexpr std::uint32_t state_start = 76, state_e_odd = 74, state_e_even = 75;
 
-std::int32_t health(const std::uint8_t* rdram, std::uint32_t actor) { return load_s32(rdram, actor + brain::hit_points); }
+std::int32_t health(const std::uint8_t* rdram, std::uint32_t actor) {
+    return load_s32(rdram, actor + brain::hit_points);
+}
 
 void keep_health(std::uint8_t* rdram, std::uint32_t actor) {
     store_u32(rdram, health_before_hit, load_u32(rdram, actor + brain::hit_points));
@@ -165,7 +167,8 @@ GAME_FUNCTION(actor_g_draw) {
         }
         const std::int32_t channels = load_s8(rdram, flagged_count) - load_s8(rdram, count_up);
         for (std::int32_t i = 0; i < channels; ++i)
-            abi::call(rdram, ctx, gfx2d_set_subvalue, {singleton::meter_record, static_cast<std::uint32_t>(i), meter_full});
+            abi::call(rdram, ctx, gfx2d_set_subvalue,
+                      {singleton::meter_record, static_cast<std::uint32_t>(i), meter_full});
     }
     singleton::draw_tinted(rdram, ctx, obj, actor, context, singleton::player_g, true);
 }
@@ -180,7 +183,8 @@ GAME_FUNCTION(actor_g_event) {
     // remain beyond those counted up.
     bool end = false, last = false;
     if (health(rdram, actor) <= 0) {
-        if (load_s8(rdram, actor + brain::current_id) != state_i || load_s8(rdram, count_up) < load_s8(rdram, flagged_count)) {
+        if (load_s8(rdram, actor + brain::current_id) != state_i ||
+            load_s8(rdram, count_up) < load_s8(rdram, flagged_count)) {
             const float maximum = static_cast<float>(load_s32(rdram, actor + brain::initial_hit_points));
             store_u32(rdram, actor + brain::hit_points,
                       static_cast<std::uint32_t>(abi::truncate_to_s32(maximum * vexo::load_f32(rdram, refill_share))));
@@ -190,8 +194,9 @@ GAME_FUNCTION(actor_g_event) {
         end = health(rdram, actor) == 0;
         last = end && load_u32(rdram, health_before_hit) != 0;
     }
-    if (load_u32(rdram, health_before_hit) != 0 || (load_s8(rdram, actor + brain::current_id) != singleton::state_dead &&
-                                                    vexo::load_u8(rdram, actor + brain::finished_count) == 0))
+    if (load_u32(rdram, health_before_hit) != 0 ||
+        (load_s8(rdram, actor + brain::current_id) != singleton::state_dead &&
+         vexo::load_u8(rdram, actor + brain::finished_count) == 0))
         singleton::play_hurt_sound(rdram, ctx, obj, actor, pitch_usual, pitch_0x100, pitch_0x40);
     singleton::take_hit_class(rdram, ctx, actor, hit);
     if (last) {

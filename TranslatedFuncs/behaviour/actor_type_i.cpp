@@ -61,7 +61,7 @@ constexpr std::uint16_t lower_points = 0x10, upper_points = 0x20;
 // Actor fields of the type.
 constexpr std::uint32_t float_16c = 0x16C;
 constexpr std::uint32_t countdown_byte = brain::byte_11d;  // s8
-constexpr std::uint32_t countdown_float = brain::word_d4;   // f32
+constexpr std::uint32_t countdown_float = brain::word_d4;  // f32
 constexpr std::uint32_t byte_94 = 0x94, byte_95 = 0x95;
 constexpr std::uint32_t flag_countdown = 0x400000;
 constexpr std::uint32_t flags_holding_targets = 0x40000 | 0x80000;
@@ -84,7 +84,9 @@ std::int32_t health(const std::uint8_t* rdram, std::uint32_t actor) {
     return vexo::load_s32(rdram, actor + brain::hit_points);
 }
 
-std::int8_t state_id(const std::uint8_t* rdram, std::uint32_t actor) { return load_s8(rdram, actor + brain::current_id); }
+std::int8_t state_id(const std::uint8_t* rdram, std::uint32_t actor) {
+    return load_s8(rdram, actor + brain::current_id);
+}
 
 bool region_flag_set(const std::uint8_t* rdram, std::uint32_t obj) {
     const std::uint32_t region = load_u32(rdram, obj + object::floor_ref);
@@ -193,8 +195,10 @@ void count_down_float(std::uint8_t* rdram, std::uint32_t obj, std::uint32_t acto
 void settle_byte_94(std::uint8_t* rdram, std::uint32_t actor) {
     if (state_id(rdram, actor) == state_landed || load_s8(rdram, actor + byte_95) == -1) return;
     const std::uint8_t b = vexo::load_u8(rdram, actor + byte_94);
-    if (b == 0 || b == 1) store_u8(rdram, actor + byte_94, 2);
-    else if (b == 3) store_u8(rdram, actor + byte_94, 4);
+    if (b == 0 || b == 1)
+        store_u8(rdram, actor + byte_94, 2);
+    else if (b == 3)
+        store_u8(rdram, actor + byte_94, 4);
 }
 
 }  // namespace
@@ -257,7 +261,8 @@ GAME_FUNCTION(actor_behaviour_b) {
     singleton::run_state_step(rdram, ctx, obj, actor);
     if (health(rdram, actor) != 0 && variant_byte == 2) {
         store_u32(rdram, actor + brain::frame_start_position, load_u32(rdram, actor + brain::creation_position));
-        store_u32(rdram, actor + brain::frame_start_position + 8, load_u32(rdram, actor + brain::creation_position + 8));
+        store_u32(rdram, actor + brain::frame_start_position + 8,
+                  load_u32(rdram, actor + brain::creation_position + 8));
         clear_bits(rdram, obj + object::flags, flag_walking);
     }
     abi::call(rdram, ctx, actor_shared_a, {obj, actor, 0});

@@ -38,8 +38,7 @@ void run_state_step(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, st
     if (routine != 0) abi::call_at(rdram, ctx, routine, {obj, actor});
 }
 
-void raise_hit_alert(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor,
-                     std::uint32_t hit) {
+void raise_hit_alert(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor, std::uint32_t hit) {
     const std::uint32_t source = vexo::load_u32(rdram, hit + hit_source);
     if (source == 0) {
         abi::call(rdram, ctx, obj_falloff_max, {obj, actor, alert_point, alert_radius});
@@ -67,17 +66,21 @@ void take_hit_class(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t actor, 
     // A sum below 255 saturates the factor; a larger one keeps only its low byte.
     const std::uint8_t factor = vexo::load_u8(rdram, actor + brain::type_byte_cc);
     const auto sum = static_cast<std::int32_t>(factor + vexo::load_u32(rdram, hit + hit_amount));
-    vexo::store_u8(rdram, actor + brain::type_byte_cc,
-                   sum < 255 ? 255 : static_cast<std::uint8_t>(factor + vexo::load_u8(rdram, hit + hit_amount_low_byte)));
+    vexo::store_u8(
+        rdram, actor + brain::type_byte_cc,
+        sum < 255 ? 255 : static_cast<std::uint8_t>(factor + vexo::load_u8(rdram, hit + hit_amount_low_byte)));
 
     std::uint32_t cls = vexo::load_u32(rdram, hit + hit_class);
     if ((cls & class_random) != 0 && abi::call(rdram, ctx, math_rand, {}) % 1000 < 500) cls = class_strong;
     if (vexo::load_u8(rdram, strong_classes_allowed) == 0) {
-        if (cls == class_strong) cls = class_random;
-        else if (cls == class_heavy) cls = class_light;
+        if (cls == class_strong)
+            cls = class_random;
+        else if (cls == class_heavy)
+            cls = class_light;
     }
     vexo::store_u32(rdram, hit + hit_class, cls);
-    vexo::store_u32(rdram, actor + brain::flags, (vexo::load_u32(rdram, actor + brain::flags) & ~actor_class_bits) | cls);
+    vexo::store_u32(rdram, actor + brain::flags,
+                    (vexo::load_u32(rdram, actor + brain::flags) & ~actor_class_bits) | cls);
 }
 
 void lower_health(std::uint8_t* rdram, std::uint32_t actor, std::int32_t amount) {

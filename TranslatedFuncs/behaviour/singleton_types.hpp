@@ -54,8 +54,8 @@ inline constexpr std::uint32_t flag_active = 0x2000, flag_shown = 0x100;
 inline constexpr std::uint32_t flag_hit_reaction = 0x08000000;
 inline constexpr std::uint32_t actor_flag_reacting = 0x8000;
 inline constexpr std::uint32_t flags2_dead = 0x8;
-inline constexpr std::uint32_t step_counter = 0xCF;       // s8, at most 100
-inline constexpr std::uint32_t reaction_timer = 0x174;    // f32
+inline constexpr std::uint32_t step_counter = 0xCF;     // s8, at most 100
+inline constexpr std::uint32_t reaction_timer = 0x174;  // f32
 inline constexpr std::uint32_t draw_enable = brain::word_1a0;
 inline constexpr std::int8_t step_counter_cap = 100;
 inline constexpr std::int8_t hurt_sound_spacing = 10;
@@ -92,8 +92,7 @@ void run_state_step(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, st
 
 // The alert a hit raises: from the source object's position, from the fixed point when no
 // source is named, none from an effect element without an owner.
-void raise_hit_alert(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor,
-                     std::uint32_t hit);
+void raise_hit_alert(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor, std::uint32_t hit);
 
 // The hurt sound, at most once per 11 steps, at the pitch the game flags choose.
 void play_hurt_sound(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor,

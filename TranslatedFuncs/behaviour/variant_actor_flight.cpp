@@ -45,9 +45,9 @@ constexpr std::uint32_t roll_scale = 0x800FB960;  // f64
 constexpr std::uint32_t roll_high = 0x800FB968, roll_low = 0x800FB96C;
 constexpr std::uint32_t roll_class_positive = 0x800FB970, roll_class_negative = 0x800FB974;
 constexpr std::uint32_t roll_now_negative = 0x800FB978, roll_now_positive = 0x800FB97C;
-constexpr std::uint32_t slow_rate_bits = 0x3DB2B8C4;   // 5 degrees
-constexpr std::uint32_t mid_rate_bits = 0x3E32B8C4;    // 10 degrees
-constexpr std::uint32_t fast_rate_bits = 0x3EB2B8C4;   // 20 degrees
+constexpr std::uint32_t slow_rate_bits = 0x3DB2B8C4;  // 5 degrees
+constexpr std::uint32_t mid_rate_bits = 0x3E32B8C4;   // 10 degrees
+constexpr std::uint32_t fast_rate_bits = 0x3EB2B8C4;  // 20 degrees
 constexpr std::uint32_t tilt_decay = 0x800FB988;
 constexpr std::uint32_t chase_factor_expired = 0x800FB98C, chase_factor = 0x800FB990;
 constexpr std::uint32_t chase_angle_left = 0x800FB994, chase_angle_right = 0x800FB998;
@@ -59,8 +59,8 @@ constexpr std::uint32_t dead_time = 0x800FBC88;  // f64
 constexpr float timer_blend_from = 90.0f, timer_blend_to = 30.0f;
 
 // The countdown of the home-height step and its expiry flag.
-constexpr std::uint32_t expired = brain::alert_latch;   // s8, 1 once the countdown ran out
-constexpr std::uint32_t countdown = brain::word_44;     // f32
+constexpr std::uint32_t expired = brain::alert_latch;  // s8, 1 once the countdown ran out
+constexpr std::uint32_t countdown = brain::word_44;    // f32
 constexpr std::uint32_t home_height = brain::home_point + 4;
 constexpr std::uint32_t set_up_height = brain::creation_position + 4;
 
@@ -117,7 +117,8 @@ void sense_and_measure(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj,
 }
 
 // Plays the animation a selector chooses, from its first cycle.
-void play_selected(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor, MipsFunction selector) {
+void play_selected(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor,
+                   MipsFunction selector) {
     const std::uint32_t id = abi::call(rdram, ctx, selector, {obj, actor});
     const std::uint32_t index = abi::call(rdram, ctx, obj_anim_pick, {obj, id, 0xFFFFFFFF});
     store_u8(rdram, actor + brain::anim_index, static_cast<std::uint8_t>(index));
@@ -140,7 +141,8 @@ GAME_FUNCTION(actor_a_flight_tilt) {
     const std::uint32_t vy_at = obj + object::velocity + 4;
     vexo::set_fpr_f32(ctx, 12, f32(rdram, vy_at));
     vexo::set_fpr_f32(ctx, 14, f32(rdram, target + aim::delta + 4));
-    abi::call(rdram, ctx, math_limit, {obj, actor, math::bits(f32(rdram, motion + motion::length) * speed * f32(rdram, climb_rate))});
+    abi::call(rdram, ctx, math_limit,
+              {obj, actor, math::bits(f32(rdram, motion + motion::length) * speed * f32(rdram, climb_rate))});
     const float limit = speed * f32(rdram, climb_limit);
     const float vy = clamp(vexo::fpr_f32(ctx, 0), -limit, limit);
     store_f32(rdram, vy_at, vy);
@@ -159,7 +161,8 @@ GAME_FUNCTION(actor_a_flight_tilt) {
     const float roll_now = f32(rdram, actor + va::roll);
     const bool roll_same_side = f32(rdram, roll_now < 0.0f ? roll_now_negative : roll_now_positive) ==
                                 f32(rdram, roll < 0.0f ? roll_class_negative : roll_class_positive);
-    store_f32(rdram, actor + va::roll, approach(rdram, ctx, roll_now, roll, roll_same_side ? mid_rate_bits : fast_rate_bits));
+    store_f32(rdram, actor + va::roll,
+              approach(rdram, ctx, roll_now, roll, roll_same_side ? mid_rate_bits : fast_rate_bits));
 }
 
 GAME_FUNCTION(actor_a_tilt_decay_step) {
@@ -219,19 +222,27 @@ GAME_FUNCTION(actor_a_hover_return) {
     tilt_toward(rdram, ctx, obj, actor, pair, motion, speed, f32(rdram, return_turn));
 
     const float rise = f32(rdram, pair + aim::delta + 4);
-    const bool level = load_u32(rdram, pair + aim::object) != 0 && rise > -f32(rdram, return_below) &&
-                       rise < f32(rdram, return_above);
-    if (level || f32(rdram, actor + brain::entry_time) > f32(rdram, return_time)) start_state(rdram, ctx, obj, actor, 4);
+    const bool level =
+        load_u32(rdram, pair + aim::object) != 0 && rise > -f32(rdram, return_below) && rise < f32(rdram, return_above);
+    if (level || f32(rdram, actor + brain::entry_time) > f32(rdram, return_time))
+        start_state(rdram, ctx, obj, actor, 4);
 }
 
 // Hands the actor to the set-up of the type its variant byte names, then starts it.
 GAME_FUNCTION(actor_a_variant_install) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0), actor = vexo::arg_u32(ctx, 1);
     switch (static_cast<std::int32_t>(abi::call(rdram, ctx, actor_helper_a, {obj, actor}))) {
-        case variant_type_d: abi::call(rdram, ctx, actor_type_init_d, {obj, actor}); break;
-        case variant_type_i: abi::call(rdram, ctx, actor_type_init_i, {obj, actor}); break;
-        case variant_type_g: abi::call(rdram, ctx, actor_type_init_g, {obj, actor}); break;
-        default: break;
+        case variant_type_d:
+            abi::call(rdram, ctx, actor_type_init_d, {obj, actor});
+            break;
+        case variant_type_i:
+            abi::call(rdram, ctx, actor_type_init_i, {obj, actor});
+            break;
+        case variant_type_g:
+            abi::call(rdram, ctx, actor_type_init_g, {obj, actor});
+            break;
+        default:
+            break;
     }
     std::uint32_t state = (load_u32(rdram, obj + object::flags) & flag_variant_start_2) != 0 ? 2 : 0;
     if (vexo::load_u16(rdram, obj + object::type_id) == type_id_state_50) state = 50;
@@ -257,8 +268,8 @@ GAME_FUNCTION(actor_a_dead_step) {
 
     // The falling variant plays its fall animations through to their ends.
     const std::int16_t anim = vexo::load_s16(rdram, actor + brain::anim_id);
-    if (static_cast<std::int32_t>(abi::call(rdram, ctx, actor_get_b187, {obj, actor})) == 2 && anim >= fall_anims_first &&
-        anim <= fall_anims_last) {
+    if (static_cast<std::int32_t>(abi::call(rdram, ctx, actor_get_b187, {obj, actor})) == 2 &&
+        anim >= fall_anims_first && anim <= fall_anims_last) {
         const std::int32_t phase = (anim - fall_anims_first) % 5;
         if (phase == 0) {
             if (vexo::load_u8(rdram, actor + brain::finished_count) != 0)
@@ -282,7 +293,8 @@ GAME_FUNCTION(actor_a_dead_step) {
     } else {
         store_u32(rdram, obj + object::flags, load_u32(rdram, obj + object::flags) & ~flag_spawned_death);
         abi::call(rdram, ctx, obj_flag_trigger,
-                  {obj, actor, trigger_death, load_u32(rdram, sub + sub_trigger_first), load_u32(rdram, sub + sub_trigger_second)});
+                  {obj, actor, trigger_death, load_u32(rdram, sub + sub_trigger_first),
+                   load_u32(rdram, sub + sub_trigger_second)});
         store_u32(rdram, obj + object::flags, load_u32(rdram, obj + object::flags) & ~flag_walking);
         if (static_cast<double>(f32(rdram, actor + brain::entry_time)) > vexo::load_f64(rdram, dead_time))
             start_state(rdram, ctx, obj, actor, state_dead);

@@ -28,7 +28,8 @@ class TypeDActor : public testkit::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        fake(game::obj_start_entry_by_id, [this](std::uint8_t*, MipsContext* c) { log.push_back("start " + arg(c, 2)); });
+        fake(game::obj_start_entry_by_id,
+             [this](std::uint8_t*, MipsContext* c) { log.push_back("start " + arg(c, 2)); });
         fake(game::math_rand, [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, rand_value); });
         fake(game::draw3d_light_start, [this](std::uint8_t* r, MipsContext* c) {
             EXPECT_EQ(vexo::arg_u32(c, 0), 0x8016A7A0u);
@@ -145,7 +146,8 @@ TEST_F(TypeDActor, StepPinsTheObjectAndLooksFromTheVariantsPosition) {
         EXPECT_EQ(f32_at(actor + 0x5C), 7.0f);
         EXPECT_EQ(u16_at(actor + 0x11A), 0x103u);
         EXPECT_EQ(u32_at(actor + 0x3C), 0x10u);
-        EXPECT_EQ(log, std::vector<std::string>{index == 1 ? "look from 50.000000 flags 18" : "look from 5.000000 flags 16"});
+        EXPECT_EQ(
+            log, std::vector<std::string>{index == 1 ? "look from 50.000000 flags 18" : "look from 5.000000 flags 16"});
         EXPECT_EQ(f32_at(actor + 0x28), index == 1 ? 0.9f : 0.75f);
     }
     put_u8(actor + 0x34, 17);
@@ -158,14 +160,14 @@ TEST_F(TypeDActor, HitsLowerHealthAndThePoolOfTheirPart) {
     put_f32(0x800FC318, 0.5f);
     struct Case {
         const char* name;
-        std::uint8_t detail;      // hit detail byte +0x65; 0xFF: no detail record
+        std::uint8_t detail;  // hit detail byte +0x65; 0xFF: no detail record
         std::int32_t amount;
-        float pool_a, pool_b;     // before
-        std::uint16_t bits;       // +0x11A before
-        std::int32_t health;      // after
+        float pool_a, pool_b;  // before
+        std::uint16_t bits;    // +0x11A before
+        std::int32_t health;   // after
         float pool_a_after, pool_b_after;
         std::uint16_t bits_after;
-        bool ends_early;          // the pool started its state: no sound, no class
+        bool ends_early;  // the pool started its state: no sound, no class
     };
     const Case cases[] = {
         {"no detail record", 0xFF, 30, 50, 50, 0, 100, 50, 50, 0, false},
@@ -198,7 +200,8 @@ TEST_F(TypeDActor, HitsLowerHealthAndThePoolOfTheirPart) {
         EXPECT_EQ(u16_at(actor + 0x11A), k.bits_after);
         EXPECT_EQ(f32_at(0x8016A780), k.detail == 0xFF ? -1.0f : 2.5f);
         std::vector<std::string> expected{"alert " + std::to_string(0x80105940)};
-        if (k.detail != 0xFF) expected.push_back("hurt script at health " + std::to_string((k.detail & 3) == 2 ? 100 : k.health));
+        if (k.detail != 0xFF)
+            expected.push_back("hurt script at health " + std::to_string((k.detail & 3) == 2 ? 100 : k.health));
         if (k.ends_early) {
             expected.push_back(std::string("start ") + ((k.detail & 4) != 0 ? "64" : "63"));
         } else {
@@ -249,7 +252,8 @@ TEST_F(TypeDActor, HurtSoundPlaysAtMostOncePerElevenSteps) {
         std::uint8_t cycles;
         const char* sound;  // nullptr: none
     };
-    const Case cases[] = {{0x140, 9, 5, 0, 0, "sound 9 pitch 2.000000"}, {0x40, 9, 5, 0, 0, "sound 9 pitch 3.000000"},
+    const Case cases[] = {{0x140, 9, 5, 0, 0, "sound 9 pitch 2.000000"},
+                          {0x40, 9, 5, 0, 0, "sound 9 pitch 3.000000"},
                           {0, -3, 5, 0, 0, "sound 4294967293 pitch 1.000000"},
                           {0, 0, 5, 0, 0, nullptr},
                           {0, 9, 0, 0, 0, "sound 9 pitch 1.000000"},
@@ -279,7 +283,8 @@ TEST_F(TypeDActor, BlendFactorAndHitClass) {
         std::int32_t amount;
         std::uint8_t blend_after;
     };
-    const Case blends[] = {{0, 10, 255}, {250, 10, 4}, {244, 10, 255}, {245, 10, 255}, {10, 0x100, 10}, {200, -300, 255}};
+    const Case blends[] = {{0, 10, 255},   {250, 10, 4},    {244, 10, 255},
+                           {245, 10, 255}, {10, 0x100, 10}, {200, -300, 255}};
     for (const Case& k : blends) {
         put_u8(actor + 0xCC, k.blend);
         put_hit(0, k.amount, 0x80, 0);
@@ -294,8 +299,8 @@ TEST_F(TypeDActor, BlendFactorAndHitClass) {
         std::uint32_t after;
     };
     const ClassCase classes[] = {{0x200, 499, 1, 0x400}, {0x200, 1500, 1, 0x200}, {0x200, 1499, 1, 0x400},
-                                 {0x200, 499, 0, 0x200}, {0x400, 0, 0, 0x200},   {0x100, 0, 0, 0x80},
-                                 {0x100, 0, 1, 0x100},  {0x480, 0, 0, 0x480}};
+                                 {0x200, 499, 0, 0x200}, {0x400, 0, 0, 0x200},    {0x100, 0, 0, 0x80},
+                                 {0x100, 0, 1, 0x100},   {0x480, 0, 0, 0x480}};
     for (const ClassCase& k : classes) {
         rand_value = k.rand;
         put_u8(0x801659B9, k.allowed);
@@ -313,9 +318,8 @@ TEST_F(TypeDActor, AlertsFollowTheSourceAndDeathComesOnce) {
         std::uint32_t owner;
         std::vector<std::string> alert;
     };
-    const Case cases[] = {{1, 0, {"alert " + std::to_string(source + 8)}},
-                          {2, 0, {}},
-                          {2, 7, {"alert " + std::to_string(source + 8)}}};
+    const Case cases[] = {
+        {1, 0, {"alert " + std::to_string(source + 8)}}, {2, 0, {}}, {2, 7, {"alert " + std::to_string(source + 8)}}};
     for (const Case& k : cases) {
         log.clear();
         put_u8(source, k.kind);
@@ -338,8 +342,8 @@ TEST_F(TypeDActor, AlertsFollowTheSourceAndDeathComesOnce) {
     log.clear();
     take();
     take();
-    EXPECT_EQ(log, (std::vector<std::string>{"alert " + std::to_string(0x80105940), "hurt script at health 0", "release",
-                                             "start 53", "alert " + std::to_string(0x80105940),
+    EXPECT_EQ(log, (std::vector<std::string>{"alert " + std::to_string(0x80105940), "hurt script at health 0",
+                                             "release", "start 53", "alert " + std::to_string(0x80105940),
                                              "hurt script at health 0", "release"}));
     EXPECT_EQ(u32_at(obj + 0x360), 0x9u);
 }

@@ -28,17 +28,20 @@ class TypeGActor : public testkit::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        fake(game::obj_start_entry_by_id, [this](std::uint8_t*, MipsContext* c) { log.push_back("start " + arg(c, 2)); });
+        fake(game::obj_start_entry_by_id,
+             [this](std::uint8_t*, MipsContext* c) { log.push_back("start " + arg(c, 2)); });
         fake(game::math_rand, [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, rand_value); });
         fake(game::draw3d_light_start, [this](std::uint8_t*, MipsContext* c) {
             EXPECT_EQ(vexo::arg_u32(c, 0), 0x8016AA80u);
             EXPECT_EQ(vexo::arg_u32(c, 1), 0x0044C570u);
             log.push_back("hurt script");
         });
-        fake(game::snd_req_server_a_alt, [this](std::uint8_t*, MipsContext* c) { log.push_back("sound " + arg(c, 0)); });
+        fake(game::snd_req_server_a_alt,
+             [this](std::uint8_t*, MipsContext* c) { log.push_back("sound " + arg(c, 0)); });
         fake(game::obj_release_slot_10c, [this](std::uint8_t*, MipsContext*) { log.push_back("release"); });
         fake(game::obj_falloff_max, [this](std::uint8_t*, MipsContext*) { log.push_back("alert"); });
-        fake(game::actor_clear_word40, [this](std::uint8_t*, MipsContext* c) { log.push_back("meter off " + arg(c, 0)); });
+        fake(game::actor_clear_word40,
+             [this](std::uint8_t*, MipsContext* c) { log.push_back("meter off " + arg(c, 0)); });
         fake_at(0x0029AB64, [this](std::uint8_t*, MipsContext* c) {
             EXPECT_EQ(vexo::arg_u32(c, 0), obj);
             log.push_back("link and sound");
@@ -119,9 +122,8 @@ TEST_F(TypeGActor, DrawTakesTheMeterBackWithAChannelPerUncountedObject) {
     fake(game::actor_init_params, [&](std::uint8_t*, MipsContext* c) {
         draw_log.push_back("meter " + arg(c, 1) + " " + arg(c, 2) + " " + arg(c, 3));
     });
-    fake(game::gfx2d_set_subvalue, [&](std::uint8_t*, MipsContext* c) {
-        draw_log.push_back("channel " + arg(c, 1) + " " + arg(c, 2));
-    });
+    fake(game::gfx2d_set_subvalue,
+         [&](std::uint8_t*, MipsContext* c) { draw_log.push_back("channel " + arg(c, 1) + " " + arg(c, 2)); });
     fake(game::s0_1330, [&](std::uint8_t*, MipsContext*) { draw_log.push_back("shadow"); });
     fake(game::s0_1311, [&](std::uint8_t*, MipsContext*) { draw_log.push_back("model"); });
     fake(game::draw3d_light_apply, [](std::uint8_t*, MipsContext*) {});
@@ -244,9 +246,9 @@ TEST_F(TypeGActor, HealthNeverGoesNegativeAndRefillsOnce) {
     put_u8(0x8016AA70, 2);
     hit_in_state('I', 30, 500, 0);
     EXPECT_EQ(u32_at(actor + 4), 0u);
-    EXPECT_EQ(log, (std::vector<std::string>{"alert", "hurt script", "sound 9", "link and sound",
-                                             "meter off " + std::to_string(0x8015B0A0), "release", "start 53",
-                                             "progress"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"alert", "hurt script", "sound 9", "link and sound",
+                                        "meter off " + std::to_string(0x8015B0A0), "release", "start 53", "progress"}));
     EXPECT_EQ(u32_at(obj + 0x360) & 0x8u, 0x8u);
 
     // While uncounted flagged objects remain, state 'I' refills.

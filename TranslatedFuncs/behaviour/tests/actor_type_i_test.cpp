@@ -144,8 +144,8 @@ TEST_F(TypeIActor, CountdownByteCountsWholeFramesAndEndsBelowOne) {
         bool flag_kept;
     };
     // 1 - trunc(2.5) is -1 (0xFF): counted as done. 0 is not counted at all.
-    const Case cases[] = {{1, 2.5f, 0, false}, {5, 2.5f, 3, true}, {2, 2.0f, 0, false}, {0, 2.5f, 0, true},
-                          {3, 0.9f, 3, true},  {-4, 1.0f, 0, false}};
+    const Case cases[] = {{1, 2.5f, 0, false}, {5, 2.5f, 3, true}, {2, 2.0f, 0, false},
+                          {0, 2.5f, 0, true},  {3, 0.9f, 3, true}, {-4, 1.0f, 0, false}};
     for (const Case& k : cases) {
         put_u8(actor + 0x11D, static_cast<std::uint8_t>(k.before));
         put_u32(actor + 0x00, 0x400001);
@@ -347,8 +347,8 @@ TEST_F(TypeIActor, FloatCountdownAndByte94) {
         std::int8_t state, b95;
         std::uint8_t before, after;
     };
-    const Case cases[] = {{0, 0, 0, 2}, {0, 0, 1, 2}, {0, 0, 3, 4}, {0, 0, 2, 2}, {0, 0, 5, 5},
-                          {3, 0, 0, 0}, {0, -1, 1, 1}};
+    const Case cases[] = {{0, 0, 0, 2}, {0, 0, 1, 2}, {0, 0, 3, 4}, {0, 0, 2, 2},
+                          {0, 0, 5, 5}, {3, 0, 0, 0}, {0, -1, 1, 1}};
     for (const Case& k : cases) {
         put_u8(actor + 0x34, static_cast<std::uint8_t>(k.state));
         put_u8(actor + 0x95, static_cast<std::uint8_t>(k.b95));

@@ -46,7 +46,9 @@ TEST_F(LargeRecordArray, AllocationAsksForTheWholeArrayAndClearsIt) {
         EXPECT_EQ(u32_at(holder + 0x1C), count);
         EXPECT_EQ(u32_at(holder + 0x00), handle);
         EXPECT_EQ(u32_at(holder + 0x04), array);
-        if (bytes != 0) EXPECT_EQ(u32_at(array + bytes - 4), 0u);
+        if (bytes != 0) {
+            EXPECT_EQ(u32_at(array + bytes - 4), 0u);
+        }
         EXPECT_EQ(u32_at(array), count == 0 ? 0xAAAAAAAAu : 0u);
         EXPECT_EQ(u32_at(array + bytes), 0xAAAAAAAAu);
     }
@@ -63,10 +65,13 @@ TEST_F(LargeRecordArray, ExhaustedHeapEndsWithAMessageNamingTheSize) {
 
 TEST_F(LargeRecordArray, ReleaseFreesTheRecordsBlocksAndTheArray) {
     std::vector<std::string> log;
-    fake(game::input_rumble_req_a, [&](std::uint8_t*, MipsContext* c) { log.push_back("rumble " + std::to_string(vexo::arg_u32(c, 0))); });
+    fake(game::input_rumble_req_a,
+         [&](std::uint8_t*, MipsContext* c) { log.push_back("rumble " + std::to_string(vexo::arg_u32(c, 0))); });
     fake(game::mem_purge_all, [&](std::uint8_t*, MipsContext*) { log.push_back("purge"); });
-    fake(game::mem_free, [&](std::uint8_t*, MipsContext* c) { log.push_back("free " + std::to_string(vexo::arg_u32(c, 0))); });
-    fake(game::mem_free_block, [&](std::uint8_t*, MipsContext* c) { log.push_back("free block " + std::to_string(vexo::arg_u32(c, 0))); });
+    fake(game::mem_free,
+         [&](std::uint8_t*, MipsContext* c) { log.push_back("free " + std::to_string(vexo::arg_u32(c, 0))); });
+    fake(game::mem_free_block,
+         [&](std::uint8_t*, MipsContext* c) { log.push_back("free block " + std::to_string(vexo::arg_u32(c, 0))); });
     const std::uint32_t first = array, second = array + record_size;
     put_u32(holder + 0x34, first);
     put_u32(first + 0x15F0, second);
@@ -134,7 +139,8 @@ TEST_F(LargeRecordArray, TrailingSpacesOfAText) {
         std::uint32_t length;
         std::uint32_t spaces;
     };
-    const Case cases[] = {{"ab  ", 4, 2}, {"    ", 4, 4}, {"abc ", 3, 0}, {"a b", 3, 0}, {" ", 1, 1}, {"x", 1, 0}, {"  x ", 4, 1}};
+    const Case cases[] = {{"ab  ", 4, 2}, {"    ", 4, 4}, {"abc ", 3, 0}, {"a b", 3, 0},
+                          {" ", 1, 1},    {"x", 1, 0},    {"  x ", 4, 1}};
     for (const Case& k : cases) {
         put_u8(text - 1, ' ');
         for (std::uint32_t i = 0; k.bytes[i] != 0; ++i) put_u8(text + i, static_cast<std::uint8_t>(k.bytes[i]));

@@ -57,7 +57,8 @@ protected:
     void log_draw_calls() {
         auto logged = [this](const char* name) {
             return [this, name](std::uint8_t* r, MipsContext* c) {
-                log.push_back(std::string(name) + ":" + std::to_string(vexo::arg_u32(c, 0) == obj ? 0 : vexo::arg_u32(c, 0)));
+                log.push_back(std::string(name) + ":" +
+                              std::to_string(vexo::arg_u32(c, 0) == obj ? 0 : vexo::arg_u32(c, 0)));
                 vexo::store_u32(r, 0x80103A50, 9);
             };
         };
@@ -139,7 +140,9 @@ TEST_F(SingletonSharedRoutines, DrawHandlersTintTheModelAndDrawTheShadowByVarian
             put_u32(0x80103A50, 5);
             call(h.function, {obj, actor, context});
             EXPECT_EQ(log, shadow ? std::vector<std::string>{"shadow:0"} : std::vector<std::string>{});
-            if (!shadow) EXPECT_EQ(u32_at(0x80103A50), 5u);
+            if (!shadow) {
+                EXPECT_EQ(u32_at(0x80103A50), 5u);
+            }
 
             log.clear();
             put_u32(context, 1);
@@ -205,11 +208,13 @@ TEST_F(SingletonSharedRoutines, CycleRoutinesStartTheirStateOnlyAfterACycle) {
 }
 
 TEST_F(SingletonSharedRoutines, FlagClearsAndEmptyRoutinesAreRegisteredAtTheirAddresses) {
-    const std::pair<std::uint32_t, MipsFunction> entries[] = {
-        {0x002A803C, game::actor_e_clear_flag_a}, {0x002A8080, game::actor_e_clear_flag_b},
-        {0x002A630C, game::actor_nop_d},         {0x002A81A8, game::actor_nop_e},
-        {0x002A5048, game::actor_nearest_flagged_point}};
-    for (const auto& [address, function] : entries) EXPECT_EQ(vexo::lookup_function(address), function) << std::hex << address;
+    const std::pair<std::uint32_t, MipsFunction> entries[] = {{0x002A803C, game::actor_e_clear_flag_a},
+                                                              {0x002A8080, game::actor_e_clear_flag_b},
+                                                              {0x002A630C, game::actor_nop_d},
+                                                              {0x002A81A8, game::actor_nop_e},
+                                                              {0x002A5048, game::actor_nearest_flagged_point}};
+    for (const auto& [address, function] : entries)
+        EXPECT_EQ(vexo::lookup_function(address), function) << std::hex << address;
     for (std::uint32_t at : {0x002A803Cu, 0x002A8080u}) {
         put_u32(obj + 0x114, 0xFFFFFFFF);
         put_u32(actor, 0xFFFFFFFF);

@@ -29,9 +29,8 @@ class VariantActorFlight : public testkit::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        fake(game::obj_start_entry_by_id, [this](std::uint8_t*, MipsContext* c) {
-            log.push_back("start " + std::to_string(vexo::arg_u32(c, 2)));
-        });
+        fake(game::obj_start_entry_by_id,
+             [this](std::uint8_t*, MipsContext* c) { log.push_back("start " + std::to_string(vexo::arg_u32(c, 2))); });
         put_u32(obj + 0x18, sub);
         put_f32(factor, 1.0f);
     }
@@ -88,8 +87,8 @@ TEST_F(VariantActorFlight, FlightTiltTurnsAndOnlyTheFirstVariantClimbsAndTilts) 
         turns.clear();
         put_u8(actor + 0x187, static_cast<std::uint8_t>(index));
         put_f32(obj + 0x20, 1.5f);
-        call(game::actor_a_flight_tilt, {obj, actor, pair, motion, std::bit_cast<std::uint32_t>(0.5f),
-                                         std::bit_cast<std::uint32_t>(0.25f)});
+        call(game::actor_a_flight_tilt,
+             {obj, actor, pair, motion, std::bit_cast<std::uint32_t>(0.5f), std::bit_cast<std::uint32_t>(0.25f)});
         EXPECT_EQ(turns, (std::vector<std::vector<float>>{{0.5f, 0.1f}}));
         EXPECT_EQ(f32_at(obj + 0x20), 1.5f);
         EXPECT_TRUE(approaches.empty());
@@ -115,8 +114,8 @@ TEST_F(VariantActorFlight, FlightTiltTurnsAndOnlyTheFirstVariantClimbsAndTilts) 
         put_f32(obj + 0x20, 1.5f);
         put_f32(actor + 0x160, k.tilt_now);
         put_f32(actor + 0x164, k.roll_now);
-        call(game::actor_a_flight_tilt, {obj, actor, pair, motion, std::bit_cast<std::uint32_t>(0.5f),
-                                         std::bit_cast<std::uint32_t>(0.25f)});
+        call(game::actor_a_flight_tilt,
+             {obj, actor, pair, motion, std::bit_cast<std::uint32_t>(0.5f), std::bit_cast<std::uint32_t>(0.25f)});
         EXPECT_EQ(limit_args, (std::vector<float>{1.5f, 6.0f, 3.0f}));
         EXPECT_EQ(f32_at(obj + 0x20), k.vy);
         ASSERT_EQ(approaches.size(), 2u);
@@ -140,7 +139,8 @@ TEST_F(VariantActorFlight, TiltDecayKeepsTheHomeHeightAndRunsTheCountdown) {
         std::int8_t index, state;
         bool decays;
     };
-    for (const Case& k : {Case{1, 4, false}, Case{1, 14, false}, Case{1, 5, true}, Case{0, 4, true}, Case{2, 14, true}}) {
+    for (const Case& k :
+         {Case{1, 4, false}, Case{1, 14, false}, Case{1, 5, true}, Case{0, 4, true}, Case{2, 14, true}}) {
         decayed.clear();
         put_u8(actor + 0x187, static_cast<std::uint8_t>(k.index));
         put_u8(actor + 0x34, static_cast<std::uint8_t>(k.state));
@@ -150,7 +150,8 @@ TEST_F(VariantActorFlight, TiltDecayKeepsTheHomeHeightAndRunsTheCountdown) {
         put_u8(actor + 0x37, 1);
         call(game::actor_a_tilt_decay_step, {obj, actor});
         EXPECT_EQ(f32_at(actor + 0xB4), 12.0f);
-        EXPECT_EQ(decayed, (k.decays ? std::vector<float>{0.4f, 0.8f} : std::vector<float>{})) << int(k.index) << int(k.state);
+        EXPECT_EQ(decayed, (k.decays ? std::vector<float>{0.4f, 0.8f} : std::vector<float>{}))
+            << int(k.index) << int(k.state);
         EXPECT_EQ(f32_at(actor + 0x160), k.decays ? 0.4f : 0.8f);
     }
     put_u8(actor + 0x37, 0);
@@ -176,8 +177,8 @@ TEST_F(VariantActorFlight, HoverChaseHoldsHomeHeightAndAttacksAhead) {
     std::vector<std::vector<float>> tilts;
     fake(game::actor_a_flight_tilt, [&](std::uint8_t* r, MipsContext* c) {
         const std::uint32_t p = vexo::arg_u32(c, 2);
-        tilts.push_back({vexo::load_f32(r, p + 0x1C), vexo::load_f32(r, p + 0x60), as_float(vexo::stack_arg_u32(r, c, 0)),
-                         as_float(vexo::stack_arg_u32(r, c, 1))});
+        tilts.push_back({vexo::load_f32(r, p + 0x1C), vexo::load_f32(r, p + 0x60),
+                         as_float(vexo::stack_arg_u32(r, c, 0)), as_float(vexo::stack_arg_u32(r, c, 1))});
     });
     std::uint32_t action = 0;
     fake(game::actor_helper_b, [&](std::uint8_t*, MipsContext* c) {
@@ -239,11 +240,10 @@ TEST_F(VariantActorFlight, HoverReturnSlowsNearHomeAndRestsWhenLevelOrLate) {
         float speed;
         bool rests;
     };
-    const Case cases[] = {{1, 0.0f, 8.0f, 0.0f, 9.0f, true},      // 10 - 8 x 0.5 x 0.25
-                          {1, -2.0f, 1.0f, 0.0f, 9.5f, false},    // the distance is at least 4; -2 is not inside
-                          {1, 3.0f, 4.0f, 0.0f, 9.5f, false},
-                          {1, 2.9f, 4.0f, 0.0f, 9.5f, true},
-                          {0, 0.0f, 4.0f, 100.0f, 9.5f, false},   // no target: only time counts, strictly
+    const Case cases[] = {{1, 0.0f, 8.0f, 0.0f, 9.0f, true},    // 10 - 8 x 0.5 x 0.25
+                          {1, -2.0f, 1.0f, 0.0f, 9.5f, false},  // the distance is at least 4; -2 is not inside
+                          {1, 3.0f, 4.0f, 0.0f, 9.5f, false},   {1, 2.9f, 4.0f, 0.0f, 9.5f, true},
+                          {0, 0.0f, 4.0f, 100.0f, 9.5f, false},  // no target: only time counts, strictly
                           {0, 0.0f, 4.0f, 100.5f, 9.5f, true}};
     for (const Case& k : cases) {
         log.clear();
@@ -252,7 +252,8 @@ TEST_F(VariantActorFlight, HoverReturnSlowsNearHomeAndRestsWhenLevelOrLate) {
         put_f32(actor + 0x40, k.time);
         call(game::actor_a_hover_return, {obj, actor});
         EXPECT_EQ(tilts, (std::vector<std::vector<float>>{{k.speed, 0.75f}})) << k.y << " " << k.flat;
-        EXPECT_EQ(log, k.rests ? std::vector<std::string>{"start 4"} : std::vector<std::string>{}) << k.y << " " << k.time;
+        EXPECT_EQ(log, k.rests ? std::vector<std::string>{"start 4"} : std::vector<std::string>{})
+            << k.y << " " << k.time;
     }
 }
 
@@ -308,7 +309,8 @@ TEST_F(VariantActorFlight, DeadStepEndsItsStatesAndReleasesTheObject) {
                       " " + std::to_string(vexo::stack_arg_u32(r, c, 0)));
     });
     fake(game::obj_release_slot_10c, [this](std::uint8_t*, MipsContext*) { log.push_back("release"); });
-    fake(game::obj_free, [this](std::uint8_t*, MipsContext* c) { log.push_back("free " + std::to_string(vexo::arg_u32(c, 0))); });
+    fake(game::obj_free,
+         [this](std::uint8_t*, MipsContext* c) { log.push_back("free " + std::to_string(vexo::arg_u32(c, 0))); });
     put_u32(sub + 0x24, 5);
     put_u32(sub + 0x28, 6);
     put_f64(0x800FBC88, 30.0);
@@ -329,8 +331,15 @@ TEST_F(VariantActorFlight, DeadStepEndsItsStatesAndReleasesTheObject) {
         {"death spawns", 53, 1, 30.0f, 0, 0x1022100, {"trigger 4 5 6"}, 0x0002100, 30.0f},
         {"death spawns and 62 late", 53, 1, 30.5f, 0, 0x1022100, {"trigger 4 5 6", "start 62"}, 0x0002100, 30.5f},
         {"released", 54, 2, 0.0f, 0x10000, 0x1022100, {"start 55", "release"}, 0x1020000, 0.0f},
-        {"released and freed", 53, 1, 0.0f, 0x10000, 0x1082100, {"trigger 4 5 6", "release", "free " + std::to_string(obj)},
-         0x80000, 0.0f},
+        {"released and freed",
+         53,
+         1,
+         0.0f,
+         0x10000,
+         0x1082100,
+         {"trigger 4 5 6", "release", "free " + std::to_string(obj)},
+         0x80000,
+         0.0f},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -348,8 +357,14 @@ TEST_F(VariantActorFlight, DeadStepEndsItsStatesAndReleasesTheObject) {
 }
 
 TEST_F(VariantActorFlight, DeadStepPlaysTheFallAnimationsAndNotifiesTheLargeRecord) {
-    fake(game::tabsel_entry_107b20, [this](std::uint8_t*, MipsContext* c) { log.push_back("select b20"); vexo::return_s32(c, 7100); });
-    fake(game::tabsel_entry_107b50, [this](std::uint8_t*, MipsContext* c) { log.push_back("select b50"); vexo::return_s32(c, 7200); });
+    fake(game::tabsel_entry_107b20, [this](std::uint8_t*, MipsContext* c) {
+        log.push_back("select b20");
+        vexo::return_s32(c, 7100);
+    });
+    fake(game::tabsel_entry_107b50, [this](std::uint8_t*, MipsContext* c) {
+        log.push_back("select b50");
+        vexo::return_s32(c, 7200);
+    });
     fake(game::obj_anim_pick, [](std::uint8_t*, MipsContext* c) {
         EXPECT_EQ(vexo::arg_u32(c, 2), 0xFFFFFFFFu);
         vexo::return_s32(c, static_cast<std::int32_t>(vexo::arg_u32(c, 1) / 100));
@@ -367,10 +382,14 @@ TEST_F(VariantActorFlight, DeadStepPlaysTheFallAnimationsAndNotifiesTheLargeReco
         std::vector<std::string> calls;
         std::int16_t anim_after;
     };
-    const Case cases[] = {{7020, 1, false, {"select b20"}, 7100}, {7040, 0, false, {}, 7040},
-                          {7035, 2, false, {"select b20"}, 7100}, {7026, 0, true, {"select b50"}, 7200},
-                          {7041, 1, false, {}, 7041},             {7022, 1, false, {"trigger"}, 7022},
-                          {7019, 1, false, {"trigger"}, 7019},    {7042, 1, false, {"trigger"}, 7042}};
+    const Case cases[] = {{7020, 1, false, {"select b20"}, 7100},
+                          {7040, 0, false, {}, 7040},
+                          {7035, 2, false, {"select b20"}, 7100},
+                          {7026, 0, true, {"select b50"}, 7200},
+                          {7041, 1, false, {}, 7041},
+                          {7022, 1, false, {"trigger"}, 7022},
+                          {7019, 1, false, {"trigger"}, 7019},
+                          {7042, 1, false, {"trigger"}, 7042}};
     for (const Case& k : cases) {
         log.clear();
         low_bits = k.low_bits;
@@ -389,7 +408,9 @@ TEST_F(VariantActorFlight, DeadStepPlaysTheFallAnimationsAndNotifiesTheLargeReco
 
     // Variant byte 9 outside a match notifies the first large record.
     std::vector<std::uint32_t> notices;
-    fake_at(0x002CC828, [&](std::uint8_t*, MipsContext* c) { notices.insert(notices.end(), {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1)}); });
+    fake_at(0x002CC828, [&](std::uint8_t*, MipsContext* c) {
+        notices.insert(notices.end(), {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1)});
+    });
     fake(game::obj_get_34, [&](std::uint8_t*, MipsContext* c) {
         EXPECT_EQ(vexo::arg_u32(c, 0), 0x80164770u);
         vexo::return_s32(c, static_cast<std::int32_t>(large));
