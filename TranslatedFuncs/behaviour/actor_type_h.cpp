@@ -1,9 +1,14 @@
-// Set-up of the striker type: only its frame hook and three random values; every other
-// handler keeps the actor set-up's default.
+// The striker type: its set-up installs only a frame hook and three random values (every
+// other handler keeps the actor set-up's default); the hook strikes the watched object when
+// that object is the striker's target and the striker is in its striking state.
 
 #include <cstdint>
 
+#include "../support/abi.hpp"
 #include "../world/brain_records.hpp"
+#include "../world/hit_records.hpp"
+#include "../world/object_records.hpp"
+#include "actor_steps.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -17,6 +22,13 @@ constexpr std::uint32_t random_low = 0x800FB980;
 constexpr std::uint32_t random_high = 0x800FB984;
 constexpr std::uint32_t random_values = brain::words_6c;  // f32 x3
 
+// The strike: its damage, push (25.6) and hit class; no hit detail record.
+constexpr std::uint32_t strike_damage = 1280;
+constexpr std::uint32_t strike_push_bits = 0x41CCCCCC;
+constexpr std::uint32_t strike_class = 128;
+constexpr std::int8_t state_striking = 14;
+constexpr std::uint32_t state_after_strike = 4;
+
 }  // namespace
 
 GAME_FUNCTION(actor_type_init_h) {
@@ -28,6 +40,25 @@ GAME_FUNCTION(actor_type_init_h) {
         math_rand_range(rdram, ctx);
         vexo::store_f32(rdram, actor + random_values + 4 * i, vexo::fpr_f32(ctx, 0));
     }
+}
+
+GAME_FUNCTION(actor_h_frame_strike) {
+    const std::uint32_t obj = vexo::arg_u32(ctx, 0);
+    const std::uint32_t actor = vexo::arg_u32(ctx, 1);
+    if (vexo::load_s32(rdram, actor + brain::hit_points) == 0 ||
+        vexo::load_s8(rdram, actor + brain::current_id) != state_striking)
+        return;
+    const std::uint32_t watched = vexo::load_u32(rdram, hit::chosen);
+    if (watched == 0 || (watched != vexo::load_u32(rdram, actor + brain::reference_object) &&
+                         watched != vexo::load_u32(rdram, actor + brain::word_88)))
+        return;
+    {
+        abi::StackFrame frame(ctx, hit::record_size);
+        const std::uint32_t record = frame.at(0);
+        abi::call(rdram, ctx, obj_store_record5, {record, obj, strike_damage, strike_push_bits, strike_class, 0});
+        abi::call(rdram, ctx, obj_call_hook_148, {watched, watched + object::brain, record});
+    }
+    actor_step::start_state(rdram, ctx, obj, actor, state_after_strike);
 }
 
 }  // namespace game

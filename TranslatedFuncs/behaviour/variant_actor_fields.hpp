@@ -8,6 +8,7 @@ namespace game::variant_actor {
 
 // Type area (actor offsets).
 inline constexpr std::uint32_t tilt = 0x160;            // f32, radians
+inline constexpr std::uint32_t roll = 0x164;            // f32, radians
 inline constexpr std::uint32_t variant_timer = 0x180;   // f32
 inline constexpr std::uint32_t anim_request = 0x190;    // not 0: play requested_anim
 inline constexpr std::uint32_t requested_anim = 0x194;  // 32000: none

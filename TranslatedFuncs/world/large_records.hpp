@@ -15,6 +15,7 @@ inline constexpr std::uint32_t array_ptr = 0x80164774;
 inline constexpr std::uint32_t by_player = 0x80164778;  // five addresses, 4 x index
 inline constexpr std::uint32_t count = 0x8016478C;
 inline constexpr std::uint32_t list_head = 0x801647A4;
+inline constexpr std::uint32_t holder_handle = 0x00;    // heap handle of the array block, 0 none
 inline constexpr std::uint32_t holder_array = 0x04;
 inline constexpr std::uint32_t holder_by_player = 0x08;
 inline constexpr std::uint32_t holder_count = 0x1C;
