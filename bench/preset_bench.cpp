@@ -58,7 +58,7 @@ void BM_FindDrawCallPresetEvaluatedKeys(benchmark::State& state) {
     if (library.evaluatedKeys.size() != presetKeys || matched == 0)
         state.SkipWithError("the keys were not evaluated once");
     state.counters["lookups_per_s"] = presetLookups / lookupSeconds;
-    state.counters["xxh3_88_bytes_per_s_limit"] = presetLookups / limitSeconds;
+    state.counters["xxh3_of_88_bytes_per_s_limit"] = presetLookups / limitSeconds;
 }
 
 BENCHMARK(BM_FindDrawCallPresetEvaluatedKeys)->Iterations(1)->Unit(benchmark::kMillisecond);
