@@ -267,6 +267,18 @@ TEST_F(TypeEStatesTest, StrikeWithoutATargetStillTurnsAndDecides) {
     random = 3;
     run(game::actor_e_strike);
     EXPECT_EQ(started, (std::vector<std::uint32_t>{8, 4}));
+
+    // A target named in the actor but not sensed this step: the strike lands on nothing.
+    put_u32(es_actor + 0x80, es_target);
+    put_f32(0x800FC410, 100.0f);
+    put_f32(0x800FC414, 1.0f);
+    put_f32(0x800FC418, 1.0f);
+    put_f32(es_sub + 0x54, 30.0f);
+    put_f32(es_object + 0x118, 50.0f);
+    cycle(false);
+    run(game::actor_e_strike);
+    EXPECT_EQ(limits.size(), 1u);
+    EXPECT_EQ(f32_at(es_target + 0x1C), 0.0f);
 }
 
 TEST_F(TypeEStatesTest, BlendsSetTheTimeLimitsAndClearTheirFlags) {
