@@ -3,7 +3,7 @@
 #include <random>
 
 #include "fake_device.hpp"
-#include "gpu_memory_allocator.hpp"
+#include "memory/gpu_memory_allocator.hpp"
 
 namespace tessel {
 namespace {

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "block_suballocator.hpp"
+#include "memory/block_suballocator.hpp"
 
 namespace tessel {
 

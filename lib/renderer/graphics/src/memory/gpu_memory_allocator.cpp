@@ -1,4 +1,4 @@
-#include "gpu_memory_allocator.hpp"
+#include "memory/gpu_memory_allocator.hpp"
 
 #include <algorithm>
 #include <bit>
