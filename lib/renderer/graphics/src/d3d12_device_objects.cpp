@@ -1,0 +1,28 @@
+// The device's create operations. Those whose Direct3D 12 classes are not built yet return
+// none, as a create operation does when its native call fails.
+#include "d3d12_device.hpp"
+
+namespace tessel {
+
+std::unique_ptr<RenderCommandQueue> D3D12Device::createCommandQueue(RenderCommandListType) { return nullptr; }
+std::unique_ptr<RenderBuffer> D3D12Device::createBuffer(const RenderBufferDesc&) { return nullptr; }
+std::unique_ptr<RenderTexture> D3D12Device::createTexture(const RenderTextureDesc&) { return nullptr; }
+std::unique_ptr<RenderPool> D3D12Device::createPool(const RenderPoolDesc&) { return nullptr; }
+std::unique_ptr<RenderCommandFence> D3D12Device::createCommandFence() { return nullptr; }
+std::unique_ptr<RenderCommandSemaphore> D3D12Device::createCommandSemaphore() { return nullptr; }
+std::unique_ptr<RenderDescriptorSet> D3D12Device::createDescriptorSet(const RenderDescriptorSetDesc&) { return nullptr; }
+std::unique_ptr<RenderShader> D3D12Device::createShader(const void*, std::uint64_t, const char*, RenderShaderFormat) {
+    return nullptr;
+}
+std::unique_ptr<RenderSampler> D3D12Device::createSampler(const RenderSamplerDesc&) { return nullptr; }
+std::unique_ptr<RenderPipeline> D3D12Device::createComputePipeline(const RenderComputePipelineDesc&) { return nullptr; }
+std::unique_ptr<RenderPipeline> D3D12Device::createGraphicsPipeline(const RenderGraphicsPipelineDesc&) {
+    return nullptr;
+}
+std::unique_ptr<RenderPipelineLayout> D3D12Device::createPipelineLayout(const RenderPipelineLayoutDesc&) {
+    return nullptr;
+}
+std::unique_ptr<RenderFramebuffer> D3D12Device::createFramebuffer(const RenderFramebufferDesc&) { return nullptr; }
+std::unique_ptr<RenderQueryPool> D3D12Device::createQueryPool(std::uint32_t) { return nullptr; }
+
+}  // namespace tessel

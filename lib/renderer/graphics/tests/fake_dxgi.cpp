@@ -1,0 +1,151 @@
+#include "fake_dxgi.hpp"
+
+#include <atomic>
+
+namespace tessel::test_support {
+namespace {
+
+class FeatureDevice final : public FakeD3D12DeviceBase {
+public:
+    FeatureDevice(const FakeAdapter& adapter, FakeDxgiLog* log) : adapter_(adapter), log_(log) {}
+
+    HRESULT STDMETHODCALLTYPE CheckFeatureSupport(D3D12_FEATURE feature, void* data, UINT size) override {
+        switch (feature) {
+        case D3D12_FEATURE_SHADER_MODEL:
+            if (size != sizeof(D3D12_FEATURE_DATA_SHADER_MODEL)) return E_INVALIDARG;
+            return adapter_.shaderModel;
+        case D3D12_FEATURE_D3D12_OPTIONS2:
+            if (size != sizeof(D3D12_FEATURE_DATA_D3D12_OPTIONS2)) return E_INVALIDARG;
+            static_cast<D3D12_FEATURE_DATA_D3D12_OPTIONS2*>(data)->ProgrammableSamplePositionsTier =
+                adapter_.samplePositionsTier;
+            return adapter_.options2;
+        case D3D12_FEATURE_D3D12_OPTIONS5:
+            if (size != sizeof(D3D12_FEATURE_DATA_D3D12_OPTIONS5)) return E_INVALIDARG;
+            static_cast<D3D12_FEATURE_DATA_D3D12_OPTIONS5*>(data)->RaytracingTier = adapter_.raytracingTier;
+            return adapter_.options5;
+        case D3D12_FEATURE_ARCHITECTURE1:
+            if (size != sizeof(D3D12_FEATURE_DATA_ARCHITECTURE1)) return E_INVALIDARG;
+            static_cast<D3D12_FEATURE_DATA_ARCHITECTURE1*>(data)->UMA = adapter_.uma;
+            return S_OK;
+        case D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS: {
+            if (size != sizeof(D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS)) return E_INVALIDARG;
+            auto* levels = static_cast<D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS*>(data);
+            log_->qualityQueries.emplace_back(levels->Format, levels->SampleCount);
+            const auto found = adapter_.qualityLevels.find({levels->Format, levels->SampleCount});
+            if (found == adapter_.qualityLevels.end()) return E_FAIL;
+            levels->NumQualityLevels = found->second;
+            return S_OK;
+        }
+        default:
+            return E_INVALIDARG;
+        }
+    }
+    UINT STDMETHODCALLTYPE GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE) override { return 32; }
+    HRESULT STDMETHODCALLTYPE CreateDescriptorHeap(const D3D12_DESCRIPTOR_HEAP_DESC* desc, REFIID, void** heap) override {
+        log_->descriptorHeaps.push_back(*desc);
+        *heap = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE CreateCommandQueue(const D3D12_COMMAND_QUEUE_DESC*, REFIID, void** queue) override {
+        *queue = nullptr;
+        return adapter_.createCommandQueue;
+    }
+
+private:
+    FakeAdapter adapter_;
+    FakeDxgiLog* log_;
+};
+
+template <typename Interface>
+class Counted : public Interface {
+public:
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+protected:
+    virtual ~Counted() = default;
+
+private:
+    std::atomic<ULONG> references_{1};
+};
+
+class Adapter final : public Counted<IDXGIAdapter1> {
+public:
+    Adapter(const FakeAdapter& adapter, FakeDxgiLog* log) : adapter_(adapter), log_(log) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_ADAPTER_DESC1* desc) override {
+        *desc = {};
+        std::size_t i = 0;
+        for (; i < adapter_.name.size() && i + 1 < std::size(desc->Description); ++i) {
+            desc->Description[i] = static_cast<char16_t>(static_cast<unsigned char>(adapter_.name[i]));
+        }
+        desc->Description[i] = 0;
+        desc->VendorId = adapter_.vendorId;
+        desc->DedicatedVideoMemory = adapter_.dedicatedVideoMemory;
+        desc->Flags = adapter_.flags;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE CheckInterfaceSupport(REFGUID interfaceName, DXGI_LARGE_INTEGER* version) override {
+        if (!IsEqualGUID(interfaceName, IID_IDXGIDevice)) return DXGI_ERROR_UNSUPPORTED;
+        version->QuadPart = adapter_.driverVersion;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE CreateDevice(D3D_FEATURE_LEVEL, REFIID, void** device) override {
+        log_->devicesCreated.push_back(adapter_.name);
+        *device = nullptr;
+        if (FAILED(adapter_.createDevice)) return adapter_.createDevice;
+        *device = static_cast<ID3D12Device*>(new FeatureDevice(adapter_, log_));
+        return S_OK;
+    }
+
+private:
+    FakeAdapter adapter_;
+    FakeDxgiLog* log_;
+};
+
+class Factory final : public Counted<IDXGIFactory5> {
+public:
+    Factory(std::vector<FakeAdapter> adapters, FakeDxgiLog* log, bool tearing)
+        : adapters_(std::move(adapters)), log_(log), tearing_(tearing) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+        if (IsEqualGUID(riid, IID_IDXGIFactory4) || IsEqualGUID(riid, IID_IDXGIFactory5)) {
+            AddRef();
+            *object = static_cast<IDXGIFactory5*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT STDMETHODCALLTYPE EnumAdapters1(UINT index, IDXGIAdapter1** adapter) override {
+        *adapter = nullptr;
+        if (index >= adapters_.size()) return DXGI_ERROR_NOT_FOUND;
+        *adapter = new Adapter(adapters_[index], log_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE CheckFeatureSupport(DXGI_FEATURE, void* data, UINT) override {
+        *static_cast<BOOL*>(data) = tearing_ ? TRUE : FALSE;
+        return S_OK;
+    }
+
+private:
+    std::vector<FakeAdapter> adapters_;
+    FakeDxgiLog* log_;
+    bool tearing_;
+};
+
+}  // namespace
+
+IDXGIFactory4* makeFakeFactory(std::vector<FakeAdapter> adapters, FakeDxgiLog* log, bool tearing) {
+    return new Factory(std::move(adapters), log, tearing);
+}
+
+}  // namespace tessel::test_support

@@ -1,0 +1,45 @@
+#pragma once
+// A recorded adapter list: a DXGI factory whose adapters make fake Direct3D 12 devices that
+// answer the feature checks as each adapter's record says, and record what was asked.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "d3d12_dxgi.hpp"
+#include "fake_d3d12_device.hpp"
+
+namespace tessel::test_support {
+
+struct FakeAdapter {
+    std::string name;
+    std::uint64_t dedicatedVideoMemory = 0;
+    UINT vendorId = 0x10DE;
+    UINT flags = DXGI_ADAPTER_FLAG_NONE;
+    std::int64_t driverVersion = 0x1F00020003;
+    HRESULT createDevice = S_OK;
+    HRESULT shaderModel = S_OK;
+    HRESULT options2 = S_OK;
+    D3D12_PROGRAMMABLE_SAMPLE_POSITIONS_TIER samplePositionsTier = D3D12_PROGRAMMABLE_SAMPLE_POSITIONS_TIER_NOT_SUPPORTED;
+    HRESULT options5 = S_OK;
+    D3D12_RAYTRACING_TIER raytracingTier = D3D12_RAYTRACING_TIER_NOT_SUPPORTED;
+    bool uma = false;
+    // Quality levels by (DXGI format, sample count); missing pairs fail the query.
+    std::map<std::pair<DXGI_FORMAT, UINT>, UINT> qualityLevels;
+    HRESULT createCommandQueue = E_NOTIMPL;
+};
+
+// What the fakes were asked, shared by every object of one factory.
+struct FakeDxgiLog {
+    std::vector<std::string> devicesCreated;  // adapter names, in order
+    std::vector<std::pair<DXGI_FORMAT, UINT>> qualityQueries;
+    std::vector<D3D12_DESCRIPTOR_HEAP_DESC> descriptorHeaps;
+};
+
+// The factory over `adapters`, as CreateDXGIFactory2 gives it; `log` must outlive it.
+IDXGIFactory4* makeFakeFactory(std::vector<FakeAdapter> adapters, FakeDxgiLog* log, bool tearing = false);
+
+}  // namespace tessel::test_support
