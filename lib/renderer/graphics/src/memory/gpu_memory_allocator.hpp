@@ -1,18 +1,14 @@
 #pragma once
-// Device memory for buffers and images: a memory type chosen by required and preferred
-// property flags, large blocks shared by many allocations, dedicated memory on request,
-// and pools of blocks with their own limits. Mapping is counted per block, so several
-// allocations of one block can be mapped at once.
+// The Vulkan face of the allocator core: a memory type chosen by required and preferred
+// property flags, VkDeviceMemory blocks, dedicated memory for the resource that asks for it,
+// and resources created and bound in one call.
 
 #include <volk.h>
 
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <optional>
-#include <vector>
 
-#include "memory/block_suballocator.hpp"
+#include "memory/gpu_block_allocator.hpp"
 
 namespace tessel {
 
@@ -21,9 +17,6 @@ struct GpuMemoryUsage {
     VkMemoryPropertyFlags preferred = 0;
     VkMemoryPropertyFlags notPreferred = 0;
 };
-
-struct GpuMemoryPool;
-struct GpuMemoryBlock;
 
 struct GpuAllocationOptions {
     GpuMemoryUsage usage;
@@ -40,45 +33,29 @@ struct GpuAllocationRequest {
     VkImage dedicatedImage = VK_NULL_HANDLE;
 };
 
-struct GpuAllocation {
-    GpuMemoryBlock* block = nullptr;
-    std::uint64_t offset = 0;
-    std::uint64_t size = 0;
+// The VkDeviceMemory an allocation lies in.
+inline VkDeviceMemory vulkanMemory(const GpuAllocation& allocation) {
+    return static_cast<VkDeviceMemory>(allocation.nativeMemory());
+}
 
-    explicit operator bool() const { return block != nullptr; }
-    VkDeviceMemory memory() const;
-    const GpuMemoryPool* pool() const;
-    bool dedicated() const;
-};
-
-struct GpuPoolDesc {
-    std::uint32_t memoryType = 0;
-    std::uint32_t minBlockCount = 0;
-    std::uint32_t maxBlockCount = 0;  // 0: no limit
-    bool linear = false;
-};
-
-class GpuMemoryAllocator {
+class GpuMemoryAllocator final : public GpuBlockAllocator {
 public:
     GpuMemoryAllocator(VkPhysicalDevice physicalDevice, VkDevice device, bool bufferDeviceAddress);
-    ~GpuMemoryAllocator();
-    GpuMemoryAllocator(const GpuMemoryAllocator&) = delete;
-    GpuMemoryAllocator& operator=(const GpuMemoryAllocator&) = delete;
+    ~GpuMemoryAllocator() override;
 
     const VkPhysicalDeviceMemoryProperties& memoryProperties() const { return memoryProperties_; }
-    std::uint64_t blockSize(std::uint32_t memoryType) const;
+    std::uint64_t blockSize(std::uint32_t memoryType) const override;
 
     // The allowed type with all required flags and the best match of the preferences.
     std::optional<std::uint32_t> findMemoryType(std::uint32_t typeBits, const GpuMemoryUsage& usage) const;
 
-    VkResult createPool(const GpuPoolDesc& desc, GpuMemoryPool** pool);
-    void destroyPool(GpuMemoryPool* pool);
-    std::size_t blockCount(const GpuMemoryPool* pool);
-
+    VkResult createPool(const GpuPoolDesc& desc, GpuMemoryPool** pool) {
+        return static_cast<VkResult>(GpuBlockAllocator::createPool(desc, pool));
+    }
     VkResult allocate(const GpuAllocationRequest& request, GpuAllocation* allocation);
-    void free(GpuAllocation& allocation);
-    VkResult map(const GpuAllocation& allocation, void** data);
-    void unmap(const GpuAllocation& allocation);
+    VkResult map(const GpuAllocation& allocation, void** data) {
+        return static_cast<VkResult>(GpuBlockAllocator::map(allocation, data));
+    }
 
     // Creates the resource, allocates its memory and binds it; on failure nothing is left.
     VkResult createBuffer(const VkBufferCreateInfo& info, const GpuAllocationOptions& options,
@@ -89,24 +66,28 @@ public:
     void destroyImage(VkImage image, GpuAllocation& allocation);
 
 private:
+    // What a dedicated block is for.
+    struct DedicatedResource {
+        VkBuffer buffer;
+        VkImage image;
+    };
+
+    bool memoryTypeExists(std::uint32_t memoryType) const override {
+        return memoryType < memoryProperties_.memoryTypeCount;
+    }
+    std::int32_t allocateBlock(std::uint64_t size, std::uint32_t memoryType, const void* dedicatedFor,
+                               void** memory) override;
+    void freeBlock(void* memory) override;
+    std::int32_t mapBlock(void* memory, void** data) override;
+    void unmapBlock(void* memory) override;
+    std::int32_t failureResult(Failure failure) const override;
+
     // Allocates for the request's buffer or image and binds the memory to it.
     VkResult allocateAndBind(GpuAllocationRequest request, bool requiresDedicated, GpuAllocation* allocation);
-    VkResult allocateDedicated(const GpuAllocationRequest& request, std::uint32_t memoryType, GpuMemoryPool* pool,
-                               GpuAllocation* allocation);
-    VkResult allocateFromBlocks(std::vector<std::unique_ptr<GpuMemoryBlock>>& blocks, std::uint32_t memoryType,
-                                std::uint64_t blockSize, std::uint32_t maxBlockCount, bool linear, GpuMemoryPool* pool,
-                                const GpuAllocationRequest& request, GpuAllocation* allocation);
-    VkResult allocateMemory(std::uint64_t size, std::uint32_t memoryType, const void* next, VkDeviceMemory* memory);
-    void releaseBlockIfSpare(GpuMemoryBlock* block);
 
     VkDevice device_;
     bool bufferDeviceAddress_;
     VkPhysicalDeviceMemoryProperties memoryProperties_{};
-    std::uint64_t granularity_ = 1;
-    std::mutex mutex_;
-    std::vector<std::vector<std::unique_ptr<GpuMemoryBlock>>> blocksByType_;
-    std::vector<std::unique_ptr<GpuMemoryBlock>> dedicatedBlocks_;
-    std::vector<std::unique_ptr<GpuMemoryPool>> pools_;
 };
 
 }  // namespace tessel
