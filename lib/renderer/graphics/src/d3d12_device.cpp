@@ -58,6 +58,8 @@ D3D12Device::D3D12Device(D3D12Interface* renderInterface, const std::string& pre
         return;
     }
 
+    allocator_ = std::make_unique<D3D12MemoryAllocator>(device_);
+
     if (capabilities_.raytracing) {
         rayTracingGlobalLayout_ = createPipelineLayout(RenderPipelineLayoutDesc{});
         RenderPipelineLayoutDesc localDesc;
@@ -179,6 +181,7 @@ D3D12Device::~D3D12Device() {
     gpuUploadPool_.reset();
     targetHeap_.reset();
     depthTargetHeap_.reset();
+    allocator_.reset();
     releaseCom(device_);
     releaseCom(adapter_);
 }

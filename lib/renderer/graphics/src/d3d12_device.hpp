@@ -6,6 +6,7 @@
 
 #include "d3d12_descriptor_heap_allocator.hpp"
 #include "d3d12_dxgi.hpp"
+#include "d3d12_memory_allocator.hpp"
 #include "tessel/render_interface.hpp"
 
 namespace tessel {
@@ -45,6 +46,7 @@ public:
     ID3D12Device* device() const { return device_; }
     IDXGIAdapter1* adapter() const { return adapter_; }
     D3D12Interface* renderInterface() const { return renderInterface_; }
+    D3D12MemoryAllocator& allocator() { return *allocator_; }
     D3D12DescriptorHeapAllocator& viewHeap() { return *viewHeap_; }
     D3D12DescriptorHeapAllocator& samplerHeap() { return *samplerHeap_; }
     D3D12DescriptorHeapAllocator& targetHeap() { return *targetHeap_; }
@@ -62,6 +64,7 @@ private:
     D3D12Interface* renderInterface_;
     ID3D12Device* device_ = nullptr;
     IDXGIAdapter1* adapter_ = nullptr;
+    std::unique_ptr<D3D12MemoryAllocator> allocator_;
     std::unique_ptr<RenderPipelineLayout> rayTracingGlobalLayout_;
     std::unique_ptr<RenderPipelineLayout> rayTracingLocalLayout_;
     std::unique_ptr<D3D12DescriptorHeapAllocator> viewHeap_;

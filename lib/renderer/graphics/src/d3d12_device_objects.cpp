@@ -1,13 +1,27 @@
 // The device's create operations. Those whose Direct3D 12 classes are not built yet return
 // none, as a create operation does when its native call fails.
 #include "d3d12_device.hpp"
+#include "d3d12_resources.hpp"
 
 namespace tessel {
 
 std::unique_ptr<RenderCommandQueue> D3D12Device::createCommandQueue(RenderCommandListType) { return nullptr; }
-std::unique_ptr<RenderBuffer> D3D12Device::createBuffer(const RenderBufferDesc&) { return nullptr; }
-std::unique_ptr<RenderTexture> D3D12Device::createTexture(const RenderTextureDesc&) { return nullptr; }
-std::unique_ptr<RenderPool> D3D12Device::createPool(const RenderPoolDesc&) { return nullptr; }
+
+std::unique_ptr<RenderBuffer> D3D12Device::createBuffer(const RenderBufferDesc& desc) {
+    // On a UMA device GPU-upload buffers live in the device's pool of CPU-visible video memory.
+    auto* pool = desc.heapType == RenderHeapType::GPU_UPLOAD && uma_ ? static_cast<D3D12Pool*>(gpuUploadPool_.get())
+                                                                      : nullptr;
+    return std::make_unique<D3D12Buffer>(this, pool, desc);
+}
+
+std::unique_ptr<RenderTexture> D3D12Device::createTexture(const RenderTextureDesc& desc) {
+    return std::make_unique<D3D12Texture>(this, nullptr, desc);
+}
+
+std::unique_ptr<RenderPool> D3D12Device::createPool(const RenderPoolDesc& desc) {
+    return std::make_unique<D3D12Pool>(this, desc, uma_);
+}
+
 std::unique_ptr<RenderCommandFence> D3D12Device::createCommandFence() { return nullptr; }
 std::unique_ptr<RenderCommandSemaphore> D3D12Device::createCommandSemaphore() { return nullptr; }
 std::unique_ptr<RenderDescriptorSet> D3D12Device::createDescriptorSet(const RenderDescriptorSetDesc&) { return nullptr; }

@@ -4,6 +4,7 @@
 
 #include "d3d12_device.hpp"
 #include "d3d12_interface_impl.hpp"
+#include "d3d12_resources.hpp"
 #include "fake_dxgi.hpp"
 #include "tessel/d3d12_interface.hpp"
 
@@ -207,15 +208,29 @@ TEST(D3D12DeviceFake, DescribesTheChosenAdapterAndItsFixedCapabilities) {
     }
 }
 
-TEST(D3D12DeviceFake, NonUmaDeviceHasNoGpuUploadPool) {
-    D3D12FakeAdapters fake({fakeAdapter("GPU", 4 * GiBytes)});
-    testing::internal::CaptureStderr();
-    const auto device = fake.device();
-    testing::internal::GetCapturedStderr();
-    ASSERT_NE(device, nullptr);
-    EXPECT_FALSE(device->uma());
-    EXPECT_FALSE(device->getCapabilities().uma);
-    EXPECT_EQ(device->gpuUploadPool(), nullptr);
+TEST(D3D12DeviceFake, OnlyUmaDevicesHaveAGpuUploadPool) {
+    RenderBufferDesc gpuUpload;
+    gpuUpload.size = 256;
+    gpuUpload.heapType = RenderHeapType::GPU_UPLOAD;
+    for (const bool uma : {false, true}) {
+        SCOPED_TRACE(uma ? "UMA" : "not UMA");
+        FakeAdapter gpu = fakeAdapter("GPU", 4 * GiBytes);
+        gpu.uma = uma;
+        D3D12FakeAdapters fake({gpu});
+        testing::internal::CaptureStderr();
+        const auto device = fake.device();
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->uma(), uma);
+        EXPECT_EQ(device->getCapabilities().uma, uma);
+        ASSERT_EQ(device->gpuUploadPool() != nullptr, uma);
+        // The fake makes no resource; the buffer still records where it was to go.
+        const auto buffer = device->createBuffer(gpuUpload);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(static_cast<const D3D12Buffer&>(*buffer).pool(), device->gpuUploadPool());
+        if (uma) {
+            EXPECT_EQ(static_cast<const D3D12Pool*>(device->gpuUploadPool())->heapKind(), D3D12HeapKind::UMA_UPLOAD);
+        }
+    }
 }
 
 TEST(D3D12DeviceFake, SampleCountsNeedQualityLevels) {
