@@ -1,7 +1,11 @@
 // The device's create operations. Those whose Direct3D 12 classes are not built yet return
 // none, as a create operation does when its native call fails.
 #include "d3d12_device.hpp"
+#include "d3d12_descriptor_set.hpp"
+#include "d3d12_framebuffer.hpp"
+#include "d3d12_query_pool.hpp"
 #include "d3d12_resources.hpp"
+#include "d3d12_sampler.hpp"
 
 namespace tessel {
 
@@ -24,11 +28,15 @@ std::unique_ptr<RenderPool> D3D12Device::createPool(const RenderPoolDesc& desc) 
 
 std::unique_ptr<RenderCommandFence> D3D12Device::createCommandFence() { return nullptr; }
 std::unique_ptr<RenderCommandSemaphore> D3D12Device::createCommandSemaphore() { return nullptr; }
-std::unique_ptr<RenderDescriptorSet> D3D12Device::createDescriptorSet(const RenderDescriptorSetDesc&) { return nullptr; }
+std::unique_ptr<RenderDescriptorSet> D3D12Device::createDescriptorSet(const RenderDescriptorSetDesc& desc) {
+    return std::make_unique<D3D12DescriptorSet>(this, desc);
+}
 std::unique_ptr<RenderShader> D3D12Device::createShader(const void*, std::uint64_t, const char*, RenderShaderFormat) {
     return nullptr;
 }
-std::unique_ptr<RenderSampler> D3D12Device::createSampler(const RenderSamplerDesc&) { return nullptr; }
+std::unique_ptr<RenderSampler> D3D12Device::createSampler(const RenderSamplerDesc& desc) {
+    return std::make_unique<D3D12Sampler>(desc);
+}
 std::unique_ptr<RenderPipeline> D3D12Device::createComputePipeline(const RenderComputePipelineDesc&) { return nullptr; }
 std::unique_ptr<RenderPipeline> D3D12Device::createGraphicsPipeline(const RenderGraphicsPipelineDesc&) {
     return nullptr;
@@ -36,7 +44,12 @@ std::unique_ptr<RenderPipeline> D3D12Device::createGraphicsPipeline(const Render
 std::unique_ptr<RenderPipelineLayout> D3D12Device::createPipelineLayout(const RenderPipelineLayoutDesc&) {
     return nullptr;
 }
-std::unique_ptr<RenderFramebuffer> D3D12Device::createFramebuffer(const RenderFramebufferDesc&) { return nullptr; }
-std::unique_ptr<RenderQueryPool> D3D12Device::createQueryPool(std::uint32_t) { return nullptr; }
+std::unique_ptr<RenderFramebuffer> D3D12Device::createFramebuffer(const RenderFramebufferDesc& desc) {
+    return std::make_unique<D3D12Framebuffer>(this, desc);
+}
+
+std::unique_ptr<RenderQueryPool> D3D12Device::createQueryPool(std::uint32_t queryCount) {
+    return std::make_unique<D3D12QueryPool>(this, queryCount);
+}
 
 }  // namespace tessel

@@ -3,7 +3,56 @@
 #include <atomic>
 
 namespace tessel::test_support {
+
+SIZE_T fakeDescriptorHandle(D3D12_DESCRIPTOR_HEAP_TYPE type, std::uint32_t slot) {
+    return 0x1000 + 0x10000000 * static_cast<SIZE_T>(type) + 32 * static_cast<SIZE_T>(slot);
+}
+
 namespace {
+
+class FakeDescriptorHeap final : public ID3D12DescriptorHeap {
+public:
+    explicit FakeDescriptorHeap(const D3D12_DESCRIPTOR_HEAP_DESC& desc) : desc_(desc) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetName(const WCHAR*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetDevice(REFIID, void** device) override {
+        *device = nullptr;
+        return E_NOTIMPL;
+    }
+    D3D12_DESCRIPTOR_HEAP_DESC* STDMETHODCALLTYPE GetDesc(D3D12_DESCRIPTOR_HEAP_DESC* desc) override {
+        *desc = desc_;
+        return desc;
+    }
+    D3D12_CPU_DESCRIPTOR_HANDLE* STDMETHODCALLTYPE
+    GetCPUDescriptorHandleForHeapStart(D3D12_CPU_DESCRIPTOR_HANDLE* handle) override {
+        handle->ptr = fakeDescriptorHandle(desc_.Type, 0);
+        return handle;
+    }
+    D3D12_GPU_DESCRIPTOR_HANDLE* STDMETHODCALLTYPE
+    GetGPUDescriptorHandleForHeapStart(D3D12_GPU_DESCRIPTOR_HANDLE* handle) override {
+        handle->ptr = 0x100000;
+        return handle;
+    }
+
+private:
+    ~FakeDescriptorHeap() = default;
+
+    D3D12_DESCRIPTOR_HEAP_DESC desc_;
+    std::atomic<ULONG> references_{1};
+};
 
 class FeatureDevice final : public FakeD3D12DeviceBase {
 public:
@@ -43,8 +92,44 @@ public:
     UINT STDMETHODCALLTYPE GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE) override { return 32; }
     HRESULT STDMETHODCALLTYPE CreateDescriptorHeap(const D3D12_DESCRIPTOR_HEAP_DESC* desc, REFIID, void** heap) override {
         log_->descriptorHeaps.push_back(*desc);
-        *heap = nullptr;
-        return E_NOTIMPL;
+        *heap = adapter_.descriptorHeaps ? static_cast<ID3D12DescriptorHeap*>(new FakeDescriptorHeap(*desc)) : nullptr;
+        return adapter_.descriptorHeaps ? S_OK : E_NOTIMPL;
+    }
+    void STDMETHODCALLTYPE CreateConstantBufferView(const D3D12_CONSTANT_BUFFER_VIEW_DESC* desc,
+                                                    D3D12_CPU_DESCRIPTOR_HANDLE handle) override {
+        FakeDescriptorWrite write{FakeDescriptorWrite::CONSTANT_BUFFER, handle.ptr};
+        write.described = desc != nullptr;
+        if (desc != nullptr) write.constantBuffer = *desc;
+        log_->descriptorWrites.push_back(write);
+    }
+    void STDMETHODCALLTYPE CreateShaderResourceView(ID3D12Resource* resource, const D3D12_SHADER_RESOURCE_VIEW_DESC* desc,
+                                                    D3D12_CPU_DESCRIPTOR_HANDLE handle) override {
+        FakeDescriptorWrite write{FakeDescriptorWrite::SHADER_RESOURCE, handle.ptr, resource};
+        write.described = desc != nullptr;
+        if (desc != nullptr) write.shaderResource = *desc;
+        log_->descriptorWrites.push_back(write);
+    }
+    void STDMETHODCALLTYPE CreateUnorderedAccessView(ID3D12Resource* resource, ID3D12Resource*,
+                                                     const D3D12_UNORDERED_ACCESS_VIEW_DESC* desc,
+                                                     D3D12_CPU_DESCRIPTOR_HANDLE handle) override {
+        FakeDescriptorWrite write{FakeDescriptorWrite::UNORDERED_ACCESS, handle.ptr, resource};
+        write.described = desc != nullptr;
+        if (desc != nullptr) write.unorderedAccess = *desc;
+        log_->descriptorWrites.push_back(write);
+    }
+    void STDMETHODCALLTYPE CreateSampler(const D3D12_SAMPLER_DESC* desc, D3D12_CPU_DESCRIPTOR_HANDLE handle) override {
+        FakeDescriptorWrite write{FakeDescriptorWrite::SAMPLER, handle.ptr};
+        write.described = desc != nullptr;
+        if (desc != nullptr) write.sampler = *desc;
+        log_->descriptorWrites.push_back(write);
+    }
+    void STDMETHODCALLTYPE CreateRenderTargetView(ID3D12Resource* resource, const D3D12_RENDER_TARGET_VIEW_DESC*,
+                                                  D3D12_CPU_DESCRIPTOR_HANDLE handle) override {
+        log_->descriptorWrites.push_back({FakeDescriptorWrite::RENDER_TARGET, handle.ptr, resource});
+    }
+    void STDMETHODCALLTYPE CreateDepthStencilView(ID3D12Resource* resource, const D3D12_DEPTH_STENCIL_VIEW_DESC*,
+                                                  D3D12_CPU_DESCRIPTOR_HANDLE handle) override {
+        log_->descriptorWrites.push_back({FakeDescriptorWrite::DEPTH_STENCIL, handle.ptr, resource});
     }
     HRESULT STDMETHODCALLTYPE CreateCommandQueue(const D3D12_COMMAND_QUEUE_DESC*, REFIID, void** queue) override {
         *queue = nullptr;

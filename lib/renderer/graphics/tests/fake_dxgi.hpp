@@ -30,6 +30,21 @@ struct FakeAdapter {
     // Quality levels by (DXGI format, sample count); missing pairs fail the query.
     std::map<std::pair<DXGI_FORMAT, UINT>, UINT> qualityLevels;
     HRESULT createCommandQueue = E_NOTIMPL;
+    // Descriptor heaps made of nothing but handles, 32 apart, from 0x1000 (CPU) and
+    // 0x100000 (GPU); without this, making a heap fails.
+    bool descriptorHeaps = false;
+};
+
+// A descriptor written on the device.
+struct FakeDescriptorWrite {
+    enum Kind { CONSTANT_BUFFER, SHADER_RESOURCE, UNORDERED_ACCESS, SAMPLER, RENDER_TARGET, DEPTH_STENCIL } kind;
+    SIZE_T handle = 0;
+    ID3D12Resource* resource = nullptr;
+    bool described = false;
+    D3D12_CONSTANT_BUFFER_VIEW_DESC constantBuffer{};
+    D3D12_SHADER_RESOURCE_VIEW_DESC shaderResource{};
+    D3D12_UNORDERED_ACCESS_VIEW_DESC unorderedAccess{};
+    D3D12_SAMPLER_DESC sampler{};
 };
 
 // What the fakes were asked, shared by every object of one factory.
@@ -37,7 +52,11 @@ struct FakeDxgiLog {
     std::vector<std::string> devicesCreated;  // adapter names, in order
     std::vector<std::pair<DXGI_FORMAT, UINT>> qualityQueries;
     std::vector<D3D12_DESCRIPTOR_HEAP_DESC> descriptorHeaps;
+    std::vector<FakeDescriptorWrite> descriptorWrites;
 };
+
+// The CPU handle a fake heap of `type` gives its slot.
+SIZE_T fakeDescriptorHandle(D3D12_DESCRIPTOR_HEAP_TYPE type, std::uint32_t slot);
 
 // The factory over `adapters`, as CreateDXGIFactory2 gives it; `log` must outlive it.
 IDXGIFactory4* makeFakeFactory(std::vector<FakeAdapter> adapters, FakeDxgiLog* log, bool tearing = false);
