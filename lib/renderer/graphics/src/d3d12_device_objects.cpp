@@ -1,6 +1,7 @@
 // The device's create operations. Those whose Direct3D 12 classes are not built yet return
 // none, as a create operation does when its native call fails.
 #include "d3d12_device.hpp"
+#include "d3d12_command_queue.hpp"
 #include "d3d12_descriptor_set.hpp"
 #include "d3d12_framebuffer.hpp"
 #include "d3d12_query_pool.hpp"
@@ -9,7 +10,9 @@
 
 namespace tessel {
 
-std::unique_ptr<RenderCommandQueue> D3D12Device::createCommandQueue(RenderCommandListType) { return nullptr; }
+std::unique_ptr<RenderCommandQueue> D3D12Device::createCommandQueue(RenderCommandListType type) {
+    return std::make_unique<D3D12CommandQueue>(this, type);
+}
 
 std::unique_ptr<RenderBuffer> D3D12Device::createBuffer(const RenderBufferDesc& desc) {
     // On a UMA device GPU-upload buffers live in the device's pool of CPU-visible video memory.
@@ -26,8 +29,13 @@ std::unique_ptr<RenderPool> D3D12Device::createPool(const RenderPoolDesc& desc) 
     return std::make_unique<D3D12Pool>(this, desc, uma_);
 }
 
-std::unique_ptr<RenderCommandFence> D3D12Device::createCommandFence() { return nullptr; }
-std::unique_ptr<RenderCommandSemaphore> D3D12Device::createCommandSemaphore() { return nullptr; }
+std::unique_ptr<RenderCommandFence> D3D12Device::createCommandFence() {
+    return std::make_unique<D3D12CommandFence>(this);
+}
+
+std::unique_ptr<RenderCommandSemaphore> D3D12Device::createCommandSemaphore() {
+    return std::make_unique<D3D12CommandSemaphore>(this);
+}
 std::unique_ptr<RenderDescriptorSet> D3D12Device::createDescriptorSet(const RenderDescriptorSetDesc& desc) {
     return std::make_unique<D3D12DescriptorSet>(this, desc);
 }

@@ -11,6 +11,7 @@
 #include "d3d12_resources.hpp"
 #include "d3d12_sampler.hpp"
 #include "fake_dxgi.hpp"
+#include "tessel/d3d12_interface.hpp"
 
 namespace tessel {
 namespace {

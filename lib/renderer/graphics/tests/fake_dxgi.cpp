@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "fake_d3d12_command_list.hpp"
+
 namespace tessel::test_support {
 
 SIZE_T fakeDescriptorHandle(D3D12_DESCRIPTOR_HEAP_TYPE type, std::uint32_t slot) {
@@ -51,6 +53,64 @@ private:
     ~FakeDescriptorHeap() = default;
 
     D3D12_DESCRIPTOR_HEAP_DESC desc_;
+    std::atomic<ULONG> references_{1};
+};
+
+class RecordingCommandList final : public FakeCommandListBase {
+public:
+    explicit RecordingCommandList(FakeDxgiLog* log) : FakeCommandListBase(&log->listCalls), log_(log) {}
+
+    void STDMETHODCALLTYPE ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barriers) override {
+        record("ResourceBarrier");
+        log_->barrierBatches.emplace_back(barriers, barriers + count);
+    }
+    void STDMETHODCALLTYPE SetSamplePositions(UINT count, UINT pixels, D3D12_SAMPLE_POSITION*) override {
+        record("SetSamplePositions");
+        log_->samplePositionCounts.push_back(count * pixels);
+    }
+    void STDMETHODCALLTYPE CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION* destination, UINT, UINT, UINT,
+                                             const D3D12_TEXTURE_COPY_LOCATION* source, const D3D12_BOX*) override {
+        record("CopyTextureRegion");
+        log_->textureCopies.emplace_back(*destination, *source);
+    }
+    void STDMETHODCALLTYPE ResolveQueryData(ID3D12QueryHeap*, D3D12_QUERY_TYPE, UINT start, UINT count,
+                                            ID3D12Resource*, UINT64 offset) override {
+        record("ResolveQueryData");
+        for (UINT i = 0; i < count; ++i) log_->resolvedQueries.emplace_back(start + i, offset + 8 * i);
+    }
+
+private:
+    ~RecordingCommandList() override = default;
+
+    FakeDxgiLog* log_;
+};
+
+// Enough of an allocator for lists to reset against.
+class FakeAllocator final : public ID3D12CommandAllocator {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetName(const WCHAR*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetDevice(REFIID, void** device) override {
+        *device = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Reset() override { return S_OK; }
+
+private:
+    ~FakeAllocator() = default;
+
     std::atomic<ULONG> references_{1};
 };
 
@@ -131,9 +191,20 @@ public:
                                                   D3D12_CPU_DESCRIPTOR_HANDLE handle) override {
         log_->descriptorWrites.push_back({FakeDescriptorWrite::DEPTH_STENCIL, handle.ptr, resource});
     }
-    HRESULT STDMETHODCALLTYPE CreateCommandQueue(const D3D12_COMMAND_QUEUE_DESC*, REFIID, void** queue) override {
+    HRESULT STDMETHODCALLTYPE CreateCommandQueue(const D3D12_COMMAND_QUEUE_DESC* desc, REFIID, void** queue) override {
+        log_->commandQueues.push_back(*desc);
         *queue = nullptr;
         return adapter_.createCommandQueue;
+    }
+    HRESULT STDMETHODCALLTYPE CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE, REFIID, void** allocator) override {
+        *allocator = adapter_.commandLists ? static_cast<ID3D12CommandAllocator*>(new FakeAllocator) : nullptr;
+        return adapter_.commandLists ? S_OK : E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE CreateCommandList(UINT, D3D12_COMMAND_LIST_TYPE, ID3D12CommandAllocator*,
+                                                ID3D12PipelineState*, REFIID, void** list) override {
+        *list = adapter_.commandLists ? static_cast<ID3D12GraphicsCommandList*>(new RecordingCommandList(log_))
+                                      : nullptr;
+        return adapter_.commandLists ? S_OK : E_NOTIMPL;
     }
 
 private:

@@ -33,6 +33,8 @@ struct FakeAdapter {
     // Descriptor heaps made of nothing but handles, 32 apart, from 0x1000 (CPU) and
     // 0x100000 (GPU); without this, making a heap fails.
     bool descriptorHeaps = false;
+    // Command allocators and recording command lists; without this, making them fails.
+    bool commandLists = false;
 };
 
 // A descriptor written on the device.
@@ -53,6 +55,13 @@ struct FakeDxgiLog {
     std::vector<std::pair<DXGI_FORMAT, UINT>> qualityQueries;
     std::vector<D3D12_DESCRIPTOR_HEAP_DESC> descriptorHeaps;
     std::vector<FakeDescriptorWrite> descriptorWrites;
+    std::vector<D3D12_COMMAND_QUEUE_DESC> commandQueues;
+    // Every call on the fake command lists, by name, and the arguments of a few.
+    std::vector<std::string> listCalls;
+    std::vector<std::vector<D3D12_RESOURCE_BARRIER>> barrierBatches;
+    std::vector<UINT> samplePositionCounts;
+    std::vector<std::pair<D3D12_TEXTURE_COPY_LOCATION, D3D12_TEXTURE_COPY_LOCATION>> textureCopies;
+    std::vector<std::pair<UINT, UINT64>> resolvedQueries;  // index, offset in the readback buffer
 };
 
 // The CPU handle a fake heap of `type` gives its slot.
