@@ -6,7 +6,9 @@
 #include "d3d12_check.hpp"
 #include "d3d12_command_queue.hpp"
 #include "d3d12_device.hpp"
+#include "d3d12_descriptor_set.hpp"
 #include "d3d12_framebuffer.hpp"
+#include "d3d12_pipeline_layout.hpp"
 #include "d3d12_query_pool.hpp"
 #include "d3d12_resources.hpp"
 
@@ -180,7 +182,73 @@ void D3D12CommandList::end() {
     targetSamplePositionsSet_ = false;
     activeTopology_ = 0;
     activeStencilReference_ = 0;
+    computeLayout_ = nullptr;
+    graphicsLayout_ = nullptr;
     descriptorHeapsSet_ = false;
+}
+
+void D3D12CommandList::setComputePipelineLayout(const RenderPipelineLayout* pipelineLayout) {
+    computeLayout_ = static_cast<const D3D12PipelineLayout*>(pipelineLayout);
+    list_->SetComputeRootSignature(computeLayout_->rootSignature());
+}
+
+void D3D12CommandList::setGraphicsPipelineLayout(const RenderPipelineLayout* pipelineLayout) {
+    graphicsLayout_ = static_cast<const D3D12PipelineLayout*>(pipelineLayout);
+    list_->SetGraphicsRootSignature(graphicsLayout_->rootSignature());
+}
+
+namespace {
+
+// The 32-bit values a push covers and where they start: range i is root parameter i.
+struct RootConstants {
+    UINT count;
+    UINT firstValue;
+};
+
+RootConstants rootConstantsOf(const D3D12PipelineLayout& layout, std::uint32_t rangeIndex, std::uint32_t offset,
+                              std::uint32_t size) {
+    const std::uint32_t bytes = size != 0 ? size : layout.pushConstantRanges()[rangeIndex].size;
+    return {(bytes + 3) / 4, (offset + 3) / 4};
+}
+
+}  // namespace
+
+void D3D12CommandList::setComputePushConstants(std::uint32_t rangeIndex, const void* data, std::uint32_t offset,
+                                               std::uint32_t size) {
+    const RootConstants constants = rootConstantsOf(*computeLayout_, rangeIndex, offset, size);
+    list_->SetComputeRoot32BitConstants(rangeIndex, constants.count, data, constants.firstValue);
+}
+
+void D3D12CommandList::setGraphicsPushConstants(std::uint32_t rangeIndex, const void* data, std::uint32_t offset,
+                                                std::uint32_t size) {
+    const RootConstants constants = rootConstantsOf(*graphicsLayout_, rangeIndex, offset, size);
+    list_->SetGraphicsRoot32BitConstants(rangeIndex, constants.count, data, constants.firstValue);
+}
+
+void D3D12CommandList::setComputeDescriptorSet(RenderDescriptorSet* descriptorSet, std::uint32_t setIndex) {
+    checkDescriptorHeaps();
+    const auto* set = static_cast<const D3D12DescriptorSet*>(descriptorSet);
+    if (set->viewRunCount() != 0) {
+        list_->SetComputeRootDescriptorTable(computeLayout_->setTableRootIndices()[setIndex],
+                                             device_->viewHeap().getGPUHandleAt(set->viewRunOffset()));
+    }
+    if (set->samplerRunCount() != 0) {
+        list_->SetComputeRootDescriptorTable(computeLayout_->setSamplerTableRootIndices()[setIndex],
+                                             device_->samplerHeap().getGPUHandleAt(set->samplerRunOffset()));
+    }
+}
+
+void D3D12CommandList::setGraphicsDescriptorSet(RenderDescriptorSet* descriptorSet, std::uint32_t setIndex) {
+    checkDescriptorHeaps();
+    const auto* set = static_cast<const D3D12DescriptorSet*>(descriptorSet);
+    if (set->viewRunCount() != 0) {
+        list_->SetGraphicsRootDescriptorTable(graphicsLayout_->setTableRootIndices()[setIndex],
+                                              device_->viewHeap().getGPUHandleAt(set->viewRunOffset()));
+    }
+    if (set->samplerRunCount() != 0) {
+        list_->SetGraphicsRootDescriptorTable(graphicsLayout_->setSamplerTableRootIndices()[setIndex],
+                                              device_->samplerHeap().getGPUHandleAt(set->samplerRunOffset()));
+    }
 }
 
 void D3D12CommandList::barriers(RenderBarrierStages stages, const RenderBufferBarrier* bufferBarriers,

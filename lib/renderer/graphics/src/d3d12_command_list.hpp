@@ -10,6 +10,7 @@ namespace tessel {
 class D3D12CommandQueue;
 class D3D12Device;
 class D3D12Framebuffer;
+class D3D12PipelineLayout;
 class D3D12Texture;
 
 // The resource state a buffer moves to for use by `stages` with `access` (a buffer of the
@@ -42,16 +43,17 @@ public:
     void drawIndexedInstanced(std::uint32_t indexCountPerInstance, std::uint32_t instanceCount,
                               std::uint32_t startIndexLocation, std::int32_t baseVertexLocation,
                               std::uint32_t startInstanceLocation) override;
-    // Pipelines, pipeline layouts, push constants and descriptor-set bindings need the
-    // Direct3D 12 pipeline and root-signature classes, which are not built yet: these record
-    // nothing.
+    // Pipelines need the Direct3D 12 pipeline classes, which are not built yet: nothing is
+    // recorded.
     void setPipeline(const RenderPipeline*) override {}
-    void setComputePipelineLayout(const RenderPipelineLayout*) override {}
-    void setComputePushConstants(std::uint32_t, const void*, std::uint32_t, std::uint32_t) override {}
-    void setComputeDescriptorSet(RenderDescriptorSet*, std::uint32_t) override {}
-    void setGraphicsPipelineLayout(const RenderPipelineLayout*) override {}
-    void setGraphicsPushConstants(std::uint32_t, const void*, std::uint32_t, std::uint32_t) override {}
-    void setGraphicsDescriptorSet(RenderDescriptorSet*, std::uint32_t) override {}
+    void setComputePipelineLayout(const RenderPipelineLayout* pipelineLayout) override;
+    void setComputePushConstants(std::uint32_t rangeIndex, const void* data, std::uint32_t offset,
+                                 std::uint32_t size) override;
+    void setComputeDescriptorSet(RenderDescriptorSet* descriptorSet, std::uint32_t setIndex) override;
+    void setGraphicsPipelineLayout(const RenderPipelineLayout* pipelineLayout) override;
+    void setGraphicsPushConstants(std::uint32_t rangeIndex, const void* data, std::uint32_t offset,
+                                  std::uint32_t size) override;
+    void setGraphicsDescriptorSet(RenderDescriptorSet* descriptorSet, std::uint32_t setIndex) override;
     void setIndexBuffer(const RenderIndexBufferView* view) override;
     void setVertexBuffers(std::uint32_t startSlot, const RenderVertexBufferView* views, std::uint32_t viewCount,
                           const RenderInputSlot* inputSlots) override;
@@ -96,6 +98,8 @@ private:
     ID3D12GraphicsCommandList* list_ = nullptr;
     ID3D12GraphicsCommandList1* list1_ = nullptr;
     const D3D12Framebuffer* target_ = nullptr;
+    const D3D12PipelineLayout* computeLayout_ = nullptr;
+    const D3D12PipelineLayout* graphicsLayout_ = nullptr;
     bool targetSamplePositionsSet_ = false;
     bool descriptorHeapsSet_ = false;
     bool samplePositionsSet_ = false;

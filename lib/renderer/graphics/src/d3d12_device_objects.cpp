@@ -1,9 +1,10 @@
-// The device's create operations. Those whose Direct3D 12 classes are not built yet return
-// none, as a create operation does when its native call fails.
+// The device's create operations. Pipelines, whose Direct3D 12 classes are not built yet,
+// come back as none, as a create operation does when its native call fails.
 #include "d3d12_device.hpp"
 #include "d3d12_command_queue.hpp"
 #include "d3d12_descriptor_set.hpp"
 #include "d3d12_framebuffer.hpp"
+#include "d3d12_pipeline_layout.hpp"
 #include "d3d12_query_pool.hpp"
 #include "d3d12_resources.hpp"
 #include "d3d12_sampler.hpp"
@@ -39,8 +40,9 @@ std::unique_ptr<RenderCommandSemaphore> D3D12Device::createCommandSemaphore() {
 std::unique_ptr<RenderDescriptorSet> D3D12Device::createDescriptorSet(const RenderDescriptorSetDesc& desc) {
     return std::make_unique<D3D12DescriptorSet>(this, desc);
 }
-std::unique_ptr<RenderShader> D3D12Device::createShader(const void*, std::uint64_t, const char*, RenderShaderFormat) {
-    return nullptr;
+std::unique_ptr<RenderShader> D3D12Device::createShader(const void* data, std::uint64_t size,
+                                                       const char* entryPointName, RenderShaderFormat format) {
+    return std::make_unique<D3D12Shader>(data, size, entryPointName, format);
 }
 std::unique_ptr<RenderSampler> D3D12Device::createSampler(const RenderSamplerDesc& desc) {
     return std::make_unique<D3D12Sampler>(desc);
@@ -49,8 +51,8 @@ std::unique_ptr<RenderPipeline> D3D12Device::createComputePipeline(const RenderC
 std::unique_ptr<RenderPipeline> D3D12Device::createGraphicsPipeline(const RenderGraphicsPipelineDesc&) {
     return nullptr;
 }
-std::unique_ptr<RenderPipelineLayout> D3D12Device::createPipelineLayout(const RenderPipelineLayoutDesc&) {
-    return nullptr;
+std::unique_ptr<RenderPipelineLayout> D3D12Device::createPipelineLayout(const RenderPipelineLayoutDesc& desc) {
+    return std::make_unique<D3D12PipelineLayout>(this, desc);
 }
 std::unique_ptr<RenderFramebuffer> D3D12Device::createFramebuffer(const RenderFramebufferDesc& desc) {
     return std::make_unique<D3D12Framebuffer>(this, desc);

@@ -4,6 +4,7 @@
 
 #include "d3d12_command_list.hpp"
 #include "d3d12_command_queue.hpp"
+#include "d3d12_descriptor_set.hpp"
 #include "d3d12_device.hpp"
 #include "d3d12_framebuffer.hpp"
 #include "d3d12_resources.hpp"
@@ -271,6 +272,48 @@ TEST_F(D3D12CommandsFake, BlockCompressedFootprintsRoundToWholeBlocks) {
     EXPECT_EQ(source.PlacedFootprint.Footprint.Width, 12u);
     EXPECT_EQ(source.PlacedFootprint.Footprint.Height, 12u);
     EXPECT_EQ(source.PlacedFootprint.Footprint.RowPitch, 3u * 8u);  // 3 blocks of 8 bytes
+}
+
+TEST_F(D3D12CommandsFake, PushConstantsAndDescriptorSetsAddressTheLayoutsRootParameters) {
+    const RenderPushConstantRange push{0, 0, 0, 16, RenderShaderStageFlag::PIXEL};
+    const RenderDescriptorRange textures[] = {{RenderDescriptorRangeType::TEXTURE, 2, 0}};
+    const RenderDescriptorRange mixed[] = {{RenderDescriptorRangeType::CONSTANT_BUFFER, 1, 0},
+                                           {RenderDescriptorRangeType::SAMPLER, 1, 0}};
+    const RenderDescriptorSetDesc sets[] = {{textures, 1}, {mixed, 2}};
+    RenderPipelineLayoutDesc layoutDesc;
+    layoutDesc.pushConstantRanges = &push;
+    layoutDesc.pushConstantRangesCount = 1;
+    layoutDesc.descriptorSetDescs = sets;
+    layoutDesc.descriptorSetDescsCount = 2;
+    testing::internal::CaptureStderr();
+    auto layout = device->createPipelineLayout(layoutDesc);  // the fake makes no root signature
+    testing::internal::GetCapturedStderr();
+    auto first = device->createDescriptorSet(sets[0]);
+    auto second = device->createDescriptorSet(sets[1]);
+
+    auto list = direct->createCommandList();
+    list->begin();
+    list->setGraphicsPipelineLayout(layout.get());
+    const std::uint32_t values[4] = {};
+    list->setGraphicsPushConstants(0, values);
+    list->setGraphicsPushConstants(0, values, 6, 6);
+    list->setGraphicsDescriptorSet(first.get(), 0);
+    list->setGraphicsDescriptorSet(second.get(), 1);
+    list->end();
+
+    ASSERT_EQ(log.rootConstants.size(), 2u);
+    EXPECT_EQ(log.rootConstants[0].count, 4u);
+    EXPECT_EQ(log.rootConstants[0].firstValue, 0u);
+    EXPECT_EQ(log.rootConstants[1].count, 2u);
+    EXPECT_EQ(log.rootConstants[1].firstValue, 2u);
+
+    const auto& secondSet = static_cast<const D3D12DescriptorSet&>(*second);
+    const std::vector<std::pair<UINT, UINT64>> tables = {
+        {1, device->viewHeap().getGPUHandleAt(static_cast<const D3D12DescriptorSet&>(*first).viewRunOffset()).ptr},
+        {2, device->viewHeap().getGPUHandleAt(secondSet.viewRunOffset()).ptr},
+        {3, device->samplerHeap().getGPUHandleAt(secondSet.samplerRunOffset()).ptr}};
+    EXPECT_EQ(log.rootTables, tables);
+    EXPECT_EQ(callsNamed({"SetDescriptorHeaps"}).size(), 1u);  // once per recording
 }
 
 TEST_F(D3D12CommandsFake, QueuesOfUnknownTypeHaveNoNativeQueue) {

@@ -4,6 +4,7 @@
 
 #include "d3d12_device.hpp"
 #include "d3d12_interface_impl.hpp"
+#include "d3d12_pipeline_layout.hpp"
 #include "d3d12_resources.hpp"
 #include "fake_dxgi.hpp"
 #include "tessel/d3d12_interface.hpp"
@@ -162,6 +163,17 @@ TEST(D3D12DeviceFake, CapabilitiesFollowTheFeatureChecks) {
         EXPECT_EQ(capabilities.sampleLocations, test.sampleLocations);
         EXPECT_EQ(capabilities.resolveModes, test.resolveModes);
         EXPECT_TRUE(capabilities.geometryShader);
+        // With ray tracing, the two empty layouts: a global and a local one.
+        const auto* global = static_cast<const D3D12PipelineLayout*>(device->rayTracingGlobalLayout());
+        const auto* local = static_cast<const D3D12PipelineLayout*>(device->rayTracingLocalLayout());
+        ASSERT_EQ(global != nullptr, test.raytracing);
+        ASSERT_EQ(local != nullptr, test.raytracing);
+        if (test.raytracing) {
+            EXPECT_EQ(global->rootCount(), 0u);
+            EXPECT_EQ(global->flags(), D3D12_ROOT_SIGNATURE_FLAG_NONE);
+            EXPECT_EQ(local->rootCount(), 0u);
+            EXPECT_EQ(local->flags(), D3D12_ROOT_SIGNATURE_FLAG_LOCAL_ROOT_SIGNATURE);
+        }
     }
 }
 

@@ -79,6 +79,16 @@ public:
         for (UINT i = 0; i < count; ++i) log_->resolvedQueries.emplace_back(start + i, offset + 8 * i);
     }
 
+    void STDMETHODCALLTYPE SetGraphicsRoot32BitConstants(UINT parameter, UINT count, const void*,
+                                                          UINT firstValue) override {
+        record("SetGraphicsRoot32BitConstants");
+        log_->rootConstants.push_back({parameter, count, firstValue});
+    }
+    void STDMETHODCALLTYPE SetGraphicsRootDescriptorTable(UINT parameter, D3D12_GPU_DESCRIPTOR_HANDLE table) override {
+        record("SetGraphicsRootDescriptorTable");
+        log_->rootTables.emplace_back(parameter, table.ptr);
+    }
+
 private:
     ~RecordingCommandList() override = default;
 

@@ -62,6 +62,11 @@ struct FakeDxgiLog {
     std::vector<UINT> samplePositionCounts;
     std::vector<std::pair<D3D12_TEXTURE_COPY_LOCATION, D3D12_TEXTURE_COPY_LOCATION>> textureCopies;
     std::vector<std::pair<UINT, UINT64>> resolvedQueries;  // index, offset in the readback buffer
+    struct RootConstants {
+        UINT parameter, count, firstValue;
+    };
+    std::vector<RootConstants> rootConstants;
+    std::vector<std::pair<UINT, UINT64>> rootTables;  // parameter, GPU handle
 };
 
 // The CPU handle a fake heap of `type` gives its slot.
