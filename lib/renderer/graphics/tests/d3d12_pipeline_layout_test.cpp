@@ -118,6 +118,15 @@ TEST_F(D3D12PipelineLayoutLavapipe, RootSignaturesAreMadeThroughVkd3d) {
     EXPECT_NE(made.rootSignature(), nullptr);
     EXPECT_EQ(made.rootCount(), 3u);
 
+    // vkd3d makes a local root signature as a plain one, ignoring the flag.
+    RenderPipelineLayoutDesc localDesc;
+    localDesc.isLocal = true;
+    testing::internal::CaptureStderr();
+    auto local = device->createPipelineLayout(localDesc);
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(static_cast<const D3D12PipelineLayout&>(*local).rootSignature(), nullptr);
+    EXPECT_EQ(static_cast<const D3D12PipelineLayout&>(*local).flags(), D3D12_ROOT_SIGNATURE_FLAG_LOCAL_ROOT_SIGNATURE);
+
     const char bytes[] = {1, 2, 3};
     auto shader = device->createShader(bytes, 3, nullptr, RenderShaderFormat::DXIL);
     EXPECT_EQ(static_cast<const D3D12Shader&>(*shader).bytecode().size(), 3u);
