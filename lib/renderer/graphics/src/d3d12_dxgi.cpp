@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include "d3d12_text.hpp"
+
 namespace tessel {
 namespace {
 
@@ -174,29 +176,10 @@ HRESULT VulkanDxgiFactory::create(const DxgiInstanceOptions& options, VulkanDxgi
     return S_OK;
 }
 
-// The device's name as UTF-16; the name is UTF-8 and at most the description's size.
+// The device's name as UTF-16, cut to the description's size.
 void copyName(const char* name, char16_t (&description)[128]) {
     std::size_t out = 0;
-    const auto* in = reinterpret_cast<const unsigned char*>(name);
-    while (*in != 0) {
-        std::uint32_t point;
-        int trailing;
-        if (*in < 0x80) {
-            point = *in;
-            trailing = 0;
-        } else if ((*in & 0xE0) == 0xC0) {
-            point = *in & 0x1F;
-            trailing = 1;
-        } else if ((*in & 0xF0) == 0xE0) {
-            point = *in & 0x0F;
-            trailing = 2;
-        } else {
-            point = *in & 0x07;
-            trailing = 3;
-        }
-        ++in;
-        for (; trailing > 0 && (*in & 0xC0) == 0x80; --trailing) point = (point << 6) | (*in++ & 0x3F);
-        if (trailing != 0) point = 0xFFFD;
+    for (char32_t point : utf8CodePoints(name)) {
         const std::size_t units = point >= 0x10000 ? 2 : 1;
         if (out + units >= std::size(description)) break;
         if (units == 2) {

@@ -5,6 +5,7 @@
 
 #include "d3d12_check.hpp"
 #include "d3d12_device.hpp"
+#include "d3d12_text.hpp"
 
 namespace tessel {
 
@@ -102,27 +103,7 @@ D3D12_RESOURCE_DESC d3d12TextureDesc(const RenderTextureDesc& desc) {
 
 std::wstring wideName(const std::string& name) {
     std::wstring wide;
-    const auto* in = reinterpret_cast<const unsigned char*>(name.data());
-    const auto* end = in + name.size();
-    while (in < end) {
-        std::uint32_t point;
-        int trailing;
-        if (*in < 0x80) {
-            point = *in;
-            trailing = 0;
-        } else if ((*in & 0xE0) == 0xC0) {
-            point = *in & 0x1F;
-            trailing = 1;
-        } else if ((*in & 0xF0) == 0xE0) {
-            point = *in & 0x0F;
-            trailing = 2;
-        } else {
-            point = *in & 0x07;
-            trailing = 3;
-        }
-        ++in;
-        for (; trailing > 0 && in < end && (*in & 0xC0) == 0x80; --trailing) point = (point << 6) | (*in++ & 0x3F);
-        if (trailing != 0) point = 0xFFFD;
+    for (char32_t point : utf8CodePoints(name)) {
         if constexpr (sizeof(wchar_t) == 2) {
             if (point >= 0x10000) {
                 point -= 0x10000;

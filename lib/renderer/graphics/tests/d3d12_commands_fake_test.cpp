@@ -316,6 +316,27 @@ TEST_F(D3D12CommandsFake, PushConstantsAndDescriptorSetsAddressTheLayoutsRootPar
     EXPECT_EQ(callsNamed({"SetDescriptorHeaps"}).size(), 1u);  // once per recording
 }
 
+TEST_F(D3D12CommandsFake, VertexBuffersTakeTheStridesOfTheirSlots) {
+    auto list = direct->createCommandList();
+    list->begin();
+    const RenderVertexBufferView views[] = {{{nullptr, 0}, 64}, {{nullptr, 16}, 32}};
+    const RenderInputSlot slots[] = {{3, 12}, {2, 8}};
+    list->setVertexBuffers(2, views, 2, slots);
+    const RenderInputSlot elsewhere[] = {{0, 12}, {1, 8}};
+    list->setVertexBuffers(2, views, 2, elsewhere);
+    list->setIndexBuffer(nullptr);
+    list->end();
+    ASSERT_EQ(log.vertexBufferBindings.size(), 2u);
+    const std::vector<D3D12_VERTEX_BUFFER_VIEW>& bound = log.vertexBufferBindings[0];
+    ASSERT_EQ(bound.size(), 2u);
+    EXPECT_EQ(bound[0].StrideInBytes, 8u);
+    EXPECT_EQ(bound[1].StrideInBytes, 12u);
+    EXPECT_EQ(bound[0].BufferLocation, 0u);  // no buffer
+    EXPECT_EQ(bound[0].SizeInBytes, 64u);
+    EXPECT_EQ(log.vertexBufferBindings[1][0].StrideInBytes, 0u);
+    EXPECT_EQ(log.indexBufferBound, (std::vector<bool>{false}));  // none unbinds
+}
+
 TEST_F(D3D12CommandsFake, QueuesOfUnknownTypeHaveNoNativeQueue) {
     const std::size_t asked = log.commandQueues.size();
     auto unknown = device->createCommandQueue(RenderCommandListType::UNKNOWN);

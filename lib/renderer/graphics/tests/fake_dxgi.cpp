@@ -89,6 +89,16 @@ public:
         log_->rootTables.emplace_back(parameter, table.ptr);
     }
 
+    void STDMETHODCALLTYPE IASetVertexBuffers(UINT, UINT count, const D3D12_VERTEX_BUFFER_VIEW* views) override {
+        record("IASetVertexBuffers");
+        log_->vertexBufferBindings.emplace_back();
+        if (views != nullptr) log_->vertexBufferBindings.back().assign(views, views + count);
+    }
+    void STDMETHODCALLTYPE IASetIndexBuffer(const D3D12_INDEX_BUFFER_VIEW* view) override {
+        record("IASetIndexBuffer");
+        log_->indexBufferBound.push_back(view != nullptr);
+    }
+
 private:
     ~RecordingCommandList() override = default;
 

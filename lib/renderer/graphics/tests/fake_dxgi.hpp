@@ -67,6 +67,8 @@ struct FakeDxgiLog {
     };
     std::vector<RootConstants> rootConstants;
     std::vector<std::pair<UINT, UINT64>> rootTables;  // parameter, GPU handle
+    std::vector<std::vector<D3D12_VERTEX_BUFFER_VIEW>> vertexBufferBindings;
+    std::vector<bool> indexBufferBound;
 };
 
 // The CPU handle a fake heap of `type` gives its slot.
