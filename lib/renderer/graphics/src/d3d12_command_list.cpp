@@ -5,8 +5,8 @@
 
 #include "d3d12_check.hpp"
 #include "d3d12_command_queue.hpp"
-#include "d3d12_device.hpp"
 #include "d3d12_descriptor_set.hpp"
+#include "d3d12_device.hpp"
 #include "d3d12_framebuffer.hpp"
 #include "d3d12_pipeline_layout.hpp"
 #include "d3d12_query_pool.hpp"
@@ -24,8 +24,7 @@ bool isBlockCompressed(RenderFormat format) {
            value <= static_cast<std::uint32_t>(RenderFormat::BC7_UNORM_SRGB);
 }
 
-D3D12_RESOURCE_BARRIER transition(ID3D12Resource* resource, D3D12_RESOURCE_STATES before,
-                                  D3D12_RESOURCE_STATES after) {
+D3D12_RESOURCE_BARRIER transition(ID3D12Resource* resource, D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after) {
     D3D12_RESOURCE_BARRIER barrier{};
     barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
     barrier.Flags = D3D12_RESOURCE_BARRIER_FLAG_NONE;
@@ -46,8 +45,8 @@ D3D12_TEXTURE_COPY_LOCATION copyLocation(const RenderTextureCopyLocation& locati
         const auto* texture = static_cast<const D3D12Texture*>(location.texture);
         copy.pResource = texture->resource();
         copy.Type = D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX;
-        copy.SubresourceIndex = location.subresource.arrayIndex * texture->desc().mipLevels +
-                                location.subresource.mipLevel;
+        copy.SubresourceIndex =
+            location.subresource.arrayIndex * texture->desc().mipLevels + location.subresource.mipLevel;
     } else if (location.type == RenderTextureCopyType::PLACED_FOOTPRINT) {
         const RenderTextureCopyLocation::PlacedFootprint& footprint = location.placedFootprint;
         const auto* buffer = static_cast<const D3D12Buffer*>(location.buffer);
@@ -102,38 +101,38 @@ D3D12_RESOURCE_STATES d3d12TextureBarrierState(RenderTextureLayout layout, Rende
                                                       D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE;
     UINT state;
     switch (layout) {
-    case RenderTextureLayout::GENERAL:
-        state = (flags & RenderTextureFlag::UNORDERED_ACCESS) != 0 ? D3D12_RESOURCE_STATE_UNORDERED_ACCESS
-                                                                   : D3D12_RESOURCE_STATE_COMMON;
-        break;
-    case RenderTextureLayout::SHADER_READ:
-        state = shaderRead;
-        break;
-    case RenderTextureLayout::COLOR_WRITE:
-        state = D3D12_RESOURCE_STATE_RENDER_TARGET;
-        break;
-    case RenderTextureLayout::DEPTH_WRITE:
-        state = D3D12_RESOURCE_STATE_DEPTH_WRITE;
-        break;
-    case RenderTextureLayout::DEPTH_READ:
-        state = D3D12_RESOURCE_STATE_DEPTH_READ | D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE |
-                D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE;
-        break;
-    case RenderTextureLayout::COPY_SOURCE:
-        state = D3D12_RESOURCE_STATE_COPY_SOURCE;
-        break;
-    case RenderTextureLayout::COPY_DEST:
-        state = D3D12_RESOURCE_STATE_COPY_DEST;
-        break;
-    case RenderTextureLayout::RESOLVE_SOURCE:
-        state = D3D12_RESOURCE_STATE_RESOLVE_SOURCE;
-        break;
-    case RenderTextureLayout::RESOLVE_DEST:
-        state = D3D12_RESOURCE_STATE_RESOLVE_DEST;
-        break;
-    default:
-        state = D3D12_RESOURCE_STATE_COMMON;  // also PRESENT
-        break;
+        case RenderTextureLayout::GENERAL:
+            state = (flags & RenderTextureFlag::UNORDERED_ACCESS) != 0 ? D3D12_RESOURCE_STATE_UNORDERED_ACCESS
+                                                                       : D3D12_RESOURCE_STATE_COMMON;
+            break;
+        case RenderTextureLayout::SHADER_READ:
+            state = shaderRead;
+            break;
+        case RenderTextureLayout::COLOR_WRITE:
+            state = D3D12_RESOURCE_STATE_RENDER_TARGET;
+            break;
+        case RenderTextureLayout::DEPTH_WRITE:
+            state = D3D12_RESOURCE_STATE_DEPTH_WRITE;
+            break;
+        case RenderTextureLayout::DEPTH_READ:
+            state = D3D12_RESOURCE_STATE_DEPTH_READ | D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE |
+                    D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE;
+            break;
+        case RenderTextureLayout::COPY_SOURCE:
+            state = D3D12_RESOURCE_STATE_COPY_SOURCE;
+            break;
+        case RenderTextureLayout::COPY_DEST:
+            state = D3D12_RESOURCE_STATE_COPY_DEST;
+            break;
+        case RenderTextureLayout::RESOLVE_SOURCE:
+            state = D3D12_RESOURCE_STATE_RESOLVE_SOURCE;
+            break;
+        case RenderTextureLayout::RESOLVE_DEST:
+            state = D3D12_RESOURCE_STATE_RESOLVE_DEST;
+            break;
+        default:
+            state = D3D12_RESOURCE_STATE_COMMON;  // also PRESENT
+            break;
     }
     return static_cast<D3D12_RESOURCE_STATES>(state);
 }
@@ -286,8 +285,7 @@ void D3D12CommandList::barriers(RenderBarrierStages stages, const RenderBufferBa
             }
             // A multisampled depth target with its own sample positions is moved under them.
             const bool ownPositions = (desc.flags & RenderTextureFlag::DEPTH_TARGET) != 0 &&
-                                      desc.multisampling.sampleCount >= 2 &&
-                                      desc.multisampling.sampleLocationsEnabled;
+                                      desc.multisampling.sampleCount >= 2 && desc.multisampling.sampleLocationsEnabled;
             if (barrier && ownPositions) {
                 applySamplePositions(texture);
                 list_->ResourceBarrier(1, &*barrier);
@@ -491,10 +489,9 @@ void D3D12CommandList::resolveTextureRegion(const RenderTexture* dstTexture, std
                                                                             : D3D12_RESOLVE_MODE_AVERAGE;
     beginTransfer(dstTexture);
     if (list1_ != nullptr) {
-        list1_->ResolveSubresourceRegion(destination->resource(), 0, dstX, dstY,
-                                         static_cast<const D3D12Texture*>(srcTexture)->resource(), 0,
-                                         srcRect != nullptr ? &rect : nullptr,
-                                         static_cast<DXGI_FORMAT>(toDXGI(destination->desc().format)), mode);
+        list1_->ResolveSubresourceRegion(
+            destination->resource(), 0, dstX, dstY, static_cast<const D3D12Texture*>(srcTexture)->resource(), 0,
+            srcRect != nullptr ? &rect : nullptr, static_cast<DXGI_FORMAT>(toDXGI(destination->desc().format)), mode);
     }
     endTransfer();
 }

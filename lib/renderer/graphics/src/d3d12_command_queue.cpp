@@ -10,17 +10,17 @@ namespace tessel {
 
 bool d3d12ListType(RenderCommandListType type, D3D12_COMMAND_LIST_TYPE* listType) {
     switch (type) {
-    case RenderCommandListType::DIRECT:
-        *listType = D3D12_COMMAND_LIST_TYPE_DIRECT;
-        return true;
-    case RenderCommandListType::COMPUTE:
-        *listType = D3D12_COMMAND_LIST_TYPE_COMPUTE;
-        return true;
-    case RenderCommandListType::COPY:
-        *listType = D3D12_COMMAND_LIST_TYPE_COPY;
-        return true;
-    default:
-        return false;
+        case RenderCommandListType::DIRECT:
+            *listType = D3D12_COMMAND_LIST_TYPE_DIRECT;
+            return true;
+        case RenderCommandListType::COMPUTE:
+            *listType = D3D12_COMMAND_LIST_TYPE_COMPUTE;
+            return true;
+        case RenderCommandListType::COPY:
+            *listType = D3D12_COMMAND_LIST_TYPE_COPY;
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -7,14 +7,16 @@ namespace tessel {
 D3D12DescriptorHeapAllocator::D3D12DescriptorHeapAllocator(ID3D12Device* device, std::uint32_t capacity,
                                                            D3D12_DESCRIPTOR_HEAP_TYPE type)
     : capacity_(capacity) {
-    const bool shaderVisible = type == D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV || type == D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER;
+    const bool shaderVisible =
+        type == D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV || type == D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER;
     D3D12_DESCRIPTOR_HEAP_DESC desc{};
     desc.Type = type;
     desc.NumDescriptors = capacity;
     desc.Flags = shaderVisible ? D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE : D3D12_DESCRIPTOR_HEAP_FLAG_NONE;
     desc.NodeMask = 0;
     increment_ = device->GetDescriptorHandleIncrementSize(type);
-    const HRESULT result = device->CreateDescriptorHeap(&desc, IID_ID3D12DescriptorHeap, reinterpret_cast<void**>(&heap_));
+    const HRESULT result =
+        device->CreateDescriptorHeap(&desc, IID_ID3D12DescriptorHeap, reinterpret_cast<void**>(&heap_));
     if (FAILED(result)) {
         reportD3D12Failure("CreateDescriptorHeap", result);
         heap_ = nullptr;

@@ -20,9 +20,9 @@ void reportExhausted() { std::fputs("Allocator was unable to find free space for
 D3D12DescriptorSet::D3D12DescriptorSet(D3D12Device* device, const RenderDescriptorSetDesc& desc) : device_(device) {
     std::uint32_t views = 0;
     std::uint32_t samplers = 0;
-    const std::uint32_t fixedRanges =
-        desc.lastRangeIsBoundless && desc.descriptorRangesCount > 0 ? desc.descriptorRangesCount - 1
-                                                                    : desc.descriptorRangesCount;
+    const std::uint32_t fixedRanges = desc.lastRangeIsBoundless && desc.descriptorRangesCount > 0
+                                          ? desc.descriptorRangesCount - 1
+                                          : desc.descriptorRangesCount;
     for (std::uint32_t r = 0; r < fixedRanges; ++r) {
         const RenderDescriptorRange& range = desc.descriptorRanges[r];
         for (std::uint32_t i = 0; i < range.count; ++i) {
@@ -113,56 +113,56 @@ void D3D12DescriptorSet::setBuffer(std::uint32_t descriptorIndex, const RenderBu
     uav.ViewDimension = D3D12_UAV_DIMENSION_BUFFER;
 
     switch (typeOf(descriptorIndex)) {
-    case RenderDescriptorRangeType::CONSTANT_BUFFER: {
-        D3D12_CONSTANT_BUFFER_VIEW_DESC cbv{};
-        cbv.BufferLocation = d3d12Buffer->getDeviceAddress();
-        cbv.SizeInBytes = static_cast<UINT>((size + constantBufferAlignment - 1) / constantBufferAlignment *
-                                            constantBufferAlignment);
-        device->CreateConstantBufferView(&cbv, handle);
-        return;
-    }
-    case RenderDescriptorRangeType::FORMATTED_BUFFER:
-        if (formatted == nullptr) return;
-        srv.Format = static_cast<DXGI_FORMAT>(toDXGI(formatted->format()));
-        srv.Buffer.NumElements = size / RenderFormatSize(formatted->format());
-        device->CreateShaderResourceView(resource, &srv, handle);
-        return;
-    case RenderDescriptorRangeType::READ_WRITE_FORMATTED_BUFFER:
-        if (formatted == nullptr) return;
-        uav.Format = static_cast<DXGI_FORMAT>(toDXGI(formatted->format()));
-        uav.Buffer.NumElements = size / RenderFormatSize(formatted->format());
-        device->CreateUnorderedAccessView(resource, nullptr, &uav, handle);
-        return;
-    case RenderDescriptorRangeType::STRUCTURED_BUFFER:
-        if (structuredView == nullptr || structuredView->structureByteStride == 0) return;
-        srv.Format = DXGI_FORMAT_UNKNOWN;
-        srv.Buffer.FirstElement = structuredView->firstElement;
-        srv.Buffer.NumElements = size / structuredView->structureByteStride;
-        srv.Buffer.StructureByteStride = structuredView->structureByteStride;
-        device->CreateShaderResourceView(resource, &srv, handle);
-        return;
-    case RenderDescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER:
-        if (structuredView == nullptr || structuredView->structureByteStride == 0) return;
-        uav.Format = DXGI_FORMAT_UNKNOWN;
-        uav.Buffer.FirstElement = structuredView->firstElement;
-        uav.Buffer.NumElements = size / structuredView->structureByteStride;
-        uav.Buffer.StructureByteStride = structuredView->structureByteStride;
-        device->CreateUnorderedAccessView(resource, nullptr, &uav, handle);
-        return;
-    case RenderDescriptorRangeType::BYTE_ADDRESS_BUFFER:
-        srv.Format = DXGI_FORMAT_R32_TYPELESS;
-        srv.Buffer.NumElements = size / 4;
-        srv.Buffer.Flags = D3D12_BUFFER_SRV_FLAG_RAW;
-        device->CreateShaderResourceView(resource, &srv, handle);
-        return;
-    case RenderDescriptorRangeType::READ_WRITE_BYTE_ADDRESS_BUFFER:
-        uav.Format = DXGI_FORMAT_R32_TYPELESS;
-        uav.Buffer.NumElements = size / 4;
-        uav.Buffer.Flags = D3D12_BUFFER_UAV_FLAG_RAW;
-        device->CreateUnorderedAccessView(resource, nullptr, &uav, handle);
-        return;
-    default:
-        return;
+        case RenderDescriptorRangeType::CONSTANT_BUFFER: {
+            D3D12_CONSTANT_BUFFER_VIEW_DESC cbv{};
+            cbv.BufferLocation = d3d12Buffer->getDeviceAddress();
+            cbv.SizeInBytes = static_cast<UINT>((size + constantBufferAlignment - 1) / constantBufferAlignment *
+                                                constantBufferAlignment);
+            device->CreateConstantBufferView(&cbv, handle);
+            return;
+        }
+        case RenderDescriptorRangeType::FORMATTED_BUFFER:
+            if (formatted == nullptr) return;
+            srv.Format = static_cast<DXGI_FORMAT>(toDXGI(formatted->format()));
+            srv.Buffer.NumElements = size / RenderFormatSize(formatted->format());
+            device->CreateShaderResourceView(resource, &srv, handle);
+            return;
+        case RenderDescriptorRangeType::READ_WRITE_FORMATTED_BUFFER:
+            if (formatted == nullptr) return;
+            uav.Format = static_cast<DXGI_FORMAT>(toDXGI(formatted->format()));
+            uav.Buffer.NumElements = size / RenderFormatSize(formatted->format());
+            device->CreateUnorderedAccessView(resource, nullptr, &uav, handle);
+            return;
+        case RenderDescriptorRangeType::STRUCTURED_BUFFER:
+            if (structuredView == nullptr || structuredView->structureByteStride == 0) return;
+            srv.Format = DXGI_FORMAT_UNKNOWN;
+            srv.Buffer.FirstElement = structuredView->firstElement;
+            srv.Buffer.NumElements = size / structuredView->structureByteStride;
+            srv.Buffer.StructureByteStride = structuredView->structureByteStride;
+            device->CreateShaderResourceView(resource, &srv, handle);
+            return;
+        case RenderDescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER:
+            if (structuredView == nullptr || structuredView->structureByteStride == 0) return;
+            uav.Format = DXGI_FORMAT_UNKNOWN;
+            uav.Buffer.FirstElement = structuredView->firstElement;
+            uav.Buffer.NumElements = size / structuredView->structureByteStride;
+            uav.Buffer.StructureByteStride = structuredView->structureByteStride;
+            device->CreateUnorderedAccessView(resource, nullptr, &uav, handle);
+            return;
+        case RenderDescriptorRangeType::BYTE_ADDRESS_BUFFER:
+            srv.Format = DXGI_FORMAT_R32_TYPELESS;
+            srv.Buffer.NumElements = size / 4;
+            srv.Buffer.Flags = D3D12_BUFFER_SRV_FLAG_RAW;
+            device->CreateShaderResourceView(resource, &srv, handle);
+            return;
+        case RenderDescriptorRangeType::READ_WRITE_BYTE_ADDRESS_BUFFER:
+            uav.Format = DXGI_FORMAT_R32_TYPELESS;
+            uav.Buffer.NumElements = size / 4;
+            uav.Buffer.Flags = D3D12_BUFFER_UAV_FLAG_RAW;
+            device->CreateUnorderedAccessView(resource, nullptr, &uav, handle);
+            return;
+        default:
+            return;
     }
 }
 
@@ -194,47 +194,49 @@ void D3D12DescriptorSet::setTexture(std::uint32_t descriptorIndex, const RenderT
         srv.Shader4ComponentMapping = view->shader4ComponentMapping();
         const bool array = view->arraySize() >= 2;
         switch (view->dimension()) {
-        case RenderTextureViewDimension::TEXTURE_1D:
-            if (array) {
-                srv.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE1DARRAY;
-                srv.Texture1DArray = {view->mipSlice(), view->mipLevels(), view->arrayIndex(), view->arraySize(), 0};
-            } else {
-                srv.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE1D;
-                srv.Texture1D = {view->mipSlice(), view->mipLevels(), 0};
-            }
-            break;
-        case RenderTextureViewDimension::TEXTURE_2D:
-            if (d3d12Texture->desc().multisampling.sampleCount >= 2) {
+            case RenderTextureViewDimension::TEXTURE_1D:
                 if (array) {
-                    srv.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2DMSARRAY;
-                    srv.Texture2DMSArray = {view->arrayIndex(), view->arraySize()};
+                    srv.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE1DARRAY;
+                    srv.Texture1DArray = {view->mipSlice(), view->mipLevels(), view->arrayIndex(), view->arraySize(),
+                                          0};
                 } else {
-                    srv.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2DMS;
+                    srv.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE1D;
+                    srv.Texture1D = {view->mipSlice(), view->mipLevels(), 0};
                 }
-            } else if (array) {
-                srv.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2DARRAY;
-                srv.Texture2DArray = {view->mipSlice(), view->mipLevels(), view->arrayIndex(), view->arraySize(), 0, 0};
-            } else {
-                srv.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
-                srv.Texture2D = {view->mipSlice(), view->mipLevels(), 0, 0};
-            }
-            break;
-        case RenderTextureViewDimension::TEXTURE_3D:
-            srv.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE3D;
-            srv.Texture3D = {view->mipSlice(), view->mipLevels(), 0};
-            break;
-        case RenderTextureViewDimension::TEXTURE_CUBE:
-            if (view->arraySize() < 7) {
-                srv.ViewDimension = D3D12_SRV_DIMENSION_TEXTURECUBE;
-                srv.TextureCube = {view->mipSlice(), view->mipLevels(), 0};
-            } else {
-                srv.ViewDimension = D3D12_SRV_DIMENSION_TEXTURECUBEARRAY;
-                srv.TextureCubeArray = {view->mipSlice(), view->mipLevels(), view->arrayIndex(),
-                                        view->arraySize() / 6, 0};
-            }
-            break;
-        default:
-            return;
+                break;
+            case RenderTextureViewDimension::TEXTURE_2D:
+                if (d3d12Texture->desc().multisampling.sampleCount >= 2) {
+                    if (array) {
+                        srv.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2DMSARRAY;
+                        srv.Texture2DMSArray = {view->arrayIndex(), view->arraySize()};
+                    } else {
+                        srv.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2DMS;
+                    }
+                } else if (array) {
+                    srv.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2DARRAY;
+                    srv.Texture2DArray = {
+                        view->mipSlice(), view->mipLevels(), view->arrayIndex(), view->arraySize(), 0, 0};
+                } else {
+                    srv.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
+                    srv.Texture2D = {view->mipSlice(), view->mipLevels(), 0, 0};
+                }
+                break;
+            case RenderTextureViewDimension::TEXTURE_3D:
+                srv.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE3D;
+                srv.Texture3D = {view->mipSlice(), view->mipLevels(), 0};
+                break;
+            case RenderTextureViewDimension::TEXTURE_CUBE:
+                if (view->arraySize() < 7) {
+                    srv.ViewDimension = D3D12_SRV_DIMENSION_TEXTURECUBE;
+                    srv.TextureCube = {view->mipSlice(), view->mipLevels(), 0};
+                } else {
+                    srv.ViewDimension = D3D12_SRV_DIMENSION_TEXTURECUBEARRAY;
+                    srv.TextureCubeArray = {view->mipSlice(), view->mipLevels(), view->arrayIndex(),
+                                            view->arraySize() / 6, 0};
+                }
+                break;
+            default:
+                return;
         }
         device->CreateShaderResourceView(d3d12Texture->resource(), &srv, handle);
         return;
@@ -249,31 +251,31 @@ void D3D12DescriptorSet::setTexture(std::uint32_t descriptorIndex, const RenderT
         uav.Format = view->format();
         const bool array = view->arraySize() >= 2;
         switch (view->dimension()) {
-        case RenderTextureViewDimension::TEXTURE_1D:
-            if (array) {
-                uav.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE1DARRAY;
-                uav.Texture1DArray = {view->mipSlice(), view->arrayIndex(), view->arraySize()};
-            } else {
-                uav.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE1D;
-                uav.Texture1D = {view->mipSlice()};
-            }
-            break;
-        case RenderTextureViewDimension::TEXTURE_2D:
-            if (array) {
-                uav.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE2DARRAY;
-                uav.Texture2DArray = {view->mipSlice(), view->arrayIndex(), view->arraySize(), 0};
-            } else {
-                uav.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE2D;
-                uav.Texture2D = {view->mipSlice(), 0};
-            }
-            break;
-        case RenderTextureViewDimension::TEXTURE_3D:
-            // Every depth slice of the level.
-            uav.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE3D;
-            uav.Texture3D = {view->mipSlice(), 0, static_cast<UINT>(-1)};
-            break;
-        default:
-            return;
+            case RenderTextureViewDimension::TEXTURE_1D:
+                if (array) {
+                    uav.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE1DARRAY;
+                    uav.Texture1DArray = {view->mipSlice(), view->arrayIndex(), view->arraySize()};
+                } else {
+                    uav.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE1D;
+                    uav.Texture1D = {view->mipSlice()};
+                }
+                break;
+            case RenderTextureViewDimension::TEXTURE_2D:
+                if (array) {
+                    uav.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE2DARRAY;
+                    uav.Texture2DArray = {view->mipSlice(), view->arrayIndex(), view->arraySize(), 0};
+                } else {
+                    uav.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE2D;
+                    uav.Texture2D = {view->mipSlice(), 0};
+                }
+                break;
+            case RenderTextureViewDimension::TEXTURE_3D:
+                // Every depth slice of the level.
+                uav.ViewDimension = D3D12_UAV_DIMENSION_TEXTURE3D;
+                uav.Texture3D = {view->mipSlice(), 0, static_cast<UINT>(-1)};
+                break;
+            default:
+                return;
         }
         device->CreateUnorderedAccessView(d3d12Texture->resource(), nullptr, &uav, handle);
     }

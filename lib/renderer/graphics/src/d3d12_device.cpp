@@ -41,9 +41,9 @@ bool checkFeatures(ID3D12Device* device, AdapterFeatures* features) {
     }
 
     D3D12_FEATURE_DATA_ARCHITECTURE1 architecture{};
-    features->uma = SUCCEEDED(device->CheckFeatureSupport(D3D12_FEATURE_ARCHITECTURE1, &architecture,
-                                                          sizeof(architecture))) &&
-                    architecture.UMA != FALSE;
+    features->uma =
+        SUCCEEDED(device->CheckFeatureSupport(D3D12_FEATURE_ARCHITECTURE1, &architecture, sizeof(architecture))) &&
+        architecture.UMA != FALSE;
     return true;
 }
 
@@ -77,14 +77,14 @@ D3D12Device::D3D12Device(D3D12Interface* renderInterface, const std::string& pre
     capabilities_.swapChainFormat = RenderFormat::B8G8R8A8_UNORM;
     capabilities_.preferHDR = description_.dedicatedVideoMemory > hdrVideoMemory;
 
-    viewHeap_ = std::make_unique<D3D12DescriptorHeapAllocator>(device_, VIEW_HEAP_SIZE,
-                                                               D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+    viewHeap_ =
+        std::make_unique<D3D12DescriptorHeapAllocator>(device_, VIEW_HEAP_SIZE, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
     samplerHeap_ =
         std::make_unique<D3D12DescriptorHeapAllocator>(device_, SAMPLER_HEAP_SIZE, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
     targetHeap_ =
         std::make_unique<D3D12DescriptorHeapAllocator>(device_, TARGET_HEAP_SIZE, D3D12_DESCRIPTOR_HEAP_TYPE_RTV);
-    depthTargetHeap_ = std::make_unique<D3D12DescriptorHeapAllocator>(device_, DEPTH_TARGET_HEAP_SIZE,
-                                                                      D3D12_DESCRIPTOR_HEAP_TYPE_DSV);
+    depthTargetHeap_ =
+        std::make_unique<D3D12DescriptorHeapAllocator>(device_, DEPTH_TARGET_HEAP_SIZE, D3D12_DESCRIPTOR_HEAP_TYPE_DSV);
 
     if (uma_) {
         RenderPoolDesc poolDesc;
@@ -107,7 +107,8 @@ bool D3D12Device::chooseAdapter(const std::string& preferredDeviceName) {
             continue;
         }
         ID3D12Device* device = nullptr;
-        if (FAILED(adapter->CreateDevice(D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, reinterpret_cast<void**>(&device))) ||
+        if (FAILED(
+                adapter->CreateDevice(D3D_FEATURE_LEVEL_11_0, IID_ID3D12Device, reinterpret_cast<void**>(&device))) ||
             device == nullptr) {
             releaseCom(adapter);
             continue;
@@ -193,7 +194,8 @@ RenderSampleCounts D3D12Device::getSampleCountsSupported(RenderFormat format) co
         levels.Format = static_cast<DXGI_FORMAT>(toDXGI(format));
         levels.SampleCount = count;
         levels.Flags = D3D12_MULTISAMPLE_QUALITY_LEVELS_FLAG_NONE;
-        if (SUCCEEDED(device_->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &levels, sizeof(levels))) &&
+        if (SUCCEEDED(
+                device_->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &levels, sizeof(levels))) &&
             levels.NumQualityLevels > 0) {
             counts |= count;
         }

@@ -1,8 +1,8 @@
 // The device's create operations. Pipelines, whose Direct3D 12 classes are not built yet,
 // come back as none, as a create operation does when its native call fails.
-#include "d3d12_device.hpp"
 #include "d3d12_command_queue.hpp"
 #include "d3d12_descriptor_set.hpp"
+#include "d3d12_device.hpp"
 #include "d3d12_framebuffer.hpp"
 #include "d3d12_pipeline_layout.hpp"
 #include "d3d12_query_pool.hpp"
@@ -17,8 +17,8 @@ std::unique_ptr<RenderCommandQueue> D3D12Device::createCommandQueue(RenderComman
 
 std::unique_ptr<RenderBuffer> D3D12Device::createBuffer(const RenderBufferDesc& desc) {
     // On a UMA device GPU-upload buffers live in the device's pool of CPU-visible video memory.
-    auto* pool = desc.heapType == RenderHeapType::GPU_UPLOAD && uma_ ? static_cast<D3D12Pool*>(gpuUploadPool_.get())
-                                                                      : nullptr;
+    auto* pool =
+        desc.heapType == RenderHeapType::GPU_UPLOAD && uma_ ? static_cast<D3D12Pool*>(gpuUploadPool_.get()) : nullptr;
     return std::make_unique<D3D12Buffer>(this, pool, desc);
 }
 
@@ -41,7 +41,7 @@ std::unique_ptr<RenderDescriptorSet> D3D12Device::createDescriptorSet(const Rend
     return std::make_unique<D3D12DescriptorSet>(this, desc);
 }
 std::unique_ptr<RenderShader> D3D12Device::createShader(const void* data, std::uint64_t size,
-                                                       const char* entryPointName, RenderShaderFormat format) {
+                                                        const char* entryPointName, RenderShaderFormat format) {
     return std::make_unique<D3D12Shader>(data, size, entryPointName, format);
 }
 std::unique_ptr<RenderSampler> D3D12Device::createSampler(const RenderSamplerDesc& desc) {

@@ -59,8 +59,7 @@ public:
         if (version != nullptr) version->QuadPart = driverVersion_;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE CreateDevice(D3D_FEATURE_LEVEL minimumFeatureLevel, REFIID riid,
-                                           void** device) override;
+    HRESULT STDMETHODCALLTYPE CreateDevice(D3D_FEATURE_LEVEL minimumFeatureLevel, REFIID riid, void** device) override;
 
 private:
     ~VulkanDxgiAdapter() override;
@@ -154,8 +153,8 @@ HRESULT VulkanDxgiFactory::create(const DxgiInstanceOptions& options, VulkanDxgi
     }
 
     const VkInstance instance = made->vulkanInstance();
-    const auto enumerate = reinterpret_cast<PFN_vkEnumeratePhysicalDevices>(
-        vkGetInstanceProcAddr(instance, "vkEnumeratePhysicalDevices"));
+    const auto enumerate =
+        reinterpret_cast<PFN_vkEnumeratePhysicalDevices>(vkGetInstanceProcAddr(instance, "vkEnumeratePhysicalDevices"));
     made->getProperties_ = reinterpret_cast<PFN_vkGetPhysicalDeviceProperties>(
         vkGetInstanceProcAddr(instance, "vkGetPhysicalDeviceProperties"));
     made->getMemoryProperties_ = reinterpret_cast<PFN_vkGetPhysicalDeviceMemoryProperties>(

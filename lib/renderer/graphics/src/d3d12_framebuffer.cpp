@@ -34,7 +34,8 @@ D3D12Framebuffer::D3D12Framebuffer(D3D12Device* device, const RenderFramebufferD
         const auto* view = desc.colorAttachmentViews != nullptr
                                ? static_cast<const D3D12TextureView*>(desc.colorAttachmentViews[i])
                                : nullptr;
-        D3D12Texture* texture = view != nullptr ? view->texture() : static_cast<D3D12Texture*>(desc.colorAttachments[i]);
+        D3D12Texture* texture =
+            view != nullptr ? view->texture() : static_cast<D3D12Texture*>(desc.colorAttachments[i]);
         if (i == 0) {
             width_ = texture->desc().width;
             height_ = texture->desc().height;
@@ -50,37 +51,37 @@ D3D12Framebuffer::D3D12Framebuffer(D3D12Device* device, const RenderFramebufferD
         rtv.Format = static_cast<DXGI_FORMAT>(toDXGI(range.format));
         const bool array = textureDesc.arraySize >= 2;
         switch (range.dimension) {
-        case RenderTextureViewDimension::TEXTURE_1D:
-            if (array) {
-                rtv.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE1DARRAY;
-                rtv.Texture1DArray = {range.mipSlice, range.firstArraySlice, range.arraySize};
-            } else {
-                rtv.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE1D;
-                rtv.Texture1D = {range.mipSlice};
-            }
-            break;
-        case RenderTextureViewDimension::TEXTURE_2D:
-            if (textureDesc.multisampling.sampleCount >= 2) {
+            case RenderTextureViewDimension::TEXTURE_1D:
                 if (array) {
-                    rtv.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2DMSARRAY;
-                    rtv.Texture2DMSArray = {range.firstArraySlice, range.arraySize};
+                    rtv.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE1DARRAY;
+                    rtv.Texture1DArray = {range.mipSlice, range.firstArraySlice, range.arraySize};
                 } else {
-                    rtv.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2DMS;
+                    rtv.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE1D;
+                    rtv.Texture1D = {range.mipSlice};
                 }
-            } else if (array) {
-                rtv.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2DARRAY;
-                rtv.Texture2DArray = {range.mipSlice, range.firstArraySlice, range.arraySize, 0};
-            } else {
-                rtv.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2D;
-                rtv.Texture2D = {range.mipSlice, 0};
-            }
-            break;
-        case RenderTextureViewDimension::TEXTURE_3D:
-            rtv.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE3D;
-            rtv.Texture3D = {range.mipSlice, 0, 1};
-            break;
-        default:
-            break;
+                break;
+            case RenderTextureViewDimension::TEXTURE_2D:
+                if (textureDesc.multisampling.sampleCount >= 2) {
+                    if (array) {
+                        rtv.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2DMSARRAY;
+                        rtv.Texture2DMSArray = {range.firstArraySlice, range.arraySize};
+                    } else {
+                        rtv.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2DMS;
+                    }
+                } else if (array) {
+                    rtv.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2DARRAY;
+                    rtv.Texture2DArray = {range.mipSlice, range.firstArraySlice, range.arraySize, 0};
+                } else {
+                    rtv.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE2D;
+                    rtv.Texture2D = {range.mipSlice, 0};
+                }
+                break;
+            case RenderTextureViewDimension::TEXTURE_3D:
+                rtv.ViewDimension = D3D12_RTV_DIMENSION_TEXTURE3D;
+                rtv.Texture3D = {range.mipSlice, 0, 1};
+                break;
+            default:
+                break;
         }
         const D3D12_CPU_DESCRIPTOR_HANDLE handle = device->targetHeap().getCPUHandleAt(slot);
         device->device()->CreateRenderTargetView(texture->resource(), &rtv, handle);
@@ -90,7 +91,8 @@ D3D12Framebuffer::D3D12Framebuffer(D3D12Device* device, const RenderFramebufferD
     }
 
     const auto* depthView = static_cast<const D3D12TextureView*>(desc.depthAttachmentView);
-    D3D12Texture* depth = depthView != nullptr ? depthView->texture() : static_cast<D3D12Texture*>(desc.depthAttachment);
+    D3D12Texture* depth =
+        depthView != nullptr ? depthView->texture() : static_cast<D3D12Texture*>(desc.depthAttachment);
     if (depth == nullptr) return;
     if (desc.colorAttachmentsCount == 0) {
         width_ = depth->desc().width;

@@ -58,8 +58,8 @@ D3D12Interface::D3D12Interface(const D3D12InterfaceOptions& options) {
     IDXGIFactory5* factory5 = nullptr;
     if (SUCCEEDED(factory_->QueryInterface(IID_IDXGIFactory5, reinterpret_cast<void**>(&factory5)))) {
         BOOL allowTearing = FALSE;
-        tearingSupported_ = SUCCEEDED(factory5->CheckFeatureSupport(DXGI_FEATURE_PRESENT_ALLOW_TEARING,
-                                                                    &allowTearing, sizeof(allowTearing))) &&
+        tearingSupported_ = SUCCEEDED(factory5->CheckFeatureSupport(DXGI_FEATURE_PRESENT_ALLOW_TEARING, &allowTearing,
+                                                                    sizeof(allowTearing))) &&
                             allowTearing != FALSE;
         factory5->Release();
     }
@@ -86,7 +86,8 @@ void D3D12Interface::createMessenger(const D3D12InterfaceOptions& options) {
         vkGetInstanceProcAddr(instance, "vkCreateDebugUtilsMessengerEXT"));
     if (create == nullptr) return;
     VkDebugUtilsMessengerCreateInfoEXT info{VK_STRUCTURE_TYPE_DEBUG_UTILS_MESSENGER_CREATE_INFO_EXT};
-    info.messageSeverity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
+    info.messageSeverity =
+        VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT;
     info.messageType = VK_DEBUG_UTILS_MESSAGE_TYPE_GENERAL_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_TYPE_VALIDATION_BIT_EXT |
                        VK_DEBUG_UTILS_MESSAGE_TYPE_PERFORMANCE_BIT_EXT;
     info.pfnUserCallback = options.validationCallback;

@@ -13,14 +13,14 @@ constexpr std::uint64_t placementAlignment = D3D12_DEFAULT_RESOURCE_PLACEMENT_AL
 
 D3D12_HEAP_FLAGS heapFlagsOf(D3D12ResourceCategory category) {
     switch (category) {
-    case D3D12ResourceCategory::BUFFER:
-        return D3D12_HEAP_FLAG_ALLOW_ONLY_BUFFERS;
-    case D3D12ResourceCategory::TARGET_TEXTURE:
-        return D3D12_HEAP_FLAG_ALLOW_ONLY_RT_DS_TEXTURES;
-    case D3D12ResourceCategory::TEXTURE:
-        return D3D12_HEAP_FLAG_ALLOW_ONLY_NON_RT_DS_TEXTURES;
-    case D3D12ResourceCategory::ANY:
-        break;
+        case D3D12ResourceCategory::BUFFER:
+            return D3D12_HEAP_FLAG_ALLOW_ONLY_BUFFERS;
+        case D3D12ResourceCategory::TARGET_TEXTURE:
+            return D3D12_HEAP_FLAG_ALLOW_ONLY_RT_DS_TEXTURES;
+        case D3D12ResourceCategory::TEXTURE:
+            return D3D12_HEAP_FLAG_ALLOW_ONLY_NON_RT_DS_TEXTURES;
+        case D3D12ResourceCategory::ANY:
+            break;
     }
     return D3D12_HEAP_FLAG_NONE;
 }
@@ -29,14 +29,14 @@ D3D12_HEAP_FLAGS heapFlagsOf(D3D12ResourceCategory category) {
 
 D3D12HeapKind heapKindOf(RenderHeapType heapType, bool umaPool) {
     switch (heapType) {
-    case RenderHeapType::UPLOAD:
-        return D3D12HeapKind::UPLOAD;
-    case RenderHeapType::READBACK:
-        return D3D12HeapKind::READBACK;
-    case RenderHeapType::GPU_UPLOAD:
-        return umaPool ? D3D12HeapKind::UMA_UPLOAD : D3D12HeapKind::GPU_UPLOAD;
-    default:
-        return D3D12HeapKind::DEFAULT;
+        case RenderHeapType::UPLOAD:
+            return D3D12HeapKind::UPLOAD;
+        case RenderHeapType::READBACK:
+            return D3D12HeapKind::READBACK;
+        case RenderHeapType::GPU_UPLOAD:
+            return umaPool ? D3D12HeapKind::UMA_UPLOAD : D3D12HeapKind::GPU_UPLOAD;
+        default:
+            return D3D12HeapKind::DEFAULT;
     }
 }
 
@@ -64,21 +64,21 @@ bool D3D12MemoryAllocator::memoryTypeExists(std::uint32_t memoryType) const {
 D3D12_HEAP_PROPERTIES D3D12MemoryAllocator::heapProperties(D3D12HeapKind kind) const {
     D3D12_HEAP_PROPERTIES properties{};
     switch (kind) {
-    case D3D12HeapKind::DEFAULT:
-        properties.Type = D3D12_HEAP_TYPE_DEFAULT;
-        break;
-    case D3D12HeapKind::UPLOAD:
-        properties.Type = D3D12_HEAP_TYPE_UPLOAD;
-        break;
-    case D3D12HeapKind::READBACK:
-        properties.Type = D3D12_HEAP_TYPE_READBACK;
-        break;
-    case D3D12HeapKind::GPU_UPLOAD:
-        properties.Type = D3D12_HEAP_TYPE_GPU_UPLOAD;
-        break;
-    case D3D12HeapKind::UMA_UPLOAD:
-        properties = device_->GetCustomHeapProperties(0, D3D12_HEAP_TYPE_UPLOAD);
-        break;
+        case D3D12HeapKind::DEFAULT:
+            properties.Type = D3D12_HEAP_TYPE_DEFAULT;
+            break;
+        case D3D12HeapKind::UPLOAD:
+            properties.Type = D3D12_HEAP_TYPE_UPLOAD;
+            break;
+        case D3D12HeapKind::READBACK:
+            properties.Type = D3D12_HEAP_TYPE_READBACK;
+            break;
+        case D3D12HeapKind::GPU_UPLOAD:
+            properties.Type = D3D12_HEAP_TYPE_GPU_UPLOAD;
+            break;
+        case D3D12HeapKind::UMA_UPLOAD:
+            properties = device_->GetCustomHeapProperties(0, D3D12_HEAP_TYPE_UPLOAD);
+            break;
     }
     return properties;
 }
@@ -115,8 +115,8 @@ std::int32_t D3D12MemoryAllocator::failureResult(Failure failure) const {
 
 HRESULT D3D12MemoryAllocator::createPool(D3D12HeapKind kind, const RenderPoolDesc& desc, GpuMemoryPool** pool) {
     GpuPoolDesc poolDesc;
-    poolDesc.memoryType = memoryTypeOf(
-        kind, desc.allowOnlyBuffers ? D3D12ResourceCategory::BUFFER : D3D12ResourceCategory::ANY);
+    poolDesc.memoryType =
+        memoryTypeOf(kind, desc.allowOnlyBuffers ? D3D12ResourceCategory::BUFFER : D3D12ResourceCategory::ANY);
     poolDesc.minBlockCount = desc.minBlockCount;
     poolDesc.maxBlockCount = desc.maxBlockCount;
     poolDesc.linear = desc.useLinearAlgorithm;
@@ -141,8 +141,8 @@ HRESULT D3D12MemoryAllocator::createResource(const D3D12ResourceRequest& request
     GpuBlockRequest block;
     block.size = info.SizeInBytes;
     block.alignment = std::max<std::uint64_t>(info.Alignment, 1);
-    block.memoryType = request.pool != nullptr ? poolMemoryType(request.pool)
-                                               : memoryTypeOf(request.heapKind, categoryOf(desc));
+    block.memoryType =
+        request.pool != nullptr ? poolMemoryType(request.pool) : memoryTypeOf(request.heapKind, categoryOf(desc));
     block.tiling = desc.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER || desc.Layout == D3D12_TEXTURE_LAYOUT_ROW_MAJOR
                        ? ResourceTiling::LINEAR
                        : ResourceTiling::OPTIMAL;

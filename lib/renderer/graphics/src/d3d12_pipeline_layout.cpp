@@ -14,41 +14,41 @@ namespace {
 
 D3D12_DESCRIPTOR_RANGE_TYPE rangeTypeOf(RenderDescriptorRangeType type) {
     switch (type) {
-    case RenderDescriptorRangeType::CONSTANT_BUFFER:
-        return D3D12_DESCRIPTOR_RANGE_TYPE_CBV;
-    case RenderDescriptorRangeType::READ_WRITE_FORMATTED_BUFFER:
-    case RenderDescriptorRangeType::READ_WRITE_TEXTURE:
-    case RenderDescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER:
-    case RenderDescriptorRangeType::READ_WRITE_BYTE_ADDRESS_BUFFER:
-        return D3D12_DESCRIPTOR_RANGE_TYPE_UAV;
-    case RenderDescriptorRangeType::SAMPLER:
-        return D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER;
-    default:
-        return D3D12_DESCRIPTOR_RANGE_TYPE_SRV;
+        case RenderDescriptorRangeType::CONSTANT_BUFFER:
+            return D3D12_DESCRIPTOR_RANGE_TYPE_CBV;
+        case RenderDescriptorRangeType::READ_WRITE_FORMATTED_BUFFER:
+        case RenderDescriptorRangeType::READ_WRITE_TEXTURE:
+        case RenderDescriptorRangeType::READ_WRITE_STRUCTURED_BUFFER:
+        case RenderDescriptorRangeType::READ_WRITE_BYTE_ADDRESS_BUFFER:
+            return D3D12_DESCRIPTOR_RANGE_TYPE_UAV;
+        case RenderDescriptorRangeType::SAMPLER:
+            return D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER;
+        default:
+            return D3D12_DESCRIPTOR_RANGE_TYPE_SRV;
     }
 }
 
 D3D12_STATIC_BORDER_COLOR staticBorderOf(RenderBorderColor color) {
     switch (color) {
-    case RenderBorderColor::OPAQUE_BLACK:
-        return D3D12_STATIC_BORDER_COLOR_OPAQUE_BLACK;
-    case RenderBorderColor::OPAQUE_WHITE:
-        return D3D12_STATIC_BORDER_COLOR_OPAQUE_WHITE;
-    default:
-        return D3D12_STATIC_BORDER_COLOR_TRANSPARENT_BLACK;
+        case RenderBorderColor::OPAQUE_BLACK:
+            return D3D12_STATIC_BORDER_COLOR_OPAQUE_BLACK;
+        case RenderBorderColor::OPAQUE_WHITE:
+            return D3D12_STATIC_BORDER_COLOR_OPAQUE_WHITE;
+        default:
+            return D3D12_STATIC_BORDER_COLOR_TRANSPARENT_BLACK;
     }
 }
 
 D3D12_SHADER_VISIBILITY visibilityOf(RenderShaderVisibility visibility) {
     switch (visibility) {
-    case RenderShaderVisibility::VERTEX:
-        return D3D12_SHADER_VISIBILITY_VERTEX;
-    case RenderShaderVisibility::GEOMETRY:
-        return D3D12_SHADER_VISIBILITY_GEOMETRY;
-    case RenderShaderVisibility::PIXEL:
-        return D3D12_SHADER_VISIBILITY_PIXEL;
-    default:
-        return D3D12_SHADER_VISIBILITY_ALL;
+        case RenderShaderVisibility::VERTEX:
+            return D3D12_SHADER_VISIBILITY_VERTEX;
+        case RenderShaderVisibility::GEOMETRY:
+            return D3D12_SHADER_VISIBILITY_GEOMETRY;
+        case RenderShaderVisibility::PIXEL:
+            return D3D12_SHADER_VISIBILITY_PIXEL;
+        default:
+            return D3D12_SHADER_VISIBILITY_ALL;
     }
 }
 
@@ -129,13 +129,15 @@ void buildRootSignature(const RenderPipelineLayoutDesc& desc, D3D12RootSignature
         }
         build->setTableRootIndices.push_back(static_cast<std::uint32_t>(build->parameters.size()));
         if (build->resourceRanges.size() > firstResource) {
-            build->parameters.push_back(tableOf(build->resourceRanges.data() + firstResource,
-                                                static_cast<std::uint32_t>(build->resourceRanges.size() - firstResource)));
+            build->parameters.push_back(
+                tableOf(build->resourceRanges.data() + firstResource,
+                        static_cast<std::uint32_t>(build->resourceRanges.size() - firstResource)));
         }
         build->setSamplerTableRootIndices.push_back(static_cast<std::uint32_t>(build->parameters.size()));
         if (build->samplerRanges.size() > firstSampler) {
-            build->parameters.push_back(tableOf(build->samplerRanges.data() + firstSampler,
-                                                static_cast<std::uint32_t>(build->samplerRanges.size() - firstSampler)));
+            build->parameters.push_back(
+                tableOf(build->samplerRanges.data() + firstSampler,
+                        static_cast<std::uint32_t>(build->samplerRanges.size() - firstSampler)));
         }
     }
 
@@ -186,9 +188,9 @@ D3D12PipelineLayout::D3D12PipelineLayout(D3D12Device* device, const RenderPipeli
         return;
     }
     releaseCom(errors);
-    const HRESULT result = device->device()->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
-                                                                 IID_ID3D12RootSignature,
-                                                                 reinterpret_cast<void**>(&rootSignature_));
+    const HRESULT result =
+        device->device()->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
+                                              IID_ID3D12RootSignature, reinterpret_cast<void**>(&rootSignature_));
     releaseCom(blob);
     if (FAILED(result)) {
         reportD3D12Failure("CreateRootSignature", result);

@@ -20,20 +20,20 @@ constexpr RenderBufferFlags unorderedAccessBufferFlags = RenderBufferFlag::ACCEL
 // outside the enumeration read the view's own component.
 UINT mappedComponent(RenderSwizzle swizzle, UINT own) {
     switch (swizzle) {
-    case RenderSwizzle::ZERO:
-        return D3D12_SHADER_COMPONENT_MAPPING_FORCE_VALUE_0;
-    case RenderSwizzle::ONE:
-        return D3D12_SHADER_COMPONENT_MAPPING_FORCE_VALUE_1;
-    case RenderSwizzle::R:
-        return 0;
-    case RenderSwizzle::G:
-        return 1;
-    case RenderSwizzle::B:
-        return 2;
-    case RenderSwizzle::A:
-        return 3;
-    default:
-        return own;
+        case RenderSwizzle::ZERO:
+            return D3D12_SHADER_COMPONENT_MAPPING_FORCE_VALUE_0;
+        case RenderSwizzle::ONE:
+            return D3D12_SHADER_COMPONENT_MAPPING_FORCE_VALUE_1;
+        case RenderSwizzle::R:
+            return 0;
+        case RenderSwizzle::G:
+            return 1;
+        case RenderSwizzle::B:
+            return 2;
+        case RenderSwizzle::A:
+            return 3;
+        default:
+            return own;
     }
 }
 
@@ -54,7 +54,7 @@ D3D12_RESOURCE_DESC d3d12BufferDesc(const RenderBufferDesc& desc) {
     resource.SampleDesc = {1, 0};
     resource.Layout = D3D12_TEXTURE_LAYOUT_ROW_MAJOR;
     resource.Flags = (desc.flags & unorderedAccessBufferFlags) != 0 ? D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS
-                                                                     : D3D12_RESOURCE_FLAG_NONE;
+                                                                    : D3D12_RESOURCE_FLAG_NONE;
     return resource;
 }
 
@@ -70,24 +70,24 @@ D3D12_RESOURCE_STATES d3d12BufferInitialState(const RenderBufferDesc& desc) {
 D3D12_RESOURCE_DESC d3d12TextureDesc(const RenderTextureDesc& desc) {
     D3D12_RESOURCE_DESC resource{};
     switch (desc.dimension) {
-    case RenderTextureDimension::TEXTURE_1D:
-        resource.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE1D;
-        break;
-    case RenderTextureDimension::TEXTURE_2D:
-        resource.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
-        break;
-    case RenderTextureDimension::TEXTURE_3D:
-        resource.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE3D;
-        break;
-    default:
-        resource.Dimension = D3D12_RESOURCE_DIMENSION_UNKNOWN;
-        break;
+        case RenderTextureDimension::TEXTURE_1D:
+            resource.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE1D;
+            break;
+        case RenderTextureDimension::TEXTURE_2D:
+            resource.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D;
+            break;
+        case RenderTextureDimension::TEXTURE_3D:
+            resource.Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE3D;
+            break;
+        default:
+            resource.Dimension = D3D12_RESOURCE_DIMENSION_UNKNOWN;
+            break;
     }
     resource.Alignment = 0;
     resource.Width = desc.width;
     resource.Height = desc.height;
-    resource.DepthOrArraySize = static_cast<UINT16>(
-        desc.dimension == RenderTextureDimension::TEXTURE_3D ? desc.depth : desc.arraySize);
+    resource.DepthOrArraySize =
+        static_cast<UINT16>(desc.dimension == RenderTextureDimension::TEXTURE_3D ? desc.depth : desc.arraySize);
     resource.MipLevels = static_cast<UINT16>(desc.mipLevels);
     resource.Format = static_cast<DXGI_FORMAT>(toDXGI(desc.format));
     resource.SampleDesc = {desc.multisampling.sampleCount, 0};

@@ -6,13 +6,13 @@ namespace {
 
 D3D12_TEXTURE_ADDRESS_MODE addressModeOf(RenderTextureAddressMode mode) {
     switch (mode) {
-    case RenderTextureAddressMode::MIRROR:
-    case RenderTextureAddressMode::CLAMP:
-    case RenderTextureAddressMode::BORDER:
-    case RenderTextureAddressMode::MIRROR_ONCE:
-        return static_cast<D3D12_TEXTURE_ADDRESS_MODE>(mode);  // the same numbers
-    default:
-        return D3D12_TEXTURE_ADDRESS_MODE_WRAP;
+        case RenderTextureAddressMode::MIRROR:
+        case RenderTextureAddressMode::CLAMP:
+        case RenderTextureAddressMode::BORDER:
+        case RenderTextureAddressMode::MIRROR_ONCE:
+            return static_cast<D3D12_TEXTURE_ADDRESS_MODE>(mode);  // the same numbers
+        default:
+            return D3D12_TEXTURE_ADDRESS_MODE_WRAP;
     }
 }
 

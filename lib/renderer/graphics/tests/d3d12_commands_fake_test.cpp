@@ -143,8 +143,8 @@ TEST_F(D3D12CommandsFake, BarriersTransitionChangedStatesAndSyncUnorderedAccess)
     auto vertices = buffer(RenderBufferFlag::VERTEX);
     auto storage = buffer(RenderBufferFlag::UNORDERED_ACCESS);
     auto plain = buffer(RenderBufferFlag::STORAGE);
-    auto target = texture(singleLevelTextureDesc(RenderTextureDimension::TEXTURE_2D, 8, 8,
-                                                 RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::RENDER_TARGET));
+    auto target = texture(singleLevelTextureDesc(RenderTextureDimension::TEXTURE_2D, 8, 8, RenderFormat::R8G8B8A8_UNORM,
+                                                 RenderTextureFlag::RENDER_TARGET));
     auto image = texture(singleLevelTextureDesc(RenderTextureDimension::TEXTURE_2D, 8, 8, RenderFormat::R8G8B8A8_UNORM,
                                                 RenderTextureFlag::UNORDERED_ACCESS));
     auto list = direct->createCommandList();
@@ -182,8 +182,8 @@ TEST_F(D3D12CommandsFake, BarriersTransitionChangedStatesAndSyncUnorderedAccess)
 
 TEST_F(D3D12CommandsFake, CopyQueueListsRecordNoBarriersButMoveTheStates) {
     auto vertices = buffer(RenderBufferFlag::VERTEX);
-    auto target = texture(singleLevelTextureDesc(RenderTextureDimension::TEXTURE_2D, 8, 8,
-                                                 RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::RENDER_TARGET));
+    auto target = texture(singleLevelTextureDesc(RenderTextureDimension::TEXTURE_2D, 8, 8, RenderFormat::R8G8B8A8_UNORM,
+                                                 RenderTextureFlag::RENDER_TARGET));
     auto list = copy->createCommandList();
     list->begin();
     const RenderBufferBarrier buffers[] = {{vertices.get(), WRITE}};
@@ -198,8 +198,8 @@ TEST_F(D3D12CommandsFake, CopyQueueListsRecordNoBarriersButMoveTheStates) {
 
 TEST_F(D3D12CommandsFake, DepthTargetsWithOwnSamplePositionsApplyThemAroundTheirWork) {
     auto depth = depthWithOwnPositions();
-    auto color = texture(singleLevelTextureDesc(RenderTextureDimension::TEXTURE_2D, 8, 8,
-                                                RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::RENDER_TARGET));
+    auto color = texture(singleLevelTextureDesc(RenderTextureDimension::TEXTURE_2D, 8, 8, RenderFormat::R8G8B8A8_UNORM,
+                                                RenderTextureFlag::RENDER_TARGET));
     auto list = direct->createCommandList();
     list->begin();
 
@@ -208,9 +208,9 @@ TEST_F(D3D12CommandsFake, DepthTargetsWithOwnSamplePositionsApplyThemAroundTheir
     const RenderTextureBarrier textures[] = {{color.get(), RenderTextureLayout::COLOR_WRITE},
                                              {depth.get(), RenderTextureLayout::DEPTH_WRITE}};
     list->barriers(GRAPHICS, nullptr, 0, textures, 2);
-    EXPECT_EQ(callsNamed({"SetSamplePositions", "ResourceBarrier"}),
-              (std::vector<std::string>{"SetSamplePositions", "ResourceBarrier", "SetSamplePositions",
-                                        "ResourceBarrier"}));
+    EXPECT_EQ(
+        callsNamed({"SetSamplePositions", "ResourceBarrier"}),
+        (std::vector<std::string>{"SetSamplePositions", "ResourceBarrier", "SetSamplePositions", "ResourceBarrier"}));
     EXPECT_EQ(log.samplePositionCounts, (std::vector<UINT>{4, 0}));
     ASSERT_EQ(log.barrierBatches.size(), 2u);
     EXPECT_EQ(log.barrierBatches[0][0].Transition.StateAfter, D3D12_RESOURCE_STATE_DEPTH_WRITE);
@@ -250,17 +250,17 @@ TEST_F(D3D12CommandsFake, DepthTargetsWithOwnSamplePositionsApplyThemAroundTheir
 }
 
 TEST_F(D3D12CommandsFake, BlockCompressedFootprintsRoundToWholeBlocks) {
-    RenderTextureDesc desc = singleLevelTextureDesc(RenderTextureDimension::TEXTURE_2D, 16, 16,
-                                                    RenderFormat::BC1_UNORM, RenderTextureFlag::NONE);
+    RenderTextureDesc desc = singleLevelTextureDesc(RenderTextureDimension::TEXTURE_2D, 16, 16, RenderFormat::BC1_UNORM,
+                                                    RenderTextureFlag::NONE);
     desc.mipLevels = 2;
     desc.arraySize = 3;
     auto compressed = texture(desc);
     auto staging = buffer(RenderBufferFlag::NONE);
     auto list = direct->createCommandList();
     list->begin();
-    list->copyTextureRegion(RenderTextureCopyLocation::ofSubresource(compressed.get(), 1, 2),
-                            RenderTextureCopyLocation::ofPlacedFootprint(staging.get(), RenderFormat::BC1_UNORM, 10,
-                                                                         10, 1, 10, 512));
+    list->copyTextureRegion(
+        RenderTextureCopyLocation::ofSubresource(compressed.get(), 1, 2),
+        RenderTextureCopyLocation::ofPlacedFootprint(staging.get(), RenderFormat::BC1_UNORM, 10, 10, 1, 10, 512));
     list->end();
     ASSERT_EQ(log.textureCopies.size(), 1u);
     const auto& [destination, source] = log.textureCopies[0];

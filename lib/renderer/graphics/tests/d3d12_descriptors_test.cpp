@@ -16,8 +16,8 @@
 namespace tessel {
 namespace {
 
-using test_support::FakeDescriptorWrite;
 using test_support::fakeDescriptorHandle;
+using test_support::FakeDescriptorWrite;
 
 using D3D12DescriptorHeapLavapipe = test_support::D3D12LavapipeTest;
 
@@ -86,7 +86,9 @@ protected:
         return made;
     }
 
-    SIZE_T viewHandle(std::uint32_t slot) const { return fakeDescriptorHandle(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, slot); }
+    SIZE_T viewHandle(std::uint32_t slot) const {
+        return fakeDescriptorHandle(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, slot);
+    }
 
     test_support::FakeDxgiLog log;
     std::unique_ptr<RenderInterface> renderInterface;
@@ -279,10 +281,10 @@ TEST(D3D12Samplers, DescriptionsFollowTheFilterAndComparisonRules) {
         RenderBorderColor color;
         float rgba[4];
     };
-    for (const Border& border : {Border{RenderBorderColor::TRANSPARENT_BLACK, {0, 0, 0, 0}},
-                                 Border{RenderBorderColor::OPAQUE_BLACK, {0, 0, 0, 1}},
-                                 Border{RenderBorderColor::OPAQUE_WHITE, {1, 1, 1, 1}},
-                                 Border{static_cast<RenderBorderColor>(7), {0, 0, 0, 0}}}) {
+    for (const Border& border :
+         {Border{RenderBorderColor::TRANSPARENT_BLACK, {0, 0, 0, 0}},
+          Border{RenderBorderColor::OPAQUE_BLACK, {0, 0, 0, 1}}, Border{RenderBorderColor::OPAQUE_WHITE, {1, 1, 1, 1}},
+          Border{static_cast<RenderBorderColor>(7), {0, 0, 0, 0}}}) {
         RenderSamplerDesc bordered;
         bordered.borderColor = border.color;
         const D3D12_SAMPLER_DESC made = d3d12SamplerDesc(bordered);

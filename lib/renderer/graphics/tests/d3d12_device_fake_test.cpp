@@ -61,7 +61,11 @@ TEST(D3D12DeviceFake, ChoosesTheAdapterWithMostMemoryOrThePreferredOne) {
     FakeAdapter unknownShaderModel = fakeAdapter("Unknown shader model", 2 * GiBytes);
     unknownShaderModel.shaderModel = E_INVALIDARG;
     const std::vector<AdapterRankingCase> cases = {
-        {"larger memory", {fakeAdapter("4 GiB", 4 * GiBytes), fakeAdapter("8 GiB", 8 * GiBytes)}, "", "8 GiB", {"4 GiB", "8 GiB"}},
+        {"larger memory",
+         {fakeAdapter("4 GiB", 4 * GiBytes), fakeAdapter("8 GiB", 8 * GiBytes)},
+         "",
+         "8 GiB",
+         {"4 GiB", "8 GiB"}},
         {"first of equals", {fakeAdapter("A", 8 * GiBytes), fakeAdapter("B", 8 * GiBytes)}, "", "A", {"A", "B"}},
         {"software skipped",
          {fakeAdapter("GPU", 4 * GiBytes), fakeAdapter("WARP", 64 * GiBytes, DXGI_ADAPTER_FLAG_SOFTWARE)},
@@ -79,7 +83,10 @@ TEST(D3D12DeviceFake, ChoosesTheAdapterWithMostMemoryOrThePreferredOne) {
          "",
          "GPU",
          {"No device", "Old shaders", "GPU"}},
-        {"shader model query without an answer", {unknownShaderModel}, "", "Unknown shader model",
+        {"shader model query without an answer",
+         {unknownShaderModel},
+         "",
+         "Unknown shader model",
          {"Unknown shader model"}},
         {"nothing qualifies", {noDevice}, "", std::nullopt, {"No device"}},
     };
@@ -247,12 +254,9 @@ TEST(D3D12DeviceFake, OnlyUmaDevicesHaveAGpuUploadPool) {
 
 TEST(D3D12DeviceFake, SampleCountsNeedQualityLevels) {
     FakeAdapter gpu = fakeAdapter("GPU", 4 * GiBytes);
-    gpu.qualityLevels = {{{DXGI_FORMAT_R8G8B8A8_UNORM, 1}, 1},
-                         {{DXGI_FORMAT_R8G8B8A8_UNORM, 2}, 0},
-                         {{DXGI_FORMAT_R8G8B8A8_UNORM, 4}, 1},
-                         {{DXGI_FORMAT_R8G8B8A8_UNORM, 8}, 3},
-                         {{DXGI_FORMAT_R32G8X24_TYPELESS, 1}, 1},
-                         {{DXGI_FORMAT_R32G8X24_TYPELESS, 4}, 1}};
+    gpu.qualityLevels = {{{DXGI_FORMAT_R8G8B8A8_UNORM, 1}, 1},    {{DXGI_FORMAT_R8G8B8A8_UNORM, 2}, 0},
+                         {{DXGI_FORMAT_R8G8B8A8_UNORM, 4}, 1},    {{DXGI_FORMAT_R8G8B8A8_UNORM, 8}, 3},
+                         {{DXGI_FORMAT_R32G8X24_TYPELESS, 1}, 1}, {{DXGI_FORMAT_R32G8X24_TYPELESS, 4}, 1}};
     D3D12FakeAdapters fake({gpu});
     testing::internal::CaptureStderr();
     const auto device = fake.device();
@@ -262,8 +266,8 @@ TEST(D3D12DeviceFake, SampleCountsNeedQualityLevels) {
     EXPECT_EQ(device->getSampleCountsSupported(RenderFormat::R8G8B8A8_UNORM),
               RenderSampleCount::COUNT_1 | RenderSampleCount::COUNT_4 | RenderSampleCount::COUNT_8);
     const std::vector<std::pair<DXGI_FORMAT, UINT>> asked = {
-        {DXGI_FORMAT_R8G8B8A8_UNORM, 1},  {DXGI_FORMAT_R8G8B8A8_UNORM, 2},  {DXGI_FORMAT_R8G8B8A8_UNORM, 4},
-        {DXGI_FORMAT_R8G8B8A8_UNORM, 8},  {DXGI_FORMAT_R8G8B8A8_UNORM, 16}, {DXGI_FORMAT_R8G8B8A8_UNORM, 32},
+        {DXGI_FORMAT_R8G8B8A8_UNORM, 1}, {DXGI_FORMAT_R8G8B8A8_UNORM, 2},  {DXGI_FORMAT_R8G8B8A8_UNORM, 4},
+        {DXGI_FORMAT_R8G8B8A8_UNORM, 8}, {DXGI_FORMAT_R8G8B8A8_UNORM, 16}, {DXGI_FORMAT_R8G8B8A8_UNORM, 32},
         {DXGI_FORMAT_R8G8B8A8_UNORM, 64}};
     EXPECT_EQ(fake.log.qualityQueries, asked);
 

@@ -65,9 +65,9 @@ TEST(D3D12Resources, TextureDescriptions) {
     EXPECT_EQ(desc.Flags, D3D12_RESOURCE_FLAG_ALLOW_UNORDERED_ACCESS);
     EXPECT_EQ(desc.Layout, D3D12_TEXTURE_LAYOUT_UNKNOWN);
 
-    RenderTextureDesc target = singleLevelTextureDesc(RenderTextureDimension::TEXTURE_2D, 16, 16,
-                                                      RenderFormat::D32_FLOAT_S8_UINT,
-                                                      RenderTextureFlag::DEPTH_TARGET | RenderTextureFlag::CUBE);
+    RenderTextureDesc target =
+        singleLevelTextureDesc(RenderTextureDimension::TEXTURE_2D, 16, 16, RenderFormat::D32_FLOAT_S8_UINT,
+                               RenderTextureFlag::DEPTH_TARGET | RenderTextureFlag::CUBE);
     target.arraySize = 6;
     target.multisampling.sampleCount = 4;
     target.textureArrangement = RenderTextureArrangement::ROW_MAJOR;
@@ -199,9 +199,8 @@ TEST_F(D3D12ResourcesLavapipe, TexturesAndTheirViews) {
     EXPECT_EQ(static_cast<const D3D12TextureView&>(*depth->createTextureView(depthView)).format(),
               DXGI_FORMAT_R32_FLOAT_X8X24_TYPELESS);
 
-    RenderTextureDesc multisampled = singleLevelTextureDesc(RenderTextureDimension::TEXTURE_2D, 8, 8,
-                                                            RenderFormat::R8G8B8A8_UNORM,
-                                                            RenderTextureFlag::RENDER_TARGET);
+    RenderTextureDesc multisampled = singleLevelTextureDesc(
+        RenderTextureDimension::TEXTURE_2D, 8, 8, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::RENDER_TARGET);
     multisampled.multisampling.sampleCount = 4;
     auto msaa = device->createTexture(multisampled);
     ASSERT_NE(static_cast<const D3D12Texture&>(*msaa).resource(), nullptr);

@@ -22,7 +22,8 @@ RenderBufferDesc hostBuffer(std::uint64_t size, RenderHeapType heapType) {
 }
 
 // Records into a DIRECT list, submits it with a fence and waits.
-void submitAndWait(RenderDevice& device, RenderCommandQueue& queue, const std::function<void(RenderCommandList&)>& record) {
+void submitAndWait(RenderDevice& device, RenderCommandQueue& queue,
+                   const std::function<void(RenderCommandList&)>& record) {
     auto list = queue.createCommandList();
     auto fence = device.createCommandFence();
     list->begin();
@@ -43,8 +44,8 @@ std::vector<Pixel> readPixels(RenderDevice& device, RenderCommandQueue& queue, R
         const RenderTextureBarrier toSource{&texture, RenderTextureLayout::COPY_SOURCE};
         const RenderBufferBarrier toDestination{readback.get(), RenderBufferAccess::WRITE};
         list.barriers(RenderBarrierStage::COPY, &toDestination, 1, &toSource, 1);
-        list.copyTextureRegion(RenderTextureCopyLocation::ofPlacedFootprint(readback.get(), RenderFormat::R8G8B8A8_UNORM,
-                                                                            width, height, 1, rowWidth),
+        list.copyTextureRegion(RenderTextureCopyLocation::ofPlacedFootprint(
+                                   readback.get(), RenderFormat::R8G8B8A8_UNORM, width, height, 1, rowWidth),
                                RenderTextureCopyLocation::ofSubresource(&texture));
     });
     const auto* bytes = static_cast<const std::uint8_t*>(readback->map());
@@ -60,9 +61,8 @@ std::vector<Pixel> readPixels(RenderDevice& device, RenderCommandQueue& queue, R
 // same steps give the same bytes on every back end.
 std::vector<Pixel> clearAndCopy(RenderDevice& device) {
     auto queue = device.createCommandQueue(RenderCommandListType::DIRECT);
-    auto target = device.createTexture(singleLevelTextureDesc(RenderTextureDimension::TEXTURE_2D, 16, 8,
-                                                              RenderFormat::R8G8B8A8_UNORM,
-                                                              RenderTextureFlag::RENDER_TARGET));
+    auto target = device.createTexture(singleLevelTextureDesc(
+        RenderTextureDimension::TEXTURE_2D, 16, 8, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::RENDER_TARGET));
     RenderTexture* targets[] = {target.get()};
     RenderFramebufferDesc framebufferDesc;
     framebufferDesc.colorAttachments = targets;
@@ -130,14 +130,12 @@ TEST_F(D3D12SubmissionLavapipe, ClearAndCopyGiveTheSameBytesAsVulkan) {
 
 TEST_F(D3D12SubmissionLavapipe, FourSampleTargetResolvesToItsClearColour) {
     auto queue = device->createCommandQueue(RenderCommandListType::DIRECT);
-    RenderTextureDesc multisampledDesc = singleLevelTextureDesc(RenderTextureDimension::TEXTURE_2D, 8, 8,
-                                                                RenderFormat::R8G8B8A8_UNORM,
-                                                                RenderTextureFlag::RENDER_TARGET);
+    RenderTextureDesc multisampledDesc = singleLevelTextureDesc(
+        RenderTextureDimension::TEXTURE_2D, 8, 8, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::RENDER_TARGET);
     multisampledDesc.multisampling.sampleCount = 4;
     auto multisampled = device->createTexture(multisampledDesc);
-    auto resolved = device->createTexture(singleLevelTextureDesc(RenderTextureDimension::TEXTURE_2D, 8, 8,
-                                                                 RenderFormat::R8G8B8A8_UNORM,
-                                                                 RenderTextureFlag::RENDER_TARGET));
+    auto resolved = device->createTexture(singleLevelTextureDesc(
+        RenderTextureDimension::TEXTURE_2D, 8, 8, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::RENDER_TARGET));
     RenderTexture* targets[] = {multisampled.get()};
     RenderFramebufferDesc framebufferDesc;
     framebufferDesc.colorAttachments = targets;

@@ -85,12 +85,12 @@ void GpuMemoryAllocator::unmapBlock(void* memory) { vkUnmapMemory(device_, stati
 
 std::int32_t GpuMemoryAllocator::failureResult(Failure failure) const {
     switch (failure) {
-    case Failure::NO_MEMORY_TYPE:
-        return VK_ERROR_FEATURE_NOT_PRESENT;
-    case Failure::OUT_OF_MEMORY:
-        return VK_ERROR_OUT_OF_DEVICE_MEMORY;
-    case Failure::EMPTY_REQUEST:
-        return VK_ERROR_INITIALIZATION_FAILED;
+        case Failure::NO_MEMORY_TYPE:
+            return VK_ERROR_FEATURE_NOT_PRESENT;
+        case Failure::OUT_OF_MEMORY:
+            return VK_ERROR_OUT_OF_DEVICE_MEMORY;
+        case Failure::EMPTY_REQUEST:
+            return VK_ERROR_INITIALIZATION_FAILED;
     }
     return VK_ERROR_UNKNOWN;
 }
