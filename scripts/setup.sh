@@ -19,6 +19,8 @@ packages=(
   libvulkan-dev libvulkan-volk-dev mesa-vulkan-drivers glslc libshaderc-dev spirv-headers
   spirv-tools
   vulkan-validationlayers
+  # the Direct3D 12 back end runs over Vulkan through vkd3d
+  libvkd3d-dev libvkd3d-utils1
 )
 
 missing=()

@@ -2,7 +2,7 @@
 
 #include <volk.h>
 
-#include "gpu_memory_allocator.hpp"
+#include "memory/gpu_memory_allocator.hpp"
 #include "tessel/render_interface.hpp"
 
 namespace tessel {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "gpu_memory_allocator.hpp"
+#include "memory/gpu_memory_allocator.hpp"
 #include "tessel/render_interface.hpp"
 #include "vulkan_device_features.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gpu_memory_allocator.hpp"
+#include "memory/gpu_memory_allocator.hpp"
 #include "tessel/render_interface.hpp"
 
 namespace tessel {

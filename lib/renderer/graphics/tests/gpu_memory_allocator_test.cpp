@@ -3,7 +3,7 @@
 #include <random>
 
 #include "fake_device.hpp"
-#include "gpu_memory_allocator.hpp"
+#include "memory/gpu_memory_allocator.hpp"
 
 namespace tessel {
 namespace {
@@ -68,14 +68,14 @@ TEST_F(GpuMemoryAllocatorTest, SharesBlocksAndReusesFreedSpace) {
     GpuAllocation a = allocate(request(1000));
     GpuAllocation b = allocate(request(5000));
     GpuAllocation c = allocate(request(300));
-    EXPECT_EQ(a.memory(), b.memory());
-    EXPECT_EQ(b.memory(), c.memory());
-    EXPECT_EQ(fakeDevice.fake.memories.at(a.memory()).size, blockSize);
+    EXPECT_EQ(vulkanMemory(a), vulkanMemory(b));
+    EXPECT_EQ(vulkanMemory(b), vulkanMemory(c));
+    EXPECT_EQ(fakeDevice.fake.memories.at(vulkanMemory(a)).size, blockSize);
     const std::uint64_t freedOffset = b.offset;
     allocator().free(b);
     EXPECT_FALSE(b);
     GpuAllocation d = allocate(request(4000));
-    EXPECT_EQ(d.memory(), a.memory());
+    EXPECT_EQ(vulkanMemory(d), vulkanMemory(a));
     EXPECT_EQ(d.offset, freedOffset);
     allocator().free(a);
     allocator().free(c);
@@ -91,7 +91,7 @@ TEST_F(GpuMemoryAllocatorTest, DedicatedMemoryForRequestsAndLargeAllocations) {
     for (const GpuAllocation* allocation : {&a, &large}) {
         EXPECT_TRUE(allocation->dedicated());
         EXPECT_EQ(allocation->offset, 0u);
-        EXPECT_EQ(fakeDevice.fake.memories.at(allocation->memory()).size, allocation->size);
+        EXPECT_EQ(fakeDevice.fake.memories.at(vulkanMemory(*allocation)).size, allocation->size);
     }
     allocator().free(a);
     allocator().free(large);
@@ -138,7 +138,7 @@ TEST_F(GpuMemoryAllocatorTest, PoolKeepsItsBlockLimits) {
     EXPECT_EQ(fakeDevice.fake.memories.size(), 1u);
     GpuAllocation a = allocate(request(blockSize - 1024, 256, ResourceTiling::LINEAR, limited));
     GpuAllocation b = allocate(request(blockSize - 1024, 256, ResourceTiling::LINEAR, limited));
-    EXPECT_NE(a.memory(), b.memory());
+    EXPECT_NE(vulkanMemory(a), vulkanMemory(b));
     GpuAllocation refused;
     EXPECT_EQ(allocator().allocate(request(4096, 256, ResourceTiling::LINEAR, limited), &refused),
               VK_ERROR_OUT_OF_DEVICE_MEMORY);
@@ -154,7 +154,7 @@ TEST_F(GpuMemoryAllocatorTest, PoolKeepsItsBlockLimits) {
 TEST_F(GpuMemoryAllocatorTest, MappingIsCountedPerBlock) {
     GpuAllocation a = allocate(request(512));
     GpuAllocation b = allocate(request(512));
-    ASSERT_EQ(a.memory(), b.memory());
+    ASSERT_EQ(vulkanMemory(a), vulkanMemory(b));
     void* first = nullptr;
     void* second = nullptr;
     // The fake refuses to map one memory twice.
@@ -162,11 +162,11 @@ TEST_F(GpuMemoryAllocatorTest, MappingIsCountedPerBlock) {
     ASSERT_EQ(allocator().map(b, &second), VK_SUCCESS);
     EXPECT_EQ(static_cast<std::uint8_t*>(second) - static_cast<std::uint8_t*>(first),
               static_cast<std::ptrdiff_t>(b.offset - a.offset));
-    EXPECT_EQ(fakeDevice.fake.memories.at(a.memory()).mapCount, 1u);
+    EXPECT_EQ(fakeDevice.fake.memories.at(vulkanMemory(a)).mapCount, 1u);
     allocator().unmap(a);
-    EXPECT_EQ(fakeDevice.fake.memories.at(a.memory()).mapCount, 1u);
+    EXPECT_EQ(fakeDevice.fake.memories.at(vulkanMemory(a)).mapCount, 1u);
     allocator().unmap(b);
-    EXPECT_EQ(fakeDevice.fake.memories.at(a.memory()).mapCount, 0u);
+    EXPECT_EQ(fakeDevice.fake.memories.at(vulkanMemory(a)).mapCount, 0u);
 }
 
 struct LiveAllocation {
@@ -177,7 +177,7 @@ struct LiveAllocation {
 };
 
 void expectApart(const LiveAllocation& x, const LiveAllocation& y) {
-    if (x.allocation.memory() != y.allocation.memory()) return;
+    if (vulkanMemory(x.allocation) != vulkanMemory(y.allocation)) return;
     const GpuAllocation& a = x.allocation;
     const GpuAllocation& b = y.allocation;
     ASSERT_TRUE(a.offset + a.size <= b.offset || b.offset + b.size <= a.offset)
@@ -225,7 +225,7 @@ TEST_F(GpuMemoryAllocatorTest, RandomSequenceMatchesIntervalModel) {
         const GpuAllocation& allocation = added.allocation;
         ASSERT_EQ(allocation.offset % alignment, 0u) << "step " << step;
         ASSERT_GE(allocation.size, size);
-        ASSERT_LE(allocation.offset + allocation.size, fakeDevice.fake.memories.at(allocation.memory()).size);
+        ASSERT_LE(allocation.offset + allocation.size, fakeDevice.fake.memories.at(vulkanMemory(allocation)).size);
         ASSERT_EQ(allocation.pool(), chosenPool);
         ASSERT_EQ(allocation.dedicated(), made.options.dedicated || (!chosenPool && size > blockSize / 2));
         for (const LiveAllocation& other : live) ASSERT_NO_FATAL_FAILURE(expectApart(added, other)) << "step " << step;

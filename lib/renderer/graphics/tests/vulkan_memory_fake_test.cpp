@@ -41,7 +41,7 @@ TEST(VulkanHeapMemoryFake, EachHeapTypeGetsItsMemoryType) {
         auto buffer = fakeDevice.device->createBuffer({256, c.heapType, RenderBufferFlag::NONE, false});
         const GpuAllocation& allocation = static_cast<const VulkanBuffer&>(*buffer).allocation();
         ASSERT_TRUE(allocation);
-        EXPECT_EQ(fakeDevice.fake.memories.at(allocation.memory()).memoryType, c.memoryType);
+        EXPECT_EQ(fakeDevice.fake.memories.at(vulkanMemory(allocation)).memoryType, c.memoryType);
     }
 }
 
@@ -53,8 +53,8 @@ TEST(VulkanHeapMemoryFake, CommittedBufferGetsDedicatedMemoryNamingIt) {
     auto committed = fakeDevice.device->createBuffer({100, RenderHeapType::DEFAULT, RenderBufferFlag::VERTEX, true});
     const GpuAllocation& allocation = static_cast<const VulkanBuffer&>(*committed).allocation();
     ASSERT_TRUE(allocation.dedicated());
-    EXPECT_TRUE(fakeDevice.fake.memories.at(allocation.memory()).dedicated);
-    EXPECT_EQ(fakeDevice.fake.memories.at(allocation.memory()).size, 100u);
+    EXPECT_TRUE(fakeDevice.fake.memories.at(vulkanMemory(allocation)).dedicated);
+    EXPECT_EQ(fakeDevice.fake.memories.at(vulkanMemory(allocation)).size, 100u);
     committed.reset();
     EXPECT_TRUE(fakeDevice.fake.memories.empty());
 }

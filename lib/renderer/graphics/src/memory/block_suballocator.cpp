@@ -1,4 +1,4 @@
-#include "block_suballocator.hpp"
+#include "memory/block_suballocator.hpp"
 
 namespace tessel {
 namespace {

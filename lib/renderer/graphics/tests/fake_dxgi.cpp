@@ -1,0 +1,327 @@
+#include "fake_dxgi.hpp"
+
+#include <atomic>
+
+#include "fake_d3d12_command_list.hpp"
+
+namespace tessel::test_support {
+
+SIZE_T fakeDescriptorHandle(D3D12_DESCRIPTOR_HEAP_TYPE type, std::uint32_t slot) {
+    return 0x1000 + 0x10000000 * static_cast<SIZE_T>(type) + 32 * static_cast<SIZE_T>(slot);
+}
+
+namespace {
+
+class FakeDescriptorHeap final : public ID3D12DescriptorHeap {
+public:
+    explicit FakeDescriptorHeap(const D3D12_DESCRIPTOR_HEAP_DESC& desc) : desc_(desc) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetName(const WCHAR*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetDevice(REFIID, void** device) override {
+        *device = nullptr;
+        return E_NOTIMPL;
+    }
+    D3D12_DESCRIPTOR_HEAP_DESC* STDMETHODCALLTYPE GetDesc(D3D12_DESCRIPTOR_HEAP_DESC* desc) override {
+        *desc = desc_;
+        return desc;
+    }
+    D3D12_CPU_DESCRIPTOR_HANDLE* STDMETHODCALLTYPE
+    GetCPUDescriptorHandleForHeapStart(D3D12_CPU_DESCRIPTOR_HANDLE* handle) override {
+        handle->ptr = fakeDescriptorHandle(desc_.Type, 0);
+        return handle;
+    }
+    D3D12_GPU_DESCRIPTOR_HANDLE* STDMETHODCALLTYPE
+    GetGPUDescriptorHandleForHeapStart(D3D12_GPU_DESCRIPTOR_HANDLE* handle) override {
+        handle->ptr = 0x100000;
+        return handle;
+    }
+
+private:
+    ~FakeDescriptorHeap() = default;
+
+    D3D12_DESCRIPTOR_HEAP_DESC desc_;
+    std::atomic<ULONG> references_{1};
+};
+
+class RecordingCommandList final : public FakeCommandListBase {
+public:
+    explicit RecordingCommandList(FakeDxgiLog* log) : FakeCommandListBase(&log->listCalls), log_(log) {}
+
+    void STDMETHODCALLTYPE ResourceBarrier(UINT count, const D3D12_RESOURCE_BARRIER* barriers) override {
+        record("ResourceBarrier");
+        log_->barrierBatches.emplace_back(barriers, barriers + count);
+    }
+    void STDMETHODCALLTYPE SetSamplePositions(UINT count, UINT pixels, D3D12_SAMPLE_POSITION*) override {
+        record("SetSamplePositions");
+        log_->samplePositionCounts.push_back(count * pixels);
+    }
+    void STDMETHODCALLTYPE CopyTextureRegion(const D3D12_TEXTURE_COPY_LOCATION* destination, UINT, UINT, UINT,
+                                             const D3D12_TEXTURE_COPY_LOCATION* source, const D3D12_BOX*) override {
+        record("CopyTextureRegion");
+        log_->textureCopies.emplace_back(*destination, *source);
+    }
+    void STDMETHODCALLTYPE ResolveQueryData(ID3D12QueryHeap*, D3D12_QUERY_TYPE, UINT start, UINT count,
+                                            ID3D12Resource*, UINT64 offset) override {
+        record("ResolveQueryData");
+        for (UINT i = 0; i < count; ++i) log_->resolvedQueries.emplace_back(start + i, offset + 8 * i);
+    }
+
+    void STDMETHODCALLTYPE SetGraphicsRoot32BitConstants(UINT parameter, UINT count, const void*,
+                                                          UINT firstValue) override {
+        record("SetGraphicsRoot32BitConstants");
+        log_->rootConstants.push_back({parameter, count, firstValue});
+    }
+    void STDMETHODCALLTYPE SetGraphicsRootDescriptorTable(UINT parameter, D3D12_GPU_DESCRIPTOR_HANDLE table) override {
+        record("SetGraphicsRootDescriptorTable");
+        log_->rootTables.emplace_back(parameter, table.ptr);
+    }
+
+    void STDMETHODCALLTYPE IASetVertexBuffers(UINT, UINT count, const D3D12_VERTEX_BUFFER_VIEW* views) override {
+        record("IASetVertexBuffers");
+        log_->vertexBufferBindings.emplace_back();
+        if (views != nullptr) log_->vertexBufferBindings.back().assign(views, views + count);
+    }
+    void STDMETHODCALLTYPE IASetIndexBuffer(const D3D12_INDEX_BUFFER_VIEW* view) override {
+        record("IASetIndexBuffer");
+        log_->indexBufferBound.push_back(view != nullptr);
+    }
+
+private:
+    ~RecordingCommandList() override = default;
+
+    FakeDxgiLog* log_;
+};
+
+// Enough of an allocator for lists to reset against.
+class FakeAllocator final : public ID3D12CommandAllocator {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetName(const WCHAR*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetDevice(REFIID, void** device) override {
+        *device = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Reset() override { return S_OK; }
+
+private:
+    ~FakeAllocator() = default;
+
+    std::atomic<ULONG> references_{1};
+};
+
+class FeatureDevice final : public FakeD3D12DeviceBase {
+public:
+    FeatureDevice(const FakeAdapter& adapter, FakeDxgiLog* log) : adapter_(adapter), log_(log) {}
+
+    HRESULT STDMETHODCALLTYPE CheckFeatureSupport(D3D12_FEATURE feature, void* data, UINT size) override {
+        switch (feature) {
+        case D3D12_FEATURE_SHADER_MODEL:
+            if (size != sizeof(D3D12_FEATURE_DATA_SHADER_MODEL)) return E_INVALIDARG;
+            return adapter_.shaderModel;
+        case D3D12_FEATURE_D3D12_OPTIONS2:
+            if (size != sizeof(D3D12_FEATURE_DATA_D3D12_OPTIONS2)) return E_INVALIDARG;
+            static_cast<D3D12_FEATURE_DATA_D3D12_OPTIONS2*>(data)->ProgrammableSamplePositionsTier =
+                adapter_.samplePositionsTier;
+            return adapter_.options2;
+        case D3D12_FEATURE_D3D12_OPTIONS5:
+            if (size != sizeof(D3D12_FEATURE_DATA_D3D12_OPTIONS5)) return E_INVALIDARG;
+            static_cast<D3D12_FEATURE_DATA_D3D12_OPTIONS5*>(data)->RaytracingTier = adapter_.raytracingTier;
+            return adapter_.options5;
+        case D3D12_FEATURE_ARCHITECTURE1:
+            if (size != sizeof(D3D12_FEATURE_DATA_ARCHITECTURE1)) return E_INVALIDARG;
+            static_cast<D3D12_FEATURE_DATA_ARCHITECTURE1*>(data)->UMA = adapter_.uma;
+            return S_OK;
+        case D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS: {
+            if (size != sizeof(D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS)) return E_INVALIDARG;
+            auto* levels = static_cast<D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS*>(data);
+            log_->qualityQueries.emplace_back(levels->Format, levels->SampleCount);
+            const auto found = adapter_.qualityLevels.find({levels->Format, levels->SampleCount});
+            if (found == adapter_.qualityLevels.end()) return E_FAIL;
+            levels->NumQualityLevels = found->second;
+            return S_OK;
+        }
+        default:
+            return E_INVALIDARG;
+        }
+    }
+    UINT STDMETHODCALLTYPE GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE) override { return 32; }
+    HRESULT STDMETHODCALLTYPE CreateDescriptorHeap(const D3D12_DESCRIPTOR_HEAP_DESC* desc, REFIID, void** heap) override {
+        log_->descriptorHeaps.push_back(*desc);
+        *heap = adapter_.descriptorHeaps ? static_cast<ID3D12DescriptorHeap*>(new FakeDescriptorHeap(*desc)) : nullptr;
+        return adapter_.descriptorHeaps ? S_OK : E_NOTIMPL;
+    }
+    void STDMETHODCALLTYPE CreateConstantBufferView(const D3D12_CONSTANT_BUFFER_VIEW_DESC* desc,
+                                                    D3D12_CPU_DESCRIPTOR_HANDLE handle) override {
+        FakeDescriptorWrite write{FakeDescriptorWrite::CONSTANT_BUFFER, handle.ptr};
+        write.described = desc != nullptr;
+        if (desc != nullptr) write.constantBuffer = *desc;
+        log_->descriptorWrites.push_back(write);
+    }
+    void STDMETHODCALLTYPE CreateShaderResourceView(ID3D12Resource* resource, const D3D12_SHADER_RESOURCE_VIEW_DESC* desc,
+                                                    D3D12_CPU_DESCRIPTOR_HANDLE handle) override {
+        FakeDescriptorWrite write{FakeDescriptorWrite::SHADER_RESOURCE, handle.ptr, resource};
+        write.described = desc != nullptr;
+        if (desc != nullptr) write.shaderResource = *desc;
+        log_->descriptorWrites.push_back(write);
+    }
+    void STDMETHODCALLTYPE CreateUnorderedAccessView(ID3D12Resource* resource, ID3D12Resource*,
+                                                     const D3D12_UNORDERED_ACCESS_VIEW_DESC* desc,
+                                                     D3D12_CPU_DESCRIPTOR_HANDLE handle) override {
+        FakeDescriptorWrite write{FakeDescriptorWrite::UNORDERED_ACCESS, handle.ptr, resource};
+        write.described = desc != nullptr;
+        if (desc != nullptr) write.unorderedAccess = *desc;
+        log_->descriptorWrites.push_back(write);
+    }
+    void STDMETHODCALLTYPE CreateSampler(const D3D12_SAMPLER_DESC* desc, D3D12_CPU_DESCRIPTOR_HANDLE handle) override {
+        FakeDescriptorWrite write{FakeDescriptorWrite::SAMPLER, handle.ptr};
+        write.described = desc != nullptr;
+        if (desc != nullptr) write.sampler = *desc;
+        log_->descriptorWrites.push_back(write);
+    }
+    void STDMETHODCALLTYPE CreateRenderTargetView(ID3D12Resource* resource, const D3D12_RENDER_TARGET_VIEW_DESC*,
+                                                  D3D12_CPU_DESCRIPTOR_HANDLE handle) override {
+        log_->descriptorWrites.push_back({FakeDescriptorWrite::RENDER_TARGET, handle.ptr, resource});
+    }
+    void STDMETHODCALLTYPE CreateDepthStencilView(ID3D12Resource* resource, const D3D12_DEPTH_STENCIL_VIEW_DESC*,
+                                                  D3D12_CPU_DESCRIPTOR_HANDLE handle) override {
+        log_->descriptorWrites.push_back({FakeDescriptorWrite::DEPTH_STENCIL, handle.ptr, resource});
+    }
+    HRESULT STDMETHODCALLTYPE CreateCommandQueue(const D3D12_COMMAND_QUEUE_DESC* desc, REFIID, void** queue) override {
+        log_->commandQueues.push_back(*desc);
+        *queue = nullptr;
+        return adapter_.createCommandQueue;
+    }
+    HRESULT STDMETHODCALLTYPE CreateCommandAllocator(D3D12_COMMAND_LIST_TYPE, REFIID, void** allocator) override {
+        *allocator = adapter_.commandLists ? static_cast<ID3D12CommandAllocator*>(new FakeAllocator) : nullptr;
+        return adapter_.commandLists ? S_OK : E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE CreateCommandList(UINT, D3D12_COMMAND_LIST_TYPE, ID3D12CommandAllocator*,
+                                                ID3D12PipelineState*, REFIID, void** list) override {
+        *list = adapter_.commandLists ? static_cast<ID3D12GraphicsCommandList*>(new RecordingCommandList(log_))
+                                      : nullptr;
+        return adapter_.commandLists ? S_OK : E_NOTIMPL;
+    }
+
+private:
+    FakeAdapter adapter_;
+    FakeDxgiLog* log_;
+};
+
+template <typename Interface>
+class Counted : public Interface {
+public:
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+protected:
+    virtual ~Counted() = default;
+
+private:
+    std::atomic<ULONG> references_{1};
+};
+
+class Adapter final : public Counted<IDXGIAdapter1> {
+public:
+    Adapter(const FakeAdapter& adapter, FakeDxgiLog* log) : adapter_(adapter), log_(log) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT STDMETHODCALLTYPE GetDesc1(DXGI_ADAPTER_DESC1* desc) override {
+        *desc = {};
+        std::size_t i = 0;
+        for (; i < adapter_.name.size() && i + 1 < std::size(desc->Description); ++i) {
+            desc->Description[i] = static_cast<char16_t>(static_cast<unsigned char>(adapter_.name[i]));
+        }
+        desc->Description[i] = 0;
+        desc->VendorId = adapter_.vendorId;
+        desc->DedicatedVideoMemory = adapter_.dedicatedVideoMemory;
+        desc->Flags = adapter_.flags;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE CheckInterfaceSupport(REFGUID interfaceName, DXGI_LARGE_INTEGER* version) override {
+        if (!IsEqualGUID(interfaceName, IID_IDXGIDevice)) return DXGI_ERROR_UNSUPPORTED;
+        version->QuadPart = adapter_.driverVersion;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE CreateDevice(D3D_FEATURE_LEVEL, REFIID, void** device) override {
+        log_->devicesCreated.push_back(adapter_.name);
+        *device = nullptr;
+        if (FAILED(adapter_.createDevice)) return adapter_.createDevice;
+        *device = static_cast<ID3D12Device*>(new FeatureDevice(adapter_, log_));
+        return S_OK;
+    }
+
+private:
+    FakeAdapter adapter_;
+    FakeDxgiLog* log_;
+};
+
+class Factory final : public Counted<IDXGIFactory5> {
+public:
+    Factory(std::vector<FakeAdapter> adapters, FakeDxgiLog* log, bool tearing)
+        : adapters_(std::move(adapters)), log_(log), tearing_(tearing) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+        if (IsEqualGUID(riid, IID_IDXGIFactory4) || IsEqualGUID(riid, IID_IDXGIFactory5)) {
+            AddRef();
+            *object = static_cast<IDXGIFactory5*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT STDMETHODCALLTYPE EnumAdapters1(UINT index, IDXGIAdapter1** adapter) override {
+        *adapter = nullptr;
+        if (index >= adapters_.size()) return DXGI_ERROR_NOT_FOUND;
+        *adapter = new Adapter(adapters_[index], log_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE CheckFeatureSupport(DXGI_FEATURE, void* data, UINT) override {
+        *static_cast<BOOL*>(data) = tearing_ ? TRUE : FALSE;
+        return S_OK;
+    }
+
+private:
+    std::vector<FakeAdapter> adapters_;
+    FakeDxgiLog* log_;
+    bool tearing_;
+};
+
+}  // namespace
+
+IDXGIFactory4* makeFakeFactory(std::vector<FakeAdapter> adapters, FakeDxgiLog* log, bool tearing) {
+    return new Factory(std::move(adapters), log, tearing);
+}
+
+}  // namespace tessel::test_support

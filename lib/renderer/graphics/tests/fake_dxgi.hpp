@@ -1,0 +1,80 @@
+#pragma once
+// A recorded adapter list: a DXGI factory whose adapters make fake Direct3D 12 devices that
+// answer the feature checks as each adapter's record says, and record what was asked.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "d3d12_dxgi.hpp"
+#include "fake_d3d12_device.hpp"
+
+namespace tessel::test_support {
+
+struct FakeAdapter {
+    std::string name;
+    std::uint64_t dedicatedVideoMemory = 0;
+    UINT vendorId = 0x10DE;
+    UINT flags = DXGI_ADAPTER_FLAG_NONE;
+    std::int64_t driverVersion = 0x1F00020003;
+    HRESULT createDevice = S_OK;
+    HRESULT shaderModel = S_OK;
+    HRESULT options2 = S_OK;
+    D3D12_PROGRAMMABLE_SAMPLE_POSITIONS_TIER samplePositionsTier = D3D12_PROGRAMMABLE_SAMPLE_POSITIONS_TIER_NOT_SUPPORTED;
+    HRESULT options5 = S_OK;
+    D3D12_RAYTRACING_TIER raytracingTier = D3D12_RAYTRACING_TIER_NOT_SUPPORTED;
+    bool uma = false;
+    // Quality levels by (DXGI format, sample count); missing pairs fail the query.
+    std::map<std::pair<DXGI_FORMAT, UINT>, UINT> qualityLevels;
+    HRESULT createCommandQueue = E_NOTIMPL;
+    // Descriptor heaps made of nothing but handles, 32 apart, from 0x1000 (CPU) and
+    // 0x100000 (GPU); without this, making a heap fails.
+    bool descriptorHeaps = false;
+    // Command allocators and recording command lists; without this, making them fails.
+    bool commandLists = false;
+};
+
+// A descriptor written on the device.
+struct FakeDescriptorWrite {
+    enum Kind { CONSTANT_BUFFER, SHADER_RESOURCE, UNORDERED_ACCESS, SAMPLER, RENDER_TARGET, DEPTH_STENCIL } kind;
+    SIZE_T handle = 0;
+    ID3D12Resource* resource = nullptr;
+    bool described = false;
+    D3D12_CONSTANT_BUFFER_VIEW_DESC constantBuffer{};
+    D3D12_SHADER_RESOURCE_VIEW_DESC shaderResource{};
+    D3D12_UNORDERED_ACCESS_VIEW_DESC unorderedAccess{};
+    D3D12_SAMPLER_DESC sampler{};
+};
+
+// What the fakes were asked, shared by every object of one factory.
+struct FakeDxgiLog {
+    std::vector<std::string> devicesCreated;  // adapter names, in order
+    std::vector<std::pair<DXGI_FORMAT, UINT>> qualityQueries;
+    std::vector<D3D12_DESCRIPTOR_HEAP_DESC> descriptorHeaps;
+    std::vector<FakeDescriptorWrite> descriptorWrites;
+    std::vector<D3D12_COMMAND_QUEUE_DESC> commandQueues;
+    // Every call on the fake command lists, by name, and the arguments of a few.
+    std::vector<std::string> listCalls;
+    std::vector<std::vector<D3D12_RESOURCE_BARRIER>> barrierBatches;
+    std::vector<UINT> samplePositionCounts;
+    std::vector<std::pair<D3D12_TEXTURE_COPY_LOCATION, D3D12_TEXTURE_COPY_LOCATION>> textureCopies;
+    std::vector<std::pair<UINT, UINT64>> resolvedQueries;  // index, offset in the readback buffer
+    struct RootConstants {
+        UINT parameter, count, firstValue;
+    };
+    std::vector<RootConstants> rootConstants;
+    std::vector<std::pair<UINT, UINT64>> rootTables;  // parameter, GPU handle
+    std::vector<std::vector<D3D12_VERTEX_BUFFER_VIEW>> vertexBufferBindings;
+    std::vector<bool> indexBufferBound;
+};
+
+// The CPU handle a fake heap of `type` gives its slot.
+SIZE_T fakeDescriptorHandle(D3D12_DESCRIPTOR_HEAP_TYPE type, std::uint32_t slot);
+
+// The factory over `adapters`, as CreateDXGIFactory2 gives it; `log` must outlive it.
+IDXGIFactory4* makeFakeFactory(std::vector<FakeAdapter> adapters, FakeDxgiLog* log, bool tearing = false);
+
+}  // namespace tessel::test_support
