@@ -53,7 +53,7 @@ constexpr std::uint32_t tint_mode = 0x80103A50;
 constexpr std::uint32_t id_threshold_e = 0x800FC490, id_threshold_c = 0x800FC494;
 constexpr std::uint32_t drop_slot = 0x800FC498, drop_last_slot = 0x800FC49C, drop_placed = 0x800FC4A0;
 constexpr std::uint32_t target_memory = 0x800FC4A4;
-constexpr std::uint32_t clock_scale = 0x800FC528;  // f64
+constexpr std::uint32_t clock_scale = 0x800FC528;      // f64
 constexpr std::uint32_t turn_limit_bits = 0x3DB2B8C4;  // 5 degrees
 
 constexpr std::uint32_t pair_size = (aim::pair_size + 7) & ~7u;
@@ -91,9 +91,7 @@ constexpr Signal signals[] = {{type_f::group1_counters, type_f::group1_markers, 
                               {type_f::group2_counters, type_f::group2_markers, 4510}};
 constexpr std::uint32_t marker_lit = object::flag_shown_active;
 
-std::uint32_t word_at(std::uint32_t array, std::int32_t index) {
-    return array + 4 * static_cast<std::uint32_t>(index);
-}
+std::uint32_t word_at(std::uint32_t array, std::int32_t index) { return array + 4 * static_cast<std::uint32_t>(index); }
 
 // The id the third hook's caller stored as a float: its 16 bits read as the upper half of a
 // float, truncated.
@@ -216,17 +214,16 @@ GAME_FUNCTION(actor_f_hook) {
 
     const std::int32_t previous = load_s32(rdram, type_f::current_id);
     store_u32(rdram, type_f::current_id,
-              static_cast<std::uint32_t>(decode_id(rdram, ctx, load_f32(rdram, obj + object::hook_record_e),
-                                                   id_threshold_e)));
+              static_cast<std::uint32_t>(
+                  decode_id(rdram, ctx, load_f32(rdram, obj + object::hook_record_e), id_threshold_e)));
     const std::int32_t s = decode_id(rdram, ctx, load_f32(rdram, obj + object::hook_record_c), id_threshold_c);
     const auto is_slot = [](std::int32_t id) { return id >= 1 && id <= 4; };
 
     if (load_u32(rdram, type_f::linked) != 0) {
         const std::int32_t f = load_s32(rdram, type_f::current_id);
         const std::int32_t selected = load_s32(rdram, type_f::selected_slot);
-        const bool go_on = f == selected
-                               ? f != type_f::id_last_slot && previous == type_f::id_release
-                               : f != type_f::id_place || previous == type_f::id_release;
+        const bool go_on = f == selected ? f != type_f::id_last_slot && previous == type_f::id_release
+                                         : f != type_f::id_place || previous == type_f::id_release;
         if (go_on && is_slot(f)) {
             const std::uint32_t slot = load_u32(rdram, word_at(type_f::slot_objects, f - 1));
             if (vexo::load_s8(rdram, slot + object::current_entry_id) == 0) {
@@ -250,8 +247,7 @@ GAME_FUNCTION(actor_f_hook) {
             type_f::place(rdram, obj, 4, drop_last_slot);
             start_state(rdram, ctx, obj, actor, type_f::state_moved);
         }
-        if (is_slot(f) && (s == 25 || s == 35))
-            store_u32(rdram, word_at(type_f::slot_marks, f - 1), s == 25 ? 1 : 0);
+        if (is_slot(f) && (s == 25 || s == 35)) store_u32(rdram, word_at(type_f::slot_marks, f - 1), s == 25 ? 1 : 0);
     }
 
     const std::int32_t f = load_s32(rdram, type_f::current_id);
@@ -373,14 +369,11 @@ __attribute__((patchable_function_entry(16))) GAME_FUNCTION(actor_f_clock_start)
     store_u32(rdram, type_f::clock, load_u32(rdram, math::frame_time_factor));
 }
 
-__attribute__((patchable_function_entry(16))) GAME_FUNCTION(actor_f_clock_stop) {
-    store_u32(rdram, type_f::clock, 0);
-}
+__attribute__((patchable_function_entry(16))) GAME_FUNCTION(actor_f_clock_stop) { store_u32(rdram, type_f::clock, 0); }
 
 // f12: the limit. v0 = 1 once the scaled clock has reached it.
 GAME_FUNCTION(actor_f_clock_reached) {
-    const double scaled =
-        static_cast<double>(load_f32(rdram, type_f::clock)) * vexo::load_f64(rdram, clock_scale);
+    const double scaled = static_cast<double>(load_f32(rdram, type_f::clock)) * vexo::load_f64(rdram, clock_scale);
     vexo::return_s32(ctx, scaled >= static_cast<double>(vexo::fpr_f32(ctx, 12)) ? 1 : 0);
 }
 

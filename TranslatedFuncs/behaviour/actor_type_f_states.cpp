@@ -58,9 +58,7 @@ constexpr std::uint32_t flag_strike_move = object::flag_root_motion;
 constexpr std::uint32_t flag_counted = object::flag_count_entries;
 constexpr std::uint32_t actor_flag_blend = 0x8000;
 
-std::uint32_t word_at(std::uint32_t array, std::int32_t index) {
-    return array + 4 * static_cast<std::uint32_t>(index);
-}
+std::uint32_t word_at(std::uint32_t array, std::int32_t index) { return array + 4 * static_cast<std::uint32_t>(index); }
 
 std::uint32_t sub_record(const std::uint8_t* rdram, std::uint32_t obj) {
     return load_u32(rdram, obj + object::type_record);
@@ -150,10 +148,17 @@ void enter_stage(std::uint8_t* rdram, std::uint32_t actor, std::uint32_t sub, st
             store_u32(rdram, health, 512000);
             store_u16(rdram, sub + type_f::sub_mask_8a, 1);
             break;
-        case 3: store_u32(rdram, health, 384000); break;
-        case 4: store_u32(rdram, health, 256000); break;
-        case 5: store_u32(rdram, health, 320000); break;
-        default: break;
+        case 3:
+            store_u32(rdram, health, 384000);
+            break;
+        case 4:
+            store_u32(rdram, health, 256000);
+            break;
+        case 5:
+            store_u32(rdram, health, 320000);
+            break;
+        default:
+            break;
     }
 }
 

@@ -40,7 +40,7 @@ constexpr std::uint32_t spent_count = 0x8016AA60;    // s8
 constexpr std::uint32_t flagged_count = 0x8016AA70;  // s8
 constexpr std::uint32_t script_player = 0x8016AA80;
 constexpr std::uint32_t chosen_index = 0x8016AAF0;
-constexpr std::uint32_t chosen_point = 0x8016AB00;   // f32 x3
+constexpr std::uint32_t chosen_point = 0x8016AB00;     // f32 x3
 constexpr std::uint32_t cycle_threshold = 0x8016AB20;  // s8
 
 constexpr std::uint32_t meter = 0x8015B0A0;
@@ -101,9 +101,9 @@ bool random_approach(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, s
     const std::int32_t chance = abi::truncate_to_s32(load_f32(rdram, k.p) * b * b + load_f32(rdram, k.q));
     const auto r = static_cast<std::int32_t>(abi::call(rdram, ctx, math_rand, {}));
     if (abi::div_s32_unguarded(r, 10000).remainder >= chance) return false;
-    const auto side = static_cast<std::int32_t>(abi::call(
-        rdram, ctx, obj_target_angles,
-        {obj, actor, load_u32(rdram, actor + brain::reference_object), approach_half_angle_bits}));
+    const auto side = static_cast<std::int32_t>(
+        abi::call(rdram, ctx, obj_target_angles,
+                  {obj, actor, load_u32(rdram, actor + brain::reference_object), approach_half_angle_bits}));
     if (side != 1 && side != -1) return false;
     start_state(rdram, ctx, obj, actor, state_approach);
     return true;
@@ -198,10 +198,10 @@ GAME_FUNCTION(actor_g_st_track) {
     const std::int32_t health = load_s32(rdram, actor + brain::hit_points);
     const std::int32_t maximum = load_s32(rdram, actor + brain::initial_hit_points);
     if (health != 0) {
-        const std::int32_t level =
-            health > 0 ? abi::truncate_to_s32(static_cast<float>(health) / static_cast<float>(maximum) *
-                                              load_f32(rdram, meter_scale))
-                       : 0;
+        const std::int32_t level = health > 0
+                                       ? abi::truncate_to_s32(static_cast<float>(health) / static_cast<float>(maximum) *
+                                                              load_f32(rdram, meter_scale))
+                                       : 0;
         abi::call(rdram, ctx, actor_set_word44, {meter, static_cast<std::uint32_t>(level)});
     }
     if (static_cast<float>(maximum) * load_f32(rdram, phase_raise_share) >= static_cast<float>(health) &&
@@ -264,9 +264,9 @@ GAME_FUNCTION(actor_g_st_move) {
         if (tracked != 0) nearest_node(rdram, ctx, tracked + object::position);
         store_goal_node(rdram, actor);
         if (load_u32(rdram, actor + brain::reference_object) != 0) {
-            abi::call(rdram, ctx, obj_clamp_step,
-                      {obj, actor, math::bits(tuning_by_prev(rdram, ctx, obj, actor)),
-                       load_u32(rdram, block + sensed_turn)});
+            abi::call(
+                rdram, ctx, obj_clamp_step,
+                {obj, actor, math::bits(tuning_by_prev(rdram, ctx, obj, actor)), load_u32(rdram, block + sensed_turn)});
         } else if (tracked != 0 && next_waypoint(rdram, ctx, obj, actor, tracked + object::position, way) != 0) {
             turn_toward(rdram, ctx, obj, actor, way, tuning_by_prev(rdram, ctx, obj, actor));
         } else {
@@ -325,7 +325,8 @@ GAME_FUNCTION(actor_g_st_regen) {
 
     const float t = load_f32(rdram, actor + brain::entry_time);
     const std::int32_t channel = load_s8(rdram, flagged_count) - load_s8(rdram, spent_count);
-    const std::int32_t shown = abi::truncate_to_s32(load_f32(rdram, regen_meter_top) - t * load_f32(rdram, regen_meter_rate));
+    const std::int32_t shown =
+        abi::truncate_to_s32(load_f32(rdram, regen_meter_top) - t * load_f32(rdram, regen_meter_rate));
     abi::call(rdram, ctx, gfx2d_set_subvalue,
               {meter, static_cast<std::uint32_t>(channel), static_cast<std::uint32_t>(shown)});
     if (t > load_f32(rdram, regen_time) && vexo::load_u8(rdram, actor + brain::finished_count) != 0)
@@ -355,8 +356,7 @@ GAME_FUNCTION(actor_g_st_wait_to76) { wait_for_threshold(rdram, ctx, state_point
 
 // v0 = 1 when state 72 was started.
 GAME_FUNCTION(actor_g_approach) {
-    const bool started =
-        random_approach(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1), plain_approach);
+    const bool started = random_approach(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1), plain_approach);
     vexo::return_s32(ctx, started ? 1 : 0);
 }
 

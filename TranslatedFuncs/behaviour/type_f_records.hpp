@@ -10,12 +10,12 @@
 
 namespace game::type_f {
 
-inline constexpr std::uint32_t stage = 0x80108C70;            // s32, 1 .. 6
+inline constexpr std::uint32_t stage = 0x80108C70;  // s32, 1 .. 6
 inline constexpr std::uint32_t relocation_pending = 0x80108C74;
-inline constexpr std::uint32_t clock = 0x80108C78;            // f32, 0 stopped
-inline constexpr std::uint32_t positions = 0x8016A8D0;        // f32 x3 per position, six of them
+inline constexpr std::uint32_t clock = 0x80108C78;      // f32, 0 stopped
+inline constexpr std::uint32_t positions = 0x8016A8D0;  // f32 x3 per position, six of them
 inline constexpr std::uint32_t position_size = 12;
-inline constexpr std::uint32_t group1_markers = 0x8016A920;   // four objects each
+inline constexpr std::uint32_t group1_markers = 0x8016A920;  // four objects each
 inline constexpr std::uint32_t group2_markers = 0x8016A930;
 inline constexpr std::uint32_t group3_markers = 0x8016A940;
 inline constexpr std::uint32_t slot_objects = 0x8016A950;
@@ -23,12 +23,12 @@ inline constexpr std::uint32_t slot_marks = 0x8016A960;       // s32 x4
 inline constexpr std::uint32_t group1_counters = 0x8016A970;  // s32 x4
 inline constexpr std::uint32_t group3_counters = 0x8016A980;
 inline constexpr std::uint32_t group2_counters = 0x8016A990;
-inline constexpr std::uint32_t linked = 0x8016A9A0;           // 1 once all sixteen are found
+inline constexpr std::uint32_t linked = 0x8016A9A0;  // 1 once all sixteen are found
 inline constexpr std::uint32_t one_shot = 0x8016A9A4;
-inline constexpr std::uint32_t stage_floors = 0x8016A9B0;     // s32 x4, units
-inline constexpr std::uint32_t stage_tops = 0x8016A9C0;       // s32 x4, units
+inline constexpr std::uint32_t stage_floors = 0x8016A9B0;  // s32 x4, units
+inline constexpr std::uint32_t stage_tops = 0x8016A9C0;    // s32 x4, units
 inline constexpr std::uint32_t current_id = 0x8016A9D0;
-inline constexpr std::uint32_t selected_slot = 0x8016A9D4;    // 1 .. 4, or 5; 0 none
+inline constexpr std::uint32_t selected_slot = 0x8016A9D4;  // 1 .. 4, or 5; 0 none
 inline constexpr std::uint32_t previous_health = 0x8016A9D8;
 inline constexpr std::uint32_t script_player = 0x8016A9E0;
 

@@ -60,9 +60,8 @@ protected:
         fake(game::obj_start_entry_by_id, [this](std::uint8_t*, MipsContext* c) {
             events.push_back("start " + std::to_string(vexo::arg_u32(c, 2)));
         });
-        fake(game::obj_float_step, [](std::uint8_t* r, MipsContext* c) {
-            vexo::store_f32(r, vexo::arg_u32(c, 2) + 8, 0.25f);
-        });
+        fake(game::obj_float_step,
+             [](std::uint8_t* r, MipsContext* c) { vexo::store_f32(r, vexo::arg_u32(c, 2) + 8, 0.25f); });
         fake(game::obj_clamp_step, [this](std::uint8_t*, MipsContext* c) {
             events.push_back("turn " + std::to_string(std::bit_cast<float>(vexo::arg_u32(c, 3))));
         });
@@ -285,8 +284,8 @@ TEST_F(TypeFControllerTest, DrawAppliesTheTintAroundTheModel) {
     EXPECT_TRUE(calls.empty()) << "draw disabled";
     put_u32(tf_actor + 0x1A0, 1);
     call_at(0x002AA560, {tf_object, tf_actor, context});
-    EXPECT_EQ(calls, (std::vector<std::string>{"shadow", "apply " + std::to_string(tf_script), "commit", "model 7",
-                                               "fx 0"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"shadow", "apply " + std::to_string(tf_script), "commit", "model 7", "fx 0"}));
     calls.clear();
     fake(game::actor_get_b187, [&](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 1); });
     put_u32(context, 0);
@@ -339,8 +338,8 @@ TEST_F(TypeFControllerTest, ControlMeterBandsRaiseTheHealthBelowTheFloor) {
         std::int32_t health_after;
         const char* meter;
     } cases[] = {
-        {1, 1998, 0x7CF00, "meter 0"},  {1, 1999, 1999 << 8, "meter 0"}, {1, 2000, 2000 << 8, "meter 0"},
-        {1, 2400, 2400 << 8, "meter 200"}, {4, 498, 0x1F300, "meter 0"},   {4, 900, 900 << 8, "meter 100"},
+        {1, 1998, 0x7CF00, "meter 0"},     {1, 1999, 1999 << 8, "meter 0"}, {1, 2000, 2000 << 8, "meter 0"},
+        {1, 2400, 2400 << 8, "meter 200"}, {4, 498, 0x1F300, "meter 0"},    {4, 900, 900 << 8, "meter 100"},
         {5, 120, 120 << 8, "meter 240"},   {6, 120, 120 << 8, nullptr},
     };
     for (const auto& c : cases) {
@@ -385,8 +384,8 @@ TEST_F(TypeFControllerTest, SignalsLightAMarkerForTwoStepsAndPlayItsSoundOnce) {
     put_u32(tf_marks + 12, 1);                // slot 4 marked: group 1
     auto signals = [&] { call_at(0x002A9CAC, {tf_object, tf_actor}); };
     signals();
-    EXPECT_EQ(take(), (TfEvents{"sound 4514 at 0.000000 -1", "sound 4512 at 9.000000 -1",
-                                "sound 4510 at 6.000000 -1", "sound 4514 at 3.000000 -1"}));
+    EXPECT_EQ(take(), (TfEvents{"sound 4514 at 0.000000 -1", "sound 4512 at 9.000000 -1", "sound 4510 at 6.000000 -1",
+                                "sound 4514 at 3.000000 -1"}));
     EXPECT_EQ(u32_at(0x80128054), 1u);
     EXPECT_EQ(u32_at(tf_counters1), 1u);
     EXPECT_EQ(u32_at(tf_counters3 + 4), 1u);

@@ -132,8 +132,11 @@ TEST_F(TypeGStateRoutineTest, TrackKeepsTheTargetMeterAndPhase) {
         std::int32_t health;
         std::int8_t phase_before, phase_after;
         const char* meter;
-    } cases[] = {{600, 0, 0, "meter 60"}, {250, 1, 3, "meter 25"}, {250, 4, 4, "meter 25"},
-                 {0, 2, 3, nullptr},      {-10, -3, 3, "meter 0"}};
+    } cases[] = {{600, 0, 0, "meter 60"},
+                 {250, 1, 3, "meter 25"},
+                 {250, 4, 4, "meter 25"},
+                 {0, 2, 3, nullptr},
+                 {-10, -3, 3, "meter 0"}};
     for (const auto& c : cases) {
         put_u32(gs_actor + 4, static_cast<std::uint32_t>(c.health));
         put_u8(gs_phase, static_cast<std::uint8_t>(c.phase_before));
@@ -181,7 +184,7 @@ TEST_F(TypeGStateRoutineTest, DecideRaisesAndClampsTheHitPhase) {
     fake(game::obj_float_step, [](std::uint8_t* r, MipsContext* c) { vexo::store_u32(r, vexo::arg_u32(c, 2) + 4, 0); });
     put_u8(gs_actor + 0xCB, 1);
     put_f32(0x800FC59C, 0.0f);  // the approach never happens
-    const std::pair<std::int8_t, std::int8_t> cases[] = {{-3, 0}, {-2, 0}, {-1, 0}, {0, 1}, {2, 3},
+    const std::pair<std::int8_t, std::int8_t> cases[] = {{-3, 0}, {-2, 0}, {-1, 0}, {0, 1},  {2, 3},
                                                          {3, 3},  {6, 6},  {7, 6},  {100, 6}};
     for (const auto& [before, after] : cases) {
         put_u8(gs_phase, static_cast<std::uint8_t>(before));
@@ -313,8 +316,8 @@ TEST_F(TypeGStateRoutineTest, RegenNeverPassesTheMaximum) {
     put_u32(gs_actor + 8, 1000);
     put_u8(gs_flagged, 3);
     put_u8(gs_spent, 1);
-    const std::pair<std::int32_t, std::int32_t> cases[] = {{0, 250}, {700, 950}, {750, 1000}, {800, 1000},
-                                                           {1200, 1000}};
+    const std::pair<std::int32_t, std::int32_t> cases[] = {
+        {0, 250}, {700, 950}, {750, 1000}, {800, 1000}, {1200, 1000}};
     for (const auto& [before, after] : cases) {
         put_u32(gs_actor + 4, static_cast<std::uint32_t>(before));
         put_f32(gs_actor + 0x40, 2.5f);
@@ -353,8 +356,11 @@ TEST_F(TypeGStateRoutineTest, WaitsCompareSignedBytesAndAfterCycleChooses) {
     const struct {
         std::uint8_t cycles, state, held;
         const char* started;
-    } cases[] = {{0, 74, 0, nullptr},    {1, 74, 6, "start 73"}, {1, 75, 0, "start 73"},
-                 {1, 10, 6, "start 26"}, {1, 10, 0, "start 6"}};
+    } cases[] = {{0, 74, 0, nullptr},
+                 {1, 74, 6, "start 73"},
+                 {1, 75, 0, "start 73"},
+                 {1, 10, 6, "start 26"},
+                 {1, 10, 0, "start 6"}};
     for (const auto& c : cases) {
         put_u8(gs_actor + 0xCB, c.cycles);
         put_u8(gs_actor + 0x34, c.state);
