@@ -9,6 +9,7 @@
 #include "../support/abi.hpp"
 #include "../world/aim_records.hpp"
 #include "../world/brain_records.hpp"
+#include "../world/motion_records.hpp"
 #include "../world/object_records.hpp"
 #include "actor_steps.hpp"
 #include "game/functions.hpp"
@@ -305,7 +306,7 @@ GAME_FUNCTION(actor_f_st_turn_next) { turn_then(rdram, ctx, true, false, true); 
 GAME_FUNCTION(actor_f_st_delta_next) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);
-    abi::StackFrame frame(ctx, pair_size + math::vec3_bytes + 4);
+    abi::StackFrame frame(ctx, pair_size + motion::size);
     const std::uint32_t pair = frame.at(0), delta = frame.at(pair_size);
     turn(rdram, ctx, obj, actor, pair);
     abi::call(rdram, ctx, obj_vector_delta, {obj, actor, delta});

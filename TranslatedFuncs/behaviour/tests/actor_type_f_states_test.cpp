@@ -294,7 +294,11 @@ TEST_F(TypeFStateRoutineTest, BlendsClearTheirFlags) {
 }
 
 TEST_F(TypeFStateRoutineTest, TurningFamilyChoosesAsEachMemberSays) {
-    fake(game::obj_vector_delta, [this](std::uint8_t*, MipsContext*) { events.push_back("delta"); });
+    fake(game::obj_vector_delta, [this](std::uint8_t*, MipsContext* c) {
+        // The 60-byte motion record it fills lies in the routine's own frame.
+        EXPECT_LE(vexo::arg_u32(c, 2) + 60, stack_pointer);
+        events.push_back("delta");
+    });
     put_u32(fs_actor + 0x80, fs_target);
     put_u32(fs_stage, 1);
     units(1800);  // the stage check starts 15
