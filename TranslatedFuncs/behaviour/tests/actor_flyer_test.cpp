@@ -262,5 +262,66 @@ TEST_F(FlyerTest, FinishReleasesAParentOfKind3AndSpawnsTheLinks) {
     }
 }
 
+TEST_F(FlyerTest, StepsSenseMeasureAndSteerAndTheArrivingStepEndsNearOrLate) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> sensed;
+    float flat = 0.0f;
+    fake(game::obj_float_step, [&](std::uint8_t* r, MipsContext* c) {
+        sensed.push_back({vexo::arg_u32(c, 3), vexo::stack_arg_u32(r, c, 0)});
+        vexo::store_f32(r, vexo::arg_u32(c, 2) + 0x84, flat);
+    });
+    std::uint32_t measured_into = 0;
+    fake(game::obj_vector_delta, [&](std::uint8_t*, MipsContext* c) { measured_into = vexo::arg_u32(c, 2); });
+    std::vector<std::uint32_t> steered;
+    fake(game::actor_flyer_steer, [&](std::uint8_t*, MipsContext* c) {
+        steered = {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 3)};
+    });
+    call(game::actor_flyer_step_b, {flyer, flyer_actor});
+    EXPECT_EQ(sensed, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 0}}));
+    EXPECT_EQ(steered, (std::vector<std::uint32_t>{flyer, flyer_actor, measured_into}));
+
+    put_f32(0x800FC264, 2.0f);
+    put_f32(0x800FC268, 30.0f);
+    struct Case {
+        float flat, time;
+        bool arrives;
+    };
+    for (const Case& k : {Case{1.5f, 0.0f, true}, Case{2.0f, 30.0f, false}, Case{2.0f, 30.5f, true}}) {
+        SCOPED_TRACE(k.flat);
+        sensed.clear();
+        started.clear();
+        flat = k.flat;
+        put_f32(flyer_actor + 0x40, k.time);
+        put_f32(flyer_actor + 0x1A4, 7.0f);
+        call(game::actor_flyer_step_b_arrive, {flyer, flyer_actor});
+        EXPECT_EQ(sensed, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 1}}));
+        EXPECT_EQ(started, k.arrives ? std::vector<std::uint32_t>{4} : std::vector<std::uint32_t>{});
+        EXPECT_EQ(f32_at(flyer_actor + 0x1A4), k.arrives ? 0.0f : 7.0f);
+    }
+}
+
+TEST_F(FlyerTest, RelaxLevelsTheLeansOfOtherVariantsAndRunsTheTimerDownToZero) {
+    put_f32(0x800FC260, 0.25f);
+    int levelled = 0;
+    fake(game::math_approach_b, [&](std::uint8_t*, MipsContext* c) {
+        EXPECT_EQ(vexo::fpr_f32(c, 14), 0.25f);
+        ++levelled;
+        vexo::set_fpr_f32(c, 0, 0.0f);
+    });
+    struct Case {
+        std::int8_t variant;
+        float timer, after;
+        int levelled;
+    };
+    for (const Case& k : {Case{1, 0.5f, 0.0f, 0}, Case{0, 2.5f, 1.5f, 2}, Case{2, -1.0f, -1.0f, 2}}) {
+        SCOPED_TRACE(k.variant);
+        levelled = 0;
+        put_u8(flyer_actor + 0x187, static_cast<std::uint8_t>(k.variant));
+        put_f32(flyer_actor + 0x1A4, k.timer);
+        call(game::actor_flyer_relax, {flyer, flyer_actor});
+        EXPECT_EQ(levelled, k.levelled);
+        EXPECT_EQ(f32_at(flyer_actor + 0x1A4), k.after);
+    }
+}
+
 }  // namespace
 }  // namespace behaviour_test

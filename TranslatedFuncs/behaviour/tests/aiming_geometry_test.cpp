@@ -216,5 +216,78 @@ TEST_F(AimingGeometryTest, FindTargetTakesTheNearestVisibleEnemyNeverTheOwner) {
     }
 }
 
+TEST_F(AimingGeometryTest, JointsTiltAndTurnByTheirIndexes) {
+    const std::uint32_t context = 0x80540200, joint_matrix = 0x80540300;
+    put_u32(context + 8, aimer);
+    put_u32(aimer_sub + 0x54, 2);
+    put_u32(aimer_sub + 0x58, 5);
+    put_f32(aimer_actor + 0x160, 0.375f);
+    put_f32(aimer_actor + 0x9C, 1.0f);
+    put_f32(aimer + 0x6C, 0.25f);
+    std::vector<std::pair<char, float>> rotations;
+    fake(game::math_mtx_postrotate_x, [&](std::uint8_t*, MipsContext* c) {
+        EXPECT_EQ(vexo::arg_u32(c, 0), joint_matrix);
+        rotations.push_back({'x', std::bit_cast<float>(vexo::arg_u32(c, 1))});
+    });
+    fake(game::math_mtx_postrotate_z, [&](std::uint8_t*, MipsContext* c) {
+        EXPECT_EQ(vexo::arg_u32(c, 0), joint_matrix);
+        rotations.push_back({'z', std::bit_cast<float>(vexo::arg_u32(c, 1))});
+    });
+    for (std::uint32_t joint : {2u, 5u, 3u}) {
+        put_u32(context + 4, joint);
+        call(game::actor_c_joint_callback, {joint_matrix, context});
+    }
+    EXPECT_EQ(rotations, (std::vector<std::pair<char, float>>{{'x', 0.375f}, {'z', 0.75f}}));
+}
+
+TEST_F(AimingGeometryTest, PointTurnsBackAboutThePivot) {
+    const std::uint32_t pivot = 0x80540200, point = 0x80540300;
+    // A rotation whose rows are (0, 1, 0), (-1, 0, 0), (0, 0, 1).
+    fake(game::math_quat_to_mtx, [](std::uint8_t* r, MipsContext* c) {
+        const float rows[12] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0};
+        for (std::uint32_t i = 0; i < 16; ++i) vexo::store_f32(r, vexo::arg_u32(c, 1) + 4 * i, i < 12 ? rows[i] : 0.0f);
+    });
+    put_vec(aimer_actor + 0x16C, 1.0f, 0.0f, 0.0f);
+    put_vec(pivot, 1.0f, 1.0f, 1.0f);
+    put_vec(point, 3.0f, 1.0f, 2.0f);
+    call(game::actor_c_rotate_point, {aimer, aimer_actor, pivot, point});
+    EXPECT_EQ(floats(point, 3), (std::vector<float>{1.0f, -1.0f, 2.0f}));
+    EXPECT_EQ(floats(aimer_actor + 0x16C, 3), (std::vector<float>{1.0f, 0.0f, 0.0f}));
+}
+
+TEST_F(AimingGeometryTest, TransformTurnsByTheYawOrByTheRestYawWhenAJointAims) {
+    put_f32(0x800FC1E8, 0.5f);
+    put_f32(0x800FC1EC, 0.25f);
+    put_f32(0x800FC1F0, 2.0f);
+    put_f32(aimer + 0x6C, 0.5f);
+    put_f32(aimer_actor + 0x9C, 0.125f);
+    std::vector<float> turn_quat;
+    fake(game::math_quat_mul, [&](std::uint8_t*, MipsContext* c) {
+        EXPECT_EQ(vexo::arg_u32(c, 2), aimer + 0x5C);
+        turn_quat = floats(vexo::arg_u32(c, 1), 4);
+    });
+    std::vector<std::uint32_t> built;
+    fake(game::math_mtx_build_b, [&](std::uint8_t*, MipsContext* c) { built.push_back(vexo::arg_u32(c, 0)); });
+    fake(game::math_mtx_swap_rows_yz, [&](std::uint8_t*, MipsContext* c) { built.push_back(vexo::arg_u32(c, 0)); });
+    fake(game::math_vec_op_a, [&](std::uint8_t*, MipsContext* c) {
+        EXPECT_EQ(vexo::arg_u32(c, 0), aimer + 8);
+        EXPECT_EQ(vexo::arg_u32(c, 1), std::bit_cast<std::uint32_t>(20000.0f));
+    });
+    for (std::int32_t yaw_joint : {-1, 4}) {
+        SCOPED_TRACE(yaw_joint);
+        built.clear();
+        put_u32(aimer_sub + 0x58, static_cast<std::uint32_t>(yaw_joint));
+        call(game::actor_c_transform, {aimer, aimer_actor});
+        const float s = std::sin(yaw_joint == -1 ? 0.25f : 0.03125f);
+        ASSERT_EQ(turn_quat.size(), 4u);
+        EXPECT_EQ(turn_quat[0], 0.0f);
+        EXPECT_FLOAT_EQ(turn_quat[1], s);
+        EXPECT_EQ(turn_quat[2], 0.0f);
+        EXPECT_FLOAT_EQ(turn_quat[3], std::cos(0.25f));
+        EXPECT_FLOAT_EQ(f32_at(half_sine), s);
+        EXPECT_EQ(built, (std::vector<std::uint32_t>{aimer + 0x74, aimer + 0x74}));
+    }
+}
+
 }  // namespace
 }  // namespace behaviour_test

@@ -414,5 +414,96 @@ TEST_F(PursuitHandlerTest, ChaseStepInReachFleesOrTurnsAndOutOfReachAttacksOrRun
     EXPECT_EQ(started, (std::vector<std::uint32_t>{4}));
 }
 
+TEST_F(PursuitHandlerTest, PitchLeansAndClimbsForTheSecondVariantOnlyAndRedrawsItsTimer) {
+    const std::uint32_t block = 0x80540000, step = 0x80541000, other = 0x80620000;
+    put_f32(0x800FBF60, 0.25f);
+    put_f32(0x800FBF64, 2.0f);
+    put_f32(0x800FBF68, -2.0f);
+    put_f64(0x800FBF70, 0.5);
+    put_f32(0x800FBF78, 0.5f);
+    put_f32(0x800FBF7C, -0.5f);
+    put_f64(0x800FBF80, 2.0);
+    put_f32(0x800FBF88, 0.3f);
+    put_f32(0x800FBF8C, -0.3f);
+    put_f32(0x800FBF90, 4.0f);
+    put_f32(block + 0x4C, 0.25f);
+    put_f32(block + 0x60, 2.0f);
+    put_u32(block + 0x44, 2);
+    put_u32(block + 0x48, other);
+    put_f32(step + 0x18, 4.0f);
+    put_u8(other + 0x180 + 0x187, 0);
+    std::vector<float> limited;
+    std::vector<std::vector<float>> approached;
+    fake(game::math_limit, [&](std::uint8_t*, MipsContext* c) {
+        limited = {vexo::fpr_f32(c, 12), vexo::fpr_f32(c, 14), std::bit_cast<float>(vexo::arg_u32(c, 2))};
+        vexo::set_fpr_f32(c, 0, 3.0f);
+    });
+    fake(game::math_approach, [&](std::uint8_t*, MipsContext* c) {
+        approached.push_back({vexo::fpr_f32(c, 14), std::bit_cast<float>(vexo::arg_u32(c, 2))});
+        vexo::set_fpr_f32(c, 0, vexo::fpr_f32(c, 14));
+    });
+    fake(game::math_rand_range, [](std::uint8_t*, MipsContext* c) {
+        EXPECT_EQ(vexo::fpr_f32(c, 12), 0.0f);
+        EXPECT_EQ(vexo::fpr_f32(c, 14), 4.0f);
+        vexo::set_fpr_f32(c, 0, 1.5f);
+    });
+    for (std::int8_t variant : {0, 1}) {
+        SCOPED_TRACE(variant);
+        clear();
+        limited.clear();
+        approached.clear();
+        put_u8(hunter_actor + 0x187, static_cast<std::uint8_t>(variant));
+        put_f32(hunter + 0x20, 0.5f);
+        put_f32(hunter_actor + 0x180, 5.0f);
+        call(game::actor_pursuit_pitch, {hunter, hunter_actor, block, step});
+        ASSERT_EQ(turns.size(), 1u);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(turns[0].rate), 0x3E0EFA36u);
+        EXPECT_EQ(turns[0].angle, 0.25f);
+        if (variant == 1) {
+            EXPECT_EQ(limited, (std::vector<float>{0.5f, 2.0f, 1.0f}));
+            EXPECT_EQ(f32_at(hunter + 0x20), 2.0f);  // the limit's answer held at the fastest climb
+            EXPECT_EQ(approached, (std::vector<std::vector<float>>{{-0.5f, std::bit_cast<float>(0x3DB2B8C4u)},
+                                                                   {0.3f, std::bit_cast<float>(0x3E32B8C4u)}}));
+            EXPECT_EQ(f32_at(hunter_actor + 0x160), -0.5f);
+            EXPECT_FLOAT_EQ(f32_at(hunter_actor + 0x164), 0.3f);
+            EXPECT_EQ(f32_at(hunter_actor + 0x180), 1.5f);  // facing another variant
+        } else {
+            EXPECT_TRUE(limited.empty());
+            EXPECT_TRUE(approached.empty());
+            EXPECT_EQ(f32_at(hunter + 0x20), 0.5f);
+            EXPECT_EQ(f32_at(hunter_actor + 0x180), 5.0f);  // the same variant
+        }
+    }
+}
+
+TEST_F(PursuitHandlerTest, RelaxLevelsTheTiltsAndRaisesTheReadyFlagBelowZero) {
+    put_f32(0x800FBFB0, 0.125f);
+    int relaxed = 0;
+    fake(game::math_approach_b, [&](std::uint8_t*, MipsContext* c) {
+        EXPECT_EQ(vexo::fpr_f32(c, 14), 0.125f);
+        ++relaxed;
+        vexo::set_fpr_f32(c, 0, 0.0f);
+    });
+    struct Case {
+        std::int8_t variant, state;
+        float rest;
+        int relaxed;
+        std::uint8_t ready;
+        float rest_after;
+    };
+    for (const Case& k : {Case{1, 4, 0.5f, 0, 1, -0.5f}, Case{1, 3, 1.5f, 2, 0, 0.5f}, Case{0, 4, 1.0f, 2, 0, 0.0f}}) {
+        SCOPED_TRACE(std::to_string(k.variant) + " " + std::to_string(k.state));
+        relaxed = 0;
+        put_u8(hunter_actor + 0x187, static_cast<std::uint8_t>(k.variant));
+        put_u8(hunter_actor + 0x34, static_cast<std::uint8_t>(k.state));
+        put_u8(hunter_actor + 0x37, 0);
+        put_f32(hunter_actor + 0x44, k.rest);
+        call(game::actor_pursuit_relax, {hunter, hunter_actor});
+        EXPECT_EQ(relaxed, k.relaxed);
+        EXPECT_EQ(u8_at(hunter_actor + 0x37), k.ready);
+        EXPECT_EQ(f32_at(hunter_actor + 0x44), k.rest_after);
+    }
+}
+
 }  // namespace
 }  // namespace behaviour_test
