@@ -57,7 +57,10 @@ inline constexpr std::int32_t kind_actor = 1;
 inline constexpr std::int32_t kind_shape = 2;
 inline constexpr std::int32_t kind_player_body = 11;
 
-// Kind 1: what an actor sees, and which second reference pick each state index allows.
+// Kind 1: how far an actor reaches, what it sees, and which second reference pick each
+// state index allows.
+inline constexpr std::uint32_t reach_near = 0x60;            // f32, reach of the first variant field
+inline constexpr std::uint32_t reach_far = 0x64;             // f32, reach of the second variant field
 inline constexpr std::uint32_t view_distance = 0x68;         // f32
 inline constexpr std::uint32_t view_angle_horizontal = 0x6C; // f32
 inline constexpr std::uint32_t view_angle_vertical = 0x70;   // f32
