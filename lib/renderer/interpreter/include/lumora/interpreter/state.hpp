@@ -159,6 +159,12 @@ public:
     // shaders, hands the workload to the queue and begins the next one. Without a device the
     // GPU steps (uploads, texture registration, rendering to RAM) are left out.
     void fullSync();
+    // Registers the textures of one pair's draw calls with `cache` (the texture cache), replaying
+    // the recorded TMEM loads from `loadCursor` and taking the call tiles from `tileCursor`;
+    // both cursors move past what the pair used. Defined in state_pair_textures.hpp.
+    template <typename Cache>
+    void prepareFramebufferPairTextures(Workload& workload, FramebufferPair& pair, std::uint64_t& loadCursor,
+                                        std::uint64_t& tileCursor, Cache& cache);
     // Stamps the workload with its ids and finds the pair whose image the VI shows.
     void prepareWorkloadForPresent(Workload& workload, bool paused);
 
@@ -237,6 +243,14 @@ private:
     void appendLightPresets(Workload& workload) const;
     // The material presets matching the call, copied into its material in order.
     void applyDrawCallPresets(Workload& workload, DrawCall& call) const;
+    // Everything the GPU steps of the full sync use was handed to setup.
+    bool hasDevice() const;
+    // The new part of the draw data to the uploaders; the vertex-pass outputs grown to it.
+    void uploadDrawData(Workload& workload);
+    // Records the uploaders' copies on the framebuffer worker and runs them.
+    void copyUploads();
+    // Forgets the hashes of the textures the cache evicted.
+    void evictTextures();
     // The extended values and units back at their defaults for the next workload.
     void restoreExtendedDefaults();
 
@@ -245,6 +259,7 @@ private:
     void (*checkInterrupts_)();
     StateSetup ext_;
     std::vector<std::uint32_t> displayListStack_;
+    std::vector<std::uint64_t> evictedHashes_;
 };
 
 }  // namespace Lumora
