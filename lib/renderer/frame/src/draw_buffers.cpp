@@ -26,9 +26,10 @@ BufferUpload uploadOf(const std::vector<T>& array, const UploadRange& range, std
     return upload;
 }
 
-// Replaces `output` when it holds fewer than `needed` bytes, by one of 1.5 × needed rounded up to 256.
+// Replaces `output` when it holds fewer than `needed` bytes, by one of 1.5 × needed rounded up to
+// 256; nothing is made while nothing is needed.
 void grow(RenderDevice& device, OutputBuffer& output, std::uint64_t needed, RenderBufferFlags flags) {
-    if (output.buffer != nullptr && output.size >= needed) return;
+    if (output.size >= needed) return;
     const std::uint64_t size = (needed * 3 / 2 + 255) & ~std::uint64_t{255};
     output.buffer.reset();
     output.buffer = device.createBuffer({size, RenderHeapType::DEFAULT, flags, false});
