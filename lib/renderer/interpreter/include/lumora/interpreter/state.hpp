@@ -7,11 +7,14 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "lumora/frame/framebuffer_manager.hpp"
+#include "lumora/frame/framebuffer_renderer_common_sets.hpp"
+#include "lumora/frame/render_target_manager.hpp"
 #include "lumora/frame/workload.hpp"
 #include "lumora/interpreter/draw_call.hpp"
 #include "lumora/interpreter/rdp.hpp"
@@ -115,6 +118,9 @@ public:
     // `rdram` is the runtime's reservation; only its committed bytes are reached.
     State(std::uint8_t* rdram, std::uint32_t* miIntrReg, void (*checkInterrupts)());
 
+    // Takes the application's objects. With a device it also makes the State's own vertex-pass
+    // sets and render-framebuffer manager (replacing earlier ones) and takes the multisampling
+    // of the user's antialiasing for its render targets.
     void setup(const StateSetup& setup);
     const StateSetup& ext() const { return ext_; }
     // Back to the state of a new run: bookkeeping, draw call and changed attributes.
@@ -225,6 +231,10 @@ public:
     std::vector<PendingRAMWrite> pendingRAMWrites;
     std::unordered_map<std::uint32_t, RAMSnapshot, FramebufferManager::AddressHash> ramSnapshots;
     TextureManager textureManager;
+    // The State's own rendering objects, for rendering framebuffers to RAM.
+    RenderTargetManager renderTargetManager;
+    std::unique_ptr<RenderFramebufferManager> renderFramebufferManager;
+    std::unique_ptr<FramebufferRendererCommonSets> commonSets;
     // Where texture dumps are written; empty while dumping is off.
     std::filesystem::path textureDumpFolder;
 
