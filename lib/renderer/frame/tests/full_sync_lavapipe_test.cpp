@@ -38,6 +38,7 @@ protected:
         state.setup(setupWith(device.get()));
     }
     void TearDown() override {
+        state.framebufferRenderer.reset();
         state.commonSets.reset();
         state.renderFramebufferManager.reset();
         for (std::uint32_t i = 0; i < WorkloadQueue::ringSize; ++i) queue.workload(i).drawBuffers = {};
@@ -153,9 +154,12 @@ TEST_F(FullSyncDeviceTest, SetupReplacesItsObjects) {
     const RenderFramebufferManager* framebuffers = state.renderFramebufferManager.get();
     ASSERT_NE(sets, nullptr);
     ASSERT_NE(framebuffers, nullptr);
+    const FramebufferRenderer* renderer = state.framebufferRenderer.get();
+    ASSERT_NE(renderer, nullptr);
     state.setup(setupWith(device.get()));
     EXPECT_NE(state.commonSets.get(), sets);
     EXPECT_NE(state.renderFramebufferManager.get(), framebuffers);
+    EXPECT_NE(state.framebufferRenderer.get(), renderer);
 }
 
 TEST_F(FullSyncDeviceTest, SampleCountsGiveTheirLog2) {

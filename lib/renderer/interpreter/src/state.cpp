@@ -21,6 +21,9 @@ void State::setup(const StateSetup& setup) {
     if (ext_.device == nullptr) return;
     commonSets = std::make_unique<FramebufferRendererCommonSets>(ext_.device);
     renderFramebufferManager = std::make_unique<RenderFramebufferManager>(ext_.device);
+    if (ext_.framebufferGraphicsWorker != nullptr && ext_.shaderLibrary != nullptr) {
+        framebufferRenderer = std::make_unique<FramebufferRenderer>(ext_.framebufferGraphicsWorker, ext_.shaderLibrary);
+    }
     const std::uint32_t samples = ext_.userConfig != nullptr ? ext_.userConfig->msaaSampleCount() : 1;
     const tessel::RenderMultisampling multisampling =
         RasterShader::generateMultisampling(samples, ext_.device->getCapabilities().sampleLocations);

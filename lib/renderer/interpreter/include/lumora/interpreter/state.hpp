@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lumora/frame/framebuffer_manager.hpp"
+#include "lumora/frame/framebuffer_renderer.hpp"
 #include "lumora/frame/framebuffer_renderer_common_sets.hpp"
 #include "lumora/frame/render_target_manager.hpp"
 #include "lumora/frame/workload.hpp"
@@ -119,7 +120,8 @@ public:
     State(std::uint8_t* rdram, std::uint32_t* miIntrReg, void (*checkInterrupts)());
 
     // Takes the application's objects. With a device it also makes the State's own vertex-pass
-    // sets and render-framebuffer manager (replacing earlier ones) and takes the multisampling
+    // sets, render-framebuffer manager and, with a framebuffer worker and shader library, its
+    // framebuffer renderer (replacing earlier ones), and takes the multisampling
     // of the user's antialiasing for its render targets.
     void setup(const StateSetup& setup);
     const StateSetup& ext() const { return ext_; }
@@ -235,6 +237,7 @@ public:
     RenderTargetManager renderTargetManager;
     std::unique_ptr<RenderFramebufferManager> renderFramebufferManager;
     std::unique_ptr<FramebufferRendererCommonSets> commonSets;
+    std::unique_ptr<FramebufferRenderer> framebufferRenderer;
     // Where texture dumps are written; empty while dumping is off.
     std::filesystem::path textureDumpFolder;
 
