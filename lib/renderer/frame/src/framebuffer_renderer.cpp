@@ -1,5 +1,6 @@
 #include "lumora/frame/framebuffer_renderer.hpp"
 
+#include <algorithm>
 #include <mutex>
 
 #include "lumora/frame/draw_buffers.hpp"
@@ -195,6 +196,64 @@ void FramebufferRenderer::updateRasterDescriptorSets(const DrawBuffers& buffers)
     }
 }
 
+void FramebufferRenderer::updateTMEMPool(std::vector<BufferUpload>& list) {
+    constexpr std::uint32_t slotBytes = 4096;
+    // Dirty slots this close to the last range join it rather than open a new one.
+    constexpr std::uint32_t mergeGap = 16;
+    if (boundReplacements_ != replacementsEnabled_) forgetBoundVersions();
+    const auto slots = static_cast<std::uint32_t>(textureVersions_.size());
+    boundVersions_.resize(slots, 0);
+    tileBindings_.resize(slots);
+    const std::size_t poolBytes = std::size_t{std::max(slots, 1u)} * slotBytes;
+    if (tmemPool_.size() < poolBytes) tmemPool_.resize(poolBytes, 0);
+    tmemDirtyRanges_.clear();
+    if (cacheGeneration_ != boundGeneration_) {
+        for (std::uint32_t s = 0; s < slots; ++s) {
+            if (textureVersions_[s] == boundVersions_[s]) continue;
+            boundVersions_[s] = textureVersions_[s];
+            tileBindings_[s] = {};
+            const Texture* texture = s < textures_.size() ? textures_[s] : nullptr;
+            if (texture == nullptr) continue;
+            const Texture* replacement =
+                replacementsEnabled_ && s < replacementTextures_.size() ? replacementTextures_[s] : nullptr;
+            if (replacement != nullptr && replacement->texture != nullptr) {
+                tileBindings_[s].texture = replacement->texture.get();
+            } else if (texture->texture != nullptr) {
+                tileBindings_[s].texture = texture->texture.get();
+            } else {
+                const std::size_t bytes = std::min<std::size_t>(texture->bytesTMEM.size(), slotBytes);
+                std::uint8_t* slot = tmemPool_.data() + std::size_t{s} * slotBytes;
+                std::copy_n(texture->bytesTMEM.begin(), bytes, slot);
+                std::fill(slot + bytes, slot + slotBytes, std::uint8_t{0});
+                if (!tmemDirtyRanges_.empty() && tmemDirtyRanges_.back().end + mergeGap >= s) {
+                    tmemDirtyRanges_.back().end = s + 1;
+                } else {
+                    tmemDirtyRanges_.push_back({s, s + 1});
+                }
+            }
+            tileBindings_[s].serial = ++tileSerial_;
+        }
+        boundGeneration_ = cacheGeneration_;
+    }
+    const std::uint32_t end = tmemDirtyRanges_.empty() ? 1 : tmemDirtyRanges_.back().end;
+    BufferUpload upload;
+    upload.data = tmemPool_.data();
+    upload.stride = slotBytes;
+    upload.bufferFlags = RenderBufferFlag::STORAGE;
+    upload.pair = &tmemPoolBuffer_;
+    if (tmemPoolBuffer_.gpuBuffer != nullptr && tmemPoolBuffer_.capacity >= std::uint64_t{end} * slotBytes) {
+        for (const SlotRange& range : tmemDirtyRanges_) {
+            upload.begin = range.first;
+            upload.end = range.end;
+            list.push_back(upload);
+        }
+    } else {
+        upload.begin = 0;
+        upload.end = end;
+        list.push_back(upload);
+    }
+}
+
 void FramebufferRenderer::updateTestZDescriptorSet(const DrawBuffers& buffers) {
     if (testZSet_ == nullptr) testZSet_ = std::make_unique<RSPVertexTestZDescriptorSet>(device_);
     RenderDescriptorSet& set = *testZSet_->descriptorSet;
@@ -229,6 +288,7 @@ void FramebufferRenderer::submitUploads(RenderWorker* worker, const DrawBuffers&
     tiles.bufferFlags = RenderBufferFlag::STORAGE;
     tiles.pair = &gpuTileBuffer_;
     uploads_.push_back(tiles);
+    if (fixedTileMode_) updateTMEMPool(uploads_);
     uploader_.submit(worker, uploads_);
     updateRasterDescriptorSets(buffers);
     updateTestZDescriptorSet(buffers);

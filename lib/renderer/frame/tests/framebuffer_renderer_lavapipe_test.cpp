@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "counting_command_list.hpp"
@@ -166,6 +167,69 @@ TEST_F(FramebufferRendererTest, OneWorkloadIsUploadedBoundAndProcessed) {
     EXPECT_EQ(renderer->colorDummy(), dummy);
     renderer->destroyResources();
     EXPECT_EQ(renderer->colorDummy(), nullptr);
+}
+
+// Cache slots whose textures hold only raw TMEM bytes, as the upload thread leaves them.
+class TMEMPoolTest : public FramebufferRendererTest {
+protected:
+    void rawSlots(std::initializer_list<std::uint32_t> changed, std::uint8_t fill) {
+        const std::lock_guard lock(cache->textureMapMutex);
+        TextureMap& map = cache->textureMap;
+        map.textures.resize(22);
+        map.versions.resize(22, 0);
+        for (std::uint32_t s : changed) {
+            map.textures[s] = std::make_unique<Texture>();
+            map.textures[s]->bytesTMEM.assign(4096, fill);
+            ++map.versions[s];
+        }
+        ++map.generation;
+    }
+    void submit() {
+        record([&](RenderWorker& w) {
+            renderer->updateTextureCache(*cache);
+            renderer->submitUploads(&w, buffers, {});
+            renderer->updateGPUBuffers(&w, {}, nullptr, buffers);
+            renderer->waitForUploaders();
+        });
+    }
+    std::vector<std::uint8_t> gpuSlot(std::uint32_t slot) {
+        auto readback = device->createBuffer({4096, RenderHeapType::READBACK});
+        record([&](RenderWorker& w) {
+            w.commandList->copyBufferRegion({readback.get(), 0}, {renderer->tmemPoolBuffer().gpuBuffer.get(), slot * 4096ull},
+                                            4096);
+            const RenderBufferBarrier hostRead{readback.get(), RenderBufferAccess::READ};
+            w.commandList->barriers(RenderBarrierStage::COPY, &hostRead, 1, nullptr, 0);
+        });
+        const auto* mapped = static_cast<const std::uint8_t*>(readback->map());
+        std::vector<std::uint8_t> bytes(mapped, mapped + 4096);
+        readback->unmap();
+        return bytes;
+    }
+    using Range = FramebufferRenderer::SlotRange;
+    DrawBuffers buffers;
+};
+
+TEST_F(TMEMPoolTest, ChangedSlotsAreUploadedInMergedRanges) {
+    if (!renderer->fixedTileMode()) GTEST_SKIP() << "the device indexes a texture array";
+    renderer->resetFramebuffers(worker.get(), false, 1.0f, {});
+    submit();
+    EXPECT_EQ(renderer->tmemPool().size(), 4096u);
+    EXPECT_TRUE(renderer->tmemDirtyRanges().empty());
+
+    rawSlots({3, 18}, 0x5A);
+    submit();
+    EXPECT_EQ(renderer->tmemDirtyRanges(), (std::vector<Range>{{3, 19}}));
+    EXPECT_EQ(renderer->tmemPool().size(), 22u * 4096);
+    EXPECT_EQ(gpuSlot(18), std::vector<std::uint8_t>(4096, 0x5A));
+    EXPECT_EQ(gpuSlot(4), std::vector<std::uint8_t>(4096, 0));
+    const std::uint64_t capacity = renderer->tmemPoolBuffer().capacity;
+
+    rawSlots({3, 21}, 0x11);
+    submit();
+    EXPECT_EQ(renderer->tmemDirtyRanges(), (std::vector<Range>{{3, 4}, {21, 22}}));
+    EXPECT_EQ(renderer->tmemPoolBuffer().capacity, capacity);
+    EXPECT_EQ(gpuSlot(21), std::vector<std::uint8_t>(4096, 0x11));
+    EXPECT_EQ(gpuSlot(18), std::vector<std::uint8_t>(4096, 0x5A));
 }
 
 }  // namespace

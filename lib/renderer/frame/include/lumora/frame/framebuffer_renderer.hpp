@@ -84,6 +84,16 @@ public:
     const FrameParams& frameParams() const { return frameParams_; }
     std::uint32_t textureCount() const { return textureCount_; }
     std::uint32_t textureArrayCapacity() const { return textureArrayCapacity_; }
+    // Fixed-tile mode: raw TMEM images of cache slots without a decoded texture, 4 KiB a slot,
+    // and the slot ranges the last submission uploaded.
+    struct SlotRange {
+        std::uint32_t first = 0;
+        std::uint32_t end = 0;
+        bool operator==(const SlotRange&) const = default;
+    };
+    const std::vector<std::uint8_t>& tmemPool() const { return tmemPool_; }
+    const std::vector<SlotRange>& tmemDirtyRanges() const { return tmemDirtyRanges_; }
+    const BufferPair& tmemPoolBuffer() const { return tmemPoolBuffer_; }
     tessel::RenderTexture* colorDummy() const { return colorDummy_.get(); }
     tessel::RenderTexture* depthDummy() const { return depthDummy_.get(); }
 
@@ -98,6 +108,8 @@ private:
     void updateRasterDescriptorSets(const DrawBuffers& buffers);
     void updateTestZDescriptorSet(const DrawBuffers& buffers);
     void forgetBoundVersions();
+    // Copies the raw TMEM images of changed slots into the pool and queues their uploads.
+    void updateTMEMPool(std::vector<BufferUpload>& list);
 
     tessel::RenderDevice* device_;
     const ShaderLibrary* library_;
@@ -118,6 +130,16 @@ private:
     bool boundReplacements_ = false;
     std::unique_ptr<BindlessTexturesDescriptorSet> textureArraySet_;
     std::uint32_t textureArrayCapacity_ = 0;
+
+    struct TileBinding {
+        const tessel::RenderTexture* texture = nullptr;
+        std::uint64_t serial = 0;
+    };
+    std::vector<std::uint8_t> tmemPool_;
+    std::vector<SlotRange> tmemDirtyRanges_;
+    std::vector<TileBinding> tileBindings_;
+    std::uint64_t tileSerial_ = 0;
+    BufferPair tmemPoolBuffer_;
 
     FrameParams frameParams_;
     BufferUploader uploader_;
