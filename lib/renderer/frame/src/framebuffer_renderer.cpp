@@ -55,6 +55,7 @@ FramebufferRenderer::~FramebufferRenderer() = default;
 
 void FramebufferRenderer::resetFramebuffers(RenderWorker* worker, bool viewUbershaders, float ditherNoiseStrength,
                                             const RenderMultisampling& multisampling) {
+    calls.clear();
     renderIndices.clear();
     frameParams_.viewUbershaders = viewUbershaders ? 1 : 0;
     frameParams_.ditherNoiseStrength = ditherNoiseStrength;
@@ -265,7 +266,7 @@ void FramebufferRenderer::updateTestZDescriptorSet(const DrawBuffers& buffers) {
 }
 
 void FramebufferRenderer::submitUploads(RenderWorker* worker, const DrawBuffers& buffers,
-                                        std::span<const GPUTile> gpuTiles) {
+                                        std::span<const GPUTile> gpuTiles, std::span<const RDPTile> rdpTiles) {
     uploads_.clear();
     BufferUpload indices;
     indices.data = renderIndices.data();
@@ -292,6 +293,111 @@ void FramebufferRenderer::submitUploads(RenderWorker* worker, const DrawBuffers&
     uploader_.submit(worker, uploads_);
     updateRasterDescriptorSets(buffers);
     updateTestZDescriptorSet(buffers);
+    if (fixedTileMode_) updateTileDescriptorSets(worker, gpuTiles, rdpTiles);
+}
+
+void FramebufferRenderer::updateTileDescriptorSets(RenderWorker* worker, std::span<const GPUTile> gpuTiles,
+                                                   std::span<const RDPTile> rdpTiles) {
+    constexpr std::uint32_t tileCount = 8;
+    constexpr std::uint32_t samplerCount = 10;
+    constexpr std::uint32_t lodTilesDiffer = 1u << 7;
+    if (tileDummy_ == nullptr) {
+        tileDummy_ = device_->createTexture(texture2DDesc(1, 1, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::NONE));
+        tileDummy_->setName("Framebuffer Renderer Tile Dummy");
+    }
+    if (!tileDummyReady_) {
+        const RenderTextureBarrier barrier{tileDummy_.get(), RenderTextureLayout::SHADER_READ};
+        worker->commandList->barriers(RenderBarrierStage::GRAPHICS, nullptr, 0, &barrier, 1);
+        tileDummyReady_ = true;
+    }
+    if (tmemPoolSet_ == nullptr) tmemPoolSet_ = std::make_unique<TextureDataDescriptorSet>(device_);
+    if (tmemPoolBuffer_.gpuBuffer != nullptr && tmemPoolBuffer_.gpuBuffer.get() != tmemPoolBound_) {
+        tmemPoolSet_->descriptorSet->setBuffer(tmemPoolSet_->gTMEM, tmemPoolBuffer_.gpuBuffer.get());
+        tmemPoolBound_ = tmemPoolBuffer_.gpuBuffer.get();
+    }
+    tileCopyBindings_.clear();
+    for (const PendingBinding& binding : pendingBindings_) tileCopyBindings_[binding.slot] = {binding.texture, ++tileSerial_};
+
+    // Native sampler index to sampler: 1 to 9 by the address modes, 0 as clamp in both axes.
+    const SamplerSet& samplers = library_->nearestSamplers;
+    const RenderSampler* table[samplerCount] = {
+        samplers.clampClamp.get(),  samplers.wrapWrap.get(),    samplers.wrapMirror.get(),
+        samplers.wrapClamp.get(),   samplers.mirrorWrap.get(),  samplers.mirrorMirror.get(),
+        samplers.mirrorClamp.get(), samplers.clampWrap.get(),   samplers.clampMirror.get(),
+        samplers.clampClamp.get()};
+
+    tileSetsByKey_.clear();
+    callTileSets_.assign(calls.size(), 0);
+    const std::size_t callCount = std::min(calls.size(), renderIndices.size());
+    for (std::size_t i = 0; i < callCount; ++i) {
+        const FramebufferRendererCall& call = calls[i];
+        if (!call.isDraw()) continue;
+        const RenderIndices& indices = renderIndices[i];
+        TileSetKey key;
+        const RenderTexture* textures[tileCount];
+        std::uint32_t samplerIndices[tileCount];
+        for (std::uint32_t j = 0; j < tileCount; ++j) {
+            const std::uint64_t t = std::uint64_t{indices.rdpTileIndex} + j;
+            const bool present = j < indices.rdpTileCount && t < gpuTiles.size();
+            TileBinding binding{tileDummy_.get(), 0};
+            if (present) {
+                const std::uint32_t u = gpuTiles[t].textureIndex;
+                const auto copy = tileCopyBindings_.find(u);
+                if (copy != tileCopyBindings_.end()) {
+                    binding = copy->second;
+                } else if (u < tileBindings_.size() && u < textures_.size() && textures_[u] != nullptr &&
+                           tileBindings_[u].texture != nullptr) {
+                    binding = tileBindings_[u];
+                }
+            }
+            std::uint32_t sampler = 0;
+            if ((call.wordD & lodTilesDiffer) == 0) {
+                sampler = (call.wordD >> (j == 0 ? 19 : 23)) & 0xF;
+            } else if (present && t < rdpTiles.size()) {
+                sampler = rdpTiles[t].nativeSampler;
+            }
+            if (sampler >= samplerCount) sampler = 0;
+            textures[j] = binding.texture;
+            samplerIndices[j] = sampler;
+            key.words[j] = binding.serial << 4 | sampler;
+        }
+        const auto found = tileSetsByKey_.find(key);
+        if (found != tileSetsByKey_.end()) {
+            callTileSets_[i] = found->second;
+            continue;
+        }
+        const auto index = static_cast<std::uint32_t>(tileSetsByKey_.size());
+        if (index >= tileSets_.size()) {
+            tileSets_.push_back(std::make_unique<TextureSamplersDescriptorSet>(device_));
+            TileSetKey unwritten;
+            unwritten.words.fill(~std::uint64_t{0});
+            tileSetKeys_.push_back(unwritten);
+        }
+        TextureSamplersDescriptorSet& set = *tileSets_[index];
+        for (std::uint32_t j = 0; j < tileCount; ++j) {
+            if (tileSetKeys_[index].words[j] == key.words[j]) continue;
+            set.descriptorSet->setTexture(set.gTileTexture[j], textures[j], RenderTextureLayout::SHADER_READ);
+            set.descriptorSet->setSampler(set.gTileSampler[j], table[samplerIndices[j]]);
+            tileSetKeys_[index].words[j] = key.words[j];
+        }
+        tileSetsByKey_.emplace(key, index);
+        callTileSets_[i] = index;
+    }
+}
+
+std::uint64_t TileSetKey::hash() const {
+    constexpr std::uint64_t golden = 0x9E3779B97F4A7C15ull;
+    const auto fnv = [](std::uint64_t word) {
+        std::uint64_t h = 0xCBF29CE484222325ull;
+        for (int b = 0; b < 8; ++b) {
+            h ^= (word >> (8 * b)) & 0xFF;
+            h *= 0x100000001B3ull;
+        }
+        return h;
+    };
+    std::uint64_t h = fnv(words[0]) + golden;
+    for (std::size_t w = 1; w < words.size(); ++w) h ^= fnv(words[w]) + golden + (h << 6) + (h >> 2);
+    return h;
 }
 
 void FramebufferRenderer::updateGPUBuffers(RenderWorker* worker, std::span<BufferUploader* const> uploaders,

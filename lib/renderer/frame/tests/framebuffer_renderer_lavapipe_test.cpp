@@ -16,6 +16,7 @@
 #include "lumora/frame/draw_data.hpp"
 #include "lumora/frame/framebuffer_manager.hpp"
 #include "lumora/frame/framebuffer_renderer_common_sets.hpp"
+#include "lumora/frame/texture_pool.hpp"
 #include "lumora/textures/texture_cache.hpp"
 
 namespace Lumora {
@@ -148,7 +149,7 @@ TEST_F(FramebufferRendererTest, OneWorkloadIsUploadedBoundAndProcessed) {
     Testing::CountingCommandList* counted = counting.get();
     worker->commandList = std::move(counting);
     original->begin();
-    renderer->submitUploads(worker.get(), buffers, gpuTiles);
+    renderer->submitUploads(worker.get(), buffers, gpuTiles, {});
     renderer->updateGPUBuffers(worker.get(), uploaders, &sets, buffers);
     original->end();
     const auto groups = counted->dispatchGroups;
@@ -187,7 +188,7 @@ protected:
     void submit() {
         record([&](RenderWorker& w) {
             renderer->updateTextureCache(*cache);
-            renderer->submitUploads(&w, buffers, {});
+            renderer->submitUploads(&w, buffers, {}, {});
             renderer->updateGPUBuffers(&w, {}, nullptr, buffers);
             renderer->waitForUploaders();
         });
@@ -230,6 +231,53 @@ TEST_F(TMEMPoolTest, ChangedSlotsAreUploadedInMergedRanges) {
     EXPECT_EQ(renderer->tmemPoolBuffer().capacity, capacity);
     EXPECT_EQ(gpuSlot(21), std::vector<std::uint8_t>(4096, 0x11));
     EXPECT_EQ(gpuSlot(18), std::vector<std::uint8_t>(4096, 0x5A));
+}
+
+TEST_F(TMEMPoolTest, DrawsWithTheSameTilesShareOneTileSet) {
+    if (!renderer->fixedTileMode()) GTEST_SKIP() << "the device indexes a texture array";
+    rawSlots({3}, 0x22);
+    {
+        const std::lock_guard lock(cache->textureMapMutex);
+        TextureMap& map = cache->textureMap;
+        map.textures[5] = std::make_unique<Texture>();
+        map.textures[5]->texture = device->createTexture(texture2DDesc(1, 1, RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::NONE));
+        ++map.versions[5];
+    }
+    std::vector<GPUTile> gpuTiles(3);
+    gpuTiles[0].textureIndex = 5;
+    gpuTiles[1].textureIndex = 3;
+    gpuTiles[2].textureIndex = 5;
+    std::vector<RDPTile> rdpTiles(3);
+    rdpTiles[0].nativeSampler = 4;
+    rdpTiles[1].nativeSampler = 12;
+    const auto draw = [&](std::uint32_t kind, std::uint32_t flags, std::uint32_t firstTile, std::uint32_t tiles) {
+        FramebufferRendererCall call;
+        call.kind = kind;
+        call.wordD = flags;
+        renderer->calls.push_back(call);
+        renderer->renderIndices.push_back({0, 0, firstTile, tiles, 0});
+    };
+    constexpr std::uint32_t lodTilesDiffer = 1u << 7;
+    renderer->resetFramebuffers(worker.get(), false, 1.0f, {});
+    draw(FramebufferRendererCall::Rectangle, 10u << 19, 0, 1);  // sampler 10 becomes 0
+    draw(FramebufferRendererCall::Rectangle, 10u << 19, 0, 1);
+    draw(FramebufferRendererCall::Rectangle, 2u << 19, 1, 1);  // raw TMEM only: the tile dummy
+    draw(FramebufferRendererCall::Clear, 0, 0, 0);
+    draw(FramebufferRendererCall::IndexedTriangles, lodTilesDiffer | (3u << 19), 0, 2);  // the RDP tiles' samplers
+    record([&](RenderWorker& w) {
+        renderer->updateTextureCache(*cache);
+        renderer->submitUploads(&w, buffers, gpuTiles, rdpTiles);
+        renderer->waitForUploaders();
+    });
+    EXPECT_EQ(renderer->callTileSets(), (std::vector<std::uint32_t>{0, 0, 1, 0, 2}));
+    ASSERT_EQ(renderer->tileSetCount(), 3u);
+    const std::uint64_t slot5 = renderer->tileSetKey(0).words[0] >> 4;
+    EXPECT_NE(slot5, 0u);
+    EXPECT_EQ(renderer->tileSetKey(0).words[0] & 0xF, 0u);
+    for (std::size_t j = 1; j < 8; ++j) EXPECT_EQ(renderer->tileSetKey(0).words[j], 0u) << j;
+    EXPECT_EQ(renderer->tileSetKey(1).words[0], 2u);
+    EXPECT_EQ(renderer->tileSetKey(2).words[0], slot5 << 4 | 4);
+    EXPECT_EQ(renderer->tileSetKey(2).words[1], 0u);
 }
 
 }  // namespace

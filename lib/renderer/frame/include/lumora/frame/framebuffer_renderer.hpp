@@ -8,9 +8,11 @@
 // with the command list open submitUploads, updateGPUBuffers, (pair drawing); after it is
 // closed waitForUploaders. advanceFrame once per output frame.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "lumora/buffer_uploader.hpp"
@@ -46,6 +48,38 @@ struct RenderIndices {
 };
 static_assert(sizeof(RenderIndices) == 20);
 
+// One prepared step of a pair: a draw (kinds 2 to 4), a clear (5) or a vertex depth test (6).
+// For draws, word A holds the combiner words, B and C the other-mode words and D the shader
+// flags; kind 0 draws nothing.
+struct FramebufferRendererCall {
+    enum Kind : std::uint32_t { Nothing = 0, IndexedTriangles = 2, RawTriangles = 3, Rectangle = 4, Clear = 5, VertexTestZ = 6 };
+
+    std::uint32_t kind = Nothing;
+    std::uint64_t wordA = 0;
+    std::uint32_t wordB = 0;
+    std::uint32_t wordC = 0;
+    std::uint32_t wordD = 0;
+    std::uint32_t wordE = 0;
+    const tessel::RenderPipeline* pipeline = nullptr;
+    const tessel::RenderPipeline* secondaryPipeline = nullptr;
+    float screenScale[2] = {};
+    float screenOffset[2] = {};
+    std::int32_t scissor[4] = {};
+    std::uint32_t start = 0;
+    std::uint32_t count = 0;
+    std::uint8_t flags = 0;
+
+    bool isDraw() const { return kind == IndexedTriangles || kind == RawTriangles || kind == Rectangle; }
+};
+
+// The eight (texture serial, sampler index) words of a draw's fixed tiles.
+struct TileSetKey {
+    std::array<std::uint64_t, 8> words{};
+    bool operator==(const TileSetKey&) const = default;
+    // FNV-1a of each word, combined in order.
+    std::uint64_t hash() const;
+};
+
 class FramebufferRenderer {
 public:
     FramebufferRenderer(RenderWorker* worker, const ShaderLibrary* library);
@@ -65,7 +99,8 @@ public:
                             const FramebufferManager& framebuffers, TextureCache& cache, std::uint64_t useFrame);
     // Hands the render indices, frame parameters and GPU tiles to the own uploader and binds
     // the raster and depth-test sets to the workload's buffers.
-    void submitUploads(RenderWorker* worker, const DrawBuffers& buffers, std::span<const GPUTile> gpuTiles);
+    void submitUploads(RenderWorker* worker, const DrawBuffers& buffers, std::span<const GPUTile> gpuTiles,
+                       std::span<const RDPTile> rdpTiles);
     // Records the copies of the workload's uploaders and the own one with their barriers, then
     // the vertex passes when `commonSets` is given.
     void updateGPUBuffers(RenderWorker* worker, std::span<BufferUploader* const> uploaders,
@@ -97,6 +132,13 @@ public:
     tessel::RenderTexture* colorDummy() const { return colorDummy_.get(); }
     tessel::RenderTexture* depthDummy() const { return depthDummy_.get(); }
 
+    // Fixed-tile mode: the tile set each call draws with, and the sets' recorded keys.
+    const std::vector<std::uint32_t>& callTileSets() const { return callTileSets_; }
+    std::size_t tileSetCount() const { return tileSets_.size(); }
+    const TileSetKey& tileSetKey(std::size_t set) const { return tileSetKeys_[set]; }
+    tessel::RenderTexture* tileDummy() const { return tileDummy_.get(); }
+
+    std::vector<FramebufferRendererCall> calls;
     std::vector<RenderIndices> renderIndices;
 
 private:
@@ -110,6 +152,9 @@ private:
     void forgetBoundVersions();
     // Copies the raw TMEM images of changed slots into the pool and queues their uploads.
     void updateTMEMPool(std::vector<BufferUpload>& list);
+    // Chooses (and where needed writes) the eight tile textures and samplers of every draw.
+    void updateTileDescriptorSets(RenderWorker* worker, std::span<const GPUTile> gpuTiles,
+                                  std::span<const RDPTile> rdpTiles);
 
     tessel::RenderDevice* device_;
     const ShaderLibrary* library_;
@@ -140,6 +185,18 @@ private:
     std::vector<TileBinding> tileBindings_;
     std::uint64_t tileSerial_ = 0;
     BufferPair tmemPoolBuffer_;
+    std::unique_ptr<TextureDataDescriptorSet> tmemPoolSet_;
+    const tessel::RenderBuffer* tmemPoolBound_ = nullptr;
+    struct TileSetKeyHash {
+        std::size_t operator()(const TileSetKey& key) const { return static_cast<std::size_t>(key.hash()); }
+    };
+    std::unordered_map<std::uint32_t, TileBinding> tileCopyBindings_;
+    std::unordered_map<TileSetKey, std::uint32_t, TileSetKeyHash> tileSetsByKey_;
+    std::vector<std::unique_ptr<TextureSamplersDescriptorSet>> tileSets_;
+    std::vector<TileSetKey> tileSetKeys_;
+    std::vector<std::uint32_t> callTileSets_;
+    std::unique_ptr<tessel::RenderTexture> tileDummy_;
+    bool tileDummyReady_ = false;
 
     FrameParams frameParams_;
     BufferUploader uploader_;
