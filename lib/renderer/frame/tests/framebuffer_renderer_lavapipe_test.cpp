@@ -135,6 +135,7 @@ TEST_F(FramebufferRendererTest, OneWorkloadIsUploadedBoundAndProcessed) {
     data.updateBufferCounts();
     buffers.uploadDrawData(data, worker.get(), drawUploader);
     buffers.growOutputBuffers(*device, 70, 3);
+    drawUploader.waitForIdle();
     buffers.uploadTransforms(data, worker.get(), transformUploader);
     sets.bindWorkload(data, buffers, 0.0f, 1.0f);
 

@@ -84,6 +84,7 @@ protected:
         w.drawData.updateBufferCounts();
         w.drawBuffers.uploadDrawData(w.drawData, worker.get(), *drawUploader);
         w.drawBuffers.growOutputBuffers(*device, static_cast<std::uint32_t>(w.drawData.worldIndices.size()), 0);
+        drawUploader->waitForIdle();
         w.drawBuffers.uploadTransforms(w.drawData, worker.get(), *transformUploader);
         record([&](RenderWorker& r) {
             for (BufferUploader* u : {drawUploader.get(), transformUploader.get()}) u->addBuffer(&r);

@@ -289,6 +289,9 @@ void State::uploadDrawData(Workload& workload) {
     buffers.uploadDrawData(data, worker, *ext_.drawDataUploaders[0]);
     buffers.growOutputBuffers(*ext_.device, static_cast<std::uint32_t>(data.worldIndices.size()),
                               workload.extendedIndexCount);
+    // Making the transform uploader's buffers binds memory that the draw-data uploader's thread
+    // may be mapping: the device's memory must not be used by both at once.
+    ext_.drawDataUploaders[0]->waitForIdle();
     buffers.uploadTransforms(data, worker, *ext_.drawDataUploaders[1]);
 }
 
