@@ -86,6 +86,8 @@ std::vector<std::string> expectedStartOrder(std::uint32_t hardwareThreads) {
     names.push_back("Lumora Texture");
     names.insert(names.end(), counts.stream, "Lumora Stream");
     names.insert(names.end(), {"Lumora Workload", "Lumora Idle", "Lumora Present"});
+    // The State's own framebuffer renderer uploads its records through an uploader of its own.
+    names.push_back("Lumora Buffer");
     return names;
 }
 

@@ -34,6 +34,8 @@ void Workload::reset() {
     framebufferPairs[0].reset();
     drawData.clear();
     drawData.uploadRanges.fill({});
+    drawBuffers.resetVertexFillMarks();
+    drawBuffers.resetWorldFillMarks();
 }
 
 void Workload::addMessage(std::uint32_t kind, std::string text, std::uint32_t value0, std::uint32_t value1,

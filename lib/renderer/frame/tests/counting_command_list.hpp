@@ -4,6 +4,7 @@
 // list it wraps.
 
 #include <cstdint>
+#include <vector>
 
 #include "tessel/render_interface.hpp"
 
@@ -19,6 +20,8 @@ public:
         std::uint32_t dispatches = 0;
         std::uint32_t draws = 0;
     } counts;
+    // The x group count of every dispatch, in order.
+    std::vector<std::uint32_t> dispatchGroups;
 
     void begin() override { inner_.begin(); }
     void end() override { inner_.end(); }
@@ -37,6 +40,7 @@ public:
     }
     void dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t z) override {
         ++counts.dispatches;
+        dispatchGroups.push_back(x);
         inner_.dispatch(x, y, z);
     }
     void drawInstanced(std::uint32_t vertices, std::uint32_t instances, std::uint32_t firstVertex,

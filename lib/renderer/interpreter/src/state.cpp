@@ -1,10 +1,14 @@
 #include "lumora/interpreter/state.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <iterator>
 
 #include "lumora/app/present_queue.hpp"
+#include "lumora/app/user_configuration.hpp"
 #include "lumora/interpreter/interpreter.hpp"
+#include "lumora/raster_pipeline.hpp"
+#include "lumora/shader_library.hpp"
 
 namespace Lumora {
 State::State(std::uint8_t* rdram, std::uint32_t* miIntrReg, void (*checkInterrupts)())
@@ -12,7 +16,22 @@ State::State(std::uint8_t* rdram, std::uint32_t* miIntrReg, void (*checkInterrup
     reset();
 }
 
-void State::setup(const StateSetup& setup) { ext_ = setup; }
+void State::setup(const StateSetup& setup) {
+    ext_ = setup;
+    if (ext_.device == nullptr) return;
+    commonSets = std::make_unique<FramebufferRendererCommonSets>(ext_.device);
+    renderFramebufferManager = std::make_unique<RenderFramebufferManager>(ext_.device);
+    if (ext_.framebufferGraphicsWorker != nullptr && ext_.shaderLibrary != nullptr) {
+        framebufferRenderer = std::make_unique<FramebufferRenderer>(ext_.framebufferGraphicsWorker, ext_.shaderLibrary);
+    }
+    const std::uint32_t samples = ext_.userConfig != nullptr ? ext_.userConfig->msaaSampleCount() : 1;
+    const tessel::RenderMultisampling multisampling =
+        RasterShader::generateMultisampling(samples, ext_.device->getCapabilities().sampleLocations);
+    renderTargetManager.setMultisampling(multisampling);
+    renderTargetManager.setUsesHDR(ext_.shaderLibrary != nullptr && ext_.shaderLibrary->usesHDR != 0);
+    const std::uint32_t count = multisampling.sampleCount;
+    if (count != 0 && (count & (count - 1)) == 0 && count <= 8) sampleCountLog2 = static_cast<std::uint32_t>(std::countr_zero(count));
+}
 
 void State::reset() {
     currentDisplayListAddress = 0;

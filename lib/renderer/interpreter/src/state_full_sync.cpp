@@ -8,6 +8,10 @@
 #include "lumora/app/enhancement_configuration.hpp"
 #include "lumora/app/user_configuration.hpp"
 #include "lumora/frame/workload_queue.hpp"
+#include "lumora/interpreter/state_pair_textures.hpp"
+#include "lumora/raster_shader_cache.hpp"
+#include "lumora/render_worker.hpp"
+#include "lumora/textures/texture_cache.hpp"
 #include "lumora/interpreter/draw_attribute.hpp"
 #include "lumora/interpreter/draw_tiles.hpp"
 #include "lumora/interpreter/interpreter.hpp"
@@ -161,6 +165,9 @@ void State::describeDrawCalls(Workload& workload) {
             if (tiles[t].readsFramebuffer == 1 && tiles[t].usesTileCopy == 0) pair.needsRAMCopy = 1;
         }
         call.renderParams = {call.ccL, call.ccH, call.omL, call.omH, flags};
+        if (ext_.rasterShaderCache != nullptr && ((call.omH >> 20) & 3) != fillCycle) {
+            ext_.rasterShaderCache->submit({call.ccL, call.ccH, call.omL, call.omH, flags});
+        }
         if (developer && blenderPath(call.omL, call.omH).unsupported) {
             workload.addMessage(WorkloadMessage::DrawCall,
                                 "Unable to provide a fast rendering path for blender with non-standard behavior. "
@@ -220,11 +227,25 @@ void State::fullSync() {
     DrawData& data = workload.drawData;
     data.gpuTiles.resize(data.callTiles.size());
     data.updateBufferCounts();
+    const bool device = hasDevice();
+    if (device) uploadDrawData(workload);
+    std::uint64_t loadCursor = data.uploadRanges[DrawData::loadOperationsRange].start;
+    std::uint64_t tileCursor = data.uploadRanges[DrawData::rdpTilesRange].start;
     data.updateBufferStarts();
+    if (device && ext_.rasterShaderCache->getUber() != nullptr) ext_.rasterShaderCache->getUber()->waitForPipelineCreation();
 
     const bool copyFrames = extended.ramCopyOverride == -1
                                 ? ext_.emulatorConfig != nullptr && ext_.emulatorConfig->renderToRAM
                                 : extended.ramCopyOverride != 0;
+    if (device && !copyFrames) {
+        for (std::uint32_t p = 0; p < workload.framebufferPairCount; ++p) {
+            prepareFramebufferPairTextures(workload, workload.framebufferPairs[p], loadCursor, tileCursor,
+                                           *ext_.textureCache);
+        }
+        copyUploads();
+        ext_.textureCache->waitForGPUUploads();
+    }
+    if (device) evictTextures();
     if (copyFrames) {
         framebufferManager.updateRAMHashes(rdram_);
         checkRAMBeforeNextList = 1;
@@ -254,6 +275,42 @@ void State::fullSync() {
     framebufferManager.resetTracking();
     disableExtendedOpcode();
     restoreExtendedDefaults();
+}
+
+bool State::hasDevice() const {
+    return ext_.device != nullptr && ext_.framebufferGraphicsWorker != nullptr && ext_.drawDataUploaders[0] != nullptr &&
+           ext_.drawDataUploaders[1] != nullptr && ext_.rasterShaderCache != nullptr && ext_.textureCache != nullptr;
+}
+
+void State::uploadDrawData(Workload& workload) {
+    DrawData& data = workload.drawData;
+    DrawBuffers& buffers = workload.drawBuffers;
+    RenderWorker* worker = ext_.framebufferGraphicsWorker;
+    buffers.uploadDrawData(data, worker, *ext_.drawDataUploaders[0]);
+    buffers.growOutputBuffers(*ext_.device, static_cast<std::uint32_t>(data.worldIndices.size()),
+                              workload.extendedIndexCount);
+    // Making the transform uploader's buffers binds memory that the draw-data uploader's thread
+    // may be mapping: the device's memory must not be used by both at once.
+    ext_.drawDataUploaders[0]->waitForIdle();
+    buffers.uploadTransforms(data, worker, *ext_.drawDataUploaders[1]);
+}
+
+void State::copyUploads() {
+    RenderWorker* worker = ext_.framebufferGraphicsWorker;
+    BufferUploader* uploaders[] = {ext_.drawDataUploaders[0], ext_.drawDataUploaders[1]};
+    worker->commandList->begin();
+    for (BufferUploader* uploader : uploaders) uploader->addBuffer(worker);
+    for (BufferUploader* uploader : uploaders) uploader->commandListCopyDirtyRanges(worker);
+    for (BufferUploader* uploader : uploaders) uploader->addResizableBuffer(worker);
+    worker->commandList->end();
+    for (BufferUploader* uploader : uploaders) uploader->waitForIdle();
+    worker->execute();
+    worker->wait();
+}
+
+void State::evictTextures() {
+    evictedHashes_.clear();
+    if (ext_.textureCache->evict(frameCounter, evictedHashes_)) textureManager.removeHashes(evictedHashes_);
 }
 
 void State::restoreExtendedDefaults() {

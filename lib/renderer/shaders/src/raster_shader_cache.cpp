@@ -75,6 +75,11 @@ void RasterShaderCache::submit(const ShaderDescription& description) {
     queueCondition_.notify_all();
 }
 
+bool RasterShaderCache::wasSubmitted(const ShaderDescription& description) {
+    std::lock_guard lock(submittedMutex_);
+    return submitted_.contains(ShaderDescription::hash(description));
+}
+
 std::shared_ptr<RasterShader> RasterShaderCache::getGPUShader(const ShaderDescription& description) {
     const std::uint64_t digest = ShaderDescription::hash(description);
     std::lock_guard lock(shadersMutex_);

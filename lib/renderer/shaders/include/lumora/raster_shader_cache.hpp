@@ -41,6 +41,8 @@ public:
     // The finished shader of the description, or none while it is queued, being built, or
     // when building it failed. Valid until resetQueue or destruction.
     std::shared_ptr<RasterShader> getGPUShader(const ShaderDescription& description);
+    // Whether the description was submitted since the last resetQueue.
+    bool wasSubmitted(const ShaderDescription& description);
     RasterShaderUber* getUber() const { return uber.get(); }
     // Drops the queued descriptions (they stay submitted) and returns once no compiler
     // thread is building one.

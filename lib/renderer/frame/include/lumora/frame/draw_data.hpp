@@ -26,6 +26,8 @@ struct DrawData {
     static constexpr std::size_t uploadRangeCount = 29;
     // Positions of some arrays among the upload ranges.
     static constexpr std::size_t faceIndicesRange = 11;
+    static constexpr std::size_t rdpTilesRange = 18;
+    static constexpr std::size_t loadOperationsRange = 25;
     static constexpr std::size_t triPosFloatsRange = 26;
 
     // Empties every array, keeping its capacity, and appends the default entries that keep

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "lumora/frame/draw_buffers.hpp"
 #include "lumora/frame/draw_data.hpp"
 #include "lumora/frame/framebuffer_pair.hpp"
 #include "lumora/frame/framebuffer_storage.hpp"
@@ -73,6 +74,7 @@ struct Workload {
     // The length of the load records when the last draw call's tiles were built.
     std::uint32_t rebuiltLoadCount = 0;
     DrawData drawData;
+    DrawBuffers drawBuffers;
     // Game frames per second; 0 when no rate is known.
     std::uint32_t gameRate = 0;
     // The VI's view rectangle at hand-off; zero when it showed nothing.

@@ -7,11 +7,15 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "lumora/frame/framebuffer_manager.hpp"
+#include "lumora/frame/framebuffer_renderer.hpp"
+#include "lumora/frame/framebuffer_renderer_common_sets.hpp"
+#include "lumora/frame/render_target_manager.hpp"
 #include "lumora/frame/workload.hpp"
 #include "lumora/interpreter/draw_call.hpp"
 #include "lumora/interpreter/rdp.hpp"
@@ -115,6 +119,10 @@ public:
     // `rdram` is the runtime's reservation; only its committed bytes are reached.
     State(std::uint8_t* rdram, std::uint32_t* miIntrReg, void (*checkInterrupts)());
 
+    // Takes the application's objects. With a device it also makes the State's own vertex-pass
+    // sets, render-framebuffer manager and, with a framebuffer worker and shader library, its
+    // framebuffer renderer (replacing earlier ones), and takes the multisampling
+    // of the user's antialiasing for its render targets.
     void setup(const StateSetup& setup);
     const StateSetup& ext() const { return ext_; }
     // Back to the state of a new run: bookkeeping, draw call and changed attributes.
@@ -159,6 +167,12 @@ public:
     // shaders, hands the workload to the queue and begins the next one. Without a device the
     // GPU steps (uploads, texture registration, rendering to RAM) are left out.
     void fullSync();
+    // Registers the textures of one pair's draw calls with `cache` (the texture cache), replaying
+    // the recorded TMEM loads from `loadCursor` and taking the call tiles from `tileCursor`;
+    // both cursors move past what the pair used. Defined in state_pair_textures.hpp.
+    template <typename Cache>
+    void prepareFramebufferPairTextures(Workload& workload, FramebufferPair& pair, std::uint64_t& loadCursor,
+                                        std::uint64_t& tileCursor, Cache& cache);
     // Stamps the workload with its ids and finds the pair whose image the VI shows.
     void prepareWorkloadForPresent(Workload& workload, bool paused);
 
@@ -219,6 +233,11 @@ public:
     std::vector<PendingRAMWrite> pendingRAMWrites;
     std::unordered_map<std::uint32_t, RAMSnapshot, FramebufferManager::AddressHash> ramSnapshots;
     TextureManager textureManager;
+    // The State's own rendering objects, for rendering framebuffers to RAM.
+    RenderTargetManager renderTargetManager;
+    std::unique_ptr<RenderFramebufferManager> renderFramebufferManager;
+    std::unique_ptr<FramebufferRendererCommonSets> commonSets;
+    std::unique_ptr<FramebufferRenderer> framebufferRenderer;
     // Where texture dumps are written; empty while dumping is off.
     std::filesystem::path textureDumpFolder;
 
@@ -238,6 +257,14 @@ private:
     // The material presets matching the call, applied to its material in order, and the lights
     // they place at the call.
     void applyDrawCallPresets(Workload& workload, DrawCall& call) const;
+    // Everything the GPU steps of the full sync use was handed to setup.
+    bool hasDevice() const;
+    // The new part of the draw data to the uploaders; the vertex-pass outputs grown to it.
+    void uploadDrawData(Workload& workload);
+    // Records the uploaders' copies on the framebuffer worker and runs them.
+    void copyUploads();
+    // Forgets the hashes of the textures the cache evicted.
+    void evictTextures();
     // The extended values and units back at their defaults for the next workload.
     void restoreExtendedDefaults();
 
@@ -246,6 +273,7 @@ private:
     void (*checkInterrupts_)();
     StateSetup ext_;
     std::vector<std::uint32_t> displayListStack_;
+    std::vector<std::uint64_t> evictedHashes_;
 };
 
 }  // namespace Lumora
