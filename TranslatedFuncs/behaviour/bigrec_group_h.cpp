@@ -40,22 +40,22 @@ constexpr std::uint32_t flag_126ec0_bit = 0x100000;
 constexpr std::uint32_t current_large = 0x80171A40;
 
 // Tuning constants (cartridge data).
-constexpr std::uint32_t marker_margin = 0x800FE200;      // f32
-constexpr std::uint32_t view_block_b0 = 0x800FE204;      // f32
-constexpr std::uint32_t view_block_90 = 0x800FE208;      // f32
-constexpr std::uint32_t view_block_98 = 0x800FE20C;      // f32
-constexpr std::uint32_t view_block_a0 = 0x800FE210;      // f32
-constexpr std::uint32_t rest_speed = 0x800FE218;         // f64
-constexpr std::uint32_t air_rise = 0x800FE220;           // f32
-constexpr std::uint32_t air_scale_limit = 0x800FE224;    // f32
+constexpr std::uint32_t marker_margin = 0x800FE200;        // f32
+constexpr std::uint32_t view_block_b0 = 0x800FE204;        // f32
+constexpr std::uint32_t view_block_90 = 0x800FE208;        // f32
+constexpr std::uint32_t view_block_98 = 0x800FE20C;        // f32
+constexpr std::uint32_t view_block_a0 = 0x800FE210;        // f32
+constexpr std::uint32_t rest_speed = 0x800FE218;           // f64
+constexpr std::uint32_t air_rise = 0x800FE220;             // f32
+constexpr std::uint32_t air_scale_limit = 0x800FE224;      // f32
 constexpr std::uint32_t side_speed_negative = 0x800FE228;  // f32
 constexpr std::uint32_t side_speed_positive = 0x800FE22C;  // f32
-constexpr std::uint32_t side_rise = 0x800FE230;          // f32
-constexpr std::uint32_t stop_speed_damping = 0x800FE238; // f64
-constexpr std::uint32_t stop_rise_damping = 0x800FE240;  // f64
-constexpr std::uint32_t stop_rise_floor = 0x800FE248;    // f32
-constexpr std::uint32_t speed_damping = 0x800FE250;      // f64
-constexpr std::uint32_t halt_constant = 0x800FE258;      // f32
+constexpr std::uint32_t side_rise = 0x800FE230;            // f32
+constexpr std::uint32_t stop_speed_damping = 0x800FE238;   // f64
+constexpr std::uint32_t stop_rise_damping = 0x800FE240;    // f64
+constexpr std::uint32_t stop_rise_floor = 0x800FE248;      // f32
+constexpr std::uint32_t speed_damping = 0x800FE250;        // f64
+constexpr std::uint32_t halt_constant = 0x800FE258;        // f32
 
 // The large-record state table: 24-byte entries, the enter hook at +0, flags +0xC, animation +0x10.
 constexpr std::uint32_t state_table = 0x8010A65C;
@@ -110,9 +110,12 @@ GAME_FUNCTION(bigrec_mode_value) {
     const std::uint32_t m = mode(rdram);
     std::int32_t value = 1;
     if (m != 0) {
-        if (m == 3) value = 1;
-        else if (m == 6) value = vexo::load_s32(rdram, round_word) + 1;
-        else value = -1;
+        if (m == 3)
+            value = 1;
+        else if (m == 6)
+            value = vexo::load_s32(rdram, round_word) + 1;
+        else
+            value = -1;
     }
     vexo::store_u16(rdram, large + bigrec::message_half, static_cast<std::uint16_t>(value));
     store_u32(rdram, large + bigrec::word_13a8, 0);
@@ -129,10 +132,11 @@ GAME_FUNCTION(bigrec_draw_marker) {
     const float k = load_f32(rdram, marker_margin);
     const float x = load_f32(rdram, view + view_x0) + w + k * sx;
     const float y = load_f32(rdram, view + view_y0) + h + k * sy;
-    abi::call(rdram, ctx, gfx2d_draw_image_id,
-              {static_cast<std::uint32_t>(marker_image),
-               static_cast<std::uint32_t>(abi::truncate_to_s32(load_f32(rdram, large + bigrec::marker_frame))),
-               bits_s16(abi::truncate_to_s32(x)), bits_s16(abi::truncate_to_s32(y)), math::bits(sx), math::bits(sy), 1});
+    abi::call(
+        rdram, ctx, gfx2d_draw_image_id,
+        {static_cast<std::uint32_t>(marker_image),
+         static_cast<std::uint32_t>(abi::truncate_to_s32(load_f32(rdram, large + bigrec::marker_frame))),
+         bits_s16(abi::truncate_to_s32(x)), bits_s16(abi::truncate_to_s32(y)), math::bits(sx), math::bits(sy), 1});
 }
 
 GAME_FUNCTION(bigrec_retype_by_record28) {
@@ -230,9 +234,12 @@ GAME_FUNCTION(bigrec_move_step) {
     const float x = load_f32(rdram, large + bigrec::horizontal_speed);
     const float z = load_f32(rdram, large + bigrec::side_speed);
     std::int32_t anim;
-    if (x == 0.0f && z == 0.0f) anim = 2660;
-    else if (z > x) anim = z > 0.0f ? 2663 : 2662;
-    else anim = x > 0.0f ? 2661 : 2664;
+    if (x == 0.0f && z == 0.0f)
+        anim = 2660;
+    else if (z > x)
+        anim = z > 0.0f ? 2663 : 2662;
+    else
+        anim = x > 0.0f ? 2661 : 2664;
     store_u32(rdram, large + bigrec::state_word, static_cast<std::uint32_t>(anim));
 }
 
@@ -240,8 +247,7 @@ GAME_FUNCTION(bigrec_air_step) {
     const std::uint32_t large = vexo::arg_u32(ctx, 0);
     const std::uint32_t object_record = vexo::arg_u32(ctx, 1);
     const std::uint32_t sub = load_u32(rdram, object_record + object::type_record);
-    store_f32(rdram, object_record + object::velocity + 4,
-              load_f32(rdram, air_rise) * load_f32(rdram, sub + sub_rise));
+    store_f32(rdram, object_record + object::velocity + 4, load_f32(rdram, air_rise) * load_f32(rdram, sub + sub_rise));
 
     const std::uint32_t platform = abi::call(rdram, ctx, obj_kind1_link34, {object_record});
     if (platform != 0) {
@@ -278,7 +284,9 @@ GAME_FUNCTION(bigrec_side_speed_set) {
     store_f32(rdram, vexo::arg_u32(ctx, 1) + object::velocity + 4, load_f32(rdram, side_rise));
 }
 
-PADDED GAME_FUNCTION(flag_126ec0_clear) { store_u32(rdram, flags_126ec0, load_u32(rdram, flags_126ec0) & ~flag_126ec0_bit); }
+PADDED GAME_FUNCTION(flag_126ec0_clear) {
+    store_u32(rdram, flags_126ec0, load_u32(rdram, flags_126ec0) & ~flag_126ec0_bit);
+}
 
 GAME_FUNCTION(bigrec_stop_and_damp) {
     const std::uint32_t large = vexo::arg_u32(ctx, 0);
@@ -290,15 +298,16 @@ GAME_FUNCTION(bigrec_stop_and_damp) {
     damp(rdram, large + bigrec::side_speed, speed_factor);
     const std::uint32_t rise_at = object_record + object::velocity + 4;
     damp(rdram, rise_at, load_f64(rdram, stop_rise_damping));
-    if (load_f32(rdram, stop_rise_floor) > load_f32(rdram, rise_at)) store_f32(rdram, rise_at, load_f32(rdram, stop_rise_floor));
+    if (load_f32(rdram, stop_rise_floor) > load_f32(rdram, rise_at))
+        store_f32(rdram, rise_at, load_f32(rdram, stop_rise_floor));
 
     store_u32(rdram, large + bigrec::word_fb0, 0);
     abi::call(rdram, ctx, view_bob_reset, {load_u32(rdram, large + bigrec::hud_record)});
     abi::call(rdram, ctx, obj_reset_slot, {large + bigrec::slot_1090});
     abi::call(rdram, ctx, snd_req_server_a,
               {static_cast<std::uint32_t>(stop_sound), load_u32(rdram, object_record + object::position),
-               load_u32(rdram, object_record + object::position + 4), load_u32(rdram, object_record + object::position + 8),
-               math::bits(0.0f), 0xFFFFFFFFu});
+               load_u32(rdram, object_record + object::position + 4),
+               load_u32(rdram, object_record + object::position + 8), math::bits(0.0f), 0xFFFFFFFFu});
 }
 
 GAME_FUNCTION(bigrec_damp_speeds) {

@@ -35,28 +35,28 @@ constexpr std::uint32_t hit_handler = 0x002ACE70;
 // Sub-record parameters.
 constexpr std::uint32_t sub_word_04 = 0x04;
 constexpr std::uint32_t sub_word_04_refill = 0x100;
-constexpr std::uint32_t sub_plain_value = 0x16;     // s8
+constexpr std::uint32_t sub_plain_value = 0x16;  // s8
 constexpr std::uint32_t sub_flags = 0x18;
-constexpr std::uint32_t accepts_plain = 0x1;        // also lets the wait run with no second value
-constexpr std::uint32_t accepts_kind = 0x2;         // also enables the box test of the wait
+constexpr std::uint32_t accepts_plain = 0x1;  // also lets the wait run with no second value
+constexpr std::uint32_t accepts_kind = 0x2;   // also enables the box test of the wait
 constexpr std::uint32_t home_a_switches_off = 0x4;
 constexpr std::uint32_t home_b_switches_off = 0x20;
 constexpr std::uint32_t destroy_to_state_2 = 0x40;
 constexpr std::uint32_t sub_wait_enable = 0x1C;
-constexpr std::uint32_t sub_hold_stage = 0x22;      // s16
-constexpr std::uint32_t sub_wait_half_a = 0x2C;     // s16
-constexpr std::uint32_t sub_wait_half_b = 0x2E;     // s16
+constexpr std::uint32_t sub_hold_stage = 0x22;   // s16
+constexpr std::uint32_t sub_wait_half_a = 0x2C;  // s16
+constexpr std::uint32_t sub_wait_half_b = 0x2E;  // s16
 constexpr std::uint32_t sub_destroy_keeps_on = 0x30;
 constexpr std::uint32_t sub_effect = 0x34;
-constexpr std::uint32_t sub_sound = 0x38;           // word -1: none; its low half the sound
-constexpr std::uint32_t sub_trigger_masks = 0x3C;   // two words
+constexpr std::uint32_t sub_sound = 0x38;          // word -1: none; its low half the sound
+constexpr std::uint32_t sub_trigger_masks = 0x3C;  // two words
 constexpr std::uint32_t sub_broken_keeps_on = 0x44;
 constexpr std::uint32_t sub_broken_effect = 0x48;
 constexpr std::uint32_t sub_broken_sound = 0x4C;
 constexpr std::uint32_t sub_broken_masks = 0x50;
-constexpr std::uint32_t sub_stage_values = 0x60;    // u8 x4
-constexpr std::uint32_t sub_second_values = 0x64;   // u8 x4
-constexpr std::uint32_t sub_thresholds = 0x68;      // u8 x4, percent
+constexpr std::uint32_t sub_stage_values = 0x60;   // u8 x4
+constexpr std::uint32_t sub_second_values = 0x64;  // u8 x4
+constexpr std::uint32_t sub_thresholds = 0x68;     // u8 x4, percent
 constexpr std::uint32_t stage_count = 4;
 constexpr std::uint32_t no_threshold = 100;
 constexpr std::int32_t none = -1;
@@ -83,13 +83,13 @@ constexpr std::uint32_t flag_visible_for_done = 0x2000000;
 constexpr std::uint16_t type_refilling = 1613;
 constexpr std::uint16_t type_flashing = 1644;
 
-constexpr std::uint32_t refill_gate = 0x8015B088;   // f32
+constexpr std::uint32_t refill_gate = 0x8015B088;  // f32
 constexpr std::uint32_t draw_override = 0x80103A50;
 constexpr std::uint32_t draw_override_values = 0x80103A54;  // five words
 constexpr std::uint32_t frame_slot = 0x80104E6C;
-constexpr std::uint32_t percent_scale = 0x800FC620;  // f32
+constexpr std::uint32_t percent_scale = 0x800FC620;   // f32
 constexpr std::uint32_t unsigned_bound = 0x800FC624;  // f32, 2^31
-constexpr std::uint32_t flash_value = 0x800FC628;    // f32
+constexpr std::uint32_t flash_value = 0x800FC628;     // f32
 constexpr std::uint32_t mode_word = 0x801659C0;
 constexpr std::uint32_t mark_lists = 0x8015B168;
 constexpr std::int32_t world_mode_quiet = 4;
@@ -107,9 +107,13 @@ constexpr std::uint32_t view_planes = 0x2F0;
 constexpr std::uint32_t view_box_min = 0x350;
 constexpr std::uint32_t view_box_max = 0x35C;
 
-std::uint32_t sub_of(const std::uint8_t* rdram, std::uint32_t obj) { return load_u32(rdram, obj + object::type_record); }
+std::uint32_t sub_of(const std::uint8_t* rdram, std::uint32_t obj) {
+    return load_u32(rdram, obj + object::type_record);
+}
 
-bool quiet_world(const std::uint8_t* rdram) { return load_s32(rdram, world::record + world::play_state) == world_mode_quiet; }
+bool quiet_world(const std::uint8_t* rdram) {
+    return load_s32(rdram, world::record + world::play_state) == world_mode_quiet;
+}
 
 void start_state(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor, std::uint32_t state) {
     abi::call(rdram, ctx, obj_start_entry_by_id, {obj, actor, state});
@@ -126,7 +130,8 @@ void sound_and_effect(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, 
     const std::uint32_t y = load_u32(rdram, obj + object::position + 4);
     const std::uint32_t z = load_u32(rdram, obj + object::position + 8);
     if (load_s32(rdram, sub + sound_at) != none) {
-        const auto sound = static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s16(rdram, sub + sound_at + 2)));
+        const auto sound =
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s16(rdram, sub + sound_at + 2)));
         abi::call(rdram, ctx, snd_req_server_a, {sound, x, y, z, math::bits(0.0f), 0xFFFFFFFFu});
     }
     const std::uint32_t effect = load_u32(rdram, sub + effect_at);
@@ -141,8 +146,7 @@ void dispatch(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uin
 std::uint32_t percent_left(const std::uint8_t* rdram, std::int32_t left, std::int32_t maximum) {
     const float share = load_f32(rdram, percent_scale) * (static_cast<float>(left) / static_cast<float>(maximum));
     const float bound = load_f32(rdram, unsigned_bound);
-    if (share >= bound)
-        return static_cast<std::uint32_t>(abi::truncate_to_s32(share - bound)) | 0x80000000u;
+    if (share >= bound) return static_cast<std::uint32_t>(abi::truncate_to_s32(share - bound)) | 0x80000000u;
     return static_cast<std::uint32_t>(abi::truncate_to_s32(share));
 }
 
@@ -227,7 +231,8 @@ GAME_FUNCTION(actor_dmg_destroyed) {
         abi::call(rdram, ctx, draw3d_mark_remove_owner, {mark_lists, obj});
         if (quiet_world(rdram)) return;
     }
-    store_u32(rdram, obj + object::flags, (load_u32(rdram, obj + object::flags) & ~(flag_done | object::flag_entry_play)) | flag_done);
+    store_u32(rdram, obj + object::flags,
+              (load_u32(rdram, obj + object::flags) & ~(flag_done | object::flag_entry_play)) | flag_done);
 }
 
 GAME_FUNCTION(actor_dmg_broken) {
@@ -240,7 +245,8 @@ GAME_FUNCTION(actor_dmg_broken) {
     if (!quiet_world(rdram)) return;
     sound_and_effect(rdram, ctx, obj, sub, sub_broken_sound, sub_broken_effect);
     abi::call(rdram, ctx, obj_flag_trigger,
-              {obj, actor, trigger_broken, load_u32(rdram, sub + sub_broken_masks), load_u32(rdram, sub + sub_broken_masks + 4)});
+              {obj, actor, trigger_broken, load_u32(rdram, sub + sub_broken_masks),
+               load_u32(rdram, sub + sub_broken_masks + 4)});
 }
 
 namespace {
@@ -249,8 +255,10 @@ void home(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t switches_off) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);
     if (load_u8(rdram, actor + brain::finished_count) == 0) return;
-    if ((load_u32(rdram, sub_of(rdram, obj) + sub_flags) & switches_off) != 0) and_flags(rdram, obj, ~flags_switched_on);
-    else abi::call(rdram, ctx, objlink_h_mark_pos, {obj, actor});
+    if ((load_u32(rdram, sub_of(rdram, obj) + sub_flags) & switches_off) != 0)
+        and_flags(rdram, obj, ~flags_switched_on);
+    else
+        abi::call(rdram, ctx, objlink_h_mark_pos, {obj, actor});
 }
 
 }  // namespace
@@ -267,7 +275,8 @@ GAME_FUNCTION(actor_dmg_setup) {
     store_u32(rdram, actor + brain::hook_routine, hit_handler);
     store_u32(rdram, actor + stage_value, 0);
     store_u32(rdram, actor + flash_next_draw, 0);
-    store_u32(rdram, actor + second_value, static_cast<std::uint32_t>(vexo::load_s8(rdram, obj + object::type_byte_16)));
+    store_u32(rdram, actor + second_value,
+              static_cast<std::uint32_t>(vexo::load_s8(rdram, obj + object::type_byte_16)));
     store_u32(rdram, obj + object::flags, load_u32(rdram, obj + object::flags) | flag_visible_for_done);
 }
 
@@ -313,9 +322,10 @@ GAME_FUNCTION(actor_dmg_draw) {
         store_u32(rdram, actor + flash_next_draw, 0);
         return;
     }
-    abi::call(rdram, ctx, gfx_batch_add,
-              {load_u32(rdram, context + 0xC), load_u32(rdram, context + 0x10), load_u32(rdram, obj + object::matrix_word), 1,
-               obj + object::init_blocks + 24 * load_u32(rdram, frame_slot), 0, load_u32(rdram, actor + second_value)});
+    abi::call(
+        rdram, ctx, gfx_batch_add,
+        {load_u32(rdram, context + 0xC), load_u32(rdram, context + 0x10), load_u32(rdram, obj + object::matrix_word), 1,
+         obj + object::init_blocks + 24 * load_u32(rdram, frame_slot), 0, load_u32(rdram, actor + second_value)});
 }
 
 GAME_FUNCTION(actor_dmg_link_on) {
@@ -329,8 +339,9 @@ GAME_FUNCTION(actor_dmg_wait_step) {
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);
     const std::uint32_t sub = sub_of(rdram, obj);
     const std::uint32_t time_at = actor + brain::entry_time;
-    const bool enabled = load_u32(rdram, sub + sub_wait_enable) != 0 ||
-                         (vexo::load_s16(rdram, sub + sub_wait_half_a) != none && vexo::load_s16(rdram, sub + sub_wait_half_b) != none);
+    const bool enabled =
+        load_u32(rdram, sub + sub_wait_enable) != 0 ||
+        (vexo::load_s16(rdram, sub + sub_wait_half_a) != none && vexo::load_s16(rdram, sub + sub_wait_half_b) != none);
     if (!enabled || vexo::load_s16(rdram, sub + sub_hold_stage) == load_s32(rdram, actor + stage_value)) {
         store_f32(rdram, time_at, 0.0f);
         return;
@@ -349,7 +360,8 @@ GAME_FUNCTION(actor_dmg_wait_step) {
                 const std::uint32_t omin = obj + object::box_min, omax = obj + object::box_max;
                 const std::uint32_t vmin = view + view_box_min, vmax = view + view_box_max;
                 const bool overlaps = f(vmax) > f(omin) && f(omax) > f(vmin) && f(vmax + 8) > f(omin + 8) &&
-                                      f(omax + 8) > f(vmin + 8) && f(vmax + 4) > f(omin + 4) && f(omax + 4) > f(vmin + 4);
+                                      f(omax + 8) > f(vmin + 8) && f(vmax + 4) > f(omin + 4) &&
+                                      f(omax + 4) > f(vmin + 4);
                 held = overlaps && abi::call(rdram, ctx, view_helper_a, {view + view_planes, omin}) != 0;
             }
         }

@@ -35,27 +35,27 @@ constexpr std::uint32_t step_handler = 0x002AE7D4;
 
 // Sub-record parameters.
 constexpr std::uint32_t sub_flags = 0x18;
-constexpr std::uint32_t keeps_hidden = 0x8;       // clears object flag 0x2000 at set-up and reset
-constexpr std::uint32_t needs_players = 0x10;     // resets only with an active player record
+constexpr std::uint32_t keeps_hidden = 0x8;    // clears object flag 0x2000 at set-up and reset
+constexpr std::uint32_t needs_players = 0x10;  // resets only with an active player record
 constexpr std::uint32_t candidates_kind = 0x20;
 constexpr std::uint32_t candidates_stat = 0x40;
 constexpr std::uint32_t candidates_list = 0x80;
 constexpr std::uint32_t sub_form = 0x1C;
-constexpr std::uint32_t sub_stock = 0x20;         // s16
-constexpr std::uint32_t sub_delay_low = 0x24;     // f32
-constexpr std::uint32_t sub_delay_high = 0x28;    // f32
-constexpr std::uint32_t sub_type = 0x2C;          // s16
-constexpr std::uint32_t sub_scene = 0x2E;         // s16
-constexpr std::uint32_t sub_vector = 0x30;        // three words
-constexpr std::uint32_t sub_effect = 0x3C;        // s16
+constexpr std::uint32_t sub_stock = 0x20;       // s16
+constexpr std::uint32_t sub_delay_low = 0x24;   // f32
+constexpr std::uint32_t sub_delay_high = 0x28;  // f32
+constexpr std::uint32_t sub_type = 0x2C;        // s16
+constexpr std::uint32_t sub_scene = 0x2E;       // s16
+constexpr std::uint32_t sub_vector = 0x30;      // three words
+constexpr std::uint32_t sub_effect = 0x3C;      // s16
 
 // Actor type area.
-constexpr std::uint32_t live_count = 0x160;       // its address is the maker's record
+constexpr std::uint32_t live_count = 0x160;  // its address is the maker's record
 constexpr std::uint32_t stock = 0x164;
 constexpr std::uint32_t made_count = 0x168;
 constexpr std::uint32_t last_pickup = 0x16C;
 constexpr std::uint32_t word_170 = 0x170;
-constexpr std::uint32_t delay = brain::word_64;   // f32
+constexpr std::uint32_t delay = brain::word_64;  // f32
 
 constexpr std::uint16_t type_hidden = 1604;
 constexpr std::uint32_t flag_entry_play = object::flag_entry_play;
@@ -80,8 +80,8 @@ constexpr std::int32_t first_mapped = 2100;
 constexpr std::int32_t last_mapped = 2120;
 constexpr std::uint32_t pickup_records = 0x80125080;  // 32 bytes each, by table index
 constexpr std::uint32_t pickup_record_size = 32;
-constexpr std::uint32_t pickup_flags = 0x80124F18;     // bytes, by table index
-constexpr std::uint32_t slot_words = 0x80165A00;       // words 1 to 9
+constexpr std::uint32_t pickup_flags = 0x80124F18;  // bytes, by table index
+constexpr std::uint32_t slot_words = 0x80165A00;    // words 1 to 9
 constexpr std::uint32_t table20_id = 0x4;
 constexpr std::uint32_t table20_replacement = 0x8;
 constexpr std::uint32_t mode_collect = 8;
@@ -93,7 +93,9 @@ struct SpecialPickup {
 };
 constexpr SpecialPickup special_pickups[] = {{3031, 0x801251E4, 2}, {3034, 0x80125204, 2}, {3033, 0x801251C0, 4}};
 
-std::uint32_t sub_of(const std::uint8_t* rdram, std::uint32_t obj) { return load_u32(rdram, obj + object::type_record); }
+std::uint32_t sub_of(const std::uint8_t* rdram, std::uint32_t obj) {
+    return load_u32(rdram, obj + object::type_record);
+}
 std::uint32_t mode(const std::uint8_t* rdram) { return load_u32(rdram, mode_word); }
 std::uint32_t s32_bits(std::int32_t value) { return static_cast<std::uint32_t>(value); }
 
@@ -130,19 +132,20 @@ void give_pickup(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::
         if (mode(rdram) != special.mode || load_u8(rdram, special.record + 1) == 0) return;
         record = special.record;
     }
-    const std::uint32_t made = abi::call(
-        rdram, ctx, objpool_spawn,
-        {pickup_pool, actor + live_count, s32_bits(id), load_u32(rdram, obj + object::velocity),
-         load_u32(rdram, obj + object::velocity + 4), load_u32(rdram, obj + object::velocity + 8), at.x, at.y, at.z, ground,
-         math::bits(0.0f)});
+    const std::uint32_t made =
+        abi::call(rdram, ctx, objpool_spawn,
+                  {pickup_pool, actor + live_count, s32_bits(id), load_u32(rdram, obj + object::velocity),
+                   load_u32(rdram, obj + object::velocity + 4), load_u32(rdram, obj + object::velocity + 8), at.x, at.y,
+                   at.z, ground, math::bits(0.0f)});
     if (made == 0) return;
     store_u32(rdram, made + 0x1A8, 0);
     store_u32(rdram, actor + last_pickup, s32_bits(id));
     add_to(rdram, actor + stock, -1);
     if (mode(rdram) != 0)
         abi::call(rdram, ctx, snd_req_server_a,
-                  {s32_bits(pickup_sound), load_u32(rdram, obj + object::position), load_u32(rdram, obj + object::position + 4),
-                   load_u32(rdram, obj + object::position + 8), math::bits(0.0f), 0xFFFFFFFFu});
+                  {s32_bits(pickup_sound), load_u32(rdram, obj + object::position),
+                   load_u32(rdram, obj + object::position + 4), load_u32(rdram, obj + object::position + 8),
+                   math::bits(0.0f), 0xFFFFFFFFu});
     if (mode(rdram) == mode_collect && id >= first_mapped && id <= last_mapped) {
         const std::uint32_t k = abi::call(rdram, ctx, table20_find, {s32_bits(id)});
         if (k != 0) record = pickup_records + pickup_record_size * k;
@@ -151,12 +154,13 @@ void give_pickup(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::
 }
 
 std::uint32_t make_object(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor, Point at,
-                          const std::uint32_t vector[3], std::uint32_t ground, std::uint32_t type, std::uint32_t scene) {
-    const std::uint32_t made = abi::call(
-        rdram, ctx, obj_create_typed_c,
-        {object_pool, type, 0, scene, ground, at.x, at.y, at.z, load_u32(rdram, obj + object::heading),
-         load_u32(rdram, obj + object::velocity), load_u32(rdram, obj + object::velocity + 4),
-         load_u32(rdram, obj + object::velocity + 8), vector[0], vector[1], vector[2], actor + live_count});
+                          const std::uint32_t vector[3], std::uint32_t ground, std::uint32_t type,
+                          std::uint32_t scene) {
+    const std::uint32_t made =
+        abi::call(rdram, ctx, obj_create_typed_c,
+                  {object_pool, type, 0, scene, ground, at.x, at.y, at.z, load_u32(rdram, obj + object::heading),
+                   load_u32(rdram, obj + object::velocity), load_u32(rdram, obj + object::velocity + 4),
+                   load_u32(rdram, obj + object::velocity + 8), vector[0], vector[1], vector[2], actor + live_count});
     if (made == 0) return 0;
     add_to(rdram, actor + stock, -1);
     add_to(rdram, actor + made_count, 1);
@@ -164,13 +168,30 @@ std::uint32_t make_object(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t o
     return made;
 }
 
-void make_effect(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor, Point at, std::uint32_t effect) {
+void make_effect(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor, Point at,
+                 std::uint32_t effect) {
     const auto w = [&](std::uint32_t offset) { return load_u32(rdram, obj + offset); };
-    const std::uint32_t made = abi::call(
-        rdram, ctx, fx_spawn,
-        {effects, 0, obj, obj, actor + live_count, 0, effect, w(object::velocity), w(object::velocity + 4),
-         w(object::velocity + 8), w(object::orientation), w(object::orientation + 4), w(object::orientation + 8),
-         w(object::orientation + 12), at.x, at.y, at.z, 0, 0xFFFFFFFFu, 0});
+    const std::uint32_t made = abi::call(rdram, ctx, fx_spawn,
+                                         {effects,
+                                          0,
+                                          obj,
+                                          obj,
+                                          actor + live_count,
+                                          0,
+                                          effect,
+                                          w(object::velocity),
+                                          w(object::velocity + 4),
+                                          w(object::velocity + 8),
+                                          w(object::orientation),
+                                          w(object::orientation + 4),
+                                          w(object::orientation + 8),
+                                          w(object::orientation + 12),
+                                          at.x,
+                                          at.y,
+                                          at.z,
+                                          0,
+                                          0xFFFFFFFFu,
+                                          0});
     add_to(rdram, actor + stock, -static_cast<std::int32_t>(made));
 }
 
@@ -196,7 +217,8 @@ GAME_FUNCTION(actor_disp_reset) {
         return;
     }
     store_f32(rdram, actor + delay,
-              random_between(rdram, ctx, math_rand_range, load_f32(rdram, reset_delay_low), load_f32(rdram, reset_delay_high)));
+              random_between(rdram, ctx, math_rand_range, load_f32(rdram, reset_delay_low),
+                             load_f32(rdram, reset_delay_high)));
     store_u32(rdram, actor + live_count, 0);
     store_u32(rdram, actor + made_count, 0);
     store_u32(rdram, actor + stock, s32_bits(load_s16(rdram, sub + sub_stock)));
@@ -248,8 +270,9 @@ GAME_FUNCTION(actor_disp_make_object) {
     const Point at{vexo::arg_u32(ctx, 2), vexo::arg_u32(ctx, 3), vexo::stack_arg_u32(rdram, ctx, 0)};
     const std::uint32_t vector[3] = {vexo::stack_arg_u32(rdram, ctx, 1), vexo::stack_arg_u32(rdram, ctx, 2),
                                      vexo::stack_arg_u32(rdram, ctx, 3)};
-    make_object(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1), at, vector, vexo::stack_arg_u32(rdram, ctx, 4),
-                vexo::stack_arg_u32(rdram, ctx, 5), vexo::stack_arg_u32(rdram, ctx, 6));
+    make_object(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1), at, vector,
+                vexo::stack_arg_u32(rdram, ctx, 4), vexo::stack_arg_u32(rdram, ctx, 5),
+                vexo::stack_arg_u32(rdram, ctx, 6));
 }
 
 GAME_FUNCTION(actor_disp_make_effect) {
@@ -267,23 +290,44 @@ std::int32_t pick_ok(const std::uint8_t* rdram, std::int32_t id) {
     constexpr std::uint32_t keys_byte = 0x80124ED3;
     constexpr std::uint32_t keys_float = 0x80124EC0;
     switch (id) {
-    case 1721: case 1722: case 1723: return byte_answer(rdram, keys_byte);
-    case 1724: return load_f32(rdram, keys_float) == 0.0f ? 0 : (load_u8(rdram, keys_byte) != 0 ? 1 : 0);
-    case 3035: case 3036: case 3037: return load_f32(rdram, keys_float) != 0.0f ? 1 : 0;
-    case 2101: return byte_answer(rdram, 0x801250E1);
-    case 2102: return byte_answer(rdram, 0x80125101);
-    case 2103: return byte_answer(rdram, 0x80125121);
-    case 2104: return byte_answer(rdram, 0x80125141);
-    case 2105: return byte_answer(rdram, 0x80125181);
-    case 2106: return byte_answer(rdram, 0x80125161);
-    case 2107: return byte_answer(rdram, 0x801251A1);
-    case 2250: return byte_answer(rdram, 0x80124F1B);
-    case 2251: return byte_answer(rdram, 0x80124F1C);
-    case 2252: return byte_answer(rdram, 0x80124F1D);
-    case 2253: return byte_answer(rdram, 0x80124F1E);
-    case 2254: return byte_answer(rdram, 0x80124F20);
-    case 2255: return byte_answer(rdram, 0x80124F21);
-    default: return 1;
+        case 1721:
+        case 1722:
+        case 1723:
+            return byte_answer(rdram, keys_byte);
+        case 1724:
+            return load_f32(rdram, keys_float) == 0.0f ? 0 : (load_u8(rdram, keys_byte) != 0 ? 1 : 0);
+        case 3035:
+        case 3036:
+        case 3037:
+            return load_f32(rdram, keys_float) != 0.0f ? 1 : 0;
+        case 2101:
+            return byte_answer(rdram, 0x801250E1);
+        case 2102:
+            return byte_answer(rdram, 0x80125101);
+        case 2103:
+            return byte_answer(rdram, 0x80125121);
+        case 2104:
+            return byte_answer(rdram, 0x80125141);
+        case 2105:
+            return byte_answer(rdram, 0x80125181);
+        case 2106:
+            return byte_answer(rdram, 0x80125161);
+        case 2107:
+            return byte_answer(rdram, 0x801251A1);
+        case 2250:
+            return byte_answer(rdram, 0x80124F1B);
+        case 2251:
+            return byte_answer(rdram, 0x80124F1C);
+        case 2252:
+            return byte_answer(rdram, 0x80124F1D);
+        case 2253:
+            return byte_answer(rdram, 0x80124F1E);
+        case 2254:
+            return byte_answer(rdram, 0x80124F20);
+        case 2255:
+            return byte_answer(rdram, 0x80124F21);
+        default:
+            return 1;
     }
 }
 
@@ -326,7 +370,9 @@ std::uint32_t choose_slot(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t o
 
 }  // namespace
 
-GAME_FUNCTION(actor_disp_pick_ok) { vexo::return_s32(ctx, pick_ok(rdram, static_cast<std::int32_t>(vexo::arg_u32(ctx, 0)))); }
+GAME_FUNCTION(actor_disp_pick_ok) {
+    vexo::return_s32(ctx, pick_ok(rdram, static_cast<std::int32_t>(vexo::arg_u32(ctx, 0))));
+}
 
 GAME_FUNCTION(actor_disp_dispense) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
@@ -378,17 +424,21 @@ GAME_FUNCTION(actor_disp_dispense) {
     abi::StackFrame frame(ctx, 2 * wchoice::size);
     const std::uint32_t q1 = frame.at(0);
     const std::uint32_t q2 = frame.at(wchoice::size);
-    const auto pick = [&](std::uint32_t queue) { return static_cast<std::int32_t>(abi::call(rdram, ctx, wchoice_pick, {queue})); };
+    const auto pick = [&](std::uint32_t queue) {
+        return static_cast<std::int32_t>(abi::call(rdram, ctx, wchoice_pick, {queue}));
+    };
     const auto add = [&](std::uint32_t queue, std::int32_t value, std::int32_t weight) {
         abi::call(rdram, ctx, wchoice_add, {queue, s32_bits(value), s32_bits(weight)});
     };
     const auto each_pair = [&](std::uint32_t list, auto&& visit) {
         for (std::uint32_t p = list; load_s16(rdram, p) != wchoice::end_value; p += wchoice::pair_size)
-            visit(static_cast<std::int32_t>(load_s16(rdram, p)), static_cast<std::int32_t>(load_s16(rdram, p + wchoice::pair_weight)));
+            visit(static_cast<std::int32_t>(load_s16(rdram, p)),
+                  static_cast<std::int32_t>(load_s16(rdram, p + wchoice::pair_weight)));
     };
 
     if (mode(rdram) != 0) {
-        if ((flags & candidates_stat) != 0 && load_u8(rdram, 0x80124ED3) != 0) candidates[1] = draw_list(rdram, ctx, 0x801093D8);
+        if ((flags & candidates_stat) != 0 && load_u8(rdram, 0x80124ED3) != 0)
+            candidates[1] = draw_list(rdram, ctx, 0x801093D8);
         if ((flags & candidates_list) != 0) {
             abi::call(rdram, ctx, wchoice_clear, {q1});
             each_pair(0x80109414, [&](std::int32_t id, std::int32_t weight) {
@@ -410,7 +460,8 @@ GAME_FUNCTION(actor_disp_dispense) {
         }
         if ((flags & candidates_stat) != 0) {
             abi::call(rdram, ctx, wchoice_clear, {q2});
-            const std::uint32_t list = load_u32(rdram, world::record + world::special_mode) != 0 ? 0x801093CC : 0x801093BC;
+            const std::uint32_t list =
+                load_u32(rdram, world::record + world::special_mode) != 0 ? 0x801093CC : 0x801093BC;
             each_pair(list, [&](std::int32_t id, std::int32_t weight) {
                 if (abi::call(rdram, ctx, bigrec_below_max, {player, s32_bits(id)}) != 0) add(q2, id, weight);
             });

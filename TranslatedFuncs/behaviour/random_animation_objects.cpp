@@ -80,7 +80,9 @@ void play(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_
     abi::call(rdram, ctx, obj_anim_update, {obj});
 }
 
-bool cycle_done(const std::uint8_t* rdram, std::uint32_t actor) { return vexo::load_u8(rdram, actor + brain::finished_count) != 0; }
+bool cycle_done(const std::uint8_t* rdram, std::uint32_t actor) {
+    return vexo::load_u8(rdram, actor + brain::finished_count) != 0;
+}
 
 void play_from(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor, std::uint32_t list) {
     play(rdram, ctx, obj, actor, abi::call(rdram, ctx, obj_scan_masked_list, {obj, actor, list, any_mask}));
@@ -110,9 +112,7 @@ GAME_FUNCTION(actor_sel_step) {
                   load_s16(rdram, actor + brain::anim_id) == type_1641_main ? selection_main : selection_other);
 }
 
-GAME_FUNCTION(actor_sel_play) {
-    play(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1), vexo::arg_u32(ctx, 2));
-}
+GAME_FUNCTION(actor_sel_play) { play(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1), vexo::arg_u32(ctx, 2)); }
 
 GAME_FUNCTION(actor_sel_flash_draw) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
@@ -163,17 +163,19 @@ GAME_FUNCTION(actor_sel_draw) {
         store_u32(rdram, context + 0x14, a);
         store_u32(rdram, context + 0x18, b);
         abi::call(rdram, ctx, s0_1330, {obj, actor, context});
-        abi::call(rdram, ctx, gfx_draw_model_a,
-                  {a, b, load_u32(rdram, obj + object::matrix_word), 1,
-                   obj + object::init_blocks + 24 * load_u32(rdram, frame_slot), 0,
-                   static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s8(rdram, obj + object::type_byte_16)))});
+        abi::call(
+            rdram, ctx, gfx_draw_model_a,
+            {a, b, load_u32(rdram, obj + object::matrix_word), 1,
+             obj + object::init_blocks + 24 * load_u32(rdram, frame_slot), 0,
+             static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s8(rdram, obj + object::type_byte_16)))});
     }
 }
 
 GAME_FUNCTION(actor_sel_link_play) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);
-    const auto anim = static_cast<std::uint32_t>(static_cast<std::int32_t>(load_s16(rdram, vexo::arg_u32(ctx, 2) + link_anim)));
+    const auto anim =
+        static_cast<std::uint32_t>(static_cast<std::int32_t>(load_s16(rdram, vexo::arg_u32(ctx, 2) + link_anim)));
     abi::call(rdram, ctx, actor_sel_play, {obj, actor, anim});
     or_flags(rdram, obj, flags_switched_on);
     abi::call(rdram, ctx, obj_anim_update, {obj});

@@ -30,28 +30,28 @@ constexpr std::uint32_t state_table = 0x801091F0;
 constexpr std::uint32_t step_handler = 0x002AC9BC;
 
 // Sub-record parameters.
-constexpr std::uint32_t sub_group = 0x10;        // s16, 401 to 415 reports to a group
+constexpr std::uint32_t sub_group = 0x10;  // s16, 401 to 415 reports to a group
 constexpr std::uint32_t sub_flags = 0x18;
 constexpr std::uint32_t sub_flag_deadline = 0x1;
-constexpr std::uint32_t sub_deadline = 0x1C;     // f32
-constexpr std::uint32_t sub_on_range = 0x20;     // s8, -1 disables
-constexpr std::uint32_t sub_off_range = 0x21;    // s8, -1 disables
+constexpr std::uint32_t sub_deadline = 0x1C;   // f32
+constexpr std::uint32_t sub_on_range = 0x20;   // s8, -1 disables
+constexpr std::uint32_t sub_off_range = 0x21;  // s8, -1 disables
 constexpr std::int8_t range_disabled = -1;
 constexpr std::int16_t first_group = 401;
 constexpr std::int16_t last_group = 415;
 
 // Actor type area.
-constexpr std::uint32_t trigger_mode = 0x1A8;    // 1 blocks the on trigger, 0 the off trigger
+constexpr std::uint32_t trigger_mode = 0x1A8;  // 1 blocks the on trigger, 0 the off trigger
 constexpr std::uint32_t found_off = 0x1AC;
 constexpr std::uint32_t link_switched = 0x1B0;
 constexpr std::uint32_t deadline = brain::word_64;  // f32
 constexpr std::int32_t blocks_on = 1;
 constexpr std::int32_t blocks_off = 0;
 
-constexpr std::uint32_t on_range_unit = 0x800FC5F0;   // f32
-constexpr std::uint32_t offer_no_deadline = 0x800FC5F8;  // f64
-constexpr std::uint32_t step_no_deadline = 0x800FC600;   // f64
-constexpr std::uint32_t off_range_unit = 0x800FC608;  // f32
+constexpr std::uint32_t on_range_unit = 0x800FC5F0;         // f32
+constexpr std::uint32_t offer_no_deadline = 0x800FC5F8;     // f64
+constexpr std::uint32_t step_no_deadline = 0x800FC600;      // f64
+constexpr std::uint32_t off_range_unit = 0x800FC608;        // f32
 constexpr std::uint32_t callback_no_deadline = 0x800FC610;  // f64
 
 constexpr std::uint32_t event_on = 6;
@@ -64,7 +64,9 @@ constexpr std::uint32_t mark_lists = 0x8015B168;
 constexpr std::int32_t world_mode_quiet = 4;
 constexpr std::uint32_t flag_switched = object::flag_count_entries;  // 0x8000000
 
-std::uint32_t sub_of(const std::uint8_t* rdram, std::uint32_t obj) { return load_u32(rdram, obj + object::type_record); }
+std::uint32_t sub_of(const std::uint8_t* rdram, std::uint32_t obj) {
+    return load_u32(rdram, obj + object::type_record);
+}
 
 void send_event(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t event) {
     abi::call(rdram, ctx, evt_send_one,
@@ -103,7 +105,9 @@ void offer_deadline(std::uint8_t* rdram, std::uint32_t actor, float value, doubl
     }
 }
 
-bool quiet_world(const std::uint8_t* rdram) { return vexo::load_s32(rdram, world::record + world::play_state) == world_mode_quiet; }
+bool quiet_world(const std::uint8_t* rdram) {
+    return vexo::load_s32(rdram, world::record + world::play_state) == world_mode_quiet;
+}
 
 void switch_to(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, bool on) {
     if (!on) {
@@ -132,7 +136,8 @@ GAME_FUNCTION(actor_toggle_on_step) {
     if ((load_u32(rdram, sub + sub_flags) & sub_flag_deadline) != 0 && finished)
         offer_deadline(rdram, actor, load_f32(rdram, sub + sub_deadline), load_f64(rdram, offer_no_deadline));
     const float due = load_f32(rdram, actor + deadline);
-    if (static_cast<double>(due) != load_f64(rdram, step_no_deadline) && load_f32(rdram, actor + brain::entry_time) >= due)
+    if (static_cast<double>(due) != load_f64(rdram, step_no_deadline) &&
+        load_f32(rdram, actor + brain::entry_time) >= due)
         start_state(rdram, ctx, obj, actor, state_off);
     const std::int16_t group = load_s16(rdram, sub + sub_group);
     if (group >= first_group && group <= last_group && vexo::load_u8(rdram, actor + brain::finished_count) != 0 &&
@@ -210,7 +215,8 @@ GAME_FUNCTION(actor_toggle_set_deadline) {
 }
 
 GAME_FUNCTION(actor_range_test) {
-    vexo::return_s32(ctx, range_test(rdram, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1), math::float_arg(ctx, 2)) ? 1 : 0);
+    vexo::return_s32(ctx,
+                     range_test(rdram, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1), math::float_arg(ctx, 2)) ? 1 : 0);
 }
 
 }  // namespace game

@@ -93,8 +93,9 @@ TEST_F(GroupHTest, DrawMarkerPlacesImage508InTheViewCorner) {
     std::vector<std::uint32_t> drawn;
     fake_at(at_gfx2d_begin, [&](std::uint8_t*, MipsContext* c) { mode_seen = vexo::arg_u32(c, 0); });
     fake_at(at_draw_image, [&](std::uint8_t* r, MipsContext* c) {
-        drawn = {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3),
-                 vexo::stack_arg_u32(r, c, 0), vexo::stack_arg_u32(r, c, 1), vexo::stack_arg_u32(r, c, 2)};
+        drawn = {vexo::arg_u32(c, 0),         vexo::arg_u32(c, 1),          vexo::arg_u32(c, 2),
+                 vexo::arg_u32(c, 3),         vexo::stack_arg_u32(r, c, 0), vexo::stack_arg_u32(r, c, 1),
+                 vexo::stack_arg_u32(r, c, 2)};
     });
     call(game::bigrec_draw_marker, {group_h_large, view});
     EXPECT_EQ(mode_seen, 3u);
@@ -131,8 +132,9 @@ TEST_F(GroupHTest, RetypeFallsBackTwiceAndCopiesTheEntry) {
     call(game::bigrec_retype_by_record28, {group_h_large});
     EXPECT_EQ(id_seen, 4u);
     EXPECT_EQ(u8_at(group_h_selection + 1), 0u);
-    EXPECT_EQ(searches, (std::vector<std::vector<std::uint32_t>>{
-                            {0x8013DC70, 11, 0x33}, {0x8013DC70, 11, 0xFFFFFFFF}, {0x8013DC70, 0xFFFFFFFF, 0xFFFFFFFF}}));
+    EXPECT_EQ(searches,
+              (std::vector<std::vector<std::uint32_t>>{
+                  {0x8013DC70, 11, 0x33}, {0x8013DC70, 11, 0xFFFFFFFF}, {0x8013DC70, 0xFFFFFFFF, 0xFFFFFFFF}}));
     EXPECT_EQ(u32_at(group_h_large + 0x18), entry);
     EXPECT_EQ(u8_at(group_h_large + 1), 0x56u);
     EXPECT_EQ(u8_at(group_h_large + 2), 0x78u);
@@ -163,8 +165,12 @@ TEST_F(GroupHTest, PauseCheckStopsRumbleOnlyWhenEveryGateIsOpen) {
         std::uint32_t field38, helper, mode, paused, check;
         bool rumble_off;
     };
-    for (const Case c : {Case{0, 0, 1, 0, 1, true}, {1, 0, 1, 0, 1, false}, {0, 1, 1, 0, 1, false},
-                         {0, 0, 0, 0, 1, false}, {0, 0, 1, 1, 1, false}, {0, 0, 1, 0, 0, false}}) {
+    for (const Case c : {Case{0, 0, 1, 0, 1, true},
+                         {1, 0, 1, 0, 1, false},
+                         {0, 1, 1, 0, 1, false},
+                         {0, 0, 0, 0, 1, false},
+                         {0, 0, 1, 1, 1, false},
+                         {0, 0, 1, 0, 0, false}}) {
         calls.clear();
         args.clear();
         log_at(at_current_field38, "field38", c.field38);
@@ -207,7 +213,8 @@ TEST_F(GroupHTest, ViewBlockInit) {
     call(game::rec_view_block_init, {block});
     EXPECT_EQ(u32_at(block + 0), 0xFFFFFFFFu);
     EXPECT_EQ(u32_at(block + 4), 0xFFFFFFFFu);
-    for (const std::uint32_t at : {0x8u, 0x9Cu, 0xA4u, 0xA8u, 0xACu, 0xB4u, 0xB8u}) EXPECT_EQ(u32_at(block + at), 0u) << at;
+    for (const std::uint32_t at : {0x8u, 0x9Cu, 0xA4u, 0xA8u, 0xACu, 0xB4u, 0xB8u})
+        EXPECT_EQ(u32_at(block + at), 0u) << at;
     EXPECT_EQ(f32_at(block + 0x90), 8.0f);
     EXPECT_EQ(f32_at(block + 0x94), 8.0f);
     EXPECT_EQ(f32_at(block + 0x98), 12.0f);
@@ -306,8 +313,13 @@ TEST_F(GroupHTest, MoveStepCallsThePlayerRoutinesAndPicksTheAnimation) {
         float x, z;
         std::int32_t anim;
     };
-    for (const Case c : {Case{0.0f, 0.0f, 2660}, {1.0f, 2.0f, 2663}, {-2.0f, -1.0f, 2662}, {1.0f, 1.0f, 2661},
-                         {-1.0f, -1.0f, 2664}, {0.0f, -1.0f, 2664}, {-0.0f, 0.0f, 2660}}) {
+    for (const Case c : {Case{0.0f, 0.0f, 2660},
+                         {1.0f, 2.0f, 2663},
+                         {-2.0f, -1.0f, 2662},
+                         {1.0f, 1.0f, 2661},
+                         {-1.0f, -1.0f, 2664},
+                         {0.0f, -1.0f, 2664},
+                         {-0.0f, 0.0f, 2660}}) {
         calls.clear();
         args.clear();
         put_f32(group_h_large + 0xD60, c.x);
@@ -318,7 +330,8 @@ TEST_F(GroupHTest, MoveStepCallsThePlayerRoutinesAndPicksTheAnimation) {
     EXPECT_EQ(calls, (std::vector<std::string>{"sway", "approach", "mouse", "walk"}));
     EXPECT_EQ(args[0][0], group_h_large);
     EXPECT_EQ(args[0][1], group_h_object);
-    EXPECT_EQ(args[1], (std::vector<std::uint32_t>{group_h_large + 0xDD8, 0, std::bit_cast<std::uint32_t>(0.25f), args[1][3]}));
+    EXPECT_EQ(args[1],
+              (std::vector<std::uint32_t>{group_h_large + 0xDD8, 0, std::bit_cast<std::uint32_t>(0.25f), args[1][3]}));
     EXPECT_EQ(args[2][2], 0x8010A548u);
     EXPECT_EQ(args[3][2], 0x8010A50Cu);
 }
@@ -329,7 +342,8 @@ TEST_F(GroupHTest, AirStepAddsThePlatformsMotionAndWorldVelocity) {
     put_f32(0x800FE220, 2.0f);
     put_f32(group_h_object + 0x1C, 1.0f);
     put_f32(group_h_object + 0x24, 1.0f);
-    fake_at(at_kind1_link, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(group_h_platform)); });
+    fake_at(at_kind1_link,
+            [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(group_h_platform)); });
     fake_at(at_point_delta, [](std::uint8_t* r, MipsContext* c) {
         EXPECT_EQ(vexo::arg_u32(c, 0), group_h_platform);
         vexo::store_f32(r, vexo::arg_u32(c, 1), 0.5f);
@@ -419,8 +433,8 @@ TEST_F(GroupHTest, StopAndDampThenSound) {
     std::vector<std::uint32_t> request;
     fake_at(0x0024B628, [&](std::uint8_t* r, MipsContext* c) {
         calls.push_back("sound");
-        request = {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3),
-                   vexo::stack_arg_u32(r, c, 0), vexo::stack_arg_u32(r, c, 1)};
+        request = {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1),          vexo::arg_u32(c, 2),
+                   vexo::arg_u32(c, 3), vexo::stack_arg_u32(r, c, 0), vexo::stack_arg_u32(r, c, 1)};
     });
     call(game::bigrec_stop_and_damp, {group_h_large, group_h_object});
     EXPECT_EQ(calls, (std::vector<std::string>{"sound_id", "stop", "bob_reset", "slot_reset", "sound"}));
@@ -432,9 +446,9 @@ TEST_F(GroupHTest, StopAndDampThenSound) {
     EXPECT_EQ(f32_at(group_h_large + 0xD64), -1.0f);
     EXPECT_EQ(f32_at(group_h_object + 0x20), -1.0f);
     EXPECT_EQ(u32_at(group_h_large + 0xFB0), 0u);
-    EXPECT_EQ(request, (std::vector<std::uint32_t>{14982, std::bit_cast<std::uint32_t>(1.0f),
-                                                   std::bit_cast<std::uint32_t>(2.0f), std::bit_cast<std::uint32_t>(3.0f), 0,
-                                                   0xFFFFFFFF}));
+    EXPECT_EQ(request,
+              (std::vector<std::uint32_t>{14982, std::bit_cast<std::uint32_t>(1.0f), std::bit_cast<std::uint32_t>(2.0f),
+                                          std::bit_cast<std::uint32_t>(3.0f), 0, 0xFFFFFFFF}));
 }
 
 TEST_F(GroupHTest, DampingAndHalts) {

@@ -70,8 +70,12 @@ TEST_F(DamageStageTest, HitAcceptanceByKind) {
         std::uint32_t flags, hit_class;
         bool accepted;
     };
-    for (const Case c : {Case{0x1, 0, true}, {0x1, 0x200, false}, {0x2, 0x200, true}, {0x2, 0, false},
-                         {0x3, 0x200, true}, {0x0, 0, false}}) {
+    for (const Case c : {Case{0x1, 0, true},
+                         {0x1, 0x200, false},
+                         {0x2, 0x200, true},
+                         {0x2, 0, false},
+                         {0x3, 0x200, true},
+                         {0x0, 0, false}}) {
         put_u32(dmg_sub + 0x18, c.flags);
         put_u32(dmg_act + 4, 100);
         hit(1, c.hit_class);
@@ -89,9 +93,9 @@ TEST_F(DamageStageTest, StageChoiceByThresholds) {
         {{100, 100, 100, 100}, 1, 0, 0xFFFFFFFE},  // thresholds of 100 never apply
         {{50, 30, 30, 80}, 25, 11, 21},            // smallest not below p; the tie takes the lower index
         {{50, 30, 30, 80}, 31, 10, 20},
-        {{50, 30, 30, 80}, 81, 0, 0xFFFFFFFE},     // none at or above 81
-        {{99, 255, 0, 0}, 99, 10, 20},             // 255 is no candidate above best
-        {{5, 0, 0, 0}, 0, 0, 0},                   // not reached: hit points 0 destroy instead
+        {{50, 30, 30, 80}, 81, 0, 0xFFFFFFFE},  // none at or above 81
+        {{99, 255, 0, 0}, 99, 10, 20},          // 255 is no candidate above best
+        {{5, 0, 0, 0}, 0, 0, 0},                // not reached: hit points 0 destroy instead
     };
     for (const Case& c : cases) {
         for (std::uint32_t i = 0; i < 4; ++i) put_u8(dmg_sub + 0x68 + i, c.thresholds[i]);

@@ -63,9 +63,7 @@ protected:
         fake_at(disp_at_sound, [this](std::uint8_t*, MipsContext* c) { sounds.push_back(vexo::arg_u32(c, 0)); });
         fake_at(disp_at_rec18, [this](std::uint8_t*, MipsContext* c) { records.push_back(vexo::arg_u32(c, 0)); });
     }
-    void give(std::int32_t id) {
-        call(game::actor_disp_give_item, {disp_obj, disp_act, 0, 0, 0, 0x44, id});
-    }
+    void give(std::int32_t id) { call(game::actor_disp_give_item, {disp_obj, disp_act, 0, 0, 0, 0x44, id}); }
     std::uint32_t made = disp_made;
     std::vector<std::uint32_t> spawned, sounds, records;
     std::uint32_t ground_seen = 0, y_seen = 0;
@@ -92,7 +90,8 @@ TEST_F(DispenserTest, SetupClearsShownForType1604AndFlag8) {
 
 TEST_F(DispenserTest, ResetFillsTheStockUnlessRestricted) {
     std::uint32_t active = 1;
-    fake_at(disp_at_count_active, [&](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(active)); });
+    fake_at(disp_at_count_active,
+            [&](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(active)); });
     fake_at(disp_at_rand_range, [](std::uint8_t*, MipsContext* c) {
         vexo::set_fpr_f32(c, 0, vexo::fpr_f32(c, 12) + vexo::fpr_f32(c, 14));
     });
@@ -138,7 +137,10 @@ TEST_F(DispenserTest, DelayScalesByTheCount) {
         std::uint32_t mode, count;
         float expected;
     };
-    for (const Case c : {Case{0, 9, 2.0f}, {1, 2, 3.0f}, {1, 3, 3.0f * 0.5f * 85}, {1, 4, 3.0f * 0.5f * 70},
+    for (const Case c : {Case{0, 9, 2.0f},
+                         {1, 2, 3.0f},
+                         {1, 3, 3.0f * 0.5f * 85},
+                         {1, 4, 3.0f * 0.5f * 70},
                          {1, 9, static_cast<float>(1.5 * 4294967291.0)}}) {
         put_u32(disp_mode, c.mode);
         put_u32(0x801647B4, c.count);
@@ -170,8 +172,13 @@ TEST_F(DispenserTest, SpecialPickupsOnlyInTheirModes) {
         bool given;
         std::uint32_t record;
     };
-    for (const Case c : {Case{3031, 2, true, 0x801251E4}, {3031, 4, false, 0}, {3033, 4, true, 0x801251C0},
-                         {3033, 2, false, 0}, {3034, 2, true, 0x80125204}, {3034, 0, false, 0}, {17, 0, true, 0}}) {
+    for (const Case c : {Case{3031, 2, true, 0x801251E4},
+                         {3031, 4, false, 0},
+                         {3033, 4, true, 0x801251C0},
+                         {3033, 2, false, 0},
+                         {3034, 2, true, 0x80125204},
+                         {3034, 0, false, 0},
+                         {17, 0, true, 0}}) {
         spawned.clear();
         records.clear();
         put_u32(disp_mode, c.mode);
@@ -211,8 +218,8 @@ TEST_F(DispenserTest, MakeObjectCountsOnlyWhatWasMade) {
     std::uint32_t result = disp_made;
     std::vector<std::uint32_t> seen;
     fake_at(disp_at_create, [&](std::uint8_t* r, MipsContext* c) {
-        seen = {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 3), vexo::stack_arg_u32(r, c, 0),
-                vexo::stack_arg_u32(r, c, 8), vexo::stack_arg_u32(r, c, 11)};
+        seen = {vexo::arg_u32(c, 0),          vexo::arg_u32(c, 1),          vexo::arg_u32(c, 3),
+                vexo::stack_arg_u32(r, c, 0), vexo::stack_arg_u32(r, c, 8), vexo::stack_arg_u32(r, c, 11)};
         vexo::return_s32(c, static_cast<std::int32_t>(result));
     });
     call(game::actor_disp_make_object, {disp_obj, disp_act, 1, 2, 3, 0x70, 0x71, 0x72, 0x44, 1605, 0x80400000});
@@ -237,8 +244,9 @@ TEST_F(DispenserTest, EffectsSubtractWhatWasKept) {
     put_u32(disp_obj + 0x5C, 0x5C);
     call(game::actor_disp_make_effect, {disp_obj, disp_act, 0xA, 0xB, 0xC, 0, 77});
     EXPECT_EQ(u32_at(disp_act + 0x164), 7u);
-    EXPECT_EQ(request, (std::vector<std::uint32_t>{0x8013F838, 0, disp_obj, disp_obj, disp_act + 0x160, 0, 77, 0, 0, 0,
-                                                   0x5C, 0, 0, 0, 0xA, 0xB, 0xC, 0, 0xFFFFFFFF, 0}));
+    EXPECT_EQ(request, (std::vector<std::uint32_t>{
+                           0x8013F838, 0,   disp_obj, disp_obj, disp_act + 0x160, 0, 77, 0, 0, 0, 0x5C, 0, 0, 0,
+                           0xA,        0xB, 0xC,      0,        0xFFFFFFFF,       0}));
     kept = 0;  // suppressed spawning makes nothing
     call(game::actor_disp_make_effect, {disp_obj, disp_act, 0xA, 0xB, 0xC, 0, 77});
     EXPECT_EQ(u32_at(disp_act + 0x164), 7u);
@@ -287,12 +295,15 @@ protected:
             tables.push_back(vexo::arg_u32(c, 0));
             vexo::return_s32(c, 3000 + static_cast<std::int32_t>(tables.size()));
         });
-        fake_at(disp_at_get_34, [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(player)); });
-        fake_at(disp_at_pickup_wanted, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, vexo::arg_u32(c, 1) != 11); });
+        fake_at(disp_at_get_34,
+                [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(player)); });
+        fake_at(disp_at_pickup_wanted,
+                [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, vexo::arg_u32(c, 1) != 11); });
         fake_at(disp_at_below_max, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 1); });
     }
     void list(std::uint32_t at, std::vector<std::int16_t> pairs) {
-        for (std::size_t i = 0; i < pairs.size(); ++i) put_u16(at + 2 * static_cast<std::uint32_t>(i), static_cast<std::uint16_t>(pairs[i]));
+        for (std::size_t i = 0; i < pairs.size(); ++i)
+            put_u16(at + 2 * static_cast<std::uint32_t>(i), static_cast<std::uint16_t>(pairs[i]));
         put_u16(at + 2 * static_cast<std::uint32_t>(pairs.size()), 0xFFFF);
     }
     std::vector<std::vector<std::uint32_t>> queues;
@@ -373,7 +384,8 @@ TEST_F(DispenseTest, SceneFormDeliversTheScenesPickupOrObject) {
     constexpr std::uint32_t scene = 0x80800000;
     put_u32(disp_sub + 0x1C, 0);
     put_u16(disp_sub + 0x2C, 6);
-    fake_at(disp_at_scene_d, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(scene)); });
+    fake_at(disp_at_scene_d,
+            [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(scene)); });
     fake_at(disp_at_type_field, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 1999); });
     put_u32(disp_mode, 1);
     put_u32(scene, 8);

@@ -35,7 +35,9 @@ protected:
             calls.push_back("start " + std::to_string(vexo::arg_u32(c, 1)));
         });
         fake_at(0x00234870, [this](std::uint8_t*, MipsContext*) { calls.push_back("update"); });
-        fake_at(0x00277130, [this](std::uint8_t*, MipsContext* c) { calls.push_back("bit " + std::to_string(vexo::arg_u32(c, 2))); });
+        fake_at(0x00277130, [this](std::uint8_t*, MipsContext* c) {
+            calls.push_back("bit " + std::to_string(vexo::arg_u32(c, 2)));
+        });
     }
     std::vector<std::uint32_t> lists;
     std::vector<std::string> calls;
@@ -53,7 +55,8 @@ TEST_F(RandomAnimationTest, StepPlaysFromTheTableAfterACycle) {
         put_u8(sel_act + 0xCB, c.cycles);
         put_u8(sel_act + 0x35, 3);
         call(game::actor_sel_step, {sel_obj, sel_act});
-        EXPECT_EQ(lists, c.plays ? std::vector<std::uint32_t>{0x80106E80} : std::vector<std::uint32_t>{}) << c.reference;
+        EXPECT_EQ(lists, c.plays ? std::vector<std::uint32_t>{0x80106E80} : std::vector<std::uint32_t>{})
+            << c.reference;
         if (c.plays) {
             EXPECT_EQ(u32_at(sel_act + 0x160), 701u);
             EXPECT_EQ(u8_at(sel_act + 0xCB), 0u);
@@ -68,7 +71,8 @@ TEST_F(RandomAnimationTest, Type1641CountsDownBy32AndInstallsTheDefaultDraw) {
         std::int32_t before, after;
         bool ends;
     };
-    for (const Case c : {Case{255, 223, false}, {33, 1, false}, {32, 0, true}, {1, 0, true}, {0, 0, false}, {-5, -5, false}}) {
+    for (const Case c :
+         {Case{255, 223, false}, {33, 1, false}, {32, 0, true}, {1, 0, true}, {0, 0, false}, {-5, -5, false}}) {
         put_u32(sel_act + 0x16C, static_cast<std::uint32_t>(c.before));
         put_u32(sel_act + 0x144, 0x1234);
         put_u32(sel_obj + 0x114, 0);
@@ -194,7 +198,9 @@ TEST_F(RandomAnimationTest, LinkHandlers) {
     EXPECT_EQ(calls, (std::vector<std::string>{"bit 1", "update", "bit 0"}));
 
     std::vector<std::vector<std::uint32_t>> found;
-    fake_at(0x00403380, [&](std::uint8_t*, MipsContext* c) { found.push_back({vexo::arg_u32(c, 0), vexo::arg_u32(c, 1)}); });
+    fake_at(0x00403380, [&](std::uint8_t*, MipsContext* c) {
+        found.push_back({vexo::arg_u32(c, 0), vexo::arg_u32(c, 1)});
+    });
     put_u32(sel_obj + 0x114, 0);
     call(game::actor_sel_link_select, {sel_obj, sel_act, sel_link});
     call(game::actor_sel_link_select_out, {sel_link});

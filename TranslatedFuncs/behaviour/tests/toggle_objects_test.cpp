@@ -95,16 +95,16 @@ TEST_F(ToggleObjectTest, RangeTestCases) {
         bool passes;
     };
     const Case cases[] = {
-        {1, 5, 6, 7, 0, 0, 10, 0, 0.0f, 0.0f, 9.0f, true},             // a one-entry table passes at once
-        {0, 5, 5, 6, 1, 0, 10, 0, 0.0f, 0.0f, 0.0f, false},            // another animation
-        {0, 5, 4, 5, 1, 0, 10, 0, 0.0f, 0.0f, 0.0f, false},            // not yet playing
-        {0, -1, -1, -1, 1, 0, 10, 0, 0.0f, 0.0f, 9.0f, true},          // cycle complete, no blend
-        {0, 5, 5, 5, 0, 0, 10, 0, 4.9f, 0.0f, 0.5f, false},            // time below R x length
+        {1, 5, 6, 7, 0, 0, 10, 0, 0.0f, 0.0f, 9.0f, true},     // a one-entry table passes at once
+        {0, 5, 5, 6, 1, 0, 10, 0, 0.0f, 0.0f, 0.0f, false},    // another animation
+        {0, 5, 4, 5, 1, 0, 10, 0, 0.0f, 0.0f, 0.0f, false},    // not yet playing
+        {0, -1, -1, -1, 1, 0, 10, 0, 0.0f, 0.0f, 9.0f, true},  // cycle complete, no blend
+        {0, 5, 5, 5, 0, 0, 10, 0, 4.9f, 0.0f, 0.5f, false},    // time below R x length
         {0, 5, 5, 5, 0, 0, 10, 0, 5.0f, 0.0f, 0.5f, true},
-        {0, 5, 5, 5, 1, 0x400, 2, 8, 0.0f, 4.0f, 0.5f, true},          // short and blending: the blend time
+        {0, 5, 5, 5, 1, 0x400, 2, 8, 0.0f, 4.0f, 0.5f, true},  // short and blending: the blend time
         {0, 5, 5, 5, 1, 0x400, 2, 8, 9.0f, 3.9f, 0.5f, false},
-        {0, 5, 5, 5, 0, 0x400, 3, 8, 1.5f, 0.0f, 0.5f, true},          // length 3: the animation time
-        {0, 5, 5, 5, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, true},              // range 0 passes at time 0
+        {0, 5, 5, 5, 0, 0x400, 3, 8, 1.5f, 0.0f, 0.5f, true},  // length 3: the animation time
+        {0, 5, 5, 5, 0, 0, 0, 0, 0.0f, 0.0f, 0.0f, true},      // range 0 passes at time 0
     };
     for (const Case& c : cases) {
         put_u8(toggle_obj + 0xFA, c.entries);
@@ -162,8 +162,12 @@ TEST_F(ToggleObjectTest, DeadlineOffers) {
         float current, offered, expected, time_after;
     };
     // The time in state is 5 before each offer.
-    for (const Case c : {Case{-1.0f, 3.0f, 3.0f, 0.0f}, {4.0f, 6.0f, 6.0f, 5.0f}, {4.0f, 2.0f, 4.0f, 5.0f},
-                         {4.0f, -1.0f, -1.0f, 5.0f}, {-1.0f, -1.0f, -1.0f, 0.0f}, {-1.0f, -2.0f, -1.0f, 5.0f}}) {
+    for (const Case c : {Case{-1.0f, 3.0f, 3.0f, 0.0f},
+                         {4.0f, 6.0f, 6.0f, 5.0f},
+                         {4.0f, 2.0f, 4.0f, 5.0f},
+                         {4.0f, -1.0f, -1.0f, 5.0f},
+                         {-1.0f, -1.0f, -1.0f, 0.0f},
+                         {-1.0f, -2.0f, -1.0f, 5.0f}}) {
         put_f32(toggle_act + 0x64, c.current);
         put_f32(toggle_act + 0x40, 5.0f);
         call(game::actor_toggle_set_deadline, {toggle_obj, toggle_act, std::bit_cast<std::uint32_t>(c.offered)});
@@ -199,7 +203,8 @@ TEST_F(ToggleObjectTest, SetupAndStartFollowTheBit) {
     EXPECT_EQ(u32_at(toggle_act + 0x140), 0x002AC9BCu);
     for (const std::uint32_t bit : {1u, 0u, 2u}) {
         calls.clear();
-        fake_at(toggle_at_bit_query, [bit](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(bit)); });
+        fake_at(toggle_at_bit_query,
+                [bit](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(bit)); });
         put_u32(toggle_act + 0x1A8, 5);
         put_u32(toggle_act + 0x1B0, 5);
         call(game::actor_toggle_start, {toggle_obj, toggle_act});
