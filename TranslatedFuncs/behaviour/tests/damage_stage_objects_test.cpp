@@ -300,5 +300,21 @@ TEST_F(DamageStageTest, WaitStepHoldsWhileThePlayersBoxKeepsIt) {
     EXPECT_TRUE(calls.empty());
 }
 
+TEST_F(DamageStageTest, WaitStepWithAPlayerWithoutViewRecordIsNotHeld) {
+    put_u32(dmg_sub + 0x1C, 1);
+    put_u16(dmg_sub + 0x22, 0xFFFF);
+    put_u32(dmg_sub + 0x18, 0x3);
+    put_f32(dmg_act + 0x64, 2.0f);
+    put_f32(dmg_act + 0x40, 3.0f);
+    put_u32(0x80340000 + 0x6DC, 0);  // the player has no view record
+    fake_at(0x002D52C8, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0x80340000); });
+    fake_at(0x00289CC8, [](std::uint8_t*, MipsContext* c) {
+        ADD_FAILURE() << "no view record: no visibility test";
+        vexo::return_s32(c, 1);
+    });
+    call(game::actor_dmg_wait_step, {dmg_obj, dmg_act});
+    EXPECT_EQ(calls, (std::vector<std::string>{"state"}));
+}
+
 }  // namespace
 }  // namespace behaviour_test
