@@ -252,6 +252,14 @@ TEST_F(DispenserTest, EffectsSubtractWhatWasKept) {
     EXPECT_EQ(u32_at(disp_act + 0x164), 7u);
 }
 
+TEST_F(DispenserTest, FrozenEffectsCostNoStock) {
+    put_u8(0x80124ECD, 1);  // the effects are frozen: the real spawner makes nothing
+    put_u32(disp_act + 0x160, 2);
+    call(game::actor_disp_make_effect, {disp_obj, disp_act, 0xA, 0xB, 0xC, 0, 77});
+    EXPECT_EQ(u32_at(disp_act + 0x164), 10u);
+    EXPECT_EQ(u32_at(disp_act + 0x160), 2u);
+}
+
 TEST_F(DispenserTest, PickOkByModeAndId) {
     put_u32(disp_mode, 0);
     call(game::actor_disp_pick_ok, {2101});
