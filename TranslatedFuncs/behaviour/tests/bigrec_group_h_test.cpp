@@ -42,7 +42,7 @@ constexpr std::uint32_t at_rumble_off = 0x002D54D8;
 constexpr std::uint32_t at_gfx2d_begin = 0x0020CE5C;
 constexpr std::uint32_t at_draw_image = 0x0020F428;
 
-class GroupHTest : public testkit::GameTest {
+class BigrecGroupHFirstTest : public testkit::GameTest {
 protected:
     void put_s32(std::uint32_t at, std::int32_t v) { put_u32(at, static_cast<std::uint32_t>(v)); }
     std::int32_t s32_at(std::uint32_t at) { return static_cast<std::int32_t>(u32_at(at)); }
@@ -58,7 +58,7 @@ protected:
     std::vector<std::vector<std::uint32_t>> args;
 };
 
-TEST_F(GroupHTest, ModeValueByMode) {
+TEST_F(BigrecGroupHFirstTest, ModeValueByMode) {
     struct Case {
         std::uint32_t mode;
         std::int16_t expected;
@@ -78,7 +78,7 @@ TEST_F(GroupHTest, ModeValueByMode) {
     EXPECT_EQ(u16_at(group_h_large + 0x6EE), 0x2Au) << "mode 6: the low half of the word plus 1";
 }
 
-TEST_F(GroupHTest, DrawMarkerPlacesImage508InTheViewCorner) {
+TEST_F(BigrecGroupHFirstTest, DrawMarkerPlacesImage508InTheViewCorner) {
     constexpr std::uint32_t view = 0x80340000;
     put_u8(0x801659B8, 3);
     put_u32(0x801149E0, 320);
@@ -104,7 +104,7 @@ TEST_F(GroupHTest, DrawMarkerPlacesImage508InTheViewCorner) {
                                                  std::bit_cast<std::uint32_t>(2.0f), 1}));
 }
 
-TEST_F(GroupHTest, RetypeFallsBackTwiceAndCopiesTheEntry) {
+TEST_F(BigrecGroupHFirstTest, RetypeFallsBackTwiceAndCopiesTheEntry) {
     constexpr std::uint32_t record28 = 0x80350000;
     constexpr std::uint32_t entry = 0x80360000;
     put_u32(group_h_large + 0x6D8, group_h_selection);
@@ -160,7 +160,7 @@ TEST_F(GroupHTest, RetypeFallsBackTwiceAndCopiesTheEntry) {
     EXPECT_EQ(u32_at(group_h_large + 0x6E8), 100u << 8);
 }
 
-TEST_F(GroupHTest, PauseCheckStopsRumbleOnlyWhenEveryGateIsOpen) {
+TEST_F(BigrecGroupHFirstTest, PauseCheckStopsRumbleOnlyWhenEveryGateIsOpen) {
     struct Case {
         std::uint32_t field38, helper, mode, paused, check;
         bool rumble_off;
@@ -189,7 +189,7 @@ TEST_F(GroupHTest, PauseCheckStopsRumbleOnlyWhenEveryGateIsOpen) {
     }
 }
 
-TEST_F(GroupHTest, CountActiveWalksTheList) {
+TEST_F(BigrecGroupHFirstTest, CountActiveWalksTheList) {
     constexpr std::uint32_t header = 0x80370000;
     call(game::bigrec_list_count_active, {header});
     EXPECT_EQ(v0(), 0u) << "an empty list";
@@ -203,7 +203,7 @@ TEST_F(GroupHTest, CountActiveWalksTheList) {
     EXPECT_EQ(v0(), 2u);
 }
 
-TEST_F(GroupHTest, ViewBlockInit) {
+TEST_F(BigrecGroupHFirstTest, ViewBlockInit) {
     constexpr std::uint32_t block = 0x803B0000;
     for (std::uint32_t at = 0; at < 0xBC; at += 4) put_u32(block + at, 0xDEADBEEF);
     put_f32(0x800FE204, 4.0f);
@@ -223,7 +223,7 @@ TEST_F(GroupHTest, ViewBlockInit) {
     EXPECT_EQ(u32_at(block + 0xC), 0xDEADBEEFu) << "other words are left alone";
 }
 
-TEST_F(GroupHTest, SmallHandlers) {
+TEST_F(BigrecGroupHFirstTest, SmallHandlers) {
     call(game::bigrec_handler_zero, {group_h_large});
     EXPECT_EQ(v0(), 0u);
     for (const MipsFunction f : {game::obj_clear_velocity_002D7EF4, game::obj_clear_velocity_002D83EC}) {
@@ -244,10 +244,10 @@ TEST_F(GroupHTest, SmallHandlers) {
     EXPECT_EQ(u32_at(0x80171A40), group_h_large);
 }
 
-class GroupHState3Test : public GroupHTest {
+class BigrecGroupHState3Test : public BigrecGroupHFirstTest {
 protected:
     void SetUp() override {
-        GroupHTest::SetUp();
+        BigrecGroupHFirstTest::SetUp();
         put_u32(group_h_large + 0xCD0, 7);
         put_u32(group_h_large + 0xCE8, 0x70);
         put_u32(group_h_large + 0x114, 0x00800002);
@@ -259,7 +259,7 @@ protected:
     }
 };
 
-TEST_F(GroupHState3Test, SpeedsAtTheRestValueKeepTheState) {
+TEST_F(BigrecGroupHState3Test, SpeedsAtTheRestValueKeepTheState) {
     put_f64(0x800FE218, 0.5);
     put_f32(group_h_large + 0xD60, 0.5f);
     put_f32(group_h_large + 0xD64, 0.5f);
@@ -268,7 +268,7 @@ TEST_F(GroupHState3Test, SpeedsAtTheRestValueKeepTheState) {
     EXPECT_EQ(u32_at(group_h_large + 0x114), 0x00800002u);
 }
 
-TEST_F(GroupHState3Test, ComparesInDoublePrecision) {
+TEST_F(BigrecGroupHState3Test, ComparesInDoublePrecision) {
     // 0.1f widened differs from the double 0.1, although 0.1 narrowed is 0.1f.
     for (const std::uint32_t side : {0u, 1u}) {
         put_u32(group_h_large + 0xCD0, 7);
@@ -286,7 +286,7 @@ TEST_F(GroupHState3Test, ComparesInDoublePrecision) {
     EXPECT_EQ(f32_at(group_h_large + 0xCDC), 0.0f);
 }
 
-TEST_F(GroupHState3Test, TheEnterHookMayMoveOn) {
+TEST_F(BigrecGroupHState3Test, TheEnterHookMayMoveOn) {
     constexpr std::uint32_t hook = 0x00400300;
     put_u32(0x8010A6A4, hook);
     put_u32(0x8010A668 + 24 * 4, 0x104);
@@ -304,7 +304,7 @@ TEST_F(GroupHState3Test, TheEnterHookMayMoveOn) {
     EXPECT_EQ(f32_at(group_h_large + 0xCDC), 5.0f) << "the time is reset only in state 3";
 }
 
-TEST_F(GroupHTest, MoveStepCallsThePlayerRoutinesAndPicksTheAnimation) {
+TEST_F(BigrecGroupHFirstTest, MoveStepCallsThePlayerRoutinesAndPicksTheAnimation) {
     log_at(at_view_sway_walk, "sway");
     log_at(at_approach, "approach");
     log_at(at_mouse_look, "mouse");
@@ -336,7 +336,7 @@ TEST_F(GroupHTest, MoveStepCallsThePlayerRoutinesAndPicksTheAnimation) {
     EXPECT_EQ(args[3][2], 0x8010A50Cu);
 }
 
-TEST_F(GroupHTest, AirStepAddsThePlatformsMotionAndWorldVelocity) {
+TEST_F(BigrecGroupHFirstTest, AirStepAddsThePlatformsMotionAndWorldVelocity) {
     put_u32(group_h_object + 0x18, group_h_sub);
     put_f32(group_h_sub + 0x24, 3.0f);
     put_f32(0x800FE220, 2.0f);
@@ -387,7 +387,7 @@ TEST_F(GroupHTest, AirStepAddsThePlatformsMotionAndWorldVelocity) {
     EXPECT_TRUE(calls.empty());
 }
 
-TEST_F(GroupHTest, AirStepInMode0SkipsTheSoundWhileLinked) {
+TEST_F(BigrecGroupHFirstTest, AirStepInMode0SkipsTheSoundWhileLinked) {
     put_u32(group_h_object + 0x18, group_h_sub);
     fake_at(at_kind1_link, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0); });
     log_at(at_flag_15ac, "flag_15ac", 1);
@@ -402,7 +402,7 @@ TEST_F(GroupHTest, AirStepInMode0SkipsTheSoundWhileLinked) {
     EXPECT_EQ(calls, (std::vector<std::string>{"flag_15ac", "sound"}));
 }
 
-TEST_F(GroupHTest, SideSpeedBySign) {
+TEST_F(BigrecGroupHFirstTest, SideSpeedBySign) {
     put_f32(0x800FE228, -7.0f);
     put_f32(0x800FE22C, 7.0f);
     put_f32(0x800FE230, 4.0f);
@@ -414,7 +414,7 @@ TEST_F(GroupHTest, SideSpeedBySign) {
     }
 }
 
-TEST_F(GroupHTest, StopAndDampThenSound) {
+TEST_F(BigrecGroupHFirstTest, StopAndDampThenSound) {
     put_f64(0x800FE238, 0.5);
     put_f64(0x800FE240, 0.25);
     put_f32(0x800FE248, -1.0f);
@@ -451,7 +451,7 @@ TEST_F(GroupHTest, StopAndDampThenSound) {
                                           std::bit_cast<std::uint32_t>(3.0f), 0, 0xFFFFFFFF}));
 }
 
-TEST_F(GroupHTest, DampingAndHalts) {
+TEST_F(BigrecGroupHFirstTest, DampingAndHalts) {
     put_f64(0x800FE250, 0.1);
     put_f32(group_h_large + 0xD60, 3.0f);
     put_f32(group_h_large + 0xD64, -3.0f);
