@@ -137,6 +137,31 @@ TEST_F(MoverPathTest, TheCurvePassesThroughThePointsAndClosesThePath) {
     EXPECT_FLOAT_EQ(placed().y, 2.0f);
 }
 
+TEST_F(MoverPathTest, APathReadsAtMost32Points) {
+    std::vector<std::uint32_t> asked;
+    fake(game::scene_block80_entry_elem, [&](std::uint8_t*, MipsContext* c) {
+        asked.push_back(vexo::arg_u32(c, 2));
+        vexo::return_s32(c, static_cast<std::int32_t>(points + point_size * vexo::arg_u32(c, 2)));
+    });
+    std::vector<PathPoint> path;
+    for (int i = 0; i < 33; ++i) path.push_back({static_cast<float>(i), 0.0f, 0.0f});
+    for (const std::size_t size : {std::size_t{32}, std::size_t{33}}) {
+        asked.clear();
+        set_path(std::vector<PathPoint>(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(size)));
+        // The last segment of the path: from its last point back to its first.
+        put_f32(act + 0x17C, (static_cast<float>(size) - 0.5f) / static_cast<float>(size));
+        put_f32(act + 0x194, 0.0f);
+        path_step();
+        ASSERT_EQ(asked.size(), 32u) << size;
+        EXPECT_EQ(asked.back(), 31u);
+        const float a = path[size == 32 ? 30 : 31].x, b = path[31].x;
+        // 32.5 / 33 is not exact in single precision: the segment parameter is near 0.5.
+        EXPECT_NEAR(placed().x,
+                    size == 32 ? catmull_rom(a, b, 0.0f, 1.0f, 0.5) : catmull_rom(b, 0.0f, 1.0f, 2.0f, 0.5), 1e-4)
+            << size;
+    }
+}
+
 TEST_F(MoverPathTest, ProgressAdvancesAndWrapsAtTheConstant) {
     struct Case {
         float progress, speed, after;
