@@ -72,10 +72,10 @@ std::uint32_t sub_kind(const std::uint8_t* rdram, std::uint32_t obj) {
 // One sweep of `obj` from `from` to `to`; the object it hit, or 0 when it hit none.
 std::uint32_t sweep(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t from, std::uint32_t to,
                     bool* hit_anything) {
-    const std::uint32_t hit = abi::call(rdram, ctx, sweep_segment_once,
-                                        {obj, load_u32(rdram, from), load_u32(rdram, from + 4), load_u32(rdram, from + 8),
-                                         load_u32(rdram, to), load_u32(rdram, to + 4), load_u32(rdram, to + 8),
-                                         sight_query});
+    const std::uint32_t hit =
+        abi::call(rdram, ctx, sweep_segment_once,
+                  {obj, load_u32(rdram, from), load_u32(rdram, from + 4), load_u32(rdram, from + 8),
+                   load_u32(rdram, to), load_u32(rdram, to + 4), load_u32(rdram, to + 8), sight_query});
     *hit_anything = hit != 0;
     if (hit == 0) return 0;
     const std::uint32_t record = load_u32(rdram, last_sweep_hit);
@@ -205,7 +205,8 @@ GAME_FUNCTION(obj_marker_place_002D9738) {
     at.x += f32(rdram, obj + object::position);
     at.y += f32(rdram, obj + object::position + 4);
     at.z += f32(rdram, obj + object::position + 8);
-    const double lift = vexo::load_f64(rdram, marker_lift) * static_cast<double>(call_object_f0(rdram, ctx, util_1361, obj));
+    const double lift =
+        vexo::load_f64(rdram, marker_lift) * static_cast<double>(call_object_f0(rdram, ctx, util_1361, obj));
     vexo::store_u16(rdram, element + marker_in_use, 1);
     vexo::store_u16(rdram, element + marker_x, static_cast<std::uint16_t>(abi::truncate_to_s32(at.x)));
     vexo::store_u16(rdram, element + marker_y,
@@ -236,8 +237,9 @@ GAME_FUNCTION(scene_rec_view_trigger) {
     const bool triggered = load_u32(rdram, view_triggered) == 1;
     if ((flags & trigger_on) != 0 && !triggered) {
         store_u32(rdram, view_triggered, 1);
-        store_u32(rdram, view_target,
-                  abi::call(rdram, ctx, world_find_type_obj, {world::record, vexo::load_u16(rdram, scene + scene_type_id)}));
+        store_u32(
+            rdram, view_target,
+            abi::call(rdram, ctx, world_find_type_obj, {world::record, vexo::load_u16(rdram, scene + scene_type_id)}));
         abi::call(rdram, ctx, view_reset_records, {});
     } else if ((flags & trigger_off) != 0 && triggered) {
         store_u32(rdram, view_triggered, 0);

@@ -24,7 +24,7 @@ using vexo::store_u32;
 constexpr std::uint32_t game_mode = 0x801659C0;
 constexpr std::uint32_t last_sweep_hit = 0x80126FE0;  // word: the hit record of the last sweep
 constexpr std::uint32_t raise_query = 0x80127160;
-constexpr std::uint32_t hit_height = 0xE8;            // f32 of the hit record
+constexpr std::uint32_t hit_height = 0xE8;  // f32 of the hit record
 
 constexpr std::uint32_t push_value_at = 0x800FE25C, push_angle_offset = 0x800FE260;
 constexpr std::uint32_t push_distance = 0x800FE268;  // f64
@@ -97,7 +97,8 @@ GAME_FUNCTION(bigrec_face_scene_rec) {
     math::store_vec3(rdram, large + bigrec::facing_position, at);
     {
         abi::StackFrame frame(ctx, 16);
-        math::store_vec3(rdram, frame.at(0), {f32(rdram, scene + scene_x) - at.x, 0.0f, f32(rdram, scene + scene_z) - at.z});
+        math::store_vec3(rdram, frame.at(0),
+                         {f32(rdram, scene + scene_x) - at.x, 0.0f, f32(rdram, scene + scene_z) - at.z});
         abi::call(rdram, ctx, math_vec_xz_angle, {frame.at(0)});
         store_f32(rdram, large + bigrec::facing_angle, vexo::fpr_f32(ctx, 0));
     }
@@ -119,7 +120,8 @@ GAME_FUNCTION(bigrec_push_along_yaw) {
     store_f32(rdram, vx, static_cast<float>(static_cast<double>(f32(rdram, vx)) + static_cast<double>(s) * distance));
     const float c = call_f12(rdram, ctx, cosf, angle);
     store_f32(rdram, vz, static_cast<float>(static_cast<double>(f32(rdram, vz)) + static_cast<double>(c) * distance));
-    store_f32(rdram, obj + object::heading, f32(rdram, obj + object::heading) + f32(rdram, large + bigrec::pending_yaw));
+    store_f32(rdram, obj + object::heading,
+              f32(rdram, obj + object::heading) + f32(rdram, large + bigrec::pending_yaw));
     store_f32(rdram, large + bigrec::pending_yaw, 0.0f);
 }
 
@@ -163,7 +165,8 @@ GAME_FUNCTION(bigrec_dc4_update) {
     } else {
         const std::uint32_t state = load_u32(rdram, large + bigrec::state);
         if (state == state_toggle_a || state == state_toggle_b) {
-            if ((load_u32(rdram, large + bigrec::buttons_pressed) & toggle_button) != 0 && load_u32(rdram, game_mode) == 0) {
+            if ((load_u32(rdram, large + bigrec::buttons_pressed) & toggle_button) != 0 &&
+                load_u32(rdram, game_mode) == 0) {
                 store_u32(rdram, view_flags_at, view_active);
                 store_u32(rdram, toggle_at, load_u32(rdram, toggle_at) ^ 1);
             }
@@ -216,10 +219,11 @@ GAME_FUNCTION(bigrec_dac_raise) {
         const float height = call_object_f0(rdram, ctx, util_1361, obj);
         const float kind = call_object_f0(rdram, ctx, obj_kind_value, obj);
         const math::Vec3 at = math::load_vec3(rdram, obj + object::position);
-        const std::uint32_t hit = abi::call(
-            rdram, ctx, s0_float_1240,
-            {obj, math::bits(at.x), math::bits(at.y), math::bits(at.z), math::bits(at.x), math::bits(at.y + h),
-             math::bits(at.z), raise_query, math::bits(kind_b), math::bits(radius), math::bits(height), math::bits(kind)});
+        const std::uint32_t hit =
+            abi::call(rdram, ctx, s0_float_1240,
+                      {obj, math::bits(at.x), math::bits(at.y), math::bits(at.z), math::bits(at.x),
+                       math::bits(at.y + h), math::bits(at.z), raise_query, math::bits(kind_b), math::bits(radius),
+                       math::bits(height), math::bits(kind)});
         if (hit != 0) {
             const float reach = f32(rdram, load_u32(rdram, last_sweep_hit) + hit_height) - at.y;
             store_f32(rdram, large + bigrec::raise_blocked, f32(rdram, large + bigrec::raise_blocked) - (h - reach));
@@ -234,11 +238,13 @@ GAME_FUNCTION(bigrec_joint_bend) {
     const std::uint32_t joint = vexo::arg_u32(ctx, 1);
     const std::uint32_t model = load_u32(rdram, joint + joint_model);
     const std::int32_t index = vexo::load_s32(rdram, joint + joint_index);
-    if (index < vexo::load_s8(rdram, model + model_first_joint) || index > vexo::load_s8(rdram, model + model_last_joint))
+    if (index < vexo::load_s8(rdram, model + model_first_joint) ||
+        index > vexo::load_s8(rdram, model + model_last_joint))
         return;
     const std::uint32_t large = load_u32(rdram, load_u32(rdram, joint + joint_object) + object::linked_object);
     const float bend = f32(rdram, large + bigrec::bend_angle);
-    const float angle = load_u32(rdram, large + bigrec::state) == state_pushing ? f32(rdram, bend_in_state_15) - bend : -bend;
+    const float angle =
+        load_u32(rdram, large + bigrec::state) == state_pushing ? f32(rdram, bend_in_state_15) - bend : -bend;
     const float per_joint = angle / static_cast<float>(vexo::load_u8(rdram, model + model_joint_count));
     abi::call(rdram, ctx, math_mtx_postrotate_x, {matrix, math::bits(per_joint)});
 }

@@ -16,13 +16,13 @@ namespace game::mover {
 inline constexpr std::uint32_t sub_setup_flags = 0x18;  // bit 0x4: clear object flag 0x2000 at set-up
 inline constexpr std::uint32_t sub_far_offset = 0x1C;   // u16: 0 follows the ground, other a horizontal far point
 inline constexpr std::uint32_t sub_flags = 0x3C;
-inline constexpr std::uint32_t sub_bob_mode = 0x40;     // u8
-inline constexpr std::uint32_t sub_no_ease = 0x41;      // u8
-inline constexpr std::uint32_t sub_turn_mode = 0x42;    // u8
+inline constexpr std::uint32_t sub_bob_mode = 0x40;   // u8
+inline constexpr std::uint32_t sub_no_ease = 0x41;    // u8
+inline constexpr std::uint32_t sub_turn_mode = 0x42;  // u8
 inline constexpr std::uint32_t sub_far_height = 0x44;
 inline constexpr std::uint32_t sub_far_distance = 0x48;
 inline constexpr std::uint32_t sub_far_angle = 0x4C;
-inline constexpr std::uint32_t sub_leg_time = 0x50;     // the legs of the state routines
+inline constexpr std::uint32_t sub_leg_time = 0x50;  // the legs of the state routines
 inline constexpr std::uint32_t sub_turn = 0x54;
 inline constexpr std::uint32_t sub_progress = 0x58;
 inline constexpr std::uint32_t sub_bob_amplitude = 0x5C;
@@ -35,18 +35,18 @@ inline constexpr std::uint32_t sub_phase_leg = 0x74;
 
 // Actor fields with the mover's meaning.
 inline constexpr std::uint32_t requests = brain::flags;
-inline constexpr std::uint32_t phase = brain::alert_latch;        // s8
-inline constexpr std::uint32_t phase_timer = brain::word_44;      // f32
-inline constexpr std::uint32_t progress = brain::word_64;         // f32
+inline constexpr std::uint32_t phase = brain::alert_latch;              // s8
+inline constexpr std::uint32_t phase_timer = brain::word_44;            // f32
+inline constexpr std::uint32_t progress = brain::word_64;               // f32
 inline constexpr std::uint32_t computed = brain::frame_start_position;  // f32 x3
 inline constexpr std::uint32_t path_ref = brain::world_ref;
-inline constexpr std::uint32_t path_state = brain::world_ref;     // u8, 1 follows a path
-inline constexpr std::uint32_t path_entry = brain::world_ref + 1; // s8
+inline constexpr std::uint32_t path_state = brain::world_ref;       // u8, 1 follows a path
+inline constexpr std::uint32_t path_entry = brain::world_ref + 1;   // s8
 inline constexpr std::uint32_t path_target = brain::world_ref + 2;  // s16
 inline constexpr std::uint32_t path_passed = brain::world_ref + 4;  // s16
 // Type area.
 inline constexpr std::uint32_t waited = 0x160;
-inline constexpr std::uint32_t offsets = 0x164;       // f32 x3
+inline constexpr std::uint32_t offsets = 0x164;  // f32 x3
 inline constexpr std::uint32_t tilt_a = 0x170;
 inline constexpr std::uint32_t tilt_b = 0x174;
 inline constexpr std::uint32_t bob_angle = 0x178;

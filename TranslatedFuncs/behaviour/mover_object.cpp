@@ -8,8 +8,8 @@
 #include "../support/abi.hpp"
 #include "../world/behaviour_records.hpp"
 #include "../world/world_records.hpp"
-#include "mover_fields.hpp"
 #include "game/functions.hpp"
+#include "mover_fields.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -31,9 +31,9 @@ constexpr std::uint32_t cruise_at_setup = 0x800FC764;
 constexpr std::uint32_t bob_angle_factor = 0x800FC768;
 constexpr std::uint32_t shake_low = 0x800FC6A4, shake_high = 0x800FC6A8, shake_time = 0x800FC6AC;
 constexpr std::uint32_t progress_bound = 0x800FC6B0;
-constexpr std::uint32_t bob_scale = 0x800FC6B8;  // f64
+constexpr std::uint32_t bob_scale = 0x800FC6B8;                                // f64
 constexpr std::uint32_t bob_factors[] = {0x800FC6C0, 0x800FC6C8, 0x800FC6D0};  // f64
-constexpr std::uint32_t spin_factor = 0x800FC6D8;  // f64
+constexpr std::uint32_t spin_factor = 0x800FC6D8;                              // f64
 constexpr float position_bound = 20000.0f;
 
 // Phase flags (sub word +0x3C).
@@ -108,8 +108,8 @@ std::int8_t wait_phase(std::uint8_t* rdram, std::uint32_t actor, std::uint32_t s
     return phase_wait;
 }
 
-std::int8_t out_phase(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor,
-                      std::uint32_t sub, std::uint32_t flags, std::uint32_t step_bits) {
+std::int8_t out_phase(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor, std::uint32_t sub,
+                      std::uint32_t flags, std::uint32_t step_bits) {
     std::int8_t next = phase_out;
     const float t = f32(rdram, actor + phase_timer);
     const float duration = f32(rdram, sub + sub_phase_leg);
@@ -120,8 +120,8 @@ std::int8_t out_phase(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, 
     } else {
         store_f32(rdram, actor + phase_timer, duration);
         const bool held_bit = (step_bits & step_held) != 0;
-        const bool held = ((flags & phase_hold_unless_held) != 0 && !held_bit) ||
-                          ((flags & phase_hold_while_held) != 0 && held_bit);
+        const bool held =
+            ((flags & phase_hold_unless_held) != 0 && !held_bit) || ((flags & phase_hold_while_held) != 0 && held_bit);
         if (!held) next = phase_back;
     }
     leg_speed(rdram, ctx, actor, sub);
@@ -171,22 +171,23 @@ void add_bob(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t actor, std::ui
     const float amplitude = f32(rdram, sub + sub_bob_amplitude);
     const std::uint32_t y_at = actor + computed + 4;
     switch (vexo::load_u8(rdram, sub + sub_bob_mode)) {
-    case bob_single:
-        store_f32(rdram, y_at, f32(rdram, y_at) + call_f12(rdram, ctx, sinf, angle) * amplitude);
-        break;
-    case bob_four: {
-        const double factors[] = {1.0, load_f64(rdram, bob_factors[0]), load_f64(rdram, bob_factors[1]),
-                                  load_f64(rdram, bob_factors[2])};
-        for (const double factor : factors) {
-            const float wave = call_f12(rdram, ctx, sinf, static_cast<float>(static_cast<double>(angle) * factor));
-            const double y = static_cast<double>(f32(rdram, y_at)) +
-                             static_cast<double>(amplitude) * (load_f64(rdram, bob_scale) * static_cast<double>(wave));
-            store_f32(rdram, y_at, static_cast<float>(y));
+        case bob_single:
+            store_f32(rdram, y_at, f32(rdram, y_at) + call_f12(rdram, ctx, sinf, angle) * amplitude);
+            break;
+        case bob_four: {
+            const double factors[] = {1.0, load_f64(rdram, bob_factors[0]), load_f64(rdram, bob_factors[1]),
+                                      load_f64(rdram, bob_factors[2])};
+            for (const double factor : factors) {
+                const float wave = call_f12(rdram, ctx, sinf, static_cast<float>(static_cast<double>(angle) * factor));
+                const double y =
+                    static_cast<double>(f32(rdram, y_at)) +
+                    static_cast<double>(amplitude) * (load_f64(rdram, bob_scale) * static_cast<double>(wave));
+                store_f32(rdram, y_at, static_cast<float>(y));
+            }
+            break;
         }
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
 }
 
@@ -232,9 +233,9 @@ GAME_FUNCTION(actor_mover_step) {
     if (abi::call(rdram, ctx, world_obj_query_b, {world::record, obj}) != 0) {
         vexo::store_u32(rdram, flags_at, load_u32(rdram, flags_at) | object_flag_switched_on);
     } else if (load_u32(rdram, actor + keep_stepping) == 1) {
-        vexo::store_u32(rdram, flags_at,
-                        (load_u32(rdram, flags_at) & ~(object_flag_switched_on | object_flag_stepping)) |
-                            object_flag_stepping);
+        vexo::store_u32(
+            rdram, flags_at,
+            (load_u32(rdram, flags_at) & ~(object_flag_switched_on | object_flag_stepping)) | object_flag_stepping);
     } else {
         clear_bits(rdram, flags_at, object_flag_switched_on | object_flag_stepping);
         return;
@@ -261,23 +262,23 @@ GAME_FUNCTION(actor_mover_phase) {
     const std::int8_t at_entry = vexo::load_s8(rdram, actor + phase);
     std::int8_t next = at_entry;
     switch (at_entry) {
-    case phase_wait:
-        next = wait_phase(rdram, actor, sub, flags, step_bits);
-        break;
-    case phase_out:
-        next = out_phase(rdram, ctx, obj, actor, sub, flags, step_bits);
-        break;
-    case phase_back:
-        next = back_phase(rdram, ctx, actor, sub);
-        break;
-    case phase_shaking:
-        next = shake_phase(rdram, ctx, actor, flags);
-        break;
-    case phase_oneway:
-        one_way_phase(rdram, ctx, obj, actor, sub, flags);
-        break;
-    default:
-        break;
+        case phase_wait:
+            next = wait_phase(rdram, actor, sub, flags, step_bits);
+            break;
+        case phase_out:
+            next = out_phase(rdram, ctx, obj, actor, sub, flags, step_bits);
+            break;
+        case phase_back:
+            next = back_phase(rdram, ctx, actor, sub);
+            break;
+        case phase_shaking:
+            next = shake_phase(rdram, ctx, actor, flags);
+            break;
+        case phase_oneway:
+            one_way_phase(rdram, ctx, obj, actor, sub, flags);
+            break;
+        default:
+            break;
     }
     if (next != at_entry) {
         vexo::store_u8(rdram, actor + phase, static_cast<std::uint8_t>(next));
@@ -350,21 +351,21 @@ GAME_FUNCTION(actor_mover_phase_id) {
     const std::int8_t state = vexo::load_s8(rdram, actor + brain::current_id);
     std::int32_t id = 21100;
     switch (vexo::load_s8(rdram, actor + phase)) {
-    case phase_wait:
-        id = (state == state_out || state == state_back) ? 21110 : 21100;
-        break;
-    case phase_out:
-    case phase_back:
-        id = 21140;
-        break;
-    case phase_shaking:
-        id = 21120;
-        break;
-    case phase_oneway:
-        id = 21130;
-        break;
-    default:
-        break;
+        case phase_wait:
+            id = (state == state_out || state == state_back) ? 21110 : 21100;
+            break;
+        case phase_out:
+        case phase_back:
+            id = 21140;
+            break;
+        case phase_shaking:
+            id = 21120;
+            break;
+        case phase_oneway:
+            id = 21130;
+            break;
+        default:
+            break;
     }
     vexo::return_s32(ctx, id);
 }

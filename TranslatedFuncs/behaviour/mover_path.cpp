@@ -10,8 +10,8 @@
 #include "../support/abi.hpp"
 #include "../world/world_records.hpp"
 #include "actor_steps.hpp"
-#include "mover_fields.hpp"
 #include "game/functions.hpp"
+#include "mover_fields.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -70,8 +70,8 @@ std::uint32_t element(std::uint8_t* rdram, MipsContext* ctx, std::int32_t entry,
 // Places the mover on the curve segment that its progress falls in.
 void place_on_curve(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t actor) {
     const std::int32_t entry = vexo::load_s8(rdram, actor + path_entry);
-    const std::uint32_t chunk = abi::call(rdram, ctx, scene_block80_entry_chunk0,
-                                          {world::record, static_cast<std::uint32_t>(entry)});
+    const std::uint32_t chunk =
+        abi::call(rdram, ctx, scene_block80_entry_chunk0, {world::record, static_cast<std::uint32_t>(entry)});
     const std::int32_t n = vexo::load_s16(rdram, chunk + chunk_count);
     const std::int32_t filled = n < 0 ? 0 : (n > max_points ? max_points : n);
 
@@ -118,7 +118,8 @@ float stop_speed_step(std::uint8_t* rdram, std::uint32_t actor, std::uint32_t pa
             store_f32(rdram, actor + stop_timer, left);
             return 0.0f;
         }
-        if (g == 0.0f) return last + (f32(rdram, actor + cruise_speed) - last) * (f32(rdram, passed + point_rate) * step);
+        if (g == 0.0f)
+            return last + (f32(rdram, actor + cruise_speed) - last) * (f32(rdram, passed + point_rate) * step);
         return 0.0f;
     }
     float s = -last * (f32(rdram, passed + point_rate) * step) + last;

@@ -7,8 +7,8 @@
 #include "../support/abi.hpp"
 #include "../world/world_records.hpp"
 #include "actor_steps.hpp"
-#include "mover_fields.hpp"
 #include "game/functions.hpp"
+#include "mover_fields.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -42,10 +42,10 @@ struct Wait {
     std::uint32_t needs_request, request, needs_held, paused_while_held, time;
     std::int8_t next;
 };
-constexpr Wait home_wait{home_needs_request, request_out, home_needs_held, home_paused_while_held, sub_home_wait,
-                         state_out};
-constexpr Wait far_wait{far_needs_request, request_back, far_needs_held, far_paused_while_held, sub_far_wait,
-                        state_back};
+constexpr Wait home_wait{home_needs_request,     request_out,   home_needs_held,
+                         home_paused_while_held, sub_home_wait, state_out};
+constexpr Wait far_wait{far_needs_request,     request_back, far_needs_held,
+                        far_paused_while_held, sub_far_wait, state_back};
 
 struct Leg {
     std::uint32_t only_free, only_held;
@@ -125,7 +125,8 @@ GAME_FUNCTION(actor_mover_far_step) { wait_step(rdram, ctx, far_wait); }
 GAME_FUNCTION(actor_mover_out_step) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);
-    if (leg_step(rdram, obj, actor, out_leg) >= load_f32(rdram, leg_end)) actor_step::start_state(rdram, ctx, obj, actor, state_far);
+    if (leg_step(rdram, obj, actor, out_leg) >= load_f32(rdram, leg_end))
+        actor_step::start_state(rdram, ctx, obj, actor, state_far);
 }
 
 GAME_FUNCTION(actor_mover_back_step) {

@@ -86,7 +86,8 @@ TEST_F(BigrecCollisionTest, NearestLargeRecordSkipsItselfAndTheDefeated) {
 
 TEST_F(BigrecCollisionTest, SphereClampOnlyOnScenesWithItsFlag) {
     std::uint32_t scene = 0;
-    fake(game::obj_rec136, [&](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(scene)); });
+    fake(game::obj_rec136,
+         [&](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(scene)); });
     fake(game::sqrtf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sqrt(vexo::fpr_f32(c, 12))); });
     std::vector<float> floors_asked_at;
     fake(game::obj_kind1_word_40, [&](std::uint8_t* r, MipsContext* c) {
@@ -138,8 +139,8 @@ protected:
         put_f32(pa, 1.0f);
         put_f32(pb, 2.0f);
         fake(game::sweep_segment_once, [this](std::uint8_t* r, MipsContext* c) {
-            sweeps.push_back({vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::stack_arg_u32(r, c, 0),
-                              vexo::stack_arg_u32(r, c, 3)});
+            sweeps.push_back(
+                {vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::stack_arg_u32(r, c, 0), vexo::stack_arg_u32(r, c, 3)});
             vexo::store_u32(r, hit_record, hit);
             vexo::return_s32(c, hit_anything ? 1 : 0);
         });
@@ -163,7 +164,7 @@ TEST_F(BigrecSightTest, FromTheOtherSideTheSweepMustReachA) {
     hit = a;
     EXPECT_EQ(sight(1), 1u);
     EXPECT_EQ(sweeps[0], (std::vector<std::uint32_t>{b, std::bit_cast<std::uint32_t>(2.0f),
-                                                      std::bit_cast<std::uint32_t>(1.0f), 0x80127180}));
+                                                     std::bit_cast<std::uint32_t>(1.0f), 0x80127180}));
     hit = other;
     EXPECT_EQ(sight(1), 0u) << "something else is in the way";
 
@@ -279,7 +280,8 @@ TEST_F(BigrecCollisionTest, SceneRecordsTriggerTheViewOnceAndRelease) {
     EXPECT_EQ(u32_at(0x8015ADD0), 1u);
 
     std::uint32_t scene = 0;
-    fake(game::obj_rec136, [&](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(scene)); });
+    fake(game::obj_rec136,
+         [&](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(scene)); });
     call(game::obj_scene_flag_40, {sweep_object});
     EXPECT_EQ(v0(), 0u);
     scene = sweep_scene;

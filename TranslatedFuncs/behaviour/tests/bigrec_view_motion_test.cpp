@@ -237,8 +237,8 @@ TEST_F(BigrecViewTest, TheRaiseIsCutShortByASweepHit) {
     call(game::bigrec_dac_raise, {view_large, view_object});  // 10 - 1 - 2 - 1 - 1 = 5
     EXPECT_EQ(f32_at(view_large + 0xDAC), 6.0f);
     EXPECT_EQ(sweep, (std::vector<std::uint32_t>{view_object, std::bit_cast<std::uint32_t>(5.0f),
-                                                  std::bit_cast<std::uint32_t>(10.0f), 0x80127160,
-                                                  std::bit_cast<std::uint32_t>(3.0f)}));
+                                                 std::bit_cast<std::uint32_t>(10.0f), 0x80127160,
+                                                 std::bit_cast<std::uint32_t>(3.0f)}));
 
     hits = true;
     put_f32(view_large + 0xDAC, 1.0f);

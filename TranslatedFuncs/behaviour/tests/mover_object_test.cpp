@@ -333,11 +333,11 @@ TEST_F(MoverMoveTest, TurnsOnlyOnTheLegs) {
         float yaw;
     };
     const Case cases[] = {
-        {0, 1, 0, 2.0f},            // halfway to the fixed offset
-        {0, 0, 0, 0.5f},            // not in a leg
-        {1, 3, 0, 0.75f},           // spin
-        {1, 3, 0x400, 0.5f},        // spin held back
-        {2, 1, 0x400, 0.75f},       // spin always
+        {0, 1, 0, 2.0f},       // halfway to the fixed offset
+        {0, 0, 0, 0.5f},       // not in a leg
+        {1, 3, 0, 0.75f},      // spin
+        {1, 3, 0x400, 0.5f},   // spin held back
+        {2, 1, 0x400, 0.75f},  // spin always
         {2, 2, 0, 0.5f},
     };
     for (const Case& c : cases) {

@@ -58,7 +58,8 @@ protected:
             EXPECT_EQ(vexo::arg_u32(c, 0), act + 0x94);
             ++advances;
         });
-        fake(game::sqrtf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sqrt(vexo::fpr_f32(c, 12))); });
+        fake(game::sqrtf,
+             [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sqrt(vexo::fpr_f32(c, 12))); });
         fake(game::obj_angle_to_point, [this](std::uint8_t*, MipsContext* c) {
             aimed.push_back({std::bit_cast<float>(vexo::arg_u32(c, 1)), std::bit_cast<float>(vexo::arg_u32(c, 2)),
                              std::bit_cast<float>(vexo::arg_u32(c, 3))});
@@ -156,8 +157,8 @@ TEST_F(MoverPathTest, APathReadsAtMost32Points) {
         EXPECT_EQ(asked.back(), 31u);
         const float a = path[size == 32 ? 30 : 31].x, b = path[31].x;
         // 32.5 / 33 is not exact in single precision: the segment parameter is near 0.5.
-        EXPECT_NEAR(placed().x,
-                    size == 32 ? catmull_rom(a, b, 0.0f, 1.0f, 0.5) : catmull_rom(b, 0.0f, 1.0f, 2.0f, 0.5), 1e-4)
+        EXPECT_NEAR(placed().x, size == 32 ? catmull_rom(a, b, 0.0f, 1.0f, 0.5) : catmull_rom(b, 0.0f, 1.0f, 2.0f, 0.5),
+                    1e-4)
             << size;
     }
 }

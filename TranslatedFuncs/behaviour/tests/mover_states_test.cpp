@@ -16,9 +16,9 @@ class MoverStateTest : public MoverFixture {
 protected:
     void SetUp() override {
         MoverFixture::SetUp();
-        put_f32(sub + 0x64, 1.0f);   // wait at home
-        put_f32(sub + 0x68, 2.0f);   // wait at the far point
-        put_f32(sub + 0x50, 4.0f);   // leg duration
+        put_f32(sub + 0x64, 1.0f);  // wait at home
+        put_f32(sub + 0x68, 2.0f);  // wait at the far point
+        put_f32(sub + 0x50, 4.0f);  // leg duration
         put_f32(0x800FC770, 1.0f);
         fake(game::objlink_spawn, [this](std::uint8_t*, MipsContext* c) {
             EXPECT_EQ(vexo::arg_u32(c, 0), obj);
@@ -133,14 +133,10 @@ TEST_F(MoverStateTest, StartsDropTheirRequestUnlessKept) {
         std::vector<std::uint32_t> spawned;
     };
     const Case cases[] = {
-        {game::actor_mover_home_start, 0, 0x20001, {}},
-        {game::actor_mover_home_start, 0x40, 0x30001, {}},
-        {game::actor_mover_out_start, 0, 0x20001, {0x10000}},
-        {game::actor_mover_out_start, 0x40, 0x30001, {0x10000}},
-        {game::actor_mover_far_start, 0, 0x10001, {}},
-        {game::actor_mover_far_start, 0x80, 0x30001, {}},
-        {game::actor_mover_back_start, 0, 0x10001, {0x20000}},
-        {game::actor_mover_back_start, 0x80, 0x30001, {0x20000}},
+        {game::actor_mover_home_start, 0, 0x20001, {}},        {game::actor_mover_home_start, 0x40, 0x30001, {}},
+        {game::actor_mover_out_start, 0, 0x20001, {0x10000}},  {game::actor_mover_out_start, 0x40, 0x30001, {0x10000}},
+        {game::actor_mover_far_start, 0, 0x10001, {}},         {game::actor_mover_far_start, 0x80, 0x30001, {}},
+        {game::actor_mover_back_start, 0, 0x10001, {0x20000}}, {game::actor_mover_back_start, 0x80, 0x30001, {0x20000}},
     };
     int i = 0;
     for (const Case& c : cases) {
