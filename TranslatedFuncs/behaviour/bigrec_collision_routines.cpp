@@ -130,14 +130,14 @@ GAME_FUNCTION(obj_sphere_clamp) {
     if (scene == 0 || (load_u32(rdram, scene + scene_flags_48) & sphere_flag) == 0) return;
     const math::Vec3 at = math::load_vec3(rdram, obj + object::position);
     const float limit = f32(rdram, sphere_radius_sq);
-    if ((at.x * at.x + at.y * at.y) + at.z * at.z > limit) {
-        float rest = (limit - at.x * at.x) - at.z * at.z;
-        if (rest < 0.0f) rest = 0.0f;
-        vexo::set_fpr_f32(ctx, 12, rest);
-        abi::call(rdram, ctx, sqrtf, {});
-        const float y = vexo::fpr_f32(ctx, 0);
-        store_f32(rdram, obj + object::position + 4, at.y < 0.0f ? -y : y);
-    }
+    if ((at.x * at.x + at.y * at.y) + at.z * at.z <= limit) return;
+    float rest = (limit - at.x * at.x) - at.z * at.z;
+    if (rest < 0.0f) rest = 0.0f;
+    vexo::set_fpr_f32(ctx, 12, rest);
+    abi::call(rdram, ctx, sqrtf, {});
+    const float y = vexo::fpr_f32(ctx, 0);
+    store_f32(rdram, obj + object::position + 4, at.y < 0.0f ? -y : y);
+    // Pulled onto the sphere, the object then stands on the floor below that point.
     if ((load_u32(rdram, scene + scene_flags_48) & sphere_flag) == 0) return;
     abi::call(rdram, ctx, obj_kind1_word_40, {obj, 0});
     const double floor = static_cast<double>(vexo::fpr_f32(ctx, 0)) - vexo::load_f64(rdram, sphere_floor_drop);

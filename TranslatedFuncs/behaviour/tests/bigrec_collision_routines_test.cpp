@@ -107,6 +107,12 @@ TEST_F(BigrecCollisionTest, SphereClampOnlyOnScenesWithItsFlag) {
     EXPECT_TRUE(floors_asked_at.empty());
 
     put_u32(sweep_scene + 0x48, 0x4000);
+    put_f32(sweep_object + 0xC, -4.0f);  // 9 + 16 is on the sphere, not outside it
+    call(game::obj_sphere_clamp, {0, sweep_object});
+    EXPECT_EQ(f32_at(sweep_object + 0xC), -4.0f);
+    EXPECT_TRUE(floors_asked_at.empty()) << "a point inside the sphere is left alone";
+
+    put_f32(sweep_object + 0xC, -10.0f);
     call(game::obj_sphere_clamp, {0, sweep_object});
     EXPECT_EQ(floors_asked_at, (std::vector<float>{-4.0f})) << "pulled onto the sphere, below as it was";
     EXPECT_EQ(f32_at(sweep_object + 0xC), 49.5f);
