@@ -87,6 +87,9 @@ protected:
     virtual std::int32_t failureResult(Failure failure) const = 0;
 
     std::uint64_t granularity() const { return granularity_; }
+    // Blocks are mapped under this lock; a derived class binds resources to a block under it too,
+    // since a bind reads the block's memory object while a map on another thread writes it.
+    std::unique_lock<std::mutex> lockBlocks() { return std::unique_lock<std::mutex>(mutex_); }
 
 private:
     std::int32_t allocateDedicated(const GpuBlockRequest& request, GpuAllocation* allocation);

@@ -124,9 +124,12 @@ VkResult GpuMemoryAllocator::allocateAndBind(GpuAllocationRequest request, bool 
     request.options.dedicated = request.options.dedicated || requiresDedicated;
     VkResult result = allocate(request, allocation);
     if (result != VK_SUCCESS) return result;
-    result = request.dedicatedBuffer != VK_NULL_HANDLE
-                 ? vkBindBufferMemory(device_, request.dedicatedBuffer, vulkanMemory(*allocation), allocation->offset)
-                 : vkBindImageMemory(device_, request.dedicatedImage, vulkanMemory(*allocation), allocation->offset);
+    {
+        const std::unique_lock<std::mutex> lock = lockBlocks();
+        result = request.dedicatedBuffer != VK_NULL_HANDLE
+                     ? vkBindBufferMemory(device_, request.dedicatedBuffer, vulkanMemory(*allocation), allocation->offset)
+                     : vkBindImageMemory(device_, request.dedicatedImage, vulkanMemory(*allocation), allocation->offset);
+    }
     if (result != VK_SUCCESS) free(*allocation);
     return result;
 }
