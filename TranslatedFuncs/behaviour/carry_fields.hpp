@@ -93,6 +93,33 @@ inline void start_entry(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj
     abi::call(rdram, ctx, obj_start_entry_by_id, {object, object + object::brain, id});
 }
 
+// The byte of the large record's selection record; 0 while no selection is made (or there is
+// no selection record).
+inline std::uint8_t selection_byte(const std::uint8_t* rdram, std::uint32_t large) {
+    const std::uint32_t selection = vexo::load_u32(rdram, large + bigrec::slot_record);
+    return selection != 0 ? vexo::load_u8(rdram, selection) : 0;
+}
+inline bool trigger_held(const std::uint8_t* rdram, std::uint32_t large) {
+    return (vexo::load_u32(rdram, large + bigrec::aim_bits) & trigger_button) != 0;
+}
+inline std::uint32_t type_flags(const std::uint8_t* rdram, std::uint32_t large) {
+    const std::uint32_t entry = type_entry(rdram, current_type(rdram, large));
+    return entry != 0 ? vexo::load_u32(rdram, entry + type_desc::flags) : 0;
+}
+// The current type's use scale (type entry float +0x20); 0 for no type.
+inline float use_scale(const std::uint8_t* rdram, std::uint32_t large) {
+    const std::uint32_t entry = type_entry(rdram, current_type(rdram, large));
+    return entry != 0 ? vexo::load_f32(rdram, entry + entry_use_scale) : 0.0f;
+}
+
+// Whether a use must end in entry 2 instead: a running sequence, or the large record's
+// positive no-hit time.
+bool use_blocked(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t large);
+// Ends a use in entry 2, restarting it even when it is current.
+void force_ready(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t carried);
+// Fires the current type with the effect id, or ends the use in entry 2 when it is blocked.
+void use_or_stop(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t carried, std::uint32_t id);
+
 // The switch to the pending carry type shared by the switch routines; `rate` is the game
 // address of the float both use rates take.
 void switch_to_pending(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t carried, std::uint32_t rate);
