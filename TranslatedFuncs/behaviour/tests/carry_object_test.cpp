@@ -114,7 +114,9 @@ TEST_F(CarryObjectTest, SwitchTakesTheNewTypeAndUpdatesTheOverlayGroupOnlyInMode
         EXPECT_EQ(f32_at(co_large + 0x136C), 0.25f);
         EXPECT_EQ(count("entry"), 0);
         ASSERT_EQ(count("hud"), mode == 0 ? 1 : 0);
-        if (mode == 0) EXPECT_EQ(args_of("hud"), (std::vector<std::uint32_t>{0x801647C0, 0x80340000, 0x1234, 0, 0, 0, 0, 0}));
+        if (mode == 0) {
+            EXPECT_EQ(args_of("hud"), (std::vector<std::uint32_t>{0x801647C0, 0x80340000, 0x1234, 0, 0, 0, 0, 0}));
+        }
     }
 }
 
@@ -167,8 +169,11 @@ TEST_F(CarryStepTest, TimerRunsOutWithItsSoundOnlyForType24) {
         put_u32(co_actor + 0x18C, 0);
         call(game::carry_step, {co_obj, co_actor});
         EXPECT_EQ(static_cast<std::int32_t>(u32_at(co_actor + 0x18C)), c.frame) << c.timer;
-        if (c.sound == 0) EXPECT_EQ(count("sound"), 0) << c.timer;
-        else EXPECT_EQ(args_of("sound")[0], c.sound);
+        if (c.sound == 0) {
+            EXPECT_EQ(count("sound"), 0) << c.timer;
+        } else {
+            EXPECT_EQ(args_of("sound")[0], c.sound);
+        }
     }
 }
 
