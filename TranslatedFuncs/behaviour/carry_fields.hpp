@@ -17,20 +17,20 @@
 namespace game::carry {
 
 // Actor type area of the carried object.
-inline constexpr std::uint32_t spin_angle = 0x160;      // f32, read by the joint callbacks
-inline constexpr std::uint32_t spin_rate = 0x164;       // f32
-inline constexpr std::uint32_t rest_value = 0x168;      // f32
-inline constexpr std::uint32_t cooldown = 0x16C;        // f32
+inline constexpr std::uint32_t spin_angle = 0x160;  // f32, read by the joint callbacks
+inline constexpr std::uint32_t spin_rate = 0x164;   // f32
+inline constexpr std::uint32_t rest_value = 0x168;  // f32
+inline constexpr std::uint32_t cooldown = 0x16C;    // f32
 inline constexpr std::uint32_t word_174 = 0x174;
-inline constexpr std::uint32_t alternate_shown = 0x17C;  // types 1 and 3
-inline constexpr std::uint32_t copied_byte = 0x17F;      // u8, copied to object byte +0x001
+inline constexpr std::uint32_t alternate_shown = 0x17C;    // types 1 and 3
+inline constexpr std::uint32_t copied_byte = 0x17F;        // u8, copied to object byte +0x001
 inline constexpr std::uint32_t variant_alternate = 0x180;  // types 1 and 3
-inline constexpr std::uint32_t timer = 0x184;            // f32
-inline constexpr std::uint32_t variant_plain = 0x188;    // types 0 and 2
-inline constexpr std::uint32_t timer_frame = 0x18C;      // s32, model variant of type 24
+inline constexpr std::uint32_t timer = 0x184;              // f32
+inline constexpr std::uint32_t variant_plain = 0x188;      // types 0 and 2
+inline constexpr std::uint32_t timer_frame = 0x18C;        // s32, model variant of type 24
 inline constexpr std::uint32_t lift_sound_played = 0x190;
-inline constexpr std::uint32_t linked = 0x194;           // linked object, 0 none
-inline constexpr std::uint32_t cleared_words = 0x174;    // nine words cleared by the set-up
+inline constexpr std::uint32_t linked = 0x194;         // linked object, 0 none
+inline constexpr std::uint32_t cleared_words = 0x174;  // nine words cleared by the set-up
 inline constexpr std::uint32_t cleared_word_count = 9;
 inline constexpr std::uint32_t repeat_timer = brain::word_64;  // f32
 

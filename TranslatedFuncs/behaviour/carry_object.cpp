@@ -42,7 +42,7 @@ constexpr std::uint32_t lift_threshold = 0x8010AE50;
 constexpr std::uint32_t setup_state_table = 0x8010AA50;
 constexpr std::uint32_t restart_path = 0x8015AD20;  // non-zero: switch, then entry 2
 constexpr std::uint32_t group_index = 0x800FFE00;
-constexpr std::uint32_t group_level = 0x80104E70;   // above 4: the overlay group is updated
+constexpr std::uint32_t group_level = 0x80104E70;  // above 4: the overlay group is updated
 constexpr std::uint32_t overlay_groups = 0x801647C0;
 constexpr std::uint32_t offset_mirrors = 0x8010AA40;  // three words: negate x, y, z
 
@@ -77,25 +77,42 @@ std::uint32_t model_variant(std::uint8_t* rdram, std::uint32_t carried, std::uin
     const std::int32_t type = carry::current_type(rdram, large);
     if (!carry::mode_zero(rdram)) {
         switch (type) {
-        case 15: case 20: return 2;
-        case 16: case 19: return 1;
-        case 26: return 4;
-        default: return vexo::load_u8(rdram, load_u32(rdram, carried + object::type_record) + 0x16);
+            case 15:
+            case 20:
+                return 2;
+            case 16:
+            case 19:
+                return 1;
+            case 26:
+                return 4;
+            default:
+                return vexo::load_u8(rdram, load_u32(rdram, carried + object::type_record) + 0x16);
         }
     }
     const std::uint8_t player = vexo::load_u8(rdram, large + bigrec::player_id);
     const std::uint32_t low_player = player < 2 ? player : 0;
     switch (type) {
-    case 0: case 2: return load_u32(rdram, actor + carry::variant_plain);
-    case 24: return load_u32(rdram, actor + carry::timer_frame);
-    case 1: case 3: {
-        const std::uint32_t v = load_u32(rdram, actor + carry::alternate_shown) != 0
-                                    ? low_player : load_u32(rdram, actor + carry::variant_alternate);
-        store_u32(rdram, actor + carry::alternate_shown, load_u32(rdram, large + bigrec::effect_end_flag) == 0 ? 1 : 0);
-        return v;
-    }
-    case 16: case 21: case 22: case 23: return 0xFFFFFFFFu;
-    default: return low_player;
+        case 0:
+        case 2:
+            return load_u32(rdram, actor + carry::variant_plain);
+        case 24:
+            return load_u32(rdram, actor + carry::timer_frame);
+        case 1:
+        case 3: {
+            const std::uint32_t v = load_u32(rdram, actor + carry::alternate_shown) != 0
+                                        ? low_player
+                                        : load_u32(rdram, actor + carry::variant_alternate);
+            store_u32(rdram, actor + carry::alternate_shown,
+                      load_u32(rdram, large + bigrec::effect_end_flag) == 0 ? 1 : 0);
+            return v;
+        }
+        case 16:
+        case 21:
+        case 22:
+        case 23:
+            return 0xFFFFFFFFu;
+        default:
+            return low_player;
     }
 }
 
@@ -168,7 +185,8 @@ GAME_FUNCTION(carry_setup) {
     store_f32(rdram, actor + carry::spin_angle, 0.0f);
     store_f32(rdram, actor + carry::spin_rate, 0.0f);
     store_f32(rdram, actor + carry::cooldown, 0.0f);
-    for (std::uint32_t i = 0; i < carry::cleared_word_count; ++i) store_u32(rdram, actor + carry::cleared_words + 4 * i, 0);
+    for (std::uint32_t i = 0; i < carry::cleared_word_count; ++i)
+        store_u32(rdram, actor + carry::cleared_words + 4 * i, 0);
     store_f32(rdram, actor + carry::rest_value, load_f32(rdram, rest_value_initial));
     if (load_u32(rdram, restart_path) != 0) {
         abi::call(rdram, ctx, carry_switch, {carried, actor});
@@ -211,7 +229,8 @@ GAME_FUNCTION(carry_step) {
     if (cool > 0.0f) store_f32(rdram, actor + carry::cooldown, cool - frame_time(rdram));
     if (step_entry == state_step_switch) carry::start_entry(rdram, ctx, carried, carry::entry_switch);
     if (load_s32(rdram, large + bigrec::restored_type) != carry::current_type(rdram, large)) {
-        if (load_u32(rdram, large + bigrec::stick_q_hold) != 0) abi::call(rdram, ctx, snd_req_server_a_ex, {sound_switch});
+        if (load_u32(rdram, large + bigrec::stick_q_hold) != 0)
+            abi::call(rdram, ctx, snd_req_server_a_ex, {sound_switch});
         store_u32(rdram, large + bigrec::stick_q_hold, 0);
         carry::start_entry(rdram, ctx, carried, carry::entry_switch);
     }
@@ -222,8 +241,8 @@ GAME_FUNCTION(carry_step) {
     if (type_entry == 0) return;
     const std::uint32_t type_routine = load_u32(rdram, type_entry + carry::entry_step_routine);
     if (type_routine != 0) abi::call_at(rdram, ctx, type_routine, {carried, actor});
-    const std::uint32_t scene_index =
-        vexo::load_u16(rdram, type_entry + (carry::mode_zero(rdram) ? type_desc::model_single : type_desc::model_multi));
+    const std::uint32_t scene_index = vexo::load_u16(
+        rdram, type_entry + (carry::mode_zero(rdram) ? type_desc::model_single : type_desc::model_multi));
     const std::uint32_t table = load_u32(rdram, actor + brain::behaviour_table);
     abi::call(rdram, ctx, scene_helper_b, {carry::world_record, carried, scene_index, load_u32(rdram, table + 0x10)});
 }
@@ -236,7 +255,8 @@ GAME_FUNCTION(carry_draw) {
     const std::uint32_t draw_context = vexo::arg_u32(ctx, 2);
     const std::uint32_t large = carry::large_of(rdram, carried);
     const std::uint32_t variant = model_variant(rdram, carried, actor, large);
-    if (abi::call(rdram, ctx, obj_flag_15ac, {large}) != 0 && load_u32(rdram, large + bigrec::link_saved_value) != 0) return;
+    if (abi::call(rdram, ctx, obj_flag_15ac, {large}) != 0 && load_u32(rdram, large + bigrec::link_saved_value) != 0)
+        return;
     if (load_s32(rdram, large + bigrec::state) == state_no_draw) return;
     const std::uint32_t companion = load_u32(rdram, large + bigrec::linked_record);
     if (companion != 0) {
@@ -269,7 +289,8 @@ GAME_FUNCTION(carry_transform) {
     if (instance == 0) return;
     const std::uint32_t entry = carry::type_entry(rdram, carry::current_type(rdram, large));
     if (entry == 0) return;
-    const std::uint32_t offset_at = entry + (carry::mode_zero(rdram) ? carry::entry_offset_single : carry::entry_offset_multi);
+    const std::uint32_t offset_at =
+        entry + (carry::mode_zero(rdram) ? carry::entry_offset_single : carry::entry_offset_multi);
     float offset[3];
     for (std::uint32_t i = 0; i < 3; ++i) {
         offset[i] = load_f32(rdram, offset_at + 4 * i);
@@ -279,7 +300,8 @@ GAME_FUNCTION(carry_transform) {
     const std::uint32_t scaled = frame.at(0), rotation = frame.at(64), translation = frame.at(128);
     const float k1 = load_f32(rdram, scale_factor);
     abi::call(rdram, ctx, math_mtx_scale,
-              {scaled, bits(k1 * load_f32(rdram, carried + object::scale)), bits(k1 * load_f32(rdram, carried + object::scale + 4)),
+              {scaled, bits(k1 * load_f32(rdram, carried + object::scale)),
+               bits(k1 * load_f32(rdram, carried + object::scale + 4)),
                bits(k1 * load_f32(rdram, carried + object::scale + 8))});
     const float k2 = load_f32(rdram, offset_factor);
     for (float& v : offset) v *= k2;
@@ -289,7 +311,8 @@ GAME_FUNCTION(carry_transform) {
     abi::call(rdram, ctx, math_mtx_swap_rows_yz, {scaled});
     abi::call(rdram, ctx, math_mtx_build_b, {carried + object::matrix, scaled, rotation});
     abi::call(rdram, ctx, math_mtx_translate,
-              {carried + object::matrix, load_u32(rdram, translation), load_u32(rdram, translation + 4), load_u32(rdram, translation + 8)});
+              {carried + object::matrix, load_u32(rdram, translation), load_u32(rdram, translation + 4),
+               load_u32(rdram, translation + 8)});
 }
 
 // a0 joint matrix, a1 joint context: the turning joint shows the spin angle about y.

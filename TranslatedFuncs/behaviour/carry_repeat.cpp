@@ -34,10 +34,10 @@ constexpr std::uint32_t spin_target = 0x800FE5B0;
 constexpr std::uint32_t link_end_cooldown = 0x800FE5C0;
 constexpr std::uint32_t timer_length = 0x800FE5F4, timer_length_second = 0x800FE5F8;
 
-constexpr std::uint32_t repeat_spin_rate = 0x3E567751;   // 0.20943953
-constexpr std::uint32_t spin_accel_rate = 0x3C8F5C29;    // 0.0175
-constexpr std::uint32_t link_raise = 0x3E2AAAAB;         // 0.16666667
-constexpr std::uint32_t hit_push = 0x41CCCCCC;           // 25.6
+constexpr std::uint32_t repeat_spin_rate = 0x3E567751;  // 0.20943953
+constexpr std::uint32_t spin_accel_rate = 0x3C8F5C29;   // 0.0175
+constexpr std::uint32_t link_raise = 0x3E2AAAAB;        // 0.16666667
+constexpr std::uint32_t hit_push = 0x41CCCCCC;          // 25.6
 constexpr float repeat_spin_fraction = 0.4f;
 
 constexpr std::uint32_t fire_id_multi = 4009, fire_id_single = 30;
@@ -55,7 +55,7 @@ constexpr std::uint32_t linked_entry_released = 10;
 constexpr std::uint32_t controller_feedback = 0x168;  // f32 of the controller record
 constexpr std::uint32_t model_position = 0x128;       // of the model instance
 constexpr std::uint32_t sub_record_kind = 0x00;
-constexpr std::uint32_t shows_spin = 0x4000000;       // carried object flag
+constexpr std::uint32_t shows_spin = 0x4000000;  // carried object flag
 
 float frame_time(const std::uint8_t* rdram) { return load_f32(rdram, math::frame_time_factor); }
 
@@ -67,7 +67,8 @@ std::uint32_t own_fx(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t large)
 }
 
 void approach_repeat_spin(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t actor) {
-    abi::call(rdram, ctx, math_approach_ptr, {actor + carry::spin_rate, repeat_spin_rate, math::bits(repeat_spin_fraction)});
+    abi::call(rdram, ctx, math_approach_ptr,
+              {actor + carry::spin_rate, repeat_spin_rate, math::bits(repeat_spin_fraction)});
 }
 
 // A linked object of kind 1 that still has a hit-point word goes into its released entry.
@@ -112,7 +113,8 @@ GAME_FUNCTION(carry_repeat_step) {
     const std::uint32_t large = carry::large_of(rdram, carried);
     if (carry::trigger_held(rdram, large) && abi::call(rdram, ctx, obj_type_short, {large, kind_type}) != 0 &&
         !carry::use_blocked(rdram, ctx, large)) {
-        if (load_u32(rdram, large + bigrec::sound_nodes + 4) == 0) abi::call(rdram, ctx, bigrec_snd_loop_b, {large, loop_repeat});
+        if (load_u32(rdram, large + bigrec::sound_nodes + 4) == 0)
+            abi::call(rdram, ctx, bigrec_snd_loop_b, {large, loop_repeat});
         approach_repeat_spin(rdram, ctx, actor);
         const float left = load_f32(rdram, actor + carry::repeat_timer) - frame_time(rdram);
         store_f32(rdram, actor + carry::repeat_timer, left);
@@ -131,8 +133,8 @@ GAME_FUNCTION(carry_repeat_step) {
     abi::call(rdram, ctx, bigrec_snd_stop_a, {large});
     abi::call(rdram, ctx, bigrec_snd_stop_b, {large});
     abi::call(rdram, ctx, snd_req_server_a,
-              {sound_repeat_end, load_u32(rdram, position), load_u32(rdram, position + 4), load_u32(rdram, position + 8),
-               position, 0xFFFFFFFFu});
+              {sound_repeat_end, load_u32(rdram, position), load_u32(rdram, position + 4),
+               load_u32(rdram, position + 8), position, 0xFFFFFFFFu});
     approach_repeat_spin(rdram, ctx, actor);
 }
 
@@ -192,7 +194,8 @@ GAME_FUNCTION(carry_stop) {
 GAME_FUNCTION(carry_fx_wait) {
     const std::uint32_t carried = vexo::arg_u32(ctx, 0);
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);
-    if (own_fx(rdram, ctx, carry::large_of(rdram, carried)) != 0 && vexo::load_s8(rdram, actor + brain::current_id) != state_switch)
+    if (own_fx(rdram, ctx, carry::large_of(rdram, carried)) != 0 &&
+        vexo::load_s8(rdram, actor + brain::current_id) != state_switch)
         carry::start_entry(rdram, ctx, carried, carry::entry_used);
 }
 
@@ -206,7 +209,9 @@ GAME_FUNCTION(carry_fx_trigger) {
 }
 
 // a0 carried object: a hit on its own large record.
-GAME_FUNCTION(carry_self_hit) { hit(rdram, ctx, carry::large_of(rdram, vexo::arg_u32(ctx, 0)), self_hit_amount, self_hit_class); }
+GAME_FUNCTION(carry_self_hit) {
+    hit(rdram, ctx, carry::large_of(rdram, vexo::arg_u32(ctx, 0)), self_hit_amount, self_hit_class);
+}
 
 // a0 carried object: the carried object's looping sound.
 GAME_FUNCTION(carry_loop_sound) {
@@ -226,7 +231,8 @@ GAME_FUNCTION(carry_spin_update) {
         store_f32(rdram, actor + carry::spin_rate, vexo::fpr_f32(ctx, 0));
     }
     const float rate = load_f32(rdram, actor + carry::spin_rate);
-    store_f32(rdram, actor + carry::spin_angle, load_f32(rdram, actor + carry::spin_angle) + 2.0f * rate * frame_time(rdram));
+    store_f32(rdram, actor + carry::spin_angle,
+              load_f32(rdram, actor + carry::spin_angle) + 2.0f * rate * frame_time(rdram));
     const double v = static_cast<double>(rate < 0.0f ? -rate : rate) * load_f64(rdram, spin_feedback_scale);
     const std::uint32_t controller = load_u32(rdram, large + bigrec::controller);
     if (controller == 0) return;

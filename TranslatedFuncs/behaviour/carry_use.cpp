@@ -32,7 +32,7 @@ constexpr std::uint32_t release_low_rate = 0x800FE488, release_high_rate = 0x800
 constexpr std::uint32_t release_rate_type7 = 0x800FE49C;
 constexpr std::uint32_t release_base = 0x800FE4A0;  // f64
 constexpr std::uint32_t release_b_factor = 0x800FE4A8;
-constexpr std::uint32_t release_cap = 0x800FE4B0;   // f64
+constexpr std::uint32_t release_cap = 0x800FE4B0;  // f64
 constexpr std::uint32_t ready_rate_mode = 0x800FE4C8;
 constexpr std::uint32_t cooldown_rate = 0x800FE580;
 constexpr std::uint32_t ready_rate = 0x800FE584;
@@ -41,7 +41,7 @@ constexpr std::uint32_t chance_idle_plain = 0x800FE5FC;
 constexpr std::uint32_t idle_variant_chance = 0x8010AA4C;
 constexpr std::uint32_t use_enabled = 0x80124ECE;  // u8
 
-constexpr std::uint32_t trigger_counter = 0x240;  // s32 of the counter record
+constexpr std::uint32_t trigger_counter = 0x240;      // s32 of the counter record
 constexpr std::uint32_t controller_feedback = 0x168;  // f32 of the controller record
 constexpr std::uint32_t keep_entry = 0x400;           // carried object flag: no idle restart
 constexpr std::uint32_t shows_alternate = 0x4000000;  // carried object flag of types 1 and 3
@@ -85,7 +85,8 @@ bool current_has_count(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t larg
 }
 
 void reselect(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t large) {
-    store_u32(rdram, large + bigrec::restored_type, abi::call(rdram, ctx, bigrec_select_next, {large, 0, reselect_excluded}));
+    store_u32(rdram, large + bigrec::restored_type,
+              abi::call(rdram, ctx, bigrec_select_next, {large, 0, reselect_excluded}));
 }
 
 bool try_use(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t carried) {
@@ -106,7 +107,8 @@ bool gate_open(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t actor, std::
     if (load_f32(rdram, actor + carry::cooldown) > 0.0f) return false;
     if (!current_has_count(rdram, ctx, large)) return false;
     const std::uint32_t m = mode(rdram);
-    if (carry::selection_byte(rdram, large) != 0 && (m == mode_selection_quiet || m == mode_selection_sound)) return false;
+    if (carry::selection_byte(rdram, large) != 0 && (m == mode_selection_quiet || m == mode_selection_sound))
+        return false;
     if (load_u32(rdram, large + bigrec::stick_q_ignore) != 0) return false;
     return vexo::load_u8(rdram, use_enabled) != 0;
 }
@@ -116,43 +118,47 @@ enum class UseRule { start, refuse, cooldown };
 UseRule rule_of_type(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t actor, std::uint32_t large, bool trigger) {
     const std::int32_t type = carry::current_type(rdram, large);
     switch (type) {
-    case 1: case 3:
-        return load_u32(rdram, large + bigrec::effect_end_flag) != 0 ? UseRule::start : UseRule::refuse;
-    case 20: {
-        const std::uint32_t placed = find_fx(rdram, ctx, large, fx_placed);
-        if (placed != 0 && trigger) {
-            abi::call(rdram, ctx, snd_req_server_a_ex, {sound_retire});
-            retire_fx(rdram, ctx, placed);
-            return UseRule::cooldown;
+        case 1:
+        case 3:
+            return load_u32(rdram, large + bigrec::effect_end_flag) != 0 ? UseRule::start : UseRule::refuse;
+        case 20: {
+            const std::uint32_t placed = find_fx(rdram, ctx, large, fx_placed);
+            if (placed != 0 && trigger) {
+                abi::call(rdram, ctx, snd_req_server_a_ex, {sound_retire});
+                retire_fx(rdram, ctx, placed);
+                return UseRule::cooldown;
+            }
+            if (find_fx(rdram, ctx, large, fx_placing) != 0) return UseRule::refuse;
+            return load_f32(rdram, actor + carry::cooldown) > 0.0f ? UseRule::refuse : UseRule::start;
         }
-        if (find_fx(rdram, ctx, large, fx_placing) != 0) return UseRule::refuse;
-        return load_f32(rdram, actor + carry::cooldown) > 0.0f ? UseRule::refuse : UseRule::start;
-    }
-    case 22: case 23: {
-        if (abi::call(rdram, ctx, obj_flag_15ac, {large}) != 0 && trigger) {
-            abi::call(rdram, ctx, obj_destroy, {load_u32(rdram, large + bigrec::link_saved_record)});
-            return UseRule::cooldown;
+        case 22:
+        case 23: {
+            if (abi::call(rdram, ctx, obj_flag_15ac, {large}) != 0 && trigger) {
+                abi::call(rdram, ctx, obj_destroy, {load_u32(rdram, large + bigrec::link_saved_record)});
+                return UseRule::cooldown;
+            }
+            const std::uint32_t thrown = find_fx(rdram, ctx, large, fx_thrown);
+            if (thrown != 0 && trigger) {
+                retire_fx(rdram, ctx, thrown);
+                return UseRule::cooldown;
+            }
+            [[fallthrough]];
         }
-        const std::uint32_t thrown = find_fx(rdram, ctx, large, fx_thrown);
-        if (thrown != 0 && trigger) {
-            retire_fx(rdram, ctx, thrown);
-            return UseRule::cooldown;
+        case 21:
+            return load_s32(rdram, large + bigrec::word_ee4) == static_cast<std::int32_t>(use_phase_armed) &&
+                           find_fx(rdram, ctx, large, fx_thrown) == 0
+                       ? UseRule::start
+                       : UseRule::refuse;
+        case 24:
+            return load_f32(rdram, actor + carry::timer) > 0.0f ? UseRule::refuse : UseRule::start;
+        case 25: {
+            const std::int32_t state = load_s32(rdram, large + bigrec::state);
+            return load_u32(rdram, large + bigrec::word_ef0) != 0 && state != 15 && state != 16 && state != 17
+                       ? UseRule::start
+                       : UseRule::refuse;
         }
-        [[fallthrough]];
-    }
-    case 21:
-        return load_s32(rdram, large + bigrec::word_ee4) == static_cast<std::int32_t>(use_phase_armed) &&
-                       find_fx(rdram, ctx, large, fx_thrown) == 0
-                   ? UseRule::start : UseRule::refuse;
-    case 24:
-        return load_f32(rdram, actor + carry::timer) > 0.0f ? UseRule::refuse : UseRule::start;
-    case 25: {
-        const std::int32_t state = load_s32(rdram, large + bigrec::state);
-        return load_u32(rdram, large + bigrec::word_ef0) != 0 && state != 15 && state != 16 && state != 17
-                   ? UseRule::start : UseRule::refuse;
-    }
-    default:
-        return UseRule::start;
+        default:
+            return UseRule::start;
     }
 }
 
@@ -162,7 +168,8 @@ void idle_restart(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t carried, 
     if (try_use(rdram, ctx, carried)) return;
     const std::uint32_t large = carry::large_of(rdram, carried);
     if ((load_u32(rdram, carried + object::flags) & keep_entry) == 0)
-        carry::start_entry(rdram, ctx, carried, static_cast<std::uint32_t>(carry::state_half(rdram, large, carry::state_idle_entry)));
+        carry::start_entry(rdram, ctx, carried,
+                           static_cast<std::uint32_t>(carry::state_half(rdram, large, carry::state_idle_entry)));
     vexo::set_fpr_f32(ctx, 12, load_f32(rdram, chance));
     abi::call(rdram, ctx, math_rand_b, {});
     if (load_f32(rdram, idle_variant_chance) > vexo::fpr_f32(ctx, 0))
@@ -211,14 +218,16 @@ void release_rates(std::uint8_t* rdram, std::uint32_t actor, std::uint32_t large
     const float held = load_f32(rdram, actor + brain::entry_time);
     const float r = held / (a * load_f32(rdram, release_a_factor));
     float rate_a = r;
-    if (static_cast<double>(r) <= load_f64(rdram, release_low)) rate_a = load_f32(rdram, release_low_rate);
-    else if (static_cast<double>(r) >= load_f64(rdram, release_high)) rate_a = load_f32(rdram, release_high_rate);
+    if (static_cast<double>(r) <= load_f64(rdram, release_low))
+        rate_a = load_f32(rdram, release_low_rate);
+    else if (static_cast<double>(r) >= load_f64(rdram, release_high))
+        rate_a = load_f32(rdram, release_high_rate);
     store_f32(rdram, large + bigrec::use_rate_a, rate_a);
     float rate_b = load_f32(rdram, release_rate_type7);
     if (type == 5) {
         const double base = load_f64(rdram, release_base);
-        const auto grown = static_cast<float>(base * static_cast<double>(held) /
-                                                  static_cast<double>(b * load_f32(rdram, release_b_factor)) + base);
+        const auto grown = static_cast<float>(
+            base * static_cast<double>(held) / static_cast<double>(b * load_f32(rdram, release_b_factor)) + base);
         const double cap = load_f64(rdram, release_cap);
         rate_b = static_cast<double>(grown) < cap ? grown : static_cast<float>(cap);
     }
@@ -244,8 +253,10 @@ void force_ready(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t carried) {
 
 void use_or_stop(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t carried, std::uint32_t id) {
     const std::uint32_t large = large_of(rdram, carried);
-    if (use_blocked(rdram, ctx, large)) force_ready(rdram, ctx, carried);
-    else abi::call(rdram, ctx, bigrec_fire, {large, id});
+    if (use_blocked(rdram, ctx, large))
+        force_ready(rdram, ctx, carried);
+    else
+        abi::call(rdram, ctx, bigrec_fire, {large, id});
 }
 
 }  // namespace carry
@@ -255,16 +266,17 @@ GAME_FUNCTION(carry_try_use) {
     const std::uint32_t carried = vexo::arg_u32(ctx, 0);
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);
     const std::uint32_t large = carry::large_of(rdram, carried);
-    if (!gate_open(rdram, ctx, actor, large) && carry::current_type(rdram, large) != 20) return vexo::return_s32(ctx, 0);
+    if (!gate_open(rdram, ctx, actor, large) && carry::current_type(rdram, large) != 20)
+        return vexo::return_s32(ctx, 0);
     const bool trigger = take_trigger(rdram, large);
     switch (rule_of_type(rdram, ctx, actor, large, trigger)) {
-    case UseRule::cooldown:
-        store_f32(rdram, actor + carry::cooldown, load_f32(rdram, cooldown_after_retire));
-        return vexo::return_s32(ctx, 0);
-    case UseRule::refuse:
-        return vexo::return_s32(ctx, 0);
-    case UseRule::start:
-        break;
+        case UseRule::cooldown:
+            store_f32(rdram, actor + carry::cooldown, load_f32(rdram, cooldown_after_retire));
+            return vexo::return_s32(ctx, 0);
+        case UseRule::refuse:
+            return vexo::return_s32(ctx, 0);
+        case UseRule::start:
+            break;
     }
     if (!trigger) return vexo::return_s32(ctx, 0);
     carry::start_entry(rdram, ctx, carried, carry::entry_use);
@@ -284,7 +296,8 @@ GAME_FUNCTION(carry_idle) {
 GAME_FUNCTION(carry_idle_fx) {
     const std::uint32_t carried = vexo::arg_u32(ctx, 0);
     const std::uint32_t large = carry::large_of(rdram, carried);
-    if (!current_has_count(rdram, ctx, large) && find_fx(rdram, ctx, large, fx_placed_any) == 0) reselect(rdram, ctx, large);
+    if (!current_has_count(rdram, ctx, large) && find_fx(rdram, ctx, large, fx_placed_any) == 0)
+        reselect(rdram, ctx, large);
     idle_restart(rdram, ctx, carried, chance_idle_fx);
 }
 
@@ -300,7 +313,8 @@ GAME_FUNCTION(carry_idle_b) {
     const std::int16_t idle = carry::state_half(rdram, large, carry::state_idle_entry);
     if ((load_u32(rdram, carried + object::flags) & keep_entry) == 0 && idle != 2)
         carry::start_entry(rdram, ctx, carried, static_cast<std::uint32_t>(idle));
-    if (vexo::load_u8(rdram, actor + brain::finished_count) != 0) carry::start_entry(rdram, ctx, carried, carry::entry_ready);
+    if (vexo::load_u8(rdram, actor + brain::finished_count) != 0)
+        carry::start_entry(rdram, ctx, carried, carry::entry_ready);
 }
 
 // Idle of the types that use the kind of type 12.
@@ -330,7 +344,8 @@ GAME_FUNCTION(carry_switch_step) {
             if ((load_u32(rdram, large + bigrec::buttons_pressed) & carry::trigger_button) != 0) {
                 const std::uint32_t at = large + object::position;
                 abi::call(rdram, ctx, snd_req_server_a,
-                          {sound_selection, load_u32(rdram, at), load_u32(rdram, at + 4), load_u32(rdram, at + 8), at, 0xFFFFFFFFu});
+                          {sound_selection, load_u32(rdram, at), load_u32(rdram, at + 4), load_u32(rdram, at + 8), at,
+                           0xFFFFFFFFu});
             }
             return;
         }
@@ -349,14 +364,16 @@ GAME_FUNCTION(carry_enter) {
     const std::uint32_t large = carry::large_of(rdram, carried);
     const std::int32_t type = carry::current_type(rdram, large);
     const std::uint32_t flags = load_u32(rdram, carried + object::flags);
-    store_u32(rdram, carried + object::flags, type == 1 || type == 3 ? flags | shows_alternate : flags & ~shows_alternate);
+    store_u32(rdram, carried + object::flags,
+              type == 1 || type == 3 ? flags | shows_alternate : flags & ~shows_alternate);
     store_u32(rdram, large + bigrec::word_ee4, use_phase_ready);
     store_u32(rdram, large + bigrec::word_ef0, 0);
     store_f32(rdram, large + bigrec::use_phase_time, 0.0f);
     store_f32(rdram, actor + carry::spin_angle, 0.0f);
     store_f32(rdram, actor + carry::spin_rate, 0.0f);
     if (vexo::load_u8(rdram, actor + brain::finished_count) == 0) return;
-    carry::start_entry(rdram, ctx, carried, may_repeat(rdram, ctx, carried, large) ? carry::entry_use : carry::entry_ready);
+    carry::start_entry(rdram, ctx, carried,
+                       may_repeat(rdram, ctx, carried, large) ? carry::entry_use : carry::entry_ready);
 }
 
 // a0 carried object, a1 its actor: once the animation has cycled, a held trigger repeats the
@@ -375,7 +392,8 @@ GAME_FUNCTION(carry_ready_mode) {
 // a0 carried object, a1 its actor: the cooldown of the current type, and its use applied.
 GAME_FUNCTION(carry_cooldown_start) {
     const std::uint32_t large = carry::large_of(rdram, vexo::arg_u32(ctx, 0));
-    store_f32(rdram, vexo::arg_u32(ctx, 1) + carry::cooldown, load_f32(rdram, cooldown_rate) * carry::use_scale(rdram, large));
+    store_f32(rdram, vexo::arg_u32(ctx, 1) + carry::cooldown,
+              load_f32(rdram, cooldown_rate) * carry::use_scale(rdram, large));
     abi::call(rdram, ctx, bigrec_apply_kind, {large});
 }
 
@@ -394,15 +412,18 @@ GAME_FUNCTION(carry_release) {
     abi::call(rdram, ctx, bigrec_apply_kind, {large});
     if (carry::use_blocked(rdram, ctx, large)) return carry::force_ready(rdram, ctx, carried);
     if (type == 5 || type == 7) release_rates(rdram, actor, large, type);
-    const auto count = static_cast<std::int32_t>(abi::call(rdram, ctx, obj_type_short, {large, static_cast<std::uint32_t>(type)}));
+    const auto count =
+        static_cast<std::int32_t>(abi::call(rdram, ctx, obj_type_short, {large, static_cast<std::uint32_t>(type)}));
     carry::start_entry(rdram, ctx, carried, count == 1 ? carry::entry_used_last : carry::entry_used);
 }
 
 // a0 carried object: the use sound of types 5 and 7.
 GAME_FUNCTION(carry_type_sound) {
     const std::int32_t type = carry::current_type(rdram, carry::large_of(rdram, vexo::arg_u32(ctx, 0)));
-    if (type == 5) abi::call(rdram, ctx, snd_req_server_a_ex, {sound_type5});
-    else if (type == 7) abi::call(rdram, ctx, snd_req_server_a_ex, {sound_type7});
+    if (type == 5)
+        abi::call(rdram, ctx, snd_req_server_a_ex, {sound_type5});
+    else if (type == 7)
+        abi::call(rdram, ctx, snd_req_server_a_ex, {sound_type7});
 }
 
 // a0 carried object, a1 its actor, a2 effect id.

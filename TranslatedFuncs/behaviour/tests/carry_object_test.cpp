@@ -94,9 +94,8 @@ TEST_F(CarryObjectTest, SwitchToTheSameTypeRunsInFullExceptInWorldMode4) {
 }
 
 TEST_F(CarryObjectTest, SwitchTakesTheNewTypeAndUpdatesTheOverlayGroupOnlyInMode0) {
-    fake(game::bigrec_set_cur_type, [](std::uint8_t* r, MipsContext* c) {
-        vexo::store_u32(r, vexo::arg_u32(c, 0) + 0xBBC, vexo::arg_u32(c, 1));
-    });
+    fake(game::bigrec_set_cur_type,
+         [](std::uint8_t* r, MipsContext* c) { vexo::store_u32(r, vexo::arg_u32(c, 0) + 0xBBC, vexo::arg_u32(c, 1)); });
     put_u32(entry(9) + 0x08, 0x80330000);
     put_u32(0x800FFE00, 2);
     put_u32(0x80330008, 0x1234);
@@ -142,7 +141,11 @@ protected:
 };
 
 TEST_F(CarryStepTest, InMode0PendingTypes4And26CountAs0) {
-    struct Case { std::uint32_t mode; std::int32_t pending; std::int32_t after; };
+    struct Case {
+        std::uint32_t mode;
+        std::int32_t pending;
+        std::int32_t after;
+    };
     for (const Case& c : {Case{0, 4, 0}, Case{0, 26, 0}, Case{0, 5, 5}, Case{1, 4, 4}, Case{1, 26, 26}}) {
         forget();
         put_u32(co_mode, c.mode);
@@ -159,9 +162,15 @@ TEST_F(CarryStepTest, InMode0PendingTypes4And26CountAs0) {
 TEST_F(CarryStepTest, TimerRunsOutWithItsSoundOnlyForType24) {
     put_f64(0x800FE3D0, 10.0);
     put_f64(0x800FE3E0, 0.5);
-    struct Case { float timer; std::int32_t type; std::int32_t frame; std::uint32_t sound; };
+    struct Case {
+        float timer;
+        std::int32_t type;
+        std::int32_t frame;
+        std::uint32_t sound;
+    };
     // 10 - (7 - 1) = 4, times 0.5 = frame 2 (was 0: sound 4102); at 1 - 1 = 0: frame 5, 4108.
-    for (const Case& c : {Case{7.0f, 24, 2, 4102}, Case{1.0f, 24, 5, 4108}, Case{1.0f, 8, 5, 0}, Case{0.0f, 24, 5, 0}}) {
+    for (const Case& c :
+         {Case{7.0f, 24, 2, 4102}, Case{1.0f, 24, 5, 4108}, Case{1.0f, 8, 5, 0}, Case{0.0f, 24, 5, 0}}) {
         forget();
         put_u32(co_large + 0xBBC, static_cast<std::uint32_t>(c.type));
         put_u32(co_large + 0xE1C, static_cast<std::uint32_t>(c.type));
@@ -237,7 +246,11 @@ TEST_F(CarryDrawTest, VariantByTypeAndMode) {
     put_u8(co_large + 0x6E0, 1);
     put_u32(co_actor + 0x188, 11);
     put_u32(co_actor + 0x180, 13);
-    struct Case { std::uint32_t mode; std::int32_t type; std::uint32_t variant; };
+    struct Case {
+        std::uint32_t mode;
+        std::int32_t type;
+        std::uint32_t variant;
+    };
     for (const Case& c : {Case{1, 15, 2}, Case{1, 20, 2}, Case{1, 19, 1}, Case{1, 26, 4}, Case{1, 3, 6}, Case{0, 2, 11},
                           Case{0, 21, 0xFFFFFFFF}, Case{0, 25, 1}, Case{0, -1, 1}, Case{0, 1, 13}}) {
         forget();
@@ -246,7 +259,8 @@ TEST_F(CarryDrawTest, VariantByTypeAndMode) {
         put_u32(co_actor + 0x17C, 0);
         call(game::carry_draw, {co_obj, co_actor, draw_context});
         ASSERT_EQ(count("batch"), 1) << c.type;
-        EXPECT_EQ(args_of("batch"), (std::vector<std::uint32_t>{0x22, 0x33, 0x44, 1, co_obj + 0x150 + 24, 0, c.variant, 0}))
+        EXPECT_EQ(args_of("batch"),
+                  (std::vector<std::uint32_t>{0x22, 0x33, 0x44, 1, co_obj + 0x150 + 24, 0, c.variant, 0}))
             << c.mode << " " << c.type;
     }
 }
@@ -273,7 +287,8 @@ TEST_F(CarryDrawTest, Type24DrawsAtOnceWithTheTimerFrame) {
     put_u32(co_actor + 0x18C, 3);
     call(game::carry_draw, {co_obj, co_actor, draw_context});
     EXPECT_EQ(count("batch"), 0);
-    EXPECT_EQ(args_of("draw_now"), (std::vector<std::uint32_t>{0x22, 0x33, co_obj, 0x44, 1, co_obj + 0x150 + 24, 0, 3}));
+    EXPECT_EQ(args_of("draw_now"),
+              (std::vector<std::uint32_t>{0x22, 0x33, co_obj, 0x44, 1, co_obj + 0x150 + 24, 0, 3}));
 }
 
 TEST_F(CarryDrawTest, HiddenWhileBothLinkWordsAreSet) {

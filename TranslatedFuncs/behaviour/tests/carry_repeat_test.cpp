@@ -40,14 +40,21 @@ protected:
         fake(game::obj_start_entry_by_id, [this](std::uint8_t*, MipsContext* c) {
             entries.push_back({vexo::arg_u32(c, 0), vexo::arg_u32(c, 2)});
         });
-        for (auto [f, name] : {std::pair<MipsFunction, const char*>{game::bigrec_snd_loop_a, "loop_a"}, std::pair<MipsFunction, const char*>{game::bigrec_snd_loop_b, "loop_b"},
-                               std::pair<MipsFunction, const char*>{game::bigrec_snd_stop_a, "stop_a"}, std::pair<MipsFunction, const char*>{game::bigrec_snd_stop_b, "stop_b"},
-                               std::pair<MipsFunction, const char*>{game::bigrec_apply_kind, "apply"}, std::pair<MipsFunction, const char*>{game::bigrec_fire, "fire"},
-                               std::pair<MipsFunction, const char*>{game::snd_req_server_a, "sound_at"}, std::pair<MipsFunction, const char*>{game::snd_req_server_a_ex, "sound"},
-                               std::pair<MipsFunction, const char*>{game::math_approach_ptr, "approach"}, std::pair<MipsFunction, const char*>{game::current_rec_field38, "seq"},
-                               std::pair<MipsFunction, const char*>{game::obj_call_hook_148, "hook"}, std::pair<MipsFunction, const char*>{game::bigrec_raise_6e8, "raise"},
+        for (auto [f, name] : {std::pair<MipsFunction, const char*>{game::bigrec_snd_loop_a, "loop_a"},
+                               std::pair<MipsFunction, const char*>{game::bigrec_snd_loop_b, "loop_b"},
+                               std::pair<MipsFunction, const char*>{game::bigrec_snd_stop_a, "stop_a"},
+                               std::pair<MipsFunction, const char*>{game::bigrec_snd_stop_b, "stop_b"},
+                               std::pair<MipsFunction, const char*>{game::bigrec_apply_kind, "apply"},
+                               std::pair<MipsFunction, const char*>{game::bigrec_fire, "fire"},
+                               std::pair<MipsFunction, const char*>{game::snd_req_server_a, "sound_at"},
+                               std::pair<MipsFunction, const char*>{game::snd_req_server_a_ex, "sound"},
+                               std::pair<MipsFunction, const char*>{game::math_approach_ptr, "approach"},
+                               std::pair<MipsFunction, const char*>{game::current_rec_field38, "seq"},
+                               std::pair<MipsFunction, const char*>{game::obj_call_hook_148, "hook"},
+                               std::pair<MipsFunction, const char*>{game::bigrec_raise_6e8, "raise"},
                                std::pair<MipsFunction, const char*>{game::rec_release_snd_nodes, "release_nodes"},
-                               std::pair<MipsFunction, const char*>{game::fx_element_retire, "retire"}, std::pair<MipsFunction, const char*>{game::fx_element_detach, "detach"}}) {
+                               std::pair<MipsFunction, const char*>{game::fx_element_retire, "retire"},
+                               std::pair<MipsFunction, const char*>{game::fx_element_detach, "detach"}}) {
             const std::string n = name;
             fake(f, [this, n](std::uint8_t* r, MipsContext* c) {
                 calls.push_back(n);
@@ -105,7 +112,11 @@ TEST_F(CarryRepeatTest, RepeatWithoutACountEndsAtOnceWithItsSound) {
 TEST_F(CarryRepeatTest, AnIntervalEndingExactlyAt0Fires) {
     hold_trigger(true);
     put_f64(0x800FE4C0, 2.5);
-    struct Case { float timer; bool fires; float after; };
+    struct Case {
+        float timer;
+        bool fires;
+        float after;
+    };
     for (const Case& c : {Case{1.0f, true, 2.5f}, Case{1.5f, false, 0.5f}, Case{0.25f, true, 1.75f}}) {
         reset();
         put_f32(cr_actor + 0x64, c.timer);
@@ -279,9 +290,16 @@ TEST_F(CarryRepeatTest, SpinUpdateKeepsTheRateInTheUseStateAndStillTurns) {
     put_f64(0x800FE5A0, 4.0);
     put_f32(0x800FE5A8, 4.5f);
     put_f32(cr_frame_time, 2.0f);
-    struct Case { std::uint8_t state; float rate; float rate_after; float angle_after; float feedback; };
+    struct Case {
+        std::uint8_t state;
+        float rate;
+        float rate_after;
+        float angle_after;
+        float feedback;
+    };
     // Outside state 4 the rate decays by 0.5 × 2; the angle turns by 2 × rate × 2.
-    for (const Case& c : {Case{4, 0.3f, 0.3f, 1.2f, 3.0f}, Case{3, -1.5f, -0.5f, -2.0f, 4.5f}, Case{3, 0.5f, 0.0f, 0.0f, 0.0f}}) {
+    for (const Case& c :
+         {Case{4, 0.3f, 0.3f, 1.2f, 3.0f}, Case{3, -1.5f, -0.5f, -2.0f, 4.5f}, Case{3, 0.5f, 0.0f, 0.0f, 0.0f}}) {
         put_u8(cr_actor + 0x34, c.state);
         put_f32(cr_actor + 0x164, c.rate);
         put_f32(cr_actor + 0x160, 0.0f);

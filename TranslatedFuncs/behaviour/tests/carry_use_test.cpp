@@ -97,14 +97,19 @@ TEST_F(CarryUseTest, GateAndTriggerStartTheUse) {
     EXPECT_EQ(try_use(), 1u);
     EXPECT_EQ(entries, (std::vector<std::uint32_t>{4}));
     EXPECT_EQ(u8_at(cu_actor + 0x35), 0xFF);
-    struct Case { const char* what; std::uint32_t at; std::uint32_t value; };
+    struct Case {
+        const char* what;
+        std::uint32_t at;
+        std::uint32_t value;
+    };
     for (const Case& c : {Case{"cooldown", cu_actor + 0x16C, 0x3F800000}, Case{"blocked", cu_large + 0x1354, 1},
                           Case{"selection in mode 5", 0, 5}}) {
         reset();
         put_u32(cu_actor + 0x16C, 0);
         put_u32(cu_large + 0x1354, 0);
         put_u8(cu_selection, 0);
-        if (c.at != 0) put_u32(c.at, c.value);
+        if (c.at != 0)
+            put_u32(c.at, c.value);
         else {
             put_u32(cu_mode, c.value);
             put_u8(cu_selection, 1);
@@ -353,7 +358,11 @@ TEST_F(CarryReleaseTest, Type5RatesFollowTheTimeHeld) {
     put_f32(0x800FE498, 0.9f);
     put_f64(0x800FE4A0, 1.0);
     put_f64(0x800FE4B0, 1.5);
-    struct Case { float held; float rate_a; float rate_b; };
+    struct Case {
+        float held;
+        float rate_a;
+        float rate_b;
+    };
     // r = held / 2; rate b = held / 4 + 1, at most 1.5.
     for (const Case& c : {Case{1.0f, 0.5f, 1.25f}, Case{0.1f, 0.1f, 1.025f}, Case{4.0f, 0.9f, 1.5f}}) {
         put_f32(cu_actor + 0x40, c.held);
