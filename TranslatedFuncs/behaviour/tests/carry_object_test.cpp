@@ -119,15 +119,24 @@ TEST_F(CarryObjectTest, SwitchTakesTheNewTypeAndUpdatesTheOverlayGroupOnlyInMode
     }
 }
 
-TEST_F(CarryObjectTest, SwitchToNoTypeLooksUpNoTypeEntry) {
-    put_u32(0x8010BAC4, 0x80440000);  // the word before the table
+TEST_F(CarryObjectTest, SwitchToAnIdOutsideTheTableLooksUpNoTypeEntry) {
+    // The words on either side of the 27-entry table name an entry that must not be read.
+    put_u32(0x8010BAC4, 0x80440000);
+    put_u32(co_type_table + 4 * 27, 0x80440000);
     put_u32(0x80440058, 0xBAD);
-    put_u32(co_large + 0xBBC, 2);
-    put_u32(co_large + 0xE1C, 0xFFFFFFFF);
-    put_u32(co_actor + 0x2C, 0x80400002);
+    for (std::uint32_t pending : {0xFFFFFFFFu, 27u}) {
+        forget();
+        put_u32(co_large + 0xBBC, 2);
+        put_u32(co_large + 0xE1C, pending);
+        put_u32(co_actor + 0x2C, 0x80400002);
+        call(game::carry_switch, {co_obj, co_actor});
+        EXPECT_EQ(args_of("set_type")[1], pending);
+        EXPECT_EQ(u32_at(co_actor + 0x2C), 0x80400002u) << pending;
+    }
+    // The last entry of the table is still taken.
+    put_u32(co_large + 0xE1C, 26);
     call(game::carry_switch, {co_obj, co_actor});
-    EXPECT_EQ(args_of("set_type")[1], 0xFFFFFFFFu);
-    EXPECT_EQ(u32_at(co_actor + 0x2C), 0x80400002u);
+    EXPECT_EQ(u32_at(co_actor + 0x2C), 0x8040001Au);
 }
 
 class CarryStepTest : public CarryObjectTest {
