@@ -126,6 +126,8 @@ inline constexpr std::uint32_t state_word = 0xFC8;
 inline constexpr std::uint32_t slot_1090 = 0x1090;
 inline constexpr std::uint32_t stick_q_ignore = 0x1354;
 inline constexpr std::uint32_t sound_nodes = 0x135C;      // 3 words
+inline constexpr std::uint32_t use_rate_a = 0x136C;       // f32, set by carry switches and releases
+inline constexpr std::uint32_t use_rate_b = 0x1370;       // f32
 inline constexpr std::uint32_t word_139c = 0x139C;
 inline constexpr std::uint32_t quad_shown = 0x13A4;        // with quad_ready: draw the textured quad
 inline constexpr std::uint32_t word_13a8 = 0x13A8;
@@ -152,6 +154,7 @@ inline constexpr std::uint32_t link_flag_seen = 0x15DC;
 inline constexpr std::uint32_t next_record = 0x15F0;
 inline constexpr std::uint32_t float_db0 = 0xDB0;        // above 0.0: actors flee the player
 inline constexpr std::uint32_t word_ee4 = 0xEE4;         // s32
+inline constexpr std::uint32_t use_phase_time = 0xEE8;   // f32
 inline constexpr std::uint32_t word_ef0 = 0xEF0;         // an actor the player deals with
 inline constexpr std::uint32_t stop_record_node = 0x8;   // word of the stop record: the player's node
 
