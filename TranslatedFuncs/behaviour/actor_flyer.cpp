@@ -15,6 +15,7 @@
 #include "../world/type_records.hpp"
 #include "../world/world_records.hpp"
 #include "actor_steps.hpp"
+#include "approach_calls.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -25,13 +26,13 @@ namespace {
 
 using actor_step::start_state;
 
-constexpr std::uint32_t pitch_lean = 0x160, bank_lean = 0x164;  // f32
-constexpr std::uint32_t flyer_timer = brain::wander_wait;        // f32
-constexpr std::uint32_t marked_turn_timer = brain::entry10_wait; // f32
-constexpr std::uint32_t return_interval_timer = 0x1BC;           // f32
-constexpr std::uint32_t goal_point = brain::wander_goal;         // f32 x3
+constexpr std::uint32_t pitch_lean = 0x160, bank_lean = 0x164;    // f32
+constexpr std::uint32_t flyer_timer = brain::wander_wait;         // f32
+constexpr std::uint32_t marked_turn_timer = brain::entry10_wait;  // f32
+constexpr std::uint32_t return_interval_timer = 0x1BC;            // f32
+constexpr std::uint32_t goal_point = brain::wander_goal;          // f32 x3
 constexpr std::uint32_t parent_object = brain::word_13c;
-constexpr std::uint32_t marked_variant = brain::state_bytes;     // s8, 16 marks an object
+constexpr std::uint32_t marked_variant = brain::state_bytes;  // s8, 16 marks an object
 
 // The parent's child counters (object offsets of its actor words +0x164 and +0x168).
 constexpr std::uint32_t parent_children_a = object::brain + 0x164;
@@ -76,23 +77,14 @@ float clamp(float v, float low, float high) {
     return v;
 }
 
-float approach(std::uint8_t* rdram, MipsContext* ctx, float value, float target, std::uint32_t rate_bits) {
-    vexo::set_fpr_f32(ctx, 12, value);
-    vexo::set_fpr_f32(ctx, 14, target);
-    abi::call(rdram, ctx, math_approach, {0, 0, rate_bits});
-    return vexo::fpr_f32(ctx, 0);
-}
+using approach_calls::approach_bits;
 
 float toward_zero(std::uint8_t* rdram, MipsContext* ctx, float value) {
-    vexo::set_fpr_f32(ctx, 12, value);
-    vexo::set_fpr_f32(ctx, 14, f32(rdram, relax_rate));
-    abi::call(rdram, ctx, math_approach_b, {});
-    return vexo::fpr_f32(ctx, 0);
+    return approach_calls::toward_zero(rdram, ctx, value, f32(rdram, relax_rate));
 }
 
 // An object call taking a point as float bits in a1..a3: its f0.
-float point_call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction function, std::uint32_t obj,
-                 std::uint32_t point) {
+float point_call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction function, std::uint32_t obj, std::uint32_t point) {
     abi::call(rdram, ctx, function,
               {obj, vexo::load_u32(rdram, point), vexo::load_u32(rdram, point + 4), vexo::load_u32(rdram, point + 8)});
     return vexo::fpr_f32(ctx, 0);
@@ -104,8 +96,8 @@ void turn(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_
 
 // Senses (record 1 only when `first` is set), measures the last step and steers; v0 of
 // nothing. `block` must hold a target block.
-void sense_and_steer(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor,
-                     std::uint32_t block, std::uint32_t first) {
+void sense_and_steer(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor, std::uint32_t block,
+                     std::uint32_t first) {
     abi::StackFrame frame(ctx, motion::size);
     const std::uint32_t step = frame.at(0);
     actor_step::sense(rdram, ctx, obj, actor, block, 1, first);
@@ -152,14 +144,16 @@ GAME_FUNCTION(actor_flyer_steer) {
     if (vexo::load_s8(rdram, actor + brain::current_id) == state_idle) return;
     const std::uint32_t vy_at = obj + object::velocity + 4;
     if (static_cast<std::int32_t>(abi::call(rdram, ctx, actor_get_b187, {obj, actor})) == 1) {
-        const float tp = clamp(static_cast<float>(vexo::load_f64(rdram, pitch_scale) *
-                                                  static_cast<double>(-f32(rdram, vy_at))),
-                               f32(rdram, pitch_low), f32(rdram, pitch_high));
-        vexo::store_f32(rdram, actor + pitch_lean, approach(rdram, ctx, f32(rdram, actor + pitch_lean), tp, pitch_rate_bits));
-        const float tb = clamp(static_cast<float>(vexo::load_f64(rdram, bank_scale) *
-                                                  static_cast<double>(f32(rdram, second + aim::turn))),
-                               f32(rdram, bank_low), f32(rdram, bank_high));
-        vexo::store_f32(rdram, actor + bank_lean, approach(rdram, ctx, f32(rdram, actor + bank_lean), tb, bank_rate_bits));
+        const float tp =
+            clamp(static_cast<float>(vexo::load_f64(rdram, pitch_scale) * static_cast<double>(-f32(rdram, vy_at))),
+                  f32(rdram, pitch_low), f32(rdram, pitch_high));
+        vexo::store_f32(rdram, actor + pitch_lean,
+                        approach_bits(rdram, ctx, f32(rdram, actor + pitch_lean), tp, pitch_rate_bits));
+        const float tb = clamp(
+            static_cast<float>(vexo::load_f64(rdram, bank_scale) * static_cast<double>(f32(rdram, second + aim::turn))),
+            f32(rdram, bank_low), f32(rdram, bank_high));
+        vexo::store_f32(rdram, actor + bank_lean,
+                        approach_bits(rdram, ctx, f32(rdram, actor + bank_lean), tb, bank_rate_bits));
 
         vexo::set_fpr_f32(ctx, 12, f32(rdram, vy_at));
         vexo::set_fpr_f32(ctx, 14, f32(rdram, second + aim::delta + 4));
@@ -272,7 +266,8 @@ GAME_FUNCTION(actor_flyer_finish) {
     if (parent != 0 &&
         vexo::load_s32(rdram, vexo::load_u32(rdram, parent + object::type_record) + type_record::kind) == parent_kind) {
         vexo::store_u32(rdram, parent + parent_children_b, vexo::load_u32(rdram, parent + parent_children_b) - 1);
-        if (vexo::load_s32(rdram, parent + parent_children_a) <= 0 && vexo::load_s32(rdram, parent + parent_children_b) <= 0)
+        if (vexo::load_s32(rdram, parent + parent_children_a) <= 0 &&
+            vexo::load_s32(rdram, parent + parent_children_b) <= 0)
             abi::call(rdram, ctx, objlink_spawn, {parent, parent_release_link, parent});
     }
     if ((vexo::load_u32(rdram, flags_at) & object::flag_pooled) != 0) abi::call(rdram, ctx, obj_free, {obj});

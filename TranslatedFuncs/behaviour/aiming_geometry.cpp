@@ -12,6 +12,7 @@
 #include "../world/large_records.hpp"
 #include "../world/object_records.hpp"
 #include "../world/player_slot_records.hpp"
+#include "approach_calls.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -24,15 +25,15 @@ using math::Vec3;
 
 // Actor fields of the type.
 constexpr std::uint32_t rail_point = brain::frame_start_position;  // f32 x3
-constexpr std::uint32_t rail_t = brain::word_64;                    // f32
-constexpr std::uint32_t owner = brain::linked_object;               // large record
+constexpr std::uint32_t rail_t = brain::word_64;                   // f32
+constexpr std::uint32_t owner = brain::linked_object;              // large record
 constexpr std::uint32_t target = brain::reference_object;
-constexpr std::uint32_t rest_yaw = brain::creation_heading;          // f32
-constexpr std::uint32_t rail_anchor = brain::creation_position;      // f32 x3
-constexpr std::uint32_t rail_back = brain::alert_latch;              // u8, rail mode 1: 1 coming back
-constexpr std::uint32_t pitch = 0x160;                               // f32
-constexpr std::uint32_t rail_speed = 0x164;                          // f32
-constexpr std::uint32_t direction = 0x16C;                           // f32 x3
+constexpr std::uint32_t rest_yaw = brain::creation_heading;      // f32
+constexpr std::uint32_t rail_anchor = brain::creation_position;  // f32 x3
+constexpr std::uint32_t rail_back = brain::alert_latch;          // u8, rail mode 1: 1 coming back
+constexpr std::uint32_t pitch = 0x160;                           // f32
+constexpr std::uint32_t rail_speed = 0x164;                      // f32
+constexpr std::uint32_t direction = 0x16C;                       // f32 x3
 
 // Sub-record fields.
 constexpr std::uint32_t sub_pitch_joint = 0x54;  // s32
@@ -53,8 +54,8 @@ constexpr std::uint32_t rail_turn_end = 0x800FC1F4, rail_end = 0x800FC1F8;
 constexpr std::uint32_t sight_direction_length = 0x800FC1FC, sight_delta_length = 0x800FC200;
 constexpr std::uint32_t eye_height = 0x800FC208;  // f64
 
-constexpr std::uint32_t rail_rate_bits = 0x3E800000;     // 0.25
-constexpr std::uint32_t position_bound_bits = 0x469C4000; // 20000.0
+constexpr std::uint32_t rail_rate_bits = 0x3E800000;       // 0.25
+constexpr std::uint32_t position_bound_bits = 0x469C4000;  // 20000.0
 constexpr std::uint32_t sight_query = 0x80126E00;
 
 constexpr std::uint32_t quat_bytes = 16, matrix_bytes = 64;
@@ -84,10 +85,7 @@ float sine_to_global(std::uint8_t* rdram, MipsContext* ctx, float angle) {
 }
 
 float approach(std::uint8_t* rdram, MipsContext* ctx, float value, float target_value) {
-    vexo::set_fpr_f32(ctx, 12, value);
-    vexo::set_fpr_f32(ctx, 14, target_value);
-    abi::call(rdram, ctx, math_approach, {0, 0, rail_rate_bits});
-    return vexo::fpr_f32(ctx, 0);
+    return approach_calls::approach_bits(rdram, ctx, value, target_value, rail_rate_bits);
 }
 
 std::uint8_t side_of(const std::uint8_t* rdram, std::uint32_t record) {
@@ -240,7 +238,8 @@ GAME_FUNCTION(actor_c_rail_step) {
     const float heading = f32(rdram, sub + sub_rail_heading);
     const Vec3 a = math::load_vec3(rdram, actor + rail_anchor);
     float r = 0.0f;
-    if (rise != 0.0f || run != 0.0f) r = f32(rdram, sub + sub_rail_speed) / math::call_sqrtf(rdram, ctx, rise * rise + run * run);
+    if (rise != 0.0f || run != 0.0f)
+        r = f32(rdram, sub + sub_rail_speed) / math::call_sqrtf(rdram, ctx, rise * rise + run * run);
     float t = f32(rdram, actor + rail_t);
 
     bool bounded = true;

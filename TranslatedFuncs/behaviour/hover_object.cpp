@@ -12,6 +12,7 @@
 #include "../world/hit_records.hpp"
 #include "../world/object_records.hpp"
 #include "actor_steps.hpp"
+#include "approach_calls.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -114,16 +115,11 @@ float draw(std::uint8_t* rdram, MipsContext* ctx, float low, float high) {
     return vexo::fpr_f32(ctx, 0);
 }
 
-float approach(std::uint8_t* rdram, MipsContext* ctx, float value, float target, std::uint32_t rate_bits) {
-    vexo::set_fpr_f32(ctx, 12, value);
-    vexo::set_fpr_f32(ctx, 14, target);
-    abi::call(rdram, ctx, math_approach, {0, 0, rate_bits});
-    return vexo::fpr_f32(ctx, 0);
-}
+using approach_calls::approach_bits;
 
 // Moves the float at `at` toward `target`.
 void approach_at(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t at, float target, std::uint32_t rate_bits) {
-    vexo::store_f32(rdram, at, approach(rdram, ctx, f32(rdram, at), target, rate_bits));
+    vexo::store_f32(rdram, at, approach_bits(rdram, ctx, f32(rdram, at), target, rate_bits));
 }
 
 // Senses both targets into `block` and this step's movement into `step`.

@@ -4,14 +4,15 @@
 
 #include <cstdint>
 
+#include "../gfx/gfx2d_records.hpp"
 #include "../math/game_math.hpp"
 #include "../support/abi.hpp"
 #include "../world/aim_records.hpp"
 #include "../world/brain_records.hpp"
 #include "../world/motion_records.hpp"
 #include "../world/object_records.hpp"
-#include "../gfx/gfx2d_records.hpp"
 #include "actor_steps.hpp"
+#include "approach_calls.hpp"
 #include "game/functions.hpp"
 #include "pursuit_fields.hpp"
 #include "vexo/game_function.hpp"
@@ -125,18 +126,10 @@ float clamp_high_then_low(float v, float high, float low) {
     return v;
 }
 
-float approach(std::uint8_t* rdram, MipsContext* ctx, float value, float target, std::uint32_t rate_bits) {
-    vexo::set_fpr_f32(ctx, 12, value);
-    vexo::set_fpr_f32(ctx, 14, target);
-    abi::call(rdram, ctx, math_approach, {0, 0, rate_bits});
-    return vexo::fpr_f32(ctx, 0);
-}
+using approach_calls::approach_bits;
 
 float relax(std::uint8_t* rdram, MipsContext* ctx, float value) {
-    vexo::set_fpr_f32(ctx, 12, value);
-    vexo::set_fpr_f32(ctx, 14, f32(rdram, relax_rate));
-    abi::call(rdram, ctx, math_approach_b, {});
-    return vexo::fpr_f32(ctx, 0);
+    return approach_calls::toward_zero(rdram, ctx, value, f32(rdram, relax_rate));
 }
 
 float blend(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor, std::uint32_t from_bits,
@@ -237,16 +230,16 @@ GAME_FUNCTION(actor_pursuit_pitch) {
             vy = f32(rdram, sink_fastest);
         vexo::store_f32(rdram, vy_at, vy);
 
-        const float p = clamp_high_then_low(
-            static_cast<float>(-static_cast<double>(vy) * vexo::load_f64(rdram, pitch_scale)),
-            f32(rdram, pitch_highest), f32(rdram, pitch_lowest));
+        const float p =
+            clamp_high_then_low(static_cast<float>(-static_cast<double>(vy) * vexo::load_f64(rdram, pitch_scale)),
+                                f32(rdram, pitch_highest), f32(rdram, pitch_lowest));
         vexo::store_f32(rdram, actor + pursuit::pitch_tilt,
-                        approach(rdram, ctx, f32(rdram, actor + pursuit::pitch_tilt), p, pitch_rate_bits));
+                        approach_bits(rdram, ctx, f32(rdram, actor + pursuit::pitch_tilt), p, pitch_rate_bits));
         const float q = clamp_high_then_low(
             static_cast<float>(static_cast<double>(f32(rdram, second + aim::turn)) * vexo::load_f64(rdram, lean_scale)),
             f32(rdram, lean_highest), f32(rdram, lean_lowest));
         vexo::store_f32(rdram, actor + pursuit::turn_tilt,
-                        approach(rdram, ctx, f32(rdram, actor + pursuit::turn_tilt), q, lean_rate_bits));
+                        approach_bits(rdram, ctx, f32(rdram, actor + pursuit::turn_tilt), q, lean_rate_bits));
     }
     abi::call(rdram, ctx, obj_clamp_step, {obj, actor, turn_limit_bits, vexo::load_u32(rdram, second + aim::turn)});
 

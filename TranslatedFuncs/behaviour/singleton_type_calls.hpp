@@ -10,6 +10,7 @@
 #include "../world/brain_records.hpp"
 #include "../world/object_records.hpp"
 #include "actor_steps.hpp"
+#include "approach_calls.hpp"
 #include "game/functions.hpp"
 #include "vexo/memory.hpp"
 
@@ -72,12 +73,7 @@ inline void clear_bits(std::uint8_t* rdram, std::uint32_t at, std::uint32_t bits
 }
 
 // `math_approach`: value moved toward target by rate × the frame-time factor.
-inline float approach(std::uint8_t* rdram, MipsContext* ctx, float value, float target, float rate) {
-    vexo::set_fpr_f32(ctx, 12, value);
-    vexo::set_fpr_f32(ctx, 14, target);
-    abi::call(rdram, ctx, math_approach, {0, 0, math::bits(rate)});
-    return vexo::fpr_f32(ctx, 0);
-}
+using approach_calls::approach;
 
 inline float rand_range(std::uint8_t* rdram, MipsContext* ctx, float a, float b) {
     vexo::set_fpr_f32(ctx, 12, a);
@@ -106,8 +102,9 @@ inline void sense(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std:
 
 // The signed turn angle from the object's facing to the point at `point`.
 inline float angle_to(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t point) {
-    abi::call_at(rdram, ctx, address::obj_float_block_update,
-              {obj, vexo::load_u32(rdram, point), vexo::load_u32(rdram, point + 4), vexo::load_u32(rdram, point + 8)});
+    abi::call_at(
+        rdram, ctx, address::obj_float_block_update,
+        {obj, vexo::load_u32(rdram, point), vexo::load_u32(rdram, point + 4), vexo::load_u32(rdram, point + 8)});
     return vexo::fpr_f32(ctx, 0);
 }
 
@@ -125,8 +122,7 @@ struct NearestPoint {
 
 // Over the waypoint graph in index order: the element nearest to `from` whose flags share
 // a bit with `mask`; an equal distance keeps the earlier element.
-inline NearestPoint nearest_flagged_point(std::uint8_t* rdram, MipsContext* ctx, std::uint16_t mask,
-                                          math::Vec3 from) {
+inline NearestPoint nearest_flagged_point(std::uint8_t* rdram, MipsContext* ctx, std::uint16_t mask, math::Vec3 from) {
     NearestPoint best;
     float best_d2 = 0.0f;
     const auto count = static_cast<std::int32_t>(vexo::load_u32(rdram, waypoint_count));

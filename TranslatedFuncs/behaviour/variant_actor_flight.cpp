@@ -13,6 +13,7 @@
 #include "../world/object_records.hpp"
 #include "actor_steps.hpp"
 #include "actor_variants.hpp"
+#include "approach_calls.hpp"
 #include "game/functions.hpp"
 #include "variant_actor_fields.hpp"
 #include "vexo/game_function.hpp"
@@ -89,19 +90,9 @@ float f32(const std::uint8_t* rdram, std::uint32_t at) { return load_f32(rdram, 
 
 float clamp(float v, float low, float high) { return v < low ? low : v > high ? high : v; }
 
-float approach(std::uint8_t* rdram, MipsContext* ctx, float value, float target, std::uint32_t rate_bits) {
-    vexo::set_fpr_f32(ctx, 12, value);
-    vexo::set_fpr_f32(ctx, 14, target);
-    abi::call(rdram, ctx, math_approach, {0, 0, rate_bits});
-    return vexo::fpr_f32(ctx, 0);
-}
+using approach_calls::approach_bits;
 
-float toward_zero(std::uint8_t* rdram, MipsContext* ctx, float value, float rate) {
-    vexo::set_fpr_f32(ctx, 12, value);
-    vexo::set_fpr_f32(ctx, 14, rate);
-    abi::call(rdram, ctx, math_approach_b, {});
-    return vexo::fpr_f32(ctx, 0);
-}
+using approach_calls::toward_zero;
 
 // Calls the flight tilt with its two float factors on the stack.
 void tilt_toward(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor, std::uint32_t pair,
@@ -154,7 +145,7 @@ GAME_FUNCTION(actor_a_flight_tilt) {
     const bool pitch_same_side = f32(rdram, tilt_now < 0.0f ? tilt_class_negative : tilt_class_positive) ==
                                  f32(rdram, pitch < 0.0f ? pitch_class_negative : pitch_class_positive);
     store_f32(rdram, actor + va::tilt,
-              approach(rdram, ctx, tilt_now, pitch, pitch_same_side ? slow_rate_bits : mid_rate_bits));
+              approach_bits(rdram, ctx, tilt_now, pitch, pitch_same_side ? slow_rate_bits : mid_rate_bits));
 
     const float roll = clamp(static_cast<float>(vexo::load_f64(rdram, roll_scale) * f32(rdram, target + aim::turn)),
                              f32(rdram, roll_low), f32(rdram, roll_high));
@@ -162,7 +153,7 @@ GAME_FUNCTION(actor_a_flight_tilt) {
     const bool roll_same_side = f32(rdram, roll_now < 0.0f ? roll_now_negative : roll_now_positive) ==
                                 f32(rdram, roll < 0.0f ? roll_class_negative : roll_class_positive);
     store_f32(rdram, actor + va::roll,
-              approach(rdram, ctx, roll_now, roll, roll_same_side ? mid_rate_bits : fast_rate_bits));
+              approach_bits(rdram, ctx, roll_now, roll, roll_same_side ? mid_rate_bits : fast_rate_bits));
 }
 
 GAME_FUNCTION(actor_a_tilt_decay_step) {
