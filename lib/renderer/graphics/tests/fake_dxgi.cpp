@@ -12,19 +12,30 @@ SIZE_T fakeDescriptorHandle(D3D12_DESCRIPTOR_HEAP_TYPE type, std::uint32_t slot)
 
 namespace {
 
-class FakeDescriptorHeap final : public ID3D12DescriptorHeap {
+template <typename Interface>
+class Counted : public Interface {
 public:
-    explicit FakeDescriptorHeap(const D3D12_DESCRIPTOR_HEAP_DESC& desc) : desc_(desc) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
     ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
     ULONG STDMETHODCALLTYPE Release() override {
         const ULONG left = --references_;
         if (left == 0) delete this;
         return left;
+    }
+
+protected:
+    virtual ~Counted() = default;
+
+private:
+    std::atomic<ULONG> references_{1};
+};
+
+// A device child that answers no interface query, keeps no private data and knows no device.
+template <typename Interface>
+class DeviceChild : public Counted<Interface> {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
     }
     HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
@@ -34,6 +45,12 @@ public:
         *device = nullptr;
         return E_NOTIMPL;
     }
+};
+
+class FakeDescriptorHeap final : public DeviceChild<ID3D12DescriptorHeap> {
+public:
+    explicit FakeDescriptorHeap(const D3D12_DESCRIPTOR_HEAP_DESC& desc) : desc_(desc) {}
+
     D3D12_DESCRIPTOR_HEAP_DESC* STDMETHODCALLTYPE GetDesc(D3D12_DESCRIPTOR_HEAP_DESC* desc) override {
         *desc = desc_;
         return desc;
@@ -53,7 +70,6 @@ private:
     ~FakeDescriptorHeap() = default;
 
     D3D12_DESCRIPTOR_HEAP_DESC desc_;
-    std::atomic<ULONG> references_{1};
 };
 
 class RecordingCommandList final : public FakeCommandListBase {
@@ -106,32 +122,12 @@ private:
 };
 
 // Enough of an allocator for lists to reset against.
-class FakeAllocator final : public ID3D12CommandAllocator {
+class FakeAllocator final : public DeviceChild<ID3D12CommandAllocator> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
-    HRESULT STDMETHODCALLTYPE GetPrivateData(REFGUID, UINT*, void*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetPrivateData(REFGUID, UINT, const void*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetPrivateDataInterface(REFGUID, const IUnknown*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetName(const WCHAR*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetDevice(REFIID, void** device) override {
-        *device = nullptr;
-        return E_NOTIMPL;
-    }
     HRESULT STDMETHODCALLTYPE Reset() override { return S_OK; }
 
 private:
     ~FakeAllocator() = default;
-
-    std::atomic<ULONG> references_{1};
 };
 
 class FeatureDevice final : public FakeD3D12DeviceBase {
@@ -230,23 +226,6 @@ public:
 private:
     FakeAdapter adapter_;
     FakeDxgiLog* log_;
-};
-
-template <typename Interface>
-class Counted : public Interface {
-public:
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
-
-protected:
-    virtual ~Counted() = default;
-
-private:
-    std::atomic<ULONG> references_{1};
 };
 
 class Adapter final : public Counted<IDXGIAdapter1> {
