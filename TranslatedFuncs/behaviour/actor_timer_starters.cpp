@@ -8,6 +8,7 @@
 #include "../world/object_records.hpp"
 #include "../world/type_records.hpp"
 #include "game/functions.hpp"
+#include "hit_calls.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/mips_context.hpp"
@@ -28,7 +29,6 @@ constexpr std::uint32_t idle_delay_high = 0x800FBE00;
 constexpr std::uint32_t countdown = brain::word_64;  // f32
 
 // The hit record that the timed hit hands to the object's own event hook.
-constexpr std::uint32_t hit_record_size = 0x14;
 constexpr std::uint32_t hit_push_bits = 0x424CCCCC;  // 51.2
 constexpr std::uint32_t hit_class = 128;
 constexpr std::uint32_t timed_hit_sound = 3518;
@@ -96,11 +96,9 @@ GAME_FUNCTION(actor_timer64_hook_sound) {
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);
     cap_countdown(rdram, actor, cap_hook_sound);
     {
-        abi::StackFrame frame(ctx, hit_record_size);
         const float scaled = frame_factor(rdram) * vexo::load_f32(rdram, hit_count_scale);
         const auto count = static_cast<std::uint32_t>(abi::truncate_to_s32(scaled));
-        abi::call(rdram, ctx, obj_store_record5, {frame.at(0), 0, count, hit_push_bits, hit_class, 0});
-        abi::call(rdram, ctx, obj_call_hook_148, {obj, actor, frame.at(0)});
+        hit_calls::deliver(rdram, ctx, obj, actor, 0, count, hit_push_bits, hit_class);
     }
     if (count_down(rdram, actor)) start_state(rdram, ctx, obj, actor, 10);
     abi::call(rdram, ctx, snd_req_server_a,

@@ -10,6 +10,7 @@
 #include "../world/object_records.hpp"
 #include "actor_steps.hpp"
 #include "game/functions.hpp"
+#include "hit_calls.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -52,12 +53,8 @@ GAME_FUNCTION(actor_h_frame_strike) {
     if (watched == 0 || (watched != vexo::load_u32(rdram, actor + brain::reference_object) &&
                          watched != vexo::load_u32(rdram, actor + brain::word_88)))
         return;
-    {
-        abi::StackFrame frame(ctx, hit::record_size);
-        const std::uint32_t record = frame.at(0);
-        abi::call(rdram, ctx, obj_store_record5, {record, obj, strike_damage, strike_push_bits, strike_class, 0});
-        abi::call(rdram, ctx, obj_call_hook_148, {watched, watched + object::brain, record});
-    }
+    hit_calls::deliver(rdram, ctx, watched, watched + object::brain, obj, strike_damage, strike_push_bits,
+                       strike_class);
     actor_step::start_state(rdram, ctx, obj, actor, state_after_strike);
 }
 

@@ -8,6 +8,7 @@
 
 #include "../math/game_math.hpp"
 #include "carry_fields.hpp"
+#include "hit_calls.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/native_args.hpp"
 
@@ -50,7 +51,6 @@ constexpr std::int8_t state_use = 4, state_switch = 1;
 
 constexpr std::uint32_t link_hit_amount = 85, link_hit_class = 128;
 constexpr std::uint32_t self_hit_amount = 768, self_hit_class = 0x1000080;
-constexpr std::uint32_t hit_record_size = 20;
 constexpr std::uint32_t linked_entry_released = 10;
 constexpr std::uint32_t controller_feedback = 0x168;  // f32 of the controller record
 constexpr std::uint32_t model_position = 0x128;       // of the model instance
@@ -85,10 +85,9 @@ void release_link(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t carried) 
     store_u32(rdram, actor + carry::linked, 0);
 }
 
-void hit(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t target, std::uint32_t amount, std::uint32_t hit_class) {
-    abi::StackFrame frame(ctx, hit_record_size);
-    abi::call(rdram, ctx, obj_store_record5, {frame.at(0), 0, amount, hit_push, hit_class, 0});
-    abi::call(rdram, ctx, obj_call_hook_148, {target, target + object::brain, frame.at(0)});
+void hit_target(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t target, std::uint32_t amount,
+                std::uint32_t hit_class) {
+    hit_calls::deliver(rdram, ctx, target, target + object::brain, 0, amount, hit_push, hit_class);
 }
 
 }  // namespace
@@ -153,7 +152,7 @@ GAME_FUNCTION(carry_link_step) {
                 let_linked_go(rdram, ctx, linked);
                 store_u32(rdram, actor + carry::linked, 0);
             } else {
-                hit(rdram, ctx, linked, link_hit_amount, link_hit_class);
+                hit_target(rdram, ctx, linked, link_hit_amount, link_hit_class);
                 abi::call(rdram, ctx, bigrec_raise_6e8, {large, link_raise, 0xFFFFFFFFu, 0});
             }
             return;
@@ -210,7 +209,7 @@ GAME_FUNCTION(carry_fx_trigger) {
 
 // a0 carried object: a hit on its own large record.
 GAME_FUNCTION(carry_self_hit) {
-    hit(rdram, ctx, carry::large_of(rdram, vexo::arg_u32(ctx, 0)), self_hit_amount, self_hit_class);
+    hit_target(rdram, ctx, carry::large_of(rdram, vexo::arg_u32(ctx, 0)), self_hit_amount, self_hit_class);
 }
 
 // a0 carried object: the carried object's looping sound.

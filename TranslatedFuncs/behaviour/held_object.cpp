@@ -11,6 +11,7 @@
 #include "../world/object_records.hpp"
 #include "actor_steps.hpp"
 #include "game/functions.hpp"
+#include "hit_calls.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -136,10 +137,8 @@ GAME_FUNCTION(actor_b_frame_hook) {
     if (vexo::load_s8(rdram, actor + brain::current_id) != static_cast<std::int8_t>(state_striking)) return;
     const std::uint32_t watched = load_u32(rdram, hit::chosen);
     if (watched == 0 || vexo::load_u8(rdram, watched + object::record_class) != object::class_actor) return;
-    abi::StackFrame frame(ctx, hit::record_size);
-    const std::uint32_t record = frame.at(0);
-    abi::call(rdram, ctx, obj_store_record5, {record, obj, strike_amount, strike_push_bits, strike_class, 0});
-    abi::call(rdram, ctx, obj_call_hook_148, {watched, watched + object::brain, record});
+    hit_calls::deliver(rdram, ctx, watched, watched + object::brain, obj, strike_amount, strike_push_bits,
+                       strike_class);
     start_state(rdram, ctx, obj, actor, state_rest);
 }
 

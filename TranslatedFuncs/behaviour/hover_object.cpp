@@ -14,6 +14,7 @@
 #include "actor_steps.hpp"
 #include "approach_calls.hpp"
 #include "game/functions.hpp"
+#include "hit_calls.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -202,10 +203,8 @@ GAME_FUNCTION(actor_hover_frame_hook) {
     if (watched == 0 || vexo::load_s8(rdram, actor + brain::current_id) != static_cast<std::int8_t>(state_attack) ||
         load_u32(rdram, actor + aim::aim_target) != watched)
         return;
-    abi::StackFrame frame(ctx, hit::record_size);
-    const std::uint32_t record = frame.at(0);
-    abi::call(rdram, ctx, obj_store_record5, {record, obj, strike_amount, strike_push_bits, strike_class, 0});
-    abi::call(rdram, ctx, obj_call_hook_148, {watched, watched + object::brain, record});
+    hit_calls::deliver(rdram, ctx, watched, watched + object::brain, obj, strike_amount, strike_push_bits,
+                       strike_class);
     start_state(rdram, ctx, obj, actor, state_retreat);
 }
 

@@ -11,6 +11,7 @@
 #include "actor_steps.hpp"
 #include "actor_variants.hpp"
 #include "game/functions.hpp"
+#include "hit_calls.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -172,9 +173,7 @@ void flash(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32
     const std::uint16_t type = vexo::load_u16(rdram, obj + object::type_id);
     for (const std::uint16_t immune : flash_immune_types)
         if (type == immune) return;
-    abi::StackFrame frame(ctx, 20);
-    abi::call(rdram, ctx, obj_store_record5, {frame.at(0), 0, flash_damage, flash_push_bits, flash_class, 0});
-    abi::call(rdram, ctx, obj_call_hook_148, {obj, actor, frame.at(0)});
+    hit_calls::deliver(rdram, ctx, obj, actor, 0, flash_damage, flash_push_bits, flash_class);
 }
 
 void hazard(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor, bool first) {
