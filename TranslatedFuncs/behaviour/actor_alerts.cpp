@@ -6,6 +6,7 @@
 #include "../support/abi.hpp"
 #include "../world/brain_records.hpp"
 #include "../world/object_records.hpp"
+#include "../world/world_records.hpp"
 #include "actor_variants.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
@@ -16,9 +17,8 @@ namespace game {
 namespace {
 
 constexpr std::uint32_t frame_time = 0x80104E78;
-constexpr std::uint32_t last_alert_point = 0x8010594C;  // f32 x3
-constexpr std::uint32_t watched_point = 0x80105940;     // f32 x3
-constexpr std::uint32_t world_record = 0x8013DC70;
+constexpr std::uint32_t last_alert_point = 0x8010594C;                       // f32 x3
+constexpr std::uint32_t watched_point = 0x80105940;                          // f32 x3
 constexpr std::uint32_t strengths[] = {0x800FBCB4, 0x800FBCB8, 0x800FBCBC};  // levels 1..3
 constexpr std::uint32_t radius_scale = 0x800FBCC0;
 constexpr std::uint32_t alert_threshold = 0x800FBA4C;
@@ -32,7 +32,8 @@ void copy_point(std::uint8_t* rdram, std::uint32_t to, std::uint32_t from) {
 }
 
 std::int32_t current_variant_byte(const std::uint8_t* rdram, std::uint32_t actor) {
-    return vexo::load_s8(rdram, actor + brain::state_bytes + static_cast<std::uint32_t>(vexo::load_s8(rdram, actor + brain::state_index)));
+    return vexo::load_s8(rdram, actor + brain::state_bytes +
+                                    static_cast<std::uint32_t>(vexo::load_s8(rdram, actor + brain::state_index)));
 }
 
 }  // namespace
@@ -63,7 +64,8 @@ GAME_FUNCTION(obj_falloff_max) {
 GAME_FUNCTION(actor_alert_update) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);
-    if (vexo::load_s32(rdram, actor + brain::hit_points) == 0 || vexo::load_s8(rdram, actor + brain::current_id) == 0) return;
+    if (vexo::load_s32(rdram, actor + brain::hit_points) == 0 || vexo::load_s8(rdram, actor + brain::current_id) == 0)
+        return;
     const float step = vexo::load_f32(rdram, frame_time);
     const float level = vexo::load_f32(rdram, actor + brain::word_44);
     const std::uint8_t state = vexo::load_u8(rdram, actor + brain::alert_latch);
@@ -75,8 +77,10 @@ GAME_FUNCTION(actor_alert_update) {
             vexo::store_f32(rdram, actor + brain::word_44, 0.0f);
             vexo::store_u8(rdram, actor + brain::alert_latch, 0);
             if (vexo::load_u8(rdram, actor + brain::world_ref) != 0) {
-                const std::uint32_t path = static_cast<std::uint32_t>(vexo::load_s8(rdram, actor + brain::world_ref + 1));
-                const std::uint32_t node = abi::call(rdram, ctx, scene_block80_nearest, {world_record, path, obj + object::position});
+                const std::uint32_t path =
+                    static_cast<std::uint32_t>(vexo::load_s8(rdram, actor + brain::world_ref + 1));
+                const std::uint32_t node =
+                    abi::call(rdram, ctx, scene_block80_nearest, {world::record, path, obj + object::position});
                 vexo::store_u16(rdram, actor + brain::world_ref + 2, static_cast<std::uint16_t>(node));
             }
         }
@@ -86,8 +90,9 @@ GAME_FUNCTION(actor_alert_update) {
 
     if (level > vexo::load_f32(rdram, alert_threshold)) {
         const std::uint32_t sub = vexo::load_u32(rdram, obj + object::type_record);
-        const bool answers = vexo::load_s8(rdram, actor + brain::current_id) != actor_variant::excluded_state &&
-                             (vexo::load_u32(rdram, sub + actor_variant::sub_flags) & actor_variant::sub_flag_no_variants) == 0;
+        const bool answers =
+            vexo::load_s8(rdram, actor + brain::current_id) != actor_variant::excluded_state &&
+            (vexo::load_u32(rdram, sub + actor_variant::sub_flags) & actor_variant::sub_flag_no_variants) == 0;
         const std::uint16_t mask = actor_variant::mask(vexo::load_s8(rdram, actor + brain::state_index));
         if (answers && (vexo::load_u16(rdram, sub + actor_variant::sub_field_a6) & mask) != 0)
             abi::call(rdram, ctx, obj_start_entry_by_id, {obj, actor, alert_state});

@@ -8,6 +8,7 @@
 #include "../world/brain_records.hpp"
 #include "../world/object_records.hpp"
 #include "../world/type_records.hpp"
+#include "../world/world_records.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -15,8 +16,6 @@
 
 namespace game {
 namespace {
-
-constexpr std::uint32_t world_record = 0x8013DC70;
 
 constexpr std::uint32_t sub_flag_held_back = 0x800;
 constexpr std::uint32_t sub_flag_behind = 0x10000000;
@@ -38,7 +37,7 @@ std::uint32_t sub_record(const std::uint8_t* rdram, std::uint32_t obj) {
 // An object the world holds no persistent bit for shows and acts; the actor notes whether the
 // current record's time window is open.
 void note_world_state(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor) {
-    if (abi::call(rdram, ctx, world_obj_query_b, {world_record, obj}) == 0)
+    if (abi::call(rdram, ctx, world_obj_query_b, {world::record, obj}) == 0)
         update_flags(rdram, obj + object::flags, ~0u, object::flag_shown_active);
     if (abi::call(rdram, ctx, float_helper_1257, {}) != 0)
         update_flags(rdram, actor + brain::flags, ~0u, actor_flag_in_window);
@@ -50,7 +49,7 @@ template <typename Start>
 void on_world_state(std::uint8_t* rdram, MipsContext* ctx, Start start) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);
-    if (abi::call(rdram, ctx, world_obj_query_b, {world_record, obj}) != 0) return;
+    if (abi::call(rdram, ctx, world_obj_query_b, {world::record, obj}) != 0) return;
     const std::int8_t state = vexo::load_s8(rdram, actor + brain::current_id);
     if (state == state_behind) {
         update_flags(rdram, sub_record(rdram, obj) + type_record::kind_flags, ~sub_flag_behind, 0);

@@ -9,6 +9,7 @@
 #include "../world/large_records.hpp"
 #include "../world/object_records.hpp"
 #include "../world/type_records.hpp"
+#include "../world/world_records.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -17,7 +18,6 @@
 namespace game {
 namespace {
 
-constexpr std::uint32_t world_record = 0x8013DC70;
 constexpr std::uint32_t large_record_list = 0x80164770;
 constexpr std::uint32_t release_delay = 0x800FBCCC;
 
@@ -44,7 +44,7 @@ void mark_and_link(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj) {
     if ((vexo::load_u32(rdram, obj + object::flags) & object::flag_pooled) != 0) return;
     const std::uint32_t sub = vexo::load_u32(rdram, obj + object::type_record);
     if ((vexo::load_u32(rdram, sub + type_record::kind_flags) & sub_keeps_world_bit) == 0)
-        abi::call(rdram, ctx, world_obj_bit_write, {world_record, obj, 1});
+        abi::call(rdram, ctx, world_obj_bit_write, {world::record, obj, 1});
     abi::call(rdram, ctx, objlink_spawn, {obj, 1, obj});
 }
 

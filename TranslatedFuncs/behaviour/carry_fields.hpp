@@ -55,7 +55,6 @@ inline constexpr std::uint32_t entry_used = 5;
 inline constexpr std::uint32_t entry_used_last = 7;
 inline constexpr std::uint32_t entry_idle_variant = 8;
 
-inline constexpr std::uint32_t world_record = 0x8013DC70;
 inline constexpr std::uint32_t fx_system = 0x8013F838;
 inline constexpr std::uint32_t frame_buffer_index = 0x80104E6C;
 inline constexpr std::uint32_t timer_set_select = 0x801659C8;  // bit 0x4: second set of timer constants

@@ -7,6 +7,7 @@
 
 #include "../math/game_math.hpp"
 #include "../world/behaviour_records.hpp"
+#include "../world/world_records.hpp"
 #include "carry_fields.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/native_args.hpp"
@@ -153,7 +154,7 @@ void switch_to_pending(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t carr
     store_f32(rdram, large + bigrec::use_rate_a, k);
     store_f32(rdram, large + bigrec::use_rate_b, k);
     const std::int32_t pending = load_s32(rdram, large + bigrec::restored_type);
-    if (pending == current_type(rdram, large) && load_u32(rdram, world_record) == world_mode_quiet) return;
+    if (pending == current_type(rdram, large) && load_u32(rdram, world::record) == world_mode_quiet) return;
     abi::call(rdram, ctx, bigrec_set_cur_type, {large, static_cast<std::uint32_t>(pending)});
     const std::uint32_t pending_entry = type_entry(rdram, pending);
     if (pending_entry != 0)
@@ -244,7 +245,7 @@ GAME_FUNCTION(carry_step) {
     const std::uint32_t scene_index = vexo::load_u16(
         rdram, type_entry + (carry::mode_zero(rdram) ? type_desc::model_single : type_desc::model_multi));
     const std::uint32_t table = load_u32(rdram, actor + brain::behaviour_table);
-    abi::call(rdram, ctx, scene_helper_b, {carry::world_record, carried, scene_index, load_u32(rdram, table + 0x10)});
+    abi::call(rdram, ctx, scene_helper_b, {world::record, carried, scene_index, load_u32(rdram, table + 0x10)});
 }
 
 // a0 carried object, a1 its actor, a2 draw context: the companion object and the carried

@@ -9,6 +9,7 @@
 #include "../world/brain_records.hpp"
 #include "../world/large_records.hpp"
 #include "../world/object_records.hpp"
+#include "../world/world_records.hpp"
 #include "actor_steps.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
@@ -25,7 +26,6 @@ using vexo::store_f32;
 using vexo::store_u32;
 
 constexpr std::uint32_t watched_object = 0x80126FF0;
-constexpr std::uint32_t world_record = 0x8013DC70;
 constexpr std::uint32_t draw_mode = 0x80103A50;
 constexpr std::uint32_t tint = 0x80103A54;  // five floats
 constexpr std::uint32_t draw_mode_tinted = 6;
@@ -74,7 +74,7 @@ void copy_words(std::uint8_t* rdram, std::uint32_t to, std::uint32_t from, std::
 void set_scene(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor, std::uint32_t index) {
     const auto anim =
         static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s16(rdram, actor + brain::anim_id)));
-    abi::call(rdram, ctx, scene_helper_b, {world_record, obj, index, anim});
+    abi::call(rdram, ctx, scene_helper_b, {world::record, obj, index, anim});
 }
 
 void change_flags(std::uint8_t* rdram, std::uint32_t obj, std::uint32_t set, std::uint32_t clear) {

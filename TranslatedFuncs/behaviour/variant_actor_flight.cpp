@@ -11,6 +11,7 @@
 #include "../world/large_records.hpp"
 #include "../world/motion_records.hpp"
 #include "../world/object_records.hpp"
+#include "../world/world_records.hpp"
 #include "actor_steps.hpp"
 #include "actor_variants.hpp"
 #include "approach_calls.hpp"
@@ -79,7 +80,6 @@ constexpr std::uint32_t alert_radius = 3;
 
 // Dead actor.
 constexpr std::uint32_t mode_word = 0x801659C0;
-constexpr std::uint32_t world_record = 0x8013DC70;
 constexpr std::int16_t fall_anims_first = 7020, fall_anims_last = 7041;
 constexpr std::uint32_t flag_spawned_death = 0x1000000, flag_walking = 0x20000, flag_pooled = 0x80000;
 constexpr std::uint32_t trigger_death = 4;
@@ -245,7 +245,7 @@ GAME_FUNCTION(actor_a_variant_install) {
         store_u8(rdram, actor + expired, 1);
         abi::call(rdram, ctx, obj_falloff_max, {obj, actor, obj + object::position, alert_radius});
     }
-    if (abi::call(rdram, ctx, world_obj_query_b, {world_record, obj}) == 1)
+    if (abi::call(rdram, ctx, world_obj_query_b, {world::record, obj}) == 1)
         store_u32(rdram, obj + object::flags, load_u32(rdram, obj + object::flags) & ~flag_shown);
 }
 

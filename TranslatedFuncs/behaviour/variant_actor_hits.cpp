@@ -11,6 +11,7 @@
 #include "../world/brain_records.hpp"
 #include "../world/hit_records.hpp"
 #include "../world/object_records.hpp"
+#include "../world/world_records.hpp"
 #include "actor_steps.hpp"
 #include "actor_variants.hpp"
 #include "game/functions.hpp"
@@ -43,7 +44,6 @@ constexpr std::uint32_t class_heavy = 0x600;
 constexpr std::uint32_t flags_hit_target = 0xC0000;
 
 constexpr std::uint32_t watched_point = 0x80105940;
-constexpr std::uint32_t world_record = 0x8013DC70;
 constexpr std::uint32_t meter_record = 0x8015B0A0;
 constexpr std::uint32_t mode_flag_byte = 0x801659B9;
 constexpr std::uint32_t sound_flags = 0x801659C8;
@@ -305,7 +305,7 @@ GAME_FUNCTION(actor_a_event_hook) {
     std::uint32_t point = 0, attacker = 0;
     if (impact(rdram, source, point, attacker)) {
         abi::call(rdram, ctx, obj_falloff_max, {obj, actor, point, alert_level});
-        abi::call(rdram, ctx, obj_list_falloff_max, {world_record, alert_level, point});
+        abi::call(rdram, ctx, obj_list_falloff_max, {world::record, alert_level, point});
     }
     if (load_u32(rdram, hit::sides_rule) == 0 && attacker != 0 &&
         load_u16(rdram, attacker + object::type_id) != load_u16(rdram, obj + object::type_id)) {

@@ -8,6 +8,7 @@
 #include "../support/abi.hpp"
 #include "../world/brain_records.hpp"
 #include "../world/object_records.hpp"
+#include "../world/world_records.hpp"
 #include "actor_steps.hpp"
 #include "actor_variants.hpp"
 #include "game/functions.hpp"
@@ -30,7 +31,6 @@ using vexo::store_u32;
 using vexo::store_u8;
 
 constexpr std::uint32_t frame_time_scale = 0x80104E7C;
-constexpr std::uint32_t world_record = 0x8013DC70;
 constexpr std::uint32_t variant_descriptors = 0x801069E8;
 constexpr std::uint32_t link_and_sound_at = 0x0029AB64;
 
@@ -179,7 +179,7 @@ void flash(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32
 void hazard(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor, bool first) {
     const std::uint32_t region = load_u32(rdram, obj + object::floor_ref);
     if (region == 0) return;
-    const std::uint32_t r = abi::call(rdram, ctx, scene_rec136_get, {world_record, region});
+    const std::uint32_t r = abi::call(rdram, ctx, scene_rec136_get, {world::record, region});
     if ((load_u32(rdram, r + region_flags) & region_flag_hazard) == 0 || hit_points(rdram, actor) == 0 ||
         (vexo::load_u16(rdram, r + region_safety) & region_flag_harmless) != 0)
         return;
