@@ -9,6 +9,7 @@
 #include "../support/abi.hpp"
 #include "../world/aim_records.hpp"
 #include "../world/brain_records.hpp"
+#include "../world/hit_records.hpp"
 #include "../world/large_records.hpp"
 #include "../world/motion_records.hpp"
 #include "../world/object_records.hpp"
@@ -40,7 +41,6 @@ constexpr std::uint32_t parent_children_b = object::brain + 0x168;
 constexpr std::int32_t parent_kind = 3;
 constexpr std::uint32_t parent_release_link = 0x1000000;
 
-constexpr std::uint32_t watched_object = 0x80126FF0;
 constexpr std::uint32_t marked_objects = world::record + world::active_list;
 constexpr std::uint32_t marked_count = world::record + world::active_count;
 
@@ -120,7 +120,7 @@ GAME_FUNCTION(actor_type_init_flyer) {
 GAME_FUNCTION(actor_flyer_frame_hook) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);
-    if (vexo::load_u32(rdram, actor + brain::hit_points) == 0 || vexo::load_u32(rdram, watched_object) == 0) return;
+    if (vexo::load_u32(rdram, actor + brain::hit_points) == 0 || vexo::load_u32(rdram, hit::chosen) == 0) return;
     const std::uint32_t timer = actor + return_interval_timer;
     if (f32(rdram, timer) <= 0.0f) {
         vexo::store_f32(rdram, timer, f32(rdram, return_interval));

@@ -8,6 +8,7 @@
 #include "../math/game_math.hpp"
 #include "../support/abi.hpp"
 #include "../world/brain_records.hpp"
+#include "../world/large_records.hpp"
 #include "../world/object_records.hpp"
 #include "actor_steps.hpp"
 #include "approach_calls.hpp"
@@ -32,7 +33,6 @@ inline constexpr std::uint32_t math_mtx_rot_compose_a = 0x0026372C;
 
 // The first record of the large-record list (0 = none); it names no target while its
 // word +0xCD0 is 1.
-inline constexpr std::uint32_t large_record_head = 0x801647A4;
 inline constexpr std::uint32_t large_record_mode = 0xCD0;
 inline constexpr std::uint32_t large_record_list = 0x80164770;
 

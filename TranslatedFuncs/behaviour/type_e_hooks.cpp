@@ -134,7 +134,7 @@ GAME_FUNCTION(actor_type_init_e) {
 GAME_FUNCTION(actor_e_hook) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);
-    const std::uint32_t p = vexo::load_u32(rdram, large_record_head);
+    const std::uint32_t p = vexo::load_u32(rdram, bigrec::list_head);
     if (p != 0) vexo::store_u32(rdram, actor + brain::reference_object, p);
     {
         abi::StackFrame frame(ctx, block_size);
@@ -205,7 +205,7 @@ GAME_FUNCTION(actor_shared_b) {
     const std::uint32_t block = vexo::arg_u32(ctx, 2);
     const std::int32_t kind2 = vexo::load_s32(rdram, block + record2 + aim::code);
     if (kind2 == kind_none) return vexo::return_s32(ctx, 0);
-    const std::uint32_t p = vexo::load_u32(rdram, large_record_head);
+    const std::uint32_t p = vexo::load_u32(rdram, bigrec::list_head);
     if (p != 0) {
         const std::int32_t mode = vexo::load_s32(rdram, p + large_record_mode);
         if (mode == large_mode_a || mode == large_mode_b)

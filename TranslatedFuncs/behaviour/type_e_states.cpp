@@ -156,7 +156,7 @@ GAME_FUNCTION(actor_e_meter) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);
     vexo::store_u32(rdram, actor + brain::word_7c, word(rdram, memory_time));
-    const std::uint32_t p = word(rdram, large_record_head);
+    const std::uint32_t p = word(rdram, bigrec::list_head);
     if (p != 0) vexo::store_u32(rdram, actor + brain::target, p);
     look(rdram, ctx, obj, actor);
 

@@ -7,6 +7,7 @@
 #include "../math/game_math.hpp"
 #include "../support/abi.hpp"
 #include "../world/brain_records.hpp"
+#include "../world/hit_records.hpp"
 #include "../world/large_records.hpp"
 #include "../world/object_records.hpp"
 #include "../world/world_records.hpp"
@@ -25,7 +26,6 @@ using vexo::load_u32;
 using vexo::store_f32;
 using vexo::store_u32;
 
-constexpr std::uint32_t watched_object = 0x80126FF0;
 constexpr std::uint32_t draw_mode = 0x80103A50;
 constexpr std::uint32_t tint = 0x80103A54;  // five floats
 constexpr std::uint32_t draw_mode_tinted = 6;
@@ -87,7 +87,7 @@ void change_flags(std::uint8_t* rdram, std::uint32_t obj, std::uint32_t set, std
 GAME_FUNCTION(actor_frame_hook_a) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);
-    const std::uint32_t watched = load_u32(rdram, watched_object);
+    const std::uint32_t watched = load_u32(rdram, hit::chosen);
     if (load_u32(rdram, actor + brain::hit_points) == 0 || watched == 0) return;
 
     if ((load_u32(rdram, actor + brain::entry_flags) & state_flag_no_hold) == 0 &&

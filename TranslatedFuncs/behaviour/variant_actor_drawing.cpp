@@ -7,6 +7,7 @@
 #include "../math/game_math.hpp"
 #include "../support/abi.hpp"
 #include "../world/brain_records.hpp"
+#include "../world/hit_records.hpp"
 #include "../world/large_records.hpp"
 #include "../world/object_records.hpp"
 #include "actor_steps.hpp"
@@ -31,7 +32,6 @@ constexpr std::uint32_t draw_alpha = 0x80103A60;  // f32, 0 to 255
 constexpr std::uint32_t frame_parity = 0x80104E6C;
 constexpr std::uint32_t fade_record = 0x8015AB60;
 constexpr std::uint32_t sound_flags = 0x801659C8, sound_flag_large = 0x100;
-constexpr std::uint32_t watched_object = 0x80126FF0;
 constexpr std::uint32_t watched_part = 0x8012706D;   // u8
 constexpr std::uint32_t watched_point = 0x801270E0;  // f32 x3
 constexpr std::uint32_t last_alert_point = 0x8010594C;
@@ -148,7 +148,7 @@ void alert(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32
 }
 
 void lifted(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor, std::uint32_t element) {
-    if (load_u32(rdram, watched_object) == 0) return;
+    if (load_u32(rdram, hit::chosen) == 0) return;
     if ((vexo::load_u8(rdram, watched_part) & 0x3) != 1)
         for (std::uint32_t i = 0; i < 3; ++i)
             store_u32(rdram, element + object::position + 4 * i,
