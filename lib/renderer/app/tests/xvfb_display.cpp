@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,31 @@ std::uint32_t windowPixel(const std::string& display, unsigned long window, int 
     }
     XCloseDisplay(connection);
     return pixel;
+}
+
+bool saveWindowImage(const std::string& display, unsigned long window, int width, int height,
+                     const std::filesystem::path& path) {
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) return false;
+    XImage* image = XGetImage(connection, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+    bool saved = false;
+    if (image != nullptr) {
+        std::ofstream out(path, std::ios::binary);
+        out << "P6\n" << width << ' ' << height << "\n255\n";
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const auto pixel = static_cast<std::uint32_t>(XGetPixel(image, x, y));
+                const char rgb[3] = {static_cast<char>(pixel >> 16), static_cast<char>(pixel >> 8),
+                                     static_cast<char>(pixel)};
+                out.write(rgb, 3);
+            }
+        }
+        saved = static_cast<bool>(out);
+        XDestroyImage(image);
+    }
+    XCloseDisplay(connection);
+    return saved;
 }
 
 }  // namespace lumora_testing

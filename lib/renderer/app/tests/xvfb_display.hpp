@@ -3,6 +3,7 @@
 // number that it picks itself and is stopped when the object goes.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include <sys/types.h>
@@ -29,5 +30,10 @@ private:
 
 // The colour of one pixel of an X window as 0xRRGGBB, read with XGetImage.
 std::uint32_t windowPixel(const std::string& display, unsigned long window, int x, int y);
+
+// Writes the window's top-left width x height pixels as a binary PPM image; false when the
+// window cannot be read or the file cannot be written.
+bool saveWindowImage(const std::string& display, unsigned long window, int width, int height,
+                     const std::filesystem::path& path);
 
 }  // namespace lumora_testing

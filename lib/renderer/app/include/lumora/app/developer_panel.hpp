@@ -1,12 +1,22 @@
 #pragma once
-// The developer inspector that F1 opens. Its windows come later: for now it keeps where
-// its layout would be saved and what its game editor was last shown, draws nothing and takes
-// no input.
+// The developer inspector that F1 opens (developer mode only): Dear ImGui windows drawn over
+// the game in the renderer's own window, through the renderer's device and swap chain.
+//
+// Threads: the thread that runs the State builds one UI frame between newFrame and endFrame;
+// the present thread records the last finished frame with draw; the thread that pumps SDL
+// events hands them to sdlEventFilter. Each of these runs under the present queue's
+// inspector mutex; newFrame..endFrame and draw also hold the inspector's own mutex, always
+// taken second. Only one inspector exists at a time: it owns the process's current ImGui
+// context while it lives.
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 
 #include <SDL.h>
+
+struct ImGuiContext;
 
 namespace tessel {
 class RenderCommandList;
@@ -15,6 +25,8 @@ class RenderSwapChain;
 }  // namespace tessel
 
 namespace Lumora {
+
+class InspectorRenderer;
 
 // What the game editor window shows of the workload a full sync is about to hand on.
 struct GameEditorView {
@@ -26,22 +38,46 @@ struct GameEditorView {
 
 class Inspector {
 public:
-    Inspector(tessel::RenderDevice*, tessel::RenderSwapChain*, std::uint32_t /*graphicsAPI*/, SDL_Window*) {}
+    // graphicsAPI is the resolved UserConfiguration::GraphicsAPI value (1 Vulkan). Without an
+    // SDL window no platform back end runs: the caller then feeds ImGui's IO itself. Without
+    // a device and swap chain on Vulkan, frames are built but never drawn.
+    Inspector(tessel::RenderDevice* device, tessel::RenderSwapChain* swapChain, std::uint32_t graphicsAPI,
+              SDL_Window* window);
+    ~Inspector();
+    Inspector(const Inspector&) = delete;
+    Inspector& operator=(const Inspector&) = delete;
 
-    void setIniFilename(const std::filesystem::path& path) { iniFilename_ = path; }
+    // Locks the inspector and starts a UI frame (and a debug-draw frame); the caller then
+    // builds windows with ImGui.
+    void newFrame();
+    // Renders the UI frame into draw data, ends the debug-draw frame and unlocks.
+    void endFrame();
+    // Records the last finished frame into the list, whose framebuffer (the swap chain's)
+    // is set. Records nothing before the first endFrame.
+    void draw(tessel::RenderCommandList* commandList);
+    // Hands the event to ImGui's SDL2 back end. True (consumed) only for key events while
+    // ImGui wants the keyboard and mouse events while it wants the mouse; never for others.
+    bool sdlEventFilter(SDL_Event* event);
+    // Where ImGui loads and saves its window layout; until it is called ImGui's default
+    // file name applies.
+    void setIniFilename(const std::filesystem::path& path);
     const std::filesystem::path& iniFilename() const { return iniFilename_; }
-    void draw(tessel::RenderCommandList*) {}
-    // True when the inspector consumed the event.
-    bool sdlEventFilter(SDL_Event*) { return false; }
-    void showGameEditor(const GameEditorView& view) {
-        gameEditor_ = view;
-        ++gameEditorFrames_;
-    }
+
+    // Builds the game editor window for the workload being filled, as one UI frame.
+    void showGameEditor(const GameEditorView& view);
     const GameEditorView& gameEditor() const { return gameEditor_; }
     // How many times the game editor was shown.
     std::uint64_t gameEditorFrames() const { return gameEditorFrames_; }
 
+    ImGuiContext* context() const { return context_; }
+    // Whether draw has a graphics back end to record with.
+    bool hasRenderer() const { return renderer_ != nullptr; }
+
 private:
+    std::mutex mutex_;
+    ImGuiContext* context_ = nullptr;
+    SDL_Window* window_ = nullptr;
+    std::unique_ptr<InspectorRenderer> renderer_;
     std::filesystem::path iniFilename_;
     GameEditorView gameEditor_;
     std::uint64_t gameEditorFrames_ = 0;
