@@ -103,7 +103,7 @@ void Inspector::setIniFilename(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
     layoutPath.assign(text.begin(), text.end());
     ImGui::SetCurrentContext(context_);
-    ImGui::GetIO().IniFilename = layoutPath.c_str();
+    ImGui::GetIO().IniFilename = layoutPath.empty() ? nullptr : layoutPath.c_str();
 }
 
 void Inspector::showGameEditor(const GameEditorView& view) {

@@ -150,8 +150,9 @@ TEST_F(InspectorApplicationTest, WithoutAConfigurationFolderImGuisDefaultLayoutF
     openInspector(false);
     EXPECT_TRUE(inspector().iniFilename().empty());
     EXPECT_STREQ(ImGui::GetIO().IniFilename, "imgui.ini");
-    // Closing must not leave a layout file in the test's working folder.
-    ImGui::GetIO().IniFilename = nullptr;
+    // An empty path keeps no layout file (nor leaves one in the test's working folder).
+    inspector().setIniFilename({});
+    EXPECT_EQ(ImGui::GetIO().IniFilename, nullptr);
 }
 
 TEST_F(InspectorApplicationTest, DrawRecordsNothingBeforeTheFirstFrameEnds) {

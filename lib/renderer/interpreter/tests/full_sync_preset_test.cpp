@@ -279,6 +279,7 @@ TEST_F(FullSyncPresetTest, AnUnknownLightPresetNameAddsNoLight) {
 
 TEST_F(FullSyncPresetTest, TheGameEditorSeesEachSyncOnlyInDeveloperMode) {
     presentQueue.inspector = std::make_unique<Lumora::Inspector>(nullptr, nullptr, 0, nullptr);
+    presentQueue.inspector->setIniFilename({});  // no layout file left in the working folder
     drawAndSync();
     EXPECT_EQ(presentQueue.inspector->gameEditorFrames(), 0u);
 

@@ -59,7 +59,7 @@ public:
     // ImGui wants the keyboard and mouse events while it wants the mouse; never for others.
     bool sdlEventFilter(SDL_Event* event);
     // Where ImGui loads and saves its window layout; until it is called ImGui's default
-    // file name applies.
+    // file name applies, and an empty path keeps no layout file at all.
     void setIniFilename(const std::filesystem::path& path);
     const std::filesystem::path& iniFilename() const { return iniFilename_; }
 
