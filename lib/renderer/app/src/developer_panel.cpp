@@ -38,6 +38,7 @@ Inspector::Inspector(tessel::RenderDevice* device, tessel::RenderSwapChain* swap
     ImGui::StyleColorsDark();
     ImGuiIO& io = ImGui::GetIO();
     if (window_ != nullptr) {
+        // The variant with no graphics-API-specific set-up: our own renderer draws.
         ImGui_ImplSDL2_InitForSDLRenderer(window_);
     } else {
         io.DisplaySize = swapChain != nullptr ? ImVec2(static_cast<float>(swapChain->getWidth()),

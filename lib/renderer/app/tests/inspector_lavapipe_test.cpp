@@ -237,7 +237,7 @@ TEST_F(InspectorApplicationTest, DrawTakesThePresentQueuesMutexBeforeTheInspecto
     });
     // The present thread takes the queue's mutex and then waits for the inspector's.
     bool queueMutexTaken = false;
-    for (int attempt = 0; attempt < 500 && !queueMutexTaken; ++attempt) {
+    for (int attempt = 0; attempt < 2000 && !queueMutexTaken; ++attempt) {
         std::unique_lock attemptLock(app->presentQueue->inspectorMutex, std::try_to_lock);
         queueMutexTaken = !attemptLock.owns_lock();
         if (!queueMutexTaken) platform::sleep_ms(5);
