@@ -34,9 +34,11 @@ endfunction()
 # AddressSanitizer and UndefinedBehaviorSanitizer; the rest of the build is left as it is.
 # Every program links the sanitizer runtimes (see the top-level CMakeLists). GCC leaves
 # float-to-integer conversions out of range of their type out of `undefined`: they are
-# asked for by name, and like the rest they stop the program at the first report.
+# asked for by name, and like the rest they stop the program at the first report. Outside
+# Debug builds the sanitized code is optimised at -O1, the level the sanitizers are meant to
+# run at: their instrumentation nearly doubles the compile time of -O2 for little speed.
 set(vexo_sanitize_options -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
-  -fno-sanitize-recover=undefined,float-cast-overflow)
+  -fno-sanitize-recover=undefined,float-cast-overflow $<$<NOT:$<CONFIG:Debug>>:-O1>)
 
 function(vexo_sanitized target)
   if(VEXO_SANITIZE)

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  g++ cmake ninja-build pkg-config clang-format
+  g++ cmake ninja-build pkg-config clang-format mold
   # the libFuzzer harnesses of the mod translator's symbol-file reader and of the display-list
   # walk (separate clang builds)
   clang libclang-rt-14-dev

@@ -10,7 +10,10 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
 
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXO_SANITIZE=ON
+# Line tables are all the debug information a test failure's backtrace needs, and they cost a
+# fraction of full debug information to compile and link.
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXO_SANITIZE=ON \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 cmake --build build-test -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-test --output-on-failure --timeout 300 -j "$jobs"
 build-test/TranslatedFuncs/game_coverage
