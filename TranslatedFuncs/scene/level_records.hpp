@@ -58,7 +58,16 @@ inline constexpr std::uint32_t chunk_header = 8;  // bytes ahead of the records 
 // Region record, 136 bytes.
 namespace region {
 inline constexpr std::uint32_t level = 0x20;  // f32
+inline constexpr std::uint32_t damage_period = 0x2C;  // f32, seconds between hits of a damaging floor
 inline constexpr std::uint32_t state = 0x48;  // u32
+inline constexpr std::uint32_t area_id = 0x50;        // u16
+inline constexpr std::uint32_t damage_amount = 0x54;  // u16, whole units
+inline constexpr std::uint32_t entry_bits = 0x56;     // u16: 0x2 pending id, 0x20 notice
+inline constexpr std::uint32_t view_bits = 0x58;      // u16: 0x8 release, 0x20 view switch on, 0x40 off
+inline constexpr std::uint32_t pending_id = 0x5C;     // u16
+inline constexpr std::uint32_t notice_id = 0x5E;      // u16
+inline constexpr std::uint32_t view_type_id = 0x6A;   // u16
+inline constexpr std::uint32_t event_id = 0x6E;       // u16
 inline constexpr std::uint32_t byte60 = 0x60;
 inline constexpr std::uint32_t byte61 = 0x61;
 inline constexpr std::uint32_t marks = 0x63;
