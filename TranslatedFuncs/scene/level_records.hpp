@@ -59,6 +59,8 @@ inline constexpr std::uint32_t chunk_header = 8;  // bytes ahead of the records 
 namespace region {
 inline constexpr std::uint32_t level = 0x20;  // f32
 inline constexpr std::uint32_t state = 0x48;  // u32
+inline constexpr std::uint32_t surface_flags = 0x54;  // u32; 0x2000 of the mask 0x6000 holds a player's heading
+inline constexpr std::uint32_t area_flags = 0x56;     // u16, the low half of surface_flags
 inline constexpr std::uint32_t byte60 = 0x60;
 inline constexpr std::uint32_t byte61 = 0x61;
 inline constexpr std::uint32_t marks = 0x63;
