@@ -23,7 +23,7 @@ bool enter(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record, std::uin
     const std::uint32_t old_flags = vexo::load_u32(rdram, record + bigrec::state_flags);
     vexo::store_u32(rdram, record + bigrec::player_state, state);
     vexo::store_u32(rdram, record + bigrec::prev_state, old_state);
-    vexo::store_u32(rdram, record + bigrec::prev_state_flags, old_flags);
+    vexo::store_u32(rdram, record + bigrec::previous_state_word, old_flags);
     vexo::store_u32(rdram, record + bigrec::obj_flags, vexo::load_u32(rdram, record + bigrec::obj_flags) & ~shake_flag);
 
     if (const std::uint32_t routine = entry_word(rdram, state, enter_routine); routine != 0)

@@ -69,10 +69,10 @@ void decay(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t at, float rate) 
 
 // Both variants first return the view angle offsets toward 0.
 void settle_angles(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record, float rate) {
-    ease(rdram, ctx, record + bigrec::view_roll_offset, 0.0f, roll_return);
-    ease(rdram, ctx, record + bigrec::view_yaw_offset, 0.0f, yaw_return);
-    decay(rdram, ctx, record + bigrec::view_pitch_offset, rate);
-    decay(rdram, ctx, record + bigrec::view_heading_offset, rate);
+    ease(rdram, ctx, record + bigrec::settle_value, 0.0f, roll_return);
+    ease(rdram, ctx, record + bigrec::pending_yaw, 0.0f, yaw_return);
+    decay(rdram, ctx, record + bigrec::pitch_decay, rate);
+    decay(rdram, ctx, record + bigrec::heading_decay, rate);
 }
 
 // The eye's side offset: w across the heading turned by `angle`.
@@ -89,10 +89,10 @@ GAME_FUNCTION(player_view_sway_rest) {
     const std::uint32_t mover = vexo::arg_u32(ctx, 1);
     const float rate = f32(rdram, rest_decay);
     settle_angles(rdram, ctx, record, rate);
-    decay(rdram, ctx, record + bigrec::view_roll_decay, rate);
+    decay(rdram, ctx, record + bigrec::roll_decay, rate);
 
-    const std::uint32_t rate_at = record + bigrec::sway_rate;
-    const std::uint32_t amplitude_at = record + bigrec::sway_amplitude;
+    const std::uint32_t rate_at = record + bigrec::speed_phase + 4;
+    const std::uint32_t amplitude_at = record + bigrec::speed_phase;
     if (static_cast<double>(f32(rdram, rate_at)) > load_f64(rdram, rest_rate_limit))
         store_f32(rdram, rate_at, f32(rdram, rest_rate_reset));
     if (static_cast<double>(f32(rdram, amplitude_at)) > load_f64(rdram, rest_amplitude_limit))
@@ -159,7 +159,7 @@ GAME_FUNCTION(player_view_sway_walk) {
 
     const auto roll =
         static_cast<float>(-load_f64(rdram, walk_roll_factor) * static_cast<double>(f32(rdram, walk_roll_scale) * w));
-    ease(rdram, ctx, record + bigrec::view_roll_decay, roll, roll_return);
+    ease(rdram, ctx, record + bigrec::roll_decay, roll, roll_return);
 }
 
 }  // namespace game

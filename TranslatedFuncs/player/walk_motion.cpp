@@ -83,7 +83,7 @@ float next_speed(std::uint8_t* rdram, MipsContext* ctx, const Speed& s, bool hel
 }
 
 void add_pending(std::uint8_t* rdram, std::uint32_t record, math::Vec3 d) {
-    const float factor = f32(rdram, record + bigrec::step_factor);
+    const float factor = f32(rdram, record + bigrec::step_distance);
     const std::uint32_t at = record + bigrec::pending_pos;
     math::Vec3 p = math::load_vec3(rdram, at);
     p.x = p.x + d.x * factor;
@@ -150,10 +150,10 @@ GAME_FUNCTION(player_walk_motion) {
         forward_dash = scaled(load_f64(rdram, backward_dash), -dash);
         dash_started = true;
     } else {
-        forward_dash = player_motion::toward_zero(rdram, ctx, f32(rdram, record + bigrec::forward_dash),
+        forward_dash = player_motion::toward_zero(rdram, ctx, f32(rdram, record + bigrec::dash_forward),
                                                   f32(rdram, block + dash_decay));
     }
-    store_f32(rdram, record + bigrec::forward_dash, forward_dash);
+    store_f32(rdram, record + bigrec::dash_forward, forward_dash);
     const float c0 = heading + f32(rdram, forward_dash_angle);
     d.x = d.x + math::call_sinf(rdram, ctx, c0) * forward_dash;
     d.z = d.z + math::call_cosf(rdram, ctx, c0) * forward_dash;
@@ -168,10 +168,10 @@ GAME_FUNCTION(player_walk_motion) {
         dash_started = true;
     } else {
         side_dash =
-            player_motion::toward_zero(rdram, ctx, f32(rdram, record + bigrec::side_dash),
+            player_motion::toward_zero(rdram, ctx, f32(rdram, record + bigrec::dash_side),
                                        scaled(load_f64(rdram, side_dash_decay), f32(rdram, block + dash_decay)));
     }
-    store_f32(rdram, record + bigrec::side_dash, side_dash);
+    store_f32(rdram, record + bigrec::dash_side, side_dash);
     const float e0 = heading - f32(rdram, side_dash_angle);
     d.x = d.x + math::call_sinf(rdram, ctx, e0) * side_dash;
     d.z = d.z + math::call_cosf(rdram, ctx, e0) * side_dash;
@@ -193,7 +193,7 @@ GAME_FUNCTION(player_momentum_motion) {
     const std::uint32_t record = vexo::arg_u32(ctx, 0);
     const std::uint32_t mover = vexo::arg_u32(ctx, 1);
     const std::uint32_t block = vexo::arg_u32(ctx, 2);
-    math::Vec3 v = math::load_vec3(rdram, record + bigrec::momentum);
+    math::Vec3 v = math::load_vec3(rdram, record + bigrec::world_velocity);
     const float ff = frame_factor(rdram);
     const float acceleration = f32(rdram, block + push_acceleration);
 
@@ -232,7 +232,7 @@ GAME_FUNCTION(player_momentum_motion) {
                         : f32(rdram, friction_stop);
     v.x = v.x * k;
     v.z = v.z * k;
-    math::store_vec3(rdram, record + bigrec::momentum, v);
+    math::store_vec3(rdram, record + bigrec::world_velocity, v);
     add_pending(rdram, record, v);
 }
 
