@@ -1,5 +1,7 @@
 // The state-entry sequence of the player records.
 
+#include <cstdint>
+
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "player_states.hpp"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -228,7 +229,6 @@ TEST_F(PlayerMomentumTest, FrictionDoublesAboveItsSpeedAndStopsSlowRecords) {
 
 // A standing record with no friction keeps a speed of 0 instead of dividing 0 by 0.
 TEST_F(PlayerMomentumTest, StandingRecordStaysAtRest) {
-    put_f32(0x800FDD00, -1.0);
     put_f64(0x800FDD00, -1.0);
     step();
     EXPECT_EQ(f32_at(record + 0xDA0), 0.0f);
