@@ -37,7 +37,8 @@ constexpr std::uint32_t settings_look_sensitivity = 1;
 constexpr std::uint32_t settings_pitch_rate_mode = 2;
 constexpr std::uint32_t settings_keep_plain_pitch_rate = 5;
 
-constexpr std::uint32_t zoom_scale = 0x800FDC54, zoom_base = 0x800FDC58;
+constexpr std::uint32_t zoom_scale = 0x800FDC54;
+constexpr std::uint32_t rate_unit = 0x800FDC58;  // base of the zoom factor, offset of the turn sensitivity
 constexpr std::uint32_t turn_sensitivity_scale = 0x800FDC5C;
 constexpr std::uint32_t turn_sensitivity_weight = 0x800FDC60, turn_rate_base = 0x800FDC64;
 constexpr std::uint32_t look_sensitivity_scale = 0x800FDC68, look_sensitivity_offset = 0x800FDC6C;
@@ -81,13 +82,13 @@ GAME_FUNCTION(player_read_mouse_look) {
     if (vexo::load_u32(rdram, record + bigrec::look_lock) != 0) return;
 
     const bool computer = vexo::load_u32(rdram, record + bigrec::ai_driven) != 0;
-    const float zoom = f32(rdram, zoom_base) - f32(rdram, record + bigrec::zoom) * f32(rdram, zoom_scale);
+    const float zoom = f32(rdram, rate_unit) - f32(rdram, record + bigrec::zoom) * f32(rdram, zoom_scale);
 
     const float turn_sensitivity = computer
                                        ? 0.0f
                                        : static_cast<float>(settings_byte(rdram, record, settings_turn_sensitivity)) *
                                                  f32(rdram, turn_sensitivity_scale) -
-                                             f32(rdram, zoom_base);
+                                             f32(rdram, rate_unit);
     const float turn_rate = (f32(rdram, turn_rate_base) + f32(rdram, turn_sensitivity_weight) * turn_sensitivity) *
                             (zoom * f32(rdram, block + look_turn_rate));
 
