@@ -264,7 +264,7 @@ void area_contact(const Step& s, std::uint32_t area) {
         if (left <= 0.0f) {
             if (load_s32(s.rdram, s.r + bigrec::value) > 0)
                 call(s.rdram, s.ctx, bigrec_hit_apply,
-                     {s.r, s.r, static_cast<std::uint32_t>(load_u16(s.rdram, area + region::damage_amount)) << 8, 0,
+                     {s.r, s.r, (load_u32(s.rdram, area + region::surface_flags) >> 16) << 8, 0,
                       floor_death, 0, 0});
             s.set_w(bigrec::floor_area_time, load_u32(s.rdram, area + region::damage_period));
         }
@@ -373,7 +373,7 @@ void entered_area(const Step& s, std::uint32_t area, std::uint32_t triangle) {
         store_u32(s.rdram, event_word_b, 0);
         store_u32(s.rdram, event_word_a, load_u16(s.rdram, area + region::event_id));
     }
-    const std::uint16_t entry = load_u16(s.rdram, area + region::entry_bits);
+    const std::uint16_t entry = load_u16(s.rdram, area + region::area_flags);
     if ((entry & 0x2) != 0) call(s.rdram, s.ctx, bigrec_pending_add, {s.r, load_u16(s.rdram, area + region::pending_id)});
     if ((entry & 0x20) != 0) call(s.rdram, s.ctx, bigrec_queue_notice, {s.r, load_u16(s.rdram, area + region::notice_id)});
 }

@@ -61,8 +61,9 @@ inline constexpr std::uint32_t level = 0x20;  // f32
 inline constexpr std::uint32_t damage_period = 0x2C;  // f32, seconds between hits of a damaging floor
 inline constexpr std::uint32_t state = 0x48;  // u32
 inline constexpr std::uint32_t area_id = 0x50;        // u16
-inline constexpr std::uint32_t damage_amount = 0x54;  // u16, whole units
-inline constexpr std::uint32_t entry_bits = 0x56;     // u16: 0x2 pending id, 0x20 notice
+inline constexpr std::uint32_t surface_flags = 0x54;  // u32; 0x2000 of the mask 0x6000 holds a player's heading;
+                                                      // its high half is the damage of a damaging floor
+inline constexpr std::uint32_t area_flags = 0x56;     // u16, the low half of surface_flags: 0x2 pending id, 0x20 notice
 inline constexpr std::uint32_t view_bits = 0x58;      // u16: 0x8 release, 0x20 view switch on, 0x40 off
 inline constexpr std::uint32_t pending_id = 0x5C;     // u16
 inline constexpr std::uint32_t notice_id = 0x5E;      // u16

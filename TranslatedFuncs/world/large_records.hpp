@@ -60,6 +60,7 @@ inline constexpr std::uint32_t companion_word_40 = 0x3A8;
 inline constexpr std::uint32_t companion_orient = 0x3C4;
 inline constexpr std::uint32_t companion_heading = 0x3D4;
 inline constexpr std::uint32_t companion_height_offset = 0x3D8;
+inline constexpr std::uint32_t companion_state_code = 0x51C;  // s8, the companion's obj_state_code
 inline constexpr std::uint32_t companion_self = 0x550;
 inline constexpr std::uint32_t word_648 = 0x648;
 inline constexpr std::uint32_t word_64c = 0x64C;
