@@ -12,6 +12,10 @@ namespace big = game::bigrec;
 
 void PlayerTest::SetUp() {
     GameTest::SetUp();
+    place_record();
+}
+
+void PlayerTest::place_record() {
     put_u32(big::list_head, record);
     put_u32(big::by_player + 4, record);
     put_u32(record + big::sel, sel);

@@ -27,6 +27,8 @@ protected:
     static constexpr std::uint32_t view = 0x80570000;
 
     void SetUp() override;
+    // Links the record as the only player and gives it its records and a living value.
+    void place_record();
 
     // Replaces `function` by a fake that logs `name` with a0..a(registers-1) and `stack`
     // stack words, then answers answers[name] in v0 and float_answers[name] in f0.
