@@ -42,22 +42,22 @@ constexpr std::int32_t play_state_play = 4;
 
 constexpr std::uint32_t spin_enable_word = 0x80131F80;
 constexpr std::uint32_t spin_enable_bit = 0x10;
-constexpr std::uint32_t spin_angle = 0x8010A9F4;      // f32
-constexpr std::uint32_t spin_rate = 0x800FE0B8;       // f64
+constexpr std::uint32_t spin_angle = 0x8010A9F4;  // f32
+constexpr std::uint32_t spin_rate = 0x800FE0B8;   // f64
 constexpr std::uint32_t shared_pad = 0x80132760;
-constexpr std::uint32_t start_player = 0x801027B4;    // s32
+constexpr std::uint32_t start_player = 0x801027B4;  // s32
 
 // Player record words the driver alone reads.
-constexpr std::uint32_t source_record = 0xED8;        // observed record, 0 none
-constexpr std::uint32_t counter_shown = 0x1298;       // s32
-constexpr std::uint32_t view_angles = 0xDD0;          // three words copied from the source
+constexpr std::uint32_t source_record = 0xED8;   // observed record, 0 none
+constexpr std::uint32_t counter_shown = 0x1298;  // s32
+constexpr std::uint32_t view_angles = 0xDD0;     // three words copied from the source
 constexpr std::uint32_t view_angle_words = 3;
 
 // Mode-5 timer constants.
-constexpr std::uint32_t wait_low = 0x800FE0D4;        // f32
-constexpr std::uint32_t wait_high = 0x800FE0D8;       // f32
-constexpr std::uint32_t timer_rate = 0x800FE0DC;      // f32
-constexpr std::uint32_t retry_delay = 0x800FE0E0;     // f32
+constexpr std::uint32_t wait_low = 0x800FE0D4;     // f32
+constexpr std::uint32_t wait_high = 0x800FE0D8;    // f32
+constexpr std::uint32_t timer_rate = 0x800FE0DC;   // f32
+constexpr std::uint32_t retry_delay = 0x800FE0E0;  // f32
 constexpr std::uint32_t special_moved_text = 0x800F45E4;
 constexpr std::uint32_t special_candidate_mask = 0xFFFF00;  // bytes +1 and +2 of the selection record
 
@@ -124,7 +124,8 @@ bool start_pressed(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record) 
 void start_requests(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t list) {
     for (std::uint32_t r = load_u32(rdram, list + bigrec::holder_list_head); r != 0;
          r = load_u32(rdram, r + bigrec::next_player)) {
-        if (call(rdram, ctx, current_rec_field38, {}) != 0 && (load_u32(rdram, r + bigrec::buttons_new) & start_button)) {
+        if (call(rdram, ctx, current_rec_field38, {}) != 0 &&
+            (load_u32(rdram, r + bigrec::buttons_new) & start_button)) {
             call(rdram, ctx, current_rec_skip, {});
             continue;
         }

@@ -35,44 +35,44 @@ namespace region = level::region;
 namespace type = type_record;
 
 // Cartridge constants.
-constexpr std::uint32_t gravity_line = 0x800FDB88;       // f32, K88
-constexpr std::uint32_t phase_rate_b = 0x800FDB90;       // f64, for +0xE08
-constexpr std::uint32_t phase_rate_a = 0x800FDB98;       // f64, for +0xE04
-constexpr std::uint32_t landing_speed = 0x800FDBA0;      // f32
+constexpr std::uint32_t gravity_line = 0x800FDB88;           // f32, K88
+constexpr std::uint32_t phase_rate_b = 0x800FDB90;           // f64, for +0xE08
+constexpr std::uint32_t phase_rate_a = 0x800FDB98;           // f64, for +0xE04
+constexpr std::uint32_t landing_speed = 0x800FDBA0;          // f32
 constexpr std::uint32_t landing_gravity_scale = 0x800FDBA4;  // f32
-constexpr std::uint32_t unsigned_bias = 0x800FDBA8;      // f64, 2^32 for a negative word
-constexpr std::uint32_t landing_value_scale = 0x800FDBB0;// f32
-constexpr std::uint32_t landing_hit_scale = 0x800FDBB4;  // f32
-constexpr std::uint32_t lowering_fall_min = 0x800FDBB8;  // f32
-constexpr std::uint32_t lowering_rise_min = 0x800FDBBC;  // f32
-constexpr std::uint32_t lowered_low = 0x800FDBC0;        // f32
-constexpr std::uint32_t lowered_high = 0x800FDBC4;       // f32
-constexpr std::uint32_t second_lowering = 0x800FDBC8;    // f32
-constexpr std::uint32_t second_lowering_min = 0x800FDBD0;// f64
-constexpr std::uint32_t bounce_speed_scale = 0x800FDBD8; // f64
-constexpr std::uint32_t pickup_reach_below = 0x800FDBE0; // f32
-constexpr std::uint32_t held_destroyed_value = 0x800FDBE4;  // f32
+constexpr std::uint32_t unsigned_bias = 0x800FDBA8;          // f64, 2^32 for a negative word
+constexpr std::uint32_t landing_value_scale = 0x800FDBB0;    // f32
+constexpr std::uint32_t landing_hit_scale = 0x800FDBB4;      // f32
+constexpr std::uint32_t lowering_fall_min = 0x800FDBB8;      // f32
+constexpr std::uint32_t lowering_rise_min = 0x800FDBBC;      // f32
+constexpr std::uint32_t lowered_low = 0x800FDBC0;            // f32
+constexpr std::uint32_t lowered_high = 0x800FDBC4;           // f32
+constexpr std::uint32_t second_lowering = 0x800FDBC8;        // f32
+constexpr std::uint32_t second_lowering_min = 0x800FDBD0;    // f64
+constexpr std::uint32_t bounce_speed_scale = 0x800FDBD8;     // f64
+constexpr std::uint32_t pickup_reach_below = 0x800FDBE0;     // f32
+constexpr std::uint32_t held_destroyed_value = 0x800FDBE4;   // f32
 
 // Game words.
 constexpr std::uint32_t area_view_switch = 0x8015ADD0;
 constexpr std::uint32_t area_view_object = 0x8015ADB4;
-constexpr std::uint32_t area_event_time = 0x8015B078;    // f32
+constexpr std::uint32_t area_event_time = 0x8015B078;  // f32
 constexpr std::uint32_t world_name = 0x8015A92C;
 constexpr std::uint32_t level_name_a = 0x800FDB48;
 constexpr std::uint32_t level_name_b = 0x800FDB54;
 constexpr std::uint32_t event_word_a = 0x80104F74;
 constexpr std::uint32_t event_word_b = 0x80104F7C;
-constexpr std::uint32_t contact_object = 0x80126FF0;     // address of the object the move touched
+constexpr std::uint32_t contact_object = 0x80126FF0;  // address of the object the move touched
 constexpr std::uint32_t contact_link = 0x8012708C;
 constexpr std::uint32_t contact_kind = 0x801270A0;
 constexpr std::uint32_t sweep_query = 0x80127160;
-constexpr std::uint32_t collision_result = 0x80126FE0;   // address of the current result record
-constexpr std::uint32_t result_height = 0xE8;            // f32 of the result record
+constexpr std::uint32_t collision_result = 0x80126FE0;  // address of the current result record
+constexpr std::uint32_t result_height = 0xE8;           // f32 of the result record
 constexpr std::uint32_t pickup_pointers = 0x8015AD2C;
 constexpr std::uint32_t pickup_count = 0x8015AD6C;
 constexpr std::uint32_t pickup_capacity = (pickup_count - pickup_pointers) / 4;
 constexpr std::uint32_t pickup_spawn_match = 0x8015AAD4;
-constexpr std::uint32_t taken_offset = 0x8015AD10;       // f32 x, y, z, then the heading
+constexpr std::uint32_t taken_offset = 0x8015AD10;  // f32 x, y, z, then the heading
 constexpr std::uint32_t taken_heading = 0x8015AD1C;
 constexpr std::uint32_t taken_bits = 0x8015AD24;
 constexpr std::uint32_t taken_word = 0x8015AD28;
@@ -106,10 +106,10 @@ constexpr std::uint32_t view_flag_event_a = 0x20;
 constexpr std::uint32_t view_flag_event_b = 0x40;
 constexpr std::uint32_t state_flag_lowered = 0x80;
 constexpr std::uint16_t triangle_entered = 0x400;
-constexpr std::uint32_t triangle_flags = 2;             // u16 of a floor triangle
+constexpr std::uint32_t triangle_flags = 2;  // u16 of a floor triangle
 constexpr std::uint32_t pickup_not_collectable = 0x800000;
-constexpr std::uint32_t player_654 = 0x654;             // f32
-constexpr std::uint32_t player_66c = 0x66C;             // word copied for the taken pick-up
+constexpr std::uint32_t player_654 = 0x654;  // f32
+constexpr std::uint32_t player_66c = 0x66C;  // word copied for the taken pick-up
 
 // States the step names.
 constexpr std::int32_t state_normal = 2;
@@ -154,9 +154,7 @@ struct Step {
     std::uint32_t w(std::uint32_t offset) const { return load_u32(rdram, r + offset); }
     void set_w(std::uint32_t offset, std::uint32_t value) const { store_u32(rdram, r + offset, value); }
     float gravity_setting() const { return load_f32(rdram, match_gravity); }
-    bool momentum_rules() const {
-        return mode != mode_single && gravity_setting() < load_f32(rdram, gravity_line);
-    }
+    bool momentum_rules() const { return mode != mode_single && gravity_setting() < load_f32(rdram, gravity_line); }
 };
 
 void area_view_switch_step(const Step& s, std::uint32_t area) {
@@ -164,8 +162,9 @@ void area_view_switch_step(const Step& s, std::uint32_t area) {
     const std::uint16_t bits = load_u16(s.rdram, area + region::view_bits);
     if ((bits & 0x20) != 0 && load_s32(s.rdram, area_view_switch) != 1) {
         store_u32(s.rdram, area_view_switch, 1);
-        store_u32(s.rdram, area_view_object,
-                  call(s.rdram, s.ctx, world_find_type_obj, {world_record, load_u16(s.rdram, area + region::view_type_id)}));
+        store_u32(
+            s.rdram, area_view_object,
+            call(s.rdram, s.ctx, world_find_type_obj, {world_record, load_u16(s.rdram, area + region::view_type_id)}));
         call(s.rdram, s.ctx, view_reset_records, {});
     } else if ((bits & 0x40) != 0 && load_s32(s.rdram, area_view_switch) == 1) {
         store_u32(s.rdram, area_view_switch, 0);
@@ -194,7 +193,8 @@ void landing(const Step& s) {
                  {lost <= load_s32(s.rdram, s.r + bigrec::value) ? landing_hurt_sound : landing_down_sound});
         }
         const abi::StackFrame hit(s.ctx, 4 * hit_record_words);
-        const auto amount = static_cast<std::uint32_t>(abi::truncate_to_s32(share * load_f32(s.rdram, landing_hit_scale)));
+        const auto amount =
+            static_cast<std::uint32_t>(abi::truncate_to_s32(share * load_f32(s.rdram, landing_hit_scale)));
         call(s.rdram, s.ctx, obj_store_record5, {hit.at(0), 0, amount, landing_hit_force, landing_hit_flags, 0});
         call(s.rdram, s.ctx, bigrec_hit_intake, {s.r, s.r + bigrec::obj_state, hit.at(0)});
     }
@@ -264,8 +264,7 @@ void area_contact(const Step& s, std::uint32_t area) {
         if (left <= 0.0f) {
             if (load_s32(s.rdram, s.r + bigrec::value) > 0)
                 call(s.rdram, s.ctx, bigrec_hit_apply,
-                     {s.r, s.r, (load_u32(s.rdram, area + region::surface_flags) >> 16) << 8, 0,
-                      floor_death, 0, 0});
+                     {s.r, s.r, (load_u32(s.rdram, area + region::surface_flags) >> 16) << 8, 0, floor_death, 0, 0});
             s.set_w(bigrec::floor_area_time, load_u32(s.rdram, area + region::damage_period));
         }
     }
@@ -284,8 +283,8 @@ std::uint32_t push_and_lowering(const Step& s) {
 
     bool held = false;
     if ((s.w(bigrec::move_flags) & move_flags_lowering_held) == 0) {
-        if ((state == state_normal || state == state_crouch_walk) && (s.w(bigrec::buttons_new) & lowering_button) != 0 &&
-            s.mode == mode_single) {
+        if ((state == state_normal || state == state_crouch_walk) &&
+            (s.w(bigrec::buttons_new) & lowering_button) != 0 && s.mode == mode_single) {
             s.set_w(bigrec::view_flags, view_flag_lowering);
             s.set_w(bigrec::second_factor, s.w(bigrec::second_factor) ^ 1);
         }
@@ -301,7 +300,8 @@ std::uint32_t push_and_lowering(const Step& s) {
     const float target = (s.w(bigrec::second_factor) != 0 || held) ? depth : 0.0f;
     const float offset = s.f(bigrec::view_offset);
     float d = approach(s.rdram, s.ctx, offset, target) - offset;
-    if ((d >= 0.0f && d < load_f32(s.rdram, lowering_rise_min)) || (d < 0.0f && -d < load_f32(s.rdram, lowering_fall_min)))
+    if ((d >= 0.0f && d < load_f32(s.rdram, lowering_rise_min)) ||
+        (d < 0.0f && -d < load_f32(s.rdram, lowering_fall_min)))
         d = 0.0f;
     if (d == 0.0f && target == 0.0f) s.set_w(bigrec::view_flags, s.w(bigrec::view_flags) & ~view_flag_lowering);
     s.set(bigrec::view_offset, offset + d);
@@ -340,8 +340,8 @@ void head_room(const Step& s, std::uint32_t area) {
         const std::uint32_t d = f0_bits(s.ctx);
         const std::uint32_t x = s.w(bigrec::pos), z = s.w(bigrec::pos + 8);
         const float y = s.f(bigrec::pos + 4);
-        const std::uint32_t hit = call(s.rdram, s.ctx, s0_float_1240,
-                                       {s.r, x, bits_of(y), z, x, bits_of(y + h), z, sweep_query, a, b, c, d});
+        const std::uint32_t hit =
+            call(s.rdram, s.ctx, s0_float_1240, {s.r, x, bits_of(y), z, x, bits_of(y + h), z, sweep_query, a, b, c, d});
         const std::uint32_t result = load_u32(s.rdram, collision_result);
         if (hit != 0 && result != 0) {
             const float reached = load_f32(s.rdram, result + result_height) - s.f(bigrec::pos + 4);
@@ -362,20 +362,23 @@ void entered_area(const Step& s, std::uint32_t area, std::uint32_t triangle) {
     if ((state_bits & 0x200) != 0 && event_time <= 0.0f &&
         (load_u16(s.rdram, triangle + triangle_flags) & triangle_entered) == 0) {
         const std::uint32_t view_flags = s.w(bigrec::view_flags);
-        const bool first = call(s.rdram, s.ctx, strcmp, {level_name_a, world_name}) == 0 &&
-                           (view_flags & view_flag_event_a) == 0;
+        const bool first =
+            call(s.rdram, s.ctx, strcmp, {level_name_a, world_name}) == 0 && (view_flags & view_flag_event_a) == 0;
         if (first ||
             (call(s.rdram, s.ctx, strcmp, {level_name_b, world_name}) == 0 && (view_flags & view_flag_event_b) == 0))
             call(s.rdram, s.ctx, scene_region_enter, {world_record, area});
     }
-    if ((state_bits & 0x10000000) != 0 && event_time > 0.0f) call(s.rdram, s.ctx, scene_region_leave, {world_record, area});
+    if ((state_bits & 0x10000000) != 0 && event_time > 0.0f)
+        call(s.rdram, s.ctx, scene_region_leave, {world_record, area});
     if ((state_bits & 0x20000) != 0) {
         store_u32(s.rdram, event_word_b, 0);
         store_u32(s.rdram, event_word_a, load_u16(s.rdram, area + region::event_id));
     }
     const std::uint16_t entry = load_u16(s.rdram, area + region::area_flags);
-    if ((entry & 0x2) != 0) call(s.rdram, s.ctx, bigrec_pending_add, {s.r, load_u16(s.rdram, area + region::pending_id)});
-    if ((entry & 0x20) != 0) call(s.rdram, s.ctx, bigrec_queue_notice, {s.r, load_u16(s.rdram, area + region::notice_id)});
+    if ((entry & 0x2) != 0)
+        call(s.rdram, s.ctx, bigrec_pending_add, {s.r, load_u16(s.rdram, area + region::pending_id)});
+    if ((entry & 0x20) != 0)
+        call(s.rdram, s.ctx, bigrec_queue_notice, {s.r, load_u16(s.rdram, area + region::notice_id)});
 }
 
 struct Moved {
@@ -391,8 +394,9 @@ Moved move(const Step& s, std::uint32_t flags_word, const abi::StackFrame& start
     m.area_before = call(s.rdram, s.ctx, obj_rec136, {s.r});
     if (load_u16(s.rdram, s.r + bigrec::lives) != 0) {
         s.set_w(bigrec::obj_flags, s.w(bigrec::obj_flags) | obj_flag_moving);
-        m.passes = call(s.rdram, s.ctx, s0_float_1237,
-                        {s.r, s.w(bigrec::pending_pos), s.w(bigrec::pending_pos + 4), s.w(bigrec::pending_pos + 8), flags_word});
+        m.passes = call(
+            s.rdram, s.ctx, s0_float_1237,
+            {s.r, s.w(bigrec::pending_pos), s.w(bigrec::pending_pos + 4), s.w(bigrec::pending_pos + 8), flags_word});
         s.set_w(bigrec::surface_class, s.w(bigrec::surface_word));
         s.set_w(bigrec::obj_flags, s.w(bigrec::obj_flags) & ~obj_flag_moving);
     }
@@ -421,7 +425,8 @@ void after_move(const Step& s, const Moved& m, std::uint32_t flags_word, const a
     call(s.rdram, s.ctx, obj_update_state, {world_record, s.r, start.at(0), s.r + bigrec::pos});
     std::uint32_t handled = 0;
     if (m.passes != 0) {
-        if (const std::uint32_t obj = object_of_kind(s, 1); obj != 0) call(s.rdram, s.ctx, objlink_spawn, {obj, 2, s.r});
+        if (const std::uint32_t obj = object_of_kind(s, 1); obj != 0)
+            call(s.rdram, s.ctx, objlink_spawn, {obj, 2, s.r});
         if (const std::uint32_t link = load_u32(s.rdram, contact_link); link != 0)
             call(s.rdram, s.ctx, objlink_spawn_b, {link, s.link_bits | 4, s.r});
         call(s.rdram, s.ctx, player_bump_object, {s.r, s.r, flags_word});
@@ -459,7 +464,8 @@ std::uint32_t listed_pickups(const Step& s) {
 void place_relative(const Step& s, std::uint32_t obj) {
     store_u32(s.rdram, taken_heading, s.w(bigrec::heading));
     for (std::uint32_t i = 0; i < 3; ++i)
-        store_f32(s.rdram, taken_offset + 4 * i, s.f(bigrec::pos + 4 * i) - load_f32(s.rdram, obj + object::position + 4 * i));
+        store_f32(s.rdram, taken_offset + 4 * i,
+                  s.f(bigrec::pos + 4 * i) - load_f32(s.rdram, obj + object::position + 4 * i));
 }
 
 void scan_spawn_matches(const Step& s) {
@@ -478,10 +484,14 @@ bool eligible(const Step& s, std::uint32_t t) {
     if (s.mode != mode_single) return true;
     const std::uint32_t flags = load_u32(s.rdram, t + type::flags);
     switch (load_u8(s.rdram, s.r + bigrec::char_type)) {
-    case 1: return (flags & type::pickup_for_type_1) != 0;
-    case 2: return (flags & type::pickup_for_type_2) != 0;
-    case 3: return true;
-    default: return false;
+        case 1:
+            return (flags & type::pickup_for_type_1) != 0;
+        case 2:
+            return (flags & type::pickup_for_type_2) != 0;
+        case 3:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -558,10 +568,11 @@ void update_step(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record, st
     const float fwd = s.f(bigrec::forward_speed), side = s.f(bigrec::side_speed);
     const float speed = call_f(rdram, ctx, sqrtf, fwd * fwd + side * side);
     s.set(bigrec::horizontal_speed, speed);
-    s.set(bigrec::speed_phase + 4, static_cast<float>(static_cast<double>(s.f(bigrec::speed_phase + 4)) +
-                                                       vexo::load_f64(rdram, phase_rate_b) * static_cast<double>(speed)));
+    s.set(bigrec::speed_phase + 4,
+          static_cast<float>(static_cast<double>(s.f(bigrec::speed_phase + 4)) +
+                             vexo::load_f64(rdram, phase_rate_b) * static_cast<double>(speed)));
     s.set(bigrec::speed_phase, static_cast<float>(static_cast<double>(s.f(bigrec::speed_phase)) +
-                                                   vexo::load_f64(rdram, phase_rate_a) * static_cast<double>(speed)));
+                                                  vexo::load_f64(rdram, phase_rate_a) * static_cast<double>(speed)));
     for (std::uint32_t i = 0; i < 3; ++i) s.set_w(bigrec::pending_pos + 4 * i, s.w(bigrec::pos + 4 * i));
 
     if (s.f(bigrec::kind_time) > 0.0f) call(rdram, ctx, bigrec_kind_switch_timer, {r});
@@ -590,7 +601,8 @@ void update_step(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record, st
         const std::uint32_t sel = s.w(bigrec::sel);
         if (sel != 0 && load_u8(rdram, sel + sel::holds_special) != 0)
             call(rdram, ctx, state_place_carried_token,
-                 {static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s8(rdram, sel + sel::player_number)))});
+                 {static_cast<std::uint32_t>(
+                     static_cast<std::int32_t>(vexo::load_s8(rdram, sel + sel::player_number)))});
     }
 
     area = call(rdram, ctx, obj_rec136, {r});

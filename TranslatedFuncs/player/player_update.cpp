@@ -35,23 +35,23 @@ using vexo::store_u8;
 namespace pg = player;
 
 // Cartridge constants.
-constexpr std::uint32_t seconds_unit = 0x800FDB60;      // f32
-constexpr std::uint32_t node_check_period = 0x800FDB64; // f32
-constexpr std::uint32_t regen_min_rate = 0x800FDB68;    // f32
-constexpr std::uint32_t regen_min_value = 0x800FDB70;   // f64
-constexpr std::uint32_t regen_rate_scale = 0x800FDB78;  // f32
-constexpr std::uint32_t regen_time_scale = 0x800FDB7C;  // f32
-constexpr std::uint32_t protect_warning = 0x800FDB80;   // f32
-constexpr std::uint32_t glow_warning = 0x800FDB84;      // f32
-constexpr std::uint32_t height_limit = 0x800FDBE8;      // f32, squared distance from the origin
-constexpr std::uint32_t height_limit_drop = 0x800FDBF0; // f64
-constexpr std::uint32_t fall_base = 0x800FDBF8;         // f32
-constexpr std::uint32_t fall_gravity_scale = 0x800FDBFC;// f32
-constexpr std::uint32_t fall_margin = 0x800FDC00;       // f32
-constexpr std::uint32_t restart_rand_scale = 0x800FDC04;// f32
-constexpr std::uint32_t restart_keep_limit = 0x800FDC08;// f64
-constexpr std::uint32_t floor_limit = 0x800FDC10;       // f32
-constexpr std::uint32_t kind_descriptors = 0x8010BAC8;  // word per kind
+constexpr std::uint32_t seconds_unit = 0x800FDB60;        // f32
+constexpr std::uint32_t node_check_period = 0x800FDB64;   // f32
+constexpr std::uint32_t regen_min_rate = 0x800FDB68;      // f32
+constexpr std::uint32_t regen_min_value = 0x800FDB70;     // f64
+constexpr std::uint32_t regen_rate_scale = 0x800FDB78;    // f32
+constexpr std::uint32_t regen_time_scale = 0x800FDB7C;    // f32
+constexpr std::uint32_t protect_warning = 0x800FDB80;     // f32
+constexpr std::uint32_t glow_warning = 0x800FDB84;        // f32
+constexpr std::uint32_t height_limit = 0x800FDBE8;        // f32, squared distance from the origin
+constexpr std::uint32_t height_limit_drop = 0x800FDBF0;   // f64
+constexpr std::uint32_t fall_base = 0x800FDBF8;           // f32
+constexpr std::uint32_t fall_gravity_scale = 0x800FDBFC;  // f32
+constexpr std::uint32_t fall_margin = 0x800FDC00;         // f32
+constexpr std::uint32_t restart_rand_scale = 0x800FDC04;  // f32
+constexpr std::uint32_t restart_keep_limit = 0x800FDC08;  // f64
+constexpr std::uint32_t floor_limit = 0x800FDC10;         // f32
+constexpr std::uint32_t kind_descriptors = 0x8010BAC8;    // word per kind
 
 // Numbers built by the code.
 constexpr std::uint32_t protect_warning_sound = 0x24A;
@@ -60,7 +60,7 @@ constexpr std::uint32_t window_animation = 7000;
 constexpr std::uint32_t fallback_animation = 0x7DA;
 constexpr std::uint32_t single_player_model = 0x66;
 constexpr std::uint32_t special_type = 0x12;
-constexpr std::uint32_t type_model_id = 0x14;           // word of a character type body
+constexpr std::uint32_t type_model_id = 0x14;  // word of a character type body
 constexpr std::uint32_t below_floor_amount = 0x3E800;
 constexpr std::uint32_t below_floor_death = 29;
 constexpr std::uint32_t fall_sound_situation = 5;
@@ -70,22 +70,22 @@ constexpr std::uint32_t sync_frames_multiplayer = 8;
 constexpr std::uint8_t variant_key_held_4 = 0x11;
 constexpr std::uint8_t type_without_ring = 17;
 constexpr std::uint32_t kind_count = 27;
-constexpr std::uint32_t hurt_third = 0xAAAAAAAC;        // n - n * this >> 32 leaves a third
+constexpr std::uint32_t hurt_third = 0xAAAAAAAC;  // n - n * this >> 32 leaves a third
 
 // Player record bits and fields of this update alone.
 constexpr std::uint32_t obj_flag_anim_kept = 0x400;
 constexpr std::uint32_t obj_flag_frame = 0x20000;
 constexpr std::uint32_t move_flag_quiet = 0x1000;
-constexpr std::uint32_t flag_byte_6e1 = 0x6E1;          // u8
-constexpr std::uint32_t two_button_latch = 0xE30;       // u8
-constexpr std::uint32_t kinds_latch = 0xE31;            // u8
-constexpr std::uint32_t companion_kind_word = 0x514;    // record whose word +0x10 the companion model takes
+constexpr std::uint32_t flag_byte_6e1 = 0x6E1;        // u8
+constexpr std::uint32_t two_button_latch = 0xE30;     // u8
+constexpr std::uint32_t kinds_latch = 0xE31;          // u8
+constexpr std::uint32_t companion_kind_word = 0x514;  // record whose word +0x10 the companion model takes
 constexpr std::uint32_t game_flag_any_low = 0xF;
 constexpr std::uint32_t game_flag_kinds_init = 0x2;
 constexpr std::uint32_t game_flag_count_refill = 0x4;
 constexpr std::uint32_t game_flag_no_requests = 0x8000;
-constexpr std::uint32_t view_link_flag = 0x120;         // word of the view record
-constexpr std::uint32_t view_hurt_level = 0x126;        // u16 of the view record
+constexpr std::uint32_t view_link_flag = 0x120;   // word of the view record
+constexpr std::uint32_t view_hurt_level = 0x126;  // u16 of the view record
 
 struct Frame {
     std::uint32_t record;
@@ -129,8 +129,7 @@ void regenerate(std::uint8_t* rdram, MipsContext* ctx, const Frame& f) {
     if (!(static_cast<double>(value) > vexo::load_f64(rdram, regen_min_value))) return;
     if (f.mode == pg::mode_special_type && sel_byte(rdram, f, pg::sel::holds_special) != 0) return;
     const float per_second = static_cast<float>(abi::truncate_to_s32(rate * load_f32(rdram, regen_rate_scale)));
-    const float raised =
-        static_cast<float>(value) + per_second * (f.frame_time * load_f32(rdram, regen_time_scale));
+    const float raised = static_cast<float>(value) + per_second * (f.frame_time * load_f32(rdram, regen_time_scale));
     const std::uint32_t cap = call(rdram, ctx, obj_scaled_value, {r}) << 8;
     if (static_cast<float>(static_cast<std::int32_t>(cap)) <= raised)
         store_u32(rdram, r + bigrec::value, call(rdram, ctx, obj_scaled_value, {r}) << 8);
@@ -167,8 +166,10 @@ void before_step(std::uint8_t* rdram, MipsContext* ctx, Frame& f) {
 
     call(rdram, ctx, objb_track_node, {pg::path_graph, r});
     if (load_s32(rdram, pg::world_state) == 1) call(rdram, ctx, player_demo_wander, {r});
-    if (load_u32(rdram, r + bigrec::ai_driven) != 0) call(rdram, ctx, objb_frame_update, {load_u32(rdram, r + bigrec::ai)});
-    if (f.mode != pg::mode_single && load_u32(rdram, r + bigrec::view) != 0) call(rdram, ctx, bigrec_offset_spring, {r});
+    if (load_u32(rdram, r + bigrec::ai_driven) != 0)
+        call(rdram, ctx, objb_frame_update, {load_u32(rdram, r + bigrec::ai)});
+    if (f.mode != pg::mode_single && load_u32(rdram, r + bigrec::view) != 0)
+        call(rdram, ctx, bigrec_offset_spring, {r});
 
     if (sel_byte(rdram, f, pg::sel::holds_special) != 0) f.link_bits |= 0x2000;
     if ((load_u32(rdram, pg::game_flags) & game_flag_any_low) != 0) store_u8(rdram, r + flag_byte_6e1, 1);
@@ -195,7 +196,8 @@ void before_step(std::uint8_t* rdram, MipsContext* ctx, Frame& f) {
     if (load_u32(rdram, r + bigrec::link_flag) != 0) call(rdram, ctx, bigrec_snd_loop_c, {r});
 
     if (f.mode == pg::mode_single && load_u32(rdram, r + bigrec::ring) == 0) {
-        const std::int32_t next = static_cast<std::int32_t>(call(rdram, ctx, obj_next_enabled_id, {r, load_u32(rdram, r + bigrec::cur_kind)}));
+        const std::int32_t next = static_cast<std::int32_t>(
+            call(rdram, ctx, obj_next_enabled_id, {r, load_u32(rdram, r + bigrec::cur_kind)}));
         if ((load_u32(rdram, r + bigrec::buttons_new) & next_kind_button) != 0 && next != -1 &&
             load_s8(rdram, r + bigrec::owned + static_cast<std::uint32_t>(next)) != 0)
             store_u32(rdram, r + bigrec::restored_type, static_cast<std::uint32_t>(next));
@@ -237,7 +239,8 @@ void fall_sound(std::uint8_t* rdram, MipsContext* ctx, const Frame& f) {
     float scale = load_f32(rdram, fall_base);
     const float gravity = load_f32(rdram, pg::match_gravity);
     if (gravity > load_f32(rdram, fall_base)) scale += gravity * load_f32(rdram, fall_gravity_scale);
-    const float line = -((load_f32(rdram, fall_margin) + load_f32(rdram, type + type_record::kind11_safe_fall)) * scale);
+    const float line =
+        -((load_f32(rdram, fall_margin) + load_f32(rdram, type + type_record::kind11_safe_fall)) * scale);
     if (!(load_f32(rdram, r + bigrec::vertical_speed) > line && load_f32(rdram, r + bigrec::vel + 4) < line)) return;
     if (f.mode != pg::mode_single) return;
     if (call(rdram, ctx, obj_flag_15ac, {r}) != 0 && load_u32(rdram, r + bigrec::link_saved_value) != 0) return;
@@ -336,7 +339,8 @@ void companion_model(std::uint8_t* rdram, MipsContext* ctx, const Frame& f) {
     const std::uint32_t kind_record = load_u32(rdram, r + companion_kind_word);
     if (descriptor == 0 || kind_record == 0) return;
     const std::uint32_t model = load_u16(rdram, descriptor + 0xC + (f.mode != pg::mode_single ? 2 : 0));
-    call(rdram, ctx, scene_helper_b, {pg::world_record, r + bigrec::companion, model, load_u32(rdram, kind_record + 0x10)});
+    call(rdram, ctx, scene_helper_b,
+         {pg::world_record, r + bigrec::companion, model, load_u32(rdram, kind_record + 0x10)});
 }
 
 void after_step(std::uint8_t* rdram, MipsContext* ctx, const Frame& f) {
@@ -367,7 +371,8 @@ void after_step(std::uint8_t* rdram, MipsContext* ctx, const Frame& f) {
     companion_model(rdram, ctx, f);
     if ((load_u32(rdram, r + bigrec::obj_flags) & obj_flag_anim_kept) == 0)
         store_u32(rdram, r + bigrec::started_anim, load_u32(rdram, r + bigrec::sub_mode));
-    if (load_f32(rdram, r + bigrec::pos + 4) <= load_f32(rdram, floor_limit) && load_s32(rdram, r + bigrec::value) > 0) {
+    if (load_f32(rdram, r + bigrec::pos + 4) <= load_f32(rdram, floor_limit) &&
+        load_s32(rdram, r + bigrec::value) > 0) {
         store_u8(rdram, r + bigrec::respawn_byte, 1);
         call(rdram, ctx, bigrec_hit_apply, {r, r + bigrec::companion, below_floor_amount, 0, below_floor_death, 0, 0});
     }

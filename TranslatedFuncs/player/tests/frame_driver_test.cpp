@@ -47,7 +47,8 @@ protected:
 
 TEST_F(FrameDriverTest, UpdatesAndDrawsEveryPlayerThenRunsTheModeChecksAndRestoresTheFrameTime) {
     put_f32(0x80104E78, 0.05f);
-    stub_with("player_update", game::player_update, [this] { put_f32(0x80104E78, 9.0f); }, 1);
+    stub_with(
+        "player_update", game::player_update, [this] { put_f32(0x80104E78, 9.0f); }, 1);
     drive();
     EXPECT_EQ(calls, (std::vector<std::string>{"ctl_map_input", "player_update", "view_frame_draw", "ctl_map_input",
                                                "player_update", "view_frame_draw", "current_rec_field38",
@@ -74,8 +75,11 @@ TEST_F(FrameDriverTest, NeutralInputWhileTheNoControlTimerRunsOrTheWorldIsNotPla
         float no_control;
         std::uint32_t play_state;
         const char* expected;
-    } cases[] = {{0.0f, 0, "ctl_map_input"}, {0.0f, 4, "ctl_map_input"}, {0.5f, 0, "ctl_mask_by_type"},
-                 {0.0f, 2, "ctl_mask_by_type"}, {0.0f, 3, "ctl_mask_by_type"}};
+    } cases[] = {{0.0f, 0, "ctl_map_input"},
+                 {0.0f, 4, "ctl_map_input"},
+                 {0.5f, 0, "ctl_mask_by_type"},
+                 {0.0f, 2, "ctl_mask_by_type"},
+                 {0.0f, 3, "ctl_mask_by_type"}};
     put_u32(record + big::next_player, 0);
     for (const Case& c : cases) {
         calls.clear();
@@ -89,14 +93,17 @@ TEST_F(FrameDriverTest, NeutralInputWhileTheNoControlTimerRunsOrTheWorldIsNotPla
 TEST_F(FrameDriverTest, DemoEndingButtonEndsTheFrameAtThatPlayer) {
     put_u32(driver_world_state, 1);
     put_f32(0x80104E78, 0.05f);
-    stub_with("ctl_map_input", game::ctl_map_input, [this] { put_u32(record + big::buttons_held, 0x0100); }, 2);
-    stub_with("player_update", game::player_update, [this] { put_f32(0x80104E78, 9.0f); }, 1);
+    stub_with(
+        "ctl_map_input", game::ctl_map_input, [this] { put_u32(record + big::buttons_held, 0x0100); }, 2);
+    stub_with(
+        "player_update", game::player_update, [this] { put_f32(0x80104E78, 9.0f); }, 1);
     drive();
     EXPECT_EQ(calls, (std::vector<std::string>{"ctl_map_input", "ui_defer_call", "ui_run_deferred"}));
     EXPECT_EQ(last("ui_defer_call"), (Args{0x00418BF4}));
 
     calls.clear();
-    stub_with("ctl_map_input", game::ctl_map_input, [this] { put_u32(record + big::buttons_held, 0x00E0); }, 2);
+    stub_with(
+        "ctl_map_input", game::ctl_map_input, [this] { put_u32(record + big::buttons_held, 0x00E0); }, 2);
     drive();  // buttons outside 0xFF1F do not end it
     EXPECT_EQ(count("player_update"), 2u);
     EXPECT_EQ(count("player_mode5_timer"), 1u);
@@ -128,7 +135,8 @@ TEST_F(FrameDriverTest, SpinOfWorldState3TurnsOnlyTheDrawnView) {
     put_f32(record + big::heading, 0.75f);
     put_u32(record + big::next_player, 0);
     float drawn = 0.0f;
-    stub_with("view_frame_draw", game::view_frame_draw, [&] { drawn = f32_at(record + big::heading); }, 2);
+    stub_with(
+        "view_frame_draw", game::view_frame_draw, [&] { drawn = f32_at(record + big::heading); }, 2);
     drive();
     EXPECT_FLOAT_EQ(drawn, 1.5f);
     EXPECT_FLOAT_EQ(f32_at(0x8010A9F4), 1.5f);
@@ -190,7 +198,8 @@ TEST_F(StartRequestTest, StartWhileTheCurrentRecordIsInUseEndsItInstead) {
     EXPECT_EQ(count("obj_reset_slot"), 0u);
 
     calls.clear();
-    stub_with("ctl_map_input", game::ctl_map_input, [this] { put_u32(record + big::buttons_new, 0x1000); }, 2);
+    stub_with(
+        "ctl_map_input", game::ctl_map_input, [this] { put_u32(record + big::buttons_new, 0x1000); }, 2);
     drive();  // a pressed Start word ends it before the controller is asked
     EXPECT_EQ(count("current_rec_skip"), 1u);
     EXPECT_EQ(count("input_pressed_start"), 0u);

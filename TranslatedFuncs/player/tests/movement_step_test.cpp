@@ -25,7 +25,8 @@ protected:
     }
     void update() { call(game::player_update, {record}); }
     void put_text(std::uint32_t addr, const char* text) {
-        for (std::size_t i = 0; i <= std::strlen(text); ++i) put_u8(addr + static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(text[i]));
+        for (std::size_t i = 0; i <= std::strlen(text); ++i)
+            put_u8(addr + static_cast<std::uint32_t>(i), static_cast<std::uint8_t>(text[i]));
     }
 };
 
@@ -39,11 +40,14 @@ TEST_F(MovementStepTest, LandingPlaysItsSoundAndHurtsOnlyBeyondTheSafeFallSpeed)
     put_f32(0x800FDBB4, 2.0f);
     answers["obj_kind1_low_bits"] = 1;
     std::vector<std::uint32_t> hit_words;
-    stub_with("bigrec_hit_intake", game::bigrec_hit_intake, [&] {
-        const std::uint32_t h = last("bigrec_hit_intake")[2];
-        hit_words.clear();
-        for (std::uint32_t i = 0; i < 5; ++i) hit_words.push_back(u32_at(h + 4 * i));
-    }, 3);
+    stub_with(
+        "bigrec_hit_intake", game::bigrec_hit_intake,
+        [&] {
+            const std::uint32_t h = last("bigrec_hit_intake")[2];
+            hit_words.clear();
+            for (std::uint32_t i = 0; i < 5; ++i) hit_words.push_back(u32_at(h + 4 * i));
+        },
+        3);
     struct Case {
         float fall;
         bool sound, hurt;
@@ -126,7 +130,8 @@ TEST_F(MovementStepTest, EnteredFloorTriangleRaisesNoSecondAreaEvent) {
     put_text(0x8015A92C, "stage");
     put_u16(record + big::lives, 1);
     stub("scene_region_enter", game::scene_region_enter, 2);
-    stub_with("s0_float_1237", game::s0_float_1237, [&] { put_u32(record + big::floor_tri, new_triangle); }, 4, 1);
+    stub_with(
+        "s0_float_1237", game::s0_float_1237, [&] { put_u32(record + big::floor_tri, new_triangle); }, 4, 1);
     for (int pass = 0; pass < 2; ++pass) {
         put_u32(record + big::floor_tri, old_triangle);
         update();
@@ -171,8 +176,8 @@ TEST_F(PickupScanTest, TwoTouchedPickupsTakeOnlyTheFirst) {
 }
 
 TEST_F(PickupScanTest, OutOfReachUncollectableAndIneligiblePickupsAreSkipped) {
-    put_f32(first + 8, 6.0f);             // beyond the radius
-    put_u32(second + 0x180, 0x800000);   // not collectable
+    put_f32(first + 8, 6.0f);           // beyond the radius
+    put_u32(second + 0x180, 0x800000);  // not collectable
     update();
     EXPECT_EQ(count("bigrec_state_reset"), 0u);
     put_f32(first + 8, 0.0f);

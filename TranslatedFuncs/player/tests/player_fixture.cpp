@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "../../world/large_records.hpp"
 #include "vexo/mips_context.hpp"
 #include "vexo/native_args.hpp"
-#include "../../world/large_records.hpp"
 
 namespace player_test {
 

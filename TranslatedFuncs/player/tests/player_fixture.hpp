@@ -34,8 +34,8 @@ protected:
     // stack words, then answers answers[name] in v0 and float_answers[name] in f0.
     void stub(const std::string& name, MipsFunction function, unsigned registers = 4, unsigned stack = 0);
     // The same, running `effect` after the logging.
-    void stub_with(const std::string& name, MipsFunction function, std::function<void()> effect,
-                   unsigned registers = 4, unsigned stack = 0);
+    void stub_with(const std::string& name, MipsFunction function, std::function<void()> effect, unsigned registers = 4,
+                   unsigned stack = 0);
 
     // The callees of player_update and its movement step that every update test needs.
     void stub_update_callees();

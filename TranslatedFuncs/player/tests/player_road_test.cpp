@@ -65,10 +65,10 @@ protected:
         put_f32(type + 0x24, 6.0f);     // jump speed
         put_f32(type + 0x190, 100.0f);  // no landing in this test is a hurting fall
         put_f32(0x800FDB88, 1.0f);
-        put_f32(0x800FDBA0, -1.0f);     // landing sound below this fall speed
+        put_f32(0x800FDBA0, -1.0f);  // landing sound below this fall speed
         put_f32(0x800FDBF8, 1.0f);
 
-        put_f32(0x800FA40C, 99.0f);     // no rate here makes an approach jump to its target
+        put_f32(0x800FA40C, 99.0f);  // no rate here makes an approach jump to its target
         // Look: the standing block and the look constants.
         const float look_block[] = {1.0f, 6.0f, 1.0f, 1.0f, -1.0f, 1.0f};
         for (std::uint32_t i = 0; i < 6; ++i) put_f32(0x8010A530 + 4 * i, look_block[i]);
@@ -112,8 +112,10 @@ protected:
             vexo::return_s32(c, 0);
         });
         // The library's sine and cosine read their tables from cartridge data.
-        fake(game::sinf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sin(vexo::fpr_f32(c, 12))); });
-        fake(game::cosf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::cos(vexo::fpr_f32(c, 12))); });
+        fake(game::sinf,
+             [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sin(vexo::fpr_f32(c, 12))); });
+        fake(game::cosf,
+             [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::cos(vexo::fpr_f32(c, 12))); });
         fake(game::ctl_map_input, [this](std::uint8_t*, MipsContext*) {
             put_f32(record + big::forward_input, pad_now.forward);
             put_f32(record + big::turn_input, pad_now.turn);
@@ -182,7 +184,8 @@ TEST_F(PlayerRoadTest, StandsWalksTurnsJumpsAndLands) {
     run(90, 120, {.forward = 1.0f, .turn = 0.1f});
     const float after_stick = heading();
     EXPECT_GT(after_stick, 0.3f) << "the stick turns the heading";
-    EXPECT_GT(std::hypot(f32_at(record + big::pos) - x0, f32_at(record + big::pos + 8) - z0), 2.0f) << "while walking on";
+    EXPECT_GT(std::hypot(f32_at(record + big::pos) - x0, f32_at(record + big::pos + 8) - z0), 2.0f)
+        << "while walking on";
 
     run(120, 150, {}, 20.0f);
     EXPECT_NEAR(heading() - after_stick, 30 * 20.0f * varkon::aim_radians_per_unit, 1e-3f) << "the mouse turns it";

@@ -51,7 +51,8 @@ TEST_F(PlayerUpdateTest, StepChangesToTheInputBlockAndFrameTimeLastOnlyForTheSte
 TEST_F(PlayerUpdateTest, ZeroFrameTimeSkipsTheStepButStillWritesTheFrameTimeBack) {
     put_f32(update_frame_time, 0.0f);
     put_u32(record + big::view_mode, 2);  // animate: obj_update_frame runs before the step
-    stub_with("obj_update_frame", game::obj_update_frame, [this] { put_f32(update_frame_time, 3.0f); }, 1);
+    stub_with(
+        "obj_update_frame", game::obj_update_frame, [this] { put_f32(update_frame_time, 3.0f); }, 1);
     put_f32(record + big::state_time, 1.0f);
     update();
     EXPECT_EQ(count("player_try_state32"), 0u);
@@ -62,7 +63,8 @@ TEST_F(PlayerUpdateTest, ZeroFrameTimeSkipsTheStepButStillWritesTheFrameTimeBack
 }
 
 TEST_F(PlayerUpdateTest, HurtLevelDecaysByItsTable) {
-    const std::pair<std::uint16_t, std::uint16_t> cases[] = {{9, 3}, {8, 3}, {7, 2}, {5, 0}, {4, 0}, {30, 10}, {100, 34}, {0, 0}};
+    const std::pair<std::uint16_t, std::uint16_t> cases[] = {{9, 3}, {8, 3},   {7, 2},    {5, 0},
+                                                             {4, 0}, {30, 10}, {100, 34}, {0, 0}};
     put_u32(record + big::view, view);
     for (const auto& [before, after] : cases) {
         put_u16(record + big::capped_value, before);
@@ -103,8 +105,8 @@ TEST_F(PlayerUpdateTest, NodeCheckWithoutAComputerPlayerRecordWritesNothing) {
 }
 
 TEST_F(PlayerUpdateTest, RegenerationRunsOnlyInMultiplayerModesAndNotForTheSpecialTypeHolder) {
-    put_f32(type + 0x28, 2.0f);      // rate
-    put_f32(0x800FDB78, 100.0f);     // rate scale: 200 a second
+    put_f32(type + 0x28, 2.0f);   // rate
+    put_f32(0x800FDB78, 100.0f);  // rate scale: 200 a second
     put_f32(0x800FDB7C, 1.0f);
     put_f32(update_frame_time, 0.5f);
     answers["obj_scaled_value"] = 150;  // cap 150 << 8
@@ -113,7 +115,10 @@ TEST_F(PlayerUpdateTest, RegenerationRunsOnlyInMultiplayerModesAndNotForTheSpeci
         std::int32_t mode;
         std::uint8_t holds_special;
         std::uint32_t after;
-    } cases[] = {{0, 0, 100 << 8}, {2, 0, (100 << 8) + 100}, {5, 1, 100 << 8}, {5, 0, (100 << 8) + 100},
+    } cases[] = {{0, 0, 100 << 8},
+                 {2, 0, (100 << 8) + 100},
+                 {5, 1, 100 << 8},
+                 {5, 0, (100 << 8) + 100},
                  {8, 0, (100 << 8) + 100}};
     for (const Case& c : cases) {
         put_u32(update_mode_word, static_cast<std::uint32_t>(c.mode));
@@ -179,7 +184,8 @@ TEST_F(PlayerUpdateTest, BodyAnimationRestartsTheOtherVariantOfTheRequestedAnima
     put_u8(record + big::byte_122, 1);
     put_u16(record + big::anim_index, 4);
     std::uint32_t picks = 0;
-    stub_with("obj_anim_pick", game::obj_anim_pick, [&] { answers["obj_anim_pick"] = picks++ == 0 ? 7 : 4; }, 3);
+    stub_with(
+        "obj_anim_pick", game::obj_anim_pick, [&] { answers["obj_anim_pick"] = picks++ == 0 ? 7 : 4; }, 3);
     put_f64(0x800FDC08, 0.5);
     float_answers["math_rand_b"] = 0.25f;  // below the limit: restart
     update();
@@ -201,8 +207,8 @@ TEST_F(PlayerUpdateTest, ItemRingIsSkippedForObserversAndTheSpecialTypeInMultipl
         std::int32_t mode;
         std::uint8_t holds, observing, char_type;
         bool runs;
-    } cases[] = {{0, 1, 1, 17, true}, {2, 0, 0, 1, true}, {2, 0, 1, 1, false}, {4, 1, 0, 1, false},
-                 {2, 1, 0, 1, true}, {6, 0, 0, 17, false}};
+    } cases[] = {{0, 1, 1, 17, true}, {2, 0, 0, 1, true}, {2, 0, 1, 1, false},
+                 {4, 1, 0, 1, false}, {2, 1, 0, 1, true}, {6, 0, 0, 17, false}};
     stub("bigrec_observer_step", game::bigrec_observer_step, 1);
     stub("state_place_carried_token", game::state_place_carried_token, 1);
     answers["obj_scaled_value"] = 200;  // regeneration keeps the value
