@@ -18,7 +18,6 @@
 namespace game {
 namespace {
 
-constexpr std::uint32_t large_record_list = 0x80164770;
 constexpr std::uint32_t release_delay = 0x800FBCCC;
 
 // Sub-record flag: the object's persistent bit is left alone when it ends.
@@ -89,7 +88,7 @@ GAME_FUNCTION(actor_finish_links) {
         abi::call(rdram, ctx, fx_element_detach, {element});
         vexo::store_u32(rdram, obj + object::carried_element, 0);
         // The holder that held the element forgets it; with no holder listed there is none to tell.
-        const std::uint32_t holder = abi::call(rdram, ctx, obj_get_34, {large_record_list});
+        const std::uint32_t holder = abi::call(rdram, ctx, obj_get_34, {bigrec::holder});
         if (holder != 0) vexo::store_u32(rdram, holder + bigrec::link_saved_record, 0);
     }
 

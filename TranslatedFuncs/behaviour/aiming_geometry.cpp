@@ -89,7 +89,7 @@ float approach(std::uint8_t* rdram, MipsContext* ctx, float value, float target_
 }
 
 std::uint8_t side_of(const std::uint8_t* rdram, std::uint32_t record) {
-    return vexo::load_u8(rdram, vexo::load_u32(rdram, record + bigrec::slot_record) + player_slot::group);
+    return vexo::load_u8(rdram, vexo::load_u32(rdram, record + bigrec::sel) + player_slot::group);
 }
 
 // Whether candidate C is an enemy of the object's owner: not the owner, targetable, and of
@@ -97,7 +97,7 @@ std::uint8_t side_of(const std::uint8_t* rdram, std::uint32_t record) {
 bool is_enemy(const std::uint8_t* rdram, std::uint32_t obj, std::uint32_t c) {
     const std::uint32_t own = vexo::load_u32(rdram, obj + object::brain + owner);
     if (c == own) return false;
-    return vexo::load_u32(rdram, c + bigrec::health) != 0 && side_of(rdram, own) != side_of(rdram, c);
+    return vexo::load_u32(rdram, c + bigrec::value) != 0 && side_of(rdram, own) != side_of(rdram, c);
 }
 
 // The point with its height raised by the record's height value times the eye factor.
@@ -333,7 +333,7 @@ GAME_FUNCTION(actor_c_find_target) {
     std::uint32_t best = 0;
     float best_d = 0.0f;
     for (std::uint32_t c = vexo::load_u32(rdram, bigrec::list_head); c != 0;
-         c = vexo::load_u32(rdram, c + bigrec::next_record)) {
+         c = vexo::load_u32(rdram, c + bigrec::next_player)) {
         abi::call(rdram, ctx, math_vec3_dist_sq, {obj + object::position, c + object::position});
         const float d = vexo::fpr_f32(ctx, 0);
         if (!(d < range * range) || !is_enemy(rdram, obj, c)) continue;

@@ -61,10 +61,10 @@ GAME_FUNCTION(bigrec_array_free) {
     abi::call(rdram, ctx, input_rumble_req_a, {0});
     abi::call(rdram, ctx, mem_purge_all, {});
     for (std::uint32_t r = vexo::load_u32(rdram, holder + bigrec::holder_list_head); r != 0;
-         r = vexo::load_u32(rdram, r + bigrec::next_record)) {
-        const std::uint32_t owned = vexo::load_u32(rdram, r + bigrec::stop_record);
+         r = vexo::load_u32(rdram, r + bigrec::next_player)) {
+        const std::uint32_t owned = vexo::load_u32(rdram, r + bigrec::ai);
         if (owned != 0) abi::call(rdram, ctx, mem_free, {owned});
-        vexo::store_u32(rdram, r + bigrec::stop_record, 0);
+        vexo::store_u32(rdram, r + bigrec::ai, 0);
     }
     const std::uint32_t handle = vexo::load_u32(rdram, holder + bigrec::holder_handle);
     if (handle == 0) return;

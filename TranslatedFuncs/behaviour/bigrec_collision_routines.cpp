@@ -115,8 +115,8 @@ GAME_FUNCTION(bigrec_nearest_dist_sq) {
     const std::uint32_t point = vexo::arg_u32(ctx, 2);
     float nearest = f32(rdram, no_record_distance);
     for (std::uint32_t large = load_u32(rdram, holder + bigrec::holder_list_head); large != 0;
-         large = load_u32(rdram, large + bigrec::next_record)) {
-        if (large == skip || vexo::load_s32(rdram, large + bigrec::health) <= 0) continue;
+         large = load_u32(rdram, large + bigrec::next_player)) {
+        if (large == skip || vexo::load_s32(rdram, large + bigrec::value) <= 0) continue;
         abi::call(rdram, ctx, math_vec3_dist_sq, {point, large + object::position});
         const float distance = vexo::fpr_f32(ctx, 0);
         if (distance < nearest) nearest = distance;

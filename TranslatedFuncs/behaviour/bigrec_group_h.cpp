@@ -117,7 +117,7 @@ GAME_FUNCTION(bigrec_mode_value) {
         else
             value = -1;
     }
-    vexo::store_u16(rdram, large + bigrec::message_half, static_cast<std::uint16_t>(value));
+    vexo::store_u16(rdram, large + bigrec::lives, static_cast<std::uint16_t>(value));
     store_u32(rdram, large + bigrec::word_13a8, 0);
 }
 
@@ -141,9 +141,9 @@ GAME_FUNCTION(bigrec_draw_marker) {
 
 GAME_FUNCTION(bigrec_retype_by_record28) {
     const std::uint32_t large = vexo::arg_u32(ctx, 0);
-    const std::uint32_t selection = load_u32(rdram, large + bigrec::slot_record);
+    const std::uint32_t selection = load_u32(rdram, large + bigrec::sel);
     vexo::store_u8(rdram, selection + 1, 0);
-    std::uint32_t id = vexo::load_u8(rdram, large + bigrec::player_id);
+    std::uint32_t id = vexo::load_u8(rdram, large + bigrec::char_type);
     if (mode(rdram) == mode_selection && vexo::load_u8(rdram, selection) != 0) id = record28_selected;
     const std::uint32_t record28 = abi::call(rdram, ctx, find_record28, {id});
 
@@ -152,7 +152,7 @@ GAME_FUNCTION(bigrec_retype_by_record28) {
     if (entry == 0) entry = find_entry(rdram, ctx, 0xFFFFFFFFu, 0xFFFFFFFFu);
 
     // Only an empty table leaves no entry: the record then keeps its copies.
-    store_u32(rdram, large + bigrec::type_record, entry);
+    store_u32(rdram, large + bigrec::type_rec, entry);
     if (entry != 0) {
         vexo::store_u8(rdram, large + object::type_byte_12, vexo::load_u8(rdram, entry + entry_byte_12));
         vexo::store_u8(rdram, large + object::type_byte_14, vexo::load_u8(rdram, entry + entry_byte_14));
@@ -161,7 +161,7 @@ GAME_FUNCTION(bigrec_retype_by_record28) {
     }
 
     const std::uint32_t value = abi::call(rdram, ctx, obj_scaled_value, {large}) << 8;
-    store_u32(rdram, large + bigrec::health, value);
+    store_u32(rdram, large + bigrec::value, value);
     store_u32(rdram, large + bigrec::mp_health, value);
     vexo::store_u8(rdram, large + object::type_byte_16, 0xFF);
 }
@@ -177,8 +177,8 @@ GAME_FUNCTION(bigrec_list_pause_check) {
 GAME_FUNCTION(bigrec_list_count_active) {
     std::int32_t count = 0;
     for (std::uint32_t large = load_u32(rdram, vexo::arg_u32(ctx, 0) + bigrec::holder_list_head); large != 0;
-         large = load_u32(rdram, large + bigrec::next_record)) {
-        if (load_u32(rdram, large + bigrec::active_word) != 0) ++count;
+         large = load_u32(rdram, large + bigrec::next_player)) {
+        if (load_u32(rdram, large + bigrec::view_mode) != 0) ++count;
     }
     vexo::return_s32(ctx, count);
 }
@@ -204,21 +204,21 @@ GAME_FUNCTION(bigrec_to_state3_when_moving) {
     const std::uint32_t large = vexo::arg_u32(ctx, 0);
     const std::uint32_t other = vexo::arg_u32(ctx, 1);
     const double rest = load_f64(rdram, rest_speed);
-    if (static_cast<double>(load_f32(rdram, large + bigrec::horizontal_speed)) == rest &&
+    if (static_cast<double>(load_f32(rdram, large + bigrec::forward_speed)) == rest &&
         static_cast<double>(load_f32(rdram, large + bigrec::side_speed)) == rest)
         return;
-    store_u32(rdram, large + bigrec::previous_state, load_u32(rdram, large + bigrec::state));
-    store_u32(rdram, large + bigrec::previous_state_word, load_u32(rdram, large + bigrec::current_state_word));
-    store_u32(rdram, large + bigrec::state, state_moving);
-    store_u32(rdram, large + bigrec::body_flags, load_u32(rdram, large + bigrec::body_flags) & ~flag_wobble);
+    store_u32(rdram, large + bigrec::prev_state, load_u32(rdram, large + bigrec::player_state));
+    store_u32(rdram, large + bigrec::previous_state_word, load_u32(rdram, large + bigrec::state_flags));
+    store_u32(rdram, large + bigrec::player_state, state_moving);
+    store_u32(rdram, large + bigrec::obj_flags, load_u32(rdram, large + bigrec::obj_flags) & ~flag_wobble);
     const std::uint32_t hook = load_u32(rdram, state_table + state_entry_size * state_moving + entry_enter_hook);
     if (hook != 0) abi::call_at(rdram, ctx, hook, {large, other});
-    const std::uint32_t state = load_u32(rdram, large + bigrec::state);
+    const std::uint32_t state = load_u32(rdram, large + bigrec::player_state);
     const std::uint32_t entry = state_table + state_entry_size * state;
-    store_u32(rdram, large + bigrec::current_state_word, load_u32(rdram, entry + entry_flags));
+    store_u32(rdram, large + bigrec::state_flags, load_u32(rdram, entry + entry_flags));
     const std::uint32_t anim = load_u32(rdram, entry + entry_anim);
-    if (anim != 0) store_u32(rdram, large + bigrec::state_word, anim);
-    if (load_u32(rdram, large + bigrec::state) == state_moving) store_f32(rdram, large + bigrec::word_cdc, 0.0f);
+    if (anim != 0) store_u32(rdram, large + bigrec::sub_mode, anim);
+    if (load_u32(rdram, large + bigrec::player_state) == state_moving) store_f32(rdram, large + bigrec::state_time, 0.0f);
 }
 
 PADDED GAME_FUNCTION(func_002D7FF4) {}
@@ -231,7 +231,7 @@ GAME_FUNCTION(bigrec_move_step) {
     abi::call(rdram, ctx, math_approach_ptr, {large + bigrec::settle_value, math::bits(0.0f), math::bits(0.25f)});
     abi::call(rdram, ctx, player_read_mouse_look, {large, other, mouse_look_table});
     abi::call(rdram, ctx, player_walk_motion, {large, other, walk_table});
-    const float x = load_f32(rdram, large + bigrec::horizontal_speed);
+    const float x = load_f32(rdram, large + bigrec::forward_speed);
     const float z = load_f32(rdram, large + bigrec::side_speed);
     std::int32_t anim;
     if (x == 0.0f && z == 0.0f)
@@ -240,7 +240,7 @@ GAME_FUNCTION(bigrec_move_step) {
         anim = z > 0.0f ? 2663 : 2662;
     else
         anim = x > 0.0f ? 2661 : 2664;
-    store_u32(rdram, large + bigrec::state_word, static_cast<std::uint32_t>(anim));
+    store_u32(rdram, large + bigrec::sub_mode, static_cast<std::uint32_t>(anim));
 }
 
 GAME_FUNCTION(bigrec_air_step) {
@@ -264,7 +264,7 @@ GAME_FUNCTION(bigrec_air_step) {
             const float yaw = load_f32(rdram, large + object::heading);
             const float s = math::call_sinf(rdram, ctx, yaw);
             const float c = math::call_cosf(rdram, ctx, yaw);
-            const float x = load_f32(rdram, large + bigrec::horizontal_speed);
+            const float x = load_f32(rdram, large + bigrec::forward_speed);
             const float z = load_f32(rdram, large + bigrec::side_speed);
             store_f32(rdram, large + bigrec::world_velocity, -(s * x) - c * z);
             store_f32(rdram, large + bigrec::world_velocity + 4, 0.0f);
@@ -279,7 +279,7 @@ GAME_FUNCTION(bigrec_air_step) {
 
 GAME_FUNCTION(bigrec_side_speed_set) {
     const std::uint32_t large = vexo::arg_u32(ctx, 0);
-    const bool negative = load_f32(rdram, large + bigrec::side_sign) < 0.0f;
+    const bool negative = load_f32(rdram, large + bigrec::strafe_input) < 0.0f;
     store_f32(rdram, large + bigrec::side_speed, load_f32(rdram, negative ? side_speed_negative : side_speed_positive));
     store_f32(rdram, vexo::arg_u32(ctx, 1) + object::velocity + 4, load_f32(rdram, side_rise));
 }
@@ -294,7 +294,7 @@ GAME_FUNCTION(bigrec_stop_and_damp) {
     abi::call(rdram, ctx, snd_req_stop_id, {abi::call(rdram, ctx, bigrec_sound_id, {large, sound_slot_stop})});
 
     const double speed_factor = load_f64(rdram, stop_speed_damping);
-    damp(rdram, large + bigrec::horizontal_speed, speed_factor);
+    damp(rdram, large + bigrec::forward_speed, speed_factor);
     damp(rdram, large + bigrec::side_speed, speed_factor);
     const std::uint32_t rise_at = object_record + object::velocity + 4;
     damp(rdram, rise_at, load_f64(rdram, stop_rise_damping));
@@ -302,8 +302,8 @@ GAME_FUNCTION(bigrec_stop_and_damp) {
         store_f32(rdram, rise_at, load_f32(rdram, stop_rise_floor));
 
     store_u32(rdram, large + bigrec::word_fb0, 0);
-    abi::call(rdram, ctx, view_bob_reset, {load_u32(rdram, large + bigrec::hud_record)});
-    abi::call(rdram, ctx, obj_reset_slot, {large + bigrec::slot_1090});
+    abi::call(rdram, ctx, view_bob_reset, {load_u32(rdram, large + bigrec::view)});
+    abi::call(rdram, ctx, obj_reset_slot, {large + bigrec::ring});
     abi::call(rdram, ctx, snd_req_server_a,
               {static_cast<std::uint32_t>(stop_sound), load_u32(rdram, object_record + object::position),
                load_u32(rdram, object_record + object::position + 4),
@@ -313,14 +313,14 @@ GAME_FUNCTION(bigrec_stop_and_damp) {
 GAME_FUNCTION(bigrec_damp_speeds) {
     const std::uint32_t large = vexo::arg_u32(ctx, 0);
     const double factor = load_f64(rdram, speed_damping);
-    damp(rdram, large + bigrec::horizontal_speed, factor);
+    damp(rdram, large + bigrec::forward_speed, factor);
     damp(rdram, large + bigrec::side_speed, factor);
     damp(rdram, vexo::arg_u32(ctx, 1) + object::velocity + 4, factor);
 }
 
 GAME_FUNCTION(bigrec_halt) {
     const std::uint32_t large = vexo::arg_u32(ctx, 0);
-    store_f32(rdram, large + bigrec::horizontal_speed, 0.0f);
+    store_f32(rdram, large + bigrec::forward_speed, 0.0f);
     store_f32(rdram, large + bigrec::side_speed, 0.0f);
     store_f32(rdram, large + bigrec::halt_value, load_f32(rdram, halt_constant));
     clear_velocity(rdram, vexo::arg_u32(ctx, 1));

@@ -116,7 +116,7 @@ std::uint32_t mode(const std::uint8_t* rdram) { return load_u32(rdram, mode_word
 
 // In the selection mode a record with a selection made uses the selection's set-up.
 bool selection_made(const std::uint8_t* rdram, std::uint32_t large) {
-    return mode(rdram) == mode_selection && vexo::load_u8(rdram, load_u32(rdram, large + bigrec::slot_record)) != 0;
+    return mode(rdram) == mode_selection && vexo::load_u8(rdram, load_u32(rdram, large + bigrec::sel)) != 0;
 }
 
 std::uint32_t state_entry(std::uint32_t state) { return state_table + state_entry_size * state; }
@@ -133,7 +133,7 @@ void continue_or_end(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t large)
     const std::uint32_t others = load_s32(rdram, record_count) > 1 ? 2 : 0;
     const auto progress = static_cast<std::int32_t>(abi::call(rdram, ctx, progress_rec_get, {large}));
     if (progress == no_progress) {
-        abi::call(rdram, ctx, bigrec_state_reset, {large, load_u32(rdram, large + bigrec::reset_arg), others, 1, 0});
+        abi::call(rdram, ctx, bigrec_state_reset, {large, load_u32(rdram, large + bigrec::area_code), others, 1, 0});
         abi::call(rdram, ctx, bigrec_state_init, {large});
         return;
     }
@@ -146,8 +146,8 @@ void continue_or_end(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t large)
 }
 
 bool anim_in(const std::uint8_t* rdram, std::uint32_t large, std::int32_t first, std::int32_t end) {
-    const std::int32_t anim = load_s32(rdram, large + bigrec::state_word);
-    return load_u32(rdram, large + bigrec::state) == state_3 && anim >= first && anim < end;
+    const std::int32_t anim = load_s32(rdram, large + bigrec::sub_mode);
+    return load_u32(rdram, large + bigrec::player_state) == state_3 && anim >= first && anim < end;
 }
 
 std::int32_t step_sound_of(std::int32_t surface) {
@@ -182,12 +182,12 @@ GAME_FUNCTION(bigrec_handler_freeze) {
     const std::uint32_t large = vexo::arg_u32(ctx, 0);
     std::uint32_t result = 0;
     if (mode(rdram) != 0) {
-        store_u32(rdram, large + bigrec::state_word, frozen_anim);
+        store_u32(rdram, large + bigrec::sub_mode, frozen_anim);
         for (std::uint32_t i = 0; i < 3; ++i) store_u32(rdram, large + object::velocity + 4 * i, 0);
         result = (load_u32(rdram, large + object::flags) & ~flag_wobble) | flag_frozen;
         store_u32(rdram, large + object::flags, result);
     }
-    const std::uint32_t region = load_u32(rdram, large + bigrec::region_index);
+    const std::uint32_t region = load_u32(rdram, large + bigrec::floor_tri);
     if (region != 0) result = abi::call(rdram, ctx, scene_rec136_get, {world::record, region});
     vexo::return_s32(ctx, static_cast<std::int32_t>(result));
 }
@@ -229,25 +229,25 @@ GAME_FUNCTION(bigrec_start_state_2) {
         vexo::return_s32(ctx, 0);
         return;
     }
-    store_u32(rdram, large + bigrec::previous_state, load_u32(rdram, large + bigrec::state));
-    store_u32(rdram, large + bigrec::previous_state_word, load_u32(rdram, large + bigrec::current_state_word));
-    store_u32(rdram, large + bigrec::state, state_2);
+    store_u32(rdram, large + bigrec::prev_state, load_u32(rdram, large + bigrec::player_state));
+    store_u32(rdram, large + bigrec::previous_state_word, load_u32(rdram, large + bigrec::state_flags));
+    store_u32(rdram, large + bigrec::player_state, state_2);
     store_u32(rdram, large + object::flags, load_u32(rdram, large + object::flags) & ~flag_wobble);
     const std::uint32_t hook = load_u32(rdram, state_entry(state_2) + entry_enter_hook);
     if (hook != 0) abi::call_at(rdram, ctx, hook, {large, other});
 
-    const std::uint32_t now = load_u32(rdram, large + bigrec::state);
-    store_u32(rdram, large + bigrec::current_state_word, load_u32(rdram, state_entry(now) + entry_flags));
+    const std::uint32_t now = load_u32(rdram, large + bigrec::player_state);
+    store_u32(rdram, large + bigrec::state_flags, load_u32(rdram, state_entry(now) + entry_flags));
     const std::uint32_t anim = load_u32(rdram, state_entry(now) + entry_anim);
-    if (anim != 0) store_u32(rdram, large + bigrec::state_word, anim);
-    if (now == state_2) store_f32(rdram, large + bigrec::word_cdc, 0.0f);
+    if (anim != 0) store_u32(rdram, large + bigrec::sub_mode, anim);
+    if (now == state_2) store_f32(rdram, large + bigrec::state_time, 0.0f);
     vexo::return_s32(ctx, 1);
 }
 
 GAME_FUNCTION(bigrec_restart) {
     const std::uint32_t large = vexo::arg_u32(ctx, 0);
     abi::call(rdram, ctx, bigrec_state_init, {large});
-    abi::call(rdram, ctx, bigrec_state_reset, {large, load_u32(rdram, large + bigrec::reset_arg), 0, 1, 1});
+    abi::call(rdram, ctx, bigrec_state_reset, {large, load_u32(rdram, large + bigrec::area_code), 0, 1, 1});
     if (selection_made(rdram, large)) abi::call(rdram, ctx, bigrec_retype_full, {large});
 }
 
@@ -259,7 +259,7 @@ GAME_FUNCTION(bigrec_anim_2015) { vexo::return_s32(ctx, anim_in(rdram, vexo::arg
 GAME_FUNCTION(bigrec_anim_2010) { vexo::return_s32(ctx, anim_in(rdram, vexo::arg_u32(ctx, 0), 2010, 2015) ? 1 : 0); }
 
 __attribute__((patchable_function_entry(16))) GAME_FUNCTION(bigrec_state_is_15) {
-    vexo::return_s32(ctx, load_u32(rdram, vexo::arg_u32(ctx, 0) + bigrec::state) == state_15 ? 1 : 0);
+    vexo::return_s32(ctx, load_u32(rdram, vexo::arg_u32(ctx, 0) + bigrec::player_state) == state_15 ? 1 : 0);
 }
 
 // a0 large record, a1 id: v0 1 while the record's no-hit time is spent; id 730 in a match
@@ -274,22 +274,22 @@ GAME_FUNCTION(bigrec_ecc_empty) {
 
 GAME_FUNCTION(bigrec_anim_by_speed) {
     const std::uint32_t large = vexo::arg_u32(ctx, 0);
-    if (load_s32(rdram, large + bigrec::state_word) == anim_held && vexo::load_s8(rdram, large + bigrec::byte_122) == 0)
+    if (load_s32(rdram, large + bigrec::sub_mode) == anim_held && vexo::load_s8(rdram, large + bigrec::byte_122) == 0)
         return;
-    const double speed = load_f32(rdram, large + bigrec::horizontal_speed);
+    const double speed = load_f32(rdram, large + bigrec::forward_speed);
     std::int32_t anim = anim_stand;
     if (speed >= vexo::load_f64(rdram, fast_speed)) anim = anim_fast;
     else if (speed <= vexo::load_f64(rdram, slow_speed)) anim = anim_slow;
-    store_u32(rdram, large + bigrec::state_word, static_cast<std::uint32_t>(anim));
+    store_u32(rdram, large + bigrec::sub_mode, static_cast<std::uint32_t>(anim));
 }
 
 // a0 large record: its input block and motion fields start afresh.
 GAME_FUNCTION(bigrec_motion_reset) {
     const std::uint32_t large = vexo::arg_u32(ctx, 0);
-    const std::uint32_t controller = load_u32(rdram, large + bigrec::controls_off) != 0
+    const std::uint32_t controller = load_u32(rdram, large + bigrec::ai_driven) != 0
                                          ? fixed_controller
-                                         : controllers + controller_size * load_u32(rdram, large + bigrec::controller_index);
-    abi::call(rdram, ctx, rec_init_clear, {large + bigrec::input_block, controller});
+                                         : controllers + controller_size * load_u32(rdram, large + bigrec::player_index);
+    abi::call(rdram, ctx, rec_init_clear, {large + bigrec::input, controller});
     for (const std::uint32_t at : motion_words_cleared) store_u32(rdram, large + at, 0);
     store_u32(rdram, large + motion_moving, 1);
     for (const std::uint32_t at : motion_words_cleared_after) store_u32(rdram, large + at, 0);
@@ -301,7 +301,7 @@ GAME_FUNCTION(bigrec_motion_reset) {
     store_f32(rdram, large + bigrec::smoothed_value, 0.0f);
     store_f32(rdram, large + bigrec::speed_factor, load_f32(rdram, motion_default));
     for (std::uint32_t i = 0; i < 3; ++i)
-        store_u32(rdram, large + bigrec::link_position + 4 * i, load_u32(rdram, large + object::position + 4 * i));
+        store_u32(rdram, large + bigrec::pending_pos + 4 * i, load_u32(rdram, large + object::position + 4 * i));
 }
 
 // a0 large record, a1 sound slot: v0 the record's sound id for the slot; in a match some
@@ -310,7 +310,7 @@ GAME_FUNCTION(bigrec_sound_id) {
     const std::uint32_t large = vexo::arg_u32(ctx, 0);
     const std::uint32_t slot = vexo::arg_u32(ctx, 1);
     const std::uint32_t index =
-        selection_made(rdram, large) ? sound_entry_selection : vexo::load_u8(rdram, large + bigrec::player_id);
+        selection_made(rdram, large) ? sound_entry_selection : vexo::load_u8(rdram, large + bigrec::char_type);
     const std::uint32_t entry = abi::call(rdram, ctx, table20b_entry, {index});
     std::int32_t result = no_sound;
     std::uint32_t field = 0;
@@ -339,7 +339,7 @@ GAME_FUNCTION(bigrec_step_sound) {
 // to the fatal speed, and sounds unless landings are quiet.
 GAME_FUNCTION(bigrec_landing) {
     const std::uint32_t large = vexo::arg_u32(ctx, 0);
-    const std::uint32_t type = load_u32(rdram, large + bigrec::type_record);
+    const std::uint32_t type = load_u32(rdram, large + bigrec::type_rec);
     float scale = load_f32(rdram, landing_base);
     const float extra = load_f32(rdram, landing_scale);
     if (extra > scale) scale = scale + extra * load_f32(rdram, landing_scale_step);
@@ -357,7 +357,7 @@ GAME_FUNCTION(bigrec_landing) {
         abi::call(rdram, ctx, snd_req_stop_id, {abi::call(rdram, ctx, bigrec_sound_id, {large, landing_slot})});
         const std::int32_t hurt = abi::truncate_to_s32(damage * load_f32(rdram, landing_sound_factor));
         abi::call(rdram, ctx, snd_req_server_a_ex,
-                  {static_cast<std::uint32_t>(load_s32(rdram, large + bigrec::health) < hurt ? landing_hurt_sound
+                  {static_cast<std::uint32_t>(load_s32(rdram, large + bigrec::value) < hurt ? landing_hurt_sound
                                                                                               : landing_sound)});
     }
     abi::StackFrame frame(ctx, hit_record_size);
@@ -372,8 +372,8 @@ GAME_FUNCTION(bigrec_landing) {
 // time, up to its maximum (which also lowers a value above it).
 GAME_FUNCTION(bigrec_regen_6e8) {
     const std::uint32_t large = vexo::arg_u32(ctx, 0);
-    const float rate = load_f32(rdram, load_u32(rdram, large + bigrec::type_record) + regen_rate);
-    const std::int32_t health = load_s32(rdram, large + bigrec::health);
+    const float rate = load_f32(rdram, load_u32(rdram, large + bigrec::type_rec) + regen_rate);
+    const std::int32_t health = load_s32(rdram, large + bigrec::value);
     if (mode(rdram) == 0 || rate < load_f32(rdram, regen_min_rate) ||
         !(static_cast<double>(health) > vexo::load_f64(rdram, regen_floor)) || selection_made(rdram, large))
         return;
@@ -384,7 +384,7 @@ GAME_FUNCTION(bigrec_regen_6e8) {
     const std::uint32_t value = static_cast<float>(static_cast<std::int32_t>(cap)) > raised
                                     ? static_cast<std::uint32_t>(abi::truncate_to_s32(raised))
                                     : maximum_health(rdram, ctx, large);
-    store_u32(rdram, large + bigrec::health, value);
+    store_u32(rdram, large + bigrec::value, value);
 }
 
 }  // namespace game

@@ -47,7 +47,7 @@ void show_message(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std:
     const std::uint32_t texts = vexo::load_u32(rdram, link_record::hud_sound_table + 8 * static_cast<std::uint32_t>(k));
     const std::uint32_t text = vexo::load_u32(rdram, texts + 4 * vexo::load_u32(rdram, text_language));
     abi::call(rdram, ctx, hud_msg_post_keyed,
-              {hud_groups, vexo::load_u32(rdram, large + bigrec::hud_record), text, static_cast<std::uint32_t>(k),
+              {hud_groups, vexo::load_u32(rdram, large + bigrec::view), text, static_cast<std::uint32_t>(k),
                vexo::load_u32(rdram, message_hold)});
 }
 

@@ -110,9 +110,9 @@ GAME_FUNCTION(bigrec_face_scene_rec) {
 GAME_FUNCTION(bigrec_push_along_yaw) {
     const std::uint32_t large = vexo::arg_u32(ctx, 0);
     const std::uint32_t obj = vexo::arg_u32(ctx, 1);
-    store_u32(rdram, large + bigrec::body_flags, load_u32(rdram, large + bigrec::body_flags) | body_flag_pushed);
+    store_u32(rdram, large + bigrec::obj_flags, load_u32(rdram, large + bigrec::obj_flags) | body_flag_pushed);
     store_f32(rdram, large + bigrec::push_value, f32(rdram, push_value_at));
-    if (load_u32(rdram, large + bigrec::previous_state) != state_pushing) return;
+    if (load_u32(rdram, large + bigrec::prev_state) != state_pushing) return;
     const float angle = f32(rdram, obj + object::heading) + f32(rdram, push_angle_offset);
     const double distance = vexo::load_f64(rdram, push_distance);
     const std::uint32_t vx = obj + object::velocity, vz = obj + object::velocity + 8;
@@ -156,16 +156,16 @@ GAME_FUNCTION(bigrec_dc4_update) {
     const std::uint32_t view_flags_at = large + bigrec::view_flags;
     const std::uint32_t toggle_at = large + view_toggle;
     const std::uint32_t offset_at = large + bigrec::view_offset;
-    const std::uint32_t type = load_u32(rdram, large + bigrec::type_record);
+    const std::uint32_t type = load_u32(rdram, large + bigrec::type_rec);
 
     bool force = false;
     if (load_u32(rdram, record + object::mode_bits) & forcing_bits) {
         force = true;
         store_u32(rdram, view_flags_at, load_u32(rdram, view_flags_at) & ~view_active);
     } else {
-        const std::uint32_t state = load_u32(rdram, large + bigrec::state);
+        const std::uint32_t state = load_u32(rdram, large + bigrec::player_state);
         if (state == state_toggle_a || state == state_toggle_b) {
-            if ((load_u32(rdram, large + bigrec::buttons_pressed) & toggle_button) != 0 &&
+            if ((load_u32(rdram, large + bigrec::buttons_new) & toggle_button) != 0 &&
                 load_u32(rdram, game_mode) == 0) {
                 store_u32(rdram, view_flags_at, view_active);
                 store_u32(rdram, toggle_at, load_u32(rdram, toggle_at) ^ 1);
@@ -192,7 +192,7 @@ GAME_FUNCTION(bigrec_dc4_update) {
 
 GAME_FUNCTION(bigrec_dcc_update) {
     const std::uint32_t large = vexo::arg_u32(ctx, 0);
-    const std::uint32_t state = load_u32(rdram, large + bigrec::state);
+    const std::uint32_t state = load_u32(rdram, large + bigrec::player_state);
     const float target =
         (state == state_second_view_a || state == state_second_view_b) ? f32(rdram, second_view_target) : 0.0f;
     const std::uint32_t offset_at = large + bigrec::second_view_offset;
@@ -206,7 +206,7 @@ GAME_FUNCTION(bigrec_dcc_update) {
 GAME_FUNCTION(bigrec_dac_raise) {
     const std::uint32_t large = vexo::arg_u32(ctx, 0);
     const std::uint32_t obj = vexo::arg_u32(ctx, 1);
-    const std::uint32_t type = load_u32(rdram, large + bigrec::type_record);
+    const std::uint32_t type = load_u32(rdram, large + bigrec::type_rec);
     const float view = (load_u32(rdram, large + bigrec::view_flags) & view_active) == 0
                            ? f32(rdram, large + bigrec::view_offset)
                            : 0.0f;
@@ -242,9 +242,9 @@ GAME_FUNCTION(bigrec_joint_bend) {
         index > vexo::load_s8(rdram, model + model_last_joint))
         return;
     const std::uint32_t large = load_u32(rdram, load_u32(rdram, joint + joint_object) + object::linked_object);
-    const float bend = f32(rdram, large + bigrec::bend_angle);
+    const float bend = f32(rdram, large + bigrec::view_pitch);
     const float angle =
-        load_u32(rdram, large + bigrec::state) == state_pushing ? f32(rdram, bend_in_state_15) - bend : -bend;
+        load_u32(rdram, large + bigrec::player_state) == state_pushing ? f32(rdram, bend_in_state_15) - bend : -bend;
     const float per_joint = angle / static_cast<float>(vexo::load_u8(rdram, model + model_joint_count));
     abi::call(rdram, ctx, math_mtx_postrotate_x, {matrix, math::bits(per_joint)});
 }

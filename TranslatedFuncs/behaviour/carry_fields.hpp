@@ -72,7 +72,7 @@ inline std::uint32_t large_of(const std::uint8_t* rdram, std::uint32_t carried) 
 }
 inline std::uint32_t actor_of(std::uint32_t carried) { return carried + object::brain; }
 inline std::int32_t current_type(const std::uint8_t* rdram, std::uint32_t large) {
-    return vexo::load_s32(rdram, large + bigrec::current_type);
+    return vexo::load_s32(rdram, large + bigrec::cur_kind);
 }
 // The entry of a carry type; 0 for an id outside the table (-1: no type), which is never
 // looked up.
@@ -81,7 +81,7 @@ inline std::uint32_t type_entry(const std::uint8_t* rdram, std::int32_t type) {
     return vexo::load_u32(rdram, type_desc::descriptor_slot(static_cast<std::uint32_t>(type)));
 }
 inline std::int16_t state_half(const std::uint8_t* rdram, std::uint32_t large, std::uint32_t half) {
-    return vexo::load_s16(rdram, state_table + state_entry_size * vexo::load_u32(rdram, large + bigrec::state) + half);
+    return vexo::load_s16(rdram, state_table + state_entry_size * vexo::load_u32(rdram, large + bigrec::player_state) + half);
 }
 inline bool mode_zero(const std::uint8_t* rdram) { return play_mode::one_player(rdram); }
 inline bool second_timer_constants(const std::uint8_t* rdram) {
@@ -95,11 +95,11 @@ inline void start_entry(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj
 // The byte of the large record's selection record; 0 while no selection is made (or there is
 // no selection record).
 inline std::uint8_t selection_byte(const std::uint8_t* rdram, std::uint32_t large) {
-    const std::uint32_t selection = vexo::load_u32(rdram, large + bigrec::slot_record);
+    const std::uint32_t selection = vexo::load_u32(rdram, large + bigrec::sel);
     return selection != 0 ? vexo::load_u8(rdram, selection) : 0;
 }
 inline bool trigger_held(const std::uint8_t* rdram, std::uint32_t large) {
-    return (vexo::load_u32(rdram, large + bigrec::aim_bits) & trigger_button) != 0;
+    return (vexo::load_u32(rdram, large + bigrec::buttons_held) & trigger_button) != 0;
 }
 inline std::uint32_t type_flags(const std::uint8_t* rdram, std::uint32_t large) {
     const std::uint32_t entry = type_entry(rdram, current_type(rdram, large));

@@ -7,6 +7,7 @@
 
 #include "../math/game_math.hpp"
 #include "../world/behaviour_records.hpp"
+#include "../world/large_records.hpp"
 #include "../world/world_records.hpp"
 #include "carry_fields.hpp"
 #include "vexo/game_function.hpp"
@@ -90,7 +91,7 @@ std::uint32_t model_variant(std::uint8_t* rdram, std::uint32_t carried, std::uin
                 return vexo::load_u8(rdram, load_u32(rdram, carried + object::type_record) + 0x16);
         }
     }
-    const std::uint8_t player = vexo::load_u8(rdram, large + bigrec::player_id);
+    const std::uint8_t player = vexo::load_u8(rdram, large + bigrec::char_type);
     const std::uint32_t low_player = player < 2 ? player : 0;
     switch (type) {
         case 0:
@@ -165,7 +166,7 @@ void switch_to_pending(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t carr
         const std::uint32_t groups = load_u32(rdram, entry + entry_group_table);
         const std::uint32_t group = groups != 0 ? load_u32(rdram, groups + 4 * load_u32(rdram, group_index)) : 0;
         if (load_u32(rdram, group_level) > 4 && group != 0 && mode_zero(rdram))
-            abi::call(rdram, ctx, hud_msg_post, {overlay_groups, load_u32(rdram, large + bigrec::hud_record), group});
+            abi::call(rdram, ctx, hud_msg_post, {overlay_groups, load_u32(rdram, large + bigrec::view), group});
     }
     store_f32(rdram, actor + spin_angle, 0.0f);
     store_f32(rdram, actor + spin_rate, 0.0f);
@@ -230,9 +231,9 @@ GAME_FUNCTION(carry_step) {
     if (cool > 0.0f) store_f32(rdram, actor + carry::cooldown, cool - frame_time(rdram));
     if (step_entry == state_step_switch) carry::start_entry(rdram, ctx, carried, carry::entry_switch);
     if (load_s32(rdram, large + bigrec::restored_type) != carry::current_type(rdram, large)) {
-        if (load_u32(rdram, large + bigrec::stick_q_hold) != 0)
+        if (load_u32(rdram, large + bigrec::zoom_state) != 0)
             abi::call(rdram, ctx, snd_req_server_a_ex, {sound_switch});
-        store_u32(rdram, large + bigrec::stick_q_hold, 0);
+        store_u32(rdram, large + bigrec::zoom_state, 0);
         carry::start_entry(rdram, ctx, carried, carry::entry_switch);
     }
     const std::uint32_t entry = load_u32(rdram, actor + brain::current_entry);
@@ -258,7 +259,7 @@ GAME_FUNCTION(carry_draw) {
     const std::uint32_t variant = model_variant(rdram, carried, actor, large);
     if (abi::call(rdram, ctx, obj_flag_15ac, {large}) != 0 && load_u32(rdram, large + bigrec::link_saved_value) != 0)
         return;
-    if (load_s32(rdram, large + bigrec::state) == state_no_draw) return;
+    if (load_s32(rdram, large + bigrec::player_state) == state_no_draw) return;
     const std::uint32_t companion = load_u32(rdram, large + bigrec::linked_record);
     if (companion != 0) {
         abi::call(rdram, ctx, actor_a_transform, {companion, companion + object::brain});
@@ -286,7 +287,7 @@ GAME_FUNCTION(carry_draw) {
 GAME_FUNCTION(carry_transform) {
     const std::uint32_t carried = vexo::arg_u32(ctx, 0);
     const std::uint32_t large = carry::large_of(rdram, carried);
-    const std::uint32_t instance = load_u32(rdram, large + bigrec::hud_record);
+    const std::uint32_t instance = load_u32(rdram, large + bigrec::view);
     if (instance == 0) return;
     const std::uint32_t entry = carry::type_entry(rdram, carry::current_type(rdram, large));
     if (entry == 0) return;

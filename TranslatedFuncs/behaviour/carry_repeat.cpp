@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "../math/game_math.hpp"
+#include "../world/large_records.hpp"
 #include "carry_fields.hpp"
 #include "hit_calls.hpp"
 #include "vexo/game_function.hpp"
@@ -126,7 +127,7 @@ GAME_FUNCTION(carry_repeat_step) {
         }
         return;
     }
-    const std::uint32_t instance = load_u32(rdram, large + bigrec::hud_record);
+    const std::uint32_t instance = load_u32(rdram, large + bigrec::view);
     const std::uint32_t position = instance != 0 ? instance + model_position : large + object::position;
     carry::start_entry(rdram, ctx, carried, carry::entry_ready);
     abi::call(rdram, ctx, bigrec_snd_stop_a, {large});
@@ -233,7 +234,7 @@ GAME_FUNCTION(carry_spin_update) {
     store_f32(rdram, actor + carry::spin_angle,
               load_f32(rdram, actor + carry::spin_angle) + 2.0f * rate * frame_time(rdram));
     const double v = static_cast<double>(rate < 0.0f ? -rate : rate) * load_f64(rdram, spin_feedback_scale);
-    const std::uint32_t controller = load_u32(rdram, large + bigrec::controller);
+    const std::uint32_t controller = load_u32(rdram, large + bigrec::pad);
     if (controller == 0) return;
     store_f32(rdram, controller + controller_feedback,
               v > load_f64(rdram, spin_feedback_limit) ? load_f32(rdram, spin_feedback_max) : static_cast<float>(v));

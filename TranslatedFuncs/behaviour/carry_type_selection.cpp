@@ -42,7 +42,7 @@ std::uint32_t type_record_of(std::uint8_t* rdram, MipsContext* ctx, std::uint32_
 }
 
 bool owned(const std::uint8_t* rdram, std::uint32_t large, std::int64_t id) {
-    return vexo::load_u8(rdram, large + bigrec::owned_flags + static_cast<std::uint32_t>(id)) != 0;
+    return vexo::load_u8(rdram, large + bigrec::owned + static_cast<std::uint32_t>(id)) != 0;
 }
 
 // Whether the large record can switch to type n now; the exclusion mask names types the
@@ -88,7 +88,7 @@ GAME_FUNCTION(carry_type_selectable) {
 // record asks for. v0 1 when a count rose.
 GAME_FUNCTION(bigrec_kind_counts_raise) {
     const std::uint32_t large = vexo::arg_u32(ctx, 0);
-    const std::uint32_t minimums = vexo::load_u32(rdram, large + bigrec::type_record) + type_record::kind11_minimum_counts;
+    const std::uint32_t minimums = vexo::load_u32(rdram, large + bigrec::type_rec) + type_record::kind11_minimum_counts;
     std::int32_t raised = 0;
     for (std::uint32_t id = 0; id < static_cast<std::uint32_t>(td::type_ids); ++id) {
         if (!owned(rdram, large, id)) continue;
@@ -96,7 +96,7 @@ GAME_FUNCTION(bigrec_kind_counts_raise) {
         if (info == 0) continue;
         const std::int32_t kind = vexo::load_s8(rdram, info + td::info_kind);
         if (kind == td::no_kind) continue;
-        const std::uint32_t count_at = large + bigrec::kind_counts + 2 * static_cast<std::uint32_t>(kind);
+        const std::uint32_t count_at = large + bigrec::counts + 2 * static_cast<std::uint32_t>(kind);
         const std::int32_t count = vexo::load_s16(rdram, count_at);
         const std::int32_t minimum = vexo::load_s32(rdram, minimums + 4 * static_cast<std::uint32_t>(kind));
         if (count < minimum) raised = 1;
@@ -115,7 +115,7 @@ GAME_FUNCTION(bigrec_kind_counts_fill) {
         if (info == 0) continue;
         const std::int32_t kind = vexo::load_s8(rdram, info + td::info_kind);
         if (kind == td::no_kind) continue;
-        vexo::store_u16(rdram, large + bigrec::kind_counts + 2 * static_cast<std::uint32_t>(kind),
+        vexo::store_u16(rdram, large + bigrec::counts + 2 * static_cast<std::uint32_t>(kind),
                         vexo::load_u16(rdram, info + td::info_cap));
     }
 }
@@ -164,10 +164,10 @@ GAME_FUNCTION(bigrec_select_prev) {
 // follows the current one in its chain, when the record owns it.
 GAME_FUNCTION(bigrec_select_by_button) {
     const std::uint32_t large = vexo::arg_u32(ctx, 0);
-    if (!play_mode::one_player(rdram) || vexo::load_u32(rdram, large + bigrec::slot_1090) != 0) return;
+    if (!play_mode::one_player(rdram) || vexo::load_u32(rdram, large + bigrec::ring) != 0) return;
     const auto next = static_cast<std::int32_t>(
-        abi::call(rdram, ctx, obj_next_enabled_id, {large, vexo::load_u32(rdram, large + bigrec::current_type)}));
-    if ((vexo::load_u32(rdram, large + bigrec::buttons_pressed) & button_next_type) != 0 && next != td::no_type &&
+        abi::call(rdram, ctx, obj_next_enabled_id, {large, vexo::load_u32(rdram, large + bigrec::cur_kind)}));
+    if ((vexo::load_u32(rdram, large + bigrec::buttons_new) & button_next_type) != 0 && next != td::no_type &&
         owned(rdram, large, next))
         vexo::store_u32(rdram, large + bigrec::restored_type, static_cast<std::uint32_t>(next));
 }

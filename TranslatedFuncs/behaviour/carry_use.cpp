@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "../math/game_math.hpp"
+#include "../world/large_records.hpp"
 #include "carry_fields.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/native_args.hpp"
@@ -95,8 +96,8 @@ bool try_use(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t carried) {
 
 // The trigger of a use: the buttons, or one count of the counter record.
 bool take_trigger(std::uint8_t* rdram, std::uint32_t large) {
-    if (load_u32(rdram, large + bigrec::controls_off) == 0) return carry::trigger_held(rdram, large);
-    const std::uint32_t counter = load_u32(rdram, large + bigrec::stop_record) + trigger_counter;
+    if (load_u32(rdram, large + bigrec::ai_driven) == 0) return carry::trigger_held(rdram, large);
+    const std::uint32_t counter = load_u32(rdram, large + bigrec::ai) + trigger_counter;
     const std::int32_t n = load_s32(rdram, counter);
     if (n < 1) return false;
     store_u32(rdram, counter, static_cast<std::uint32_t>(n - 1));
@@ -109,7 +110,7 @@ bool gate_open(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t actor, std::
     const std::uint32_t m = mode(rdram);
     if (carry::selection_byte(rdram, large) != 0 && (m == mode_selection_quiet || m == mode_selection_sound))
         return false;
-    if (load_u32(rdram, large + bigrec::stick_q_ignore) != 0) return false;
+    if (load_u32(rdram, large + bigrec::look_lock) != 0) return false;
     return vexo::load_u8(rdram, use_enabled) != 0;
 }
 
@@ -152,7 +153,7 @@ UseRule rule_of_type(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t actor,
         case 24:
             return load_f32(rdram, actor + carry::timer) > 0.0f ? UseRule::refuse : UseRule::start;
         case 25: {
-            const std::int32_t state = load_s32(rdram, large + bigrec::state);
+            const std::int32_t state = load_s32(rdram, large + bigrec::player_state);
             return load_u32(rdram, large + bigrec::word_ef0) != 0 && state != 15 && state != 16 && state != 17
                        ? UseRule::start
                        : UseRule::refuse;
@@ -206,7 +207,7 @@ void ready(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t rate) {
 
 // The use rates after a use of type 5 or 7 held for the actor's time in state.
 void release_rates(std::uint8_t* rdram, std::uint32_t actor, std::uint32_t large, std::int32_t type) {
-    if (load_u32(rdram, large + bigrec::controls_off) != 0) {
+    if (load_u32(rdram, large + bigrec::ai_driven) != 0) {
         const float rate = load_f32(rdram, rate_counter_release);
         store_f32(rdram, large + bigrec::use_rate_a, rate);
         store_f32(rdram, large + bigrec::use_rate_b, rate);
@@ -334,14 +335,14 @@ GAME_FUNCTION(carry_switch_step) {
     const std::uint32_t large = carry::large_of(rdram, carried);
     const bool cycled = vexo::load_u8(rdram, actor + brain::finished_count) != 0;
     if (cycled && !current_has_count(rdram, ctx, large)) reselect(rdram, ctx, large);
-    const std::uint32_t controller = load_u32(rdram, large + bigrec::controller);
+    const std::uint32_t controller = load_u32(rdram, large + bigrec::pad);
     if (controller != 0) store_f32(rdram, controller + controller_feedback, 0.0f);
     store_u32(rdram, actor + carry::word_174, 0);
     if (carry::selection_byte(rdram, large) != 0) {
         const std::uint32_t m = mode(rdram);
         if (m == mode_selection_quiet) return;
         if (m == mode_selection_sound) {
-            if ((load_u32(rdram, large + bigrec::buttons_pressed) & carry::trigger_button) != 0) {
+            if ((load_u32(rdram, large + bigrec::buttons_new) & carry::trigger_button) != 0) {
                 const std::uint32_t at = large + object::position;
                 abi::call(rdram, ctx, snd_req_server_a,
                           {sound_selection, load_u32(rdram, at), load_u32(rdram, at + 4), load_u32(rdram, at + 8), at,
@@ -404,9 +405,9 @@ GAME_FUNCTION(carry_release) {
     const std::uint32_t large = carry::large_of(rdram, carried);
     const std::int32_t type = carry::current_type(rdram, large);
     if (type != 6) {
-        const bool held = load_u32(rdram, large + bigrec::controls_off) == 0
+        const bool held = load_u32(rdram, large + bigrec::ai_driven) == 0
                               ? carry::trigger_held(rdram, large)
-                              : load_s32(rdram, load_u32(rdram, large + bigrec::stop_record) + trigger_counter) >= 1;
+                              : load_s32(rdram, load_u32(rdram, large + bigrec::ai) + trigger_counter) >= 1;
         if (held) return;
     }
     abi::call(rdram, ctx, bigrec_apply_kind, {large});

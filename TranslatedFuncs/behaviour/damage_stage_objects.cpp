@@ -355,7 +355,7 @@ GAME_FUNCTION(actor_dmg_wait_step) {
         } else {
             const std::uint32_t player = abi::call(rdram, ctx, obj_get_34, {bigrec::holder});
             // A player without a view record (word +0x6DC of 0) holds nothing.
-            const std::uint32_t view = player != 0 ? load_u32(rdram, player + bigrec::hud_record) : 0;
+            const std::uint32_t view = player != 0 ? load_u32(rdram, player + bigrec::view) : 0;
             if (view != 0) {
                 const auto f = [&](std::uint32_t at) { return load_f32(rdram, at); };
                 const std::uint32_t omin = obj + object::box_min, omax = obj + object::box_max;

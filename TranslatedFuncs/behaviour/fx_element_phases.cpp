@@ -80,8 +80,8 @@ bool held_element_dropped(const std::uint8_t* rdram, std::uint32_t element, std:
         vexo::load_u8(rdram, target + object::record_class) == object::class_actor &&
         (target_flags & object::flag_player) != 0) {
         const std::uint32_t holder = load_u32(rdram, target + object::linked_object);
-        const bool holding = vexo::load_s32(rdram, holder + bigrec::state) == holder_state_holding &&
-                             vexo::load_s32(rdram, holder + bigrec::health) >= 1 &&
+        const bool holding = vexo::load_s32(rdram, holder + bigrec::player_state) == holder_state_holding &&
+                             vexo::load_s32(rdram, holder + bigrec::value) >= 1 &&
                              load_u32(rdram, holder + bigrec::last_hit_record) == element;
         return !holding;
     }

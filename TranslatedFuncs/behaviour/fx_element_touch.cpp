@@ -71,8 +71,8 @@ bool owner_takes(const std::uint8_t* rdram, std::uint32_t element, std::uint32_t
 bool taken_by_large_record(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t element) {
     if (!touch_checked(rdram, element)) return false;
     for (std::uint32_t large = load_u32(rdram, bigrec::list_head); large != 0;
-         large = load_u32(rdram, large + bigrec::next_record)) {
-        if (vexo::load_s32(rdram, large + bigrec::health) == 0 || vexo::load_s32(rdram, large + bigrec::state) == state_gone)
+         large = load_u32(rdram, large + bigrec::next_player)) {
+        if (vexo::load_s32(rdram, large + bigrec::value) == 0 || vexo::load_s32(rdram, large + bigrec::player_state) == state_gone)
             continue;
         if (!touches(rdram, ctx, element, large)) continue;
         if (handler_takes(rdram, ctx, element, large) || owner_takes(rdram, element, large)) {

@@ -37,7 +37,7 @@ void catch_weapon(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t element, 
     vexo::store_u16(rdram, element + el::lifetime, 1);
     vexo::store_u32(rdram, large + bigrec::effect_end_flag, 1);
     abi::call(rdram, ctx, snd_req_server_a_ex, {fs::sound_weapon_caught});
-    if (vexo::load_s32(rdram, large + bigrec::current_type) == current_type_caught_value)
+    if (vexo::load_s32(rdram, large + bigrec::cur_kind) == current_type_caught_value)
         vexo::store_f32(rdram, large + bigrec::word_64c, constant(rdram, fs::weapon::caught_value));
 }
 

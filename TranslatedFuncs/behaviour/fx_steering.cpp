@@ -27,7 +27,7 @@ namespace en = effect::entry;
 bool aimed_high(const std::uint8_t* rdram, std::uint32_t target) {
     if (vexo::load_u8(rdram, target + object::record_class) != fs::kind_actor) return false;
     if ((vexo::load_u32(rdram, target + object::flags) & fs::player_flags) == 0) return false;
-    const std::int32_t state = vexo::load_s32(rdram, target + bigrec::state);
+    const std::int32_t state = vexo::load_s32(rdram, target + bigrec::player_state);
     return vexo::load_u32(rdram, target + bigrec::second_factor) != 0 || state == fs::busy_state_a ||
            state == fs::busy_state_b;
 }

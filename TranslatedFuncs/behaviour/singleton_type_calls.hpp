@@ -34,7 +34,6 @@ inline constexpr std::uint32_t math_mtx_rot_compose_a = 0x0026372C;
 // The first record of the large-record list (0 = none); it names no target while its
 // word +0xCD0 is 1.
 inline constexpr std::uint32_t large_record_mode = 0xCD0;
-inline constexpr std::uint32_t large_record_list = 0x80164770;
 
 // The waypoint graph: its element count, and each element's position and flags.
 inline constexpr std::uint32_t waypoint_graph = 0x8015ABD0;

@@ -9,6 +9,7 @@
 #include "../support/abi.hpp"
 #include "../world/aim_records.hpp"
 #include "../world/brain_records.hpp"
+#include "../world/large_records.hpp"
 #include "../world/object_records.hpp"
 #include "actor_steps.hpp"
 #include "game/functions.hpp"
@@ -70,7 +71,7 @@ bool within(float a, float right, float left) { return (a >= 0.0f && a <= right)
 // The nearest large record, 0 when the list is empty.
 std::uint32_t nearest_large_record(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj) {
     return abi::call(rdram, ctx, obj_list_nearest,
-                     {large_record_list, word(rdram, obj + object::position), word(rdram, obj + object::position + 4),
+                     {bigrec::holder, word(rdram, obj + object::position), word(rdram, obj + object::position + 4),
                       word(rdram, obj + object::position + 8)});
 }
 
@@ -177,7 +178,7 @@ GAME_FUNCTION(actor_d_meter) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);
     static_cast<void>(obj);
-    const std::uint32_t p = abi::call(rdram, ctx, obj_get_34, {large_record_list});
+    const std::uint32_t p = abi::call(rdram, ctx, obj_get_34, {bigrec::holder});
     if (p != 0 && vexo::load_s32(rdram, p + large_record_mode) != 1) {
         vexo::store_u32(rdram, actor + brain::target, p);
         vexo::store_u32(rdram, actor + brain::word_7c, word(rdram, memory_time));

@@ -9,6 +9,7 @@
 #include "../support/abi.hpp"
 #include "../world/aim_records.hpp"
 #include "../world/brain_records.hpp"
+#include "../world/large_records.hpp"
 #include "../world/object_records.hpp"
 #include "actor_steps.hpp"
 #include "game/functions.hpp"

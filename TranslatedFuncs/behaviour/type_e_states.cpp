@@ -8,6 +8,7 @@
 #include "../support/abi.hpp"
 #include "../world/aim_records.hpp"
 #include "../world/brain_records.hpp"
+#include "../world/large_records.hpp"
 #include "../world/motion_records.hpp"
 #include "../world/object_records.hpp"
 #include "actor_steps.hpp"

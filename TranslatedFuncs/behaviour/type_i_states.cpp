@@ -9,6 +9,7 @@
 #include "../support/abi.hpp"
 #include "../world/aim_records.hpp"
 #include "../world/brain_records.hpp"
+#include "../world/large_records.hpp"
 #include "../world/object_records.hpp"
 #include "../world/world_records.hpp"
 #include "actor_steps.hpp"
@@ -87,7 +88,7 @@ std::uint32_t word(const std::uint8_t* rdram, std::uint32_t at) { return vexo::l
 std::int32_t s32(const std::uint8_t* rdram, std::uint32_t at) { return vexo::load_s32(rdram, at); }
 
 std::uint32_t first_large_record(std::uint8_t* rdram, MipsContext* ctx) {
-    return abi::call(rdram, ctx, obj_get_34, {large_record_list});
+    return abi::call(rdram, ctx, obj_get_34, {bigrec::holder});
 }
 
 bool usable_large_record(const std::uint8_t* rdram, std::uint32_t p) {

@@ -286,7 +286,7 @@ GAME_FUNCTION(actor_a_attach_to_carrier) {
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);
     const std::uint32_t c = load_u32(rdram, actor + carrier);
     const std::uint32_t large = load_u32(rdram, c + object::linked_object);
-    const std::uint32_t attached = load_u32(rdram, large + bigrec::attached_object);
+    const std::uint32_t attached = load_u32(rdram, large + bigrec::view);
 
     const float k = load_f32(rdram, carrier_scale);
     for (std::uint32_t i = 0; i < 3; ++i)

@@ -115,9 +115,9 @@ GAME_FUNCTION(hud_draw_status_bars) {
     const std::uint32_t video_mode = abi::call(rdram, ctx, video_mode_word, {});
     const std::int32_t number_drop = video_mode == 1 ? 3 : 1;
     const Layout l = layout_of(rdram, vexo::load_u32(rdram, p + op::view));
-    const std::uint32_t item = vexo::load_u32(rdram, p + bigrec::current_type);
+    const std::uint32_t item = vexo::load_u32(rdram, p + bigrec::cur_kind);
     const auto count = static_cast<std::int32_t>(abi::call(rdram, ctx, obj_type_short, {p, item}));
-    const std::int32_t n = (vexo::load_s32(rdram, p + bigrec::health) + 0xFF) >> 8;
+    const std::int32_t n = (vexo::load_s32(rdram, p + bigrec::value) + 0xFF) >> 8;
     if (n <= 0) return;
 
     const auto maximum = static_cast<std::int32_t>(abi::call(rdram, ctx, obj_scaled_value, {p}));

@@ -37,7 +37,7 @@ void aim_fixed_light(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t fixed_
     const std::uint32_t origin = frame.at(0x10 + 64);
     abi::call(rdram, ctx, game::math_mtx_l2f, {matrix, fixed_matrix});
     abi::call(rdram, ctx, game::math_mtx_get_translation, {matrix, origin});
-    const std::uint32_t target = abi::call(rdram, ctx, game::obj_get_34, {bigrec::holder}) + bigrec::link_position;
+    const std::uint32_t target = abi::call(rdram, ctx, game::obj_get_34, {bigrec::holder}) + bigrec::pending_pos;
 
     float d[3];
     for (std::uint32_t axis = 0; axis < 3; ++axis) d[axis] = load_f32(rdram, target + 4 * axis) - load_f32(rdram, origin + 4 * axis);

@@ -91,7 +91,7 @@ void aim_orientation(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t out, s
 
     if ((object::flags_of(rdram, obj) & object::flag_player) != 0) {
         const std::uint32_t host = vexo::load_u32(rdram, obj + object::linked_object);
-        const std::uint32_t linked = vexo::load_u32(rdram, host + bigrec::attached_object);
+        const std::uint32_t linked = vexo::load_u32(rdram, host + bigrec::view);
         if (linked != 0) {
             store_quat(rdram, first, about_y(rdram, ctx, constant(rdram, attached_turn_linked)));
             multiply(rdram, ctx, result, first, linked + linked_quaternion);

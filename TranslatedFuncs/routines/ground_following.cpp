@@ -83,7 +83,7 @@ GAME_FUNCTION(move_follow_ground) {
         }
     } else if (!own) {
         end.y = h0 - load_f32(rdram, drop_other);
-    } else if (vexo::load_s32(rdram, mover + bigrec::state) != state_keeps_height) {
+    } else if (vexo::load_s32(rdram, mover + bigrec::player_state) != state_keeps_height) {
         float d = load_f32(rdram, drop_at);
         d = (load_f32(rdram, drop_target) - d) * load_f32(rdram, drop_rate) + d;
         vexo::store_f32(rdram, drop_at, d);

@@ -39,7 +39,6 @@ inline constexpr std::uint32_t no_model_effects = 0x80124ECE;    // u8, non-zero
 inline constexpr std::uint32_t game_mode = 0x801659C0;           // 0: models go through the draw batch
 inline constexpr std::uint32_t matrix_pool = 0x8013DD98;         // 64-byte matrix units
 inline constexpr std::uint32_t effects_system = 0x8013F838;
-inline constexpr std::uint32_t large_record_list = 0x80164770;
 
 // F3DEX2 commands written by the composition and the projected draw.
 inline constexpr std::uint32_t g_dl_call = 0xDE000000;

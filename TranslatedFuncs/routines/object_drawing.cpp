@@ -7,6 +7,7 @@
 
 #include "../core/heap_records.hpp"
 #include "../support/abi.hpp"
+#include "../world/large_records.hpp"
 #include "../world/object_records.hpp"
 #include "../world/type_records.hpp"
 #include "game/functions.hpp"
@@ -132,7 +133,7 @@ GAME_FUNCTION(s0_1330) {
     }
     bool draw = load_u32(rdram, object_draw::game_mode) != 0;
     if (!draw) {
-        const std::uint32_t record = abi::call(rdram, ctx, obj_get_34, {object_draw::large_record_list});
+        const std::uint32_t record = abi::call(rdram, ctx, obj_get_34, {bigrec::holder});
         draw = record != 0 && load_u32(rdram, record + scene_pass_busy) == 0;
     }
     if (draw)

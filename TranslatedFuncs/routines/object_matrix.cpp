@@ -45,7 +45,7 @@ void rotate_offset(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t out, std
 // The record whose matrix places an attached object, or 0.
 std::uint32_t linked_record(const std::uint8_t* rdram, std::uint32_t obj) {
     const std::uint32_t host = vexo::load_u32(rdram, obj + object::linked_object);
-    return host == 0 ? 0 : vexo::load_u32(rdram, host + bigrec::attached_object);
+    return host == 0 ? 0 : vexo::load_u32(rdram, host + bigrec::view);
 }
 
 }  // namespace

@@ -233,7 +233,7 @@ void Move::note_hit() {
     const std::uint32_t kind = hit_kind();
     if (kind == kind_vertical) {
         put(q::wall_probe, 0);
-        if (own_ && vexo::load_s32(rdram_, obj_ + bigrec::state) == state_vertical_hit)
+        if (own_ && vexo::load_s32(rdram_, obj_ + bigrec::player_state) == state_vertical_hit)
             store_u32(rdram_, obj_ + bigrec::vertical_hit_value, load_u32(rdram_, vertical_hit_value));
     } else if (kind == kind_wall) {
         const Vec3 n = vec(q::hit + h::normal);

@@ -45,7 +45,7 @@ std::uint32_t descriptor_of(const std::uint8_t* rdram, std::uint32_t obj) {
         for (std::int32_t i = 0; i < count; ++i) {
             const std::uint32_t record = first + static_cast<std::uint32_t>(i) * bigrec::size;
             if (obj == record) return 0;
-            if (obj == record + bigrec::own_object) return own_object_descriptor;
+            if (obj == record + bigrec::companion) return own_object_descriptor;
         }
     }
     return load_u32(rdram, descriptor_table + 4 * kind);
@@ -78,7 +78,7 @@ std::uint32_t kind_answer(const std::uint8_t* rdram, std::uint32_t obj) {
         if (load_u32(rdram, game_mode) == 0 || !actor || (f & object::flag_player) == 0) return 1;
         // An attached object counts while its host has life left.
         const std::uint32_t host = load_u32(rdram, obj + object::linked_object);
-        return host != 0 && vexo::load_s32(rdram, host + bigrec::health) >= 1 ? 1 : 0;
+        return host != 0 && vexo::load_s32(rdram, host + bigrec::value) >= 1 ? 1 : 0;
     }
     case 12:
         return load_u32(rdram, type + type_record::kind_flags) & 0x1;

@@ -36,7 +36,7 @@ constexpr std::uint32_t raise_sound = 594;
 
 bool owns(const std::uint8_t* rdram, std::uint32_t taker, std::int32_t kind) {
     if (kind < 0 || kind >= type_desc::type_ids) return false;
-    return vexo::load_u8(rdram, taker + bigrec::owned_flags + static_cast<std::uint32_t>(kind)) != 0;
+    return vexo::load_u8(rdram, taker + bigrec::owned + static_cast<std::uint32_t>(kind)) != 0;
 }
 
 // The name index of a stock in the multi-player modes (none in the one-player game). A
@@ -63,7 +63,7 @@ GAME_FUNCTION(pickup_take_stock) {
     std::int32_t result = 1;
 
     if (load_u32(rdram, pickup::state_word) == pickup::refusing ||
-        vexo::load_u8(rdram, taker + bigrec::player_id) == pickup::refusing_class)
+        vexo::load_u8(rdram, taker + bigrec::char_type) == pickup::refusing_class)
         return vexo::return_s32(ctx, 0);
     if (name != 0 && (mode == mode_owned_only_a || mode == mode_owned_only_b) &&
         !owns(rdram, taker, load_s32(rdram, name_kinds + 4 * name)))
@@ -126,15 +126,15 @@ GAME_FUNCTION(pickup_take_token) {
                 maximum <= highest_maximum - maximum_step ? static_cast<std::int16_t>(maximum + maximum_step) : highest_maximum;
             vexo::store_u16(rdram, taker + bigrec::max_health_single, static_cast<std::uint16_t>(raised_maximum));
             const std::int32_t full = raised_maximum * life_unit;
-            if (load_s32(rdram, taker + bigrec::health) < full)
-                vexo::store_u32(rdram, taker + bigrec::health, static_cast<std::uint32_t>(full));
+            if (load_s32(rdram, taker + bigrec::value) < full)
+                vexo::store_u32(rdram, taker + bigrec::value, static_cast<std::uint32_t>(full));
             raised = true;
         }
     }
     pickup::give_entry_feedback(rdram, ctx, taker, entry, true, token_line_value);
     if (raised) {
         const std::uint32_t text = load_u32(rdram, maximum_text + 4 * load_u32(rdram, pickup::language));
-        abi::call(rdram, ctx, hud_msg_post, {pickup::hud_list, load_u32(rdram, taker + bigrec::hud_record), text});
+        abi::call(rdram, ctx, hud_msg_post, {pickup::hud_list, load_u32(rdram, taker + bigrec::view), text});
     }
     vexo::return_s32(ctx, 1);
 }

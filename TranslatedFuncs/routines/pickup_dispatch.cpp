@@ -116,7 +116,7 @@ GAME_FUNCTION(pickup_touch) {
     const bool listed = (state & object::pickup_listed) != 0;
     if (!listed && (state & object::pickup_taken) != 0) return;
     if (listed && (load_u32(rdram, obj + object::pickup_active) & 1) == 0) return;
-    if (vexo::load_s32(rdram, taker + bigrec::health) <= 0) return;
+    if (vexo::load_s32(rdram, taker + bigrec::value) <= 0) return;
 
     const std::uint32_t id = abi::call(rdram, ctx, obj_kind_halfword, {obj});
     if (abi::call(rdram, ctx, pickup_dispatch, {taker, obj, id}) == 0) return;

@@ -28,7 +28,7 @@ bool stock_has_room(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t taker, 
     if (static_cast<std::uint32_t>(stock) >= type_desc::kinds) return false;
     const auto cap = static_cast<std::int32_t>(
         abi::call(rdram, ctx, rec_kind_cap, {taker, static_cast<std::uint32_t>(stock), 0}));
-    return cap > vexo::load_s16(rdram, taker + bigrec::kind_counts + 2 * static_cast<std::uint32_t>(stock));
+    return cap > vexo::load_s16(rdram, taker + bigrec::counts + 2 * static_cast<std::uint32_t>(stock));
 }
 
 void show_amount_name(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t taker, std::uint32_t name_index,

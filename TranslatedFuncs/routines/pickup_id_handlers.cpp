@@ -69,7 +69,7 @@ constexpr float timer_duration = 8.0f;
 std::uint32_t word(std::int32_t value) { return static_cast<std::uint32_t>(value); }
 
 std::uint32_t slot_of(const std::uint8_t* rdram, std::uint32_t taker) {
-    return load_u32(rdram, taker + bigrec::slot_record);
+    return load_u32(rdram, taker + bigrec::sel);
 }
 
 // v0 of the special handler: 0 refused, else the non-zero result.
@@ -125,7 +125,7 @@ std::uint32_t take_timed(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t ta
 GAME_FUNCTION(pickup_take_special) {
     const std::uint32_t taker = vexo::arg_u32(ctx, 0);
     const std::uint32_t entry = vexo::arg_u32(ctx, 1);
-    if (load_u32(rdram, pickup::state_word) == pickup::refusing || load_s32(rdram, taker + bigrec::health) <= 0)
+    if (load_u32(rdram, pickup::state_word) == pickup::refusing || load_s32(rdram, taker + bigrec::value) <= 0)
         return vexo::return_s32(ctx, 0);
     const std::int16_t id = vexo::load_s16(rdram, entry + pickup::id);
     std::uint32_t result = 0;
@@ -153,7 +153,7 @@ GAME_FUNCTION(pickup_take_kind_set) {
     const std::uint32_t taker = vexo::arg_u32(ctx, 0);
     const std::uint32_t entry = vexo::arg_u32(ctx, 1);
     const std::int32_t kind = load_s32(rdram, entry + pickup::field);
-    const std::uint8_t taker_class = vexo::load_u8(rdram, taker + bigrec::player_id);
+    const std::uint8_t taker_class = vexo::load_u8(rdram, taker + bigrec::char_type);
     std::array<bool, type_desc::type_ids> marked{};
     const auto in_range = [](std::int32_t k) { return k >= 0 && k < type_desc::type_ids; };
     const auto mark = [&](std::int32_t k) {
@@ -165,7 +165,7 @@ GAME_FUNCTION(pickup_take_kind_set) {
         if (taker_class == 2 || taker_class == both_chains_class) mark(3);
     } else if (in_range(kind)) {
         // A kind outside the 27 is neither owned nor followed along a chain.
-        vexo::store_u8(rdram, taker + bigrec::owned_flags + word(kind), 1);
+        vexo::store_u8(rdram, taker + bigrec::owned + word(kind), 1);
         if (taker_class == both_chains_class) {
             mark(static_cast<std::int32_t>(abi::call(rdram, ctx, rec28_next_enabled_id, {2, word(kind)})));
             mark(static_cast<std::int32_t>(abi::call(rdram, ctx, rec28_next_enabled_id, {1, word(kind)})));
@@ -178,7 +178,7 @@ GAME_FUNCTION(pickup_take_kind_set) {
     std::int32_t last = -1;
     for (std::int32_t k = 0; k < type_desc::type_ids; ++k) {
         if (!marked[static_cast<std::size_t>(k)]) continue;
-        vexo::store_u8(rdram, taker + bigrec::owned_flags + word(k), 1);
+        vexo::store_u8(rdram, taker + bigrec::owned + word(k), 1);
         last = k;
     }
     if (last == -1) return vexo::return_s32(ctx, 0);

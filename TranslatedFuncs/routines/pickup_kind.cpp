@@ -47,7 +47,7 @@ constexpr std::uint32_t owner_side = 0x1B;        // u8 of the selection record
 }  // namespace shared
 
 std::uint32_t slot_of(const std::uint8_t* rdram, std::uint32_t record) {
-    return load_u32(rdram, record + bigrec::slot_record);
+    return load_u32(rdram, record + bigrec::sel);
 }
 
 std::int32_t player_of(const std::uint8_t* rdram, std::uint32_t taker) {
@@ -109,7 +109,7 @@ GAME_FUNCTION(pickup_take_kind) {
     if (kind < 0 || kind >= type_desc::type_ids) return refuse();
     const auto k = static_cast<std::uint32_t>(kind);
     const std::uint32_t mode = load_u32(rdram, pickup::mode_word);
-    const bool owned = vexo::load_s8(rdram, taker + bigrec::owned_flags + k) != 0;
+    const bool owned = vexo::load_s8(rdram, taker + bigrec::owned + k) != 0;
     std::int32_t amount = vexo::load_s16(rdram, entry + (owned ? ke::owned_amount : ke::new_amount));
     const std::uint32_t name = load_u32(rdram, kind_names + 4 * k);
     const std::int32_t stock = load_s32(rdram, entry + ke::stock);
@@ -120,7 +120,7 @@ GAME_FUNCTION(pickup_take_kind) {
     if (mode != 0)
         amount = static_cast<std::int32_t>(
             abi::call(rdram, ctx, owned ? mode_scaled_int_c : mode_scaled_int_b, {static_cast<std::uint32_t>(amount)}));
-    if (vexo::load_u8(rdram, taker + bigrec::player_id) == pickup::refusing_class) return refuse();
+    if (vexo::load_u8(rdram, taker + bigrec::char_type) == pickup::refusing_class) return refuse();
 
     const bool selected = mode == mode_selected && vexo::load_u8(rdram, slot_of(rdram, taker) + player_slot::pending_retype) != 0;
     if (!selected) {
@@ -144,15 +144,15 @@ GAME_FUNCTION(pickup_take_kind) {
     }
     if (query) return vexo::return_s32(ctx, 1);
 
-    vexo::store_u8(rdram, taker + bigrec::owned_flags + k, 1);
+    vexo::store_u8(rdram, taker + bigrec::owned + k, 1);
     if (!owned && mode != 0)
         abi::call(rdram, ctx, obj_give_enabled_ids, {static_cast<std::uint32_t>(player_of(rdram, taker)), k});
-    if (kind != unswitched_kind && kind > load_s32(rdram, taker + bigrec::current_type) && preferred(rdram, taker, kind) &&
-        !owned && !(vexo::load_f32(rdram, taker + bigrec::timed_block_d18) > 0.0f)) {
+    if (kind != unswitched_kind && kind > load_s32(rdram, taker + bigrec::cur_kind) && preferred(rdram, taker, kind) &&
+        !owned && !(vexo::load_f32(rdram, taker + bigrec::kind_time) > 0.0f)) {
         vexo::store_u32(rdram, taker + bigrec::restored_type, k);
         quiet = true;
         if (mode != 0) {
-            const std::int32_t redirect = vexo::load_s8(rdram, taker + bigrec::group_last_type + 4 * k);
+            const std::int32_t redirect = vexo::load_s8(rdram, taker + bigrec::slot_kind + 4 * k);
             if (redirect != -1) vexo::store_u32(rdram, taker + bigrec::restored_type, static_cast<std::uint32_t>(redirect));
         }
     }

@@ -24,7 +24,7 @@ std::uint32_t find(const std::uint8_t* rdram, const Table& table, std::uint32_t 
 
 void give_feedback(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t taker, std::uint32_t text_array,
                    std::int16_t sound, std::int16_t second_sound, std::uint32_t line_value) {
-    const std::uint32_t hud = vexo::load_u32(rdram, taker + bigrec::hud_record);
+    const std::uint32_t hud = vexo::load_u32(rdram, taker + bigrec::view);
     if (hud != 0) {
         abi::call(rdram, ctx, hud_helper_a, {hud, 128, 50, 50, 75, 0, 0, 2});
         if (text_array != 0) {

@@ -130,7 +130,7 @@ bool step_up(Response& r) {
     float margin = r.constant(step_margin);
     const std::uint32_t mover = r.u(q::mover);
     if (r.u(q::own_object) != 0 && mover != 0 &&
-        load_s32(r.rdram_, mover + bigrec::state) == climbing_state) {
+        load_s32(r.rdram_, mover + bigrec::player_state) == climbing_state) {
         limit = r.constant(step_limit_climbing);
         margin = r.constant(step_margin_climbing);
     }

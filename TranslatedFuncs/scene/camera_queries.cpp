@@ -14,8 +14,8 @@ namespace game {
 
 std::uint32_t scene::camera_owner(const std::uint8_t* rdram, std::uint32_t camera) {
     std::uint32_t record = vexo::load_u32(rdram, bigrec::list_head);
-    while (record != 0 && vexo::load_u32(rdram, record + bigrec::attached_object) != camera) {
-        record = vexo::load_u32(rdram, record + bigrec::next_record);
+    while (record != 0 && vexo::load_u32(rdram, record + bigrec::view) != camera) {
+        record = vexo::load_u32(rdram, record + bigrec::next_player);
     }
     return record;
 }

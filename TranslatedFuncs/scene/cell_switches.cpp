@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "../support/abi.hpp"
+#include "../world/large_records.hpp"
 #include "../world/object_records.hpp"
 #include "../world/world_records.hpp"
 #include "../world/type_records.hpp"
@@ -20,7 +21,6 @@ namespace {
 
 using abi::call;
 
-constexpr std::uint32_t player_record = 0x80164770;
 constexpr std::uint32_t switch_mask = 0xBD8;  // word of a large record
 constexpr std::uint32_t first_switch_id = 60;
 constexpr std::uint32_t object_switch_flag = 0x800;
@@ -54,7 +54,7 @@ void remember(std::uint8_t* rdram, std::uint32_t large, std::uint32_t n, bool on
 }
 
 std::uint32_t first_large_record(std::uint8_t* rdram, MipsContext* ctx) {
-    return call(rdram, ctx, obj_get_34, {player_record});
+    return call(rdram, ctx, obj_get_34, {bigrec::holder});
 }
 
 }  // namespace

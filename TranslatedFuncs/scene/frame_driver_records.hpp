@@ -146,9 +146,6 @@ inline constexpr std::uint32_t screen_height = 0x801149E4;
 inline constexpr std::uint32_t state_word_c4 = 0x801659C4;
 inline constexpr std::uint32_t state_word_c8 = 0x801659C8;
 inline constexpr std::uint32_t main_record = 0x8013D8C0;
-inline constexpr std::uint32_t player_record = 0x80164770;
-inline constexpr std::uint32_t reference_object = 0x70;   // word of the player record
-inline constexpr std::uint32_t reference_blocked = 0x1250;
 inline constexpr std::uint32_t vertex_pool = 0x8015B168;
 inline constexpr std::uint32_t camera_set = 0x801647C0;
 

@@ -9,6 +9,7 @@
 #include "../core/list_records.hpp"
 #include "../math/game_math.hpp"
 #include "../support/abi.hpp"
+#include "../world/large_records.hpp"
 #include "camera_set_records.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
@@ -25,8 +26,6 @@ namespace fw = frame_words;
 
 constexpr std::uint32_t line_timer = 0x08;  // f32 in the message node
 constexpr std::uint32_t game_mode = 0x801659C0;
-constexpr std::uint32_t large_records = 0x801647A4;  // head of the large-record list
-constexpr std::uint32_t large_record_hides_lines = 0xECC;  // f32: above 0.0 no lines are shown
 constexpr std::uint32_t vertical_screen_factor = 0x801149EC;
 constexpr std::uint32_t text_style = 6;
 constexpr std::uint32_t style_line_height = 8;  // f32 in the style record
@@ -87,8 +86,8 @@ bool lines_hidden(std::uint8_t* rdram, MipsContext* ctx) {
     if (abi::call(rdram, ctx, float_helper_1257, {}) != 0) return true;
     if (abi::call(rdram, ctx, current_rec_field38, {}) != 0) return true;
     if (vexo::load_u32(rdram, game_mode) != 0) return false;
-    const std::uint32_t first = vexo::load_u32(rdram, large_records);
-    return first != 0 && f32_at(rdram, first + large_record_hides_lines) > 0.0f;
+    const std::uint32_t first = vexo::load_u32(rdram, bigrec::list_head);
+    return first != 0 && f32_at(rdram, first + bigrec::no_hit_time) > 0.0f;
 }
 
 void step_line(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t n) {

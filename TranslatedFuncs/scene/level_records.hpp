@@ -58,7 +58,17 @@ inline constexpr std::uint32_t chunk_header = 8;  // bytes ahead of the records 
 // Region record, 136 bytes.
 namespace region {
 inline constexpr std::uint32_t level = 0x20;  // f32
+inline constexpr std::uint32_t damage_period = 0x2C;  // f32, seconds between hits of a damaging floor
 inline constexpr std::uint32_t state = 0x48;  // u32
+inline constexpr std::uint32_t area_id = 0x50;        // u16
+inline constexpr std::uint32_t surface_flags = 0x54;  // u32; 0x2000 of the mask 0x6000 holds a player's heading;
+                                                      // its high half is the damage of a damaging floor
+inline constexpr std::uint32_t area_flags = 0x56;     // u16, the low half of surface_flags: 0x2 pending id, 0x20 notice
+inline constexpr std::uint32_t view_bits = 0x58;      // u16: 0x8 release, 0x20 view switch on, 0x40 off
+inline constexpr std::uint32_t pending_id = 0x5C;     // u16
+inline constexpr std::uint32_t notice_id = 0x5E;      // u16
+inline constexpr std::uint32_t view_type_id = 0x6A;   // u16
+inline constexpr std::uint32_t event_id = 0x6E;       // u16
 inline constexpr std::uint32_t byte60 = 0x60;
 inline constexpr std::uint32_t byte61 = 0x61;
 inline constexpr std::uint32_t marks = 0x63;

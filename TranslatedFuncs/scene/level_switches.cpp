@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "../support/abi.hpp"
+#include "../world/large_records.hpp"
 #include "../world/world_records.hpp"
 #include "cell_block_records.hpp"
 #include "game/functions.hpp"
@@ -52,7 +53,7 @@ GAME_FUNCTION(scene_switch_set) {
     const bool on = vexo::arg_u32(ctx, 1) == 1;
     const std::uint32_t world = world::record;
     const std::uint32_t keeper =
-        vexo::load_u32(rdram, wp::mode_word) == 0 ? abi::call(rdram, ctx, obj_get_34, {wp::player_record}) : 0;
+        vexo::load_u32(rdram, wp::mode_word) == 0 ? abi::call(rdram, ctx, obj_get_34, {bigrec::holder}) : 0;
     const std::uint32_t cells = wp::loaded_cell_count(rdram, world);
     if (cells == 0) {
         vexo::return_s32(ctx, -1);

@@ -6,6 +6,7 @@
 
 #include "../math/game_math.hpp"
 #include "../support/abi.hpp"
+#include "../world/large_records.hpp"
 #include "../world/world_records.hpp"
 #include "game/functions.hpp"
 #include "level_records.hpp"
@@ -52,7 +53,6 @@ constexpr std::uint32_t mode0_scale = 0x800FAF04;
 constexpr std::uint32_t countdown_mode = 0x801659CC;
 constexpr std::uint32_t cue_scale = 0x800FAFA8;
 
-constexpr std::uint32_t player_record = 0x80164770;
 constexpr std::uint32_t large_name_bits = 0xBD4;
 constexpr std::uint32_t large_countdown_armed = 0x6E8;  // s32
 constexpr std::uint32_t bit_name_a = 0x800FAF58;
@@ -80,7 +80,7 @@ void show_region_text(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t regio
 }
 
 std::uint32_t first_large_record(std::uint8_t* rdram, MipsContext* ctx) {
-    return abi::call(rdram, ctx, obj_get_34, {player_record});
+    return abi::call(rdram, ctx, obj_get_34, {bigrec::holder});
 }
 
 // A cue: a threshold crossed downward this frame, an optional level condition, a sound.

@@ -3,6 +3,7 @@
 
 #include "../math/game_math.hpp"
 #include "../support/abi.hpp"
+#include "../world/large_records.hpp"
 #include "../world/world_records.hpp"
 #include "frame_driver_records.hpp"
 #include "game/functions.hpp"
@@ -57,7 +58,7 @@ GAME_FUNCTION(scene_frame) {
     vexo::store_u32(rdram, w + fd::world::deferred_start_b, 0);
     call(rdram, ctx, scene_advance_counter, {w + fd::world::matrix_pool});
     call(rdram, ctx, draw3d_vtx_reset, {fd::vertex_pool});
-    call(rdram, ctx, players_frame_clear, {fd::player_record});
+    call(rdram, ctx, players_frame_clear, {bigrec::holder});
     call(rdram, ctx, scene_objects_classify, {w});
     call(rdram, ctx, scene_cells_stream, {w});
     call(rdram, ctx, scene_cells_collect, {w});
@@ -72,7 +73,7 @@ GAME_FUNCTION(scene_frame) {
         call(rdram, ctx, scene_timers_update, {w});
     }
     call(rdram, ctx, fx_list_update, {w + fd::world::effect_pool});
-    if (runs) call(rdram, ctx, players_update_submodels, {fd::player_record});
+    if (runs) call(rdram, ctx, players_update_submodels, {bigrec::holder});
     if (vexo::load_f32(rdram, fd::overlay_hold) <= 0.0f) call(rdram, ctx, view_draw_all, {fd::camera_set, w});
     if (runs && !paused(rdram)) call(rdram, ctx, scene_emitters_tick, {w});
     call(rdram, ctx, scene_lists_end_frame, {w});

@@ -2,6 +2,7 @@
 // view boxes and distances, and the per-frame lists the visible ones join.
 
 #include "../support/abi.hpp"
+#include "../world/large_records.hpp"
 #include "../world/object_access.hpp"
 #include "frame_visibility.hpp"
 #include "game/functions.hpp"
@@ -99,9 +100,9 @@ GAME_FUNCTION(scene_objects_classify) {
     vexo::store_u32(rdram, w + game::world::active_count, 0);
     vexo::store_u32(rdram, w + game::world::kind1_count, 0);
     vexo::store_u32(rdram, w + game::world::flag2_count, 0);
-    call(rdram, ctx, players_collect, {fd::player_record, w});
-    if (vexo::load_u32(rdram, fd::player_record + fd::reference_blocked) == 0)
-        frame.reference = vexo::load_u32(rdram, fd::player_record + fd::reference_object);
+    call(rdram, ctx, players_collect, {bigrec::holder, w});
+    if (vexo::load_u32(rdram, bigrec::holder + bigrec::holder_reference_blocked) == 0)
+        frame.reference = vexo::load_u32(rdram, bigrec::holder + bigrec::holder_reference_object);
     if (call(rdram, ctx, float_helper_1257, {}) == 0)
         frame.near = vexo::load_u32(rdram, w + fd::world::near_box_flag) == 0;
 

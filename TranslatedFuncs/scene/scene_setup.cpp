@@ -135,7 +135,7 @@ void SceneSetup::show_banner(bool found) {
     const std::uint32_t r = call(table_word_at, {0});
     const std::uint32_t e = call(table28_entry, {v});
     if (r == 0 || e == 0) return;
-    const bool second = vexo::load_u8(rdram_, load_u32(rdram_, r + bigrec::slot_record) + 8) == 2;
+    const bool second = vexo::load_u8(rdram_, load_u32(rdram_, r + bigrec::sel) + 8) == 2;
     const auto shown = static_cast<std::int32_t>(load_u32(rdram_, e + (second ? 0xC : 0x8)));
     const std::uint32_t seen_byte = r + 0x6E2;
     const std::uint8_t bit = static_cast<std::uint8_t>(1u << (v & 31));
@@ -144,7 +144,7 @@ void SceneSetup::show_banner(bool found) {
         call(current_rec_select_if_enabled, {v});
         store_u32(rdram_, overlay_hold, load_u32(rdram_, overlay_hold_time));
     }
-    call(hud_msg_post_keyed, {camera_set, load_u32(rdram_, r + bigrec::attached_object),
+    call(hud_msg_post_keyed, {camera_set, load_u32(rdram_, r + bigrec::view),
                               call(ptr_or_default, {load_u32(rdram_, e + 4)}), 0, load_u32(rdram_, banner_time)});
 }
 
@@ -328,13 +328,13 @@ void SceneSetup::create_objects() {
     set(w::load_state, 3);
     each_object([&](std::uint32_t obj) { call(obj_created_hook, {obj}); });
 
-    for (std::uint32_t r = load_u32(rdram_, bigrec::list_head); r != 0; r = load_u32(rdram_, r + bigrec::next_record)) {
+    for (std::uint32_t r = load_u32(rdram_, bigrec::list_head); r != 0; r = load_u32(rdram_, r + bigrec::next_player)) {
         call(obj_created_hook, {r});
         call(obj_created_hook, {r + held_object});
         if (load_u32(rdram_, r + objb_present) == 0) continue;
         const std::uint32_t objb = load_u32(rdram_, r + objb_record);
         call(objb_record_init, {objb});
-        if (!single_player()) store_u32(rdram_, r + bigrec::reset_arg, word(w::world_code));
+        if (!single_player()) store_u32(rdram_, r + bigrec::area_code, word(w::world_code));
         store_u32(rdram_, objb + objb_nearest_node, call(path_nearest_node, {w_ + w::entry9_data, r + large_position}));
     }
 

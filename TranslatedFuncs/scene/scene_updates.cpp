@@ -3,6 +3,7 @@
 
 #include "../math/game_math.hpp"
 #include "../support/abi.hpp"
+#include "../world/large_records.hpp"
 #include "../world/object_access.hpp"
 #include "../world/world_records.hpp"
 #include "frame_driver_records.hpp"
@@ -64,7 +65,7 @@ GAME_FUNCTION(scene_objects_update) {
     std::int32_t i = 0;
     for (; i < visible_count(rdram, w) && object::kind_of(rdram, visible_object(rdram, w, i)) == kind_updated_first; ++i)
         update_leading(rdram, ctx, visible_object(rdram, w, i));
-    if (call(rdram, ctx, game_mode_is_one, {}) != 0) call(rdram, ctx, player_frame_driver, {fd::player_record});
+    if (call(rdram, ctx, game_mode_is_one, {}) != 0) call(rdram, ctx, player_frame_driver, {bigrec::holder});
     for (; i < visible_count(rdram, w); ++i) update_rest(rdram, ctx, visible_object(rdram, w, i));
     call(rdram, ctx, snd_list_update, {call(rdram, ctx, snd_state_addr, {})});
 }

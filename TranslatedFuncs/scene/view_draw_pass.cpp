@@ -3,6 +3,7 @@
 
 #include "../math/game_math.hpp"
 #include "../support/abi.hpp"
+#include "../world/large_records.hpp"
 #include "camera_set_records.hpp"
 #include "frame_driver_records.hpp"
 #include "game/functions.hpp"
@@ -108,7 +109,7 @@ GAME_FUNCTION(view_draw_all) {
     if (vexo::load_u32(rdram, set + vp::set::active_count) == 0) call(rdram, ctx, view_hud_hooks, {main});
     call(rdram, ctx, hud_draw_messages, {set, main});
     if (vexo::load_f32(rdram, w + frame_driver::world::countdown) > 0.0f)
-        call(rdram, ctx, view_draw_timer_text, {vp::player_record, main});
+        call(rdram, ctx, view_draw_timer_text, {bigrec::holder, main});
 }
 
 }  // namespace game

@@ -3,6 +3,7 @@
 
 #include "../math/game_math.hpp"
 #include "../support/abi.hpp"
+#include "../world/large_records.hpp"
 #include "camera_queries.hpp"
 #include "camera_records.hpp"
 #include "frame_hooks.hpp"
@@ -93,7 +94,7 @@ GAME_FUNCTION(view_hud_hooks) {
         if (vexo::load_u32(rdram, cam + fl::state) != 0) overlay(rdram, ctx, cam + fl::colour, corners);
         draw_damage_flash(rdram, ctx, cam, corners);
         if (call(rdram, ctx, float_helper_1257, {}) == 0 && call(rdram, ctx, game_mode_is_one, {}) != 0)
-            call(rdram, ctx, view_draw_player_overlays, {vp::player_record, cam});
+            call(rdram, ctx, view_draw_player_overlays, {bigrec::holder, cam});
         call(rdram, ctx, current_rec_draw_s1, {cam});
     }
     varkon::run_overlay_enter_hook(rdram);

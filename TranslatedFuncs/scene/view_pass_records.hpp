@@ -62,7 +62,6 @@ inline constexpr std::uint32_t frame_buffer_index = 0x80104E6C;
 inline constexpr std::uint32_t frame_record = 0x8013DC68;
 inline constexpr std::uint32_t frame_colour_image = 0x110;
 inline constexpr std::uint32_t main_record = 0x8013D8C0;
-inline constexpr std::uint32_t player_record = 0x80164770;
 inline constexpr std::uint32_t clear_list_a = 0x80103340;
 inline constexpr std::uint32_t clear_list_b = 0x80103370;
 

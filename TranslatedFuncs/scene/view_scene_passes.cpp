@@ -8,6 +8,7 @@
 #include "../core/game_records.hpp"
 #include "../math/game_math.hpp"
 #include "../support/abi.hpp"
+#include "../world/large_records.hpp"
 #include "camera_records.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
@@ -20,7 +21,6 @@ namespace {
 
 namespace cam = camera;
 
-constexpr std::uint32_t player_record = 0x80164770;
 constexpr std::uint32_t world_list = 0x8015B168;
 constexpr std::uint32_t placed_list_holder = 0x12038;  // in the world record
 constexpr std::uint32_t weather_mode = 0x1D160;        // in the world record
@@ -84,8 +84,8 @@ GAME_FUNCTION(view_draw_scene) {
     const std::uint32_t w = vexo::arg_u32(ctx, 1);
     abi::call(rdram, ctx, scene_draw_world, {w, c});
     if (!window_open(rdram, ctx) && vexo::load_u32(rdram, game_mode) == 0)
-        abi::call(rdram, ctx, players_run_view_routines, {player_record, c});
-    if (mode_one(rdram, ctx)) abi::call(rdram, ctx, view_draw_player_bodies, {player_record, c});
+        abi::call(rdram, ctx, players_run_view_routines, {bigrec::holder, c});
+    if (mode_one(rdram, ctx)) abi::call(rdram, ctx, view_draw_player_bodies, {bigrec::holder, c});
     abi::call(rdram, ctx, scene_draw_objects, {w, c});
     abi::call(rdram, ctx, draw3d_mark_draw_all, {world_list, c});
     if (!window_open(rdram, ctx)) abi::call(rdram, ctx, objpool_draw, {w + placed_list_holder, c});
@@ -97,7 +97,7 @@ GAME_FUNCTION(view_draw_scene) {
     abi::call(rdram, ctx, draw3d_trail_draw_all, {world_list, c});
     abi::call(rdram, ctx, view_draw_flares, {c});
     if (!window_open(rdram, ctx) && mode_one(rdram, ctx))
-        abi::call(rdram, ctx, view_draw_player_submodels, {player_record, c});
+        abi::call(rdram, ctx, view_draw_player_submodels, {bigrec::holder, c});
     if ((vexo::load_u32(rdram, state_flags) & far_depth_overlay) != 0) draw_far_depth_rect(rdram, ctx, c);
 }
 

@@ -6,6 +6,7 @@
 
 #include "../math/game_math.hpp"
 #include "../support/abi.hpp"
+#include "../world/large_records.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -23,7 +24,6 @@ using vexo::load_u16;
 using vexo::load_u32;
 using vexo::store_f32;
 
-constexpr std::uint32_t player_record = 0x80164770;
 constexpr std::uint32_t game_mode_word = 0x801659C0;
 constexpr std::uint32_t frame_time = math::frame_time_factor;
 constexpr std::uint32_t ground_depth = 0x800FB288;
@@ -163,7 +163,7 @@ bool ended(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t rec, const Weath
 // a0 world record.
 GAME_FUNCTION(view_weather_update) {
     const std::uint32_t world = vexo::arg_u32(ctx, 0);
-    const std::uint32_t player = abi::call(rdram, ctx, obj_get_34, {player_record});
+    const std::uint32_t player = abi::call(rdram, ctx, obj_get_34, {bigrec::holder});
     if (player == 0) return;
     abi::StackFrame frame(ctx, matrix_size);
     const std::uint32_t matrix = frame.at(0);
@@ -198,7 +198,7 @@ GAME_FUNCTION(view_reset_records) {
     abi::call(rdram, ctx, view_weather_shape, {});
     abi::StackFrame frame(ctx, matrix_size);
     abi::call(rdram, ctx, math_mtx_identity, {frame.at(0)});
-    const std::uint32_t player = abi::call(rdram, ctx, obj_get_34, {player_record});
+    const std::uint32_t player = abi::call(rdram, ctx, obj_get_34, {bigrec::holder});
     if (player == 0) return;
     for (std::uint32_t i = 0; i < weather::particle::count; ++i) {
         vexo::store_u32(rdram, weather::particle_at(i) + weather::particle::owner, 0);

@@ -76,6 +76,5 @@ inline constexpr std::uint32_t mode_word = 0x801659C0;
 inline constexpr std::uint32_t per_cell_always = 0x80104EF0;
 inline constexpr std::uint32_t keep_model_entries = 0x80104E70;  // 0: refresh each drawn model
 inline constexpr std::uint32_t frame_time = 0x80104E78;          // f32
-inline constexpr std::uint32_t player_record = 0x80164770;
 
 }  // namespace game::world_pass

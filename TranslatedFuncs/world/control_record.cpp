@@ -111,11 +111,11 @@ void mode0(const Frame& fr, Values& v) {
     v.r = by_bits(fr.rdram, fr.mask1, cr::bit_r_first, k::mode0_r_first, cr::bit_r_second, k::mode0_r_second);
     v.p = fr.stick_x * fr.f(k::mode0_p_scale);
     v.s = by_bits(fr.rdram, fr.mask1, cr::bit_up, k::mode0_s_up, cr::bit_down, k::mode0_s_down);
-    if (fr.scheme.flag(cr::scheme::stick_drives_q) && !fr.player_word(bigrec::stick_q_hold)) {
+    if (fr.scheme.flag(cr::scheme::stick_drives_q) && !fr.player_word(bigrec::zoom_state)) {
         v.q = fr.stick_y * fr.f(k::mode0_q_stick);
         return;
     }
-    if (fr.player_word(bigrec::stick_q_ignore)) return;
+    if (fr.player_word(bigrec::look_lock)) return;
     if (fr.stick_y != 0.0f) v.q = v.q + fr.stick_y * fr.rate * fr.f(k::mode0_q_step);
     if (static_cast<double>(v.q) > fr.d(k::mode0_q_high)) v.q = fr.f(k::mode0_q_high_value);
     if (static_cast<double>(v.q) < fr.d(k::mode0_q_low)) v.q = fr.f(k::mode0_q_low_value);
@@ -124,7 +124,7 @@ void mode0(const Frame& fr, Values& v) {
 void mode1(const Frame& fr, Values& v) {
     v.p = fr.stick_x * fr.f(k::mode1_p_scale);
     v.r = by_bits(fr.rdram, fr.mask1, cr::bit_r_first, k::mode1_r_first, cr::bit_r_second, k::mode1_r_second);
-    v.s = fr.player_word(bigrec::stick_q_ignore) ? 0.0f : fr.stick_y * fr.f(k::mode1_s_scale);
+    v.s = fr.player_word(bigrec::look_lock) ? 0.0f : fr.stick_y * fr.f(k::mode1_s_scale);
     if ((fr.mask1 & cr::bit_q_hold) != 0) return;
     if ((fr.mask1 & cr::bit_up) != 0) {
         const double up = static_cast<double>(v.q) + fr.d(k::mode1_q_up) * static_cast<double>(fr.rate);
@@ -136,7 +136,7 @@ void mode1(const Frame& fr, Values& v) {
         v.q = down < fr.d(k::mode1_q_low) ? fr.f(k::mode1_q_low_value) : static_cast<float>(down);
         return;
     }
-    if (!fr.scheme.flag(cr::scheme::stick_drives_q) || v.s == 0.0f || fr.player_word(bigrec::stick_q_hold)) return;
+    if (!fr.scheme.flag(cr::scheme::stick_drives_q) || v.s == 0.0f || fr.player_word(bigrec::zoom_state)) return;
     double rest_rate = static_cast<double>(v.s) * fr.d(k::mode1_rest_rate) * static_cast<double>(fr.lowering);
     if (rest_rate < static_cast<double>(fr.f(k::mode1_rest_rate_floor))) rest_rate = -rest_rate;
     vexo::set_fpr_f32(fr.ctx, 12, v.q);
@@ -151,18 +151,18 @@ void mode1(const Frame& fr, Values& v) {
 GAME_FUNCTION(ctl_map_input) {
     const std::uint32_t record = vexo::arg_u32(ctx, 0);
     const std::uint32_t player = vexo::arg_u32(ctx, 1);
-    if (vexo::load_u32(rdram, player + bigrec::controls_off) != 0) {
+    if (vexo::load_u32(rdram, player + bigrec::ai_driven) != 0) {
         zero_values_and_masks(rdram, record);
         return;
     }
-    const std::uint32_t slot = vexo::load_u32(rdram, player + bigrec::slot_record);
+    const std::uint32_t slot = vexo::load_u32(rdram, player + bigrec::sel);
     const std::int32_t scheme_index = vexo::load_s8(rdram, slot + cr::slot_scheme_index);
     const Scheme scheme(rdram, cr::scheme::table + cr::scheme::entry_size * static_cast<std::uint32_t>(scheme_index));
     const std::uint32_t input = vexo::load_u32(rdram, record + cr::input_record);
 
     auto f = [&](std::uint32_t addr) { return vexo::load_f32(rdram, addr); };
     auto d = [&](std::uint32_t addr) { return vexo::load_f64(rdram, addr); };
-    const float lowering = f(k::one) - f(k::rate_lowering) * vexo::load_f32(rdram, player + bigrec::q_rate_lower);
+    const float lowering = f(k::one) - f(k::rate_lowering) * vexo::load_f32(rdram, player + bigrec::zoom);
     const float step = static_cast<float>(scheme.byte(cr::scheme::q_rate_step)) * f(k::rate_step_scale) - f(k::one);
     const auto step_rate = static_cast<float>(d(k::rate_base) + d(k::rate_step_factor) * static_cast<double>(step));
     const double time_rate = static_cast<double>(f(frame_words::time_step)) * d(k::rate_time_factor) *
@@ -212,7 +212,7 @@ GAME_FUNCTION(ctl_mask_by_type) {
     const std::uint32_t player = vexo::arg_u32(ctx, 1);
     for (std::uint32_t field = cr::p; field <= cr::s; field += 4) vexo::store_u32(rdram, record + field, 0);
     for (std::uint32_t field = cr::p_cubed; field < cr::masks; field += 4) vexo::store_u32(rdram, record + field, 0);
-    const std::int32_t type = vexo::load_s32(rdram, player + bigrec::current_type);
+    const std::int32_t type = vexo::load_s32(rdram, player + bigrec::cur_kind);
     std::uint32_t keep = cr::input::button_start;
     for (std::int32_t t : types_keeping_z) {
         if (type == t) keep = cr::input::button_start | cr::input::button_z;

@@ -138,7 +138,7 @@ GAME_FUNCTION(fx_element_finish) {
     if (owner_takes_state(rdram, element, owner)) {
         const std::uint32_t large = load_u32(rdram, owner + object::linked_object);
         const std::uint32_t node = call(rdram, ctx, path_nearest_node, {nav_graph, large + object::position});
-        store_u32(rdram, load_u32(rdram, large + bigrec::stop_record) + bigrec::stop_record_node, node);
+        store_u32(rdram, load_u32(rdram, large + bigrec::ai) + bigrec::ai_node, node);
         call(rdram, ctx, bigrec_set_state, {large, owner, owner_state});
     }
     call(rdram, ctx, fx_helper_a, {element});
@@ -152,7 +152,7 @@ GAME_FUNCTION(fx_element_finish) {
 GAME_FUNCTION(fx_blast_clear) {
     const std::uint32_t element = vexo::arg_u32(ctx, 0);
     const std::uint32_t player = call(rdram, ctx, obj_get_34, {bigrec::holder});
-    const std::uint32_t attached = player != 0 ? load_u32(rdram, player + bigrec::attached_object) : 0;
+    const std::uint32_t attached = player != 0 ? load_u32(rdram, player + bigrec::view) : 0;
     if (attached != 0)
         call(rdram, ctx, hud_helper_a,
              {attached, flash_red, flash_green, flash_blue, flash_alpha, 0, flash_time, flash_time});

@@ -83,7 +83,7 @@ GAME_FUNCTION(evt_handler_message) {
     const std::uint32_t texts = load_u32(rdram, entry + message_texts);
     const std::uint32_t text = load_u32(rdram, texts + 4 * load_u32(rdram, text_variant));
     if (player_actor(rdram, p)) {
-        const std::uint32_t attached = load_u32(rdram, large_record_of(rdram, p) + bigrec::attached_object);
+        const std::uint32_t attached = load_u32(rdram, large_record_of(rdram, p) + bigrec::view);
         if (attached != 0) abi::call(rdram, ctx, hud_msg_post, {shared_effects, attached, text});
     } else {
         abi::call(rdram, ctx, hud_msg_post, {shared_effects, default_message_target, text});
@@ -102,7 +102,7 @@ GAME_FUNCTION(evt_handler_fx_pulled) {
         const std::uint32_t first = abi::call(rdram, ctx, obj_get_34, {bigrec::holder});
         const bool out_of_play =
             abi::call(rdram, ctx, current_rec_field38, {}) != 0 || load_f32(rdram, first + bigrec::no_hit_time) > 0.0f;
-        if (out_of_play && p == first + bigrec::own_object) return;
+        if (out_of_play && p == first + bigrec::companion) return;
     }
     abi::call(rdram, ctx, evt_hit_pull_point, {p, point});
     emit_at_point(rdram, ctx, receiver, point);
@@ -125,7 +125,7 @@ GAME_FUNCTION(evt_handler_rumble) {
     std::uint32_t header = world_rumble_header;
     math::Vec3 at = ea::point(rdram, ctx);
     if (player_actor(rdram, receiver)) {
-        header = load_u32(rdram, large_record_of(rdram, receiver) + bigrec::controller) + controller_rumble_header;
+        header = load_u32(rdram, large_record_of(rdram, receiver) + bigrec::pad) + controller_rumble_header;
         at = {0.0f, 0.0f, 0.0f};
     }
     const float radius = static_cast<float>(ea::upper_half(w2)) * load_f32(rdram, rumble_radius_unit);

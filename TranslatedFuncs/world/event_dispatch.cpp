@@ -61,8 +61,8 @@ void deliver_to_active_list(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t
 
 // A large record is left out when the object left out is the record or its own object.
 void deliver_to_large_records(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t left_out, const EventWords& w) {
-    for (std::uint32_t r = load_u32(rdram, bigrec::list_head); r != 0; r = load_u32(rdram, r + bigrec::next_record)) {
-        if (r != left_out && r + bigrec::own_object != left_out) deliver(rdram, ctx, r, w);
+    for (std::uint32_t r = load_u32(rdram, bigrec::list_head); r != 0; r = load_u32(rdram, r + bigrec::next_player)) {
+        if (r != left_out && r + bigrec::companion != left_out) deliver(rdram, ctx, r, w);
     }
 }
 

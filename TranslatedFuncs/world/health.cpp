@@ -28,7 +28,7 @@ constexpr std::uint16_t counter_limit = 100;
 // The multi-player maximum: base health of the type times the percentage, as an unsigned
 // 32-bit product divided by 100.
 std::uint32_t multiplayer_maximum(const std::uint8_t* rdram, std::uint32_t record) {
-    const std::uint32_t type = vexo::load_u32(rdram, record + bigrec::type_record);
+    const std::uint32_t type = vexo::load_u32(rdram, record + bigrec::type_rec);
     const std::uint32_t product =
         vexo::load_u32(rdram, type + type_record::hit_points) * vexo::load_u32(rdram, health_percentage);
     return product / 100;
@@ -66,7 +66,7 @@ GAME_FUNCTION(bigrec_scaled_or_100) {
 // a0 large record: v0 1 while the health is below the maximum.
 GAME_FUNCTION(bigrec_below_max) {
     const std::uint32_t record = vexo::arg_u32(ctx, 0);
-    vexo::return_s32(ctx, load_s32(rdram, record + bigrec::health) < fixed(maximum_health(rdram, record)) ? 1 : 0);
+    vexo::return_s32(ctx, load_s32(rdram, record + bigrec::value) < fixed(maximum_health(rdram, record)) ? 1 : 0);
 }
 
 // a0 large record, a1 amount (f32 bits), a2 cap selector (-1 the maximum, -2 the maximum
@@ -76,7 +76,7 @@ GAME_FUNCTION(bigrec_raise_6e8) {
     const std::uint32_t record = vexo::arg_u32(ctx, 0);
     const float amount = std::bit_cast<float>(vexo::arg_u32(ctx, 1));
     const std::int32_t cap = raise_cap(rdram, record, static_cast<std::int32_t>(vexo::arg_u32(ctx, 2)));
-    const std::int32_t health = load_s32(rdram, record + bigrec::health);
+    const std::int32_t health = load_s32(rdram, record + bigrec::value);
     if (health >= cap) {
         vexo::return_s32(ctx, 0);
         return;
@@ -89,7 +89,7 @@ GAME_FUNCTION(bigrec_raise_6e8) {
     std::int32_t raised = static_cast<std::int32_t>(static_cast<std::uint32_t>(health) +
                                                     static_cast<std::uint32_t>(abi::truncate_to_s32(scaled)));
     if (raised > cap) raised = cap;
-    vexo::store_u32(rdram, record + bigrec::health, static_cast<std::uint32_t>(raised));
+    vexo::store_u32(rdram, record + bigrec::value, static_cast<std::uint32_t>(raised));
     if (!play_mode::one_player(rdram))
         vexo::store_u32(rdram, record + bigrec::mp_health, static_cast<std::uint32_t>(raised));
     vexo::return_s32(ctx, 1);

@@ -59,8 +59,8 @@ Vec3 position(const std::uint8_t* rdram, std::uint32_t obj) { return math::load_
 // attached record.
 void rumble(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record, std::uint32_t controller_owner,
             std::uint32_t radius, std::uint32_t strength) {
-    if (load_u32(rdram, record + bigrec::attached_object) == 0) return;
-    const std::uint32_t header = load_u32(rdram, controller_owner + bigrec::controller) + rumble_header;
+    if (load_u32(rdram, record + bigrec::view) == 0) return;
+    const std::uint32_t header = load_u32(rdram, controller_owner + bigrec::pad) + rumble_header;
     abi::call(rdram, ctx, obj_find_keyed_entry,
               {world::record, header, rumble_key, bits(0.0f), bits(0.0f), bits(0.0f), load_u32(rdram, radius),
                load_u32(rdram, strength)});
@@ -69,7 +69,7 @@ void rumble(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record, std::ui
 void show_indicator(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t target, std::uint32_t attacker, Vec3 p) {
     if (!player_like(rdram, target)) return;
     const std::uint32_t attached =
-        load_u32(rdram, load_u32(rdram, target + object::linked_object) + bigrec::attached_object);
+        load_u32(rdram, load_u32(rdram, target + object::linked_object) + bigrec::view);
     if (attached == 0) return;
     const std::uint32_t kind = load_u32(rdram, attacker + indicator_flags);
     std::uint32_t c1 = 0;

@@ -39,11 +39,11 @@ std::uint32_t large_record_of(const std::uint8_t* rdram, std::uint32_t obj) {
 std::uint32_t own_record(const std::uint8_t* rdram, std::uint32_t obj) {
     if (!player_like(rdram, obj)) return 0;
     const std::uint32_t record = large_record_of(rdram, obj);
-    return record + bigrec::own_object == obj ? record : 0;
+    return record + bigrec::companion == obj ? record : 0;
 }
 
 std::int32_t current_type(const std::uint8_t* rdram, std::uint32_t record) {
-    return vexo::load_s32(rdram, record + bigrec::current_type);
+    return vexo::load_s32(rdram, record + bigrec::cur_kind);
 }
 
 std::uint16_t element_kind(const std::uint8_t* rdram, std::uint32_t obj) {
@@ -125,7 +125,7 @@ bool pull_point(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t attacker, s
     for (std::uint32_t axis = 0; axis < 12; axis += 4) {
         const float p = load_f32(rdram, point + axis);
         vexo::store_f32(rdram, point + axis,
-                        p + fraction * (load_f32(rdram, record + bigrec::body + object::position + axis) - p));
+                        p + fraction * (load_f32(rdram, record + bigrec::pos + axis) - p));
     }
     const double height =
         vexo::load_f64(rdram, constants.height) * static_cast<double>(call_f0(rdram, ctx, util_1361, {record}));

@@ -19,7 +19,7 @@ constexpr std::uint32_t object_pool = 0x801539B8;
 constexpr std::uint32_t attached_scale = 0x8010A9F8;  // f32
 constexpr std::uint32_t first_attached_type = 104;   // for 28-byte records 1, 2 and 3
 constexpr std::uint32_t resource_sync_link = 2;
-constexpr std::uint32_t position = bigrec::body + 8;
+constexpr std::uint32_t position = bigrec::pos;
 
 }  // namespace
 
@@ -36,14 +36,14 @@ GAME_FUNCTION(bigrec_link_15ac) {
     rdram_copy::words(rdram, record + bigrec::link_saved_position, record + position, 12);
     store_u32(rdram, record + bigrec::link_saved_record, linked);
     store_u32(rdram, record + bigrec::link_saved_value, value);
-    store_u32(rdram, record + bigrec::saved_heading, load_u32(rdram, record + bigrec::heading_copy));
+    store_u32(rdram, record + bigrec::saved_heading, load_u32(rdram, record + bigrec::heading));
     if (value == 0) return;
 
     call(rdram, ctx, bigrec_create_attached, {record});
     rdram_copy::words(rdram, record + position, linked + position, 12);
-    rdram_copy::words(rdram, record + bigrec::link_position, linked + position, 12);
-    call(rdram, ctx, obj_reset_slot, {record + bigrec::slot_1090});
-    store_u32(rdram, record + bigrec::stick_q_ignore, 0);
+    rdram_copy::words(rdram, record + bigrec::pending_pos, linked + position, 12);
+    call(rdram, ctx, obj_reset_slot, {record + bigrec::ring});
+    store_u32(rdram, record + bigrec::look_lock, 0);
     if (load_u32(rdram, record + bigrec::link_flag) == 0) {
         store_u32(rdram, record + bigrec::link_flag_seen, 0);
         return;
@@ -61,13 +61,13 @@ GAME_FUNCTION(bigrec_create_attached) {
         vexo::return_s32(ctx, 1);
         return;
     }
-    const std::uint8_t id = vexo::load_u8(rdram, record + bigrec::player_id);
+    const std::uint8_t id = vexo::load_u8(rdram, record + bigrec::char_type);
     const std::uint32_t type = id >= 1 && id <= 3 ? first_attached_type + id - 1 : 0;
     const std::uint32_t scale = load_u32(rdram, attached_scale);
     const std::uint32_t created = call(rdram, ctx, obj_create_typed,
                                        {object_pool, type, 0, load_u32(rdram, record + position),
                                         load_u32(rdram, record + position + 4), load_u32(rdram, record + position + 8),
-                                        load_u32(rdram, record + bigrec::heading_copy), 0, 0, 0, scale, scale, scale, 0});
+                                        load_u32(rdram, record + bigrec::heading), 0, 0, 0, scale, scale, scale, 0});
     store_u32(rdram, record + bigrec::attached_created, created);
     vexo::return_s32(ctx, created != 0 ? 1 : 0);
 }

@@ -23,8 +23,8 @@ using vexo::store_u32;
 
 constexpr std::uint32_t body_kind = 11;
 constexpr std::uint32_t any = 0xFFFFFFFF;
-constexpr std::uint32_t position = bigrec::body + 8;
-constexpr std::uint32_t own = bigrec::own_object;
+constexpr std::uint32_t position = bigrec::pos;
+constexpr std::uint32_t own = bigrec::companion;
 
 // Words of the 28-byte record (find_record28 answers its address + 4).
 constexpr std::uint32_t heal_selector = 0x10;
@@ -84,7 +84,7 @@ GAME_FUNCTION(bigrec_retype_heal) {
     const std::uint32_t record = vexo::arg_u32(ctx, 0);
     retype_with_copies(rdram, ctx, record);
     const std::uint32_t maximum = call(rdram, ctx, obj_scaled_value, {record}) << 8;
-    store_u32(rdram, record + bigrec::health, maximum);
+    store_u32(rdram, record + bigrec::value, maximum);
     store_u32(rdram, record + bigrec::mp_health, maximum);
     vexo::store_u8(rdram, record + 3, 255);
 }
@@ -95,7 +95,7 @@ GAME_FUNCTION(bigrec_retype_plain) { retype_with_copies(rdram, ctx, vexo::arg_u3
 GAME_FUNCTION(bigrec_set_rec28_id) {
     const std::uint32_t record = vexo::arg_u32(ctx, 0);
     const std::uint32_t id = vexo::arg_u32(ctx, 1);
-    vexo::store_u8(rdram, record + bigrec::player_id, static_cast<std::uint8_t>(id));
+    vexo::store_u8(rdram, record + bigrec::char_type, static_cast<std::uint8_t>(id));
     copy_type_triple(rdram, record, retype(rdram, ctx, record, find_record28_word(rdram, ctx, id, plain_selector)));
 }
 
@@ -107,22 +107,22 @@ GAME_FUNCTION(bigrec_attach_model) {
         if (bigrec_mode::slot_asks_record(rdram, record)) {
             selector = find_record28_word(rdram, ctx, bigrec_mode::slot_record_id, model_selector);
         } else {
-            selector = find_record28_word(rdram, ctx, vexo::load_u8(rdram, record + bigrec::player_id), model_selector);
-            const std::uint32_t slot = load_u32(rdram, record + bigrec::slot_record);
+            selector = find_record28_word(rdram, ctx, vexo::load_u8(rdram, record + bigrec::char_type), model_selector);
+            const std::uint32_t slot = load_u32(rdram, record + bigrec::sel);
             vexo::store_u8(rdram, record + 3, vexo::load_u8(rdram, slot + slot_kind) == slot_kind_marked ? marked_byte : 0);
         }
         if (vexo::load_s16(rdram, model_reset_flags) < 0) {
             store_u32(rdram, record + bigrec::word_118, 0);
-            store_u32(rdram, record + bigrec::state_word, 0xFFFFFFFF);
+            store_u32(rdram, record + bigrec::sub_mode, 0xFFFFFFFF);
         }
     }
-    call(rdram, ctx, scene_helper_b, {world::record, record, selector, load_u32(rdram, record + bigrec::state_word)});
+    call(rdram, ctx, scene_helper_b, {world::record, record, selector, load_u32(rdram, record + bigrec::sub_mode)});
 }
 
 // The embedded object takes the model of the current type (never -1 here).
 GAME_FUNCTION(bigrec_sub_attach_model) {
     const std::uint32_t record = vexo::arg_u32(ctx, 0);
-    const std::uint32_t type_id = load_u32(rdram, record + bigrec::current_type);
+    const std::uint32_t type_id = load_u32(rdram, record + bigrec::cur_kind);
     const std::uint32_t descriptor = load_u32(rdram, type_descriptors + 4 * type_id);
     const std::uint32_t model_offset = bigrec_mode::mode(rdram) == 0 ? descriptor_model_one_player : descriptor_model;
     const std::uint32_t resource = load_u32(rdram, record + own + own_resource);
@@ -139,8 +139,8 @@ GAME_FUNCTION(bigrec_place) {
     const std::uint32_t region = call(rdram, ctx, scene_helper_a, {world::record, at, 0, vexo::arg_u32(ctx, 2)});
     rdram_copy::words(rdram, record + position, at, 12);
     rdram_copy::words(rdram, record + own + 8, at, 12);
-    store_u32(rdram, record + bigrec::region_index, region);
-    store_u32(rdram, record + own + bigrec::region_index, region);
+    store_u32(rdram, record + bigrec::floor_tri, region);
+    store_u32(rdram, record + own + bigrec::floor_tri, region);
     vexo::return_s32(ctx, region != 0 ? 1 : 0);
 }
 
@@ -149,18 +149,18 @@ GAME_FUNCTION(bigrec_place) {
 GAME_FUNCTION(bigrec_sub_update) {
     const std::uint32_t record = vexo::arg_u32(ctx, 0);
     const std::uint32_t embedded = record + own;
-    const std::uint32_t old_model = load_u32(rdram, record + bigrec::state_word);
+    const std::uint32_t old_model = load_u32(rdram, record + bigrec::sub_mode);
     store_u32(rdram, embedded + update_word, update_word_value);
     store_u32(rdram, embedded + object::flags, load_u32(rdram, embedded + object::flags) & ~flag_update_clear);
     const std::uint32_t factor = load_u32(rdram, math::frame_time_factor);
     call(rdram, ctx, obj_update_sub180, {embedded});
     call(rdram, ctx, obj_update_frame, {embedded});
     store_u32(rdram, math::frame_time_factor, factor);
-    if (load_u32(rdram, record + bigrec::state_word) != old_model) vexo::store_u8(rdram, record + bigrec::byte_122, 0);
+    if (load_u32(rdram, record + bigrec::sub_mode) != old_model) vexo::store_u8(rdram, record + bigrec::byte_122, 0);
     rdram_copy::words(rdram, embedded + 8, record + position, 12);
-    store_u32(rdram, embedded + bigrec::region_index, load_u32(rdram, record + bigrec::region_index));
-    store_u32(rdram, embedded + bigrec::heading_copy, load_u32(rdram, record + bigrec::heading_copy));
-    rdram_copy::words(rdram, embedded + bigrec::orientation_copy, record + bigrec::orientation_copy, 16);
+    store_u32(rdram, embedded + bigrec::floor_tri, load_u32(rdram, record + bigrec::floor_tri));
+    store_u32(rdram, embedded + bigrec::heading, load_u32(rdram, record + bigrec::heading));
+    rdram_copy::words(rdram, embedded + bigrec::orient, record + bigrec::orient, 16);
 }
 
 // a0 large record, a1 vector: transformed in place by the attached object's matrix, or by
@@ -172,7 +172,7 @@ GAME_FUNCTION(bigrec_xform_point) {
     const std::uint32_t matrix = frame.at(0);
     const std::uint32_t local = frame.at(matrix_bytes);
     rdram_copy::words(rdram, local, vector, 12);
-    const std::uint32_t attached = load_u32(rdram, record + bigrec::attached_object);
+    const std::uint32_t attached = load_u32(rdram, record + bigrec::view);
     std::uint32_t used = matrix;
     if (attached != 0) used = attached + attached_matrix;
     else call(rdram, ctx, obj_build_transform, {record, matrix});

@@ -63,7 +63,7 @@ GAME_FUNCTION(bigrec_bump_counter) {
     if ((vexo::load_u8(rdram, record + bigrec::band_bits) & all_bands) != all_bands) return;
     vexo::store_u8(rdram, record + bigrec::bands_complete, 1);
     const std::int32_t limit = class_limit(rdram, ctx, banded_class);
-    const std::uint32_t count_at = record + bigrec::kind_counts + 2 * banded_class;
+    const std::uint32_t count_at = record + bigrec::counts + 2 * banded_class;
     const std::int32_t count = vexo::load_s16(rdram, count_at);
     if (count < limit)
         vexo::store_u16(rdram, count_at, static_cast<std::uint16_t>(count + 2 < limit ? count + 2 : limit));

@@ -41,7 +41,7 @@ constexpr std::uint32_t other_speed = 0x34;  // f32 of the optional record
 constexpr std::uint32_t mode_slot_speed = 4;
 
 std::uint32_t type_of(const std::uint8_t* rdram, std::uint32_t record) {
-    return load_u32(rdram, record + bigrec::type_record);
+    return load_u32(rdram, record + bigrec::type_rec);
 }
 
 float factor_base(const std::uint8_t* rdram, std::uint32_t type) {
@@ -50,14 +50,14 @@ float factor_base(const std::uint8_t* rdram, std::uint32_t type) {
 
 bool slot_flag_in_mode(const std::uint8_t* rdram, std::uint32_t record, std::uint32_t mode) {
     if (load_u32(rdram, play_mode::multiplayer) != mode) return false;
-    return vexo::load_u8(rdram, load_u32(rdram, record + bigrec::slot_record)) != 0;
+    return vexo::load_u8(rdram, load_u32(rdram, record + bigrec::sel)) != 0;
 }
 
 float multiplayer_speed(const std::uint8_t* rdram, std::uint32_t record, float base) {
     const float v = base * load_f32(rdram, mode_speed_factor);
     if (slot_flag_in_mode(rdram, record, mode_slot_speed))
         return static_cast<float>(load_f64(rdram, speed_slot_mode4) * static_cast<double>(v));
-    if (load_f32(rdram, record + bigrec::timed_block_d18) > 0.0f)
+    if (load_f32(rdram, record + bigrec::kind_time) > 0.0f)
         return static_cast<float>(load_f64(rdram, speed_timed_d18) * static_cast<double>(v));
     return v;
 }
@@ -112,11 +112,11 @@ GAME_FUNCTION(bigrec_update_speed_e98) {
     const std::uint32_t typed = vexo::arg_u32(ctx, 1);
     const std::uint32_t other = vexo::arg_u32(ctx, 2);
     const std::uint32_t speed = record + bigrec::speed_factor;
-    if (load_u32(rdram, record + bigrec::state) < state_playing) {
+    if (load_u32(rdram, record + bigrec::player_state) < state_playing) {
         vexo::store_f32(rdram, speed, load_f32(rdram, speed_before_play));
         return;
     }
-    const float base = load_f32(rdram, load_u32(rdram, typed + bigrec::type_record) + type_record::base_speed);
+    const float base = load_f32(rdram, load_u32(rdram, typed + bigrec::type_rec) + type_record::base_speed);
     vexo::store_f32(rdram, speed, play_mode::one_player(rdram) ? base : multiplayer_speed(rdram, record, base));
     if ((load_u32(rdram, typed + object_kind_word) & 3) != 0 || other == 0) return;
     const bool scaled = abi::call(rdram, ctx, obj_kind1_low_bits, {typed}) != 0 ||

@@ -120,7 +120,7 @@ GAME_FUNCTION(bigrec_find_b0c) {
     const std::uint32_t record = vexo::arg_u32(ctx, 0);
     const auto value = static_cast<std::int32_t>(vexo::arg_u32(ctx, 1));
     for (std::uint32_t i = 0; i < remembered_count; ++i) {
-        if (static_cast<std::int8_t>(vexo::load_u8(rdram, record + bigrec::notices + i)) == value) {
+        if (static_cast<std::int8_t>(vexo::load_u8(rdram, record + bigrec::pending_ids + i)) == value) {
             vexo::return_s32(ctx, static_cast<std::int32_t>(i));
             return;
         }

@@ -28,7 +28,7 @@ std::uint32_t first_record(const std::uint8_t* rdram, std::uint32_t holder) {
     return vexo::load_u32(rdram, holder + bigrec::holder_list_head);
 }
 std::uint32_t next_record(const std::uint8_t* rdram, std::uint32_t record) {
-    return vexo::load_u32(rdram, record + bigrec::next_record);
+    return vexo::load_u32(rdram, record + bigrec::next_player);
 }
 
 // The listed record nearest to the point of a1 .. a3 (float bits), strictly closer than
@@ -41,7 +41,7 @@ std::uint32_t nearest(const std::uint8_t* rdram, const MipsContext* ctx, std::ui
     float best = vexo::load_f32(rdram, bound);
     std::uint32_t found = 0;
     for (std::uint32_t r = first_record(rdram, vexo::arg_u32(ctx, 0)); r != 0; r = next_record(rdram, r)) {
-        if (alive_only && (r == skip || vexo::load_s32(rdram, r + bigrec::health) == 0)) continue;
+        if (alive_only && (r == skip || vexo::load_s32(rdram, r + bigrec::value) == 0)) continue;
         const float dx = vexo::load_f32(rdram, r + object::position) - x;
         const float dy = vexo::load_f32(rdram, r + object::position + 4) - y;
         const float dz = vexo::load_f32(rdram, r + object::position + 8) - z;
@@ -60,7 +60,7 @@ std::uint32_t nth_record(const std::uint8_t* rdram, std::uint32_t holder, std::u
     if (index >= max_indexed_players) return 0;
     std::uint32_t seen = 0;
     for (std::uint32_t r = first_record(rdram, holder); r != 0; r = next_record(rdram, r)) {
-        if (attached_only && vexo::load_u32(rdram, r + bigrec::attached_object) == 0) continue;
+        if (attached_only && vexo::load_u32(rdram, r + bigrec::view) == 0) continue;
         if (seen == index) return r;
         ++seen;
     }
@@ -92,7 +92,7 @@ GAME_FUNCTION(bigrec_array_index) {
 GAME_FUNCTION(bigrec_list_find_ctrl) {
     const std::uint32_t controller = vexo::arg_u32(ctx, 1);
     std::uint32_t r = first_record(rdram, vexo::arg_u32(ctx, 0));
-    while (r != 0 && vexo::load_u32(rdram, r + bigrec::controller) != controller) r = next_record(rdram, r);
+    while (r != 0 && vexo::load_u32(rdram, r + bigrec::pad) != controller) r = next_record(rdram, r);
     return_address(ctx, r);
 }
 
@@ -108,7 +108,7 @@ GAME_FUNCTION(bigrec_list_rumble_off) { abi::call(rdram, ctx, input_rumble_req_a
 
 GAME_FUNCTION(bigrec_list_release_requests) {
     for (std::uint32_t r = first_record(rdram, vexo::arg_u32(ctx, 0)); r != 0; r = next_record(rdram, r)) {
-        const std::uint32_t controller = vexo::load_u32(rdram, r + bigrec::controller);
+        const std::uint32_t controller = vexo::load_u32(rdram, r + bigrec::pad);
         abi::call(rdram, ctx, req_list_c, {controller + controller::effect_list});
         vexo::store_u32(rdram, controller + controller::rumble_strength, 0);
     }
@@ -133,7 +133,7 @@ GAME_FUNCTION(table_word_at) {
 GAME_FUNCTION(biglist_find_by_b26) {
     const std::uint32_t group = vexo::arg_u32(ctx, 0);
     std::uint32_t r = vexo::load_u32(rdram, bigrec::list_head);
-    while (r != 0 && vexo::load_u8(rdram, vexo::load_u32(rdram, r + bigrec::slot_record) + slot_group_byte) != group) {
+    while (r != 0 && vexo::load_u8(rdram, vexo::load_u32(rdram, r + bigrec::sel) + slot_group_byte) != group) {
         r = next_record(rdram, r);
     }
     return_address(ctx, r);

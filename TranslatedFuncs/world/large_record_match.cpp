@@ -50,10 +50,10 @@ void leave(std::uint8_t* rdram, MipsContext* ctx) {
 // sequence. v0 1.
 GAME_FUNCTION(bigrec_first_respawn_or_leave) {
     const std::uint32_t first = call(rdram, ctx, obj_get_34, {bigrec::holder});
-    if (vexo::load_s16(rdram, first + bigrec::message_half) == asks_match_control) {
+    if (vexo::load_s16(rdram, first + bigrec::lives) == asks_match_control) {
         const std::uint32_t players = vexo::load_s32(rdram, bigrec::count) >= 2 ? 2 : 0;
         if (call(rdram, ctx, progress_rec_get, {}) == no_progress) {
-            call(rdram, ctx, bigrec_state_reset, {first, load_u32(rdram, first + bigrec::reset_arg), players, 1, 0});
+            call(rdram, ctx, bigrec_state_reset, {first, load_u32(rdram, first + bigrec::area_code), players, 1, 0});
             call(rdram, ctx, bigrec_state_init, {first});
         } else {
             store_u32(rdram, leave_flag, vexo::load_u8(rdram, first + bigrec::respawn_byte) == 0 ? 1 : 0);

@@ -20,12 +20,12 @@ inline std::uint32_t mode(const std::uint8_t* rdram) { return vexo::load_u32(rdr
 
 inline bool slot_asks_record(const std::uint8_t* rdram, std::uint32_t record) {
     return mode(rdram) == mode_slot_record &&
-           vexo::load_u8(rdram, vexo::load_u32(rdram, record + bigrec::slot_record)) != 0;
+           vexo::load_u8(rdram, vexo::load_u32(rdram, record + bigrec::sel)) != 0;
 }
 
 // The 28-byte record id the player's body and sounds follow.
 inline std::uint8_t record28_id(const std::uint8_t* rdram, std::uint32_t record) {
-    return slot_asks_record(rdram, record) ? slot_record_id : vexo::load_u8(rdram, record + bigrec::player_id);
+    return slot_asks_record(rdram, record) ? slot_record_id : vexo::load_u8(rdram, record + bigrec::char_type);
 }
 
 inline bool sounds_blocked(const std::uint8_t* rdram) {

@@ -35,9 +35,9 @@ GAME_FUNCTION(bigrec_scale_floats) {
     const std::uint32_t p1 = vexo::arg_u32(ctx, 1);
     const std::uint32_t p2 = vexo::arg_u32(ctx, 2);
     const std::uint32_t p3 = vexo::arg_u32(ctx, 3);
-    const std::uint32_t entry = state_table + state_entry_size * vexo::load_u32(rdram, record + bigrec::state);
+    const std::uint32_t entry = state_table + state_entry_size * vexo::load_u32(rdram, record + bigrec::player_state);
     const bool scaled_state = (vexo::load_u32(rdram, vexo::load_u32(rdram, entry)) & state_scaled_bit) != 0;
-    switch (vexo::load_u8(rdram, record + bigrec::player_id)) {
+    switch (vexo::load_u8(rdram, record + bigrec::char_type)) {
         case 2:
             scale(rdram, p1, scaled_state ? id2_all : id2_pair);
             scale(rdram, p2, scaled_state ? id2_all : id2_pair);

@@ -30,8 +30,8 @@ constexpr std::uint32_t one_shot_entry = 20;
 
 // Slot sounds follow the attached object when there is one.
 std::uint32_t slot_position(const std::uint8_t* rdram, std::uint32_t record) {
-    const std::uint32_t attached = load_u32(rdram, record + bigrec::attached_object);
-    return attached != 0 ? attached + attached_position : record + bigrec::body + 8;
+    const std::uint32_t attached = load_u32(rdram, record + bigrec::view);
+    return attached != 0 ? attached + attached_position : record + bigrec::pos;
 }
 
 void start_slot(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record, std::uint32_t slot, std::uint32_t id) {
@@ -115,7 +115,7 @@ GAME_FUNCTION(bigrec_play_sound) {
         load_u32(rdram, record + bigrec::link_saved_value) != 0)
         return;
     const auto id = static_cast<std::int16_t>(one_shot_id(rdram, record, vexo::arg_u32(ctx, 1)));
-    const std::uint32_t position = record + bigrec::body + 8;
+    const std::uint32_t position = record + bigrec::pos;
     call(rdram, ctx, snd_req_server_a,
          {static_cast<std::uint32_t>(static_cast<std::int32_t>(id)), load_u32(rdram, position),
           load_u32(rdram, position + 4), load_u32(rdram, position + 8), 0, 0xFFFFFFFFu});

@@ -63,20 +63,20 @@ std::uint32_t state_word(const std::uint8_t* rdram, std::uint32_t state, std::ui
 // is still in `state` afterwards.
 bool switch_state(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record, std::uint32_t argument,
                   std::uint32_t state) {
-    const std::uint32_t old = load_u32(rdram, record + bigrec::state);
-    const std::uint32_t old_word = load_u32(rdram, record + bigrec::current_state_word);
-    store_u32(rdram, record + bigrec::state, state);
+    const std::uint32_t old = load_u32(rdram, record + bigrec::player_state);
+    const std::uint32_t old_word = load_u32(rdram, record + bigrec::state_flags);
+    store_u32(rdram, record + bigrec::player_state, state);
     store_u32(rdram, record + object::flags, load_u32(rdram, record + object::flags) & ~flag_cleared_on_switch);
-    store_u32(rdram, record + bigrec::previous_state, old);
+    store_u32(rdram, record + bigrec::prev_state, old);
     store_u32(rdram, record + bigrec::previous_state_word, old_word);
     const std::uint32_t enter = state_word(rdram, state, entry_enter_routine);
     if (enter != 0) abi::call_at(rdram, ctx, enter, {record, argument});
-    const std::uint32_t now = load_u32(rdram, record + bigrec::state);
-    store_u32(rdram, record + bigrec::current_state_word, state_word(rdram, now, entry_state_word));
+    const std::uint32_t now = load_u32(rdram, record + bigrec::player_state);
+    store_u32(rdram, record + bigrec::state_flags, state_word(rdram, now, entry_state_word));
     const std::uint32_t model_word = state_word(rdram, old, entry_model_word_on_leave);
-    if (model_word != 0) store_u32(rdram, record + bigrec::state_word, model_word);
+    if (model_word != 0) store_u32(rdram, record + bigrec::sub_mode, model_word);
     if (now != state) return false;
-    store_u32(rdram, record + bigrec::word_cdc, 0);
+    store_u32(rdram, record + bigrec::state_time, 0);
     return true;
 }
 
@@ -88,8 +88,8 @@ void heal_source(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record, st
     const std::uint32_t source = load_u32(rdram, hit + hit_source);
     if (source == 0 || vexo::load_u8(rdram, source + object::record_class) != object::class_actor) return;
     if ((load_u32(rdram, source + object::flags) & player_flags) == 0) return;
-    if (vexo::load_u8(rdram, load_u32(rdram, source + bigrec::slot_record) + slot_out_of_match) != 0) return;
-    if (load_s32(rdram, source + bigrec::health) <= 0) return;
+    if (vexo::load_u8(rdram, load_u32(rdram, source + bigrec::sel) + slot_out_of_match) != 0) return;
+    if (load_s32(rdram, source + bigrec::value) <= 0) return;
     const float amount = static_cast<float>(value >> 1) * vexo::load_f32(rdram, heal_factor);
     const std::uint32_t maximum = call(rdram, ctx, obj_scaled_value, {source});
     call(rdram, ctx, bigrec_raise_6e8, {source, std::bit_cast<std::uint32_t>(amount), maximum, 0});
@@ -128,12 +128,12 @@ GAME_FUNCTION(bigrec_enter_state17) {
 GAME_FUNCTION(bigrec_compose_text) {
     const std::uint32_t record = vexo::arg_u32(ctx, 0);
     const std::uint32_t dies = vexo::arg_u32(ctx, 1);
-    const std::uint32_t slot = load_u32(rdram, record + bigrec::slot_record);
+    const std::uint32_t slot = load_u32(rdram, record + bigrec::sel);
     if (vexo::load_u8(rdram, slot + slot_out_of_match) != 0) return;
     for (std::uint32_t i = 0; i < message_block_bytes; i += 4) store_u32(rdram, record + bigrec::message_block + i, 0);
-    vexo::store_u16(rdram, record + bigrec::message_half, 0);
+    vexo::store_u16(rdram, record + bigrec::lives, 0);
     vexo::store_u8(rdram, slot + slot_out_of_match, 1);
-    store_u32(rdram, record + bigrec::health, 0);
+    store_u32(rdram, record + bigrec::value, 0);
     vexo::store_u8(rdram, record + out_marker, 1);
 
     abi::StackFrame frame(ctx, message_buffer);
@@ -152,8 +152,8 @@ GAME_FUNCTION(bigrec_hit_special) {
     const std::uint32_t intake_b = vexo::arg_u32(ctx, 2);
     const std::uint32_t hit = vexo::arg_u32(ctx, 3);
     const std::uint32_t kind = vexo::load_u16(rdram, hit + hit_kind);
-    if (load_s32(rdram, record + bigrec::health) <= 0 || kind <= last_ordinary_kind) {
-        vexo::return_s32(ctx, load_s32(rdram, record + bigrec::health) > 0 ? 1 : 0);
+    if (load_s32(rdram, record + bigrec::value) <= 0 || kind <= last_ordinary_kind) {
+        vexo::return_s32(ctx, load_s32(rdram, record + bigrec::value) > 0 ? 1 : 0);
         return;
     }
     if (kind <= last_area_kind) {

@@ -128,7 +128,7 @@ GAME_FUNCTION(objlink_h_sound_obj) {
     }
     if (id > player_sounds_low && id < player_sounds_high) {
         const std::uint32_t large = first_large_record(rdram, ctx);
-        if (vexo::load_u8(rdram, large + bigrec::player_id) == second_player)
+        if (vexo::load_u8(rdram, large + bigrec::char_type) == second_player)
             vexo::store_u16(rdram, r + lk::parameter, static_cast<std::uint16_t>(id + player_sound_offset));
     }
     call(rdram, ctx, snd_req_stream_start,

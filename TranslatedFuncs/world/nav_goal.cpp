@@ -70,7 +70,7 @@ bool player_makes_actor_flee(const std::uint8_t* rdram, std::uint32_t actor, std
     if (f32(rdram, player + bigrec::float_db0) > 0.0f) return true;
     return vexo::load_u32(rdram, player + bigrec::word_ef0) == actor &&
            vexo::load_s32(rdram, player + bigrec::word_ee4) == player_dealing_state &&
-           one_of(vexo::load_s32(rdram, player + bigrec::current_type), fleeing_player_types);
+           one_of(vexo::load_s32(rdram, player + bigrec::cur_kind), fleeing_player_types);
 }
 
 std::int32_t code_for(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t actor, std::uint32_t b,
@@ -244,8 +244,8 @@ GAME_FUNCTION(obj_nav_node) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     if (player_controlled(rdram, obj)) {
         const std::uint32_t player = vexo::load_u32(rdram, obj + object::linked_object);
-        const std::uint32_t stop = vexo::load_u32(rdram, player + bigrec::stop_record);
-        vexo::return_s32(ctx, vexo::load_s32(rdram, stop + bigrec::stop_record_node));
+        const std::uint32_t stop = vexo::load_u32(rdram, player + bigrec::ai);
+        vexo::return_s32(ctx, vexo::load_s32(rdram, stop + bigrec::ai_node));
     } else if (object::kind_of(rdram, obj) == type_record::kind_actor) {
         vexo::return_s32(ctx, vexo::load_s16(rdram, obj + actor_node));
     } else {

@@ -135,7 +135,7 @@ float eye_factor(const std::uint8_t* rdram, std::uint32_t target) {
     bool busy = false;
     if (vexo::load_u8(rdram, target + object::record_class) == object::class_actor &&
         is_player_controlled(rdram, target)) {
-        const std::int32_t state = vexo::load_s32(rdram, target + bigrec::state);
+        const std::int32_t state = vexo::load_s32(rdram, target + bigrec::player_state);
         busy = vexo::load_u32(rdram, target + bigrec::second_factor) != 0 || state == aim::busy_state_a ||
                state == aim::busy_state_b;
     }

@@ -97,7 +97,7 @@ GAME_FUNCTION(obj_state_store) {
     const std::uint32_t save = vexo::arg_u32(ctx, 1);
     const float angle = vexo::load_f32(rdram, record + object::heading) * vexo::load_f32(rdram, angle_to_degrees);
     const std::int32_t degrees = abi::truncate_to_s32(angle);
-    copy_words(rdram, record + bigrec::snapshot_block, save + area::block, bigrec::snapshot_block_size);
+    copy_words(rdram, record + bigrec::char_type, save + area::block, bigrec::snapshot_size);
     vexo::store_u16(rdram, save + area::facing_degrees, static_cast<std::uint16_t>(degrees % 360));
     copy_words(rdram, record + object::position, save + area::position, 12);
 }
@@ -106,11 +106,11 @@ GAME_FUNCTION(obj_state_store) {
 GAME_FUNCTION(obj_state_restore) {
     const std::uint32_t record = vexo::arg_u32(ctx, 0);
     const std::uint32_t save = vexo::arg_u32(ctx, 1);
-    copy_words(rdram, save + area::block, record + bigrec::snapshot_block, bigrec::snapshot_block_size);
+    copy_words(rdram, save + area::block, record + bigrec::char_type, bigrec::snapshot_size);
     const float degrees = static_cast<float>(vexo::load_s16(rdram, record + bigrec::facing_degrees));
     vexo::store_f32(rdram, record + object::heading, degrees * vexo::load_f32(rdram, degrees_to_angle));
     copy_words(rdram, save + area::position, record + object::position, 12);
-    const std::uint32_t type = vexo::load_u32(rdram, record + bigrec::current_type);
+    const std::uint32_t type = vexo::load_u32(rdram, record + bigrec::cur_kind);
     vexo::store_u32(rdram, record + bigrec::restored_type, type);
     vexo::return_s32(ctx, static_cast<std::int32_t>(type));
 }

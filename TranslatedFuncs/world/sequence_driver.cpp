@@ -57,7 +57,7 @@ constexpr std::uint32_t narrow_video_mode = 1;
 constexpr std::uint32_t sync_frames_running = 10;
 constexpr std::uint32_t sync_frames_return = 20;
 
-constexpr std::uint32_t player_facing = bigrec::heading_copy;
+constexpr std::uint32_t player_facing = bigrec::heading;
 
 void set_ending_value(std::uint8_t* rdram, std::uint32_t constant) {
     store_u32(rdram, ending_value, load_u32(rdram, constant));
@@ -142,7 +142,7 @@ void save_player_place(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t play
     rdram_copy::words(rdram, seq::record(rdram) + seq::saved_position, player + 8, 12);
     seq::set_field(rdram, seq::saved_facing, load_u32(rdram, player + player_facing));
     seq::set_field(rdram, seq::saved_area_entry,
-                   call(rdram, ctx, scene_floor_tri_index, {world::record, load_u32(rdram, player + bigrec::region_index)}));
+                   call(rdram, ctx, scene_floor_tri_index, {world::record, load_u32(rdram, player + bigrec::floor_tri)}));
 }
 
 void hold_player(std::uint8_t* rdram, MipsContext* ctx, std::int32_t target) {
@@ -177,7 +177,7 @@ void restore_player(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t player)
     rdram_copy::words(rdram, player + 8, seq::record(rdram) + seq::saved_position, 12);
     vexo::store_f32(rdram, player + 12, vexo::load_f32(rdram, player + 12) + vexo::load_f32(rdram, return_lift));
     store_u32(rdram, player + player_facing, seq::field(rdram, seq::saved_facing));
-    store_u32(rdram, player + bigrec::region_index,
+    store_u32(rdram, player + bigrec::floor_tri,
               call(rdram, ctx, scene_rec32_get, {world::record, seq::field(rdram, seq::saved_area_entry)}));
     if (load_u32(rdram, player + bigrec::link_flag_seen) != 0) {
         store_u32(rdram, player + bigrec::link_flag, 1);

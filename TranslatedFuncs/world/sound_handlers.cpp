@@ -178,11 +178,11 @@ GAME_FUNCTION(evt_handler_sound_near) {
     std::uint32_t id = ea::pair1(rdram, ctx);
     float volume = load_f32(rdram, near_volume);
     const std::uint32_t first = first_large_record(rdram, ctx);
-    if (id >= 301 && id <= 399 && first != 0 && vexo::load_u8(rdram, first + bigrec::player_id) == 2) id += 100;
+    if (id >= 301 && id <= 399 && first != 0 && vexo::load_u8(rdram, first + bigrec::char_type) == 2) id += 100;
     if (abi::call(rdram, ctx, current_rec_field38, {}) == 0 && !(id >= 300 && id <= 462)) {
         if (abi::call(rdram, ctx, snd_req_stream_busy, {}) != 0) return;
         const float g = world_calls::call_f0(rdram, ctx, snd_distance_attenuation,
-                                             {point, first + bigrec::body + object::position});
+                                             {point, first + bigrec::pos});
         volume = g * g;
     }
     if (throttled_sound(id)) {

@@ -203,7 +203,7 @@ GAME_FUNCTION(evt_handler_bigrec_boost) {
     const float range =
         static_cast<float>(static_cast<std::int32_t>(ea::pair1(rdram, ctx))) * load_f32(rdram, boost_range_unit);
     const float full = static_cast<float>(static_cast<std::int32_t>(ea::pair2(rdram, ctx)));
-    const float d2 = squared_distance(math::load_vec3(rdram, record + bigrec::body + object::position),
+    const float d2 = squared_distance(math::load_vec3(rdram, record + bigrec::pos),
                                       math::load_vec3(rdram, ea::parameter(ctx) + object::position));
     const float r2 = range * range;
     if (!(d2 <= r2)) return;

@@ -146,9 +146,9 @@ void Picker::set_ranges() {
 }
 
 void Picker::scale_ranges(std::uint32_t player, const RangeFactors& factors) {
-    const std::uint32_t index = u32(player + bigrec::state);
+    const std::uint32_t index = u32(player + bigrec::player_state);
     const bool loud = (u32(u32(loud_words + loud_entry_size * index)) & loud_bit) != 0;
-    const std::uint8_t mode = vexo::load_u8(rdram_, player + bigrec::player_id);
+    const std::uint8_t mode = vexo::load_u8(rdram_, player + bigrec::char_type);
     auto angles = [&](std::uint32_t factor) {
         ranges_.horizontal *= f32(factor);
         ranges_.vertical *= f32(factor);
@@ -281,8 +281,8 @@ void Picker::gather(bool refresh) {
             ? call(bigrec_list_nearest_alive, {bigrec::holder, bits(pos.x), bits(pos.y), bits(pos.z),
                                                u32(actor_ + object::linked_object)})
             : call(obj_list_nearest, {bigrec::holder, bits(pos.x), bits(pos.y), bits(pos.z)});
-    if (player == 0 || vexo::load_u16(rdram_, player + bigrec::message_half) == player_not_candidate ||
-        vexo::load_s32(rdram_, player + bigrec::state) == player_index_not_candidate) {
+    if (player == 0 || vexo::load_u16(rdram_, player + bigrec::lives) == player_not_candidate ||
+        vexo::load_s32(rdram_, player + bigrec::player_state) == player_index_not_candidate) {
         return;
     }
     if (kind1_ && !latched()) scale_ranges(player, gathering_factors);

@@ -38,22 +38,22 @@ bool slot_flag_mode(std::uint32_t mode) { return mode == 2 || mode == 4; }
 
 }  // namespace
 
-GAME_FUNCTION(bigrec_set_block_cf8) { set_block(rdram, ctx, bigrec::timed_block_cf8, cf8_factor); }
+GAME_FUNCTION(bigrec_set_block_cf8) { set_block(rdram, ctx, bigrec::protect_time, cf8_factor); }
 
-GAME_FUNCTION(bigrec_set_block_d08) { set_block(rdram, ctx, bigrec::timed_block_d08, d08_factor); }
+GAME_FUNCTION(bigrec_set_block_d08) { set_block(rdram, ctx, bigrec::glow_time, d08_factor); }
 
-GAME_FUNCTION(bigrec_set_block_d18) { set_block(rdram, ctx, bigrec::timed_block_d18, d18_factor); }
+GAME_FUNCTION(bigrec_set_block_d18) { set_block(rdram, ctx, bigrec::kind_time, d18_factor); }
 
 // a0 large record: v0 1 when block +0xD08 has run out, or while it runs for a player whose
 // slot record flag is set in modes 2 and 4.
 GAME_FUNCTION(bigrec_block_d08_test) {
     const std::uint32_t record = vexo::arg_u32(ctx, 0);
-    if (!(vexo::load_f32(rdram, record + bigrec::timed_block_d08 + block_value) > 0.0f)) {
+    if (!(vexo::load_f32(rdram, record + bigrec::glow_time + block_value) > 0.0f)) {
         vexo::return_s32(ctx, 1);
         return;
     }
     const bool flagged = slot_flag_mode(vexo::load_u32(rdram, play_mode::multiplayer)) &&
-                         vexo::load_u8(rdram, vexo::load_u32(rdram, record + bigrec::slot_record)) != 0;
+                         vexo::load_u8(rdram, vexo::load_u32(rdram, record + bigrec::sel)) != 0;
     vexo::return_s32(ctx, flagged ? 1 : 0);
 }
 

@@ -24,7 +24,7 @@ std::uint32_t enabled_mask(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t 
 }
 
 std::uint32_t player_record_id(const std::uint8_t* rdram, std::uint32_t record) {
-    return vexo::load_u8(rdram, record + bigrec::player_id);
+    return vexo::load_u8(rdram, record + bigrec::char_type);
 }
 
 bool enabled(std::uint32_t mask, std::int32_t id) { return (mask >> (static_cast<std::uint32_t>(id) & 31)) & 1; }
@@ -45,11 +45,11 @@ std::int32_t next_enabled(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t r
 
 // Owned, and either without a count or with a count left.
 bool usable(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record, std::int32_t id) {
-    if (vexo::load_u8(rdram, record + bigrec::owned_flags + static_cast<std::uint32_t>(id)) == 0) return false;
+    if (vexo::load_u8(rdram, record + bigrec::owned + static_cast<std::uint32_t>(id)) == 0) return false;
     const std::uint32_t info = abi::call(rdram, ctx, obj_type_info, {static_cast<std::uint32_t>(id)});
     const std::int32_t kind = info == 0 ? td::no_kind : vexo::load_s8(rdram, info + td::info_kind);
     if (kind == td::no_kind) return true;
-    return vexo::load_s16(rdram, record + bigrec::kind_counts + 2 * static_cast<std::uint32_t>(kind)) != 0;
+    return vexo::load_s16(rdram, record + bigrec::counts + 2 * static_cast<std::uint32_t>(kind)) != 0;
 }
 
 std::int32_t default_from_mask(std::uint32_t mask) {

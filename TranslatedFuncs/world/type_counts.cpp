@@ -31,14 +31,14 @@ std::int32_t info_kind(const std::uint8_t* rdram, std::uint32_t info) {
     return info == 0 ? td::no_kind : vexo::load_s8(rdram, info + td::info_kind);
 }
 
-std::uint32_t count_at(std::uint32_t record, std::uint32_t kind) { return record + bigrec::kind_counts + 2 * kind; }
+std::uint32_t count_at(std::uint32_t record, std::uint32_t kind) { return record + bigrec::counts + 2 * kind; }
 
 std::uint32_t descriptor(const std::uint8_t* rdram, std::int32_t id) {
     return load_u32(rdram, td::descriptor_slot(static_cast<std::uint32_t>(id)));
 }
 
 std::int32_t current_type(const std::uint8_t* rdram, std::uint32_t record) {
-    return load_s32(rdram, record + bigrec::current_type);
+    return load_s32(rdram, record + bigrec::cur_kind);
 }
 
 // A kind of 13 or more has cap 0. The one-player cap is that of the last type of the
@@ -52,7 +52,7 @@ std::int32_t kind_cap(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t recor
     }
     std::int32_t cap = 0;
     for (std::int32_t t = 0; t < td::type_ids; ++t) {
-        if (owned_only && vexo::load_u8(rdram, record + bigrec::owned_flags + static_cast<std::uint32_t>(t)) == 0)
+        if (owned_only && vexo::load_u8(rdram, record + bigrec::owned + static_cast<std::uint32_t>(t)) == 0)
             continue;
         const std::uint32_t info = type_info(rdram, ctx, t);
         if (info != 0 && info_kind(rdram, info) == static_cast<std::int32_t>(kind))
@@ -112,10 +112,10 @@ GAME_FUNCTION(bigrec_cur_kind_value) {
 GAME_FUNCTION(bigrec_set_cur_type) {
     const std::uint32_t record = vexo::arg_u32(ctx, 0);
     const std::uint32_t id = vexo::arg_u32(ctx, 1);
-    vexo::store_u32(rdram, record + bigrec::current_type, id);
+    vexo::store_u32(rdram, record + bigrec::cur_kind, id);
     if (static_cast<std::int32_t>(id) == td::no_type) return;
     const std::uint32_t group = load_u32(rdram, descriptor(rdram, static_cast<std::int32_t>(id)) + td::group);
-    vexo::store_u8(rdram, record + bigrec::group_last_type + 4 * group, static_cast<std::uint8_t>(id));
+    vexo::store_u8(rdram, record + bigrec::slot_kind + 4 * group, static_cast<std::uint8_t>(id));
 }
 
 // a0 large record, a1 kind, a2 non-zero counts owned types only: v0 the cap.

@@ -42,8 +42,18 @@ inline constexpr std::uint32_t kind11_values = 0xF0;    // 4 words
 inline constexpr std::uint32_t kind11_factor_base = 0xF8;  // f32, third of those words
 inline constexpr std::uint32_t kind11_triple = 0x100;   // 3 words
 inline constexpr std::uint32_t kind11_minimum_counts = 0x10C;  // s32 x13, one per count kind
+inline constexpr std::uint32_t kind11_regen_rate = 0x28;      // f32, multiplayer regeneration
+inline constexpr std::uint32_t kind11_lowering_depth = 0x18C; // f32
 inline constexpr std::uint32_t kind11_safe_fall = 0x190;      // f32, fall speed that hurts nothing
 inline constexpr std::uint32_t kind11_fatal_fall = 0x194;     // f32, fall speed that does full damage
+
+// Pick-ups (kind 0 objects that a player touches): who may take them and their reach.
+inline constexpr std::uint32_t pickup_for_type_1 = 0x800000;   // bit of flags
+inline constexpr std::uint32_t pickup_for_type_2 = 0x1000000;  // bit of flags
+inline constexpr std::uint32_t pickup_bits = 0x18;             // bit 0: placed relative to the taker
+inline constexpr std::uint32_t pickup_radius = 0x1C;           // f32
+inline constexpr std::uint32_t pickup_height = 0x20;           // f32
+inline constexpr std::uint32_t pickup_spawn_id = 0x24;         // s32
 
 // Flags word bits.
 inline constexpr std::uint32_t flag_floor_query = 0x4;

@@ -44,8 +44,8 @@ bool may_watch(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t watcher) {
     if ((object::flags_of(rdram, watcher) & object::flag_player) != 0) {
         const std::uint32_t record = load_u32(rdram, watcher + object::linked_object);
         const auto stock = static_cast<std::int32_t>(
-            abi::call(rdram, ctx, obj_type_short, {record, load_u32(rdram, record + bigrec::current_type)}));
-        return stock > 0 && (load_u32(rdram, record + bigrec::aim_bits) & watching_bit) != 0;
+            abi::call(rdram, ctx, obj_type_short, {record, load_u32(rdram, record + bigrec::cur_kind)}));
+        return stock > 0 && (load_u32(rdram, record + bigrec::buttons_held) & watching_bit) != 0;
     }
     switch (object::kind_of(rdram, watcher)) {
         case 4:

@@ -41,7 +41,7 @@ protected:
     // The large record list with one living record at the origin.
     std::uint32_t large_record() {
         put_u32(game::bigrec::list_head, fxu_holder);
-        put_u32(fxu_holder + game::bigrec::health, 1);
+        put_u32(fxu_holder + game::bigrec::value, 1);
         return fxu_holder;
     }
 };
@@ -121,8 +121,8 @@ TEST_F(FxUpdateTest, AttachedElementsStayFallOrEndByKindAndTarget) {
         target(1, 1);
         put_u32(fxu_target + ob::flags, ob::flag_player_body);
         put_u32(fxu_target + ob::linked_object, fxu_holder);
-        put_u32(fxu_holder + game::bigrec::state, 33);
-        put_u32(fxu_holder + game::bigrec::health, static_cast<std::uint32_t>(health));
+        put_u32(fxu_holder + game::bigrec::player_state, 33);
+        put_u32(fxu_holder + game::bigrec::value, static_cast<std::uint32_t>(health));
         put_u32(fxu_holder + game::bigrec::last_hit_record, element);
     };
     const auto dart_in_part = [this](std::uint16_t part_bits) {

@@ -93,7 +93,7 @@ TEST_F(GroundFollowTest, SteepGroundSinksTheEndBySlopeDropAndSlidesTheVelocity) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         put_u32(query + sq::own_object, c.own);
-        put_u32(mover + game::bigrec::state, static_cast<std::uint32_t>(c.state));
+        put_u32(mover + game::bigrec::player_state, static_cast<std::uint32_t>(c.state));
         put_f32(mover + game::bigrec::slope_drop, 1.0f);
         put_vec(query + sq::velocity, {2, 1, -4});
         segment({0, 0, 0}, {4, 7, 0});

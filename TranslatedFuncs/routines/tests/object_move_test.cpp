@@ -314,7 +314,7 @@ TEST_F(ObjectMoveTest, AFloorVolumeSetsTheVolumeBitsByTheObjectsHeight) {
 
 TEST_F(ObjectMoveTest, AVerticalHitEndsTheWallProbeAndMarksAnOwnObjectInState15) {
     put_u32(mover + ob::flags, 0x100000);
-    put_u32(mover + game::bigrec::state, 15);
+    put_u32(mover + game::bigrec::player_state, 15);
     put_f32(0x800F8D40, 2.5f);
     passes = {Pass{.kind = 1, .contact = {1, 10, 0}, .next_end = {1, 10, 0}, .go_on = false}};
     EXPECT_EQ(move({3, 10, 0}, 0x2), 1u);

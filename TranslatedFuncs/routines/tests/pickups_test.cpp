@@ -48,8 +48,8 @@ protected:
         put_f32(taker + 0x08, 1.5f);
         put_f32(taker + 0x0C, 2.5f);
         put_f32(taker + 0x10, 3.5f);
-        put_u32(taker + lr::health, 0x100);
-        put_u32(taker + lr::hud_record, hud);
+        put_u32(taker + lr::value, 0x100);
+        put_u32(taker + lr::view, hud);
         put_u32(0x800FFE00, 1);  // the second language
         // Every table's entries carry ids no test looks for.
         for (const TableAt& t : {table_a, table_b, table_c, table_d, table_e, table_f, table_g})
@@ -163,7 +163,7 @@ TEST_F(PickupTest, FeedbackWithoutHudTextOrSounds) {
     EXPECT_TRUE(calls["text"].empty());
 
     calls.clear();
-    put_u32(taker + lr::hud_record, 0);
+    put_u32(taker + lr::view, 0);
     call(game::pickup_feedback, {taker, 0x80101E40, 5, 6});
     EXPECT_TRUE(calls["flash"].empty());
     EXPECT_TRUE(calls["text"].empty());
@@ -282,14 +282,14 @@ TEST_F(PickupTouchTest, TakesAnObjectOnce) {
         order.clear();
         put_u16(pickup + game::object::pickup_state, k.state);
         put_u32(pickup + game::object::pickup_active, k.active);
-        put_u32(taker + lr::health, static_cast<std::uint32_t>(k.life));
+        put_u32(taker + lr::value, static_cast<std::uint32_t>(k.life));
         call(game::pickup_touch, {taker, pickup});
         EXPECT_EQ(order, k.order);
         EXPECT_EQ(u16_at(pickup + game::object::pickup_state), k.state_after);
     }
     calls.clear();
     put_u16(pickup + game::object::pickup_state, 0);
-    put_u32(taker + lr::health, 0x100);
+    put_u32(taker + lr::value, 0x100);
     call(game::pickup_touch, {taker, pickup});
     EXPECT_EQ(calls["dispatch"], (Calls{{taker, pickup, 1234}}));
     EXPECT_EQ(calls["level_bit"], (Calls{{0x8013DC70, pickup, 1}}));

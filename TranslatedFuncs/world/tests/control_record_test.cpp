@@ -24,7 +24,7 @@ class ControlRecordTest : public testkit::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        put_u32(player + game::bigrec::slot_record, slot);
+        put_u32(player + game::bigrec::sel, slot);
         put_u8(slot + cr::slot_scheme_index, scheme_index);
         put_u32(record + cr::input_record, input);
         // The rate s: (0 + 1 x (3 x 1 - 1)) x (0.5 x 1 x (1 - 0 x lowering)) = 1.
@@ -86,7 +86,7 @@ protected:
 
 TEST_F(ControlRecordTest, SwitchedOffControlsZeroEverythingButTheInputAddress) {
     for (std::uint32_t field = 0; field < cr::size; field += 4) put_u32(record + field, 0x3F800000);
-    put_u32(player + game::bigrec::controls_off, 1);
+    put_u32(player + game::bigrec::ai_driven, 1);
     set_scheme(0);
     set_input(0x8000, 40, 40);
     call(game::ctl_map_input, {record, player});
@@ -143,14 +143,14 @@ TEST_F(ControlRecordTest, ModeZeroQAccumulatesWithClampOrFollowsTheStick) {
     set_input(0, 0, 0);
     EXPECT_EQ(q_after(-12.0f), -9.0f);  // clamped even at rest
 
-    put_u32(player + game::bigrec::stick_q_ignore, 1);
+    put_u32(player + game::bigrec::look_lock, 1);
     EXPECT_EQ(q_after(-12.0f), -12.0f);
 
     set_scheme(0, false, false, true);
     set_input(0, 0, 16);
     EXPECT_EQ(q_after(5.0f), 2.0f);  // 16 x 0.125
-    put_u32(player + game::bigrec::stick_q_hold, 1);
-    put_u32(player + game::bigrec::stick_q_ignore, 0);
+    put_u32(player + game::bigrec::zoom_state, 1);
+    put_u32(player + game::bigrec::look_lock, 0);
     EXPECT_EQ(q_after(5.0f), 9.0f);  // accumulated (+ 4) and clamped
 }
 
@@ -208,7 +208,7 @@ TEST_F(ControlRecordTest, TypeRestrictionKeepsStartAndForSomeTypesZ) {
     };
     for (const Case& c : {Case{5, 0x3000}, Case{7, 0x3000}, Case{24, 0x3000}, Case{6, 0x1000}}) {
         SCOPED_TRACE(c.type);
-        put_u32(player + game::bigrec::current_type, static_cast<std::uint32_t>(c.type));
+        put_u32(player + game::bigrec::cur_kind, static_cast<std::uint32_t>(c.type));
         for (std::uint32_t i = 0; i < cr::mask_count; ++i) {
             put_u32(input + cr::input::buttons + 4 * i, 0xFFFF);
             put_u32(record + cr::masks + 4 * i, 0x1F0F);

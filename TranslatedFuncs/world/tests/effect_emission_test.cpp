@@ -225,7 +225,7 @@ TEST_F(WatchTest, OtherWatchers) {
     put_u32(watcher + 0x114, 0x200000);
     put_u32(watcher + 0x1E8, record);
     EXPECT_EQ(side(1.0f), 0);
-    put_u32(record + big::aim_bits, 0x2000);
+    put_u32(record + big::buttons_held, 0x2000);
     EXPECT_EQ(side(1.0f), 1);
     stock = 0;
     EXPECT_EQ(side(1.0f), 0);
@@ -246,10 +246,10 @@ TEST_F(ScaleTest, FactorsByRecordIdAndStateBit) {
     constexpr std::uint32_t state_word = 0x80620000;
     const float factors[] = {2, 3, 4, 5, 6};
     for (std::uint32_t i = 0; i < 5; ++i) put_f32(0x800FCF98 + 4 * i, factors[i]);
-    put_u32(record + big::state, 3);
+    put_u32(record + big::player_state, 3);
     put_u32(0x8010A664 + 24 * 3, state_word);
     for (const Case& c : cases) {
-        put_u8(record + big::player_id, c.id);
+        put_u8(record + big::char_type, c.id);
         put_u32(state_word, c.state_bit ? 0x80 : 0x7F);
         for (std::uint32_t i = 0; i < 3; ++i) put_f32(floats + 4 * i, 1.0f);
         call(game::bigrec_scale_floats, {record, floats, floats + 4, floats + 8});

@@ -78,7 +78,7 @@ protected:
 
 TEST_F(EffectEndingTest, BlastOverAnEmptyListOnlyFlashesAndSounds) {
     put_u16(element + 4, 1224);
-    put_u32(player + lr::attached_object, 0x80660000);
+    put_u32(player + lr::view, 0x80660000);
     call(game::fx_element_finish, {element});
     EXPECT_EQ(names(), (std::vector<std::string>{"detach", "flash", "sound", "sound", "release sound node"}));
     EXPECT_EQ(calls[0].second, (Args{element, 0}));
@@ -129,18 +129,18 @@ TEST_F(EffectEndingTest, TypeByteEightPutsThePlayersRecordIntoStateTwo) {
     put_u32(element + 0x134, owner);
     put_u8(element + 0x1C2, 8);
     constexpr std::uint32_t stop_record = 0x80670000;
-    put_u32(player + lr::stop_record, stop_record);
+    put_u32(player + lr::ai, stop_record);
     std::vector<Args> nearest;
     fake(game::path_nearest_node, call_log::recorder(nearest, 2, 0, 42));
     call(game::fx_element_finish, {element});
     EXPECT_EQ(nearest, (std::vector<Args>{{0x8015ABD0, player + 8}}));
     EXPECT_EQ(u32_at(stop_record + 8), 42u);
-    EXPECT_EQ(u32_at(player + lr::state), 2u);
+    EXPECT_EQ(u32_at(player + lr::player_state), 2u);
 
     put_u32(owner + 0x114, 0x400000);  // not a player
-    put_u32(player + lr::state, 0);
+    put_u32(player + lr::player_state, 0);
     call(game::fx_element_finish, {element});
-    EXPECT_EQ(u32_at(player + lr::state), 0u);
+    EXPECT_EQ(u32_at(player + lr::player_state), 0u);
     EXPECT_EQ(nearest.size(), 1u);
 }
 

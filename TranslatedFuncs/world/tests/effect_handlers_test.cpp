@@ -31,7 +31,7 @@ protected:
         EventTest::SetUp();
         receiver = actor(0, 1);
         player = large_record(0);
-        own = player + big::own_object;
+        own = player + big::companion;
         put_u8(own, 1);
         put_u32(own + 0x18, type_of(receiver));
         put_u32(own + 0x114, 0x200000);
@@ -55,7 +55,7 @@ TEST_F(EffectEventTest, MessageGoesToThePlayersViewOrTheDefaultTarget) {
     put_u32(0x80102138 + 8 * 3 + 4, 77);
     send(message, receiver, own, {}, 3, 0);
     EXPECT_TRUE(posted.empty());  // a player without attached record shows nothing
-    put_u32(player + big::attached_object, 0x80700000);
+    put_u32(player + big::view, 0x80700000);
     send(message, receiver, own, {}, 3, 0);
     send(message, receiver, actor(1, 1), {}, 3, 0);
     ASSERT_EQ(posted.size(), 2u);
@@ -69,7 +69,7 @@ TEST_F(EffectEventTest, PulledEffectSkipsThePlayerOutOfPlay) {
     fake(game::current_rec_field38, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0); });
     put_u32(big::array_ptr, player);
     put_f32(player + big::no_hit_time, 1.0f);
-    put_u32(player + big::current_type, 5);  // the point is not pulled
+    put_u32(player + big::cur_kind, 5);  // the point is not pulled
     send(fx_pulled, receiver, own, {1, 2, 3}, 44, 0);
     EXPECT_TRUE(emitted.empty());
     put_u32(0x801659C0, 1);  // other modes do not skip
@@ -94,7 +94,7 @@ TEST_F(EffectEventTest, ZoneEffectGates) {
 TEST_F(EffectEventTest, RumbleForPlayersAndAtThePoint) {
     put_f32(0x800F9E08, 0.5f);
     put_f32(0x800F9E0C, 0.25f);
-    put_u32(player + big::controller, 0x80700000);
+    put_u32(player + big::pad, 0x80700000);
     const std::uint32_t w2 = 0xFFFC0800;  // radius half -4, byte 2 = 8
     send(rumble, own, 0, {1, 2, 3}, 6, w2);
     send(rumble, receiver, 0, {1, 2, 3}, 6, w2);

@@ -78,7 +78,7 @@ TEST_F(EventDispatchTest, ListBroadcastLeavesOutTheLargeRecordWhoseOwnObjectSent
     put_u32(w::record + w::active_count, 2);
     put_u32(w::record + w::active_list, 0x80401000);
     put_u32(w::record + w::active_list + 4, 0x80402000);
-    dispatch(larges[1] + game::bigrec::own_object);
+    dispatch(larges[1] + game::bigrec::companion);
     const std::vector<std::uint32_t> expected = {0x80401000, 0x80402000, larges[0], larges[2]};
     EXPECT_EQ(targets(), expected);
 

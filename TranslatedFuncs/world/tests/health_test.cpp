@@ -27,12 +27,12 @@ protected:
 
     void SetUp() override {
         GameTest::SetUp();
-        put_u32(record + big::type_record, type);
-        put_u32(record + big::slot_record, slot);
+        put_u32(record + big::type_rec, type);
+        put_u32(record + big::sel, slot);
         put_f32(raise_factor, 1.0f);
     }
     void set_mode(std::uint32_t mode) { put_u32(game::play_mode::multiplayer, mode); }
-    std::int32_t health() const { return static_cast<std::int32_t>(u32_at(record + big::health)); }
+    std::int32_t health() const { return static_cast<std::int32_t>(u32_at(record + big::value)); }
 };
 
 TEST_F(HealthTest, MaximumByMode) {
@@ -58,10 +58,10 @@ TEST_F(HealthTest, MaximumByMode) {
 
 TEST_F(HealthTest, BelowMaximumComparesFixedPoint) {
     put_u16(record + big::max_health_single, 100);
-    put_u32(record + big::health, (100 << 8) - 1);
+    put_u32(record + big::value, (100 << 8) - 1);
     call(game::bigrec_below_max, {record});
     EXPECT_EQ(v0(), 1u);
-    put_u32(record + big::health, 100 << 8);
+    put_u32(record + big::value, 100 << 8);
     call(game::bigrec_below_max, {record});
     EXPECT_EQ(v0(), 0u);
 }
@@ -91,7 +91,7 @@ TEST_F(HealthTest, RaiseUnderEachCap) {
     put_u32(percentage, 100);
     for (const Case& c : cases) {
         set_mode(c.mode);
-        put_u32(record + big::health, static_cast<std::uint32_t>(c.health));
+        put_u32(record + big::value, static_cast<std::uint32_t>(c.health));
         put_u32(record + big::mp_health, 7);
         put_f32(raise_factor, c.factor);
         call(game::bigrec_raise_6e8, {record, bits(c.amount), c.selector, c.test_only});
@@ -116,9 +116,9 @@ TEST_F(HealthTest, TimedBlocksClearAndScale) {
         MipsFunction set;
         std::uint32_t block;
         std::uint32_t factor;
-    } blocks[] = {{game::bigrec_set_block_cf8, big::timed_block_cf8, 0x800FE170},
-                  {game::bigrec_set_block_d08, big::timed_block_d08, 0x800FE174},
-                  {game::bigrec_set_block_d18, big::timed_block_d18, 0x800FE178}};
+    } blocks[] = {{game::bigrec_set_block_cf8, big::protect_time, 0x800FE170},
+                  {game::bigrec_set_block_d08, big::glow_time, 0x800FE174},
+                  {game::bigrec_set_block_d18, big::kind_time, 0x800FE178}};
     for (const auto& b : blocks) {
         const std::uint32_t at = record + b.block;
         for (std::uint32_t i = 0; i < 16; i += 4) put_u32(at + i, 0xFFFFFFFF);
@@ -143,7 +143,7 @@ TEST_F(HealthTest, BlockD08Test) {
                           {1.0f, 0, 1, 0}, {1.0f, 2, 1, 1},  {1.0f, 4, 1, 1},
                           {1.0f, 3, 1, 0}, {1.0f, 4, 0, 0}};
     for (const Case& c : cases) {
-        put_f32(record + big::timed_block_d08, c.value);
+        put_f32(record + big::glow_time, c.value);
         set_mode(c.mode);
         put_u8(slot, c.slot_flag);
         call(game::bigrec_block_d08_test, {record});
@@ -166,7 +166,7 @@ TEST_F(HealthTest, TypeScaledFactors) {
     call(game::bigrec_type_scaled_f8_b, {record});
     EXPECT_EQ(f0(), 12.0f);
 
-    put_u32(record + big::type_record, 0);
+    put_u32(record + big::type_rec, 0);
     call(game::obj_type_scaled_f8, {record});
     EXPECT_EQ(f0(), 9.0f);
     call(game::bigrec_type_scaled_f8_b, {record});
@@ -184,7 +184,7 @@ TEST_F(HealthTest, TypeValueIsTheHeightByKind) {
     EXPECT_EQ(f0(), 8.25f);
     EXPECT_EQ(asked, record);
     asked = 0;
-    put_u32(record + big::type_record, 0);
+    put_u32(record + big::type_rec, 0);
     call(game::bigrec_type_value, {record});
     EXPECT_EQ(f0(), 5.5f);
     EXPECT_EQ(asked, 0u);
@@ -215,10 +215,10 @@ protected:
         put_f64(0x800FE1D0, 3.0);
         put_f64(0x800FE1D8, 5.0);
         put_f32(0x80165A78, 2.0f);
-        put_u32(body + big::type_record, type);
+        put_u32(body + big::type_rec, type);
         put_f32(type + 0x20, 1.5f);
         put_f32(other + 0x34, 10.0f);
-        put_u32(record + big::state, 2);
+        put_u32(record + big::player_state, 2);
         fake(game::obj_kind1_low_bits, [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, kind_bits); });
     }
     float speed() {
@@ -229,7 +229,7 @@ protected:
 };
 
 TEST_F(SpeedTest, FixedBeforePlay) {
-    put_u32(record + big::state, 1);
+    put_u32(record + big::player_state, 1);
     kind_bits = 1;
     EXPECT_EQ(speed(), 0.125f);
 }
@@ -250,7 +250,7 @@ TEST_F(SpeedTest, ModeFactorsAndOptionalRecord) {
     put_u16(other + 0x56, 0);
     set_mode(1);
     EXPECT_EQ(speed(), 3.0f);
-    put_f32(record + big::timed_block_d18, 1.0f);
+    put_f32(record + big::kind_time, 1.0f);
     EXPECT_EQ(speed(), 15.0f);
     set_mode(4);
     put_u8(slot, 1);

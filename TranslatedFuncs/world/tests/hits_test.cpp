@@ -84,7 +84,7 @@ protected:
     // The own object of large record n, player-like and of class 1.
     std::uint32_t player(std::uint32_t n) {
         const std::uint32_t record = large_record(n);
-        const std::uint32_t own = record + big::own_object;
+        const std::uint32_t own = record + big::companion;
         put_u8(own, game::object::class_actor);
         put_u32(own + game::object::type_record, types + 0x200 * (10 + n));
         put_u32(types + 0x200 * (10 + n), 11);
@@ -107,7 +107,7 @@ protected:
 
 TEST_F(HitTest, OwnObjectOfALargeRecordInItsNoHitTime) {
     const std::uint32_t own = player(0);
-    const std::uint32_t record = own - big::own_object;
+    const std::uint32_t record = own - big::companion;
     put_f32(record + big::no_hit_time, 1.0f);
     send(handler_area_128, own, attacker, {0, 1, 0}, pair(2, 10), 0);
     EXPECT_EQ(records_built, 0);
@@ -178,10 +178,10 @@ TEST_F(HitTest, TargetThatIgnoresPushesKeepsItsVelocity) {
 
 TEST_F(HitTest, PlayerHitRumblesAndSpawnsLinksButOnlyActorsTurn) {
     const std::uint32_t own = player(0);
-    const std::uint32_t record = own - big::own_object;
-    put_u32(record + big::attached_object, 0x80710000);
-    put_u32(record + big::controller, 0x80700000);
-    put_u32(record + big::current_type, 0);  // pulls its hit point
+    const std::uint32_t record = own - big::companion;
+    put_u32(record + big::view, 0x80710000);
+    put_u32(record + big::pad, 0x80700000);
+    put_u32(record + big::cur_kind, 0);  // pulls its hit point
     zone(1.0f, 0, 4);
     for (const std::int32_t kind : {4, 1}) {
         put_u32(type_of(target), static_cast<std::uint32_t>(kind));
@@ -198,12 +198,12 @@ TEST_F(HitTest, PlayerHitRumblesAndSpawnsLinksButOnlyActorsTurn) {
 
 TEST_F(HitTest, IndicatorOfAPlayerTarget) {
     const std::uint32_t own = player(0);
-    const std::uint32_t record = own - big::own_object;
+    const std::uint32_t record = own - big::companion;
     put_u32(own + game::object::flags, 0x210000);
     const std::uint32_t striker = actor(2, 1);
     send(handler_area_128, own, striker, {0, 1, 0}, pair(2, 10), 0);
     EXPECT_TRUE(indicators.empty());  // no attached record
-    put_u32(record + big::attached_object, 0x80710000);
+    put_u32(record + big::view, 0x80710000);
     send(handler_area_128, own, striker, {0, 1, 0}, pair(2, 10), 0);
     EXPECT_TRUE(indicators.empty());  // the striker asks for none
     put_u32(striker + 0x1BC, 0x2000);
@@ -251,7 +251,7 @@ TEST_F(HitTest, HandlerConditions) {
 
 TEST_F(HitTest, DirectHitSkipsEveryTest) {
     const std::uint32_t own = player(0);
-    put_f32(own - big::own_object + big::no_hit_time, 1.0f);
+    put_f32(own - big::companion + big::no_hit_time, 1.0f);
     put_u16(own + game::object::type_id, 605);
     put_f32(0x800F9E48, 2.0f);
     place(own, {1, 2, 3});
@@ -305,7 +305,7 @@ TEST_F(HitTest, OwnProjectileRules) {
     const std::uint32_t own = player(0);
     put_u32(own + game::object::flags, 0x210000);
     put_u32(attacker + game::object::owner, own);
-    put_u8(own - big::own_object + big::hit_threshold_on, 1);
+    put_u8(own - big::companion + big::hit_threshold_on, 1);
     put_f64(0x800F9CF0, 2.0);
     call(game::evt_hit_allowed, {own, attacker, bits(1.5f)});
     EXPECT_EQ(v0(), 0u);
@@ -318,10 +318,10 @@ TEST_F(HitTest, OwnProjectileRules) {
 
 TEST_F(HitTest, SpecialSources) {
     const std::uint32_t own = player(0);
-    put_u32(own - big::own_object + big::current_type, 15);
+    put_u32(own - big::companion + big::cur_kind, 15);
     call(game::evt_is_special_source, {own, 1});
     EXPECT_EQ(v0(), 1u);
-    put_u32(own - big::own_object + big::current_type, 14);
+    put_u32(own - big::companion + big::cur_kind, 14);
     call(game::evt_is_special_source, {own, 1});
     EXPECT_EQ(v0(), 0u);
     const std::pair<std::uint16_t, std::uint32_t> kinds[] = {{40, 1}, {43, 1}, {44, 1}, {2250, 1}, {5, 0}, {23, 0}};
@@ -355,7 +355,7 @@ TEST_F(HitTest, FactorByModeAndMinimum) {
 
 TEST_F(HitTest, PullPointTowardsThePlayersRecord) {
     const std::uint32_t own = player(0);
-    const std::uint32_t record = own - big::own_object;
+    const std::uint32_t record = own - big::companion;
     constexpr std::uint32_t point = 0x80740000;
     put_f32(0x800F9DCC, 0.5f);
     put_f64(0x800F9DD0, 0.25);
@@ -363,10 +363,10 @@ TEST_F(HitTest, PullPointTowardsThePlayersRecord) {
     put_f32(point, 0);
     put_f32(point + 4, 0);
     put_f32(point + 8, 0);
-    put_u32(record + big::current_type, 1);
+    put_u32(record + big::cur_kind, 1);
     call(game::evt_hit_pull_point, {own, point});
     EXPECT_EQ(v0(), 0u);
-    put_u32(record + big::current_type, 2);
+    put_u32(record + big::cur_kind, 2);
     call(game::evt_hit_pull_point, {own, point});
     EXPECT_EQ(v0(), 1u);
     EXPECT_EQ(f32_at(point), 1.0f);

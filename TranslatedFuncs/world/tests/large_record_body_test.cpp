@@ -29,7 +29,7 @@ protected:
         fake(game::obj_scaled_value, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 150); });
         fake(game::scene_helper_b, call_log::recorder(models, 4));
         record = large_record(0);
-        put_u32(record + lr::slot_record, slot_rec);
+        put_u32(record + lr::sel, slot_rec);
         put_u32(world + 0x7C, entry_block);
     }
     // World entries as (kind, selector); each 0x120 bytes with its type bytes and words.
@@ -63,7 +63,7 @@ protected:
 };
 
 TEST_F(LargeRecordBodyTest, RetypingFallsBackToTheFirstBodyEntryThenTheFirstEntry) {
-    put_u8(record + lr::player_id, 2);
+    put_u8(record + lr::char_type, 2);
     record28(2, 0, 7, 0);
     const auto with_selector = world_entries({{3, 7}, {11, 5}, {11, 7}});
     call(game::bigrec_retype_plain, {record});
@@ -82,7 +82,7 @@ TEST_F(LargeRecordBodyTest, RetypingFallsBackToTheFirstBodyEntryThenTheFirstEntr
 }
 
 TEST_F(LargeRecordBodyTest, HealingRetypeUsesSlotRecordInModeFiveAndFillsHealth) {
-    put_u8(record + lr::player_id, 2);
+    put_u8(record + lr::char_type, 2);
     record28(2, 0, 5, 0);
     record28(18, 0, 6, 0);
     const auto entries = world_entries({{11, 5}, {11, 6}});
@@ -90,8 +90,8 @@ TEST_F(LargeRecordBodyTest, HealingRetypeUsesSlotRecordInModeFiveAndFillsHealth)
     put_u8(slot_rec, 1);
     call(game::bigrec_retype_heal, {record});
     EXPECT_EQ(u32_at(record + 0x18), entries[1]);
-    EXPECT_EQ(u8_at(record + lr::player_id), 2u);
-    EXPECT_EQ(u32_at(record + lr::health), 150u << 8);
+    EXPECT_EQ(u8_at(record + lr::char_type), 2u);
+    EXPECT_EQ(u32_at(record + lr::value), 150u << 8);
     EXPECT_EQ(u32_at(record + lr::mp_health), 150u << 8);
     EXPECT_EQ(u8_at(record + 3), 255u);
 
@@ -105,14 +105,14 @@ TEST_F(LargeRecordBodyTest, SettingTheRecordIdRetypesByItsPlainSelector) {
     const auto entries = world_entries({{11, 5}, {11, 6}});
     put_u8(record + 1, 0x11);
     call(game::bigrec_set_rec28_id, {record, 3});
-    EXPECT_EQ(u8_at(record + lr::player_id), 3u);
+    EXPECT_EQ(u8_at(record + lr::char_type), 3u);
     EXPECT_EQ(u32_at(record + 0x18), entries[1]);
     EXPECT_EQ(u32_at(record + lr::type_copy), entries[1]);
     EXPECT_EQ(u8_at(record + 1), 0x11u);  // the type bytes are not copied
 }
 
 TEST_F(LargeRecordBodyTest, ModelSelectorByMode) {
-    put_u8(record + lr::player_id, 2);
+    put_u8(record + lr::char_type, 2);
     record28(2, 0, 0, 31);
     record28(18, 0, 0, 32);
     struct Case {
@@ -136,7 +136,7 @@ TEST_F(LargeRecordBodyTest, ModelSelectorByMode) {
         put_u16(0x801659CA, c.flags);
         put_u8(record + 3, 0xAA);
         put_u32(record + lr::word_118, 9);
-        put_u32(record + lr::state_word, 0x77);
+        put_u32(record + lr::sub_mode, 0x77);
         models.clear();
         call(game::bigrec_attach_model, {record});
         EXPECT_EQ(models.at(0), (Args{world, record, c.selector, c.model_word})) << c.mode;
@@ -147,7 +147,7 @@ TEST_F(LargeRecordBodyTest, ModelSelectorByMode) {
 
 TEST_F(LargeRecordBodyTest, EmbeddedModelFromTheTypeDescriptor) {
     constexpr std::uint32_t descriptor = 0x80640000, resource = 0x80640100;
-    put_u32(record + lr::current_type, 4);
+    put_u32(record + lr::cur_kind, 4);
     put_u32(0x8010BAC8 + 16, descriptor);
     put_u16(descriptor + 0xC, 61);
     put_u16(descriptor + 0xE, 62);
@@ -187,7 +187,7 @@ TEST_F(LargeRecordBodyTest, EmbeddedUpdateKeepsTheFrameFactorAndFollowsTheBody) 
             EXPECT_EQ(vexo::arg_u32(c, 0), record + 0x368);
             order.push_back(name);
             vexo::store_f32(r, 0x80104E78, factor);
-            vexo::store_u32(r, record + lr::state_word, 5);
+            vexo::store_u32(r, record + lr::sub_mode, 5);
         };
     };
     fake(game::obj_update_sub180, update("brain", 0.0f));
@@ -234,7 +234,7 @@ TEST_F(LargeRecordBodyTest, PointsGoThroughTheAttachedMatrixOrTheOwnTransform) {
     put_f32(vector + 8, 3.0f);
     call(game::bigrec_xform_point, {record, vector});
     EXPECT_EQ(f32_at(vector + 4), 22.0f);
-    put_u32(record + lr::attached_object, attached);
+    put_u32(record + lr::view, attached);
     call(game::bigrec_xform_point, {record, vector});
     EXPECT_EQ(f32_at(vector), 11.0f);
     EXPECT_EQ(f32_at(vector + 4), 22.0f);

@@ -81,11 +81,11 @@ TEST_F(CollectionTest, TheFifthBandRaisesTheClassTwoCounterToItsLimit) {
         put_u32(0x801659C0, k.mode);
         put_u8(record + lr::band_bits, 0x0F);
         put_u8(record + lr::bands_complete, 0);
-        put_u16(record + lr::kind_counts + 4, static_cast<std::uint16_t>(k.count));
+        put_u16(record + lr::counts + 4, static_cast<std::uint16_t>(k.count));
         put_u32(band_source, 5500);
         bump(1811);
         EXPECT_EQ(u8_at(record + lr::bands_complete), 1u);
-        EXPECT_EQ(static_cast<std::int16_t>(u16_at(record + lr::kind_counts + 4)), k.after);
+        EXPECT_EQ(static_cast<std::int16_t>(u16_at(record + lr::counts + 4)), k.after);
     }
     // Once complete, no band is collected any more.
     put_u8(record + lr::band_bits, 0);

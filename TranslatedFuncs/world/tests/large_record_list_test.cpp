@@ -42,8 +42,8 @@ protected:
         put_u32(big::list_head, indices.empty() ? 0 : record(indices.front()));
         for (std::size_t k = 0; k < indices.size(); ++k) {
             const std::uint32_t next = k + 1 < indices.size() ? record(indices[k + 1]) : 0;
-            put_u32(record(indices[k]) + big::next_record, next);
-            put_u32(record(indices[k]) + big::health, 1 << 8);
+            put_u32(record(indices[k]) + big::next_player, next);
+            put_u32(record(indices[k]) + big::value, 1 << 8);
         }
     }
     void place(std::uint32_t i, float x, float y, float z) {
@@ -107,8 +107,8 @@ TEST_F(LargeRecordListTest, NearestAliveSkipsZeroHealthAndTheGivenRecord) {
     place(0, 1, 0, 0);
     place(1, 2, 0, 0);
     place(2, 3, 0, 0);
-    put_u32(record(0) + big::health, 0);
-    put_u32(record(1) + big::health, static_cast<std::uint32_t>(-256));
+    put_u32(record(0) + big::value, 0);
+    put_u32(record(1) + big::value, static_cast<std::uint32_t>(-256));
     EXPECT_EQ(nearest_alive(0, 0, 0, 0), record(1));  // negative health still counts
     EXPECT_EQ(nearest_alive(0, 0, 0, record(1)), record(2));
     put_f32(nearest_alive_bound, 4.0f);
@@ -120,8 +120,8 @@ TEST_F(LargeRecordListTest, NearestAliveSkipsZeroHealthAndTheGivenRecord) {
 
 TEST_F(LargeRecordListTest, IndexedWalksAcceptOnlyIndicesZeroToThree) {
     chain({3, 1, 0, 4, 2});
-    put_u32(record(1) + big::attached_object, 0x80200000);
-    put_u32(record(2) + big::attached_object, 0x80200000);
+    put_u32(record(1) + big::view, 0x80200000);
+    put_u32(record(2) + big::view, 0x80200000);
     struct Case {
         std::int32_t index;
         std::uint32_t nth;
@@ -159,8 +159,8 @@ TEST_F(LargeRecordListTest, LookupsByControllerAndGroupTakeTheFirstMatch) {
     constexpr std::uint32_t slots = 0x80200000;
     chain({1, 0, 2});
     for (std::uint32_t i = 0; i < 3; ++i) {
-        put_u32(record(i) + big::controller, 0x80210000 + 0x100 * (i % 2));
-        put_u32(record(i) + big::slot_record, slots + 0x108 * i);
+        put_u32(record(i) + big::pad, 0x80210000 + 0x100 * (i % 2));
+        put_u32(record(i) + big::sel, slots + 0x108 * i);
         put_u8(slots + 0x108 * i + 26, static_cast<std::uint8_t>(i == 2 ? 0xFF : 7));
     }
     call(game::bigrec_list_find_ctrl, {holder, 0x80210000});
@@ -178,7 +178,7 @@ TEST_F(LargeRecordListTest, LookupsByControllerAndGroupTakeTheFirstMatch) {
 TEST_F(LargeRecordListTest, WalksReleaseEveryRecordsRequestsAndSetItsTimedBlock) {
     chain({1, 0});
     for (std::uint32_t i = 0; i < 2; ++i) {
-        put_u32(record(i) + big::controller, 0x80210000 + 0x400 * i);
+        put_u32(record(i) + big::pad, 0x80210000 + 0x400 * i);
         put_f32(0x80210000 + 0x400 * i + game::controller::rumble_strength, 0.5f);
     }
     std::vector<std::uint32_t> released;

@@ -54,8 +54,8 @@ TEST_F(MatchControlTest, NothingAskedOnlySetsTheMatchWords) {
 }
 
 TEST_F(MatchControlTest, RestartWithoutSavedProgress) {
-    put_u16(first + lr::message_half, 1);
-    put_u32(first + lr::reset_arg, 0x44);
+    put_u16(first + lr::lives, 1);
+    put_u32(first + lr::area_code, 0x44);
     for (auto [players, passed] : {std::pair{1u, 0u}, std::pair{2u, 2u}}) {
         put_u32(lr::count, players);
         call(game::bigrec_first_respawn_or_leave);
@@ -66,7 +66,7 @@ TEST_F(MatchControlTest, RestartWithoutSavedProgress) {
 }
 
 TEST_F(MatchControlTest, LeaveWithSavedProgress) {
-    put_u16(first + lr::message_half, 1);
+    put_u16(first + lr::lives, 1);
     progress = 3;
     for (auto [respawn, flag] : {std::pair{0, 1u}, std::pair{1, 0u}}) {
         put_u8(first + lr::respawn_byte, static_cast<std::uint8_t>(respawn));

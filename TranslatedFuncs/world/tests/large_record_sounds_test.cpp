@@ -65,7 +65,7 @@ TEST_F(LargeRecordSoundTest, SlotAKeepsItsSoundAndReplacesAnother) {
 
 TEST_F(LargeRecordSoundTest, SoundsFollowTheAttachedObject) {
     constexpr std::uint32_t attached = 0x80470000;
-    put_u32(record + lr::attached_object, attached);
+    put_u32(record + lr::view, attached);
     call(game::bigrec_snd_loop_c, {record});
     EXPECT_EQ(adds.at(0), (Args{sound_list, 3650, attached + 0x128, attached + 0x128, record}));
 }
@@ -119,8 +119,8 @@ TEST_F(LargeRecordSoundTest, StoppingEmptiesTheSlot) {
 
 TEST_F(LargeRecordSoundTest, OneShotSoundIds) {
     constexpr std::uint32_t table = 0x800FF724;
-    put_u8(record + lr::player_id, 2);
-    put_u32(record + lr::slot_record, 0x80470000);
+    put_u8(record + lr::char_type, 2);
+    put_u32(record + lr::sel, 0x80470000);
     struct Case {
         std::uint32_t mode;
         std::int32_t base, override_c, index, expected;
@@ -177,7 +177,7 @@ protected:
             put_f32(record + 8 + 4 * i, 1.0f + static_cast<float>(i));
             put_f32(other + 8 + 4 * i, 10.0f + static_cast<float>(i));
         }
-        put_u32(record + lr::heading_copy, 0x3F000000);
+        put_u32(record + lr::heading, 0x3F000000);
         put_f32(0x8010A9F8, 0.25f);
     }
     std::uint32_t record = 0, other = 0;
@@ -201,13 +201,13 @@ TEST_F(LargeRecordLinkTest, LinkWithValueMovesOntoTheLinkedRecord) {
     for (std::uint32_t pending : {0u, 1u}) {
         put_u32(record + lr::attached_created, 0);
         put_u32(record + lr::link_flag, pending);
-        put_u32(record + lr::stick_q_ignore, 7);
+        put_u32(record + lr::look_lock, 7);
         call(game::bigrec_link_15ac, {record, other, 3});
         EXPECT_EQ(f32_at(record + 8), 10.0f);
-        EXPECT_EQ(f32_at(record + lr::link_position + 8), 12.0f);
+        EXPECT_EQ(f32_at(record + lr::pending_pos + 8), 12.0f);
         EXPECT_EQ(u32_at(record + lr::attached_created), 0x80490000u);
         EXPECT_EQ(resets.back(), (Args{record + 0x1090}));
-        EXPECT_EQ(u32_at(record + lr::stick_q_ignore), 0u);
+        EXPECT_EQ(u32_at(record + lr::look_lock), 0u);
         EXPECT_EQ(u32_at(record + lr::link_flag), 0u);
         EXPECT_EQ(u32_at(record + lr::link_flag_seen), pending);
     }
@@ -219,7 +219,7 @@ TEST_F(LargeRecordLinkTest, AttachedObjectTypeFollowsTheRecordId) {
     const std::uint32_t scale = std::bit_cast<std::uint32_t>(0.25f);
     for (auto [id, type] : {std::pair{1u, 104u}, std::pair{3u, 106u}, std::pair{4u, 0u}, std::pair{0u, 0u}}) {
         put_u32(record + lr::attached_created, 0);
-        put_u8(record + lr::player_id, static_cast<std::uint8_t>(id));
+        put_u8(record + lr::char_type, static_cast<std::uint8_t>(id));
         creates.clear();
         call(game::bigrec_create_attached, {record});
         EXPECT_EQ(v0(), 1u);

@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         ObjectTest::SetUp();
         record = large_record(0);
-        put_u32(record + lr::slot_record, player_slot);
+        put_u32(record + lr::sel, player_slot);
     }
     void state(std::uint32_t s, std::uint32_t enter, std::uint32_t word, std::uint32_t model_word) {
         put_u32(state_table + 24 * s, enter);
@@ -39,26 +39,26 @@ TEST_F(LargeRecordStateTest, SwitchRunsTheEnterRoutineAndTakesTheTableWords) {
     state(5, enter_a, 0x55, 0x500);
     std::vector<Args> entered;
     fake_at(enter_a, call_log::recorder(entered, 2));
-    put_u32(record + lr::state, 3);
-    put_u32(record + lr::current_state_word, 0x33);
+    put_u32(record + lr::player_state, 3);
+    put_u32(record + lr::state_flags, 0x33);
     put_u32(record + 0x114, 0xFFFFFFFF);
-    put_u32(record + lr::word_cdc, 9);
+    put_u32(record + lr::state_time, 9);
     call(game::bigrec_set_state, {record, 0x1234, 5});
     EXPECT_EQ(v0(), 1u);
     EXPECT_EQ(entered, (std::vector<Args>{{record, 0x1234}}));
-    EXPECT_EQ(u32_at(record + lr::state), 5u);
-    EXPECT_EQ(u32_at(record + lr::previous_state), 3u);
+    EXPECT_EQ(u32_at(record + lr::player_state), 5u);
+    EXPECT_EQ(u32_at(record + lr::prev_state), 3u);
     EXPECT_EQ(u32_at(record + lr::previous_state_word), 0x33u);
-    EXPECT_EQ(u32_at(record + lr::current_state_word), 0x55u);
-    EXPECT_EQ(u32_at(record + lr::state_word), 0x300u);  // from the state left
+    EXPECT_EQ(u32_at(record + lr::state_flags), 0x55u);
+    EXPECT_EQ(u32_at(record + lr::sub_mode), 0x300u);  // from the state left
     EXPECT_EQ(u32_at(record + 0x114), 0xFF7FFFFFu);
-    EXPECT_EQ(u32_at(record + lr::word_cdc), 0u);
+    EXPECT_EQ(u32_at(record + lr::state_time), 0u);
 
-    put_u32(record + lr::state_word, 0x77);
+    put_u32(record + lr::sub_mode, 0x77);
     call(game::bigrec_set_state, {record, 0, 3});  // state 5's leave word
-    EXPECT_EQ(u32_at(record + lr::state_word), 0x500u);
+    EXPECT_EQ(u32_at(record + lr::sub_mode), 0x500u);
     call(game::bigrec_set_state, {record, 0, 3});
-    EXPECT_EQ(u32_at(record + lr::state_word), 0x300u);
+    EXPECT_EQ(u32_at(record + lr::sub_mode), 0x300u);
 }
 
 TEST_F(LargeRecordStateTest, EnterRoutineThatSwitchesAgainMakesTheSwitchFail) {
@@ -66,15 +66,15 @@ TEST_F(LargeRecordStateTest, EnterRoutineThatSwitchesAgainMakesTheSwitchFail) {
     state(2, enter_a, 0x22, 0x200);
     state(4, 0, 0x44, 0);
     fake_at(enter_a, [this](std::uint8_t*, MipsContext*) {
-        put_u32(record + lr::state, 4);  // as an enter routine that switches on
+        put_u32(record + lr::player_state, 4);  // as an enter routine that switches on
     });
-    put_u32(record + lr::state, 1);
-    put_u32(record + lr::word_cdc, 9);
+    put_u32(record + lr::player_state, 1);
+    put_u32(record + lr::state_time, 9);
     call(game::bigrec_set_state, {record, 0, 2});
     EXPECT_EQ(v0(), 0u);
-    EXPECT_EQ(u32_at(record + lr::word_cdc), 9u);
-    EXPECT_EQ(u32_at(record + lr::current_state_word), 0x44u);
-    EXPECT_EQ(u32_at(record + lr::state_word), 0x100u);
+    EXPECT_EQ(u32_at(record + lr::state_time), 9u);
+    EXPECT_EQ(u32_at(record + lr::state_flags), 0x44u);
+    EXPECT_EQ(u32_at(record + lr::sub_mode), 0x100u);
 }
 
 TEST_F(LargeRecordStateTest, FixedStatesKeepTheirArgumentAndPosition) {
@@ -86,7 +86,7 @@ TEST_F(LargeRecordStateTest, FixedStatesKeepTheirArgumentAndPosition) {
     call(game::bigrec_enter_state16, {record, 0xABC});
     EXPECT_EQ(u32_at(record + lr::state16_arg), 0xABCu);
     EXPECT_EQ(entered16, (std::vector<Args>{{record, record}}));
-    EXPECT_EQ(u32_at(record + lr::state), 16u);
+    EXPECT_EQ(u32_at(record + lr::player_state), 16u);
 
     constexpr std::uint32_t point = 0x80640000;
     put_f32(point, 1.0f);
@@ -98,7 +98,7 @@ TEST_F(LargeRecordStateTest, FixedStatesKeepTheirArgumentAndPosition) {
     EXPECT_EQ(f32_at(record + lr::state17_position + 4), 9.75f);
     EXPECT_EQ(f32_at(record + lr::state17_position + 8), 3.0f);
     EXPECT_EQ(entered17, (std::vector<Args>{{record, record}}));
-    EXPECT_EQ(u32_at(record + lr::previous_state), 16u);
+    EXPECT_EQ(u32_at(record + lr::prev_state), 16u);
 }
 
 TEST_F(LargeRecordStateTest, PutOutMessageIsComposedOncePerPlayer) {
@@ -116,8 +116,8 @@ TEST_F(LargeRecordStateTest, PutOutMessageIsComposedOncePerPlayer) {
         shown.push_back(s);
     });
     fake(game::bigrec_die, call_log::recorder(deaths, 4));
-    put_u32(record + lr::health, 5000);
-    put_u16(record + lr::message_half, 1);
+    put_u32(record + lr::value, 5000);
+    put_u16(record + lr::lives, 1);
     put_u32(record + lr::message_block, 0xFFFFFFFF);
     put_u32(record + lr::message_block + 12, 0xFFFFFFFF);
     call(game::bigrec_compose_text, {record, 1});
@@ -125,8 +125,8 @@ TEST_F(LargeRecordStateTest, PutOutMessageIsComposedOncePerPlayer) {
     EXPECT_EQ(shown, (std::vector<std::string>{"ANNA is out"}));
     EXPECT_EQ(deaths, (std::vector<Args>{{record, record, 0, 0xFFFFFFFF}}));
     EXPECT_EQ(u8_at(player_slot + 2), 1u);
-    EXPECT_EQ(u32_at(record + lr::health), 0u);
-    EXPECT_EQ(u16_at(record + lr::message_half), 0u);
+    EXPECT_EQ(u32_at(record + lr::value), 0u);
+    EXPECT_EQ(u16_at(record + lr::lives), 0u);
     EXPECT_EQ(u32_at(record + lr::message_block), 0u);
     EXPECT_EQ(u8_at(record + 0xEDC), 1u);
     EXPECT_EQ(u8_at(record + 0xEDD), 0u);
@@ -152,7 +152,7 @@ protected:
         LargeRecordStateTest::SetUp();
         source = large_record(1);
         qualify();
-        put_u32(record + lr::health, 256);
+        put_u32(record + lr::value, 256);
         put_f32(0x800FE158, 1.5f);
         fake(game::bigrec_hit_intake, [this](std::uint8_t*, MipsContext* c) {
             Args args{vexo::arg_u32(c, 0), vexo::arg_u32(c, 1)};
@@ -169,9 +169,9 @@ protected:
     void qualify() {
         put_u8(source, 1);
         put_u32(source + 0x114, 0x100000);
-        put_u32(source + lr::slot_record, 0x80631000);
+        put_u32(source + lr::sel, 0x80631000);
         put_u8(0x80631002, 0);
-        put_u32(source + lr::health, 1);
+        put_u32(source + lr::value, 1);
         put_u32(hit + 0x134, source);
     }
     static constexpr std::uint32_t hit = 0x80650000;
@@ -183,13 +183,13 @@ TEST_F(LargeRecordHitTest, OrdinaryKindsAreLeftToTheCaller) {
     for (auto [kind, health, result] : {std::tuple{61, 256, 1u}, std::tuple{0, 256, 1u}, std::tuple{61, 0, 0u},
                                         std::tuple{62, 0, 0u}, std::tuple{65, 256, 0u}, std::tuple{4003, 256, 0u}}) {
         hit_kind(static_cast<std::uint16_t>(kind));
-        put_u32(record + lr::health, static_cast<std::uint32_t>(health));
+        put_u32(record + lr::value, static_cast<std::uint32_t>(health));
         call(game::bigrec_hit_special, {record, 1, 2, hit});
         EXPECT_EQ(v0(), result) << kind;
     }
     EXPECT_TRUE(intakes.empty());
     EXPECT_TRUE(sounds.empty());
-    EXPECT_EQ(u32_at(record + lr::state), 0u);
+    EXPECT_EQ(u32_at(record + lr::player_state), 0u);
 }
 
 TEST_F(LargeRecordHitTest, AreaHitsHealTheHittingPlayer) {
@@ -207,7 +207,7 @@ TEST_F(LargeRecordHitTest, AreaHitsHealNobodyWhenTheSourceDoesNotQualify) {
         [&] { put_u8(source, 2); },                     // not an actor
         [&] { put_u32(source + 0x114, 0x400000); },     // not a player
         [&] { put_u8(0x80631002, 1); },                 // out of the match
-        [&] { put_u32(source + lr::health, 0); },       // not living
+        [&] { put_u32(source + lr::value, 0); },       // not living
         [&] { put_u32(hit + 0x134, 0); },               // no source
     };
     for (const auto& spoil : spoilers) {
@@ -230,19 +230,19 @@ TEST_F(LargeRecordHitTest, PendingHitKeepsTheFirstSourceAndSwitchesEveryTime) {
     EXPECT_EQ(u32_at(record + lr::last_hit_record), hit);
     EXPECT_EQ(u32_at(record + lr::word_139c), 0u);
     EXPECT_EQ(sounds, (std::vector<Args>{{3960, std::bit_cast<std::uint32_t>(7.0f), 0, 0, 0, source}}));
-    EXPECT_EQ(u32_at(record + lr::state), 33u);
+    EXPECT_EQ(u32_at(record + lr::player_state), 33u);
 
     constexpr std::uint32_t second = 0x80660000;
     put_u16(second + 4, 4004);
     put_u32(second + 0x134, 0x80670000);
-    put_u32(record + lr::state, 2);
+    put_u32(record + lr::player_state, 2);
     put_u32(record + lr::word_139c, 5);
     call(game::bigrec_hit_special, {record, 0, 0, second});
     EXPECT_EQ(sounds.size(), 1u);
     EXPECT_EQ(u32_at(record + lr::last_hit_source), source);
     EXPECT_EQ(u32_at(record + lr::word_139c), 0u);
-    EXPECT_EQ(u32_at(record + lr::state), 33u);
-    EXPECT_EQ(u32_at(record + lr::previous_state), 2u);
+    EXPECT_EQ(u32_at(record + lr::player_state), 33u);
+    EXPECT_EQ(u32_at(record + lr::prev_state), 2u);
 }
 
 }  // namespace

@@ -243,9 +243,9 @@ TEST_F(LinkTest, SecondPlayerSoundIsRaisedInTheRecordForGood) {
     fake(game::snd_req_stream_start, [&](std::uint8_t*, MipsContext* c) { played.push_back(vexo::arg_u32(c, 0)); });
     const std::uint32_t r = link(0, 1);
     put_u16(r + lk::parameter, 350);
-    put_u8(large + game::bigrec::player_id, 2);
+    put_u8(large + game::bigrec::char_type, 2);
     call(game::objlink_h_sound_obj, {array_object(1), array_object(1) + 0x180, r});
-    put_u8(large + game::bigrec::player_id, 1);
+    put_u8(large + game::bigrec::char_type, 1);
     call(game::objlink_h_sound_obj, {array_object(1), array_object(1) + 0x180, r});
     EXPECT_EQ(played, (std::vector<std::uint32_t>{450, 450}));
     EXPECT_EQ(u16_at(r + lk::parameter), 450u);

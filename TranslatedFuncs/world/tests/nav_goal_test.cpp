@@ -97,7 +97,7 @@ TEST_F(NavGoalTest, TargetCodesInTheirOrder) {
              put_u32(target + obj::linked_object, player);
              put_u32(player + game::bigrec::word_ef0, a);
              put_u32(player + game::bigrec::word_ee4, 2);
-             put_u32(player + game::bigrec::current_type, 22);
+             put_u32(player + game::bigrec::cur_kind, 22);
              put_u32(a + obj::flags2, 0);
          },
          true, 1},
@@ -107,7 +107,7 @@ TEST_F(NavGoalTest, TargetCodesInTheirOrder) {
              put_u32(target + obj::linked_object, player);
              put_u32(player + game::bigrec::word_ef0, a);
              put_u32(player + game::bigrec::word_ee4, 2);
-             put_u32(player + game::bigrec::current_type, 20);
+             put_u32(player + game::bigrec::cur_kind, 20);
              put_u32(a + obj::flags2, 0);
          },
          true, 0},
@@ -242,8 +242,8 @@ TEST_F(NavGoalTest, NodeOfAnObjectByWhatItIs) {
     const std::uint32_t body = object(2, obj::class_actor, 11);
     put_u32(body + obj::flags, obj::flag_player_body);
     put_u32(body + obj::linked_object, player);
-    put_u32(player + game::bigrec::stop_record, stop);
-    put_u32(stop + game::bigrec::stop_record_node, 3);
+    put_u32(player + game::bigrec::ai, stop);
+    put_u32(stop + game::bigrec::ai_node, 3);
     put_u16(b + br::current_node, 2);
     nearest_node_answer = 1;
     for (const auto& [o, expected] : std::vector<std::pair<std::uint32_t, std::int32_t>>{{body, 3}, {a, 2}, {target, 1}}) {

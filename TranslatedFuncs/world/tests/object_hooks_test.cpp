@@ -140,7 +140,7 @@ class SmallRoutineTest : public ObjectTest {};
 
 TEST_F(SmallRoutineTest, TimedBlockIsClearedAndScaled) {
     const std::uint32_t large = large_record(0);
-    const std::uint32_t block = large + game::bigrec::timed_block_cf8;
+    const std::uint32_t block = large + game::bigrec::protect_time;
     put_f32(0x800FE170, 0.5f);
     for (std::uint32_t i = 0; i < 16; i += 4) put_u32(block + i, 0xFFFFFFFF);
     call(game::bigrec_set_block_cf8, {large, std::bit_cast<std::uint32_t>(6.0f), 0x1234});

@@ -204,7 +204,7 @@ TEST_F(OrientationTest, EffectOfAnActorTurnsItsOwnOrientationAtItsHeldTargetsEye
     const std::uint32_t target = large_records;
     put_u8(target + ob::record_class, ob::class_actor);
     put_u32(target + ob::flags, ob::flag_player_own);
-    put_u32(target + game::bigrec::state, 11);
+    put_u32(target + game::bigrec::player_state, 11);
     put_f32(target + ob::position + 4, -1.0f);
     put_f32(target + ob::height_offset, 0.5f);
     put_u32(owner + ob::brain + game::brain::reference_object, target);

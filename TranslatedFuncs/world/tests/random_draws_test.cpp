@@ -142,8 +142,8 @@ TEST_F(SnapshotTest, StoredFacingAngleKeepsTheSignOfWholeDegrees) {
 
 TEST_F(SnapshotTest, StoreCopiesTheBlockAndPositionAndRestoreBringsThemBack) {
     namespace br = game::bigrec;
-    for (std::uint32_t i = 0; i < br::snapshot_block_size; i += 4)
-        put_u32(record + br::snapshot_block + i, 0xA0000 + i);
+    for (std::uint32_t i = 0; i < br::snapshot_size; i += 4)
+        put_u32(record + br::char_type + i, 0xA0000 + i);
     put_f32(record + game::object::position, 1.5f);
     put_f32(record + game::object::position + 4, -2.5f);
     put_f32(record + game::object::position + 8, 8.0f);
@@ -152,22 +152,22 @@ TEST_F(SnapshotTest, StoreCopiesTheBlockAndPositionAndRestoreBringsThemBack) {
 
     EXPECT_EQ(u32_at(save + 0x10), 0xDDDDDDDDu);
     EXPECT_EQ(u32_at(save + 0x14), 0xA0000u);
-    EXPECT_EQ(u32_at(save + 0x14 + br::snapshot_block_size - 4), 0xA0000u + br::snapshot_block_size - 4);
+    EXPECT_EQ(u32_at(save + 0x14 + br::snapshot_size - 4), 0xA0000u + br::snapshot_size - 4);
     EXPECT_EQ(u16_at(save + 0x26), 90u);
     EXPECT_EQ(f32_at(save + 0x28), 1.5f);
     EXPECT_EQ(f32_at(save + 0x30), 8.0f);
 
     for (std::uint32_t i = 0; i < 0x40; i += 4) put_u32(record + i, 0);
-    for (std::uint32_t i = 0; i < br::snapshot_block_size; i += 4) put_u32(record + br::snapshot_block + i, 0);
-    put_u32(record + br::snapshot_block + br::snapshot_block_size, 0x77777777);
-    put_u32(record + br::current_type, 99);  // inside the block: the saved type comes back
-    put_u32(save + 0x14 + br::current_type - br::snapshot_block, 14);
+    for (std::uint32_t i = 0; i < br::snapshot_size; i += 4) put_u32(record + br::char_type + i, 0);
+    put_u32(record + br::char_type + br::snapshot_size, 0x77777777);
+    put_u32(record + br::cur_kind, 99);  // inside the block: the saved type comes back
+    put_u32(save + 0x14 + br::cur_kind - br::char_type, 14);
 
     call(game::obj_state_restore, {record, save});
     EXPECT_EQ(v0(), 14u);
     EXPECT_EQ(u32_at(record + br::restored_type), 14u);
-    EXPECT_EQ(u32_at(record + br::snapshot_block + 8), 0xA0008u);
-    EXPECT_EQ(u32_at(record + br::snapshot_block + br::snapshot_block_size), 0x77777777u);
+    EXPECT_EQ(u32_at(record + br::char_type + 8), 0xA0008u);
+    EXPECT_EQ(u32_at(record + br::char_type + br::snapshot_size), 0x77777777u);
     EXPECT_EQ(static_cast<std::int16_t>(u16_at(record + br::facing_degrees)), 90);
     EXPECT_EQ(f32_at(record + game::object::heading), 45.0f);
     EXPECT_EQ(f32_at(record + game::object::position + 4), -2.5f);

@@ -201,7 +201,7 @@ TEST_F(SoundEventTest, NearThrottlesItsThreeIds) {
 
 TEST_F(SoundEventTest, NearIdsRangesAndGain) {
     const std::uint32_t first = large_record(0);
-    put_u8(first + game::bigrec::player_id, 2);
+    put_u8(first + game::bigrec::char_type, 2);
     sound(near, 0x80409000, 350);
     sound(near, 0, 300);
     sound(near, 0, 463);

@@ -210,7 +210,7 @@ TEST_F(StateEventTest, Retire) {
 
 TEST_F(StateEventTest, BoostFallsOffToNothingAtTheRange) {
     const std::uint32_t record = large_record(0);
-    const std::uint32_t own = record + big::own_object;
+    const std::uint32_t own = record + big::companion;
     put_u8(own, 1);
     put_u32(own + 0x18, type_of(receiver));
     put_u32(own + 0x114, 0x200000);

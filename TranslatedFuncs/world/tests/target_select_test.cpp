@@ -185,8 +185,8 @@ TEST_F(WanderTest, ALoudPlayerSeenWidensTheRangesAndAlertsTheActor) {
     put_f32(0x800FCE90, 1.0f);
     put_f32(0x800FCEA0, 2.0f);  // mode 2, loud
     const std::uint32_t player = large_record(0);
-    put_u8(player + game::bigrec::player_id, 2);
-    put_u32(player + game::bigrec::state, 1);
+    put_u8(player + game::bigrec::char_type, 2);
+    put_u32(player + game::bigrec::player_state, 1);
     put_u32(0x8010A664 + 24, 0x80700300);
     put_u32(0x80700300, 0x80);
     std::vector<float> seen_ranges;

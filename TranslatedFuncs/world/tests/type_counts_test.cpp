@@ -113,10 +113,10 @@ TEST_F(TypeTest, RaiseCountUnderCap) {
         EXPECT_EQ(count_of(c.kind), c.stored) << c.count << " + " << c.amount;
     }
     // Kind 13 lies past the counts: nothing is written there.
-    put_u16(record + big::kind_counts + 26, 0x1111);
+    put_u16(record + big::counts + 26, 0x1111);
     call(game::rec_add_kind_count, {record, 13, 5});
     EXPECT_EQ(v0(), 0u);
-    EXPECT_EQ(u16_at(record + big::kind_counts + 26), 0x1111);
+    EXPECT_EQ(u16_at(record + big::counts + 26), 0x1111);
 }
 
 TEST_F(TypeTest, PickupWantedBelowOwnedCap) {
@@ -145,13 +145,13 @@ TEST_F(TypeTest, PickupWantedBelowOwnedCap) {
 TEST_F(TypeTest, CurrentTypeAndItsGroup) {
     put_u32(descriptor(12) + td::group, 3);
     call(game::bigrec_set_cur_type, {record, 12});
-    EXPECT_EQ(u32_at(record + big::current_type), 12u);
-    EXPECT_EQ(u8_at(record + big::group_last_type + 12), 12);
-    put_u8(record + big::group_last_type, 0x55);
+    EXPECT_EQ(u32_at(record + big::cur_kind), 12u);
+    EXPECT_EQ(u8_at(record + big::slot_kind + 12), 12);
+    put_u8(record + big::slot_kind, 0x55);
     call(game::bigrec_set_cur_type, {record, static_cast<std::uint32_t>(-1)});
-    EXPECT_EQ(u32_at(record + big::current_type), 0xFFFFFFFFu);
-    EXPECT_EQ(u8_at(record + big::group_last_type + 12), 12);
-    EXPECT_EQ(u8_at(record + big::group_last_type), 0x55);
+    EXPECT_EQ(u32_at(record + big::cur_kind), 0xFFFFFFFFu);
+    EXPECT_EQ(u8_at(record + big::slot_kind + 12), 12);
+    EXPECT_EQ(u8_at(record + big::slot_kind), 0x55);
 }
 
 TEST_F(TypeTest, CurrentTypeQueries) {
@@ -160,7 +160,7 @@ TEST_F(TypeTest, CurrentTypeQueries) {
     call(game::bigrec_cur_kind_value, {record});
     EXPECT_EQ(s32_v0(), -1);
 
-    put_u32(record + big::current_type, 7);
+    put_u32(record + big::cur_kind, 7);
     type(7, 2);
     put_u16(td::kind_table + 24, 0xFFF0);
     call(game::bigrec_cur_kind_value, {record});
@@ -179,14 +179,14 @@ TEST_F(TypeTest, CurrentTypeQueries) {
 }
 
 TEST_F(TypeTest, Type10Check) {
-    put_u32(record + big::current_type, 10);
+    put_u32(record + big::cur_kind, 10);
     const std::pair<std::uint8_t, std::uint32_t> cases[] = {{0, 0}, {1, 0}, {8, 0}, {2, 1}, {9, 1}, {0x10, 1}};
     for (const auto& [b, result] : cases) {
         put_u8(record + 0x51C, b);
         call(game::bigrec_type10_check, {record});
         EXPECT_EQ(v0(), result) << int{b};
     }
-    put_u32(record + big::current_type, 11);
+    put_u32(record + big::cur_kind, 11);
     call(game::bigrec_type10_check, {record});
     EXPECT_EQ(v0(), 0u);
 }

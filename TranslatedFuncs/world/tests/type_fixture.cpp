@@ -24,7 +24,7 @@ void TypeTest::SetUp() {
         put_u32(td::descriptor_slot(static_cast<std::uint32_t>(id)), descriptor(id));
         chain(id, -1);
     }
-    put_u32(record + game::bigrec::current_type, static_cast<std::uint32_t>(-1));
+    put_u32(record + game::bigrec::cur_kind, static_cast<std::uint32_t>(-1));
     fake(game::obj_type_info, [](std::uint8_t* r, MipsContext* c) {
         const std::uint32_t d = vexo::load_u32(r, td::descriptor_slot(vexo::arg_u32(c, 0)));
         const std::uint32_t multi = vexo::load_u32(r, d + td::info_multi);
@@ -69,15 +69,15 @@ void TypeTest::chain(std::int32_t id, std::int32_t next) {
 }
 
 void TypeTest::own(std::int32_t id, bool owned) {
-    put_u8(record + game::bigrec::owned_flags + static_cast<std::uint32_t>(id), owned ? 1 : 0);
+    put_u8(record + game::bigrec::owned + static_cast<std::uint32_t>(id), owned ? 1 : 0);
 }
 
 void TypeTest::count(std::uint32_t kind, std::int16_t value) {
-    put_u16(record + game::bigrec::kind_counts + 2 * kind, static_cast<std::uint16_t>(value));
+    put_u16(record + game::bigrec::counts + 2 * kind, static_cast<std::uint16_t>(value));
 }
 
 std::int16_t TypeTest::count_of(std::uint32_t kind) const {
-    return static_cast<std::int16_t>(u16_at(record + game::bigrec::kind_counts + 2 * kind));
+    return static_cast<std::int16_t>(u16_at(record + game::bigrec::counts + 2 * kind));
 }
 
 void TypeTest::masks(std::uint32_t id, std::uint32_t single, std::uint32_t multi) {
@@ -86,7 +86,7 @@ void TypeTest::masks(std::uint32_t id, std::uint32_t single, std::uint32_t multi
     put_u32(at, id);
     put_u32(at + 4, single);
     put_u32(at + 8, multi);
-    put_u8(record + game::bigrec::player_id, static_cast<std::uint8_t>(id));
+    put_u8(record + game::bigrec::char_type, static_cast<std::uint8_t>(id));
 }
 
 }  // namespace type_test

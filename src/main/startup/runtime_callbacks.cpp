@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "aim.hpp"
+#include "aim_hooks.hpp"
 #include "camera_hooks.hpp"
 #include "display_list_glue.hpp"
 #include "frame_hooks.hpp"
@@ -58,6 +60,7 @@ void on_game_init(std::uint8_t* rdram, MipsContext* ctx) {
     set_frame_hooks(varkon_dl_reserve_header, varkon_dl_frame_end);
     set_overlay_hooks(varkon_dl_write_header, varkon_dl_patch_scissors);
     set_camera_hooks(varkon_dl_track_camera, varkon_hud_stretch_x);
+    set_mouse_aim_hook(varkon_read_mouse_aim);
 }
 
 }  // namespace varkon

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "aim.hpp"
+#include "aim_hooks.hpp"
 #include "ostrel/tasks.hpp"
 #include "ostrel/threads.hpp"
 #include "runtime_callbacks.hpp"
@@ -20,6 +22,26 @@ TEST_F(RuntimeCallbacks, GameThreadsAreNamedByIdAndPriority) {
 
     vexo::store_u32(rdram, thread + ostrel::os_thread::id, static_cast<std::uint32_t>(-7));
     EXPECT_STREQ(varkon::game_thread_name(record), "[Game] -7 (priority 10)");
+}
+
+// The game's look control reaches the port's mouse aim only once a game has started.
+TEST_F(RuntimeCallbacks, GameStartInstallsTheMouseAim) {
+    constexpr std::uint32_t heading = 0x80300000;
+    constexpr std::uint32_t pitch = 0x80300004;
+    const auto read_aim = [&] { varkon::run_mouse_aim_hook(rdram, heading, 1.0f, pitch, 1.0f, nullptr, -1.0f, 1.0f); };
+    varkon::set_mouse_aim_hook(nullptr);
+    read_aim();
+    varkon::add_mouse_delta(10.0f, 0.0f);
+    read_aim();
+    EXPECT_EQ(vexo::load_f32(rdram, heading), 0.0f);
+
+    varkon::on_game_init(rdram, &ctx);
+    read_aim();
+    const float before = vexo::load_f32(rdram, heading);
+    varkon::add_mouse_delta(10.0f, 0.0f);
+    read_aim();
+    EXPECT_FLOAT_EQ(vexo::load_f32(rdram, heading) - before, 10.0f * varkon::aim_radians_per_unit);
+    varkon::set_mouse_aim_hook(nullptr);
 }
 
 TEST(Microcode, OnlyAudioTasksHaveOne) {
