@@ -43,15 +43,15 @@ constexpr std::uint32_t special_holder = 0x80124EE0;  // player number, -1 none
 constexpr std::uint32_t special_word = 0x80124EE4;
 
 // Cartridge constants.
-constexpr std::uint32_t tumble_height = 0x800FD938;       // f32
-constexpr std::uint32_t tumble_angle_offset = 0x800FD93C; // f32
-constexpr std::uint32_t deep_lowering = 0x800FD940;       // f32
-constexpr std::uint32_t falling_speed = 0x800FE034;       // f32
-constexpr std::uint32_t respawn_time_long = 0x800FE038;   // f64
-constexpr std::uint32_t respawn_time_short = 0x800FE040;  // f64
-constexpr std::uint32_t restart_time = 0x800FE048;        // f64
-constexpr std::uint32_t eye_height_factor = 0x800FE0C0;   // f32
-constexpr std::uint32_t eye_height_fallback = 0x800FE0C4; // f32
+constexpr std::uint32_t tumble_height = 0x800FD938;        // f32
+constexpr std::uint32_t tumble_angle_offset = 0x800FD93C;  // f32
+constexpr std::uint32_t deep_lowering = 0x800FD940;        // f32
+constexpr std::uint32_t falling_speed = 0x800FE034;        // f32
+constexpr std::uint32_t respawn_time_long = 0x800FE038;    // f64
+constexpr std::uint32_t respawn_time_short = 0x800FE040;   // f64
+constexpr std::uint32_t restart_time = 0x800FE048;         // f64
+constexpr std::uint32_t eye_height_factor = 0x800FE0C0;    // f32
+constexpr std::uint32_t eye_height_fallback = 0x800FE0C4;  // f32
 constexpr std::uint32_t spawn_near_limit = 0x800FD928;
 constexpr std::uint32_t spawn_near_start = 0x800FD92C;
 constexpr std::uint32_t spawn_far_limit = 0x800FD930;
@@ -62,8 +62,8 @@ constexpr float down_roll_rate = 0.25f;
 
 // Spawn point: the 20-byte world index entry.
 constexpr std::uint32_t spawn_size = 20;
-constexpr std::uint32_t spawn_heading = 0x0C;  // f32 after the position
-constexpr std::uint32_t spawn_entry_id = 0x10; // s16
+constexpr std::uint32_t spawn_heading = 0x0C;      // f32 after the position
+constexpr std::uint32_t spawn_entry_id = 0x10;     // s16
 constexpr std::uint32_t spawn_scene_entry = 0x12;  // s16
 constexpr std::uint32_t spawn_capacity = 32;
 
@@ -85,7 +85,9 @@ constexpr std::uint32_t companion_state_block = bigrec::companion + bigrec::obj_
 
 std::uint32_t mode(const std::uint8_t* rdram) { return load_u32(rdram, game_mode); }
 
-std::uint32_t selection(const std::uint8_t* rdram, std::uint32_t record) { return load_u32(rdram, record + bigrec::sel); }
+std::uint32_t selection(const std::uint8_t* rdram, std::uint32_t record) {
+    return load_u32(rdram, record + bigrec::sel);
+}
 
 std::uint32_t player_number(const std::uint8_t* rdram, std::uint32_t record) {
     return static_cast<std::uint32_t>(vexo::load_s8(rdram, selection(rdram, record) + player_slot::player_index));
@@ -214,7 +216,8 @@ GAME_FUNCTION(bigrec_die) {
     }
 
     const std::uint32_t effect_kind = m != 0 ? 4019 : 46;
-    if (const std::uint32_t effect = abi::call(rdram, ctx, fx_find_in_range, {effect_list, record, effect_kind, effect_kind});
+    if (const std::uint32_t effect =
+            abi::call(rdram, ctx, fx_find_in_range, {effect_list, record, effect_kind, effect_kind});
         effect != 0) {
         abi::call(rdram, ctx, fx_element_retire, {effect});
         abi::call(rdram, ctx, fx_element_detach, {effect});
@@ -247,8 +250,8 @@ GAME_FUNCTION(bigrec_handler_common) {
         return;
     }
 
-    if (load_u32(rdram, record + bigrec::no_respawn_handling) != 0 || abi::call(rdram, ctx, float_helper_1257, {}) != 0 ||
-        abi::call(rdram, ctx, current_rec_field38, {}) != 0)
+    if (load_u32(rdram, record + bigrec::no_respawn_handling) != 0 ||
+        abi::call(rdram, ctx, float_helper_1257, {}) != 0 || abi::call(rdram, ctx, current_rec_field38, {}) != 0)
         return;
     if ((load_u32(rdram, record + bigrec::state_flags) & state_flag_keeps_roll) == 0)
         abi::call(rdram, ctx, math_approach_ptr, {roll, math::bits(down_roll), math::bits(down_roll_rate)});
@@ -313,8 +316,9 @@ GAME_FUNCTION(bigrec_state_reset) {
         }
     } else if (index_entry() && vexo::load_s16(rdram, spawn + spawn_entry_id) == load_s32(rdram, current_area)) {
         place();
-        floor = abi::call(rdram, ctx, scene_rec32_get,
-                          {world::record, static_cast<std::uint32_t>(vexo::load_s16(rdram, spawn + spawn_scene_entry))});
+        floor =
+            abi::call(rdram, ctx, scene_rec32_get,
+                      {world::record, static_cast<std::uint32_t>(vexo::load_s16(rdram, spawn + spawn_scene_entry))});
     } else {
         refresh = false;
         abi::call(rdram, ctx, world_set_state_1ce3c, {world::record, spawn_id, mode_argument});
@@ -340,8 +344,8 @@ GAME_FUNCTION(bigrec_pick_spawn) {
     abi::StackFrame frame(ctx, spawn_size * (spawn_capacity + 1));
     const std::uint32_t array = frame.at(0);
     const std::uint32_t choice = frame.at(spawn_size * spawn_capacity);
-    auto count = static_cast<std::int32_t>(abi::call(
-        rdram, ctx, world_index_search_variants, {world::record, any, record, spawn_id, array, 0, spawn_capacity}));
+    auto count = static_cast<std::int32_t>(abi::call(rdram, ctx, world_index_search_variants,
+                                                     {world::record, any, record, spawn_id, array, 0, spawn_capacity}));
     if (count < 1) return vexo::return_s32(ctx, 0);
 
     choose(rdram, ctx, array, count, choice);

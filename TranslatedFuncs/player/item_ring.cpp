@@ -34,10 +34,10 @@ constexpr std::uint32_t set_a_multiplayer = 0x800FD590;
 constexpr std::uint32_t set_a_single = 0x800FD594;
 constexpr std::uint32_t set_b_multiplayer = 0x800FD598;
 constexpr std::uint32_t set_b_single = 0x800FD59C;
-constexpr std::uint32_t set_a_open_step = 0x800FD618;  // f64, angle between slots
-constexpr std::uint32_t set_b_open_step = 0x800FD620;  // f64
-constexpr std::uint32_t fill_step = 0x800FD6C8;        // f64
-constexpr std::uint32_t init_step = 0x800FD698;        // f64
+constexpr std::uint32_t set_a_open_step = 0x800FD618;     // f64, angle between slots
+constexpr std::uint32_t set_b_open_step = 0x800FD620;     // f64
+constexpr std::uint32_t fill_step = 0x800FD6C8;           // f64
+constexpr std::uint32_t init_step = 0x800FD698;           // f64
 constexpr std::uint32_t slot_scale_default = 0x8010A280;  // f32
 
 constexpr std::uint32_t open_progress_multiplayer = 0x800FD628;  // f32
@@ -82,8 +82,7 @@ std::uint32_t set_b_table(const std::uint8_t* rdram) {
 
 // The player's ring speed from its control settings entry.
 std::uint32_t speed_byte(const std::uint8_t* rdram, std::uint32_t player) {
-    const std::int8_t entry =
-        vexo::load_s8(rdram, load_u32(rdram, player + bigrec::sel) + player_slot::control_entry);
+    const std::int8_t entry = vexo::load_s8(rdram, load_u32(rdram, player + bigrec::sel) + player_slot::control_entry);
     return vexo::load_u8(rdram, player_slot::control_settings + player_slot::control_ring_speed +
                                     static_cast<std::uint32_t>(entry) * player_slot::control_entry_size);
 }
@@ -133,7 +132,8 @@ void refill_and_track(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t ring,
 
 // A release of the set's button soon after opening, before any slot was chosen.
 bool quick_tap(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t ring, std::uint32_t player) {
-    return abi::call(rdram, ctx, ring_button_released, {ring, player}) == 1 && load_s32(rdram, ring + rr::chosen) == 0 &&
+    return abi::call(rdram, ctx, ring_button_released, {ring, player}) == 1 &&
+           load_s32(rdram, ring + rr::chosen) == 0 &&
            load_u32(rdram, frame_counter) - load_u32(rdram, ring + rr::open_tick) < tap_frames;
 }
 
@@ -181,12 +181,23 @@ GAME_FUNCTION(ring_update) {
         return;
 
     switch (load_s32(rdram, ring + rr::state)) {
-        case rr::state_closed: abi::call(rdram, ctx, ring_open, {ring, player}); break;
-        case rr::state_held: step_held(rdram, ctx, ring, player); break;
-        case rr::state_opening: abi::call(rdram, ctx, ring_step_opening, {ring, player}); break;
-        case rr::state_open: abi::call(rdram, ctx, ring_step_open, {ring, player}); break;
-        case rr::state_closing: step_closing(rdram, ring, close_rate, close_complete); break;
-        default: break;
+        case rr::state_closed:
+            abi::call(rdram, ctx, ring_open, {ring, player});
+            break;
+        case rr::state_held:
+            step_held(rdram, ctx, ring, player);
+            break;
+        case rr::state_opening:
+            abi::call(rdram, ctx, ring_step_opening, {ring, player});
+            break;
+        case rr::state_open:
+            abi::call(rdram, ctx, ring_step_open, {ring, player});
+            break;
+        case rr::state_closing:
+            step_closing(rdram, ring, close_rate, close_complete);
+            break;
+        default:
+            break;
     }
 
     if (load_s32(rdram, ring + rr::state) != rr::state_closed)
@@ -201,8 +212,8 @@ GAME_FUNCTION(ring_open) {
     const std::uint32_t player = vexo::arg_u32(ctx, 1);
     const std::uint32_t held = buttons(rdram, player);
     const bool mp = multiplayer(rdram);
-    const std::uint32_t effect = abi::call(rdram, ctx, fx_find_in_range,
-                                           {effect_list, player, mp ? 4004u : 48u, mp ? 4004u : 50u});
+    const std::uint32_t effect =
+        abi::call(rdram, ctx, fx_find_in_range, {effect_list, player, mp ? 4004u : 48u, mp ? 4004u : 50u});
     const std::int32_t kind = load_s32(rdram, player + bigrec::cur_kind);
     if (effect != 0 && (kind == kind_blocks_ring_a || kind == kind_blocks_ring_b)) return;
 
@@ -344,8 +355,6 @@ GAME_FUNCTION(ring_tap_check) {
 
 GAME_FUNCTION(ring_step_held) { step_held(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1)); }
 
-GAME_FUNCTION(ring_step_closing) {
-    step_closing(rdram, vexo::arg_u32(ctx, 0), close_rate_alone, close_complete_alone);
-}
+GAME_FUNCTION(ring_step_closing) { step_closing(rdram, vexo::arg_u32(ctx, 0), close_rate_alone, close_complete_alone); }
 
 }  // namespace game

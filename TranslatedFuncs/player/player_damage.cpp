@@ -93,9 +93,12 @@ constexpr std::uint32_t state_rest = 2;
 constexpr std::uint32_t kind_info_use_id = 0x4;  // s16 of the type record obj_type_info gives
 
 // The compiled code multiplies in 32 bits and keeps the low word.
+std::int32_t times(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+
 std::int32_t percent_of(std::int32_t amount, std::int32_t percent) {
-    const auto product = static_cast<std::int32_t>(static_cast<std::uint32_t>(amount) * static_cast<std::uint32_t>(percent));
-    return abi::div_s32_unguarded(product, 100).quotient;
+    return abi::div_s32_unguarded(times(amount, percent), 100).quotient;
 }
 
 bool multiplayer(const std::uint8_t* rdram) { return load_u32(rdram, game_mode) != 0; }
@@ -127,7 +130,8 @@ Attacker find_attacker(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t reco
             !has_player_flags(rdram, owner))
             return {};
         bool boosted = false;
-        if (load_f32(rdram, owner + bigrec::kind_time) > 0.0f && abi::call(rdram, ctx, bigrec_cur_type_bit4, {owner}) != 0) {
+        if (load_f32(rdram, owner + bigrec::kind_time) > 0.0f &&
+            abi::call(rdram, ctx, bigrec_cur_type_bit4, {owner}) != 0) {
             const std::uint32_t info =
                 abi::call(rdram, ctx, obj_type_info, {load_u32(rdram, owner + bigrec::cur_kind)});
             boosted = info != 0 && vexo::load_s16(rdram, info + kind_info_use_id) ==
@@ -252,13 +256,14 @@ GAME_FUNCTION(bigrec_hit_intake) {
     const std::uint32_t flags = load_u32(rdram, hit_record + hit::flags);
     std::int32_t amount = load_s32(rdram, hit_record + hit::amount);
     if ((flags & hit::flag_exact_amount) == 0) {
-        if (attacker.boosted) amount = static_cast<std::int32_t>(static_cast<std::uint32_t>(amount) * 4u);
+        if (attacker.boosted) amount = times(amount, 4);
         const std::uint32_t by = attacker.record;
         if (multiplayer(rdram) && by != 0 && by != record) {
             amount = percent_of(amount, 100 + selection_s8(rdram, by, player_slot::percent_adjust));
-            if (load_u32(rdram, game_mode) == 6 && vexo::load_u8(rdram, by + bigrec::char_type) == special_attacker_type) {
+            if (load_u32(rdram, game_mode) == 6 &&
+                vexo::load_u8(rdram, by + bigrec::char_type) == special_attacker_type) {
                 const auto role = static_cast<std::int32_t>(abi::call(rdram, ctx, state_lives_lost_entry, {by}));
-                if (role != 0) amount = percent_of(amount, 5 * role + 90);
+                if (role != 0) amount = percent_of(amount, times(5, role) + 90);
             }
             if (selection_s8(rdram, by, player_slot::group) == selection_s8(rdram, record, player_slot::group))
                 amount = percent_of(amount, load_s32(rdram, same_team_percent));
@@ -310,7 +315,8 @@ GAME_FUNCTION(bigrec_hit_apply) {
     bool was_down = true;
     if (old_value != 0) {
         was_down = old_value < 1;
-        const auto left = static_cast<std::int32_t>(static_cast<std::uint32_t>(old_value) - static_cast<std::uint32_t>(amount));
+        const auto left =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(old_value) - static_cast<std::uint32_t>(amount));
         store_u32(rdram, record + bigrec::word_13a8, left < overkill_margin ? 1 : 0);
     }
     const std::int32_t taken = old_value < amount ? old_value : amount;
@@ -321,7 +327,8 @@ GAME_FUNCTION(bigrec_hit_apply) {
 
     std::uint32_t flash_level = 110, flash_time = 45;
     if (new_value < 1) {
-        if (!was_down) abi::call(rdram, ctx, bigrec_die, {record, heading_object, flags, static_cast<std::uint32_t>(death_kind)});
+        if (!was_down)
+            abi::call(rdram, ctx, bigrec_die, {record, heading_object, flags, static_cast<std::uint32_t>(death_kind)});
         flash_level = 255;
         flash_time = 12;
     } else {
@@ -351,7 +358,7 @@ GAME_FUNCTION(bigrec_hit_apply) {
     if (load_s32(rdram, record + bigrec::player_state) != state_no_flash && view != 0) {
         if (load_u32(rdram, record + bigrec::link_flag) == 0 && !multiplayer(rdram))
             abi::call(rdram, ctx, view_damage_flash_set, {view, flash_level, flash_time});
-        const std::int32_t hurt = 15 * amount;
+        const std::int32_t hurt = times(15, amount);
         abi::call(rdram, ctx, bigrec_add_15a8_cap100, {record, static_cast<std::uint32_t>(hurt < 100 ? hurt : 100)});
     }
     if ((old_value >> 8) != (new_value >> 8) && (load_u32(rdram, record + bigrec::move_flags) & flag_silent_value) == 0)
@@ -375,7 +382,8 @@ GAME_FUNCTION(bigrec_timer_hit_step) {
     if (const std::uint32_t view = load_u32(rdram, record + bigrec::view); view != 0) {
         const float chance = math::call_f32(rdram, ctx, math_rand_b, load_f32(rdram, shake_chance_scale));
         if (chance > load_f32(rdram, shake_chance)) {
-            const std::uint32_t impulse_at = abi::call(rdram, ctx, rand_bit, {}) != 0 ? shake_impulse_other : shake_impulse;
+            const std::uint32_t impulse_at =
+                abi::call(rdram, ctx, rand_bit, {}) != 0 ? shake_impulse_other : shake_impulse;
             apply_sway_impulse(rdram, record, load_f32(rdram, impulse_at), shake_sway);
             abi::call(rdram, ctx, shake_source_add,
                       {overlay_group, math::bits(0.0f), math::bits(shake_source_reach), 0,
@@ -391,8 +399,8 @@ GAME_FUNCTION(bigrec_timer_hit_step) {
 
     abi::StackFrame frame(ctx, hit::record_size);
     abi::call(rdram, ctx, obj_store_record5,
-              {frame.at(0), load_u32(rdram, record + bigrec::last_hit_record), self_hit_amount, math::bits(self_hit_force),
-               self_hit_flags, 0});
+              {frame.at(0), load_u32(rdram, record + bigrec::last_hit_record), self_hit_amount,
+               math::bits(self_hit_force), self_hit_flags, 0});
     store_u32(rdram, record + bigrec::last_hit_source, 0);
     store_u32(rdram, record + bigrec::last_hit_record, 0);
     abi::call(rdram, ctx, bigrec_hit_intake, {record, record + bigrec::obj_state, frame.at(0)});

@@ -45,9 +45,8 @@ protected:
         for (MipsFunction f : {game::fx_find_in_range, game::current_rec_field38, game::float_helper_1257})
             fake(f, answer_zero);
         fake(game::state_drop_carried_items, [this](std::uint8_t*, MipsContext*) { log.push_back("drop items"); });
-        fake(game::bigrec_set_state, [this](std::uint8_t*, MipsContext* c) {
-            log.push_back("state " + std::to_string(vexo::arg_u32(c, 2)));
-        });
+        fake(game::bigrec_set_state,
+             [this](std::uint8_t*, MipsContext* c) { log.push_back("state " + std::to_string(vexo::arg_u32(c, 2))); });
         fake(game::bigrec_state_init, [this](std::uint8_t*, MipsContext*) { log.push_back("init"); });
         fake(game::ui_flow_after_game, [this](std::uint8_t*, MipsContext*) { log.push_back("end screens"); });
         fake(game::path_nearest_node, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 42); });
@@ -115,17 +114,16 @@ TEST_F(PlayerDeathRespawnTest, MultiplayerRespawnThresholds) {
         bool respawns;
     };
     const Case cases[] = {
-        {"human before both", 0, 0, 1.5f, false}, {"human at the short one", 0, 0, 2.0f, false},
-        {"human with a button", 0, 0x2000, 2.0f, true}, {"human at the long one", 0, 0, 4.0f, true},
+        {"human before both", 0, 0, 1.5f, false},        {"human at the short one", 0, 0, 2.0f, false},
+        {"human with a button", 0, 0x2000, 2.0f, true},  {"human at the long one", 0, 0, 4.0f, true},
         {"computer at the short one", 1, 0, 2.0f, true}, {"computer before it", 1, 0, 1.9f, false},
     };
     put_u32(game_mode, 2);
     put_f64(0x800FE038, 4.0);
     put_f64(0x800FE040, 2.0);
     fake(game::bigrec_state_reset, [this](std::uint8_t* r, MipsContext* c) {
-        log.push_back("reset " + std::to_string(vexo::arg_u32(c, 1)) + " " + std::to_string(vexo::arg_u32(c, 2)) +
-                      " " + std::to_string(vexo::arg_u32(c, 3)) + " " +
-                      std::to_string(vexo::stack_arg_u32(r, c, 0)));
+        log.push_back("reset " + std::to_string(vexo::arg_u32(c, 1)) + " " + std::to_string(vexo::arg_u32(c, 2)) + " " +
+                      std::to_string(vexo::arg_u32(c, 3)) + " " + std::to_string(vexo::stack_arg_u32(r, c, 0)));
     });
     put_u32(record + 0xB14, 77);
     for (const Case& c : cases) {
@@ -170,9 +168,9 @@ TEST_F(PlayerDeathRespawnTest, RandomSpawnLeavesOutPointsNearALivingPlayer) {
     put_u32(record + 0x15F0, other);
     put_u32(other + 0x6E8, 256);
     put_f32(other + 8, 100.0f);
-    put_f32(0x800FD928, 25.0f);   // nearer than 5 units goes
+    put_f32(0x800FD928, 25.0f);  // nearer than 5 units goes
     put_f32(0x800FD92C, 1.0e9f);
-    put_f32(0x800FD930, -1.0f);   // the second pass keeps everything
+    put_f32(0x800FD930, -1.0f);  // the second pass keeps everything
     put_f32(0x800FD934, 1.0e9f);
     fake(game::world_index_search_variants, [](std::uint8_t* r, MipsContext* c) {
         const std::uint32_t array = vexo::stack_arg_u32(r, c, 0);

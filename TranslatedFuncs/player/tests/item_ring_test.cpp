@@ -78,7 +78,7 @@ TEST_F(PlayerItemRingTest, StickDirections) {
         std::int8_t x, y;
         std::int32_t direction;
     };
-    const Case cases[] = {{59, 0, -1}, {60, 0, 2}, {0, -60, 4}, {50, 40, 1}, {-50, 40, 7}, {70, 10, 2},
+    const Case cases[] = {{59, 0, -1}, {60, 0, 2}, {0, -60, 4}, {50, 40, 1},   {-50, 40, 7}, {70, 10, 2},
                           {45, 45, 1}, {0, 60, 0}, {-60, 0, 6}, {-45, -45, 5}, {45, -45, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));

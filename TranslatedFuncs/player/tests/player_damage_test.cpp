@@ -65,9 +65,8 @@ protected:
         fake(game::state_player_died, [this](std::uint8_t*, MipsContext* c) {
             log.push_back("kill " + std::to_string(vexo::arg_u32(c, 0)) + " by " + std::to_string(vexo::arg_u32(c, 1)));
         });
-        fake(game::state_record_hit, [this](std::uint8_t*, MipsContext* c) {
-            log.push_back("score " + std::to_string(vexo::arg_u32(c, 2)));
-        });
+        fake(game::state_record_hit,
+             [this](std::uint8_t*, MipsContext* c) { log.push_back("score " + std::to_string(vexo::arg_u32(c, 2))); });
         fake(game::obj_find_keyed_entry, [this](std::uint8_t* r, MipsContext* c) {
             EXPECT_EQ(vexo::arg_u32(c, 1), pad + 0x140);
             EXPECT_EQ(vexo::arg_u32(c, 2), 17u);
