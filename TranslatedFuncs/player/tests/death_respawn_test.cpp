@@ -143,6 +143,35 @@ TEST_F(PlayerDeathRespawnTest, MultiplayerRespawnThresholds) {
     EXPECT_EQ(log, std::vector<std::string>{}) << "a held record observes";
 }
 
+TEST_F(PlayerDeathRespawnTest, SinglePlayerRestartsInPlaceOrHandsOverToTheFrontEnd) {
+    put_f64(0x800FE048, 3.0);
+    put_u32(0x8016478C, 2);
+    put_u32(record + 0xB14, 77);
+    std::int32_t progress = -1;
+    fake(game::progress_rec_get, [&](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, progress); });
+    fake(game::bigrec_state_reset, [this](std::uint8_t*, MipsContext* c) {
+        log.push_back("reset " + std::to_string(vexo::arg_u32(c, 1)) + " " + std::to_string(vexo::arg_u32(c, 2)));
+    });
+    fake(game::match_set_flag_2d, [this](std::uint8_t*, MipsContext*) { log.push_back("flag"); });
+    fake(game::progress_store_counters, [this](std::uint8_t*, MipsContext*) { log.push_back("store"); });
+    fake(game::ui_defer_call,
+         [this](std::uint8_t*, MipsContext* c) { log.push_back("defer " + std::to_string(vexo::arg_u32(c, 0))); });
+    fake(game::ui_run_deferred, [this](std::uint8_t*, MipsContext*) { log.push_back("run"); });
+
+    put_f32(record + 0xCDC, 3.0f);
+    call(game::bigrec_handler_common, {record});
+    EXPECT_EQ(log, std::vector<std::string>{}) << "not past the time yet";
+    put_f32(record + 0xCDC, 3.5f);
+    call(game::bigrec_handler_common, {record});
+    EXPECT_EQ(log, (std::vector<std::string>{"reset 77 2", "init"}));
+    log.clear();
+    progress = 0;
+    put_u32(0x80100400, 7);
+    call(game::bigrec_handler_common, {record});
+    EXPECT_EQ(log, (std::vector<std::string>{"flag", "store", "defer " + std::to_string(0x0021EE44), "run"}));
+    EXPECT_EQ(u32_at(0x80100400), 1u);
+}
+
 TEST_F(PlayerDeathRespawnTest, SpawnId8000QueuesTheEndScreensOnceAndMovesNothing) {
     put_u32(record + 0x14, 0x80370000);
     call(game::bigrec_state_reset, {record, 8000, 0, 1, 0});

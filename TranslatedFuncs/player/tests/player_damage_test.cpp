@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -215,6 +216,31 @@ TEST_F(PlayerDamageTest, HitWithoutSourcePushesTheBackAccumulatorAndQueuesTheSwa
     apply(1000, -1, 0, hit);
     EXPECT_EQ(f32_at(victim + 0xE8C), 10.0f) << "1000 * 1.0 / 100 units";
     EXPECT_EQ(f32_at(victim + 0xE6C), 5.0f) << "impulse -20 queued at 0.25 as a negative amount";
+}
+
+// A source on the +x side with heading 0 stands behind: its push goes to the first
+// accumulator and only the second sway impulse runs.
+TEST_F(PlayerDamageTest, HitFromBehindPushesAndQueuesThePositiveSway) {
+    put_f32(0x800FD95C, 1.0f);
+    put_f32(0x800FD960, 0.5f);
+    put_f32(0x800FD968, -0.5f);
+    put_f32(0x800FD96C, 3.0f);
+    put_f64(0x800FD990, 0.01);
+    put_f64(0x800FD998, 0.5);
+    put_f32(0x800FD9A0, 100.0f);
+    put_f64(0x800FD9A8, 0.25);
+    put_f32(attacker + 8, 10.0f);
+    // The game's library routines stand in for themselves from host maths.
+    fake(game::sinf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sin(vexo::fpr_f32(c, 12))); });
+    fake(game::cosf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::cos(vexo::fpr_f32(c, 12))); });
+    fake(game::sqrtf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sqrt(vexo::fpr_f32(c, 12))); });
+    put_hit(attacker, 1000, 0);
+    apply(1000, -1, attacker, hit);
+    EXPECT_EQ(f32_at(victim + 0xE80), 10.0f);
+    EXPECT_EQ(f32_at(victim + 0xE84), 0.0f);
+    EXPECT_EQ(f32_at(victim + 0xE8C), 0.0f);
+    EXPECT_EQ(f32_at(victim + 0xE70), 7.5f) << "impulse 10 * 3 at 0.25";
+    EXPECT_EQ(f32_at(victim + 0xE6C), 0.0f);
 }
 
 TEST_F(PlayerDamageTest, TimedStepEndsInRestWithASelfHit) {
