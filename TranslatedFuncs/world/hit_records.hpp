@@ -22,6 +22,13 @@ inline constexpr std::uint32_t chosen_zone = 0x80127008;
 
 // Hit record (five words).
 inline constexpr std::uint32_t record_size = 20;
+inline constexpr std::uint32_t source = 0x00;  // world object, 0 none
+inline constexpr std::uint32_t amount = 0x04;  // s32, 24.8
+inline constexpr std::uint32_t force = 0x08;   // f32
+inline constexpr std::uint32_t flags = 0x0C;
+inline constexpr std::uint32_t spare = 0x10;
+inline constexpr std::uint32_t flag_exact_amount = 0x1000000;
+inline constexpr std::uint32_t flag_silent_death = 0x4000;
 
 // Kind-mask bits.
 inline constexpr std::uint32_t mask_512 = 0x200;  // no zone factor in a multi-player mode; link spawns
