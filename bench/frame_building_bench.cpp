@@ -58,12 +58,14 @@ struct Device {
         RenderMultisampling multisampling;
         multisampling.sampleCount = 1;
         library->setupMultisamplingShaders(gpu.renderInterface.get(), gpu.device.get(), multisampling);
-        textureWorker = std::make_unique<Lumora::RenderWorker>(gpu.device.get(), "Texture", RenderCommandListType::DIRECT);
+        textureWorker =
+            std::make_unique<Lumora::RenderWorker>(gpu.device.get(), "Texture", RenderCommandListType::DIRECT);
         copyWorker = std::make_unique<Lumora::RenderWorker>(gpu.device.get(), "Copy", RenderCommandListType::COPY);
         textureCache = std::make_unique<Lumora::TextureCache>(textureWorker.get(), copyWorker.get(), 1, library.get());
         rasterShaderCache.setupUber(gpu.device.get(), RenderShaderFormat::SPIRV, *library, {});
         rasterShaderCache.getUber()->waitForPipelineCreation();
-        colour = std::make_unique<Lumora::RenderTarget>(colorImage, Lumora::RenderTarget::Color, RenderMultisampling{}, false);
+        colour = std::make_unique<Lumora::RenderTarget>(colorImage, Lumora::RenderTarget::Color, RenderMultisampling{},
+                                                        false);
         Lumora::RenderWorkerExecution execution(worker.get());
         colour->setupColor(worker.get(), imageWidth, imageHeight);
         depth = std::make_unique<Lumora::RenderTarget>(0, Lumora::RenderTarget::Depth, RenderMultisampling{}, false);
@@ -85,8 +87,10 @@ struct Device {
 // device-free State whose walk is the limit.
 struct Frame {
     explicit Frame(Device* device) {
-        for (std::uint32_t i = 0; i < microcodeBytes; ++i) memory[textAddress + i] = static_cast<std::uint8_t>(i * 31 + 1);
-        for (std::uint32_t i = 0; i < microcodeBytes; ++i) memory[dataAddress + i] = static_cast<std::uint8_t>(i * 17 + 5);
+        for (std::uint32_t i = 0; i < microcodeBytes; ++i)
+            memory[textAddress + i] = static_cast<std::uint8_t>(i * 31 + 1);
+        for (std::uint32_t i = 0; i < microcodeBytes; ++i)
+            memory[dataAddress + i] = static_cast<std::uint8_t>(i * 17 + 5);
         const Lumora::GBIDescriptor* descriptor = Lumora::GBIDatabase::descriptor("F3DEX2.fifo 2.08");
         Lumora::GBIDatabase database;
         database.text = {{microcodeBytes, XXH3_64bits(memory.data() + textAddress, microcodeBytes), {descriptor}}};
@@ -116,10 +120,10 @@ struct Frame {
         std::vector<std::uint16_t> texels(64, 0xF801);
         testkit::write_texels16(memory.data(), textureAddress, texels);
         testkit::DisplayListWriter list(memory.data(), listAddress);
-        list.add({rdp::set_color_image(0, 2, imageWidth, colorImage), rdp::set_scissor(0, 0, imageWidth * 4, imageHeight * 4),
-                  f3dex2::set_other_modes(0, 0), rdp::set_combine(0xFFFFFF, 0xFFFCFE7F),
-                  rdp::set_texture_image(0, 2, 1, textureAddress), rdp::set_tile(7, 0, 2, 0, 0),
-                  rdp::load_block(7, 63, 0x400), rdp::set_tile(0, 0, 2, 2, 0),
+        list.add({rdp::set_color_image(0, 2, imageWidth, colorImage),
+                  rdp::set_scissor(0, 0, imageWidth * 4, imageHeight * 4), f3dex2::set_other_modes(0, 0),
+                  rdp::set_combine(0xFFFFFF, 0xFFFCFE7F), rdp::set_texture_image(0, 2, 1, textureAddress),
+                  rdp::set_tile(7, 0, 2, 0, 0), rdp::load_block(7, 63, 0x400), rdp::set_tile(0, 0, 2, 2, 0),
                   rdp::set_tile_size(0, 0, 0, 7 << 2, 7 << 2)});
         for (std::uint32_t i = 0; i < drawCalls; ++i) {
             const auto x = static_cast<std::int32_t>(i % 38) * 8;
@@ -165,8 +169,8 @@ void BM_FrameBuilding(benchmark::State& bench) {
             {
                 Frame limit(nullptr);
                 walk = std::min(walk, fastest_round_seconds(1, [&] {
-                    limit.interpreter->processDisplayLists(limit.memory.data(), listAddress);
-                }));
+                                    limit.interpreter->processDisplayLists(limit.memory.data(), listAddress);
+                                }));
             }
             Frame frame(&device);
             Lumora::Workload& workload = frame.queue.currentWorkload();
@@ -199,11 +203,12 @@ void BM_FrameBuilding(benchmark::State& bench) {
                 input.pairIndex = p;
                 renderer.recordFramebufferPair(input);
             }
-            renderer.resolveTextureUses(data.callTiles, data.callTiles.size(), data.gpuTiles, frame.state.framebufferManager,
-                                        *device.textureCache, workload.frameNumber);
+            renderer.resolveTextureUses(data.callTiles, data.callTiles.size(), data.gpuTiles,
+                                        frame.state.framebufferManager, *device.textureCache, workload.frameNumber);
             renderer.submitUploads(device.worker.get(), workload.drawBuffers, data.gpuTiles, data.rdpTiles);
             renderer.updateGPUBuffers(device.worker.get(), {}, &sets, workload.drawBuffers);
-            for (std::uint32_t p = 0; p < renderer.preparedPairCount(); ++p) renderer.drawFramebufferPair(device.worker.get(), p);
+            for (std::uint32_t p = 0; p < renderer.preparedPairCount(); ++p)
+                renderer.drawFramebufferPair(device.worker.get(), p);
             record = std::min(record, seconds(start));
             renderer.waitForUploaders();
         }

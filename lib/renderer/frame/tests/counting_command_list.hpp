@@ -1,7 +1,7 @@
 #pragma once
 // A command list that records into another and counts the barrier calls and descriptor-set
-// binds made on it, and notes the framebuffers set, the clears and the draws. Swap it into a worker around the recording only: queues execute the
-// list it wraps.
+// binds made on it, and notes the framebuffers set, the clears and the draws. Swap it into a worker around the
+// recording only: queues execute the list it wraps.
 
 #include <cstdint>
 #include <vector>
@@ -101,7 +101,9 @@ public:
     void setViewports(const tessel::RenderViewport* viewports, std::uint32_t count) override {
         inner_.setViewports(viewports, count);
     }
-    void setScissors(const tessel::RenderRect* rects, std::uint32_t count) override { inner_.setScissors(rects, count); }
+    void setScissors(const tessel::RenderRect* rects, std::uint32_t count) override {
+        inner_.setScissors(rects, count);
+    }
     void setFramebuffer(const tessel::RenderFramebuffer* framebuffer) override {
         framebuffers.push_back(framebuffer);
         inner_.setFramebuffer(framebuffer);

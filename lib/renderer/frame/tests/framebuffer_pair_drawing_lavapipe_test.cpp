@@ -53,7 +53,8 @@ constexpr std::uint32_t microcodeBytes = 0x100;
 testkit::DisplayListCommand combine(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
                                     std::uint32_t aa, std::uint32_t ab, std::uint32_t ac, std::uint32_t ad) {
     const std::uint32_t high = a << 20 | c << 15 | aa << 12 | ac << 9 | a << 5 | c;
-    const std::uint32_t low = b << 28 | b << 24 | aa << 21 | ac << 18 | d << 15 | ab << 12 | ad << 9 | d << 6 | ab << 3 | ad;
+    const std::uint32_t low =
+        b << 28 | b << 24 | aa << 21 | ac << 18 | d << 15 | ab << 12 | ad << 9 | d << 6 | ab << 3 | ad;
     return rdp::set_combine(high, low);
 }
 // Colour inputs: 1 texel 0, 4 shade; 15 (a, b) and 31 (c) and 7 (d) zero. Alpha 6 is one.
@@ -63,7 +64,8 @@ constexpr std::uint32_t texelColour[] = {15, 15, 31, 1, 7, 7, 7, 6};
 // 5-5-5-1 to 8 bits a channel, as the console's video output widens it.
 Rgba widen16(std::uint16_t v) {
     const auto channel = [](std::uint32_t c) { return static_cast<std::uint8_t>(c << 3 | c >> 2); };
-    return {channel(v >> 11 & 31), channel(v >> 6 & 31), channel(v >> 1 & 31), static_cast<std::uint8_t>(v & 1 ? 255 : 0)};
+    return {channel(v >> 11 & 31), channel(v >> 6 & 31), channel(v >> 1 & 31),
+            static_cast<std::uint8_t>(v & 1 ? 255 : 0)};
 }
 
 struct ScreenVertex {
@@ -124,9 +126,11 @@ protected:
         GBIDatabase rows;
         std::uint8_t seed = 1;
         const auto row = [&](std::uint32_t address) {
-            for (std::uint32_t i = 0; i < microcodeBytes; ++i) sandbox[address + i] = static_cast<std::uint8_t>(seed * 31 + i);
+            for (std::uint32_t i = 0; i < microcodeBytes; ++i)
+                sandbox[address + i] = static_cast<std::uint8_t>(seed * 31 + i);
             ++seed;
-            return GBISegmentEntry{microcodeBytes, XXH3_64bits(sandbox.data() + address, microcodeBytes),
+            return GBISegmentEntry{microcodeBytes,
+                                   XXH3_64bits(sandbox.data() + address, microcodeBytes),
                                    {GBIDatabase::descriptor(microcodeName)}};
         };
         rows.text.push_back(row(microcodeText));
@@ -321,9 +325,9 @@ TEST_F(FramebufferPairDrawingTest, AFillAShadedTriangleAndATexturedRectangleMatc
                 EXPECT_TRUE(near(background, 0) || near(shade, 2)) << "edge pixel " << x << "," << y;
             } else if (nearest > 0.0f) {
                 ++shaded;
-                EXPECT_TRUE(near(shade, 1)) << "shaded pixel " << x << "," << y << ": " << int(got[0]) << " "
-                                            << int(got[1]) << " " << int(got[2]) << " for " << int(shade[0]) << " "
-                                            << int(shade[1]) << " " << int(shade[2]);
+                EXPECT_TRUE(near(shade, 1))
+                    << "shaded pixel " << x << "," << y << ": " << int(got[0]) << " " << int(got[1]) << " "
+                    << int(got[2]) << " for " << int(shade[0]) << " " << int(shade[1]) << " " << int(shade[2]);
             } else {
                 EXPECT_TRUE(near(background, 0)) << "background at " << x << "," << y;
             }

@@ -63,8 +63,8 @@ protected:
         if (HasFatalFailure()) return;
         // Building the ubershader's pipelines takes long on lavapipe: only cases that draw or
         // compare pipelines build them; the others prepare with an empty set.
-        rasterShaderCache.setupUber(device.get(), buildsPipelines() ? RenderShaderFormat::SPIRV : RenderShaderFormat::UNKNOWN,
-                                    *library, {});
+        rasterShaderCache.setupUber(
+            device.get(), buildsPipelines() ? RenderShaderFormat::SPIRV : RenderShaderFormat::UNKNOWN, *library, {});
         rasterShaderCache.getUber()->waitForPipelineCreation();
         renderer = std::make_unique<FramebufferRenderer>(worker.get(), library.get());
         colour = std::make_unique<RenderTarget>(0x100000, RenderTarget::Color, RenderMultisampling{}, false);
@@ -205,8 +205,9 @@ TEST_F(PairRecordingTest, FillCallsClearColourByPixelSizeAndDepthWithoutAColourT
     pair().colorSiz = 3;
     prepare(input());
     const Call& rgba32 = renderer->calls[0];
-    EXPECT_EQ((std::array<float, 4>{rgba32.clearValue[0], rgba32.clearValue[1], rgba32.clearValue[2], rgba32.clearValue[3]}),
-              (std::array<float, 4>{0.0f, 1.0f, 248.0f / 255.0f, 1.0f / 255.0f}));
+    EXPECT_EQ(
+        (std::array<float, 4>{rgba32.clearValue[0], rgba32.clearValue[1], rgba32.clearValue[2], rgba32.clearValue[3]}),
+        (std::array<float, 4>{0.0f, 1.0f, 248.0f / 255.0f, 1.0f / 255.0f}));
 
     prepare(input(depthTarget));
     EXPECT_EQ(renderer->calls[0].clearValue[0], Texel::depth16ToFloat(0xF801));
@@ -311,13 +312,16 @@ TEST_F(PairDrawingSequenceTest, DepthModesSwitchOnlyWhenNeededAndClearsCoverTheW
     addCall(Projection::Rectangle, 0, fillCycle).rect = FixedRect(0, 0, W * 4, H * 4);
     addCall(Projection::Rectangle, 0, fillCycle).rect = FixedRect(0, 0, 16, 16);
     const Testing::CountingCommandList counted = draw(input());
-    const std::vector<const tessel::RenderFramebuffer*> switches = {target->framebuffer.get(),
-                                                            target->readOnlyDepthFramebuffer.get(),
-                                                            target->framebuffer.get()};
+    const std::vector<const tessel::RenderFramebuffer*> switches = {
+        target->framebuffer.get(), target->readOnlyDepthFramebuffer.get(), target->framebuffer.get()};
     EXPECT_EQ(counted.framebuffers, switches);
     using D = Testing::CountingCommandList::Draw;
     EXPECT_EQ(counted.drawList, (std::vector<D>{{6, 0, false}, {6, 6, false}, {6, 12, false}, {6, 18, false}}));
     EXPECT_EQ(counted.clearRects, (std::vector<std::uint32_t>{0, 1}));
+    if (renderer->fixedTileMode()) {
+        // Sets 0, 2 and 3 once, the one tile set all draws share once, set 3 at each switch.
+        EXPECT_EQ(counted.counts.graphicsSetBinds, 6u);
+    }
 }
 
 TEST_F(PairDrawingSequenceTest, APairWithoutAColourTargetOnlyClearsDepth) {
