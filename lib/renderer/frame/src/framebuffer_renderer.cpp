@@ -59,6 +59,7 @@ void FramebufferRenderer::resetFramebuffers(RenderWorker* worker, bool viewUbers
     renderIndices.clear();
     frameParams_.viewUbershaders = viewUbershaders ? 1 : 0;
     frameParams_.ditherNoiseStrength = ditherNoiseStrength;
+    preparedPairCount_ = 0;
     if (colorDummy_ == nullptr) {
         makeDummy(*worker->device, multisampling, RenderTarget::colorBufferFormat(library_->usesHDR), false,
                   "Framebuffer Renderer Color Dummy", colorDummy_, colorDummyView_);

@@ -4,9 +4,10 @@
 // targets, the render-index records and frame parameters with an uploader of their own, and
 // the GPU tiles that say where each draw tile's texture lies.
 //
-// Per workload: updateTextureCache, resetFramebuffers, (pair preparation), resolveTextureUses;
-// with the command list open submitUploads, updateGPUBuffers, (pair drawing); after it is
-// closed waitForUploaders. advanceFrame once per output frame.
+// Per workload: updateTextureCache, resetFramebuffers, recordFramebufferPair for every pair
+// with something to draw, resolveTextureUses; with the command list open submitUploads,
+// updateGPUBuffers, drawFramebufferPair for every recorded pair; after it is closed
+// waitForUploaders. advanceFrame once per output frame.
 
 #include <array>
 #include <cstdint>
@@ -18,7 +19,9 @@
 #include "lumora/buffer_uploader.hpp"
 #include "lumora/descriptor_sets.hpp"
 #include "lumora/frame/draw_records.hpp"
+#include "lumora/frame/framebuffer_pair_preparation.hpp"
 #include "lumora/interpreter/draw_call.hpp"
+#include "lumora/shader_library.hpp"
 #include "tessel/render_interface.hpp"
 
 namespace Lumora {
@@ -48,11 +51,14 @@ struct RenderIndices {
 };
 static_assert(sizeof(RenderIndices) == 20);
 
-// One prepared step of a pair: a draw (kinds 2 to 4), a clear (5) or a vertex depth test (6).
-// For draws, word A holds the combiner words, B and C the other-mode words and D the shader
-// flags; kind 0 draws nothing.
+// One prepared step of a pair: a draw (kinds 2 to 4), a clear (5) or a vertex depth test (6);
+// kind 0 draws nothing. For draws, word A holds the combiner words, B and C the other-mode
+// words and D the shader flags. A clear keeps its rectangle in `scissor` and its colour (or
+// its depth, in the first lane, when the pair has no colour target) in `clearValue`; a depth
+// test keeps its push constants in `testZ`.
 struct FramebufferRendererCall {
     enum Kind : std::uint32_t { Nothing = 0, IndexedTriangles = 2, RawTriangles = 3, Rectangle = 4, Clear = 5, VertexTestZ = 6 };
+    enum Flag : std::uint8_t { UsesTestZIndices = 1, PostBlendNoise = 2, PostBlendNoiseNegative = 4 };
 
     std::uint32_t kind = Nothing;
     std::uint64_t wordA = 0;
@@ -68,6 +74,8 @@ struct FramebufferRendererCall {
     std::uint32_t start = 0;
     std::uint32_t count = 0;
     std::uint8_t flags = 0;
+    float clearValue[4] = {};
+    RSPVertexTestZCB testZ{};
 
     bool isDraw() const { return kind == IndexedTriangles || kind == RawTriangles || kind == Rectangle; }
 };
@@ -107,6 +115,15 @@ public:
                           const FramebufferRendererCommonSets* commonSets, DrawBuffers& buffers);
     void waitForUploaders();
     void advanceFrame() { ++frameParams_.frameCount; }
+
+    // Prepares the calls of one framebuffer pair (its draws, clears and vertex depth tests)
+    // and the next pair record; see framebuffer_pair_preparation.cpp.
+    void recordFramebufferPair(const FramebufferPairDrawInput& input);
+    // Issues the calls of the `pairOrdinal`-th pair recorded this frame into the worker's
+    // command list; see framebuffer_pair_drawing.cpp.
+    void drawFramebufferPair(RenderWorker* worker, std::uint32_t pairOrdinal);
+    std::uint32_t preparedPairCount() const { return preparedPairCount_; }
+    const FramebufferRendererPair& preparedPair(std::uint32_t ordinal) const { return *pairs_[ordinal]; }
     // Drops the dummy targets (the multisampling changed).
     void destroyResources();
 
@@ -213,6 +230,22 @@ private:
     std::unique_ptr<tessel::RenderTextureView> depthDummyView_;
     bool colorDummyReady_ = false;
     bool depthDummyReady_ = false;
+
+    // Pair preparation and drawing.
+    friend class FramebufferPairDrawing;
+    FramebufferRendererPair& nextPair(RenderWorker* worker);
+    std::vector<std::unique_ptr<FramebufferRendererPair>> pairs_;
+    std::uint32_t preparedPairCount_ = 0;
+    // Copied from the ubershader set at every pair: the raster layout and the three
+    // post-blend noise pipelines.
+    const tessel::RenderPipelineLayout* uberLayout_ = nullptr;
+    std::array<const tessel::RenderPipeline*, 3> postBlendPipelines_{};
+    // The workload's vertex streams: processed RSP vertices, raw rectangle vertices, and the
+    // face indices (0) or the indices the vertex depth test generated (1).
+    std::array<tessel::RenderVertexBufferView, 3> processedViews_{};
+    std::array<tessel::RenderVertexBufferView, 3> rawViews_{};
+    std::array<tessel::RenderIndexBufferView, 2> indexViews_{};
+    tessel::RenderBuffer* generatedIndices_ = nullptr;
 };
 
 }  // namespace Lumora
