@@ -7,6 +7,7 @@
 #include "d3d12_descriptor_set.hpp"
 #include "d3d12_device.hpp"
 #include "d3d12_framebuffer.hpp"
+#include "d3d12_pipeline.hpp"
 #include "d3d12_resources.hpp"
 #include "fake_dxgi.hpp"
 #include "tessel/d3d12_interface.hpp"
@@ -335,6 +336,39 @@ TEST_F(D3D12CommandsFake, VertexBuffersTakeTheStridesOfTheirSlots) {
     EXPECT_EQ(bound[0].SizeInBytes, 64u);
     EXPECT_EQ(log.vertexBufferBindings[1][0].StrideInBytes, 0u);
     EXPECT_EQ(log.indexBufferBound, (std::vector<bool>{false}));  // none unbinds
+}
+
+TEST_F(D3D12CommandsFake, DrawsSetTheGraphicsPipelinesTopologyAndStencilReferenceWhenTheyChange) {
+    RenderGraphicsPipelineDesc strip;
+    strip.primitiveTopology = RenderPrimitiveTopology::TRIANGLE_STRIP;
+    RenderGraphicsPipelineDesc fan;
+    fan.primitiveTopology = RenderPrimitiveTopology::TRIANGLE_FAN;
+    fan.stencilReference = 5;
+    // The fake device makes no pipeline states; the objects keep what the draws need.
+    auto stripPipeline = device->createGraphicsPipeline(strip);
+    auto fanPipeline = device->createGraphicsPipeline(fan);
+    EXPECT_EQ(static_cast<const D3D12GraphicsPipeline&>(*fanPipeline).topology(), RenderPrimitiveTopology::UNKNOWN);
+    EXPECT_EQ(static_cast<const D3D12GraphicsPipeline&>(*fanPipeline).stencilReference(), 5u);
+
+    auto list = direct->createCommandList();
+    list->begin();
+    list->setPipeline(stripPipeline.get());
+    list->drawInstanced(3, 1, 0, 0);
+    list->drawInstanced(3, 1, 0, 0);
+    list->setPipeline(fanPipeline.get());
+    list->drawIndexedInstanced(3, 1, 0, 0, 0);
+    list->end();
+    // After end the state starts anew.
+    list->begin();
+    list->setPipeline(stripPipeline.get());
+    list->drawInstanced(3, 1, 0, 0);
+    list->end();
+    EXPECT_EQ(callsNamed({"SetPipelineState", "IASetPrimitiveTopology", "OMSetStencilRef", "DrawInstanced",
+                          "DrawIndexedInstanced"}),
+              (std::vector<std::string>{"SetPipelineState", "IASetPrimitiveTopology", "DrawInstanced", "DrawInstanced",
+                                        "SetPipelineState", "IASetPrimitiveTopology", "OMSetStencilRef",
+                                        "DrawIndexedInstanced", "SetPipelineState", "IASetPrimitiveTopology",
+                                        "DrawInstanced"}));
 }
 
 TEST_F(D3D12CommandsFake, QueuesOfUnknownTypeHaveNoNativeQueue) {
