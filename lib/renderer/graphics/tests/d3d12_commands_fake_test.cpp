@@ -371,6 +371,34 @@ TEST_F(D3D12CommandsFake, DrawsSetTheGraphicsPipelinesTopologyAndStencilReferenc
                                         "DrawInstanced"}));
 }
 
+// vkd3d 1.2 leaves ResolveSubresourceRegion a stub, so region resolves are checked on the
+// recorded call; whole-texture resolves run on lavapipe.
+TEST_F(D3D12CommandsFake, RegionResolvesPassOffsetRectangleFormatAndMode) {
+    auto multisampled = texture(singleLevelTextureDesc(RenderTextureDimension::TEXTURE_2D, 8, 8,
+                                                       RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::RENDER_TARGET));
+    auto resolved = texture(singleLevelTextureDesc(RenderTextureDimension::TEXTURE_2D, 8, 8,
+                                                   RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::RENDER_TARGET));
+    auto list = direct->createCommandList();
+    list->begin();
+    const RenderRect region{2, 2, 6, 5};
+    list->resolveTextureRegion(resolved.get(), 1, 3, multisampled.get(), &region, RenderResolveMode::MAX);
+    list->resolveTextureRegion(resolved.get(), 0, 0, multisampled.get(), nullptr, RenderResolveMode::MIN);
+    list->resolveTextureRegion(resolved.get(), 0, 0, multisampled.get(), nullptr, RenderResolveMode::AVERAGE);
+    list->end();
+    ASSERT_EQ(log.resolvedRegions.size(), 3u);
+    const auto& first = log.resolvedRegions[0];
+    EXPECT_EQ(first.dstX, 1u);
+    EXPECT_EQ(first.dstY, 3u);
+    ASSERT_TRUE(first.hasRect);
+    EXPECT_EQ(first.rect.left, 2);
+    EXPECT_EQ(first.rect.bottom, 5);
+    EXPECT_EQ(first.format, DXGI_FORMAT_R8G8B8A8_UNORM);
+    EXPECT_EQ(first.mode, D3D12_RESOLVE_MODE_MAX);
+    EXPECT_FALSE(log.resolvedRegions[1].hasRect);  // none resolves the whole texture
+    EXPECT_EQ(log.resolvedRegions[1].mode, D3D12_RESOLVE_MODE_MIN);
+    EXPECT_EQ(log.resolvedRegions[2].mode, D3D12_RESOLVE_MODE_AVERAGE);
+}
+
 TEST_F(D3D12CommandsFake, QueuesOfUnknownTypeHaveNoNativeQueue) {
     const std::size_t asked = log.commandQueues.size();
     auto unknown = device->createCommandQueue(RenderCommandListType::UNKNOWN);

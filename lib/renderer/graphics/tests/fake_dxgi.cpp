@@ -105,6 +105,13 @@ public:
         log_->rootTables.emplace_back(parameter, table.ptr);
     }
 
+    void STDMETHODCALLTYPE ResolveSubresourceRegion(ID3D12Resource*, UINT, UINT dstX, UINT dstY, ID3D12Resource*, UINT,
+                                                    D3D12_RECT* rect, DXGI_FORMAT format,
+                                                    D3D12_RESOLVE_MODE mode) override {
+        record("ResolveSubresourceRegion");
+        log_->resolvedRegions.push_back(
+            {dstX, dstY, rect != nullptr, rect != nullptr ? *rect : D3D12_RECT{}, format, mode});
+    }
     void STDMETHODCALLTYPE IASetVertexBuffers(UINT, UINT count, const D3D12_VERTEX_BUFFER_VIEW* views) override {
         record("IASetVertexBuffers");
         log_->vertexBufferBindings.emplace_back();

@@ -70,6 +70,14 @@ struct FakeDxgiLog {
     std::vector<std::pair<UINT, UINT64>> rootTables;  // parameter, GPU handle
     std::vector<std::vector<D3D12_VERTEX_BUFFER_VIEW>> vertexBufferBindings;
     std::vector<bool> indexBufferBound;
+    struct ResolvedRegion {
+        UINT dstX, dstY;
+        bool hasRect;
+        D3D12_RECT rect;
+        DXGI_FORMAT format;
+        D3D12_RESOLVE_MODE mode;
+    };
+    std::vector<ResolvedRegion> resolvedRegions;
     // The swap chains made, and what was asked of them.
     std::vector<DXGI_SWAP_CHAIN_DESC1> swapChains;
     HRESULT makeWindowAssociation = S_OK;
