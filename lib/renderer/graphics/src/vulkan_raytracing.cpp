@@ -1,5 +1,6 @@
 #include "vulkan_raytracing.hpp"
 
+#include "tessel/vulkan_format.hpp"
 #include "vulkan_shader.hpp"
 
 namespace tessel {
@@ -88,6 +89,39 @@ void buildVulkanRaytracingPipeline(const RenderRaytracingPipelineDesc& desc, Vul
         }
         build->groups.push_back(group);
     }
+}
+
+VkAccelerationStructureGeometryKHR vulkanMeshGeometry(const RenderBottomLevelASMesh& mesh,
+                                                      VkDeviceAddress vertexAddress, VkDeviceAddress indexAddress) {
+    VkAccelerationStructureGeometryKHR geometry{VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_KHR};
+    geometry.geometryType = VK_GEOMETRY_TYPE_TRIANGLES_KHR;
+    geometry.flags =
+        (mesh.isOpaque ? VK_GEOMETRY_OPAQUE_BIT_KHR : 0) | VK_GEOMETRY_NO_DUPLICATE_ANY_HIT_INVOCATION_BIT_KHR;
+    VkAccelerationStructureGeometryTrianglesDataKHR& triangles = geometry.geometry.triangles;
+    triangles.sType = VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_GEOMETRY_TRIANGLES_DATA_KHR;
+    triangles.vertexFormat = toVk(mesh.vertexFormat);
+    triangles.vertexData.deviceAddress = vertexAddress;
+    triangles.vertexStride = mesh.vertexStride;
+    // An empty mesh names vertex 0 rather than wrapping round to the largest index.
+    triangles.maxVertex = mesh.vertexCount != 0 ? mesh.vertexCount - 1 : 0;
+    triangles.indexType = VK_INDEX_TYPE_NONE_KHR;
+    if (mesh.indexBuffer != nullptr) {
+        switch (mesh.indexFormat) {
+            case RenderFormat::R32_UINT:
+                triangles.indexType = VK_INDEX_TYPE_UINT32;
+                break;
+            case RenderFormat::R16_UINT:
+                triangles.indexType = VK_INDEX_TYPE_UINT16;
+                break;
+            case RenderFormat::R8_UINT:
+                triangles.indexType = VK_INDEX_TYPE_UINT8_EXT;
+                break;
+            default:
+                break;
+        }
+        triangles.indexData.deviceAddress = indexAddress;
+    }
+    return geometry;
 }
 
 }  // namespace tessel

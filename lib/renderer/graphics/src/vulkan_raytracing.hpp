@@ -28,4 +28,15 @@ struct VulkanRaytracingBuild {
 
 void buildVulkanRaytracingPipeline(const RenderRaytracingPipelineDesc& desc, VulkanRaytracingBuild* build);
 
+// One mesh of a bottom-level build as a triangles geometry, reading its vertices at
+// `vertexAddress` and, with an index buffer, its indices at `indexAddress` (the buffers'
+// device addresses plus the mesh's offsets).
+VkAccelerationStructureGeometryKHR vulkanMeshGeometry(const RenderBottomLevelASMesh& mesh,
+                                                      VkDeviceAddress vertexAddress, VkDeviceAddress indexAddress);
+
+// The build flags both APIs share: PREFER_FAST_TRACE 0x4, PREFER_FAST_BUILD 0x8.
+constexpr std::uint32_t raytracingBuildFlags(bool preferFastBuild, bool preferFastTrace) {
+    return (preferFastTrace ? 0x4u : 0u) | (preferFastBuild ? 0x8u : 0u);
+}
+
 }  // namespace tessel

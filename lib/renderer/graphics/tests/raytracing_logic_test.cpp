@@ -215,6 +215,46 @@ TEST(RaytracingTables, BuildSizesAndPrimitiveCounts) {
     EXPECT_EQ(alignTo256(257), 512u);
 }
 
+TEST(RaytracingTables, VulkanMeshGeometries) {
+    const int indexBufferStandIn = 0;
+    RenderBottomLevelASMesh mesh;
+    mesh.vertexFormat = RenderFormat::R32G32B32_FLOAT;
+    mesh.vertexCount = 12;
+    mesh.vertexStride = 16;
+    mesh.isOpaque = true;
+    VkAccelerationStructureGeometryKHR geometry = vulkanMeshGeometry(mesh, 0x1000, 0x2000);
+    EXPECT_EQ(geometry.geometryType, VK_GEOMETRY_TYPE_TRIANGLES_KHR);
+    EXPECT_EQ(geometry.flags, 0x3u);  // OPAQUE | NO_DUPLICATE_ANY_HIT_INVOCATION
+    const VkAccelerationStructureGeometryTrianglesDataKHR& triangles = geometry.geometry.triangles;
+    EXPECT_EQ(triangles.vertexFormat, VK_FORMAT_R32G32B32_SFLOAT);
+    EXPECT_EQ(triangles.vertexData.deviceAddress, 0x1000u);
+    EXPECT_EQ(triangles.vertexStride, 16u);
+    EXPECT_EQ(triangles.maxVertex, 11u);
+    EXPECT_EQ(triangles.indexType, VK_INDEX_TYPE_NONE_KHR);
+    EXPECT_EQ(triangles.indexData.deviceAddress, 0u);
+
+    mesh.isOpaque = false;
+    mesh.indexBuffer = reinterpret_cast<const RenderBuffer*>(&indexBufferStandIn);
+    const std::pair<RenderFormat, VkIndexType> indexTypes[] = {{RenderFormat::R32_UINT, VK_INDEX_TYPE_UINT32},
+                                                               {RenderFormat::R16_UINT, VK_INDEX_TYPE_UINT16},
+                                                               {RenderFormat::R8_UINT, VK_INDEX_TYPE_UINT8_EXT}};
+    for (const auto& [format, type] : indexTypes) {
+        mesh.indexFormat = format;
+        geometry = vulkanMeshGeometry(mesh, 0x1000, 0x2000);
+        EXPECT_EQ(geometry.geometry.triangles.indexType, type);
+        EXPECT_EQ(geometry.geometry.triangles.indexData.deviceAddress, 0x2000u);
+        EXPECT_EQ(geometry.flags, 0x2u);
+    }
+    // No vertices: the last vertex is 0, not the largest 32-bit index.
+    mesh.vertexCount = 0;
+    EXPECT_EQ(vulkanMeshGeometry(mesh, 0x1000, 0x2000).geometry.triangles.maxVertex, 0u);
+
+    EXPECT_EQ(raytracingBuildFlags(false, false), 0u);
+    EXPECT_EQ(raytracingBuildFlags(true, false), 0x8u);
+    EXPECT_EQ(raytracingBuildFlags(false, true), 0x4u);
+    EXPECT_EQ(raytracingBuildFlags(true, true), 0xCu);
+}
+
 TEST(RaytracingTables, TraceRaysAddressesTheRegions) {
     RenderShaderBindingTableInfo info;
     info.rayGen = {0, 64, 64, 0};
