@@ -21,8 +21,9 @@ namespace tessel {
 struct DxgiLatencyObject {
     std::mutex mutex;
     std::condition_variable signalled;
-    std::uint32_t count = 0;
-    std::uint32_t limit = 1;
+    // DXGI's default latency of three frames, until SetMaximumFrameLatency sets another.
+    std::uint32_t count = 3;
+    std::uint32_t limit = 3;
 
     void signal() {
         std::lock_guard lock(mutex);
