@@ -8,6 +8,7 @@
 #include "d3d12_descriptor_set.hpp"
 #include "d3d12_device.hpp"
 #include "d3d12_framebuffer.hpp"
+#include "d3d12_pipeline.hpp"
 #include "d3d12_pipeline_layout.hpp"
 #include "d3d12_query_pool.hpp"
 #include "d3d12_resources.hpp"
@@ -183,7 +184,37 @@ void D3D12CommandList::end() {
     activeStencilReference_ = 0;
     computeLayout_ = nullptr;
     graphicsLayout_ = nullptr;
+    graphicsPipeline_ = nullptr;
     descriptorHeapsSet_ = false;
+}
+
+void D3D12CommandList::setPipeline(const RenderPipeline* pipeline) {
+    const auto* d3d12Pipeline = static_cast<const D3D12Pipeline*>(pipeline);
+    switch (d3d12Pipeline->kind()) {
+        case D3D12PipelineKind::COMPUTE:
+            list_->SetPipelineState(static_cast<const D3D12ComputePipeline*>(d3d12Pipeline)->pipelineState());
+            break;
+        case D3D12PipelineKind::GRAPHICS:
+            graphicsPipeline_ = static_cast<const D3D12GraphicsPipeline*>(d3d12Pipeline);
+            list_->SetPipelineState(graphicsPipeline_->pipelineState());
+            break;
+        default:
+            break;
+    }
+}
+
+void D3D12CommandList::applyPipelineDrawState() {
+    if (graphicsPipeline_ == nullptr) return;
+    // Our topology numbers 1 to 5 are Direct3D's own list and strip topologies.
+    const auto topology = static_cast<std::uint32_t>(graphicsPipeline_->topology());
+    if (topology != activeTopology_) {
+        list_->IASetPrimitiveTopology(static_cast<D3D12_PRIMITIVE_TOPOLOGY>(topology));
+        activeTopology_ = topology;
+    }
+    if (graphicsPipeline_->stencilReference() != activeStencilReference_) {
+        list_->OMSetStencilRef(graphicsPipeline_->stencilReference());
+        activeStencilReference_ = graphicsPipeline_->stencilReference();
+    }
 }
 
 void D3D12CommandList::setComputePipelineLayout(const RenderPipelineLayout* pipelineLayout) {
@@ -374,6 +405,7 @@ void D3D12CommandList::dispatch(std::uint32_t x, std::uint32_t y, std::uint32_t 
 
 void D3D12CommandList::drawInstanced(std::uint32_t vertexCountPerInstance, std::uint32_t instanceCount,
                                      std::uint32_t startVertexLocation, std::uint32_t startInstanceLocation) {
+    applyPipelineDrawState();
     applyTargetSamplePositions();
     list_->DrawInstanced(vertexCountPerInstance, instanceCount, startVertexLocation, startInstanceLocation);
 }
@@ -381,6 +413,7 @@ void D3D12CommandList::drawInstanced(std::uint32_t vertexCountPerInstance, std::
 void D3D12CommandList::drawIndexedInstanced(std::uint32_t indexCountPerInstance, std::uint32_t instanceCount,
                                             std::uint32_t startIndexLocation, std::int32_t baseVertexLocation,
                                             std::uint32_t startInstanceLocation) {
+    applyPipelineDrawState();
     applyTargetSamplePositions();
     list_->DrawIndexedInstanced(indexCountPerInstance, instanceCount, startIndexLocation, baseVertexLocation,
                                 startInstanceLocation);

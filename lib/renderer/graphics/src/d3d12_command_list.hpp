@@ -10,6 +10,7 @@ namespace tessel {
 class D3D12CommandQueue;
 class D3D12Device;
 class D3D12Framebuffer;
+class D3D12GraphicsPipeline;
 class D3D12PipelineLayout;
 class D3D12Texture;
 
@@ -43,9 +44,7 @@ public:
     void drawIndexedInstanced(std::uint32_t indexCountPerInstance, std::uint32_t instanceCount,
                               std::uint32_t startIndexLocation, std::int32_t baseVertexLocation,
                               std::uint32_t startInstanceLocation) override;
-    // Pipelines need the Direct3D 12 pipeline classes, which are not built yet: nothing is
-    // recorded.
-    void setPipeline(const RenderPipeline*) override {}
+    void setPipeline(const RenderPipeline* pipeline) override;
     void setComputePipelineLayout(const RenderPipelineLayout* pipelineLayout) override;
     void setComputePushConstants(std::uint32_t rangeIndex, const void* data, std::uint32_t offset,
                                  std::uint32_t size) override;
@@ -88,6 +87,8 @@ private:
     void applySamplePositions(const D3D12Texture* texture);
     void resetSamplePositions();
     void applyTargetSamplePositions();
+    // The active graphics pipeline's topology and stencil reference, set only when they change.
+    void applyPipelineDrawState();
     // Before and after a copy or resolve into `destination`.
     void beginTransfer(const RenderTexture* destination);
     void endTransfer();
@@ -100,6 +101,7 @@ private:
     const D3D12Framebuffer* target_ = nullptr;
     const D3D12PipelineLayout* computeLayout_ = nullptr;
     const D3D12PipelineLayout* graphicsLayout_ = nullptr;
+    const D3D12GraphicsPipeline* graphicsPipeline_ = nullptr;
     bool targetSamplePositionsSet_ = false;
     bool descriptorHeapsSet_ = false;
     bool samplePositionsSet_ = false;

@@ -5,6 +5,7 @@
 #include "d3d12_check.hpp"
 #include "d3d12_command_list.hpp"
 #include "d3d12_device.hpp"
+#include "d3d12_swap_chain.hpp"
 
 namespace tessel {
 
@@ -107,6 +108,10 @@ void D3D12CommandQueue::executeCommandLists(RenderCommandList* const* commandLis
 
 void D3D12CommandQueue::waitForCommandFence(RenderCommandFence* fence) {
     vkd3d_wait_event(static_cast<D3D12CommandFence*>(fence)->event(), VKD3D_INFINITE);
+}
+
+std::unique_ptr<RenderSwapChain> D3D12CommandQueue::createSwapChain(const RenderSwapChainDesc& desc) {
+    return std::make_unique<D3D12SwapChain>(this, desc);
 }
 
 }  // namespace tessel

@@ -46,8 +46,7 @@ public:
     ~D3D12CommandQueue() override;
 
     std::unique_ptr<RenderCommandList> createCommandList() override;
-    // Swap chains are not built on this back end yet: none.
-    std::unique_ptr<RenderSwapChain> createSwapChain(const RenderSwapChainDesc&) override { return nullptr; }
+    std::unique_ptr<RenderSwapChain> createSwapChain(const RenderSwapChainDesc& desc) override;
     void executeCommandLists(RenderCommandList* const* commandLists, std::uint32_t commandListCount,
                              RenderCommandSemaphore* const* waitSemaphores, std::uint32_t waitSemaphoreCount,
                              RenderCommandSemaphore* const* signalSemaphores, std::uint32_t signalSemaphoreCount,

@@ -1,9 +1,9 @@
-// The device's create operations. Pipelines, whose Direct3D 12 classes are not built yet,
-// come back as none, as a create operation does when its native call fails.
+// The device's create operations.
 #include "d3d12_command_queue.hpp"
 #include "d3d12_descriptor_set.hpp"
 #include "d3d12_device.hpp"
 #include "d3d12_framebuffer.hpp"
+#include "d3d12_pipeline.hpp"
 #include "d3d12_pipeline_layout.hpp"
 #include "d3d12_query_pool.hpp"
 #include "d3d12_resources.hpp"
@@ -47,9 +47,11 @@ std::unique_ptr<RenderShader> D3D12Device::createShader(const void* data, std::u
 std::unique_ptr<RenderSampler> D3D12Device::createSampler(const RenderSamplerDesc& desc) {
     return std::make_unique<D3D12Sampler>(desc);
 }
-std::unique_ptr<RenderPipeline> D3D12Device::createComputePipeline(const RenderComputePipelineDesc&) { return nullptr; }
-std::unique_ptr<RenderPipeline> D3D12Device::createGraphicsPipeline(const RenderGraphicsPipelineDesc&) {
-    return nullptr;
+std::unique_ptr<RenderPipeline> D3D12Device::createComputePipeline(const RenderComputePipelineDesc& desc) {
+    return std::make_unique<D3D12ComputePipeline>(this, desc);
+}
+std::unique_ptr<RenderPipeline> D3D12Device::createGraphicsPipeline(const RenderGraphicsPipelineDesc& desc) {
+    return std::make_unique<D3D12GraphicsPipeline>(this, desc);
 }
 std::unique_ptr<RenderPipelineLayout> D3D12Device::createPipelineLayout(const RenderPipelineLayoutDesc& desc) {
     return std::make_unique<D3D12PipelineLayout>(this, desc);

@@ -98,6 +98,22 @@ public:
         return S_OK;
     }
 
+    HRESULT STDMETHODCALLTYPE CreateSwapChainForHwnd(IUnknown* device, tessel::RenderWindow* window,
+                                                     const DXGI_SWAP_CHAIN_DESC1* desc, const void*, IUnknown*,
+                                                     IDXGISwapChain3** swapChain) override {
+        if (device == nullptr || desc == nullptr || swapChain == nullptr) return E_INVALIDARG;
+        *swapChain = nullptr;
+        ID3D12CommandQueue* queue = nullptr;
+        if (FAILED(device->QueryInterface(IID_ID3D12CommandQueue, reinterpret_cast<void**>(&queue)))) {
+            return E_INVALIDARG;
+        }
+        const HRESULT result = createVulkanDxgiSwapChain(queue, window, *desc, swapChain);
+        queue->Release();
+        return result;
+    }
+    // Our windows have no full-screen key of their own to turn off.
+    HRESULT STDMETHODCALLTYPE MakeWindowAssociation(tessel::RenderWindow*, UINT) override { return S_OK; }
+
     vkd3d_instance* instance() const { return instance_; }
     VkInstance vulkanInstance() const { return vkd3d_instance_get_vk_instance(instance_); }
 
@@ -130,6 +146,13 @@ HRESULT VulkanDxgiAdapter::CreateDevice(D3D_FEATURE_LEVEL minimumFeatureLevel, R
     info.vk_physical_device = physicalDevice_;
     info.parent = this;
     info.adapter_luid = desc_.AdapterLuid;
+    // Swap chains present through the device where it can.
+    static const char* const swapchainExtension = VK_KHR_SWAPCHAIN_EXTENSION_NAME;
+    vkd3d_optional_device_extensions_info optional{};
+    optional.type = VKD3D_STRUCTURE_TYPE_OPTIONAL_DEVICE_EXTENSIONS_INFO;
+    optional.extensions = &swapchainExtension;
+    optional.extension_count = 1;
+    info.next = &optional;
     return vkd3d_create_device(&info, riid, device);
 }
 
@@ -146,6 +169,15 @@ HRESULT VulkanDxgiFactory::create(const DxgiInstanceOptions& options, VulkanDxgi
     info.pfn_vkGetInstanceProcAddr = vkGetInstanceProcAddr;
     info.instance_extensions = options.instanceExtensions;
     info.instance_extension_count = options.instanceExtensionCount;
+    // The surface extensions of the window systems a swap chain may present to, where the
+    // loader offers them.
+    static const char* const surfaceExtensions[] = {"VK_KHR_surface", "VK_KHR_xlib_surface", "VK_KHR_xcb_surface",
+                                                    "VK_KHR_wayland_surface"};
+    vkd3d_optional_instance_extensions_info optional{};
+    optional.type = VKD3D_STRUCTURE_TYPE_OPTIONAL_INSTANCE_EXTENSIONS_INFO;
+    optional.extensions = surfaceExtensions;
+    optional.extension_count = static_cast<std::uint32_t>(std::size(surfaceExtensions));
+    info.next = &optional;
     HRESULT result = vkd3d_create_instance(&info, &made->instance_);
     if (FAILED(result)) {
         made->Release();

@@ -195,6 +195,12 @@ D3D12Texture::~D3D12Texture() {
     device_->allocator().free(allocation_);
 }
 
+void D3D12Texture::adoptResource(ID3D12Resource* resource, const RenderTextureDesc& desc) {
+    releaseCom(resource_);
+    resource_ = resource;
+    desc_ = desc;
+}
+
 std::unique_ptr<RenderTextureView> D3D12Texture::createTextureView(const RenderTextureViewDesc& desc) {
     return std::make_unique<D3D12TextureView>(this, desc);
 }

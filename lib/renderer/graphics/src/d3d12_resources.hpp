@@ -61,7 +61,12 @@ private:
 class D3D12Texture final : public RenderTexture {
 public:
     D3D12Texture(D3D12Device* device, D3D12Pool* pool, const RenderTextureDesc& desc);
+    // A swap chain's buffer: no resource until one is adopted.
+    D3D12Texture(D3D12Device* device, const RenderTextureDesc& desc) : device_(device), pool_(nullptr), desc_(desc) {}
     ~D3D12Texture() override;
+
+    // Takes over the reference to `resource` (which may be none), releasing the one held.
+    void adoptResource(ID3D12Resource* resource, const RenderTextureDesc& desc);
 
     std::unique_ptr<RenderTextureView> createTextureView(const RenderTextureViewDesc& desc) override;
     void setName(const std::string& name) override;

@@ -7,6 +7,7 @@
 #include "d3d12_descriptor_set.hpp"
 #include "d3d12_device.hpp"
 #include "d3d12_framebuffer.hpp"
+#include "d3d12_pipeline.hpp"
 #include "d3d12_resources.hpp"
 #include "fake_dxgi.hpp"
 #include "tessel/d3d12_interface.hpp"
@@ -335,6 +336,67 @@ TEST_F(D3D12CommandsFake, VertexBuffersTakeTheStridesOfTheirSlots) {
     EXPECT_EQ(bound[0].SizeInBytes, 64u);
     EXPECT_EQ(log.vertexBufferBindings[1][0].StrideInBytes, 0u);
     EXPECT_EQ(log.indexBufferBound, (std::vector<bool>{false}));  // none unbinds
+}
+
+TEST_F(D3D12CommandsFake, DrawsSetTheGraphicsPipelinesTopologyAndStencilReferenceWhenTheyChange) {
+    RenderGraphicsPipelineDesc strip;
+    strip.primitiveTopology = RenderPrimitiveTopology::TRIANGLE_STRIP;
+    RenderGraphicsPipelineDesc fan;
+    fan.primitiveTopology = RenderPrimitiveTopology::TRIANGLE_FAN;
+    fan.stencilReference = 5;
+    // The fake device makes no pipeline states; the objects keep what the draws need.
+    auto stripPipeline = device->createGraphicsPipeline(strip);
+    auto fanPipeline = device->createGraphicsPipeline(fan);
+    EXPECT_EQ(static_cast<const D3D12GraphicsPipeline&>(*fanPipeline).topology(), RenderPrimitiveTopology::UNKNOWN);
+    EXPECT_EQ(static_cast<const D3D12GraphicsPipeline&>(*fanPipeline).stencilReference(), 5u);
+
+    auto list = direct->createCommandList();
+    list->begin();
+    list->setPipeline(stripPipeline.get());
+    list->drawInstanced(3, 1, 0, 0);
+    list->drawInstanced(3, 1, 0, 0);
+    list->setPipeline(fanPipeline.get());
+    list->drawIndexedInstanced(3, 1, 0, 0, 0);
+    list->end();
+    // After end the state starts anew.
+    list->begin();
+    list->setPipeline(stripPipeline.get());
+    list->drawInstanced(3, 1, 0, 0);
+    list->end();
+    EXPECT_EQ(callsNamed({"SetPipelineState", "IASetPrimitiveTopology", "OMSetStencilRef", "DrawInstanced",
+                          "DrawIndexedInstanced"}),
+              (std::vector<std::string>{"SetPipelineState", "IASetPrimitiveTopology", "DrawInstanced", "DrawInstanced",
+                                        "SetPipelineState", "IASetPrimitiveTopology", "OMSetStencilRef",
+                                        "DrawIndexedInstanced", "SetPipelineState", "IASetPrimitiveTopology",
+                                        "DrawInstanced"}));
+}
+
+// vkd3d 1.2 leaves ResolveSubresourceRegion a stub, so region resolves are checked on the
+// recorded call; whole-texture resolves run on lavapipe.
+TEST_F(D3D12CommandsFake, RegionResolvesPassOffsetRectangleFormatAndMode) {
+    auto multisampled = texture(singleLevelTextureDesc(RenderTextureDimension::TEXTURE_2D, 8, 8,
+                                                       RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::RENDER_TARGET));
+    auto resolved = texture(singleLevelTextureDesc(RenderTextureDimension::TEXTURE_2D, 8, 8,
+                                                   RenderFormat::R8G8B8A8_UNORM, RenderTextureFlag::RENDER_TARGET));
+    auto list = direct->createCommandList();
+    list->begin();
+    const RenderRect region{2, 2, 6, 5};
+    list->resolveTextureRegion(resolved.get(), 1, 3, multisampled.get(), &region, RenderResolveMode::MAX);
+    list->resolveTextureRegion(resolved.get(), 0, 0, multisampled.get(), nullptr, RenderResolveMode::MIN);
+    list->resolveTextureRegion(resolved.get(), 0, 0, multisampled.get(), nullptr, RenderResolveMode::AVERAGE);
+    list->end();
+    ASSERT_EQ(log.resolvedRegions.size(), 3u);
+    const auto& first = log.resolvedRegions[0];
+    EXPECT_EQ(first.dstX, 1u);
+    EXPECT_EQ(first.dstY, 3u);
+    ASSERT_TRUE(first.hasRect);
+    EXPECT_EQ(first.rect.left, 2);
+    EXPECT_EQ(first.rect.bottom, 5);
+    EXPECT_EQ(first.format, DXGI_FORMAT_R8G8B8A8_UNORM);
+    EXPECT_EQ(first.mode, D3D12_RESOLVE_MODE_MAX);
+    EXPECT_FALSE(log.resolvedRegions[1].hasRect);  // none resolves the whole texture
+    EXPECT_EQ(log.resolvedRegions[1].mode, D3D12_RESOLVE_MODE_MIN);
+    EXPECT_EQ(log.resolvedRegions[2].mode, D3D12_RESOLVE_MODE_AVERAGE);
 }
 
 TEST_F(D3D12CommandsFake, QueuesOfUnknownTypeHaveNoNativeQueue) {

@@ -97,6 +97,42 @@ TEST(D3D12RootSignatures, StaticSamplersAndBoundlessRanges) {
     EXPECT_EQ(empty.flags, D3D12_ROOT_SIGNATURE_FLAG_NONE);
 }
 
+TEST(D3D12RootSignatures, StaticSamplerBorderColoursAndVisibilities) {
+    struct Case {
+        std::uint32_t border;
+        std::uint32_t visibility;
+        D3D12_STATIC_BORDER_COLOR staticBorder;
+        D3D12_SHADER_VISIBILITY shaderVisibility;
+    };
+    const Case cases[] = {
+        {2, 2, D3D12_STATIC_BORDER_COLOR_OPAQUE_BLACK, D3D12_SHADER_VISIBILITY_VERTEX},
+        {3, 3, D3D12_STATIC_BORDER_COLOR_OPAQUE_WHITE, D3D12_SHADER_VISIBILITY_GEOMETRY},
+        {1, 4, D3D12_STATIC_BORDER_COLOR_TRANSPARENT_BLACK, D3D12_SHADER_VISIBILITY_PIXEL},
+        {0, 1, D3D12_STATIC_BORDER_COLOR_TRANSPARENT_BLACK, D3D12_SHADER_VISIBILITY_ALL},
+        {9, 0, D3D12_STATIC_BORDER_COLOR_TRANSPARENT_BLACK, D3D12_SHADER_VISIBILITY_ALL},
+        {1, 5, D3D12_STATIC_BORDER_COLOR_TRANSPARENT_BLACK, D3D12_SHADER_VISIBILITY_ALL},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << "border " << test.border << " visibility " << test.visibility);
+        RenderSamplerDesc samplerDesc;
+        samplerDesc.borderColor = static_cast<RenderBorderColor>(test.border);
+        samplerDesc.shaderVisibility = static_cast<RenderShaderVisibility>(test.visibility);
+        const D3D12Sampler sampler(samplerDesc);
+        const RenderSampler* immutable[] = {&sampler};
+        const RenderDescriptorRange range{RenderDescriptorRangeType::SAMPLER, 1, 3, immutable};
+        const RenderDescriptorSetDesc set{&range, 1};
+        RenderPipelineLayoutDesc desc;
+        desc.descriptorSetDescs = &set;
+        desc.descriptorSetDescsCount = 1;
+        D3D12RootSignatureBuild build;
+        buildRootSignature(desc, &build);
+        ASSERT_EQ(build.staticSamplers.size(), 1u);
+        EXPECT_EQ(build.staticSamplers[0].BorderColor, test.staticBorder);
+        EXPECT_EQ(build.staticSamplers[0].ShaderVisibility, test.shaderVisibility);
+        EXPECT_TRUE(build.parameters.empty());
+    }
+}
+
 using D3D12PipelineLayoutLavapipe = test_support::D3D12LavapipeTest;
 
 TEST_F(D3D12PipelineLayoutLavapipe, RootSignaturesAreMadeThroughVkd3d) {
@@ -117,6 +153,26 @@ TEST_F(D3D12PipelineLayoutLavapipe, RootSignaturesAreMadeThroughVkd3d) {
     const auto& made = static_cast<const D3D12PipelineLayout&>(*layout);
     EXPECT_NE(made.rootSignature(), nullptr);
     EXPECT_EQ(made.rootCount(), 3u);
+
+    // Two push-constant ranges, a set of a constant buffer and a texture and a set of a sampler.
+    const RenderPushConstantRange pushes[] = {{0, 0, 0, 6, RenderShaderStageFlag::PIXEL},
+                                              {1, 0, 16, 16, RenderShaderStageFlag::VERTEX}};
+    const RenderDescriptorRange resources[] = {{RenderDescriptorRangeType::CONSTANT_BUFFER, 1, 2},
+                                               {RenderDescriptorRangeType::TEXTURE, 1, 0}};
+    const RenderDescriptorRange samplers[] = {{RenderDescriptorRangeType::SAMPLER, 1, 0}};
+    const RenderDescriptorSetDesc twoSets[] = {{resources, 2}, {samplers, 1}};
+    RenderPipelineLayoutDesc exampleDesc;
+    exampleDesc.pushConstantRanges = pushes;
+    exampleDesc.pushConstantRangesCount = 2;
+    exampleDesc.descriptorSetDescs = twoSets;
+    exampleDesc.descriptorSetDescsCount = 2;
+    auto example = device->createPipelineLayout(exampleDesc);
+    const auto& exampleMade = static_cast<const D3D12PipelineLayout&>(*example);
+    EXPECT_NE(exampleMade.rootSignature(), nullptr);
+    EXPECT_EQ(exampleMade.rootCount(), 4u);
+    EXPECT_EQ(exampleMade.setTableRootIndices(), (std::vector<std::uint32_t>{2, 3}));
+    EXPECT_EQ(exampleMade.setSamplerTableRootIndices(), (std::vector<std::uint32_t>{3, 3}));
+    EXPECT_EQ(exampleMade.pushConstantRanges().size(), 2u);
 
     // vkd3d makes a local root signature as a plain one, ignoring the flag.
     RenderPipelineLayoutDesc localDesc;

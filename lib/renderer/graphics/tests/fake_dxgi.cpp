@@ -89,14 +89,14 @@ public:
         record("CopyTextureRegion");
         log_->textureCopies.emplace_back(*destination, *source);
     }
-    void STDMETHODCALLTYPE ResolveQueryData(ID3D12QueryHeap*, D3D12_QUERY_TYPE, UINT start, UINT count,
-                                            ID3D12Resource*, UINT64 offset) override {
+    void STDMETHODCALLTYPE ResolveQueryData(ID3D12QueryHeap*, D3D12_QUERY_TYPE, UINT start, UINT count, ID3D12Resource*,
+                                            UINT64 offset) override {
         record("ResolveQueryData");
         for (UINT i = 0; i < count; ++i) log_->resolvedQueries.emplace_back(start + i, offset + 8 * i);
     }
 
     void STDMETHODCALLTYPE SetGraphicsRoot32BitConstants(UINT parameter, UINT count, const void*,
-                                                          UINT firstValue) override {
+                                                         UINT firstValue) override {
         record("SetGraphicsRoot32BitConstants");
         log_->rootConstants.push_back({parameter, count, firstValue});
     }
@@ -105,6 +105,13 @@ public:
         log_->rootTables.emplace_back(parameter, table.ptr);
     }
 
+    void STDMETHODCALLTYPE ResolveSubresourceRegion(ID3D12Resource*, UINT, UINT dstX, UINT dstY, ID3D12Resource*, UINT,
+                                                    D3D12_RECT* rect, DXGI_FORMAT format,
+                                                    D3D12_RESOLVE_MODE mode) override {
+        record("ResolveSubresourceRegion");
+        log_->resolvedRegions.push_back(
+            {dstX, dstY, rect != nullptr, rect != nullptr ? *rect : D3D12_RECT{}, format, mode});
+    }
     void STDMETHODCALLTYPE IASetVertexBuffers(UINT, UINT count, const D3D12_VERTEX_BUFFER_VIEW* views) override {
         record("IASetVertexBuffers");
         log_->vertexBufferBindings.emplace_back();
@@ -136,37 +143,38 @@ public:
 
     HRESULT STDMETHODCALLTYPE CheckFeatureSupport(D3D12_FEATURE feature, void* data, UINT size) override {
         switch (feature) {
-        case D3D12_FEATURE_SHADER_MODEL:
-            if (size != sizeof(D3D12_FEATURE_DATA_SHADER_MODEL)) return E_INVALIDARG;
-            return adapter_.shaderModel;
-        case D3D12_FEATURE_D3D12_OPTIONS2:
-            if (size != sizeof(D3D12_FEATURE_DATA_D3D12_OPTIONS2)) return E_INVALIDARG;
-            static_cast<D3D12_FEATURE_DATA_D3D12_OPTIONS2*>(data)->ProgrammableSamplePositionsTier =
-                adapter_.samplePositionsTier;
-            return adapter_.options2;
-        case D3D12_FEATURE_D3D12_OPTIONS5:
-            if (size != sizeof(D3D12_FEATURE_DATA_D3D12_OPTIONS5)) return E_INVALIDARG;
-            static_cast<D3D12_FEATURE_DATA_D3D12_OPTIONS5*>(data)->RaytracingTier = adapter_.raytracingTier;
-            return adapter_.options5;
-        case D3D12_FEATURE_ARCHITECTURE1:
-            if (size != sizeof(D3D12_FEATURE_DATA_ARCHITECTURE1)) return E_INVALIDARG;
-            static_cast<D3D12_FEATURE_DATA_ARCHITECTURE1*>(data)->UMA = adapter_.uma;
-            return S_OK;
-        case D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS: {
-            if (size != sizeof(D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS)) return E_INVALIDARG;
-            auto* levels = static_cast<D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS*>(data);
-            log_->qualityQueries.emplace_back(levels->Format, levels->SampleCount);
-            const auto found = adapter_.qualityLevels.find({levels->Format, levels->SampleCount});
-            if (found == adapter_.qualityLevels.end()) return E_FAIL;
-            levels->NumQualityLevels = found->second;
-            return S_OK;
-        }
-        default:
-            return E_INVALIDARG;
+            case D3D12_FEATURE_SHADER_MODEL:
+                if (size != sizeof(D3D12_FEATURE_DATA_SHADER_MODEL)) return E_INVALIDARG;
+                return adapter_.shaderModel;
+            case D3D12_FEATURE_D3D12_OPTIONS2:
+                if (size != sizeof(D3D12_FEATURE_DATA_D3D12_OPTIONS2)) return E_INVALIDARG;
+                static_cast<D3D12_FEATURE_DATA_D3D12_OPTIONS2*>(data)->ProgrammableSamplePositionsTier =
+                    adapter_.samplePositionsTier;
+                return adapter_.options2;
+            case D3D12_FEATURE_D3D12_OPTIONS5:
+                if (size != sizeof(D3D12_FEATURE_DATA_D3D12_OPTIONS5)) return E_INVALIDARG;
+                static_cast<D3D12_FEATURE_DATA_D3D12_OPTIONS5*>(data)->RaytracingTier = adapter_.raytracingTier;
+                return adapter_.options5;
+            case D3D12_FEATURE_ARCHITECTURE1:
+                if (size != sizeof(D3D12_FEATURE_DATA_ARCHITECTURE1)) return E_INVALIDARG;
+                static_cast<D3D12_FEATURE_DATA_ARCHITECTURE1*>(data)->UMA = adapter_.uma;
+                return S_OK;
+            case D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS: {
+                if (size != sizeof(D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS)) return E_INVALIDARG;
+                auto* levels = static_cast<D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS*>(data);
+                log_->qualityQueries.emplace_back(levels->Format, levels->SampleCount);
+                const auto found = adapter_.qualityLevels.find({levels->Format, levels->SampleCount});
+                if (found == adapter_.qualityLevels.end()) return E_FAIL;
+                levels->NumQualityLevels = found->second;
+                return S_OK;
+            }
+            default:
+                return E_INVALIDARG;
         }
     }
     UINT STDMETHODCALLTYPE GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE) override { return 32; }
-    HRESULT STDMETHODCALLTYPE CreateDescriptorHeap(const D3D12_DESCRIPTOR_HEAP_DESC* desc, REFIID, void** heap) override {
+    HRESULT STDMETHODCALLTYPE CreateDescriptorHeap(const D3D12_DESCRIPTOR_HEAP_DESC* desc, REFIID,
+                                                   void** heap) override {
         log_->descriptorHeaps.push_back(*desc);
         *heap = adapter_.descriptorHeaps ? static_cast<ID3D12DescriptorHeap*>(new FakeDescriptorHeap(*desc)) : nullptr;
         return adapter_.descriptorHeaps ? S_OK : E_NOTIMPL;
@@ -178,7 +186,8 @@ public:
         if (desc != nullptr) write.constantBuffer = *desc;
         log_->descriptorWrites.push_back(write);
     }
-    void STDMETHODCALLTYPE CreateShaderResourceView(ID3D12Resource* resource, const D3D12_SHADER_RESOURCE_VIEW_DESC* desc,
+    void STDMETHODCALLTYPE CreateShaderResourceView(ID3D12Resource* resource,
+                                                    const D3D12_SHADER_RESOURCE_VIEW_DESC* desc,
                                                     D3D12_CPU_DESCRIPTOR_HANDLE handle) override {
         FakeDescriptorWrite write{FakeDescriptorWrite::SHADER_RESOURCE, handle.ptr, resource};
         write.described = desc != nullptr;
@@ -218,8 +227,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE CreateCommandList(UINT, D3D12_COMMAND_LIST_TYPE, ID3D12CommandAllocator*,
                                                 ID3D12PipelineState*, REFIID, void** list) override {
-        *list = adapter_.commandLists ? static_cast<ID3D12GraphicsCommandList*>(new RecordingCommandList(log_))
-                                      : nullptr;
+        *list =
+            adapter_.commandLists ? static_cast<ID3D12GraphicsCommandList*>(new RecordingCommandList(log_)) : nullptr;
         return adapter_.commandLists ? S_OK : E_NOTIMPL;
     }
 
@@ -266,6 +275,41 @@ private:
     FakeDxgiLog* log_;
 };
 
+// A swap chain without buffers that records its presents and resizes.
+class FakeSwapChain final : public Counted<IDXGISwapChain3> {
+public:
+    explicit FakeSwapChain(FakeDxgiLog* log) : log_(log) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+        *object = nullptr;
+        if (!IsEqualGUID(riid, IID_IDXGISwapChain3)) return E_NOINTERFACE;
+        AddRef();
+        *object = static_cast<IDXGISwapChain3*>(this);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Present(UINT syncInterval, UINT flags) override {
+        log_->presents.emplace_back(syncInterval, flags);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetBuffer(UINT, REFIID, void** surface) override {
+        *surface = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE ResizeBuffers(UINT, UINT, UINT, DXGI_FORMAT, UINT flags) override {
+        log_->resizeBufferFlags.push_back(flags);
+        return S_OK;
+    }
+    UINT STDMETHODCALLTYPE GetCurrentBackBufferIndex() override { return 1; }
+    HRESULT STDMETHODCALLTYPE SetMaximumFrameLatency(UINT latency) override {
+        log_->maximumFrameLatencies.push_back(latency);
+        return S_OK;
+    }
+    HANDLE STDMETHODCALLTYPE GetFrameLatencyWaitableObject() override { return nullptr; }
+
+private:
+    FakeDxgiLog* log_;
+};
+
 class Factory final : public Counted<IDXGIFactory5> {
 public:
     Factory(std::vector<FakeAdapter> adapters, FakeDxgiLog* log, bool tearing)
@@ -289,6 +333,15 @@ public:
     HRESULT STDMETHODCALLTYPE CheckFeatureSupport(DXGI_FEATURE, void* data, UINT) override {
         *static_cast<BOOL*>(data) = tearing_ ? TRUE : FALSE;
         return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE CreateSwapChainForHwnd(IUnknown*, RenderWindow*, const DXGI_SWAP_CHAIN_DESC1* desc,
+                                                     const void*, IUnknown*, IDXGISwapChain3** swapChain) override {
+        log_->swapChains.push_back(*desc);
+        *swapChain = new FakeSwapChain(log_);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE MakeWindowAssociation(RenderWindow*, UINT) override {
+        return log_->makeWindowAssociation;
     }
 
 private:

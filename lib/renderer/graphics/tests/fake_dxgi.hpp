@@ -23,7 +23,8 @@ struct FakeAdapter {
     HRESULT createDevice = S_OK;
     HRESULT shaderModel = S_OK;
     HRESULT options2 = S_OK;
-    D3D12_PROGRAMMABLE_SAMPLE_POSITIONS_TIER samplePositionsTier = D3D12_PROGRAMMABLE_SAMPLE_POSITIONS_TIER_NOT_SUPPORTED;
+    D3D12_PROGRAMMABLE_SAMPLE_POSITIONS_TIER samplePositionsTier =
+        D3D12_PROGRAMMABLE_SAMPLE_POSITIONS_TIER_NOT_SUPPORTED;
     HRESULT options5 = S_OK;
     D3D12_RAYTRACING_TIER raytracingTier = D3D12_RAYTRACING_TIER_NOT_SUPPORTED;
     bool uma = false;
@@ -69,6 +70,20 @@ struct FakeDxgiLog {
     std::vector<std::pair<UINT, UINT64>> rootTables;  // parameter, GPU handle
     std::vector<std::vector<D3D12_VERTEX_BUFFER_VIEW>> vertexBufferBindings;
     std::vector<bool> indexBufferBound;
+    struct ResolvedRegion {
+        UINT dstX, dstY;
+        bool hasRect;
+        D3D12_RECT rect;
+        DXGI_FORMAT format;
+        D3D12_RESOLVE_MODE mode;
+    };
+    std::vector<ResolvedRegion> resolvedRegions;
+    // The swap chains made, and what was asked of them.
+    std::vector<DXGI_SWAP_CHAIN_DESC1> swapChains;
+    HRESULT makeWindowAssociation = S_OK;
+    std::vector<std::pair<UINT, UINT>> presents;  // sync interval, flags
+    std::vector<UINT> resizeBufferFlags;
+    std::vector<UINT> maximumFrameLatencies;
 };
 
 // The CPU handle a fake heap of `type` gives its slot.
