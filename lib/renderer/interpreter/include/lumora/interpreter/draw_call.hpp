@@ -136,6 +136,8 @@ struct DrawCall {
     std::uint32_t rawIndexStart = 0;
     std::uint32_t faceIndicesStart = 0;
     std::uint8_t interpolationEnabled = 0;
+    // The debugger's tint over the call, packed 0xRRGGBBAA; 0 draws none.
+    std::uint32_t highlightColor = 0;
 };
 
 }  // namespace Lumora
