@@ -41,7 +41,7 @@ struct CombineFields {
     std::uint32_t a, b, c, d, alphaA, alphaB, alphaC, alphaD;
 };
 
-CombineFields fieldsOf(const CombineWords& w, std::uint32_t cycle) {
+CombineFields combineFieldsOf(const CombineWords& w, std::uint32_t cycle) {
     if (cycle == 0) {
         return {(w.high >> 20) & 0xF, (w.low >> 28) & 0xF, (w.high >> 15) & 0x1F, (w.low >> 15) & 0x7,
                 (w.high >> 12) & 0x7, (w.low >> 12) & 0x7, (w.high >> 9) & 0x7,   (w.low >> 9) & 0x7};
@@ -75,8 +75,8 @@ std::uint32_t codeOfD(std::uint32_t value) {
     return value == 6 ? 19 : codeZero;
 }
 
-std::string formula(std::string_view a, std::uint32_t av, std::string_view b, std::uint32_t bv, std::string_view c,
-                    std::uint32_t cv, std::string_view d, std::uint32_t dv) {
+std::string equationText(std::string_view a, std::uint32_t av, std::string_view b, std::uint32_t bv, std::string_view c,
+                         std::uint32_t cv, std::string_view d, std::uint32_t dv) {
     std::string text = "(";
     const auto term = [&text](std::string_view name, std::uint32_t value) {
         text += name;
@@ -118,15 +118,15 @@ std::string_view inputName(std::uint32_t code) {
 }
 
 std::string colorFormula(const CombineWords& words, std::uint32_t cycle) {
-    const CombineFields f = fieldsOf(words, cycle);
-    return formula(inputName(codeOfA(f.a)), f.a, inputName(codeOfB(f.b)), f.b, inputName(codeOfC(f.c)), f.c,
-                   inputName(codeOfD(f.d)), f.d);
+    const CombineFields f = combineFieldsOf(words, cycle);
+    return equationText(inputName(codeOfA(f.a)), f.a, inputName(codeOfB(f.b)), f.b, inputName(codeOfC(f.c)), f.c,
+                        inputName(codeOfD(f.d)), f.d);
 }
 
 std::string alphaFormula(const CombineWords& words, std::uint32_t cycle) {
-    const CombineFields f = fieldsOf(words, cycle);
-    return formula(alphaAddendNames[f.alphaA], f.alphaA, alphaAddendNames[f.alphaB], f.alphaB,
-                   alphaFactorNames[f.alphaC], f.alphaC, alphaAddendNames[f.alphaD], f.alphaD);
+    const CombineFields f = combineFieldsOf(words, cycle);
+    return equationText(alphaAddendNames[f.alphaA], f.alphaA, alphaAddendNames[f.alphaB], f.alphaB,
+                        alphaFactorNames[f.alphaC], f.alphaC, alphaAddendNames[f.alphaD], f.alphaD);
 }
 
 }  // namespace CombinerText

@@ -21,55 +21,57 @@
 namespace Lumora {
 namespace {
 
-constexpr std::uint32_t pixelSize32 = 3;
-constexpr std::uint32_t cycleTypeCopy = 2;
+constexpr std::uint32_t colorImage32Bit = 3;
+constexpr std::uint32_t cycleTypeCopyMode = 2;
 constexpr std::uint32_t textureFilterPoint = 0;
 
-std::uint32_t bits(std::uint32_t word, std::uint32_t first, std::uint32_t count) {
+std::uint32_t modeField(std::uint32_t word, std::uint32_t first, std::uint32_t count) {
     return (word >> first) & ((1u << count) - 1);
 }
 
-std::uint32_t bit(std::uint32_t word, std::uint32_t position) { return (word >> position) & 1u; }
+std::uint32_t modeFlag(std::uint32_t word, std::uint32_t position) { return (word >> position) & 1u; }
 
-std::string named(const char* const (&names)[5], std::uint32_t value) {
+std::string gbiName(const char* const (&names)[5], std::uint32_t value) {
     if (value < 5 && names[value] != nullptr) return names[value];
     return "Unknown (" + std::to_string(static_cast<std::int32_t>(value)) + ")";
 }
 
 // A label and, on the same line, the name of its value.
-void labelled(const char* label, std::string_view name) {
+void labelledName(const char* label, std::string_view name) {
     ImGui::TextUnformatted(label);
     ImGui::SameLine();
     ImGui::TextUnformatted(name.data(), name.data() + name.size());
 }
 
-void matrixRows(const Matrix4& m) {
+void matrixRowLines(const Matrix4& m) {
     ImGui::Indent();
     for (const auto& row : m) ImGui::Text("%f %f %f %f", row[0], row[1], row[2], row[3]);
     ImGui::Unindent();
 }
 
 template <typename T>
-const T* element(const std::vector<T>& array, std::uint64_t index) {
+const T* recordAt(const std::vector<T>& array, std::uint64_t index) {
     return index < array.size() ? &array[index] : nullptr;
 }
 
 // A 10.2 coordinate raw and in texels.
-void coordinate(const char* label, std::uint16_t value) { ImGui::Text("%s %u (%0.2f)", label, value, value / 4.0f); }
+void fixedCoordinateLine(const char* label, std::uint16_t value) {
+    ImGui::Text("%s %u (%0.2f)", label, value, value / 4.0f);
+}
 
-void tileDescription(const TileDescriptor& tile) {
-    labelled("Addressing S", GbiText::clampMirror(tile.cms));
-    labelled("Addressing T", GbiText::clampMirror(tile.cmt));
+void tileDescriptorLines(const TileDescriptor& tile) {
+    labelledName("Addressing S", GbiText::clampMirror(tile.cms));
+    labelledName("Addressing T", GbiText::clampMirror(tile.cmt));
     ImGui::Text("Mask S %u", tile.masks);
     ImGui::Text("Mask T %u", tile.maskt);
     ImGui::Text("Shift S %u", tile.shifts);
     ImGui::Text("Shift T %u", tile.shiftt);
-    coordinate("Upper left S", tile.uls);
-    coordinate("Upper left T", tile.ult);
-    coordinate("Lower right S", tile.lrs);
-    coordinate("Lower right T", tile.lrt);
-    labelled("Color format:", GbiText::imageFormat(tile.fmt));
-    labelled("Pixel size:", GbiText::pixelSize(tile.siz));
+    fixedCoordinateLine("Upper left S", tile.uls);
+    fixedCoordinateLine("Upper left T", tile.ult);
+    fixedCoordinateLine("Lower right S", tile.lrs);
+    fixedCoordinateLine("Lower right T", tile.lrt);
+    labelledName("Color format:", GbiText::imageFormat(tile.fmt));
+    labelledName("Pixel size:", GbiText::pixelSize(tile.siz));
     ImGui::Text("Line %u", tile.line);
     ImGui::Text("TMEM %u", tile.tmem);
     ImGui::Text("Palette %u", tile.palette);
@@ -77,7 +79,7 @@ void tileDescription(const TileDescriptor& tile) {
 
 // Writes the bytes to the path the save dialog returns; a cancelled dialog or a file that
 // cannot be opened writes nothing.
-void saveThroughDialog(const FileFilter& filter, const char* bytes, std::size_t size, bool text) {
+void writeThroughSaveDialog(const FileFilter& filter, const char* bytes, std::size_t size, bool text) {
     const std::filesystem::path path = FileDialog::getSaveFilename({filter});
     if (path.empty()) return;
     std::ofstream file(path,
@@ -123,7 +125,7 @@ private:
         DrawCallKey& key = context.presetKey;
         key.tmemHashes.fill(0);
         for (std::uint32_t k = 0; k < call.tileCount && k < DrawCallKey::hashSlots; ++k) {
-            const DrawTile* tile = element(data.callTiles, std::uint64_t{call.tileIndex} + k);
+            const DrawTile* tile = recordAt(data.callTiles, std::uint64_t{call.tileIndex} + k);
             if (tile != nullptr && tile->texture != 0) key.tmemHashes[k] = tile->texture;
         }
         key.combineL = call.ccL;
@@ -139,7 +141,7 @@ private:
         ImGui::TextUnformatted("Draw Attributes Changed");
         ImGui::Indent();
         for (std::uint32_t b = 0; b <= 27; ++b) {
-            if (bit(call.attributesChanged, b) == 0) continue;
+            if (modeFlag(call.attributesChanged, b) == 0) continue;
             const std::string_view name = DrawAttribute::name(b);
             ImGui::TextUnformatted(name.data(), name.data() + name.size());
         }
@@ -175,11 +177,11 @@ private:
     }
 
     void vertexLine(std::uint64_t f) const {
-        const std::uint32_t* face = element(data.faceIndices, f);
+        const std::uint32_t* face = recordAt(data.faceIndices, f);
         if (face == nullptr) return;
         const std::uint64_t v = *face;
-        const Vector4* transformed = element(data.posTransformed, v);
-        const Vector4* screen = element(data.posScreen, v);
+        const Vector4* transformed = recordAt(data.posTransformed, v);
+        const Vector4* screen = recordAt(data.posScreen, v);
         if (v * 3 + 3 > data.posFloats.size() || v * 2 + 2 > data.tcFloats.size() ||
             v * 4 + 4 > data.normColBytes.size() || transformed == nullptr || screen == nullptr ||
             v >= data.viewProjIndices.size() || v >= data.worldIndices.size() || v >= data.fogIndices.size() ||
@@ -199,11 +201,11 @@ private:
     }
 
     void worldMatrix(const char* which, std::uint32_t index) const {
-        const std::uint32_t* segmented = element(data.worldSegmentedAddresses, index);
-        const std::uint32_t* physical = element(data.worldPhysicalAddresses, index);
-        const std::uint32_t* groupIndex = element(data.worldGroupIndices, index);
-        const MatrixGroup* group = groupIndex != nullptr ? element(data.matrixGroups, *groupIndex) : nullptr;
-        const Matrix4* matrix = element(data.worldTransforms, index);
+        const std::uint32_t* segmented = recordAt(data.worldSegmentedAddresses, index);
+        const std::uint32_t* physical = recordAt(data.worldPhysicalAddresses, index);
+        const std::uint32_t* groupIndex = recordAt(data.worldGroupIndices, index);
+        const MatrixGroup* group = groupIndex != nullptr ? recordAt(data.matrixGroups, *groupIndex) : nullptr;
+        const Matrix4* matrix = recordAt(data.worldTransforms, index);
         ImGui::Text("%s matrix segmented address: 0x%08X", which, segmented != nullptr ? *segmented : 0u);
         ImGui::Text("%s matrix physical address: 0x%08X", which, physical != nullptr ? *physical : 0u);
         ImGui::Text("%s matrix group:", which);
@@ -213,7 +215,7 @@ private:
             ImGui::Unindent();
         }
         ImGui::Text("%s matrix:", which);
-        if (matrix != nullptr) matrixRows(*matrix);
+        if (matrix != nullptr) matrixRowLines(*matrix);
     }
 
     void rawTriangles() const {
@@ -249,7 +251,7 @@ private:
     void loadOperations() const {
         for (std::uint32_t k = 0; k < call.loadCount; ++k) {
             const std::uint64_t index = std::uint64_t{call.loadIndex} + k;
-            const LoadOperation* load = element(data.loadOperations, index);
+            const LoadOperation* load = recordAt(data.loadOperations, index);
             if (load == nullptr) break;
             ImGui::PushID(static_cast<int>(k));
             if (selectedNode(index, context.inspector.selectedLoadOperation, "Load operation",
@@ -267,13 +269,13 @@ private:
         ImGui::TextUnformatted("Texture");
         ImGui::Indent();
         ImGui::Text("Address: 0x%08X", load.image.address);
-        labelled("Color format:", GbiText::imageFormat(load.image.fmt));
-        labelled("Pixel size:", GbiText::pixelSize(load.image.siz));
+        labelledName("Color format:", GbiText::imageFormat(load.image.fmt));
+        labelledName("Pixel size:", GbiText::pixelSize(load.image.siz));
         ImGui::Text("Width: %u", load.image.width);
         ImGui::Unindent();
         ImGui::TextUnformatted("Tile");
         ImGui::Indent();
-        tileDescription(load.tile);
+        tileDescriptorLines(load.tile);
         ImGui::Unindent();
         ImGui::TextUnformatted("Operation");
         ImGui::Indent();
@@ -284,18 +286,18 @@ private:
                 ImGui::SameLine();
                 ImGui::TextUnformatted(load.kind == LoadOperation::Tile ? "Tile" : "TLUT");
                 ImGui::Text("Tile #%u", load.tileIndex);
-                coordinate("Upper left S", load.uls);
-                coordinate("Upper left T", load.ult);
-                coordinate("Lower right S", load.lrs);
-                coordinate("Lower right T", load.lrt);
+                fixedCoordinateLine("Upper left S", load.uls);
+                fixedCoordinateLine("Upper left T", load.ult);
+                fixedCoordinateLine("Lower right S", load.lrs);
+                fixedCoordinateLine("Lower right T", load.lrt);
                 break;
             case LoadOperation::Block:
                 ImGui::SameLine();
                 ImGui::TextUnformatted("Block");
                 ImGui::Text("Tile #%u", load.tileIndex);
-                coordinate("Upper left S", load.uls);
-                coordinate("Upper left T", load.ult);
-                coordinate("Lower right S", load.lrs);
+                fixedCoordinateLine("Upper left S", load.uls);
+                fixedCoordinateLine("Upper left T", load.ult);
+                fixedCoordinateLine("Lower right S", load.lrs);
                 ImGui::Text("DXT %u", load.lrt);
                 break;
             default:
@@ -307,7 +309,7 @@ private:
     void textureTiles() const {
         for (std::uint32_t l = 0; l < call.tileCount; ++l) {
             const std::uint64_t index = std::uint64_t{call.tileIndex} + l;
-            const DrawTile* tile = element(data.callTiles, index);
+            const DrawTile* tile = recordAt(data.callTiles, index);
             if (tile == nullptr) break;
             ImGui::PushID(static_cast<int>(l));
             if (selectedNode(index, context.inspector.selectedTextureTile, "Texture tile", "Texture tile #%d:", l)) {
@@ -321,7 +323,7 @@ private:
     }
 
     void textureTile(const DrawTile& tile) const {
-        tileDescription(tile.tile);
+        tileDescriptorLines(tile.tile);
         ImGui::Text("Sample Width %u", tile.sampleWidth);
         ImGui::Text("Sample Height %u", tile.sampleHeight);
         const FixedRect& bounds = tile.texcoordBounds;
@@ -346,7 +348,8 @@ private:
             }
         } else {
             // Filtered sampling takes the replacement's half-texel shift.
-            const bool filtered = bits(call.omH, 12, 2) != textureFilterPoint && bits(call.omH, 20, 2) != cycleTypeCopy;
+            const bool filtered =
+                modeField(call.omH, 12, 2) != textureFilterPoint && modeField(call.omH, 20, 2) != cycleTypeCopyMode;
             const TextureReplacementPanel panel(context.textureCache);
             panel.draw(tile.texture, filtered ? ReplacementShift::Auto : ReplacementShift::None);
         }
@@ -361,8 +364,8 @@ private:
         if (texture == nullptr) return;
         // The stored bytes are never changed once the texture is in the map.
         const std::vector<std::uint8_t>& bytes = texture->bytesTMEM;
-        saveThroughDialog(FileFilter("BIN Files", "bin"), reinterpret_cast<const char*>(bytes.data()), bytes.size(),
-                          false);
+        writeThroughSaveDialog(FileFilter("BIN Files", "bin"), reinterpret_cast<const char*>(bytes.data()),
+                               bytes.size(), false);
     }
 
     void combine() const {
@@ -388,17 +391,17 @@ private:
         static constexpr const char* coverage[] = {"CVG_DST_CLAMP", "CVG_DST_WRAP", "CVG_DST_FULL", "CVG_DST_SAVE"};
         static constexpr const char* zMode[] = {"ZMODE_OPA", "ZMODE_INTER", "ZMODE_XLU", "ZMODE_DEC"};
         ImGui::Indent();
-        ImGui::Text("Alpha compare: %s", alphaCompare[bits(w, 0, 2)]);
-        ImGui::Text("Coverage destination: %s", coverage[bits(w, 8, 2)]);
-        ImGui::Text("Coverage multiply alpha: %d", bit(w, 12));
-        ImGui::Text("Alpha coverage select: %d", bit(w, 13));
-        ImGui::Text("Color on coverage: %d", bit(w, 7));
-        ImGui::Text("Anti-aliasing enabled: %d", bit(w, 3));
-        ImGui::TextUnformatted(bit(w, 2) != 0 ? "Z source: G_ZS_PRIM" : "Z source: G_ZS_PIXEL");
-        ImGui::Text("Z compare: %d", bit(w, 4));
-        ImGui::Text("Z update: %d", bit(w, 5));
-        ImGui::Text("Z mode: %s", zMode[bits(w, 10, 2)]);
-        ImGui::Text("Force blender: %d", bit(w, 14));
+        ImGui::Text("Alpha compare: %s", alphaCompare[modeField(w, 0, 2)]);
+        ImGui::Text("Coverage destination: %s", coverage[modeField(w, 8, 2)]);
+        ImGui::Text("Coverage multiply alpha: %d", modeFlag(w, 12));
+        ImGui::Text("Alpha coverage select: %d", modeFlag(w, 13));
+        ImGui::Text("Color on coverage: %d", modeFlag(w, 7));
+        ImGui::Text("Anti-aliasing enabled: %d", modeFlag(w, 3));
+        ImGui::TextUnformatted(modeFlag(w, 2) != 0 ? "Z source: G_ZS_PRIM" : "Z source: G_ZS_PIXEL");
+        ImGui::Text("Z compare: %d", modeFlag(w, 4));
+        ImGui::Text("Z update: %d", modeFlag(w, 5));
+        ImGui::Text("Z mode: %s", zMode[modeField(w, 10, 2)]);
+        ImGui::Text("Force blender: %d", modeFlag(w, 14));
         BlenderAnalysis(call.omL, call.omH).draw();
         ImGui::Unindent();
         ImGui::TreePop();
@@ -421,10 +424,10 @@ private:
             {"RGB Dither:", 6, {"G_CD_MAGICSQ", "G_CD_BAYER", "G_CD_NOISE", "G_CD_DISABLE"}},
         };
         ImGui::Indent();
-        for (const Field& field : fields) labelled(field.label, field.names[bits(w, field.first, 2)]);
-        ImGui::Text("Combiner key: %s", bit(w, 8) != 0 ? "G_CK_KEY" : "G_CK_NONE");
-        ImGui::Text("Texture LOD: %s", bit(w, 16) != 0 ? "G_TL_LOD" : "G_TL_TILE");
-        ImGui::Text("Texture perspective: %s", bit(w, 19) != 0 ? "G_TP_PERSP" : "G_TP_NONE");
+        for (const Field& field : fields) labelledName(field.label, field.names[modeField(w, field.first, 2)]);
+        ImGui::Text("Combiner key: %s", modeFlag(w, 8) != 0 ? "G_CK_KEY" : "G_CK_NONE");
+        ImGui::Text("Texture LOD: %s", modeFlag(w, 16) != 0 ? "G_TL_LOD" : "G_TL_TILE");
+        ImGui::Text("Texture perspective: %s", modeFlag(w, 19) != 0 ? "G_TP_PERSP" : "G_TP_NONE");
         ImGui::Unindent();
         ImGui::TreePop();
     }
@@ -433,13 +436,13 @@ private:
         const std::uint32_t w = call.geometryMode;
         if (!ImGui::TreeNode("Geometry mode", "Geometry mode: %u", w)) return;
         ImGui::Indent();
-        ImGui::Text("Lighting: %d", bit(w, 17));
-        ImGui::Text("Point lighting: %d", bit(w, 22));
-        ImGui::Text("Texture gen: %d", bit(w, 18));
-        ImGui::Text("Texture gen linear: %d", bit(w, 19));
-        ImGui::Text("Fog: %d", bit(w, 16));
+        ImGui::Text("Lighting: %d", modeFlag(w, 17));
+        ImGui::Text("Point lighting: %d", modeFlag(w, 22));
+        ImGui::Text("Texture gen: %d", modeFlag(w, 18));
+        ImGui::Text("Texture gen linear: %d", modeFlag(w, 19));
+        ImGui::Text("Fog: %d", modeFlag(w, 16));
         ImGui::Text("Cull flags: %u", w & call.cullMask);
-        ImGui::Text("Shading: %u", bit(w, 2));
+        ImGui::Text("Shading: %u", modeFlag(w, 2));
         ImGui::Text("Shading smooth: %u", (w & call.smoothShadingMask) != 0 ? 1u : 0u);
         ImGui::Unindent();
         ImGui::TreePop();
@@ -455,8 +458,8 @@ private:
         color("Env color:", call.envColor);
         color("Fog color:", call.fogColor);
         // The fill word holds one 32-bit pixel, or two 16-bit ones of which the low is shown.
-        const Texel::Float4 fill = pair.colorSiz == pixelSize32 ? Texel::rgba32ToFloat4(call.fillColor)
-                                                                : Texel::rgba16ToFloat4(call.fillColor & 0xFFFF);
+        const Texel::Float4 fill = pair.colorSiz == colorImage32Bit ? Texel::rgba32ToFloat4(call.fillColor)
+                                                                    : Texel::rgba16ToFloat4(call.fillColor & 0xFFFF);
         color("Fill color:", fill.data());
         color("Blend color:", call.blendColor);
         const std::int32_t* k = call.convertK;
@@ -476,7 +479,7 @@ private:
         const RasterShader::Sources sources =
             RasterShader::generateSource(ShaderDescription{p.ccL, p.ccH, p.omL, p.omH, p.flags});
         const std::string& text = pixel ? sources.pixel : sources.vertex;
-        saveThroughDialog(FileFilter("HLSL", "hlsl"), text.data(), text.size(), true);
+        writeThroughSaveDialog(FileFilter("HLSL", "hlsl"), text.data(), text.size(), true);
     }
 
     const DrawCallInspection& context;
@@ -492,18 +495,18 @@ namespace GbiText {
 
 std::string imageFormat(std::uint32_t value) {
     static constexpr const char* names[5] = {"G_IM_FMT_RGBA", nullptr, "G_IM_FMT_CI", "G_IM_FMT_IA", "G_IM_FMT_I"};
-    return named(names, value);
+    return gbiName(names, value);
 }
 
 std::string pixelSize(std::uint32_t value) {
     static constexpr const char* names[5] = {"G_IM_SIZ_4b", "G_IM_SIZ_8b", "G_IM_SIZ_16b", "G_IM_SIZ_32b", nullptr};
-    return named(names, value);
+    return gbiName(names, value);
 }
 
 std::string clampMirror(std::uint32_t value) {
     static constexpr const char* names[5] = {"G_TX_WRAP", "G_TX_MIRROR", "G_TX_CLAMP", "G_TX_MIRROR | G_TX_CLAMP",
                                              nullptr};
-    return named(names, value);
+    return gbiName(names, value);
 }
 
 }  // namespace GbiText

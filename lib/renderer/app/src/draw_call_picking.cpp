@@ -12,7 +12,7 @@
 namespace Lumora {
 namespace {
 
-struct Hit {
+struct PickHit {
     CallIndices call;
     float depth = 0.0f;
 };
@@ -27,13 +27,13 @@ std::int32_t toFixedPoint(float value) {
     return static_cast<std::int32_t>(scaled);
 }
 
-struct Point3 {
+struct PickVertex {
     float x, y, z;
 };
 
 // Where the point meets the triangle PQR, as its interpolated depth; none outside it or
 // for a triangle without area.
-bool triangleDepth(const Point3& p, const Point3& q, const Point3& r, float x, float y, float& depth) {
+bool triangleDepth(const PickVertex& p, const PickVertex& q, const PickVertex& r, float x, float y, float& depth) {
     const float qx = q.x - p.x, qy = q.y - p.y;
     const float rx = r.x - p.x, ry = r.y - p.y;
     const float px = x - p.x, py = y - p.y;
@@ -48,7 +48,7 @@ bool triangleDepth(const Point3& p, const Point3& q, const Point3& r, float x, f
 
 // The three vertices of triangle t of an indexed (screen positions) or raw call; false when
 // the workload's arrays do not hold them.
-bool triangleVertices(const DrawData& data, const DrawCall& call, bool indexed, std::uint32_t t, Point3 (&out)[3]) {
+bool triangleVertices(const DrawData& data, const DrawCall& call, bool indexed, std::uint32_t t, PickVertex (&out)[3]) {
     for (std::uint32_t k = 0; k < 3; ++k) {
         if (indexed) {
             const std::uint64_t position = std::uint64_t{call.faceIndicesStart} + 3ull * t + k;
@@ -66,10 +66,10 @@ bool triangleVertices(const DrawData& data, const DrawCall& call, bool indexed, 
     return true;
 }
 
-bool callHit(const DrawData& data, const DrawCall& call, bool indexed, float x, float y, float& depth) {
+bool callHitDepth(const DrawData& data, const DrawCall& call, bool indexed, float x, float y, float& depth) {
     const std::uint32_t triangles = call.triangleCount > 0 ? static_cast<std::uint32_t>(call.triangleCount) : 0;
     for (std::uint32_t t = 0; t < triangles; ++t) {
-        Point3 vertices[3];
+        PickVertex vertices[3];
         if (!triangleVertices(data, call, indexed, t, vertices)) return false;
         float triangle = 0.0f;
         if (triangleDepth(vertices[0], vertices[1], vertices[2], x, y, triangle) && triangle >= 0.0f &&
@@ -88,7 +88,7 @@ void DebuggerInspector::pickDrawCalls(const Workload& workload, float x, float y
     const std::int32_t fixedX = toFixedPoint(x);
     const std::int32_t fixedY = toFixedPoint(y);
     const auto total = static_cast<float>(workload.drawCallCount);
-    std::vector<Hit> hits;
+    std::vector<PickHit> hits;
     std::uint32_t callNumber = 0;
     const std::uint32_t pairCount =
         std::min<std::uint64_t>(workload.framebufferPairCount, workload.framebufferPairs.size());
@@ -111,15 +111,15 @@ void DebuggerInspector::pickDrawCalls(const Workload& workload, float x, float y
                     continue;
                 }
                 float depth = 0.0f;
-                if (callHit(data, call, projection.is3D(), x, y, depth)) hits.push_back({{p, j, c}, depth});
+                if (callHitDepth(data, call, projection.is3D(), x, y, depth)) hits.push_back({{p, j, c}, depth});
             }
         }
     }
     if (hits.empty()) return;
 
-    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.depth < b.depth; });
+    std::stable_sort(hits.begin(), hits.end(), [](const PickHit& a, const PickHit& b) { return a.depth < b.depth; });
     callCandidates.clear();
-    for (const Hit& hit : hits) {
+    for (const PickHit& hit : hits) {
         if (std::find(callCandidates.begin(), callCandidates.end(), hit.call) == callCandidates.end()) {
             callCandidates.push_back(hit.call);
         }

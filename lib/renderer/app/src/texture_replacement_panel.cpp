@@ -20,20 +20,20 @@ constexpr const char* replaceErrorName = "Replace error";
 // Databases up to this hash version name textures by hashes the cache no longer computes.
 constexpr std::uint32_t lastOutdatedHashVersion = 4;
 
-constexpr const char* shiftNames[] = {"None", "Half", "Auto"};
-constexpr const char* operationNames[] = {"Preload", "Stream", "Stall", "Auto"};
+constexpr const char* panelShiftNames[] = {"None", "Half", "Auto"};
+constexpr const char* panelOperationNames[] = {"Preload", "Stream", "Stall", "Auto"};
 
 // What the panel needs of the loaded packs, copied under the cache's lock so that the cache's
 // own operations can take it again.
-struct PackState {
+struct LoadedPackState {
     bool singleDirectory = false;
     std::uint32_t hashVersion = 0;
     std::filesystem::path packFolder;
     std::optional<ReplacementResolvedPath> entry;
 };
 
-PackState readPackState(TextureCache& cache, std::uint64_t hash) {
-    PackState state;
+LoadedPackState readPackState(TextureCache& cache, std::uint64_t hash) {
+    LoadedPackState state;
     const std::lock_guard lock(cache.textureMapMutex);
     const ReplacementMap& packs = cache.textureMap.replacementMap;
     state.singleDirectory = packs.databaseEditable && !packs.replacementDirectories.empty();
@@ -50,7 +50,7 @@ PackState readPackState(TextureCache& cache, std::uint64_t hash) {
     return state;
 }
 
-void messagePopup(const char* name, const char* message, const char* button) {
+void replacementMessagePopup(const char* name, const char* message, const char* button) {
     if (!ImGui::BeginPopupModal(name, nullptr, ImGuiWindowFlags_AlwaysAutoResize)) return;
     ImGui::TextUnformatted(message);
     if (ImGui::Button(button)) ImGui::CloseCurrentPopup();
@@ -87,7 +87,7 @@ std::string TextureReplacementPanel::packRelativePath(const std::filesystem::pat
 
 void TextureReplacementPanel::draw(std::uint64_t hash, ReplacementShift newShift) const {
     const std::string text = hashText(hash);
-    const PackState state = readPackState(*textureCache, hash);
+    const LoadedPackState state = readPackState(*textureCache, hash);
 
     ImGui::Text("Hash: 0x%s", text.c_str());
     ImGui::SameLine();
@@ -111,26 +111,27 @@ void TextureReplacementPanel::draw(std::uint64_t hash, ReplacementShift newShift
     ImGui::SameLine();
     if (ImGui::Button("Copy hash")) ImGui::SetClipboardText(text.c_str());
 
-    messagePopup(replaceErrorName, "The texture must be relative to the current texture pack's directory.",
-                 "Close##replaceError");
-    messagePopup(replaceOutdatedName,
-                 "The texture database must be upgraded before being able to do manual replacements (use the "
-                 "texture hasher tool).",
-                 "Close##replaceOutdated");
-    messagePopup(replaceDirectoryOnlyName,
-                 "Textures can only be replaced when loading a texture pack as a single directory.",
-                 "Close##replaceDirectoryOnly");
+    replacementMessagePopup(replaceErrorName, "The texture must be relative to the current texture pack's directory.",
+                            "Close##replaceError");
+    replacementMessagePopup(
+        replaceOutdatedName,
+        "The texture database must be upgraded before being able to do manual replacements (use the "
+        "texture hasher tool).",
+        "Close##replaceOutdated");
+    replacementMessagePopup(replaceDirectoryOnlyName,
+                            "Textures can only be replaced when loading a texture pack as a single directory.",
+                            "Close##replaceDirectoryOnly");
 
     if (!state.entry.has_value() || state.entry->hash == 0) return;
     const ReplacementResolvedPath& entry = *state.entry;
     ImGui::BeginDisabled(!state.singleDirectory);
     ImGui::Text("Replacement: %s", entry.relativePath.c_str());
     int shift = static_cast<int>(entry.originalShift);
-    if (ImGui::Combo("Shift", &shift, shiftNames, IM_ARRAYSIZE(shiftNames))) {
+    if (ImGui::Combo("Shift", &shift, panelShiftNames, IM_ARRAYSIZE(panelShiftNames))) {
         textureCache->setReplacementShift(hash, static_cast<ReplacementShift>(shift));
     }
     int operation = static_cast<int>(entry.originalOperation);
-    if (ImGui::Combo("Operation", &operation, operationNames, IM_ARRAYSIZE(operationNames))) {
+    if (ImGui::Combo("Operation", &operation, panelOperationNames, IM_ARRAYSIZE(panelOperationNames))) {
         textureCache->setReplacementOperation(hash, static_cast<ReplacementOperation>(operation));
     }
     ImGui::EndDisabled();

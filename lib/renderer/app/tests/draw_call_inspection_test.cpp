@@ -242,6 +242,31 @@ TEST_F(DrawCallInspectionTest, EachCallKeepsItsOwnNodeIdentities) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "> Combine: 0 0"), 2);
 }
 
+TEST_F(DrawCallInspectionTest, OpeningASelectionOpensOnlyTheSelectedLoadAndTile) {
+    addCall(Projection::Rectangle);
+    DrawCall& call = addCall(Projection::Rectangle);
+    workload.drawData.loadOperations.resize(3);
+    call.loadIndex = 1;
+    call.loadCount = 2;
+    addTiles(call, {0x10, 0x20, 0x30});
+    inspector.selectedLoadOperation = 2;
+    inspector.selectedTextureTile = 1;
+
+    // Without a selection being opened, every node stays closed.
+    std::vector<std::string> lines = callsFrame(false);
+    EXPECT_FALSE(hasLineWith(lines, "Sample Width"));
+    EXPECT_FALSE(hasLineWith(lines, "Type: Tile"));
+
+    inspector.openSelection = true;
+    lines = callsFrame(false);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Sample Width 0"), 1);
+    EXPECT_TRUE(hasLine(lines, "Hash: 0x0000000000000020 [ Replace ] [ Copy hash ]"));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Type: Tile"), 1);
+    const auto load = std::find(lines.begin(), lines.end(), "> Load operation #1:");
+    ASSERT_NE(load, lines.end());
+    EXPECT_EQ(*(load + 1), "Texture");
+}
+
 TEST_F(DrawCallInspectionTest, TileCopiesShowTheirRectangleInPlaceOfTheReplacementPanel) {
     DrawCall& call = addCall(Projection::Rectangle);
     const std::uint64_t copy = framebufferManager.reserveTileCopy(64, 32);
