@@ -33,6 +33,33 @@ protected:
     }
 
     Lumora::ReplacementMap& packs() { return cache->textureMap.replacementMap; }
+
+    // Presses the close button of the open popup.
+    void closeWith(const char* popup, const char* button, std::uint64_t hash) {
+        ImGuiWindow* window = ImGui::FindWindowByName(popup);
+        ASSERT_NE(window, nullptr) << popup;
+        ImGuiHarness::activateNext(ImHashStr(button, 0, window->ID));
+        panelFrame(hash);
+    }
+
+    // Clicks down the left edge of the panel, where its combos start, as a user would; true
+    // when a click opened a popup.
+    bool clicksDownTheLeftEdgeOpenAPopup(std::uint64_t hash) {
+        ImGuiIO& io = ImGui::GetIO();
+        bool opened = false;
+        for (float y = 0.0f; y < 240.0f; y += 4.0f) {
+            io.MousePos = ImVec2(20.0f, y);
+            io.MouseDown[0] = true;
+            panelFrame(hash);
+            io.MouseDown[0] = false;
+            panelFrame(hash);
+            if (ImGui::IsPopupOpen(static_cast<ImGuiID>(0), ImGuiPopupFlags_AnyPopupId)) {
+                opened = true;
+                ImGui::ClosePopupsOverWindow(nullptr, false);
+            }
+        }
+        return opened;
+    }
 };
 
 TEST_F(TextureReplacementPanelTest, HashIsShownWithLeadingZerosAndCopiedWithoutPrefix) {
@@ -71,10 +98,13 @@ TEST_F(TextureReplacementPanelTest, AnArchivePackShowsDisabledPropertiesAndTheRe
     EXPECT_TRUE(hasLine(lines, "{ Half } Shift"));
     EXPECT_TRUE(hasLine(lines, "{ Stream } Operation"));
     EXPECT_TRUE(hasLine(lines, "Properties can only be edited when loading a texture pack as a single directory."));
+    EXPECT_FALSE(clicksDownTheLeftEdgeOpenAPopup(7));
 
     setPacks({{record(7, "tex/a.png")}}, true, 5);
     lines = panelFrame(7);
     EXPECT_FALSE(hasLineWith(lines, "Properties can only be edited"));
+    // The same clicks reach the combos once they are enabled.
+    EXPECT_TRUE(clicksDownTheLeftEdgeOpenAPopup(7));
 }
 
 TEST_F(TextureReplacementPanelTest, ReplaceExplainsWhyItCannotReplace) {
@@ -82,13 +112,18 @@ TEST_F(TextureReplacementPanelTest, ReplaceExplainsWhyItCannotReplace) {
         const char* name;
         bool singleDirectory;
         std::uint32_t hashVersion;
+        const char* popup;
         const char* message;
+        const char* close;
     };
     const Case cases[] = {
-        {"archive", false, 5, "Textures can only be replaced when loading a texture pack as a single directory."},
-        {"version 4 folder", true, 4,
+        {"archive", false, 5, "Replace directory only",
+         "Textures can only be replaced when loading a texture pack as a single directory.",
+         "Close##replaceDirectoryOnly"},
+        {"version 4 folder", true, 4, "Replace outdated",
          "The texture database must be upgraded before being able to do manual replacements (use the texture "
-         "hasher tool)."},
+         "hasher tool).",
+         "Close##replaceOutdated"},
     };
     for (const Case& c : cases) {
         lumora_test::DialogStandIn dialog((scratch / "pack0" / "a.png").string());
@@ -96,9 +131,8 @@ TEST_F(TextureReplacementPanelTest, ReplaceExplainsWhyItCannotReplace) {
         const std::vector<std::string> lines = press("Replace", 9);
         EXPECT_TRUE(hasLine(lines, c.message)) << c.name;
         EXPECT_EQ(dialog.runs(), 0) << c.name;
-        // Its button closes it.
-        ImGui::ClosePopupsOverWindow(nullptr, false);
-        panelFrame(9);
+        closeWith(c.popup, c.close, 9);
+        EXPECT_FALSE(ImGui::IsPopupOpen(static_cast<ImGuiID>(0), ImGuiPopupFlags_AnyPopupId)) << c.name;
     }
 }
 
@@ -167,8 +201,8 @@ TEST_F(PackFolderTest, AnImageOutsideThePackOpensReplaceErrorAndChangesNothing) 
         EXPECT_EQ(dialog.runs(), 1) << image;
         EXPECT_TRUE(hasLine(lines, "The texture must be relative to the current texture pack's directory.")) << image;
         EXPECT_FALSE(databaseNames(0x55)) << image;
-        ImGui::ClosePopupsOverWindow(nullptr, false);
-        panelFrame(0x55);
+        closeWith("Replace error", "Close##replaceError", 0x55);
+        EXPECT_FALSE(ImGui::IsPopupOpen(static_cast<ImGuiID>(0), ImGuiPopupFlags_AnyPopupId)) << image;
     }
 }
 
