@@ -129,6 +129,11 @@ protected:
     std::uint16_t consoleHalf(std::uint32_t address) const {
         return static_cast<std::uint16_t>(sandbox[(address ^ 2) + 1] << 8 | sandbox[address ^ 2]);
     }
+    std::uint32_t word(std::uint32_t address) const {
+        std::uint32_t value;
+        std::memcpy(&value, sandbox.data() + address, 4);
+        return value;
+    }
     void fillImage(std::uint32_t address, std::uint32_t bytes, std::uint8_t seed) {
         for (std::uint32_t i = 0; i < bytes; ++i) sandbox[address + i] = static_cast<std::uint8_t>(seed + i * 13);
     }
@@ -276,6 +281,30 @@ TEST_F(StateRAMRenderTest, AnImageLastDrawnAsDepthIsCopiedIntoTheColourTargetFir
     }
 }
 
+// The whole road from RDP commands to RDRAM pixels: a fill rectangle over an image holding
+// other bytes leaves exactly the fill colour in every pixel.
+TEST_F(StateRAMRenderTest, AFillRectangleLeavesExactlyTheFillColourInRDRAM) {
+    constexpr std::uint32_t address = 0x100000;
+    constexpr std::uint16_t red = 0xF801;  // RGBA5551 (31, 0, 0, 1)
+    fillImage(address, imageBytes + 64, 5);
+    const std::uint32_t after = word(address + imageBytes);
+    state.beginDisplayList();
+    state.rdp.setColorImage(0, 2, imageWidth, address);
+    state.rdp.setOtherMode(fillCycle, 0);
+    state.rdp.setScissor(0, 0, 0, imageWidth << 2, imageHeight << 2);
+    state.rdp.setFillColor(std::uint32_t{red} << 16 | red);
+    state.rdp.fillRect(0, 0, (imageWidth - 1) << 2, (imageHeight - 1) << 2);
+    state.fullSync();
+    std::uint32_t mismatches = 0;
+    for (std::uint32_t i = 0; i < imageWidth * imageHeight; ++i) {
+        if (consoleHalf(address + 2 * i) != red && ++mismatches <= 4) {
+            ADD_FAILURE() << "pixel " << i << ": " << std::hex << consoleHalf(address + 2 * i);
+        }
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_EQ(word(address + imageBytes), after) << "nothing past the image is written";
+}
+
 // Rows come from display lists: a framebuffer reaching past the end of RDRAM is stored, drawn
 // and written back only for its part inside.
 TEST_F(StateRAMRenderTest, AFramebufferAtTheEndOfRDRAMIsReadAndWrittenOnlyInside) {
@@ -313,11 +342,6 @@ protected:
         state.pendingRAMWrites.push_back({address, width, 0, 1});
         state.snapshotFramebufferRAM(framebuffer, width, 1);
         return framebuffer;
-    }
-    std::uint32_t word(std::uint32_t address) const {
-        std::uint32_t value;
-        std::memcpy(&value, sandbox.data() + address, 4);
-        return value;
     }
 };
 
