@@ -30,7 +30,10 @@ bool sameScissor(const RenderRect& a, const std::int32_t b[4]) {
 class FramebufferPairDrawing {
 public:
     FramebufferPairDrawing(FramebufferRenderer& renderer, RenderWorker& worker, FramebufferRendererPair& pair)
-        : renderer_(renderer), list_(*worker.commandList), pair_(pair), target_(*pair.renderFramebuffer),
+        : renderer_(renderer),
+          list_(*worker.commandList),
+          pair_(pair),
+          target_(*pair.renderFramebuffer),
           depth_(target_.depthTarget != nullptr ? target_.depthTarget->texture.get() : nullptr) {}
 
     void draw() {
@@ -177,8 +180,8 @@ private:
                 lastTileSet_ = set;
             }
         }
-        RasterParams params{index, {0, 0, 0}, {call.screenScale[0], call.screenScale[1]},
-                            {call.screenOffset[0], call.screenOffset[1]}};
+        RasterParams params{
+            index, {0, 0, 0}, {call.screenScale[0], call.screenScale[1]}, {call.screenOffset[0], call.screenOffset[1]}};
         if (call.secondaryPipeline != nullptr) {
             setPipeline(call.secondaryPipeline);
             params.padding[0] = 1;

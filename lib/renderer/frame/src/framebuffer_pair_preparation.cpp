@@ -50,7 +50,8 @@ std::array<std::int32_t, 4> transformRectangle(const FixedRect& rect, const floa
                                                std::uint16_t rightOrigin) {
     if (rect.isNull()) return {0, 0, 0, 0};
     const auto anchorOf = [&](std::uint16_t origin) {
-        return origin < absentOrigin ? static_cast<float>(std::lroundf(originAnchor(W, origin, t))) : static_cast<float>(W / 2);
+        return origin < absentOrigin ? static_cast<float>(std::lroundf(originAnchor(W, origin, t)))
+                                     : static_cast<float>(W / 2);
     };
     const float anchorL = anchorOf(leftOrigin);
     const float anchorR = anchorOf(rightOrigin);
@@ -73,8 +74,7 @@ FramebufferRendererPair::~FramebufferRendererPair() = default;
 FramebufferRendererPair& FramebufferRenderer::nextPair(RenderWorker* worker) {
     if (preparedPairCount_ == pairs_.size()) {
         auto pair = std::make_unique<FramebufferRendererPair>();
-        pair->parameterBuffer =
-            worker->device->createBuffer({256, RenderHeapType::UPLOAD, RenderBufferFlag::CONSTANT});
+        pair->parameterBuffer = worker->device->createBuffer({256, RenderHeapType::UPLOAD, RenderBufferFlag::CONSTANT});
         pair->depthReadSet = std::make_unique<FramebufferPairDescriptorSet>(worker->device);
         pair->normalSet = std::make_unique<FramebufferPairDescriptorSet>(worker->device);
         pairs_.push_back(std::move(pair));
@@ -114,11 +114,13 @@ void FramebufferRenderer::recordFramebufferPair(const FramebufferPairDrawInput& 
     }
     for (FramebufferPairDescriptorSet* set : {pair.depthReadSet.get(), pair.normalSet.get()}) {
         set->descriptorSet->setBuffer(set->FbParams, pair.parameterBuffer.get(), sizeof(FramebufferParams));
-        set->descriptorSet->setTexture(set->backgroundColor, colourTexture, RenderTextureLayout::SHADER_READ, colourView);
+        set->descriptorSet->setTexture(set->backgroundColor, colourTexture, RenderTextureLayout::SHADER_READ,
+                                       colourView);
     }
     if (target.depthTarget != nullptr && target.depthTarget->texture != nullptr) {
-        pair.depthReadSet->descriptorSet->setTexture(pair.depthReadSet->gBackgroundDepth, target.depthTarget->texture.get(),
-                                                     RenderTextureLayout::DEPTH_READ, target.depthTarget->textureView.get());
+        pair.depthReadSet->descriptorSet->setTexture(pair.depthReadSet->gBackgroundDepth,
+                                                     target.depthTarget->texture.get(), RenderTextureLayout::DEPTH_READ,
+                                                     target.depthTarget->textureView.get());
     }
     pair.normalSet->descriptorSet->setTexture(pair.normalSet->gBackgroundDepth, depthDummy_.get(),
                                               RenderTextureLayout::DEPTH_READ, depthDummyView_.get());
@@ -141,7 +143,8 @@ void FramebufferRenderer::recordFramebufferPair(const FramebufferPairDrawInput& 
                  RenderVertexBufferView{{destinations[DrawBuffers::TriColor].gpuBuffer.get(), 0}, 16 * r}};
     const OutputBuffer& generated = outputs[DrawBuffers::GeneratedIndices];
     indexViews_[0] = {{destinations[DrawBuffers::FaceIndices].gpuBuffer.get(), 0},
-                      static_cast<std::uint32_t>(data.faceIndices.size() * 4), RenderFormat::R32_UINT};
+                      static_cast<std::uint32_t>(data.faceIndices.size() * 4),
+                      RenderFormat::R32_UINT};
     indexViews_[1] = {{generated.buffer.get(), 0}, static_cast<std::uint32_t>(generated.size), RenderFormat::R32_UINT};
     generatedIndices_ = generated.buffer.get();
 
@@ -202,8 +205,10 @@ void FramebufferRenderer::recordFramebufferPair(const FramebufferPairDrawInput& 
                 }
             }
             const float anchor = edgeAnchor(W, origin, t);
-            float left = std::roundf(((static_cast<float>(viewportRect.ulx) / 4.0f - anchor) * projectionFactor + anchor) * sx);
-            float right = std::roundf(((static_cast<float>(viewportRect.lrx) / 4.0f - anchor) * projectionFactor + anchor) * sx);
+            float left =
+                std::roundf(((static_cast<float>(viewportRect.ulx) / 4.0f - anchor) * projectionFactor + anchor) * sx);
+            float right =
+                std::roundf(((static_cast<float>(viewportRect.lrx) / 4.0f - anchor) * projectionFactor + anchor) * sx);
             if (origin < absentOrigin) {
                 left -= std::fmod(left, sy);
                 right -= std::fmod(right, sy);
@@ -284,7 +289,8 @@ void FramebufferRenderer::recordFramebufferPair(const FramebufferPairDrawInput& 
                     for (std::uint32_t i = drawCall.tileIndex; i < tileEnd && i < data.callTiles.size(); ++i) {
                         samplesCopy = samplesCopy || data.callTiles[i].usesTileCopy != 0;
                     }
-                    const bool fullWidth = drawCall.rectLeftOrigin == absentOrigin && drawCall.rectRightOrigin == absentOrigin &&
+                    const bool fullWidth = drawCall.rectLeftOrigin == absentOrigin &&
+                                           drawCall.rectRightOrigin == absentOrigin &&
                                            spansHorizontally(drawCall.rect, drawn);
                     const std::uint32_t mode = drawCall.rectMode & 3;
                     const bool reanchor = mode == 2 || ((mode == 0 || mode == 3) && !samplesCopy && !fullWidth);
@@ -294,7 +300,8 @@ void FramebufferRenderer::recordFramebufferPair(const FramebufferPairDrawInput& 
                     const float anchorR = edgeAnchor(W, drawCall.rectRightOrigin, t);
                     const FixedRect& rect = drawCall.rect;
                     float left = std::roundf(((static_cast<float>(rect.ulx) / 4.0f - anchorL) * factor + anchorL) * sx);
-                    float right = std::roundf(((static_cast<float>(rect.lrx) / 4.0f - anchorR) * factor + anchorR) * sx);
+                    float right =
+                        std::roundf(((static_cast<float>(rect.lrx) / 4.0f - anchorR) * factor + anchorR) * sx);
                     if (drawCall.rectLeftOrigin < absentOrigin) left = left - std::fmod(left, sy) - offset;
                     if (drawCall.rectRightOrigin < absentOrigin) right = right - std::fmod(right, sy) - offset;
                     const float top = std::roundf(static_cast<float>(rect.uly) / 4.0f * sy);
@@ -304,8 +311,8 @@ void FramebufferRenderer::recordFramebufferPair(const FramebufferPairDrawInput& 
                     call.screenOffset[0] = ((left + (right - left) / 2.0f) - Vw / 2.0f) / (Vw / 2.0f) + 1.0f / Vw;
                     call.screenOffset[1] = ((Vh / 2.0f) - (top + (bottom - top) / 2.0f)) / (Vh / 2.0f) - 1.0f / Vh;
                     if (input.postBlendNoise) {
-                        const bool noise = ditherMode(description.omH) == noiseDither && !depthCompare(description.omL) &&
-                                           !depthUpdate(description.omL);
+                        const bool noise = ditherMode(description.omH) == noiseDither &&
+                                           !depthCompare(description.omL) && !depthUpdate(description.omL);
                         if (noise) call.flags |= FramebufferRendererCall::PostBlendNoise;
                         if (input.postBlendNoiseNegative) call.flags |= FramebufferRendererCall::PostBlendNoiseNegative;
                     }

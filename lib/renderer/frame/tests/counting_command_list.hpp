@@ -1,7 +1,7 @@
 #pragma once
 // A command list that records into another and counts the barrier calls and descriptor-set
-// binds made on it. Swap it into a worker around the recording only: queues execute the
-// list it wraps.
+// binds made on it, and notes the framebuffers set, the clears and the draws. Swap it into a worker around the
+// recording only: queues execute the list it wraps.
 
 #include <cstdint>
 #include <vector>
@@ -22,6 +22,19 @@ public:
     } counts;
     // The x group count of every dispatch, in order.
     std::vector<std::uint32_t> dispatchGroups;
+    // Every framebuffer set, in order.
+    std::vector<const tessel::RenderFramebuffer*> framebuffers;
+    // The rectangle count of every clear, in order (0 clears the whole target).
+    std::vector<std::uint32_t> clearRects;
+    struct Draw {
+        std::uint32_t count = 0;
+        std::uint32_t first = 0;
+        bool indexed = false;
+        bool operator==(const Draw&) const = default;
+    };
+    std::vector<Draw> drawList;
+    // The index buffer of every indexed stream change (null for none).
+    std::vector<const tessel::RenderBuffer*> indexBuffers;
 
     void begin() override { inner_.begin(); }
     void end() override { inner_.end(); }
@@ -46,11 +59,13 @@ public:
     void drawInstanced(std::uint32_t vertices, std::uint32_t instances, std::uint32_t firstVertex,
                        std::uint32_t firstInstance) override {
         ++counts.draws;
+        drawList.push_back({vertices, firstVertex, false});
         inner_.drawInstanced(vertices, instances, firstVertex, firstInstance);
     }
     void drawIndexedInstanced(std::uint32_t indices, std::uint32_t instances, std::uint32_t firstIndex,
                               std::int32_t baseVertex, std::uint32_t firstInstance) override {
         ++counts.draws;
+        drawList.push_back({indices, firstIndex, true});
         inner_.drawIndexedInstanced(indices, instances, firstIndex, baseVertex, firstInstance);
     }
     void setPipeline(const tessel::RenderPipeline* pipeline) override { inner_.setPipeline(pipeline); }
@@ -75,7 +90,10 @@ public:
         ++counts.graphicsSetBinds;
         inner_.setGraphicsDescriptorSet(set, index);
     }
-    void setIndexBuffer(const tessel::RenderIndexBufferView* view) override { inner_.setIndexBuffer(view); }
+    void setIndexBuffer(const tessel::RenderIndexBufferView* view) override {
+        indexBuffers.push_back(view != nullptr ? view->buffer.ref : nullptr);
+        inner_.setIndexBuffer(view);
+    }
     void setVertexBuffers(std::uint32_t startSlot, const tessel::RenderVertexBufferView* views, std::uint32_t count,
                           const tessel::RenderInputSlot* slots) override {
         inner_.setVertexBuffers(startSlot, views, count, slots);
@@ -83,15 +101,22 @@ public:
     void setViewports(const tessel::RenderViewport* viewports, std::uint32_t count) override {
         inner_.setViewports(viewports, count);
     }
-    void setScissors(const tessel::RenderRect* rects, std::uint32_t count) override { inner_.setScissors(rects, count); }
-    void setFramebuffer(const tessel::RenderFramebuffer* framebuffer) override { inner_.setFramebuffer(framebuffer); }
+    void setScissors(const tessel::RenderRect* rects, std::uint32_t count) override {
+        inner_.setScissors(rects, count);
+    }
+    void setFramebuffer(const tessel::RenderFramebuffer* framebuffer) override {
+        framebuffers.push_back(framebuffer);
+        inner_.setFramebuffer(framebuffer);
+    }
     void setDepthBias(float bias, float clamp, float slope) override { inner_.setDepthBias(bias, clamp, slope); }
     void clearColor(std::uint32_t attachment, tessel::RenderColor colour, const tessel::RenderRect* rects,
                     std::uint32_t count) override {
+        clearRects.push_back(count);
         inner_.clearColor(attachment, colour, rects, count);
     }
     void clearDepth(bool depth, bool stencil, float depthValue, std::uint32_t stencilValue,
                     const tessel::RenderRect* rects, std::uint32_t count) override {
+        clearRects.push_back(count);
         inner_.clearDepth(depth, stencil, depthValue, stencilValue, rects, count);
     }
     void copyTextureRegion(const tessel::RenderTextureCopyLocation& dst, const tessel::RenderTextureCopyLocation& src,
