@@ -280,6 +280,12 @@ bool FramebufferChanges::writeNext(std::uint32_t first, std::uint32_t end, std::
     return true;
 }
 
+bool FramebufferChanges::isNextReady() const {
+    if (nextReadback_ >= readbackCount_) return true;
+    const tessel::RenderBuffer* buffer = readbacks_[nextReadback_].buffer.get();
+    return buffer == nullptr || buffer->isReady();
+}
+
 void FramebufferChanges::collapse() {
     if (changeCount_ > 1) {
         std::swap(changeBuffers_[0], changeBuffers_[changeCount_ - 1]);

@@ -118,13 +118,14 @@ void Framebuffer::copyRenderTargetToRAM(RenderWorker* worker, RenderTarget& targ
                      library);
 }
 
-bool Framebuffer::writeChangesToRAM(const RDRAMView& rdram, std::uint32_t targetWidth, std::uint32_t first,
-                                    std::uint32_t end) {
+bool Framebuffer::writeChangesToRAM(const RDRAMView& destination, std::uint32_t destinationAddress,
+                                    std::uint32_t targetWidth, std::uint32_t first, std::uint32_t end) {
     const std::uint64_t rowBytes = imageRowBytes(targetWidth);
     const std::uint64_t length = end > first ? (end - first) * rowBytes : 0;
     if (stagingBytes.size() < length) stagingBytes.resize(length);
     if (!changes.writeNext(first, end, targetWidth, siz, stagingBytes.data())) return false;
-    rdram.writeConsoleBytes(static_cast<std::uint32_t>(address + first * rowBytes), stagingBytes.data(), length);
+    const std::uint64_t start = destinationAddress + first * rowBytes;
+    if (start <= 0xFFFFFFFFu) destination.writeConsoleBytes(static_cast<std::uint32_t>(start), stagingBytes.data(), length);
     return true;
 }
 

@@ -27,6 +27,7 @@ void Workload::reset() {
     rebuiltLoadCount = 0;
     transformAddressMap.clear();
     framebufferStorage.reset();
+    texturePool.reset();
     if (framebufferPairs.empty()) {
         if (framebufferPairs.capacity() == 0) framebufferPairs.reserve(2);
         framebufferPairs.emplace_back();

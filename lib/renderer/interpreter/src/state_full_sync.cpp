@@ -228,15 +228,20 @@ void State::fullSync() {
     data.gpuTiles.resize(data.callTiles.size());
     data.updateBufferCounts();
     const bool device = hasDevice();
+    const bool copyFrames = extended.ramCopyOverride == -1
+                                ? ext_.emulatorConfig != nullptr && ext_.emulatorConfig->renderToRAM
+                                : extended.ramCopyOverride != 0;
+    // Rendering to RAM needs the State's own renderer, which set-up makes with the device.
+    const bool renderToRAM = device && copyFrames && framebufferRenderer != nullptr && commonSets != nullptr &&
+                             renderFramebufferManager != nullptr && ext_.rasterShaderCache->getUber() != nullptr;
     if (device) uploadDrawData(workload);
+    if (renderToRAM) commonSets->bindWorkload(data, workload.drawBuffers, 0.0f, 1.0f);
     std::uint64_t loadCursor = data.uploadRanges[DrawData::loadOperationsRange].start;
     std::uint64_t tileCursor = data.uploadRanges[DrawData::rdpTilesRange].start;
     data.updateBufferStarts();
     if (device && ext_.rasterShaderCache->getUber() != nullptr) ext_.rasterShaderCache->getUber()->waitForPipelineCreation();
 
-    const bool copyFrames = extended.ramCopyOverride == -1
-                                ? ext_.emulatorConfig != nullptr && ext_.emulatorConfig->renderToRAM
-                                : extended.ramCopyOverride != 0;
+    if (renderToRAM) renderFramebuffersToRAM(workload, loadCursor, tileCursor);
     if (device && !copyFrames) {
         for (std::uint32_t p = 0; p < workload.framebufferPairCount; ++p) {
             prepareFramebufferPairTextures(workload, workload.framebufferPairs[p], loadCursor, tileCursor,
@@ -246,6 +251,10 @@ void State::fullSync() {
         ext_.textureCache->waitForGPUUploads();
     }
     if (device) evictTextures();
+    if (renderToRAM) {
+        ext_.textureCache->decrementLock();
+        framebufferRenderer->advanceFrame();
+    }
     if (copyFrames) {
         framebufferManager.updateRAMHashes(rdram_);
         checkRAMBeforeNextList = 1;

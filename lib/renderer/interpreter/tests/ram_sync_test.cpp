@@ -35,10 +35,14 @@ TEST_F(RAMSyncTest, TheFirstListAfterResetSavesTheFramebuffersOnce) {
     EXPECT_EQ(workload().framebufferStorage.records().size(), 1u) << "later lists compare nothing";
 }
 
-TEST_F(RAMSyncTest, AFramebufferTheCPUChangedNeedsTheGPUPath) {
-    trackFramebuffer();
+// Without a device there is no GPU image to reload: the list goes on with the new hash.
+TEST_F(RAMSyncTest, AFramebufferTheCPUChangedWithoutADeviceTakesItsNewHash) {
+    const Lumora::Framebuffer& framebuffer = trackFramebuffer();
     sandbox[shownAddress + 4] ^= 0xFF;
-    EXPECT_EXIT(state.beginDisplayList(), ::testing::ExitedWithCode(1), "uploading framebuffers the CPU changed");
+    state.beginDisplayList();
+    EXPECT_EQ(state.checkRAMBeforeNextList, 0);
+    EXPECT_EQ(framebuffer.ramHash, state.rdram().hashStoredBytes(shownAddress, 1280));
+    EXPECT_TRUE(state.pendingOperations.empty());
 }
 
 // Rows and drawn bytes come from display lists: a snapshot holds only words inside RDRAM.

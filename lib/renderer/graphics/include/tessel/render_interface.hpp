@@ -31,6 +31,9 @@ public:
     virtual std::unique_ptr<RenderBufferFormattedView> createBufferFormattedView(RenderFormat format) = 0;
     virtual void setName(const std::string& name) = 0;
     virtual std::uint64_t getDeviceAddress() const = 0;
+    // Whether the GPU is done with the buffer. Callers wait for the queue that used it before
+    // they read it, so both back ends answer true.
+    virtual bool isReady() const = 0;
 };
 
 class RenderTextureView {

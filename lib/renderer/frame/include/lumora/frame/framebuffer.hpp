@@ -65,7 +65,12 @@ struct Framebuffer {
                                std::uint32_t ditherRandomSeed, const ShaderLibrary& library);
     // Writes rows [first, end) of the next read-back into RDRAM at this framebuffer's place;
     // the part outside RDRAM is not written. False when no recorded read-back covers them.
-    bool writeChangesToRAM(const RDRAMView& rdram, std::uint32_t targetWidth, std::uint32_t first, std::uint32_t end);
+    bool writeChangesToRAM(const RDRAMView& rdram, std::uint32_t targetWidth, std::uint32_t first, std::uint32_t end) {
+        return writeChangesToRAM(rdram, address, targetWidth, first, end);
+    }
+    // The same into a copy of RDRAM in which this framebuffer starts at `destinationAddress`.
+    bool writeChangesToRAM(const RDRAMView& destination, std::uint32_t destinationAddress, std::uint32_t targetWidth,
+                           std::uint32_t first, std::uint32_t end);
 
     std::uint32_t address = 0;
     std::uint32_t addressEnd = 0;

@@ -87,6 +87,9 @@ public:
                    std::uint8_t* destination);
     // Keeps the latest image as the only one and forgets the read-backs.
     void collapse();
+    // Whether the next read-back still to be written can be read on the CPU; true when none
+    // is left.
+    bool isNextReady() const;
 
     std::uint32_t changeCount() const { return changeCount_; }
     std::uint32_t readbackCount() const { return readbackCount_; }

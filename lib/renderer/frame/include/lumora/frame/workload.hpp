@@ -13,6 +13,7 @@
 #include "lumora/frame/draw_data.hpp"
 #include "lumora/frame/framebuffer_pair.hpp"
 #include "lumora/frame/framebuffer_storage.hpp"
+#include "lumora/frame/texture_pool.hpp"
 
 namespace Lumora {
 
@@ -90,6 +91,9 @@ struct Workload {
     // index.
     std::multimap<std::uint32_t, std::uint32_t> transformAddressMap;
     FramebufferStorage framebufferStorage;
+    // Scratch textures of the framebuffer RAM that the CPU changed, read by the pairs' tile
+    // copies and change writes.
+    TexturePool texturePool;
 };
 
 }  // namespace Lumora

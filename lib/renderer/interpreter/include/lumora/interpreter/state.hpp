@@ -9,13 +9,17 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "lumora/frame/framebuffer_manager.hpp"
 #include "lumora/frame/framebuffer_renderer.hpp"
 #include "lumora/frame/framebuffer_renderer_common_sets.hpp"
+#include "lumora/frame/render_target.hpp"
 #include "lumora/frame/render_target_manager.hpp"
+#include "lumora/frame/texture_pool.hpp"
 #include "lumora/frame/workload.hpp"
 #include "lumora/interpreter/draw_call.hpp"
 #include "lumora/interpreter/rdp.hpp"
@@ -160,6 +164,19 @@ public:
     // Extends the framebuffer's snapshot to its first endRow rows or its drawn bytes.
     void snapshotFramebufferRAM(const Framebuffer& framebuffer, std::uint32_t rowWidth, std::uint32_t endRow);
 
+    // Rendering framebuffer pairs to RAM, inside a full sync that copies frames. The pair
+    // context of pair k of the workload being filled: false (and nothing filled) when the pair
+    // drew no colour.
+    bool resolvePairFramebuffers(std::uint32_t pairIndex);
+    // The same, then the pair's render targets and the size they must reach.
+    bool resolvePairRenderTargets(std::uint32_t pairIndex);
+    // Grows depth targets to their colour targets (when asked) and drops the cached
+    // framebuffers of every target that was recreated.
+    void resizePendingTargets(bool matchDepthToColor);
+    // Renders the pairs from the first not yet rendered up to `end` on the framebuffer worker
+    // and writes what they drew into RDRAM (the last batch of a sync possibly one list late).
+    void renderFramebufferPairs(std::uint32_t end);
+
     // The workload being filled: the workload queue's write slot.
     Workload& currentWorkload();
 
@@ -232,12 +249,19 @@ public:
     std::vector<Framebuffer*> changedFramebuffers;
     std::vector<PendingRAMWrite> pendingRAMWrites;
     std::unordered_map<std::uint32_t, RAMSnapshot, FramebufferManager::AddressHash> ramSnapshots;
+    // Times the CPU was found to have written into a framebuffer after its snapshot.
+    std::uint32_t cpuWriteCount = 0;
     TextureManager textureManager;
     // The State's own rendering objects, for rendering framebuffers to RAM.
+    TexturePool texturePool;
     RenderTargetManager renderTargetManager;
     std::unique_ptr<RenderFramebufferManager> renderFramebufferManager;
     std::unique_ptr<FramebufferRendererCommonSets> commonSets;
     std::unique_ptr<FramebufferRenderer> framebufferRenderer;
+    // The depth target of pairs without a depth image; made on the first one, only grows.
+    std::unique_ptr<RenderTarget> dummyDepthTarget;
+    // Numbers the copies to RAM, so that successive copies dither with different noise.
+    std::uint32_t ramCopyCount = 0;
     // Where texture dumps are written; empty while dumping is off.
     std::filesystem::path textureDumpFolder;
 
@@ -267,6 +291,22 @@ private:
     void evictTextures();
     // The extended values and units back at their defaults for the next workload.
     void restoreExtendedDefaults();
+    // The copy-frames branch of the full sync: the pairs rendered in batches, each batch
+    // before the textures of a pair that needs RAM content drawn by earlier ones.
+    void renderFramebuffersToRAM(Workload& workload, std::uint64_t& loadCursor, std::uint64_t& tileCursor);
+    // A fresh command list and renderer frame for the next batch.
+    void beginRAMBatch(Workload& workload);
+    // Brings the pair's targets up to date with RDRAM and the other kind of target, draws it
+    // and records the copies of what it drew back to RAM.
+    void drawPairForRAM(Workload& workload, std::uint32_t pairIndex);
+    // Writes the rows the resolved pair read back into RDRAM, or queues them for the next list.
+    void writePairToRAM(bool deferred);
+    // Rows [uploadedRows, height) of the framebuffer, as RDRAM holds them now, drawn into the
+    // target; whether there was anything to draw.
+    bool uploadFramebufferRows(Workload& workload, std::uint32_t pairIndex, Framebuffer& framebuffer,
+                               RenderTarget& target, std::uint32_t kind, std::uint32_t fmt);
+    // Prints the CPU-write notice for the first 16 detections and then at powers of two.
+    void reportCPUWrite(std::uint32_t address, const char* when);
 
     RDRAMView rdram_;
     std::uint32_t* miIntrReg_;
@@ -274,6 +314,39 @@ private:
     StateSetup ext_;
     std::vector<std::uint32_t> displayListStack_;
     std::vector<std::uint64_t> evictedHashes_;
+
+    // What one pair of the workload being filled draws and where it lands.
+    struct PairContext {
+        std::uint32_t imageHeight = 0;
+        std::uint32_t copyWidth = 0;
+        std::uint32_t depthCopyWidth = 0;
+        Framebuffer* colorFramebuffer = nullptr;
+        Framebuffer* depthFramebuffer = nullptr;
+        std::uint32_t colorFirstRow = 0;
+        std::uint32_t colorEndRow = 0;
+        std::uint32_t depthFirstRow = 0;
+        std::uint32_t depthEndRow = 0;
+        RenderFramebufferKey keyPair;
+        RenderTarget* colorTarget = nullptr;
+        RenderTarget* depthTarget = nullptr;
+        std::uint32_t targetWidth = 0;
+        std::uint32_t targetHeight = 0;
+    };
+    // The rendering of one full sync: pairs rendered and drawn, GPU tiles uploaded.
+    struct RAMBatches {
+        std::uint32_t renderedCount = 0;
+        std::uint32_t drawnCount = 0;
+        std::uint64_t tileUploadCursor = 0;
+        std::uint64_t tileCursor = 0;
+        bool uploadersAdded = false;
+    };
+    PairContext pair_;
+    RAMBatches batches_;
+    std::set<RenderTarget*> resizedTargets_;
+    std::vector<std::pair<RenderTarget*, RenderTarget*>> depthPairs_;
+    std::vector<BufferUploader*> waitUploaders_;
+    // The snapshot words with a deferred write applied, before they go into RDRAM.
+    std::vector<std::uint32_t> scratchWords_;
 };
 
 }  // namespace Lumora

@@ -1,0 +1,264 @@
+// The whole road from a display list to RDRAM pixels with "Render to RAM" on lavapipe: an
+// F3DEX2 list fills a 320 × 240 16-bit image, draws a shaded triangle and a textured rectangle
+// and ends with a full sync; the State renders the pair itself and writes it into RDRAM,
+// which is compared with a CPU reference of the same list.
+
+#include <gtest/gtest.h>
+#include <xxhash.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "frame_gpu_fixture.hpp"
+#include "framebuffer_pixels.hpp"
+#include "lumora/app/emulator_configuration.hpp"
+#include "lumora/app/enhancement_configuration.hpp"
+#include "lumora/app/user_configuration.hpp"
+#include "lumora/frame/workload_queue.hpp"
+#include "lumora/interpreter/gbi_manager.hpp"
+#include "lumora/interpreter/interpreter.hpp"
+#include "lumora/interpreter/state.hpp"
+#include "lumora/raster_shader_cache.hpp"
+#include "lumora/textures/texture_cache.hpp"
+#include "testkit/console_records.hpp"
+#include "testkit/gbi_commands.hpp"
+
+namespace Lumora {
+namespace {
+
+using namespace tessel;
+namespace f3dex2 = testkit::f3dex2;
+namespace rdp = testkit::rdp;
+
+constexpr std::uint32_t listWidth = 320;
+constexpr std::uint32_t listHeight = 240;
+constexpr std::uint32_t listSegment = 0x100000;
+constexpr std::uint32_t listColorImage = 0x200000;
+constexpr std::uint32_t listDepthImage = 0x280000;
+constexpr std::uint32_t listStart = 0x10000;
+constexpr std::uint32_t listTexture = listSegment + 0x400;
+constexpr char listMicrocode[] = "F3DEX2.fifo 2.08";
+constexpr std::uint32_t listMicrocodeText = 0x8000;
+constexpr std::uint32_t listMicrocodeData = 0x9000;
+constexpr std::uint32_t listMicrocodeBytes = 0x100;
+
+// Both combiner cycles alike: colour (a - b) × c + d, alpha likewise.
+testkit::DisplayListCommand bothCycles(const std::uint32_t (&s)[8]) {
+    const std::uint32_t high = s[0] << 20 | s[2] << 15 | s[4] << 12 | s[6] << 9 | s[0] << 5 | s[2];
+    const std::uint32_t low =
+        s[1] << 28 | s[1] << 24 | s[4] << 21 | s[6] << 18 | s[3] << 15 | s[5] << 12 | s[7] << 9 | s[3] << 6 | s[5] << 3 | s[7];
+    return rdp::set_combine(high, low);
+}
+// Colour d = shade (4) or texel 0 (1); a, b, c zero; alpha d one (6).
+constexpr std::uint32_t shadeOnly[] = {15, 15, 31, 4, 7, 7, 7, 6};
+constexpr std::uint32_t texelOnly[] = {15, 15, 31, 1, 7, 7, 7, 6};
+
+struct CornerVertex {
+    float x, y;
+    std::array<float, 3> colour;
+};
+
+class RenderToRAMListTest : public Testing::FrameGpuTest {
+protected:
+    void SetUp() override {
+        FrameGpuTest::SetUp();
+        if (HasFatalFailure()) return;
+        emulatorConfig.renderToRAM = true;
+        textureWorker = std::make_unique<RenderWorker>(device.get(), "Texture Direct", RenderCommandListType::DIRECT);
+        copyWorker = std::make_unique<RenderWorker>(device.get(), "Texture Copy", RenderCommandListType::COPY);
+        textureCache = std::make_unique<TextureCache>(textureWorker.get(), copyWorker.get(), 1, library.get());
+        drawUploader = std::make_unique<BufferUploader>(device.get());
+        transformUploader = std::make_unique<BufferUploader>(device.get());
+        shaderCache->setupUber(device.get(), RenderShaderFormat::SPIRV, *library, {});
+        interpreter = std::make_unique<Interpreter>(database());
+        StateSetup setup;
+        setup.device = device.get();
+        setup.framebufferGraphicsWorker = worker.get();
+        setup.shaderLibrary = library.get();
+        setup.drawDataUploaders[0] = drawUploader.get();
+        setup.drawDataUploaders[1] = transformUploader.get();
+        setup.workloadQueue = &queue;
+        setup.rasterShaderCache = shaderCache.get();
+        setup.textureCache = textureCache.get();
+        setup.emulatorConfig = &emulatorConfig;
+        setup.enhancementConfig = &enhancementConfig;
+        setup.userConfig = &userConfig;
+        setup.interpreter = interpreter.get();
+        state->setup(setup);
+        interpreter->setup(state.get());
+        interpreter->loadUCodeGBI(listMicrocodeText, listMicrocodeData, true);
+    }
+    void TearDown() override {
+        // Everything holding GPU objects goes before the device.
+        state.reset();
+        interpreter.reset();
+        for (std::uint32_t i = 0; i < WorkloadQueue::ringSize; ++i) {
+            queue.workload(i).drawBuffers = {};
+            queue.workload(i).texturePool = TexturePool();
+        }
+        drawUploader.reset();
+        transformUploader.reset();
+        textureCache.reset();
+        copyWorker.reset();
+        textureWorker.reset();
+        shaderCache.reset();
+        FrameGpuTest::TearDown();
+    }
+    GBIDatabase database() {
+        GBIDatabase rows;
+        std::uint8_t seed = 1;
+        const auto row = [&](std::uint32_t address) {
+            for (std::uint32_t i = 0; i < listMicrocodeBytes; ++i) {
+                sandbox[address + i] = static_cast<std::uint8_t>(seed * 31 + i);
+            }
+            ++seed;
+            return GBISegmentEntry{listMicrocodeBytes, XXH3_64bits(sandbox.data() + address, listMicrocodeBytes),
+                                   {GBIDatabase::descriptor(listMicrocode)}};
+        };
+        rows.text.push_back(row(listMicrocodeText));
+        rows.data.push_back(row(listMicrocodeData));
+        return rows;
+    }
+    std::uint16_t pixel(std::uint32_t x, std::uint32_t y) const {
+        const std::uint32_t address = listColorImage + (y * listWidth + x) * 2;
+        return static_cast<std::uint16_t>(sandbox[(address ^ 2) + 1] << 8 | sandbox[address ^ 2]);
+    }
+
+    std::vector<std::uint8_t> sandbox = std::vector<std::uint8_t>(State::rdramSize, 0);
+    std::uint32_t miIntr = 0;
+    EmulatorConfiguration emulatorConfig;
+    EnhancementConfiguration enhancementConfig;
+    UserConfiguration userConfig;
+    WorkloadQueue queue;
+    std::unique_ptr<RasterShaderCache> shaderCache = std::make_unique<RasterShaderCache>(0, 8);
+    std::unique_ptr<Interpreter> interpreter;
+    std::unique_ptr<RenderWorker> textureWorker;
+    std::unique_ptr<RenderWorker> copyWorker;
+    std::unique_ptr<TextureCache> textureCache;
+    std::unique_ptr<BufferUploader> drawUploader;
+    std::unique_ptr<BufferUploader> transformUploader;
+    std::unique_ptr<State> state = std::make_unique<State>(sandbox.data(), &miIntr, nullptr);
+};
+
+TEST_F(RenderToRAMListTest, AFillAShadedTriangleAndATexturedRectangleReachRDRAM) {
+    constexpr std::uint16_t fill = 0x18C7;
+    // Screen corners chosen so that the model coordinates below are whole numbers: the
+    // projection divides by 32 and the viewport spreads the unit square over the image.
+    const CornerVertex corners[3] = {{20, 30, {1, 0, 0}}, {140, 60, {0, 1, 0}}, {60, 210, {0, 0, 1}}};
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        testkit::ConsoleVertex v;
+        v.x = static_cast<std::int16_t>(std::lround((corners[i].x - listWidth / 2.0f) * 32.0f / (listWidth / 2.0f)));
+        v.y = static_cast<std::int16_t>(std::lround((listHeight / 2.0f - corners[i].y) * 32.0f / (listHeight / 2.0f)));
+        for (int c = 0; c < 3; ++c) v.rgba[c] = static_cast<std::uint8_t>(corners[i].colour[c] * 255.0f);
+        v.rgba[3] = 255;
+        testkit::write_vertex(sandbox.data(), listSegment + 0x200 + 16 * i, v);
+    }
+    testkit::ConsoleViewport viewport;
+    viewport.scale[0] = viewport.translation[0] = listWidth * 2;
+    viewport.scale[1] = viewport.translation[1] = listHeight * 2;
+    viewport.scale[2] = viewport.translation[2] = 511;
+    testkit::write_viewport(sandbox.data(), listSegment, viewport);
+    testkit::write_fixed_matrix(sandbox.data(), listSegment + 0x40,
+                                {1.0f / 32, 0, 0, 0, 0, 1.0f / 32, 0, 0, 0, 0, 1.0f / 32, 0, 0, 0, 0, 1});
+    testkit::write_fixed_matrix(sandbox.data(), listSegment + 0x80, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    std::vector<std::uint16_t> texels(64);
+    for (std::uint32_t i = 0; i < 64; ++i) texels[i] = static_cast<std::uint16_t>((i * 2654435761u >> 16) | 1);
+    testkit::write_texels16(sandbox.data(), listTexture, texels);
+
+    testkit::DisplayListWriter list(sandbox.data(), listStart);
+    list.add({f3dex2::move_word(f3dex2::wordSegment, 1 * 4, listSegment),
+              rdp::set_color_image(0, 2, listWidth, listColorImage),
+              rdp::set_depth_image(listDepthImage),
+              rdp::set_scissor(0, 0, listWidth * 4, listHeight * 4),
+              f3dex2::set_other_modes(3 << 20, 0),
+              rdp::set_fill_color(std::uint32_t{fill} << 16 | fill),
+              rdp::fill_rectangle(0, 0, (listWidth - 1) * 4, (listHeight - 1) * 4),
+              f3dex2::set_other_modes(0, 0),
+              f3dex2::move_memory(f3dex2::memoryViewport, 0, 0x01000000),
+              f3dex2::matrix(0x01000040, f3dex2::matrixProjection | f3dex2::matrixLoad | f3dex2::matrixPush),
+              f3dex2::matrix(0x01000080, f3dex2::matrixLoad | f3dex2::matrixPush),
+              f3dex2::geometry_mode(0, 0x00200004),  // smooth shading
+              bothCycles(shadeOnly),
+              f3dex2::vertex(0x01000200, 3, 0),
+              f3dex2::triangle(0, 1, 2),
+              bothCycles(texelOnly),
+              rdp::set_texture_image(0, 2, 1, listTexture),
+              rdp::set_tile(7, 0, 2, 0, 0),
+              rdp::load_block(7, 63, 0x400),
+              rdp::set_tile(0, 0, 2, 2, 0),
+              rdp::set_tile_size(0, 0, 0, 7 << 2, 7 << 2)});
+    rdp::texture_rectangle(list, 160 * 4, 40 * 4, 168 * 4, 48 * 4, 0, 0, 0, 1 << 10, 1 << 10, 0xE1, 0xF1);
+    list.add({rdp::full_sync(), f3dex2::end_display_list()});
+
+    interpreter->processDisplayLists(sandbox.data(), list.start());
+
+    // The reference: 5-bit channels of what each pixel must hold. Shaded pixels are read back
+    // with the dither of the framebuffer's pattern and the first copy's seed, 0.
+    const Framebuffer* drawn = state->framebufferManager.find(listColorImage);
+    ASSERT_NE(drawn, nullptr);
+    const std::uint32_t pattern = drawn->dominantDitherPattern();
+    const auto channels = [](std::uint16_t v) { return std::array<int, 3>{v >> 11 & 31, v >> 6 & 31, v >> 1 & 31}; };
+    const auto within = [&](std::uint16_t got, const std::array<int, 3>& expected, int tolerance) {
+        const auto c = channels(got);
+        for (int k = 0; k < 3; ++k) {
+            if (std::abs(c[k] - expected[k]) > tolerance) return false;
+        }
+        return true;
+    };
+    const auto twiceArea = [](const CornerVertex& a, const CornerVertex& b, float px, float py) {
+        return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
+    };
+    const float area = twiceArea(corners[0], corners[1], corners[2].x, corners[2].y);
+    int shaded = 0, textured = 0, failures = 0;
+    for (std::uint32_t y = 0; y < listHeight && failures < 8; ++y) {
+        for (std::uint32_t x = 0; x < listWidth && failures < 8; ++x) {
+            const std::uint16_t got = pixel(x, y);
+            const auto px = static_cast<float>(x);
+            const auto py = static_cast<float>(y);
+            const float weights[3] = {twiceArea(corners[1], corners[2], px, py) / area,
+                                      twiceArea(corners[2], corners[0], px, py) / area,
+                                      twiceArea(corners[0], corners[1], px, py) / area};
+            Testing::Colour colour{0.0f, 0.0f, 0.0f, 1.0f};
+            for (int c = 0; c < 3; ++c) {
+                float value = 0.0f;
+                for (int k = 0; k < 3; ++k) value += weights[k] * corners[k].colour[c];
+                colour[c] = std::round(std::clamp(value, 0.0f, 1.0f) * 255.0f) / 255.0f;
+            }
+            const auto shade = channels(static_cast<std::uint16_t>(
+                Testing::readBackColour(colour, x, y, y * listWidth + x, 2, Testing::FmtRGBA, pattern, 0, false)));
+            float nearest = 1e9f;
+            for (int k = 0; k < 3; ++k) {
+                const CornerVertex& a = corners[(k + 1) % 3];
+                const CornerVertex& b = corners[(k + 2) % 3];
+                nearest = std::min(nearest, weights[k] * std::fabs(area) / std::hypot(b.x - a.x, b.y - a.y));
+            }
+            bool ok;
+            if (x >= 160 && x < 168 && y >= 40 && y < 48) {
+                ++textured;
+                ok = within(got, channels(texels[(y - 40) * 8 + (x - 160)]), 1);
+            } else if (std::fabs(nearest) < 1.0f) {
+                ok = got == fill || within(got, shade, 1);
+            } else if (nearest > 0.0f) {
+                ++shaded;
+                ok = within(got, shade, 1);
+            } else {
+                ok = got == fill;
+            }
+            if (!ok) {
+                ++failures;
+                ADD_FAILURE() << "pixel " << x << "," << y << " holds " << std::hex << got;
+            }
+        }
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(shaded, 5000);
+    EXPECT_EQ(textured, 64);
+}
+
+}  // namespace
+}  // namespace Lumora
