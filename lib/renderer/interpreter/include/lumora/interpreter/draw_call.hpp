@@ -135,8 +135,6 @@ struct DrawCall {
     RenderParams renderParams;
     std::uint32_t rawIndexStart = 0;
     std::uint32_t faceIndicesStart = 0;
-    // The inspector's highlight colour for this call, 0 for none.
-    std::uint32_t highlightColor = 0;
     std::uint8_t interpolationEnabled = 0;
     // The debugger's tint over the call, packed 0xRRGGBBAA; 0 draws none.
     std::uint32_t highlightColor = 0;
