@@ -1,7 +1,8 @@
 // The whole road from a display list to RDRAM pixels with "Render to RAM" on lavapipe: an
-// F3DEX2 list fills a 320 × 240 16-bit image, draws a shaded triangle and a textured rectangle
-// and ends with a full sync; the State renders the pair itself and writes it into RDRAM,
-// which is compared with a CPU reference of the same list.
+// F3DEX2 list fills a 320 × 240 16-bit image, draws a z-buffered shaded triangle and a
+// textured rectangle and ends with a full sync; the State renders the pair itself and writes
+// its colour and depth images into RDRAM, which are compared with a CPU reference of the same
+// list.
 
 #include <gtest/gtest.h>
 #include <xxhash.h>
@@ -61,7 +62,18 @@ constexpr std::uint32_t texelOnly[] = {15, 15, 31, 1, 7, 7, 7, 6};
 struct CornerVertex {
     float x, y;
     std::array<float, 3> colour;
+    std::int16_t z;  // model depth: the projection divides it by 32 like x and y
 };
+
+// The console's depth word of the far plane, 1.0.
+constexpr std::uint16_t farDepth = 0xFFFC;
+// The viewport's depth scale and translation, 511 in units of 1/1024 of the depth range.
+constexpr std::int16_t viewportDepth = 511;
+
+// Screen depth of a vertex: the projected depth in [-1, 1] spread by the viewport.
+float screenDepth(const CornerVertex& v) {
+    return static_cast<float>(v.z) / 32.0f * (viewportDepth / 1024.0f) + viewportDepth / 1024.0f;
+}
 
 class RenderToRAMListTest : public Testing::FrameGpuTest {
 protected:
@@ -124,10 +136,11 @@ protected:
         rows.data.push_back(row(listMicrocodeData));
         return rows;
     }
-    std::uint16_t pixel(std::uint32_t x, std::uint32_t y) const {
-        const std::uint32_t address = listColorImage + (y * listWidth + x) * 2;
+    std::uint16_t pixel(std::uint32_t image, std::uint32_t x, std::uint32_t y) const {
+        const std::uint32_t address = image + (y * listWidth + x) * 2;
         return static_cast<std::uint16_t>(sandbox[(address ^ 2) + 1] << 8 | sandbox[address ^ 2]);
     }
+    std::uint16_t pixel(std::uint32_t x, std::uint32_t y) const { return pixel(listColorImage, x, y); }
 
     std::vector<std::uint8_t> sandbox = std::vector<std::uint8_t>(State::rdramSize, 0);
     std::uint32_t miIntr = 0;
@@ -145,23 +158,24 @@ protected:
     std::unique_ptr<State> state = std::make_unique<State>(sandbox.data(), &miIntr, nullptr);
 };
 
-TEST_F(RenderToRAMListTest, AFillAShadedTriangleAndATexturedRectangleReachRDRAM) {
+TEST_F(RenderToRAMListTest, AFillAZBufferedShadedTriangleAndATexturedRectangleReachRDRAM) {
     constexpr std::uint16_t fill = 0x18C7;
     // Screen corners chosen so that the model coordinates below are whole numbers: the
     // projection divides by 32 and the viewport spreads the unit square over the image.
-    const CornerVertex corners[3] = {{20, 30, {1, 0, 0}}, {140, 60, {0, 1, 0}}, {60, 210, {0, 0, 1}}};
+    const CornerVertex corners[3] = {{20, 30, {1, 0, 0}, -16}, {140, 60, {0, 1, 0}, 0}, {60, 210, {0, 0, 1}, 16}};
     for (std::uint32_t i = 0; i < 3; ++i) {
         testkit::ConsoleVertex v;
         v.x = static_cast<std::int16_t>(std::lround((corners[i].x - listWidth / 2.0f) * 32.0f / (listWidth / 2.0f)));
         v.y = static_cast<std::int16_t>(std::lround((listHeight / 2.0f - corners[i].y) * 32.0f / (listHeight / 2.0f)));
         for (int c = 0; c < 3; ++c) v.rgba[c] = static_cast<std::uint8_t>(corners[i].colour[c] * 255.0f);
         v.rgba[3] = 255;
+        v.z = corners[i].z;
         testkit::write_vertex(sandbox.data(), listSegment + 0x200 + 16 * i, v);
     }
     testkit::ConsoleViewport viewport;
     viewport.scale[0] = viewport.translation[0] = listWidth * 2;
     viewport.scale[1] = viewport.translation[1] = listHeight * 2;
-    viewport.scale[2] = viewport.translation[2] = 511;
+    viewport.scale[2] = viewport.translation[2] = viewportDepth;
     testkit::write_viewport(sandbox.data(), listSegment, viewport);
     testkit::write_fixed_matrix(sandbox.data(), listSegment + 0x40,
                                 {1.0f / 32, 0, 0, 0, 0, 1.0f / 32, 0, 0, 0, 0, 1.0f / 32, 0, 0, 0, 0, 1});
@@ -169,6 +183,13 @@ TEST_F(RenderToRAMListTest, AFillAShadedTriangleAndATexturedRectangleReachRDRAM)
     std::vector<std::uint16_t> texels(64);
     for (std::uint32_t i = 0; i < 64; ++i) texels[i] = static_cast<std::uint16_t>((i * 2654435761u >> 16) | 1);
     testkit::write_texels16(sandbox.data(), listTexture, texels);
+    // The game cleared the depth image to the far plane: the triangle passes the depth test
+    // everywhere and leaves its own depth.
+    for (std::uint32_t i = 0; i < listWidth * listHeight; ++i) {
+        const std::uint32_t address = listDepthImage + 2 * i;
+        sandbox[address ^ 2] = farDepth & 0xFF;
+        sandbox[(address ^ 2) + 1] = farDepth >> 8;
+    }
 
     testkit::DisplayListWriter list(sandbox.data(), listStart);
     list.add({f3dex2::move_word(f3dex2::wordSegment, 1 * 4, listSegment),
@@ -178,14 +199,15 @@ TEST_F(RenderToRAMListTest, AFillAShadedTriangleAndATexturedRectangleReachRDRAM)
               f3dex2::set_other_modes(3 << 20, 0),
               rdp::set_fill_color(std::uint32_t{fill} << 16 | fill),
               rdp::fill_rectangle(0, 0, (listWidth - 1) * 4, (listHeight - 1) * 4),
-              f3dex2::set_other_modes(0, 0),
+              f3dex2::set_other_modes(0, 0x30),  // depth compare and update
               f3dex2::move_memory(f3dex2::memoryViewport, 0, 0x01000000),
               f3dex2::matrix(0x01000040, f3dex2::matrixProjection | f3dex2::matrixLoad | f3dex2::matrixPush),
               f3dex2::matrix(0x01000080, f3dex2::matrixLoad | f3dex2::matrixPush),
-              f3dex2::geometry_mode(0, 0x00200004),  // smooth shading
+              f3dex2::geometry_mode(0, 0x00200005),  // z buffer, smooth shading
               bothCycles(shadeOnly),
               f3dex2::vertex(0x01000200, 3, 0),
               f3dex2::triangle(0, 1, 2),
+              f3dex2::set_other_modes(0, 0),
               bothCycles(texelOnly),
               rdp::set_texture_image(0, 2, 1, listTexture),
               rdp::set_tile(7, 0, 2, 0, 0),
@@ -195,6 +217,7 @@ TEST_F(RenderToRAMListTest, AFillAShadedTriangleAndATexturedRectangleReachRDRAM)
     rdp::texture_rectangle(list, 160 * 4, 40 * 4, 168 * 4, 48 * 4, 0, 0, 0, 1 << 10, 1 << 10, 0xE1, 0xF1);
     list.add({rdp::full_sync(), f3dex2::end_display_list()});
 
+    const std::vector<std::uint8_t> before = sandbox;
     interpreter->processDisplayLists(sandbox.data(), list.start());
 
     // The reference: 5-bit channels of what each pixel must hold. Shaded pixels are read back
@@ -258,6 +281,62 @@ TEST_F(RenderToRAMListTest, AFillAShadedTriangleAndATexturedRectangleReachRDRAM)
     EXPECT_EQ(failures, 0);
     EXPECT_GT(shaded, 5000);
     EXPECT_EQ(textured, 64);
+
+    // Depth: the triangle's screen depth interpolated at the pixel's screen point (x, y), where
+    // the colour reference above samples the shading too. The target holds it
+    // in 32-bit float, far finer than the console's word, whose 11-bit mantissa is cut, not
+    // rounded, below the top exponent: a written word decodes to the reference within one
+    // mantissa step at its exponent. Outside the triangle the far plane stays.
+    const float depths[3] = {screenDepth(corners[0]), screenDepth(corners[1]), screenDepth(corners[2])};
+    int depthWritten = 0;
+    failures = 0;
+    for (std::uint32_t y = 0; y < listHeight && failures < 8; ++y) {
+        for (std::uint32_t x = 0; x < listWidth && failures < 8; ++x) {
+            const std::uint16_t got = pixel(listDepthImage, x, y);
+            const auto px = static_cast<float>(x);
+            const auto py = static_cast<float>(y);
+            const float weights[3] = {twiceArea(corners[1], corners[2], px, py) / area,
+                                      twiceArea(corners[2], corners[0], px, py) / area,
+                                      twiceArea(corners[0], corners[1], px, py) / area};
+            float nearest = 1e9f;
+            float expected = 0.0f;
+            for (int k = 0; k < 3; ++k) {
+                const CornerVertex& a = corners[(k + 1) % 3];
+                const CornerVertex& b = corners[(k + 2) % 3];
+                nearest = std::min(nearest, weights[k] * std::fabs(area) / std::hypot(b.x - a.x, b.y - a.y));
+                expected += weights[k] * depths[k];
+            }
+            const std::uint32_t word = Testing::encodeDepth(expected);
+            const float step = Testing::decodeDepth(word + 4) - Testing::decodeDepth(word);
+            const bool depthMatches = std::fabs(Testing::decodeDepth(got) - expected) <= step + 1e-6f;
+            bool ok;
+            if (std::fabs(nearest) < 1.0f) {
+                ok = got == farDepth || depthMatches;
+            } else if (nearest > 0.0f) {
+                ++depthWritten;
+                ok = depthMatches;
+            } else {
+                ok = got == farDepth;
+            }
+            if (!ok) {
+                ++failures;
+                ADD_FAILURE() << "depth " << x << "," << y << " holds " << std::hex << got << std::dec << ", expected about "
+                              << expected << " (" << std::hex << word << ")";
+            }
+        }
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(depthWritten, 5000);
+
+    // Nothing but the two images changed in RDRAM.
+    constexpr std::uint32_t imageBytes = listWidth * listHeight * 2;
+    std::uint32_t outside = 0;
+    for (std::uint32_t i = 0; i < State::rdramSize; ++i) {
+        const bool inImage = (i >= listColorImage && i < listColorImage + imageBytes) ||
+                             (i >= listDepthImage && i < listDepthImage + imageBytes);
+        if (!inImage && sandbox[i] != before[i] && ++outside <= 4) ADD_FAILURE() << "byte 0x" << std::hex << i << " changed";
+    }
+    EXPECT_EQ(outside, 0u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frame_gpu_fixture.hpp"
@@ -54,6 +55,26 @@ public:
 
 private:
     std::unique_ptr<RenderCommandQueue> inner_;
+};
+
+// A read-back buffer that the GPU is not done with until the test releases it; everything
+// else is the real buffer's.
+class HeldBuffer final : public RenderBuffer {
+public:
+    explicit HeldBuffer(std::unique_ptr<RenderBuffer> inner) : inner_(std::move(inner)) {}
+    void* map(std::uint32_t subresource, const RenderRange* readRange) override { return inner_->map(subresource, readRange); }
+    void unmap(std::uint32_t subresource, const RenderRange* writtenRange) override { inner_->unmap(subresource, writtenRange); }
+    std::unique_ptr<RenderBufferFormattedView> createBufferFormattedView(RenderFormat format) override {
+        return inner_->createBufferFormattedView(format);
+    }
+    void setName(const std::string& name) override { inner_->setName(name); }
+    std::uint64_t getDeviceAddress() const override { return inner_->getDeviceAddress(); }
+    bool isReady() const override { return released && inner_->isReady(); }
+
+    bool released = false;
+
+private:
+    std::unique_ptr<RenderBuffer> inner_;
 };
 
 FixedRect pixels(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
@@ -412,6 +433,41 @@ TEST_F(StateRAMSyncDeviceTest, ANonBlockingFlushWritesReadBacksThatAreReady) {
     state.flushPendingRAMWrites(true);
     EXPECT_TRUE(state.pendingRAMWrites.empty());
     EXPECT_EQ(word(0x300000), blackWord);
+}
+
+TEST_F(StateRAMSyncDeviceTest, ANonBlockingFlushWaitsForEveryReadBackAndABlockingOneWritesThemAll) {
+    for (std::uint32_t i = 0; i < 40; ++i) {
+        sandbox[0x300000 + i] = 0xEE;
+        sandbox[0x340000 + i] = 0xDD;
+    }
+    // The first pending write is ready; the second one's read-back is still on the GPU.
+    pendingWrite(0x340000);
+    worker->wait();
+    Framebuffer& held = pendingWrite(0x300000);
+    ChangeReadback& readback = held.changes.readbacks()[held.changes.nextReadback()];
+    auto holding = std::make_unique<HeldBuffer>(std::move(readback.buffer));
+    readback.buffer = std::move(holding);
+
+    state.flushPendingRAMWrites(true);
+    ASSERT_EQ(state.pendingRAMWrites.size(), 2u);
+    EXPECT_EQ(state.pendingRAMWrites[1].address, 0x300000u);
+    ASSERT_EQ(state.ramSnapshots.size(), 2u);
+    EXPECT_EQ(state.ramSnapshots.at(0x340000).compared, 0) << "not even compared with RDRAM";
+    for (std::uint32_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(word(0x340000 + 4 * i), 0xDDDDDDDDu) << "the ready write waits too: " << i;
+        EXPECT_EQ(word(0x300000 + 4 * i), 0xEEEEEEEEu) << i;
+    }
+    EXPECT_EQ(held.changes.nextReadback(), 0u);
+
+    // Without nonBlocking the worker is waited for and every write goes in, held or not.
+    state.flushPendingRAMWrites(false);
+    EXPECT_TRUE(state.pendingRAMWrites.empty());
+    EXPECT_TRUE(state.ramSnapshots.empty());
+    for (std::uint32_t i = 0; i < 10; ++i) {
+        EXPECT_EQ(word(0x340000 + 4 * i), blackWord) << i;
+        EXPECT_EQ(word(0x300000 + 4 * i), blackWord) << i;
+    }
+    EXPECT_EQ(held.changes.nextReadback(), held.changes.readbackCount());
 }
 
 TEST_F(StateRAMSyncDeviceTest, AFramebufferTheCPUChangedIsUploadedAgainAndTheListGoesOn) {

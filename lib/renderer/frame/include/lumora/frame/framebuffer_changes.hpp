@@ -96,6 +96,8 @@ public:
     std::uint32_t nextReadback() const { return nextReadback_; }
     const std::vector<ChangeBuffer>& changeBuffers() const { return changeBuffers_; }
     const std::vector<ChangeReadback>& readbacks() const { return readbacks_; }
+    // The read-backs themselves, for tests that stand in for a buffer the GPU is not done with.
+    std::vector<ChangeReadback>& readbacks() { return readbacks_; }
 
 private:
     ChangeBuffer& changeBufferAt(std::uint32_t index);
