@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "frame_gpu_fixture.hpp"
+#include "state_gpu_fixture.hpp"
 #include "lumora/app/emulator_configuration.hpp"
 #include "lumora/app/enhancement_configuration.hpp"
 #include "lumora/app/user_configuration.hpp"
@@ -73,31 +73,17 @@ struct ScreenVertex {
     std::array<float, 3> colour;
 };
 
-class FramebufferPairDrawingTest : public Testing::FrameGpuTest {
+class FramebufferPairDrawingTest : public Testing::StateGpuTest {
 protected:
     void SetUp() override {
         FrameGpuTest::SetUp();
         if (HasFatalFailure()) return;
         // The full sync copies the draw data to the GPU itself; the State does not draw.
         emulatorConfig.renderToRAM = false;
-        textureWorker = std::make_unique<RenderWorker>(device.get(), "Texture Direct", RenderCommandListType::DIRECT);
-        copyWorker = std::make_unique<RenderWorker>(device.get(), "Texture Copy", RenderCommandListType::COPY);
-        textureCache = std::make_unique<TextureCache>(textureWorker.get(), copyWorker.get(), 1, library.get());
-        drawUploader = std::make_unique<BufferUploader>(device.get());
-        transformUploader = std::make_unique<BufferUploader>(device.get());
+        createStateServices();
         rasterShaderCache.setupUber(device.get(), RenderShaderFormat::SPIRV, *library, {});
-        StateSetup setup;
-        setup.device = device.get();
-        setup.framebufferGraphicsWorker = worker.get();
-        setup.shaderLibrary = library.get();
-        setup.drawDataUploaders[0] = drawUploader.get();
-        setup.drawDataUploaders[1] = transformUploader.get();
-        setup.workloadQueue = &queue;
-        setup.rasterShaderCache = &rasterShaderCache;
-        setup.textureCache = textureCache.get();
-        setup.emulatorConfig = &emulatorConfig;
-        setup.enhancementConfig = &enhancementConfig;
-        setup.userConfig = &userConfig;
+        StateSetup setup =
+            stateSetup(device.get(), queue, &rasterShaderCache, emulatorConfig, enhancementConfig, userConfig);
         setup.interpreter = interpreter.get();
         state.setup(setup);
         interpreter->setup(&state);
@@ -113,11 +99,7 @@ protected:
         state.commonSets.reset();
         state.renderFramebufferManager.reset();
         for (std::uint32_t i = 0; i < WorkloadQueue::ringSize; ++i) queue.workload(i).drawBuffers = {};
-        drawUploader.reset();
-        transformUploader.reset();
-        textureCache.reset();
-        copyWorker.reset();
-        textureWorker.reset();
+        releaseStateServices();
         rasterShaderCache.uber.reset();
         FrameGpuTest::TearDown();
     }
@@ -200,11 +182,6 @@ protected:
     WorkloadQueue queue;
     RasterShaderCache rasterShaderCache{0, 8};
     std::unique_ptr<Interpreter> interpreter = std::make_unique<Interpreter>(database());
-    std::unique_ptr<RenderWorker> textureWorker;
-    std::unique_ptr<RenderWorker> copyWorker;
-    std::unique_ptr<TextureCache> textureCache;
-    std::unique_ptr<BufferUploader> drawUploader;
-    std::unique_ptr<BufferUploader> transformUploader;
     State state{sandbox.data(), &miIntr, nullptr};
     std::unique_ptr<RenderTarget> colourTarget;
     std::unique_ptr<RenderTarget> depthTarget;

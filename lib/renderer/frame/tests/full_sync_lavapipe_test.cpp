@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "frame_gpu_fixture.hpp"
+#include "state_gpu_fixture.hpp"
 #include "lumora/app/emulator_configuration.hpp"
 #include "lumora/app/enhancement_configuration.hpp"
 #include "lumora/app/user_configuration.hpp"
@@ -24,17 +24,13 @@ using namespace tessel;
 
 constexpr std::uint32_t fillMode = 3u << 20;
 
-class FullSyncDeviceTest : public Testing::FrameGpuTest {
+class FullSyncDeviceTest : public Testing::StateGpuTest {
 protected:
     void SetUp() override {
         FrameGpuTest::SetUp();
         if (HasFatalFailure()) return;
         emulatorConfig.renderToRAM = false;
-        textureWorker = std::make_unique<RenderWorker>(device.get(), "Texture Direct", RenderCommandListType::DIRECT);
-        copyWorker = std::make_unique<RenderWorker>(device.get(), "Texture Copy", RenderCommandListType::COPY);
-        textureCache = std::make_unique<TextureCache>(textureWorker.get(), copyWorker.get(), 1, library.get());
-        drawUploader = std::make_unique<BufferUploader>(device.get());
-        transformUploader = std::make_unique<BufferUploader>(device.get());
+        createStateServices();
         state.setup(setupWith(device.get()));
     }
     void TearDown() override {
@@ -42,26 +38,12 @@ protected:
         state.commonSets.reset();
         state.renderFramebufferManager.reset();
         for (std::uint32_t i = 0; i < WorkloadQueue::ringSize; ++i) queue.workload(i).drawBuffers = {};
-        drawUploader.reset();
-        transformUploader.reset();
-        textureCache.reset();
-        copyWorker.reset();
-        textureWorker.reset();
+        releaseStateServices();
         FrameGpuTest::TearDown();
     }
     StateSetup setupWith(RenderDevice* on) {
-        StateSetup setup;
-        setup.device = on;
-        setup.framebufferGraphicsWorker = worker.get();
-        setup.shaderLibrary = library.get();
-        setup.drawDataUploaders[0] = drawUploader.get();
-        setup.drawDataUploaders[1] = transformUploader.get();
-        setup.workloadQueue = &queue;
-        setup.rasterShaderCache = &rasterShaderCache;
-        setup.textureCache = textureCache.get();
-        setup.emulatorConfig = &emulatorConfig;
-        setup.enhancementConfig = &enhancementConfig;
-        setup.userConfig = &userConfig;
+        StateSetup setup =
+            stateSetup(on, queue, &rasterShaderCache, emulatorConfig, enhancementConfig, userConfig);
         return setup;
     }
     // A draw call of the workload's one rectangle projection, with its tiles and loads.
@@ -92,11 +74,6 @@ protected:
     UserConfiguration userConfig;
     WorkloadQueue queue;
     RasterShaderCache rasterShaderCache{0, 1};
-    std::unique_ptr<RenderWorker> textureWorker;
-    std::unique_ptr<RenderWorker> copyWorker;
-    std::unique_ptr<TextureCache> textureCache;
-    std::unique_ptr<BufferUploader> drawUploader;
-    std::unique_ptr<BufferUploader> transformUploader;
     State state{sandbox.data(), &miIntr, nullptr};
 };
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "frame_gpu_fixture.hpp"
+#include "state_gpu_fixture.hpp"
 #include "framebuffer_pixels.hpp"
 #include "lumora/app/emulator_configuration.hpp"
 #include "lumora/app/enhancement_configuration.hpp"
@@ -75,31 +75,17 @@ float screenDepth(const CornerVertex& v) {
     return static_cast<float>(v.z) / 32.0f * (viewportDepth / 1024.0f) + viewportDepth / 1024.0f;
 }
 
-class RenderToRAMListTest : public Testing::FrameGpuTest {
+class RenderToRAMListTest : public Testing::StateGpuTest {
 protected:
     void SetUp() override {
         FrameGpuTest::SetUp();
         if (HasFatalFailure()) return;
         emulatorConfig.renderToRAM = true;
-        textureWorker = std::make_unique<RenderWorker>(device.get(), "Texture Direct", RenderCommandListType::DIRECT);
-        copyWorker = std::make_unique<RenderWorker>(device.get(), "Texture Copy", RenderCommandListType::COPY);
-        textureCache = std::make_unique<TextureCache>(textureWorker.get(), copyWorker.get(), 1, library.get());
-        drawUploader = std::make_unique<BufferUploader>(device.get());
-        transformUploader = std::make_unique<BufferUploader>(device.get());
+        createStateServices();
         shaderCache->setupUber(device.get(), RenderShaderFormat::SPIRV, *library, {});
         interpreter = std::make_unique<Interpreter>(database());
-        StateSetup setup;
-        setup.device = device.get();
-        setup.framebufferGraphicsWorker = worker.get();
-        setup.shaderLibrary = library.get();
-        setup.drawDataUploaders[0] = drawUploader.get();
-        setup.drawDataUploaders[1] = transformUploader.get();
-        setup.workloadQueue = &queue;
-        setup.rasterShaderCache = shaderCache.get();
-        setup.textureCache = textureCache.get();
-        setup.emulatorConfig = &emulatorConfig;
-        setup.enhancementConfig = &enhancementConfig;
-        setup.userConfig = &userConfig;
+        StateSetup setup =
+            stateSetup(device.get(), queue, shaderCache.get(), emulatorConfig, enhancementConfig, userConfig);
         setup.interpreter = interpreter.get();
         state->setup(setup);
         interpreter->setup(state.get());
@@ -113,11 +99,7 @@ protected:
             queue.workload(i).drawBuffers = {};
             queue.workload(i).texturePool = TexturePool();
         }
-        drawUploader.reset();
-        transformUploader.reset();
-        textureCache.reset();
-        copyWorker.reset();
-        textureWorker.reset();
+        releaseStateServices();
         shaderCache.reset();
         FrameGpuTest::TearDown();
     }
@@ -150,11 +132,6 @@ protected:
     WorkloadQueue queue;
     std::unique_ptr<RasterShaderCache> shaderCache = std::make_unique<RasterShaderCache>(0, 8);
     std::unique_ptr<Interpreter> interpreter;
-    std::unique_ptr<RenderWorker> textureWorker;
-    std::unique_ptr<RenderWorker> copyWorker;
-    std::unique_ptr<TextureCache> textureCache;
-    std::unique_ptr<BufferUploader> drawUploader;
-    std::unique_ptr<BufferUploader> transformUploader;
     std::unique_ptr<State> state = std::make_unique<State>(sandbox.data(), &miIntr, nullptr);
 };
 

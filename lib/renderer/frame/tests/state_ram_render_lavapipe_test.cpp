@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame_gpu_fixture.hpp"
+#include "state_gpu_fixture.hpp"
 #include "lumora/app/emulator_configuration.hpp"
 #include "lumora/app/enhancement_configuration.hpp"
 #include "lumora/app/user_configuration.hpp"
@@ -81,28 +81,14 @@ FixedRect pixels(std::int32_t left, std::int32_t top, std::int32_t right, std::i
     return FixedRect(left << 2, top << 2, right << 2, bottom << 2);
 }
 
-class StateRAMRenderTest : public Testing::FrameGpuTest {
+class StateRAMRenderTest : public Testing::StateGpuTest {
 protected:
     void SetUp() override {
         FrameGpuTest::SetUp();
         if (HasFatalFailure()) return;
-        textureWorker = std::make_unique<RenderWorker>(device.get(), "Texture Direct", RenderCommandListType::DIRECT);
-        copyWorker = std::make_unique<RenderWorker>(device.get(), "Texture Copy", RenderCommandListType::COPY);
-        textureCache = std::make_unique<TextureCache>(textureWorker.get(), copyWorker.get(), 1, library.get());
-        drawUploader = std::make_unique<BufferUploader>(device.get());
-        transformUploader = std::make_unique<BufferUploader>(device.get());
-        StateSetup setup;
-        setup.device = device.get();
-        setup.framebufferGraphicsWorker = worker.get();
-        setup.shaderLibrary = library.get();
-        setup.drawDataUploaders[0] = drawUploader.get();
-        setup.drawDataUploaders[1] = transformUploader.get();
-        setup.workloadQueue = &queue;
-        setup.rasterShaderCache = &rasterShaderCache;
-        setup.textureCache = textureCache.get();
-        setup.emulatorConfig = &emulatorConfig;
-        setup.enhancementConfig = &enhancementConfig;
-        setup.userConfig = &userConfig;
+        createStateServices();
+        StateSetup setup =
+            stateSetup(device.get(), queue, &rasterShaderCache, emulatorConfig, enhancementConfig, userConfig);
         // Recording pairs needs the ubershader set; making it takes lavapipe a while.
         if (recordsPairs) rasterShaderCache.setupUber(device.get(), RenderShaderFormat::SPIRV, *library, RenderMultisampling{});
         state.setup(setup);
@@ -119,11 +105,7 @@ protected:
             queue.workload(i).drawBuffers = {};
             queue.workload(i).texturePool = TexturePool();
         }
-        drawUploader.reset();
-        transformUploader.reset();
-        textureCache.reset();
-        copyWorker.reset();
-        textureWorker.reset();
+        releaseStateServices();
         ownedShaderCache.reset();
         FrameGpuTest::TearDown();
     }
@@ -167,11 +149,6 @@ protected:
     WorkloadQueue queue;
     std::unique_ptr<RasterShaderCache> ownedShaderCache = std::make_unique<RasterShaderCache>(0, 1);
     RasterShaderCache& rasterShaderCache = *ownedShaderCache;
-    std::unique_ptr<RenderWorker> textureWorker;
-    std::unique_ptr<RenderWorker> copyWorker;
-    std::unique_ptr<TextureCache> textureCache;
-    std::unique_ptr<BufferUploader> drawUploader;
-    std::unique_ptr<BufferUploader> transformUploader;
     CountingQueue* submissions = nullptr;
     bool recordsPairs = true;
     std::unique_ptr<State> ownedState = std::make_unique<State>(sandbox.data(), &miIntr, nullptr);
