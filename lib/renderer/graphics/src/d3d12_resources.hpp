@@ -28,7 +28,6 @@ public:
     std::unique_ptr<RenderBufferFormattedView> createBufferFormattedView(RenderFormat format) override;
     void setName(const std::string& name) override;
     std::uint64_t getDeviceAddress() const override;
-    bool isReady() const override { return true; }
 
     ID3D12Resource* resource() const { return resource_; }
     const RenderBufferDesc& desc() const { return desc_; }

@@ -23,7 +23,6 @@ public:
     std::unique_ptr<RenderBufferFormattedView> createBufferFormattedView(RenderFormat format) override;
     void setName(const std::string&) override {}
     std::uint64_t getDeviceAddress() const override;
-    bool isReady() const override { return true; }
 
     VkBuffer buffer() const { return buffer_; }
     const RenderBufferDesc& desc() const { return desc_; }

@@ -32,8 +32,8 @@ public:
     virtual void setName(const std::string& name) = 0;
     virtual std::uint64_t getDeviceAddress() const = 0;
     // Whether the GPU is done with the buffer. Callers wait for the queue that used it before
-    // they read it, so both back ends answer true.
-    virtual bool isReady() const = 0;
+    // they read it, so a buffer is ready unless its back end says otherwise.
+    virtual bool isReady() const { return true; }
 };
 
 class RenderTextureView {
