@@ -21,7 +21,7 @@ namespace {
 
 // Everything here is drawn at the console's own resolution.
 constexpr float unitScale[4] = {1.0f, 1.0f, 0.0f, 0.0f};
-constexpr std::uint8_t depthSiz = 2;
+constexpr std::uint8_t depthImageSiz = 2;
 constexpr std::uint32_t depthFormat = Framebuffer::depthWriterKind;
 
 std::uint32_t nonNegative(std::int32_t value) { return static_cast<std::uint32_t>(std::max(value, 0)); }
@@ -47,7 +47,7 @@ bool State::resolvePairFramebuffers(std::uint32_t pairIndex) {
     // A pair that neither reads nor writes depth has no depth image, whatever its depth address.
     if (pair.depthRead != 0 || pair.depthWrite == 1) {
         if (!pair.depthArea.isEmpty()) c.depthCopyWidth = areaCopyWidth(pair.depthArea, pair.colorWidth);
-        c.depthFramebuffer = &framebufferManager.get(pair.depthAddress, depthSiz, pair.colorWidth, c.imageHeight);
+        c.depthFramebuffer = &framebufferManager.get(pair.depthAddress, depthImageSiz, pair.colorWidth, c.imageHeight);
         c.depthFramebuffer->hasDepthTarget = 1;
     }
     c.colorFirstRow = nonNegative(pair.colorArea.top(false));

@@ -38,7 +38,7 @@ std::string_view enumName(Enum value, const std::array<std::string_view, count>&
     return index < count ? names[index] : names[0];
 }
 
-void requireObject(const json& value) {
+void requireDatabaseObject(const json& value) {
     if (!value.is_object()) {
         throw json::type_error::create(302, std::string("type must be object, but is ") + value.type_name(), &value);
     }
@@ -59,14 +59,14 @@ std::uint32_t versionNumber(const json& value) {
 }
 
 // The member's value when the object has it.
-const json* member(const json& object, const char* key) {
+const json* databaseMember(const json& object, const char* key) {
     const auto found = object.find(key);
     return found == object.end() ? nullptr : &*found;
 }
 
 template <typename T>
 void readMember(const json& object, const char* key, T& value) {
-    if (const json* found = member(object, key)) found->get_to(value);
+    if (const json* found = databaseMember(object, key)) found->get_to(value);
 }
 
 }  // namespace
@@ -98,8 +98,8 @@ void to_json(json& value, const ReplacementConfiguration& configuration) {
 }
 
 void from_json(const json& value, ReplacementConfiguration& configuration) {
-    requireObject(value);
-    const json* version = member(value, "configurationVersion");
+    requireDatabaseObject(value);
+    const json* version = databaseMember(value, "configurationVersion");
     configuration.configurationVersion = version != nullptr ? versionNumber(*version) : 1;
     configuration.autoPath = ReplacementAutoPath::Lumora;
     readMember(value, "autoPath", configuration.autoPath);
@@ -108,7 +108,7 @@ void from_json(const json& value, ReplacementConfiguration& configuration) {
     // Files before version 3 had no half-texel shift.
     configuration.defaultShift = configuration.configurationVersion >= 3 ? ReplacementShift::Half : ReplacementShift::None;
     readMember(value, "defaultShift", configuration.defaultShift);
-    const json* hashVersion = member(value, "hashVersion");
+    const json* hashVersion = databaseMember(value, "hashVersion");
     configuration.hashVersion = hashVersion != nullptr ? versionNumber(*hashVersion) : 1;
 }
 
@@ -117,7 +117,7 @@ void to_json(json& value, const ReplacementHashes& hashes) {
 }
 
 void from_json(const json& value, ReplacementHashes& hashes) {
-    requireObject(value);
+    requireDatabaseObject(value);
     hashes = {};
     // "lumorav1" is an older name of the same hash; "lumora" wins when both are there.
     readMember(value, "lumorav1", hashes.lumora);
@@ -132,7 +132,7 @@ void to_json(json& value, const ReplacementTexture& texture) {
 }
 
 void from_json(const json& value, ReplacementTexture& texture) {
-    requireObject(value);
+    requireDatabaseObject(value);
     texture = {};
     readMember(value, "path", texture.path);
     readMember(value, "hashes", texture.hashes);
@@ -145,7 +145,7 @@ void to_json(json& value, const ReplacementOperationFilter& filter) {
 }
 
 void from_json(const json& value, ReplacementOperationFilter& filter) {
-    requireObject(value);
+    requireDatabaseObject(value);
     filter = {};
     readMember(value, "wildcard", filter.wildcard);
     filter.wildcard = forwardSlashes(std::move(filter.wildcard));
@@ -157,7 +157,7 @@ void to_json(json& value, const ReplacementShiftFilter& filter) {
 }
 
 void from_json(const json& value, ReplacementShiftFilter& filter) {
-    requireObject(value);
+    requireDatabaseObject(value);
     filter = {};
     readMember(value, "wildcard", filter.wildcard);
     filter.wildcard = forwardSlashes(std::move(filter.wildcard));
@@ -173,7 +173,7 @@ void to_json(json& value, const ReplacementDatabase& database) {
 }
 
 void from_json(const json& value, ReplacementDatabase& database) {
-    requireObject(value);
+    requireDatabaseObject(value);
     database.configuration = {};
     readMember(value, "configuration", database.configuration);
     database.textures.clear();
