@@ -47,6 +47,7 @@ void NavTest::SetUp() {
 
 void NavTest::put_link(std::uint32_t e, std::uint16_t a, std::uint16_t b, std::uint8_t kind) {
     const std::uint32_t link = graph_links + ng::elements + 8 * e;
+    if (u32_at(ng::holder + ng::link_count) <= e) put_u32(ng::holder + ng::link_count, e + 1);
     put_u16(link + ng::link::node_a, a);
     put_u16(link + ng::link::node_b, b);
     put_u8(link + ng::link::kind, kind);
