@@ -2,6 +2,7 @@
 // path cost and an estimate per entry (squared distances throughout), the test of which links
 // the mover may take, the entry points that set up a search, and the reader of the path found.
 
+#include <cmath>
 #include <cstdint>
 
 #include "../player/computer_player_record.hpp"
@@ -211,6 +212,9 @@ GAME_FUNCTION(objb_path_search) {
             }
             if (step < 0.0f) step = 0.0f;
             const float reached = cost + step;
+            // A node placed at no number (a patched level) gives no cost: entered, it would be
+            // reopened by every neighbour for ever, as no cost compares below it.
+            if (std::isnan(reached)) continue;
             const std::int32_t state = vexo::load_s32(rdram, next + ng::entry::state);
             const bool known = state == ng::entry::state_open || state == ng::entry::state_closed;
             if (known && reached >= f32(rdram, next + ng::entry::cost)) continue;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,33 @@ TEST_F(NavGraphSearchTest, LinkFromANodeToItselfIsNoStep) {
     EXPECT_EQ(u32_at(entry_at(0) + ng::entry::parent), 0u);
     EXPECT_EQ(u32_at(entry_at(2) + ng::entry::parent), entry_at(1));
     EXPECT_EQ(read(4), (std::vector<std::int32_t>{1, 2, 3, -1}));
+}
+
+TEST_F(NavGraphSearchTest, NodeAtNoNumberIsNeverEnteredSoTheSearchEnds) {
+    line(4);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    place(1, nan, 0.0f, 0.0f);
+    nav_grid::add_link(rdram, 3, 0, 2, 3);  // a one-way way round node 1 to node 2
+    // The neighbour listing, counted: a search that keeps reopening entries is cut short.
+    std::uint32_t listings = 0;
+    fake(game::path_node_neighbours, [&](std::uint8_t*, MipsContext* c) {
+        std::uint32_t count = 0;
+        const std::uint32_t n = vexo::arg_u32(c, 1);
+        if (++listings < 1000) {
+            for (std::uint32_t e = 0; e < u32_at(graph + ng::link_count); ++e) {
+                const std::uint32_t a = u16_at(link_at(e) + ng::link::node_a), b = u16_at(link_at(e) + ng::link::node_b);
+                if (a != n && b != n) continue;
+                put_u32(vexo::arg_u32(c, 2) + 4 * count, a == n ? b : a);
+                put_u32(vexo::arg_u32(c, 3) + 4 * count, e);
+                ++count;
+            }
+        }
+        vexo::return_s32(c, static_cast<std::int32_t>(count));
+    });
+    EXPECT_EQ(between(0, 3), 1);
+    EXPECT_LT(listings, 1000u);
+    EXPECT_EQ(read(3), (std::vector<std::int32_t>{2, 3, -1}));
+    EXPECT_EQ(u32_at(entry_at(1) + ng::entry::parent), 0u);
 }
 
 TEST_F(NavGraphSearchTest, OpenEntriesAboveTheScanStartEndTheSearchUnlessItIsTheSentinel) {
