@@ -26,6 +26,8 @@ using vexo::load_u32;
 // ended by a word 0.
 constexpr std::uint32_t step_list_table = 0x80109E60;
 constexpr std::uint32_t last_listed_state = 17;
+// Far more steps than any list of the game holds: an index at or past it is no step.
+constexpr std::uint32_t step_list_limit = 256;
 // Flipped between 0 and 1 with every frame; each owner probes sectors in its own phase.
 constexpr std::uint32_t frame_parity = 0x80104E6C;
 
@@ -121,6 +123,16 @@ constexpr EngageConstants close_hold_constants{
 constexpr std::uint32_t close_hold_near = 0x800FCD48;
 
 enum class Member { close, range, range_fast, close_hold };
+
+// A state entered without its list being restarted keeps the index it had in the old
+// state's list, which may lie past the end of the new one. Such an index is taken as the
+// terminating word, so the list starts over, instead of running whatever data follows it.
+bool index_in_list(const std::uint8_t* rdram, std::uint32_t list, std::uint32_t index) {
+    if (index >= step_list_limit) return false;
+    for (std::uint32_t i = 0; i < index; ++i)
+        if (load_u32(rdram, list + 4 * i) == 0) return false;
+    return true;
+}
 
 std::uint32_t word(const std::uint8_t* rdram, std::uint32_t record, std::uint32_t field) {
     return load_u32(rdram, record + field);
@@ -375,7 +387,8 @@ GAME_FUNCTION(objb_cycle_list) {
     if (id > last_listed_state) vexo::store_u32(rdram, record + objb::state_id, 0);
     const std::uint32_t list = load_u32(rdram, step_list_table + 4 * word(rdram, record, objb::state_id));
     if (list == 0) return;
-    std::uint32_t step = load_u32(rdram, list + 4 * word(rdram, record, objb::step_index));
+    const std::uint32_t index = word(rdram, record, objb::step_index);
+    std::uint32_t step = index_in_list(rdram, list, index) ? load_u32(rdram, list + 4 * index) : 0;
     if (step == 0) {
         vexo::store_u32(rdram, record + objb::step_index, 0);
         step = load_u32(rdram, list);

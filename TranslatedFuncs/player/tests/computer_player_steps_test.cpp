@@ -30,6 +30,8 @@ constexpr std::uint32_t list_b = 0x80200100;
 // Step functions live at game addresses of their own, as the cartridge's lists name them.
 constexpr std::uint32_t step_first = 0x00500000;
 constexpr std::uint32_t step_second = 0x00500010;
+// What follows a list in the cartridge's data: here the first step of another list.
+constexpr std::uint32_t step_stray = 0x00500020;
 
 constexpr std::uint32_t graph_nodes = 0x80600000;
 constexpr std::uint32_t graph_pairs = 0x80610000;
@@ -68,6 +70,7 @@ protected:
         };
         fake_at(step_first, make("first", first_done, first_switch));
         fake_at(step_second, make("second", second_done, no_switch));
+        fake_at(step_stray, make("stray", second_done, no_switch));
     }
 
     std::uint32_t first_done = 1;
@@ -100,6 +103,11 @@ TEST_F(CpStepListTest, OneStepOfTheStateListRunsPerCall) {
         // Past the last step the terminating 0 wraps to the first step in the same call.
         {"wraps", 5, 2, 1, 1, -1, "first", 5, 1},
         {"switch_restarts", 5, 0, 1, 0, 7, "first", 7, 0},
+        // An index left over from another state's longer list never runs past the end of
+        // this one: it wraps like the terminating word.
+        {"index_past_the_end", 5, 3, 1, 1, -1, "first", 5, 1},
+        {"index_far_past_the_end", 5, 0x40000000, 1, 1, -1, "first", 5, 1},
+        {"negative_index", 5, 0xFFFFFFFF, 1, 1, -1, "first", 5, 1},
     };
     install_steps();
     put_u32(step_lists + 0, list_a);
@@ -107,6 +115,8 @@ TEST_F(CpStepListTest, OneStepOfTheStateListRunsPerCall) {
     put_u32(list_a, step_first);
     put_u32(list_a + 4, step_second);
     put_u32(list_a + 8, 0);
+    put_u32(list_a + 12, step_stray);
+    put_u32(list_a - 4, step_stray);
     for (const CycleCase& k : cases) {
         SCOPED_TRACE(k.name);
         calls.clear();
