@@ -34,7 +34,7 @@ GAME_FUNCTION(objb_array_elem_at8) {
 // a0 holder, a1 row node, a2 column node: v0 the first byte of that pair's element.
 GAME_FUNCTION(objb_table_byte) {
     const std::uint32_t holder = vexo::arg_u32(ctx, 0);
-    const std::uint32_t table = vexo::load_u32(rdram, holder + ng::pair_table);
+    const std::uint32_t table = vexo::load_u32(rdram, holder + ng::sight_table);
     const std::uint32_t pair = vexo::arg_u32(ctx, 1) * vexo::load_u32(rdram, holder + ng::node_count) + vexo::arg_u32(ctx, 2);
     vexo::return_s32(ctx, vexo::load_u8(rdram, element(rdram, table, pair)));
 }

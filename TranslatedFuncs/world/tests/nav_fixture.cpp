@@ -9,7 +9,7 @@ void NavTest::SetUp() {
     put_u32(ng::holder + ng::nodes, graph_nodes);
     put_u32(ng::holder + ng::node_count, node_count);
     put_u32(ng::holder + ng::links, graph_links);
-    put_u32(ng::holder + ng::pair_table, graph_pairs);
+    put_u32(ng::holder + ng::sight_table, graph_pairs);
     put_u32(graph_nodes + ng::element_size, node_size);
     put_u32(graph_links + ng::element_size, 8);
     put_u32(graph_pairs + ng::element_size, 1);
