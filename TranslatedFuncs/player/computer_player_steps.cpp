@@ -32,7 +32,6 @@ constexpr std::uint32_t step_list_limit = 256;
 constexpr std::uint32_t frame_parity = 0x80104E6C;
 
 constexpr std::uint32_t owner_flagged = 0x3000;  // bits of the player record's +0x038
-constexpr std::uint16_t node_hands_over = 0x400;
 constexpr std::uint32_t jump_button = 0x10;
 constexpr std::uint32_t turn_rate_bits = 0x40000000;  // 2.0f
 
@@ -123,6 +122,19 @@ constexpr EngageConstants close_hold_constants{
 constexpr std::uint32_t close_hold_near = 0x800FCD48;
 
 enum class Member { close, range, range_fast, close_hold };
+
+// Node numbers come from the players' computer-player records, where -1 means none. A number
+// outside the level's graph names no node: it has no flags and sees no node, and it never
+// indexes the node array or the sight table.
+bool graph_node(const std::uint8_t* rdram, std::int32_t n) {
+    return n >= 0 && n < load_s32(rdram, nav_graph::holder + nav_graph::node_count);
+}
+
+bool node_sees(std::uint8_t* rdram, MipsContext* ctx, std::int32_t from, std::int32_t to) {
+    if (!graph_node(rdram, from) || !graph_node(rdram, to)) return false;
+    return abi::call(rdram, ctx, objb_table_byte,
+                     {nav_graph::holder, static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to)}) != 0;
+}
 
 // A state entered without its list being restarted keeps the index it had in the old
 // state's list, which may lie past the end of the new one. Such an index is taken as the
@@ -339,10 +351,10 @@ void engage_frame(std::uint8_t* rdram, MipsContext* ctx, Member member) {
     }
     const std::int32_t target_node = load_s32(rdram, word(rdram, target_player, bigrec::ai) + objb::cur_node);
     const bool range = member == Member::range || member == Member::range_fast;
-    if (range) {
+    if (range && graph_node(rdram, target_node)) {
         const std::uint32_t node =
             abi::call(rdram, ctx, objb_array_elem, {nav_graph::holder, static_cast<std::uint32_t>(target_node)});
-        if ((vexo::load_u16(rdram, node + nav_graph::node::flags) & node_hands_over) != 0) {
+        if ((vexo::load_u16(rdram, node + nav_graph::node::flags) & nav_graph::node::costly) != 0) {
             vexo::store_u32(rdram, record + objb::target, 0);
             abi::call(rdram, ctx, objb_choose_goal, {record});
             return;
@@ -367,10 +379,7 @@ void engage_frame(std::uint8_t* rdram, MipsContext* ctx, Member member) {
     // goes through the graph.
     if (load_s32(rdram, record + objb::target_node) == target_node) return;
     vexo::store_u32(rdram, record + objb::target_node, static_cast<std::uint32_t>(target_node));
-    const std::uint32_t in_sight =
-        abi::call(rdram, ctx, objb_table_byte,
-                  {nav_graph::holder, word(rdram, record, objb::cur_node), static_cast<std::uint32_t>(target_node)});
-    if (in_sight != 0) return;
+    if (node_sees(rdram, ctx, load_s32(rdram, record + objb::cur_node), target_node)) return;
     if (member == Member::close_hold)
         drop_target_and_idle(rdram, ctx, record);
     else

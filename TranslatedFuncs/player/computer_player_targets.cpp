@@ -84,6 +84,13 @@ void scale_distance(std::uint8_t* rdram, std::uint32_t record, std::uint32_t slo
               static_cast<std::uint32_t>(abi::truncate_to_s32(static_cast<float>(load_s32(rdram, at)) * factor)));
 }
 
+// Node numbers come from the players' computer-player records, where -1 means none. A number
+// outside the level's graph names no node: it sees no node, is never reached, and never
+// indexes the node array or the sight table.
+bool graph_node(const std::uint8_t* rdram, std::int32_t n) {
+    return n >= 0 && n < load_s32(rdram, nav_graph::holder + nav_graph::node_count);
+}
+
 void copy_target_point(std::uint8_t* rdram, std::uint32_t record, std::uint32_t player) {
     math::store_vec3(rdram, record + objb::target_point, math::load_vec3(rdram, player + bigrec::pos));
 }
@@ -171,9 +178,12 @@ GAME_FUNCTION(objb_cand_aware) {
             scale_distance(rdram, record, slot, load_f32(rdram, special_holder_scale));
         if (load_s32(rdram, player + bigrec::ai_driven) == 0)
             scale_distance(rdram, record, slot, load_f32(rdram, human_scale));
-        const std::uint32_t own_node = word(rdram, record, objb::cur_node);
-        if (abi::call(rdram, ctx, objb_table_byte,
-                      {nav_graph::holder, own_node, static_cast<std::uint32_t>(node_of(rdram, player))}) != 0) {
+        const std::int32_t own_node = load_s32(rdram, record + objb::cur_node);
+        const std::int32_t their_node = node_of(rdram, player);
+        if (graph_node(rdram, own_node) && graph_node(rdram, their_node) &&
+            abi::call(rdram, ctx, objb_table_byte,
+                      {nav_graph::holder, static_cast<std::uint32_t>(own_node),
+                       static_cast<std::uint32_t>(their_node)}) != 0) {
             vexo::return_s32(ctx, 1);
             return;
         }
@@ -311,7 +321,7 @@ GAME_FUNCTION(objb_step_engage_check) {
         if (abi::call(rdram, ctx, objb_line_clear, {record, target}) != 0)
             abi::call(rdram, ctx, objb_state56_update, {record});
         const std::int32_t goal = load_s32(rdram, record + objb::goal_node);
-        if (goal != -1) {
+        if (graph_node(rdram, goal)) {
             const std::uint32_t node =
                 abi::call(rdram, ctx, objb_array_elem, {nav_graph::holder, static_cast<std::uint32_t>(goal)});
             const float d = call_f0(rdram, ctx, math_vec3_dist,

@@ -401,6 +401,29 @@ TEST_F(CpEngageTest, TheRangeMembersHandOverToTheGoalChoiceOnANodeWithFlag0x400)
     }
 }
 
+TEST_F(CpEngageTest, ATargetOffTheGraphIsNeverLookedUpInIt) {
+    // What lies just before the node array and the sight table reads as a costly node
+    // -1 that the owner's node sees.
+    put_u16(graph_nodes + 8 - node_size + 0xC, 0x400);
+    put_u8(graph_pairs + 8 + 1 * graph_node_count - 1, 1);
+    put_u32(target_ai + ob::cur_node, 0xFFFFFFFF);
+    run(game::objb_engage_range_frame);
+    EXPECT_EQ(count("objb_choose_goal"), 0u);
+    EXPECT_EQ(u32_at(ai + ob::target), target_record);
+    // A node the owner cannot see: the chase goes on from the last seen point.
+    EXPECT_EQ(u32_at(ai + ob::target_node), 0xFFFFFFFFu);
+    EXPECT_EQ(entered, std::vector<std::int32_t>{1});
+
+    // So does a node number beyond the graph's count.
+    entered.clear();
+    put_u32(target_ai + ob::cur_node, graph_node_count);
+    put_u16(graph_nodes + 8 + graph_node_count * node_size + 0xC, 0x400);
+    put_u8(graph_pairs + 8 + 1 * graph_node_count + graph_node_count, 1);
+    run(game::objb_engage_range_frame);
+    EXPECT_EQ(count("objb_choose_goal"), 0u);
+    EXPECT_EQ(entered, std::vector<std::int32_t>{1});
+}
+
 TEST_F(CpEngageTest, TheRangeMembersKeepTheTargetInsideTheirBand) {
     put_u32(ai + ob::near_range_sq, 100);
     put_u32(ai + ob::far_range_sq, 400);

@@ -165,6 +165,27 @@ TEST_F(CpTargetTest, AwarenessBandsScaleTheDistance) {
     EXPECT_EQ(last("obj_angle_to_point")[0], record);
 }
 
+TEST_F(CpTargetTest, ACandidateOffTheGraphIsNotSeenFromTheOwnersNode) {
+    float_answers["obj_angle_to_point"] = 0.0f;
+    // The byte before the owner's row reads as "in sight" for a node -1.
+    put_u32(ai + ob::cur_node, 1);
+    put_u8(graph_pairs + 8 + node_count - 1, 1);
+    for (std::uint32_t node : {0xFFFFFFFFu, node_count}) {
+        SCOPED_TRACE(node);
+        put_u8(graph_pairs + 8 + node_count + node, 1);
+        put_u32(other_ai + 0x1000 + ob::cur_node, node);
+        candidate(0, player(1), 90, 0);
+        call(game::objb_cand_aware, {ai, 0});
+        EXPECT_EQ(v0(), 0u);
+    }
+    // With the owner off the graph too.
+    put_u32(ai + ob::cur_node, 0xFFFFFFFF);
+    put_u32(other_ai + 0x1000 + ob::cur_node, 1);
+    put_u8(graph_pairs + 8 - node_count + 1, 1);
+    call(game::objb_cand_aware, {ai, 0});
+    EXPECT_EQ(v0(), 0u);
+}
+
 TEST_F(CpTargetTest, TheAggressorIsNoticedForItsFirstFiftyFrames) {
     struct Case {
         std::int32_t timer;
@@ -374,11 +395,16 @@ TEST_F(CpPickTest, TheEngageCheckAsksTwiceWhenInLineAndAtTheGoalNode) {
         EXPECT_EQ(v0(), 1u);
         EXPECT_EQ(count("objb_state56_update"), k.asks);
     }
-    put_u32(ai + ob::target, player(1));
-    put_u32(ai + ob::goal_node, 0xFFFFFFFF);
-    calls.clear();
-    call(game::objb_step_engage_check, {ai});
-    EXPECT_EQ(count("objb_state56_update"), 1u);
+    // No goal node, or one beyond the graph's count, is not reached.
+    put_f32(graph_nodes + 8 + node_count * 0x30 + 8, 9.0f);
+    for (std::uint32_t goal : {0xFFFFFFFFu, node_count}) {
+        SCOPED_TRACE(goal);
+        put_u32(ai + ob::target, player(1));
+        put_u32(ai + ob::goal_node, goal);
+        calls.clear();
+        call(game::objb_step_engage_check, {ai});
+        EXPECT_EQ(count("objb_state56_update"), 1u);
+    }
 }
 
 }  // namespace
