@@ -226,13 +226,16 @@ TEST_F(CpEngageTest, TheNearThresholdIsTheLargerOfBonusAndRangeAsAWholeNumber) {
     put_f32(0x800FCC94, 2500.0f);
     struct Case {
         float target_protect;
+        float target_kind;  // the target's +0xD18
+        float owner_glow;   // the owner's +0xD08
         float d2;
         bool near;
     } cases[] = {
-        {0.0f, 999.0f, true},
-        {0.0f, 1000.0f, false},  // near_range_sq 1000 alone
-        {1.0f, 1499.5f, true},
-        {1.0f, 1500.0f, false},  // 1500.7 counts as 1500
+        {0.0f, 0.0f, 0.0f, 999.0f, true},   {0.0f, 0.0f, 0.0f, 1000.0f, false},  // near_range_sq 1000 alone
+        {1.0f, 0.0f, 0.0f, 1499.5f, true},  {1.0f, 0.0f, 0.0f, 1500.0f, false},  // 1500.7 counts as 1500
+        {1.0f, 1.0f, 0.0f, 1500.0f, false},                                      // protection's bonus first
+        {0.0f, 1.0f, 0.0f, 2499.0f, true},                                       // the second bonus
+        {0.0f, 1.0f, 1.0f, 2499.0f, false},                                      // not while the owner's +0xD08 runs
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.d2);
@@ -241,6 +244,8 @@ TEST_F(CpEngageTest, TheNearThresholdIsTheLargerOfBonusAndRangeAsAWholeNumber) {
         put_u32(ai + ob::resume_state, 0);
         put_u32(ai + ob::state_id, 4);
         put_f32(target_record + big::protect_time, k.target_protect);
+        put_f32(target_record + big::kind_time, k.target_kind);
+        put_f32(record + big::glow_time, k.owner_glow);
         distance_is(k.d2);
         run(game::objb_engage_close_frame);
         EXPECT_EQ(entered == std::vector<std::int32_t>{8}, k.near);
@@ -286,6 +291,29 @@ TEST_F(CpEngageTest, ASideWithoutRoomStopsStrafingUntilTheNextDraw) {
     run(game::objb_engage_close_frame);
     EXPECT_FLOAT_EQ(f32_at(record + big::strafe_input), 2.0f);
     EXPECT_EQ(u32_at(ai + ob::strafe_side), 1u);
+}
+
+TEST_F(CpEngageTest, EachMemberStrafesAtItsOwnSpeed) {
+    struct Case {
+        MipsFunction member;
+        std::uint32_t scale;  // the member's speed factor, 0 none
+        float speed;
+    } cases[] = {
+        {game::objb_engage_close_frame, 0x800FCC98, 2.0f},
+        {game::objb_engage_range_frame, 0x800FCCB8, 1.0f},
+        {game::objb_engage_range_fast_frame, 0, 4.0f},  // the raw skill value
+        {game::objb_engage_close_hold_frame, 0x800FCD50, 3.0f},
+    };
+    put_u32(ai + ob::far_range_sq, 1000000);
+    put_f32(0x800FCD48, -1.0f);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.speed);
+        if (k.scale != 0) put_f64(k.scale, k.speed / 4.0);
+        put_u32(ai + ob::strafe_count, 9);
+        put_u32(ai + ob::strafe_side, 1);
+        run(k.member);
+        EXPECT_EQ(f32_at(record + big::strafe_input), k.speed);
+    }
 }
 
 TEST_F(CpEngageTest, ARunOutCountDrawsCountAndSideAndTheThirdDrawStopsStrafing) {
