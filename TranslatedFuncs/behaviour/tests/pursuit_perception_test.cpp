@@ -56,6 +56,7 @@ protected:
     // Link e between nodes a and b, entered in both nodes' next free slots.
     void link(std::uint32_t e, std::uint16_t a, std::uint16_t b, std::uint8_t kind) {
         const std::uint32_t at = graph_link_array + 8 + 8 * e;
+        if (u32_at(ng::holder + ng::link_count) <= e) put_u32(ng::holder + ng::link_count, e + 1);
         put_u16(at, a);
         put_u16(at + 2, b);
         put_u8(at + 4, kind);

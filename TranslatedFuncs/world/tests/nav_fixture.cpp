@@ -9,7 +9,7 @@ void NavTest::SetUp() {
     put_u32(ng::holder + ng::nodes, graph_nodes);
     put_u32(ng::holder + ng::node_count, node_count);
     put_u32(ng::holder + ng::links, graph_links);
-    put_u32(ng::holder + ng::pair_table, graph_pairs);
+    put_u32(ng::holder + ng::sight_table, graph_pairs);
     put_u32(graph_nodes + ng::element_size, node_size);
     put_u32(graph_links + ng::element_size, 8);
     put_u32(graph_pairs + ng::element_size, 1);
@@ -47,6 +47,7 @@ void NavTest::SetUp() {
 
 void NavTest::put_link(std::uint32_t e, std::uint16_t a, std::uint16_t b, std::uint8_t kind) {
     const std::uint32_t link = graph_links + ng::elements + 8 * e;
+    if (u32_at(ng::holder + ng::link_count) <= e) put_u32(ng::holder + ng::link_count, e + 1);
     put_u16(link + ng::link::node_a, a);
     put_u16(link + ng::link::node_b, b);
     put_u8(link + ng::link::kind, kind);

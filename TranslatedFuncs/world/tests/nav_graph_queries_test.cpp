@@ -32,6 +32,8 @@ protected:
         put_u32(query_graph + ng::links, query_links);
         put_u32(query_nodes + ng::element_size, query_node_size);
         put_u32(query_links + ng::element_size, query_link_size);
+        put_u32(query_graph + ng::node_count, 10);
+        put_u32(query_graph + ng::link_count, 8);
     }
     std::uint32_t node(std::uint32_t i) const { return query_nodes + 8 + query_node_size * i; }
     void put_point(std::uint32_t at, float x, float y, float z) {
