@@ -27,7 +27,7 @@ using computer_player_steering_fixture::Point;
 constexpr std::uint32_t button_use = 0x10;
 constexpr Point untouched{-99.0f, -99.0f, -99.0f};
 
-class SteerTest : public computer_player_steering_fixture::SteeringTest {
+class ComputerPlayerSteerTest : public computer_player_steering_fixture::SteeringTest {
 protected:
     void SetUp() override {
         SteeringTest::SetUp();
@@ -82,7 +82,7 @@ protected:
     std::vector<std::uint32_t> turn_points;
 };
 
-TEST_F(SteerTest, WithoutAGoalOrQueueTheMovementIsSkipped) {
+TEST_F(ComputerPlayerSteerTest, WithoutAGoalOrQueueTheMovementIsSkipped) {
     struct Case {
         const char* name;
         std::int32_t goal;
@@ -99,7 +99,7 @@ TEST_F(SteerTest, WithoutAGoalOrQueueTheMovementIsSkipped) {
     }
 }
 
-TEST_F(SteerTest, AnEmptyQueueSteersToTheGoalNodeEveryFrame) {
+TEST_F(ComputerPlayerSteerTest, AnEmptyQueueSteersToTheGoalNodeEveryFrame) {
     put_s32(ai + objb::no_goal, 1);
     put_s32(ai + objb::hold, 1);
     for (int frame = 0; frame < 2; ++frame) {
@@ -111,7 +111,7 @@ TEST_F(SteerTest, AnEmptyQueueSteersToTheGoalNodeEveryFrame) {
     EXPECT_EQ(field(objb::hold), 0);
 }
 
-TEST_F(SteerTest, TheNextNodeIsPoppedOnlyWhenReachedAndStoodOn) {
+TEST_F(ComputerPlayerSteerTest, TheNextNodeIsPoppedOnlyWhenReachedAndStoodOn) {
     struct Case {
         const char* name;
         float owner_x;  // along the line of nodes
@@ -140,7 +140,7 @@ TEST_F(SteerTest, TheNextNodeIsPoppedOnlyWhenReachedAndStoodOn) {
     }
 }
 
-TEST_F(SteerTest, ANodeWithFlag2SteersToTheKind6PointAndClimbNodesMarkTheLink) {
+TEST_F(ComputerPlayerSteerTest, ANodeWithFlag2SteersToTheKind6PointAndClimbNodesMarkTheLink) {
     const std::int32_t d = add_node({30.0f, 0.0f, 0.0f}, 0x0002 | 0x0020);
     put_point(ai + objb::link6_point, {31.0f, 2.0f, 3.0f});
     place_owner({0.0f, 0.0f, 0.0f});
@@ -151,7 +151,7 @@ TEST_F(SteerTest, ANodeWithFlag2SteersToTheKind6PointAndClimbNodesMarkTheLink) {
     EXPECT_EQ(field(objb::climb_link), 1);
 }
 
-TEST_F(SteerTest, WhileClimbingARaisedNodeIsMeasuredFromTheOwnersHeight) {
+TEST_F(ComputerPlayerSteerTest, WhileClimbingARaisedNodeIsMeasuredFromTheOwnersHeight) {
     const std::int32_t high = add_node({0.0f, 10.0f, 0.0f}, 0x0010);
     set_path({high, c});
     put_s32(ai + objb::cur_node, high);
@@ -164,7 +164,7 @@ TEST_F(SteerTest, WhileClimbingARaisedNodeIsMeasuredFromTheOwnersHeight) {
     EXPECT_EQ(field(objb::path), c) << "raised by 1 x 10, it stands at the node";
 }
 
-TEST_F(SteerTest, OnlyLinkKinds4And8MarkTheirLinkAndOtherKindsResetTheStep) {
+TEST_F(ComputerPlayerSteerTest, OnlyLinkKinds4And8MarkTheirLinkAndOtherKindsResetTheStep) {
     struct Case {
         std::uint8_t kind;
         std::int32_t special4;
@@ -188,7 +188,7 @@ TEST_F(SteerTest, OnlyLinkKinds4And8MarkTheirLinkAndOtherKindsResetTheStep) {
     }
 }
 
-TEST_F(SteerTest, LinkNumberZeroGetsNoSpecialHandling) {
+TEST_F(ComputerPlayerSteerTest, LinkNumberZeroGetsNoSpecialHandling) {
     // Link 0 exists in the array, of kind 8, joining a and b.
     put_u16(links + 8 + 0, static_cast<std::uint16_t>(a));
     put_u16(links + 8 + 2, static_cast<std::uint16_t>(b));
@@ -204,7 +204,7 @@ TEST_F(SteerTest, LinkNumberZeroGetsNoSpecialHandling) {
     expect_steer({10.0f, 0.0f, 0.0f});
 }
 
-TEST_F(SteerTest, TheKind8LinkLinesUpRunsUpAndPressesOnce) {
+TEST_F(ComputerPlayerSteerTest, TheKind8LinkLinesUpRunsUpAndPressesOnce) {
     const std::int32_t link = add_link(a, b, 8);
     put_s32(ai + objb::cur_node, a);
     set_path({b, c});
@@ -247,7 +247,7 @@ TEST_F(SteerTest, TheKind8LinkLinesUpRunsUpAndPressesOnce) {
     EXPECT_EQ(field(objb::link_step), 3);
 }
 
-TEST_F(SteerTest, AnotherKind8LinkRestartsTheSequence) {
+TEST_F(ComputerPlayerSteerTest, AnotherKind8LinkRestartsTheSequence) {
     const std::int32_t first = add_link(a, b, 8);
     const std::int32_t second = add_link(b, c, 8);
     put_s32(ai + objb::link8_index, first);
@@ -263,13 +263,13 @@ TEST_F(SteerTest, AnotherKind8LinkRestartsTheSequence) {
 
 // The kind-5 link: a carrier bound as the use record of the node before the link is called to its
 // use point, boarded and ridden to the next node, whose entry binds the same carrier.
-class UseLinkTest : public SteerTest {
+class ComputerPlayerUseLinkTest : public ComputerPlayerSteerTest {
 protected:
     static constexpr std::uint32_t carrier = 0x80630000;
     static constexpr std::uint32_t carrier_type = 0x80631000;
 
     void SetUp() override {
-        SteerTest::SetUp();
+        ComputerPlayerSteerTest::SetUp();
         add_link(a, b, 5);
         put_u32(entry_at(a) + entry_use_rec, carrier);
         put_point(entry_at(a) + entry_use_point, {0.0f, 0.0f, 1.0f});
@@ -282,7 +282,7 @@ protected:
     }
 };
 
-TEST_F(UseLinkTest, TheOwnerCallsTheCarrierBoardsItAndRidesItToTheNextNode) {
+TEST_F(ComputerPlayerUseLinkTest, TheOwnerCallsTheCarrierBoardsItAndRidesItToTheNextNode) {
     // Far from the node before the link: walk to it.
     place_owner({-5.0f, 0.0f, 0.0f});
     put_point(carrier + 8, {10.0f, 0.0f, 1.0f});
@@ -329,7 +329,7 @@ TEST_F(UseLinkTest, TheOwnerCallsTheCarrierBoardsItAndRidesItToTheNextNode) {
     EXPECT_EQ(field(objb::link_step), 0);
 }
 
-TEST_F(UseLinkTest, ANodeWithoutAUseBindingIsFollowedLikeAnOrdinaryLink) {
+TEST_F(ComputerPlayerUseLinkTest, ANodeWithoutAUseBindingIsFollowedLikeAnOrdinaryLink) {
     put_u32(entry_at(a) + entry_use_rec, 0);
     place_owner({-1.0f, 0.0f, 0.0f});
     for (const std::int32_t step : {0, 1, 2}) {
@@ -342,7 +342,7 @@ TEST_F(UseLinkTest, ANodeWithoutAUseBindingIsFollowedLikeAnOrdinaryLink) {
     }
 }
 
-TEST_F(SteerTest, ThePopShiftsTheQueue) {
+TEST_F(ComputerPlayerSteerTest, ThePopShiftsTheQueue) {
     set_path({4, 5, 6, 7});
     call(game::objb_path_pop, {ai});
     EXPECT_EQ(v0(), 1u);
@@ -355,13 +355,13 @@ TEST_F(SteerTest, ThePopShiftsTheQueue) {
     EXPECT_EQ(field(objb::path), -1);
 }
 
-TEST_F(SteerTest, TheNodeDistanceIsFromTheOwner) {
+TEST_F(ComputerPlayerSteerTest, TheNodeDistanceIsFromTheOwner) {
     place_owner({10.0f, 3.0f, 4.0f});
     call(game::objb_node_distance, {ai, c});
     EXPECT_FLOAT_EQ(f0(), std::sqrt(100.0f + 9.0f + 16.0f));
 }
 
-TEST_F(SteerTest, TheLineCheckSweepsBetweenRaisedPositionsAndAcceptsOnlyTheOtherRecord) {
+TEST_F(ComputerPlayerSteerTest, TheLineCheckSweepsBetweenRaisedPositionsAndAcceptsOnlyTheOtherRecord) {
     constexpr std::uint32_t other = 0x80640000;
     constexpr std::uint32_t hit_record = 0x80641000;
     put_f32(0x800FC8CC, 2.0f);
@@ -409,7 +409,7 @@ TEST_F(SteerTest, TheLineCheckSweepsBetweenRaisedPositionsAndAcceptsOnlyTheOther
     }
 }
 
-TEST_F(SteerTest, TheStateIdTests) {
+TEST_F(ComputerPlayerSteerTest, TheStateIdTests) {
     const std::vector<std::int32_t> in_set{1, 2, 4, 5, 6, 7, 8, 17};
     for (std::int32_t state = -1; state <= 18; ++state) {
         SCOPED_TRACE(state);
