@@ -34,17 +34,17 @@ void store_s32(std::uint8_t* rdram, std::uint32_t at, std::int32_t value) {
     vexo::store_u32(rdram, at, static_cast<std::uint32_t>(value));
 }
 
-constexpr std::uint32_t raise_factor = 0x800FC7C4;       // f32, times the owner type's height
-constexpr std::uint32_t link8_start_reach = 0x800FC7C8;  // f64
+constexpr std::uint32_t raise_factor = 0x800FC7C4;         // f32, times the owner type's height
+constexpr std::uint32_t link8_start_reach = 0x800FC7C8;    // f64
 constexpr std::uint32_t link8_turn_negative = 0x800FC7D0;  // f32: largest angle still to turn, negative side
 constexpr std::uint32_t link8_turn_positive = 0x800FC7D4;  // f32
-constexpr std::uint32_t link5_start_reach = 0x800FC7D8;  // f64
-constexpr std::uint32_t use_ready_reach = 0x800FC7E0;    // f64: the used record stands at its use point
-constexpr std::uint32_t use_board_reach = 0x800FC7E8;    // f64
-constexpr std::uint32_t use_arrived_reach = 0x800FC7F0;  // f64
-constexpr std::uint32_t node_reach = 0x800FC7F8;         // f32
-constexpr std::uint32_t node_reach_far = 0x800FC7FC;     // f32: last node of the queue, or flag 0x100
-constexpr std::uint32_t line_check_height = 0x800FC8CC;  // f32
+constexpr std::uint32_t link5_start_reach = 0x800FC7D8;    // f64
+constexpr std::uint32_t use_ready_reach = 0x800FC7E0;      // f64: the used record stands at its use point
+constexpr std::uint32_t use_board_reach = 0x800FC7E8;      // f64
+constexpr std::uint32_t use_arrived_reach = 0x800FC7F0;    // f64
+constexpr std::uint32_t node_reach = 0x800FC7F8;           // f32
+constexpr std::uint32_t node_reach_far = 0x800FC7FC;       // f32: last node of the queue, or flag 0x100
+constexpr std::uint32_t line_check_height = 0x800FC8CC;    // f32
 
 constexpr std::uint32_t sweep_result = 0x80126E00;
 constexpr std::uint32_t last_sweep_hit = 0x80126FE0;  // word: record whose word +0 is what was hit
@@ -74,7 +74,9 @@ constexpr std::uint32_t path_length = 4;
 
 constexpr float link8_turn_factor = 360.0f;
 
-std::uint32_t owner_of(const std::uint8_t* rdram, std::uint32_t record) { return load_u32(rdram, record + objb::owner); }
+std::uint32_t owner_of(const std::uint8_t* rdram, std::uint32_t record) {
+    return load_u32(rdram, record + objb::owner);
+}
 
 std::int32_t path_at(const std::uint8_t* rdram, std::uint32_t record, std::uint32_t index) {
     return load_s32(rdram, record + objb::path + 4 * index);
@@ -139,57 +141,58 @@ Next use_link_step(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record, 
         return Next::reach_test;
     };
     switch (load_s32(rdram, record + objb::link_step)) {
-    case 0:
-        if (node_distance(rdram, ctx, record, current) >= load_f64(rdram, link5_start_reach)) {
-            copy_point(rdram, steer, node_address(rdram, ctx, current) + ng::node::position);
-            return Next::done;
-        }
-        store_s32(rdram, record + objb::link_step, 1);
-        [[fallthrough]];
-    case 1:
-        if (used == 0) return unbound();
-        if (distance(rdram, ctx, used + object::position, here + ng::entry::use_point) < load_f64(rdram, use_ready_reach)) {
-            copy_point(rdram, steer, used + object::position);
-            press_use(rdram, owner);
-            store_s32(rdram, record + objb::link_step, 2);
-            return Next::done;
-        }
-        copy_point(rdram, steer, here + ng::entry::use_point);
-        set_flag(rdram, record, objb::hold, true);
-        return Next::reach_test;
-    case 2: {
-        if (used == 0) return unbound();
-        const bool riding = on_carrier(rdram, ctx, owner);
-        if (!riding || distance(rdram, ctx, owner + bigrec::pos, used + object::position) >= load_f64(rdram, use_board_reach)) {
-            copy_point(rdram, steer, used + object::position);
-            return Next::done;
-        }
-        store_s32(rdram, record + objb::link_step, 3);
-        [[fallthrough]];
-    }
-    case 3: {
-        if (!on_carrier(rdram, ctx, owner)) store_s32(rdram, record + objb::link_step, 0);
-        const std::uint32_t there = entry_address(rdram, ctx, next);
-        const std::uint32_t carrier = load_u32(rdram, there + ng::entry::use_binding);
-        copy_point(rdram, steer, node_address(rdram, ctx, next) + ng::node::position);
-        // Without a use binding at the far node there is no carrier to wait for.
-        if (carrier != 0 &&
-            distance(rdram, ctx, carrier + object::position, there + ng::entry::use_point) >= load_f64(rdram, use_arrived_reach)) {
+        case 0:
+            if (node_distance(rdram, ctx, record, current) >= load_f64(rdram, link5_start_reach)) {
+                copy_point(rdram, steer, node_address(rdram, ctx, current) + ng::node::position);
+                return Next::done;
+            }
+            store_s32(rdram, record + objb::link_step, 1);
+            [[fallthrough]];
+        case 1:
+            if (used == 0) return unbound();
+            if (distance(rdram, ctx, used + object::position, here + ng::entry::use_point) <
+                load_f64(rdram, use_ready_reach)) {
+                copy_point(rdram, steer, used + object::position);
+                press_use(rdram, owner);
+                store_s32(rdram, record + objb::link_step, 2);
+                return Next::done;
+            }
+            copy_point(rdram, steer, here + ng::entry::use_point);
             set_flag(rdram, record, objb::hold, true);
-            return Next::done;
+            return Next::reach_test;
+        case 2: {
+            if (used == 0) return unbound();
+            const bool riding = on_carrier(rdram, ctx, owner);
+            if (!riding || distance(rdram, ctx, owner + bigrec::pos, used + object::position) >=
+                               load_f64(rdram, use_board_reach)) {
+                copy_point(rdram, steer, used + object::position);
+                return Next::done;
+            }
+            store_s32(rdram, record + objb::link_step, 3);
+            [[fallthrough]];
         }
-        press_use(rdram, owner);
-        return Next::reach_test;
-    }
-    default:
-        return Next::reach_test;
+        case 3: {
+            if (!on_carrier(rdram, ctx, owner)) store_s32(rdram, record + objb::link_step, 0);
+            const std::uint32_t there = entry_address(rdram, ctx, next);
+            const std::uint32_t carrier = load_u32(rdram, there + ng::entry::use_binding);
+            copy_point(rdram, steer, node_address(rdram, ctx, next) + ng::node::position);
+            // Without a use binding at the far node there is no carrier to wait for.
+            if (carrier != 0 && distance(rdram, ctx, carrier + object::position, there + ng::entry::use_point) >=
+                                    load_f64(rdram, use_arrived_reach)) {
+                set_flag(rdram, record, objb::hold, true);
+                return Next::done;
+            }
+            press_use(rdram, owner);
+            return Next::reach_test;
+        }
+        default:
+            return Next::reach_test;
     }
 }
 
 // The kind-8 sequence: walk to the node before the link, turn to face the next node, run up for
 // three frames, press the button once and go on.
-Next jump_link_step(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record, std::int32_t next,
-                    std::int32_t link) {
+Next jump_link_step(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record, std::int32_t next, std::int32_t link) {
     const std::uint32_t owner = owner_of(rdram, record);
     const std::uint32_t steer = record + objb::steer_point;
     set_flag(rdram, record, objb::special_link8, true);
@@ -200,46 +203,46 @@ Next jump_link_step(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record,
     const std::uint32_t next_at = node_address(rdram, ctx, next) + ng::node::position;
     std::int32_t step = load_s32(rdram, record + objb::link_step);
     switch (step) {
-    case 0: {
-        const std::int32_t current = load_s32(rdram, record + objb::cur_node);
-        if (node_distance(rdram, ctx, record, current) >= load_f64(rdram, link8_start_reach)) {
-            copy_point(rdram, steer, node_address(rdram, ctx, current) + ng::node::position);
-            return Next::done;
+        case 0: {
+            const std::int32_t current = load_s32(rdram, record + objb::cur_node);
+            if (node_distance(rdram, ctx, record, current) >= load_f64(rdram, link8_start_reach)) {
+                copy_point(rdram, steer, node_address(rdram, ctx, current) + ng::node::position);
+                return Next::done;
+            }
+            store_s32(rdram, record + objb::link_step, 1);
+            [[fallthrough]];
         }
-        store_s32(rdram, record + objb::link_step, 1);
-        [[fallthrough]];
-    }
-    case 1: {
-        copy_point(rdram, steer, next_at);
-        const float left = call_f0(rdram, ctx, objb_turn_toward,
-                                   {record, steer, math::bits(link8_turn_factor), math::bits(0.0f)});
-        const bool turning = left >= 0.0f ? left > load_f32(rdram, link8_turn_positive)
-                                          : -left > load_f32(rdram, link8_turn_negative);
-        if (turning) {
-            set_flag(rdram, record, objb::hold, true);
-            return Next::done;
+        case 1: {
+            copy_point(rdram, steer, next_at);
+            const float left =
+                call_f0(rdram, ctx, objb_turn_toward, {record, steer, math::bits(link8_turn_factor), math::bits(0.0f)});
+            const bool turning = left >= 0.0f ? left > load_f32(rdram, link8_turn_positive)
+                                              : -left > load_f32(rdram, link8_turn_negative);
+            if (turning) {
+                set_flag(rdram, record, objb::hold, true);
+                return Next::done;
+            }
+            step = 2;
+            [[fallthrough]];
         }
-        step = 2;
-        [[fallthrough]];
-    }
-    case 2:
-    case 3:
-    case 4:
-        copy_point(rdram, steer, next_at);
-        store_s32(rdram, record + objb::link_step, step + 1);
-        return Next::done;
-    case 5:
-        copy_point(rdram, steer, next_at);
-        press_use(rdram, owner);
-        store_s32(rdram, record + objb::link_step, 6);
-        return Next::done;
-    case 6:
-        if ((load_u32(rdram, owner + bigrec::move_flags) & flags_off_ground) != 0)
-            store_s32(rdram, record + objb::link_step, 2);
-        copy_point(rdram, steer, next_at);
-        return Next::reach_test;
-    default:
-        return Next::reach_test;
+        case 2:
+        case 3:
+        case 4:
+            copy_point(rdram, steer, next_at);
+            store_s32(rdram, record + objb::link_step, step + 1);
+            return Next::done;
+        case 5:
+            copy_point(rdram, steer, next_at);
+            press_use(rdram, owner);
+            store_s32(rdram, record + objb::link_step, 6);
+            return Next::done;
+        case 6:
+            if ((load_u32(rdram, owner + bigrec::move_flags) & flags_off_ground) != 0)
+                store_s32(rdram, record + objb::link_step, 2);
+            copy_point(rdram, steer, next_at);
+            return Next::reach_test;
+        default:
+            return Next::reach_test;
     }
 }
 
@@ -255,7 +258,8 @@ GAME_FUNCTION(objb_path_steer_point) {
         set_flag(rdram, record, objb::no_goal, true);
         return;
     }
-    for (const std::uint32_t field : {objb::no_goal, objb::hold, objb::climb_link, objb::special_link8, objb::special_link4})
+    for (const std::uint32_t field :
+         {objb::no_goal, objb::hold, objb::climb_link, objb::special_link8, objb::special_link4})
         set_flag(rdram, record, field, false);
 
     const std::int32_t next = path_at(rdram, record, 0);
@@ -279,7 +283,8 @@ GAME_FUNCTION(objb_path_steer_point) {
         if ((load_u32(rdram, owner + bigrec::move_flags) & flag_climbing) != 0 && (flags & node_raise_measure) != 0 &&
             load_f32(rdram, node + ng::node::position + 4) > measure.y) {
             const std::uint32_t type = load_u32(rdram, owner + bigrec::type_rec);
-            measure.y = measure.y + load_f32(rdram, raise_factor) * load_f32(rdram, type + type_record::kind11_factor_base);
+            measure.y =
+                measure.y + load_f32(rdram, raise_factor) * load_f32(rdram, type + type_record::kind11_factor_base);
         }
         math::store_vec3(rdram, frame.at(0), measure);
         reach_distance = distance(rdram, ctx, frame.at(0), node + ng::node::position);
@@ -294,7 +299,8 @@ GAME_FUNCTION(objb_path_steer_point) {
     if (link < 1) {
         store_s32(rdram, record + objb::link_step, 0);
     } else {
-        const std::uint32_t link_at = abi::call(rdram, ctx, objb_array_elem_at8, {ng::holder, static_cast<std::uint32_t>(link)});
+        const std::uint32_t link_at =
+            abi::call(rdram, ctx, objb_array_elem_at8, {ng::holder, static_cast<std::uint32_t>(link)});
         const std::uint8_t kind = load_u8(rdram, link_at + ng::link::kind);
         if (kind == link_kind_use) {
             after = use_link_step(rdram, ctx, record, next);
@@ -355,10 +361,9 @@ GAME_FUNCTION(objb_line_clear) {
     Vec3 to = math::load_vec3(rdram, other + object::position);
     from.y = from.y + lift;
     to.y = to.y + lift;
-    const std::uint32_t hits =
-        abi::call(rdram, ctx, sweep_segment_once,
-                  {owner, math::bits(from.x), math::bits(from.y), math::bits(from.z), math::bits(to.x), math::bits(to.y),
-                   math::bits(to.z), sweep_result});
+    const std::uint32_t hits = abi::call(rdram, ctx, sweep_segment_once,
+                                         {owner, math::bits(from.x), math::bits(from.y), math::bits(from.z),
+                                          math::bits(to.x), math::bits(to.y), math::bits(to.z), sweep_result});
     bool clear = true;
     if (hits != 0) {
         const std::uint32_t hit = load_u32(rdram, last_sweep_hit);

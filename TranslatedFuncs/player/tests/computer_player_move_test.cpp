@@ -56,7 +56,8 @@ protected:
         put_f32(0x800FC844, 0.3f);
 
         fake(game::obj_angle_to_point, [this](std::uint8_t*, MipsContext* ctx) {
-            angle_points.push_back({std::bit_cast<float>(vexo::arg_u32(ctx, 1)), std::bit_cast<float>(vexo::arg_u32(ctx, 2)),
+            angle_points.push_back({std::bit_cast<float>(vexo::arg_u32(ctx, 1)),
+                                    std::bit_cast<float>(vexo::arg_u32(ctx, 2)),
                                     std::bit_cast<float>(vexo::arg_u32(ctx, 3))});
             angle_objects.push_back(vexo::arg_u32(ctx, 0));
             vexo::set_fpr_f32(ctx, 0, angle);
@@ -69,7 +70,8 @@ protected:
 
     float turn(float offset = 0.0f, float factor = 2.0f) {
         put_point(0x80660000, {1.0f, 2.0f, 3.0f});
-        call(game::objb_turn_toward, {ai, 0x80660000, std::bit_cast<std::uint32_t>(factor), std::bit_cast<std::uint32_t>(offset)});
+        call(game::objb_turn_toward,
+             {ai, 0x80660000, std::bit_cast<std::uint32_t>(factor), std::bit_cast<std::uint32_t>(offset)});
         return f0();
     }
 
@@ -124,7 +126,7 @@ TEST_F(ComputerPlayerTurnTest, TheTurnInputFollowsTheBandOfTheAngleLeftToTurn) {
         float input;
     };
     const Case cases[] = {
-        {1.1f, 1.0f},   {0.7f, 0.75f},   {0.3f, 0.5f},    {0.2f, 0.25f},   {0.11f, 0.125f},
+        {1.1f, 1.0f},   {0.7f, 0.75f},   {0.3f, 0.5f},   {0.2f, 0.25f},   {0.11f, 0.125f},
         {-1.3f, -1.0f}, {-1.1f, -0.75f}, {-0.5f, -0.5f}, {-0.2f, -0.25f}, {-0.12f, -0.125f},
     };
     for (const Case& k : cases) {

@@ -31,16 +31,16 @@ class ComputerPlayerSteerTest : public computer_player_steering_fixture::Steerin
 protected:
     void SetUp() override {
         SteeringTest::SetUp();
-        put_f32(0x800FC7C4, 1.0f);   // raise factor
-        put_f64(0x800FC7C8, 3.0);    // kind 8: reach of the node before the link
-        put_f32(0x800FC7D0, 0.1f);   // kind 8: angle still to turn, negative side
+        put_f32(0x800FC7C4, 1.0f);  // raise factor
+        put_f64(0x800FC7C8, 3.0);   // kind 8: reach of the node before the link
+        put_f32(0x800FC7D0, 0.1f);  // kind 8: angle still to turn, negative side
         put_f32(0x800FC7D4, 0.1f);
-        put_f64(0x800FC7D8, 3.0);    // kind 5: reach of the node before the link
-        put_f64(0x800FC7E0, 1.0);    // the used record stands at its use point
-        put_f64(0x800FC7E8, 2.0);    // close enough to board
-        put_f64(0x800FC7F0, 1.0);    // the carrier arrived
-        put_f32(0x800FC7F8, 2.0f);   // node reach
-        put_f32(0x800FC7FC, 4.0f);   // node reach of the last node
+        put_f64(0x800FC7D8, 3.0);     // kind 5: reach of the node before the link
+        put_f64(0x800FC7E0, 1.0);     // the used record stands at its use point
+        put_f64(0x800FC7E8, 2.0);     // close enough to board
+        put_f64(0x800FC7F0, 1.0);     // the carrier arrived
+        put_f32(0x800FC7F8, 2.0f);    // node reach
+        put_f32(0x800FC7FC, 4.0f);    // node reach of the last node
         put_f32(type + 0xF8, 10.0f);  // the owner type's height
 
         a = add_node({0.0f, 0.0f, 0.0f});
@@ -53,9 +53,8 @@ protected:
             turn_points.push_back(vexo::arg_u32(ctx, 1));
             vexo::set_fpr_f32(ctx, 0, turn_left);
         });
-        fake(game::obj_kind1_link34, [this](std::uint8_t*, MipsContext* ctx) {
-            vexo::return_s32(ctx, static_cast<std::int32_t>(riding));
-        });
+        fake(game::obj_kind1_link34,
+             [this](std::uint8_t*, MipsContext* ctx) { vexo::return_s32(ctx, static_cast<std::int32_t>(riding)); });
     }
 
     void steer() { call(game::objb_path_steer_point, {ai}); }
@@ -133,7 +132,8 @@ TEST_F(ComputerPlayerSteerTest, TheNextNodeIsPoppedOnlyWhenReachedAndStoodOn) {
         place_owner({k.owner_x, 0.0f, 0.0f});
         put_s32(ai + objb::cur_node, k.cur_node);
         set_path({});
-        for (std::size_t i = 0; i < k.path.size(); ++i) put_s32(ai + objb::path + 4 * static_cast<std::uint32_t>(i), k.path[i]);
+        for (std::size_t i = 0; i < k.path.size(); ++i)
+            put_s32(ai + objb::path + 4 * static_cast<std::uint32_t>(i), k.path[i]);
         steer();
         EXPECT_EQ(field(objb::path), k.first_after);
         expect_steer(k.steer);
@@ -404,8 +404,8 @@ TEST_F(ComputerPlayerSteerTest, TheLineCheckSweepsBetweenRaisedPositionsAndAccep
         ASSERT_EQ(sweeps.size(), k.swept ? 1u : 0u);
         if (!k.swept) continue;
         const auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
-        EXPECT_EQ(sweeps[0], (std::vector<std::uint32_t>{player, bits(1.0f), bits(2.0f), bits(2.0f), bits(5.0f), bits(3.0f),
-                                                         bits(6.0f), 0x80126E00}));
+        EXPECT_EQ(sweeps[0], (std::vector<std::uint32_t>{player, bits(1.0f), bits(2.0f), bits(2.0f), bits(5.0f),
+                                                         bits(3.0f), bits(6.0f), 0x80126E00}));
     }
 }
 
