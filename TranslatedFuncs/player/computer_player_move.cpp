@@ -28,16 +28,16 @@ using vexo::load_u32;
 using vexo::store_f32;
 
 // Turning.
-constexpr std::uint32_t wrap_above = 0x800FC848;        // f32: an angle above it is brought down by
-constexpr std::uint32_t wrap_down_by = 0x800FC84C;      // f32
-constexpr std::uint32_t wrap_below = 0x800FC850;        // f32: an angle below it is brought up by
-constexpr std::uint32_t wrap_up_by = 0x800FC854;        // f32
+constexpr std::uint32_t wrap_above = 0x800FC848;          // f32: an angle above it is brought down by
+constexpr std::uint32_t wrap_down_by = 0x800FC84C;        // f32
+constexpr std::uint32_t wrap_below = 0x800FC850;          // f32: an angle below it is brought up by
+constexpr std::uint32_t wrap_up_by = 0x800FC854;          // f32
 constexpr std::uint32_t full_turn_negative = 0x800FC858;  // f32: turn input for a negative angle
 constexpr std::uint32_t full_turn_positive = 0x800FC85C;  // f32
-constexpr std::uint32_t fine_turn_limit = 0x800FC860;   // f32, times the caller's factor
-constexpr std::uint32_t coarse_step = 0x800FC868;       // f64, times the skill's turn rate
-constexpr std::uint32_t look_scale = 0x800FC8A0;        // f32
-constexpr std::uint32_t look_input_factor = 0x800FC8BC;  // f32
+constexpr std::uint32_t fine_turn_limit = 0x800FC860;     // f32, times the caller's factor
+constexpr std::uint32_t coarse_step = 0x800FC868;         // f64, times the skill's turn rate
+constexpr std::uint32_t look_scale = 0x800FC8A0;          // f32
+constexpr std::uint32_t look_input_factor = 0x800FC8BC;   // f32
 
 // Turn input bands: an angle beyond a band's limit (the first for positive angles, the second for
 // negative ones) gives the full turn input times the band's share.
@@ -84,7 +84,9 @@ constexpr float movement_turn_factor = 2.0f;
 
 float f32(const std::uint8_t* rdram, std::uint32_t at) { return load_f32(rdram, at); }
 
-std::uint32_t owner_of(const std::uint8_t* rdram, std::uint32_t record) { return load_u32(rdram, record + objb::owner); }
+std::uint32_t owner_of(const std::uint8_t* rdram, std::uint32_t record) {
+    return load_u32(rdram, record + objb::owner);
+}
 
 float type_rate(const std::uint8_t* rdram, std::uint32_t record, std::uint32_t field) {
     const std::uint32_t type = load_u32(rdram, owner_of(rdram, record) + bigrec::type_rec);
@@ -201,11 +203,13 @@ GAME_FUNCTION(objb_turn_toward) {
         const std::uint32_t heading = owner + bigrec::heading;
         if (std::fabs(angle) <= f32(rdram, fine_turn_limit) * factor) {
             // Close enough to turn the rest at once; the turn input keeps its last value.
-            store_f32(rdram, heading, f32(rdram, heading) + angle * call_f0(rdram, ctx, objb_skill_turn_rate, {record}));
+            store_f32(rdram, heading,
+                      f32(rdram, heading) + angle * call_f0(rdram, ctx, objb_skill_turn_rate, {record}));
         } else {
             if (load_s32(rdram, world_state) != world_state_no_coarse_step) {
                 const double rate = call_f0(rdram, ctx, objb_skill_turn_rate, {record});
-                const float step = static_cast<float>(static_cast<double>(angle) * (load_f64(rdram, coarse_step) * rate));
+                const float step =
+                    static_cast<float>(static_cast<double>(angle) * (load_f64(rdram, coarse_step) * rate));
                 store_f32(rdram, heading, f32(rdram, heading) + step);
                 angle = angle - step;
             }

@@ -155,8 +155,8 @@ GAME_FUNCTION(objb_idlist_add_groups) {
     const std::int32_t count = signed_arg(ctx, 2);
     std::int32_t members = 0;
     for (std::int32_t i = 0; i < count; ++i)
-        members += static_cast<std::int32_t>(
-            abi::call(rdram, ctx, objb_idlist_add_group, {record, load_u32(rdram, codes + 4 * static_cast<std::uint32_t>(i))}));
+        members += static_cast<std::int32_t>(abi::call(
+            rdram, ctx, objb_idlist_add_group, {record, load_u32(rdram, codes + 4 * static_cast<std::uint32_t>(i))}));
     vexo::return_s32(ctx, members);
 }
 
@@ -168,8 +168,8 @@ GAME_FUNCTION(objb_idlist_drop_groups) {
     const std::int32_t count = signed_arg(ctx, 2);
     std::int32_t removed = 0;
     for (std::int32_t i = 0; i < count && count_of(rdram, record) != 0; ++i)
-        removed += static_cast<std::int32_t>(
-            abi::call(rdram, ctx, objb_idlist_drop_group, {record, load_u32(rdram, codes + 4 * static_cast<std::uint32_t>(i))}));
+        removed += static_cast<std::int32_t>(abi::call(
+            rdram, ctx, objb_idlist_drop_group, {record, load_u32(rdram, codes + 4 * static_cast<std::uint32_t>(i))}));
     vexo::return_s32(ctx, removed);
 }
 

@@ -26,7 +26,7 @@ constexpr float pi = 3.14159265f;
 constexpr std::uint32_t world_state = 0x801660F4;
 constexpr float untouched = 55.0f;
 
-class MoveTest : public computer_player_steering_fixture::SteeringTest {
+class ComputerPlayerTurnTest : public computer_player_steering_fixture::SteeringTest {
 protected:
     void SetUp() override {
         SteeringTest::SetUp();
@@ -56,7 +56,8 @@ protected:
         put_f32(0x800FC844, 0.3f);
 
         fake(game::obj_angle_to_point, [this](std::uint8_t*, MipsContext* ctx) {
-            angle_points.push_back({std::bit_cast<float>(vexo::arg_u32(ctx, 1)), std::bit_cast<float>(vexo::arg_u32(ctx, 2)),
+            angle_points.push_back({std::bit_cast<float>(vexo::arg_u32(ctx, 1)),
+                                    std::bit_cast<float>(vexo::arg_u32(ctx, 2)),
                                     std::bit_cast<float>(vexo::arg_u32(ctx, 3))});
             angle_objects.push_back(vexo::arg_u32(ctx, 0));
             vexo::set_fpr_f32(ctx, 0, angle);
@@ -69,7 +70,8 @@ protected:
 
     float turn(float offset = 0.0f, float factor = 2.0f) {
         put_point(0x80660000, {1.0f, 2.0f, 3.0f});
-        call(game::objb_turn_toward, {ai, 0x80660000, std::bit_cast<std::uint32_t>(factor), std::bit_cast<std::uint32_t>(offset)});
+        call(game::objb_turn_toward,
+             {ai, 0x80660000, std::bit_cast<std::uint32_t>(factor), std::bit_cast<std::uint32_t>(offset)});
         return f0();
     }
 
@@ -81,7 +83,7 @@ protected:
     std::vector<std::uint32_t> angle_objects;
 };
 
-TEST_F(MoveTest, InState33NothingTurnsButTheLookInputIsSet) {
+TEST_F(ComputerPlayerTurnTest, InState33NothingTurnsButTheLookInputIsSet) {
     put_u32(player + big::player_state, 33);
     put_f32(player + big::heading, 0.25f);
     put_f32(ai + objb::aim_elev, 0.5f);
@@ -96,7 +98,7 @@ TEST_F(MoveTest, InState33NothingTurnsButTheLookInputIsSet) {
     EXPECT_FLOAT_EQ(angle_points[0].z, 3.0f);
 }
 
-TEST_F(MoveTest, AFineTurnTurnsAllOfTheAngleAndKeepsTheTurnInput) {
+TEST_F(ComputerPlayerTurnTest, AFineTurnTurnsAllOfTheAngleAndKeepsTheTurnInput) {
     put_f32(player + big::heading, 1.0f);
     angle = 0.07f;
     EXPECT_FLOAT_EQ(turn(0.02f), 0.09f);
@@ -104,7 +106,7 @@ TEST_F(MoveTest, AFineTurnTurnsAllOfTheAngleAndKeepsTheTurnInput) {
     EXPECT_FLOAT_EQ(input(big::turn_input), untouched);
 }
 
-TEST_F(MoveTest, ACoarseTurnStepsPartOfTheAngleUnlessTheWorldIsInState3) {
+TEST_F(ComputerPlayerTurnTest, ACoarseTurnStepsPartOfTheAngleUnlessTheWorldIsInState3) {
     put_f32(player + big::heading, 1.0f);
     angle = 2.0f;
     EXPECT_FLOAT_EQ(turn(), 2.0f - 0.5f);  // 2 x (0.5 x 0.5)
@@ -117,14 +119,14 @@ TEST_F(MoveTest, ACoarseTurnStepsPartOfTheAngleUnlessTheWorldIsInState3) {
     EXPECT_FLOAT_EQ(heading(), 1.5f);
 }
 
-TEST_F(MoveTest, TheTurnInputFollowsTheBandOfTheAngleLeftToTurn) {
+TEST_F(ComputerPlayerTurnTest, TheTurnInputFollowsTheBandOfTheAngleLeftToTurn) {
     put_u32(world_state, 3);
     struct Case {
         float angle;
         float input;
     };
     const Case cases[] = {
-        {1.1f, 1.0f},   {0.7f, 0.75f},   {0.3f, 0.5f},    {0.2f, 0.25f},   {0.11f, 0.125f},
+        {1.1f, 1.0f},   {0.7f, 0.75f},   {0.3f, 0.5f},   {0.2f, 0.25f},   {0.11f, 0.125f},
         {-1.3f, -1.0f}, {-1.1f, -0.75f}, {-0.5f, -0.5f}, {-0.2f, -0.25f}, {-0.12f, -0.125f},
     };
     for (const Case& k : cases) {
@@ -135,7 +137,7 @@ TEST_F(MoveTest, TheTurnInputFollowsTheBandOfTheAngleLeftToTurn) {
     }
 }
 
-TEST_F(MoveTest, TheLookInputAndTheSkillScaledRates) {
+TEST_F(ComputerPlayerTurnTest, TheLookInputAndTheSkillScaledRates) {
     call(game::objb_set_look, {0, std::bit_cast<std::uint32_t>(3.0f)});
     EXPECT_FLOAT_EQ(input(big::look_input), untouched);
     call(game::objb_set_look, {ai, std::bit_cast<std::uint32_t>(3.0f)});
@@ -158,10 +160,10 @@ TEST_F(MoveTest, TheLookInputAndTheSkillScaledRates) {
 
 // The owner stands at the origin facing along heading h; the steer point and the current node
 // give the way and the line across which the movement is corrected.
-class MovementOutputTest : public MoveTest {
+class ComputerPlayerMoveOutputTest : public ComputerPlayerTurnTest {
 protected:
     void SetUp() override {
-        MoveTest::SetUp();
+        ComputerPlayerTurnTest::SetUp();
         node = add_node({0.0f, 0.0f, -2.0f});
         put_s32(ai + objb::cur_node, node);
         put_f32(player + big::heading, h);
@@ -201,7 +203,7 @@ protected:
     std::int32_t node = 0;
 };
 
-TEST_F(MovementOutputTest, TowardTheSteerPointOnFootTheWayIsSplitIntoForwardAndStrafe) {
+TEST_F(ComputerPlayerMoveOutputTest, TowardTheSteerPointOnFootTheWayIsSplitIntoForwardAndStrafe) {
     call(game::objb_move_toward, {ai});
     const Reference r = toward_steer();
     EXPECT_NEAR(input(big::forward_input), r.forward, 1e-5);
@@ -211,7 +213,7 @@ TEST_F(MovementOutputTest, TowardTheSteerPointOnFootTheWayIsSplitIntoForwardAndS
     EXPECT_EQ(trigger_updates, 0);
 }
 
-TEST_F(MovementOutputTest, InFreeMotionOnlyAFacedFarSteerPointGivesAForwardInput) {
+TEST_F(ComputerPlayerMoveOutputTest, InFreeMotionOnlyAFacedFarSteerPointGivesAForwardInput) {
     put_u32(player + big::move_flags, 0x1000);
     put_u32(world_state, 3);
     struct Case {
@@ -237,7 +239,7 @@ TEST_F(MovementOutputTest, InFreeMotionOnlyAFacedFarSteerPointGivesAForwardInput
     }
 }
 
-TEST_F(MovementOutputTest, WithATargetTheOwnerFacesItStrafesTowardTheSteerPointAndRunsTheTriggerOnce) {
+TEST_F(ComputerPlayerMoveOutputTest, WithATargetTheOwnerFacesItStrafesTowardTheSteerPointAndRunsTheTriggerOnce) {
     constexpr std::uint32_t target = 0x80700000;
     constexpr std::uint32_t enemy = 0x80710000;
     put_u32(target + big::self, enemy);
@@ -254,7 +256,7 @@ TEST_F(MovementOutputTest, WithATargetTheOwnerFacesItStrafesTowardTheSteerPointA
     EXPECT_NEAR(input(big::strafe_input), r.strafe, 1e-5);
 }
 
-TEST_F(MovementOutputTest, OnASpecialLinkOrWithoutATargetTheOwnerFacesTheSteerPoint) {
+TEST_F(ComputerPlayerMoveOutputTest, OnASpecialLinkOrWithoutATargetTheOwnerFacesTheSteerPoint) {
     constexpr std::uint32_t target = 0x80700000;
     constexpr std::uint32_t enemy = 0x80710000;
     put_u32(target + big::self, enemy);
@@ -283,7 +285,7 @@ TEST_F(MovementOutputTest, OnASpecialLinkOrWithoutATargetTheOwnerFacesTheSteerPo
     }
 }
 
-TEST_F(MovementOutputTest, ATargetRecordWithoutAPlayerRecordIsFacedAsNoTarget) {
+TEST_F(ComputerPlayerMoveOutputTest, ATargetRecordWithoutAPlayerRecordIsFacedAsNoTarget) {
     put_u32(ai + objb::target, 0x80700000);  // its +0x1E8 is 0
     call(game::objb_move_toward_aim, {ai});
     ASSERT_EQ(angle_points.size(), 1u);
@@ -291,7 +293,7 @@ TEST_F(MovementOutputTest, ATargetRecordWithoutAPlayerRecordIsFacedAsNoTarget) {
     EXPECT_EQ(trigger_updates, 0);
 }
 
-TEST_F(MovementOutputTest, WithoutAGoalOnlyTheFacingRuns) {
+TEST_F(ComputerPlayerMoveOutputTest, WithoutAGoalOnlyTheFacingRuns) {
     constexpr std::uint32_t target = 0x80700000;
     put_u32(target + big::self, 0x80710000);
     put_u32(ai + objb::target, target);
@@ -305,14 +307,14 @@ TEST_F(MovementOutputTest, WithoutAGoalOnlyTheFacingRuns) {
     EXPECT_FLOAT_EQ(input(big::strafe_input), untouched);
 }
 
-TEST_F(MovementOutputTest, AWayStraightUpGivesNoMovementTowardTheAim) {
+TEST_F(ComputerPlayerMoveOutputTest, AWayStraightUpGivesNoMovementTowardTheAim) {
     put_point(ai + objb::steer_point, {0.0f, 5.0f, 0.0f});
     call(game::objb_move_toward_aim, {ai});
     EXPECT_FLOAT_EQ(input(big::forward_input), 0.0f);
     EXPECT_FLOAT_EQ(input(big::strafe_input), 0.0f);
 }
 
-TEST_F(MovementOutputTest, ClimbingLadderAndHoldOverrideTheOutputs) {
+TEST_F(ComputerPlayerMoveOutputTest, ClimbingLadderAndHoldOverrideTheOutputs) {
     struct Case {
         const char* name;
         bool aim;

@@ -24,7 +24,7 @@ constexpr std::uint32_t objects = 0x80700000;
 constexpr std::uint32_t kind3_type = 0x80780000;
 constexpr std::uint32_t other_type = 0x80781000;
 
-class SeekListTest : public testkit::GameTest {
+class ComputerPlayerSeekListTest : public testkit::GameTest {
 protected:
     void SetUp() override {
         testkit::GameTest::SetUp();
@@ -71,7 +71,7 @@ protected:
     std::int32_t result() { return static_cast<std::int32_t>(v0()); }
 };
 
-TEST_F(SeekListTest, AFullListTakesNoMoreNodesButTheAddByCodeStillCountsMembers) {
+TEST_F(ComputerPlayerSeekListTest, AFullListTakesNoMoreNodesButTheAddByCodeStillCountsMembers) {
     std::vector<std::int32_t> full;
     for (std::int32_t n = 0; n < 30; ++n) {
         call(game::objb_idlist_add, {ai, n + 100});
@@ -88,7 +88,7 @@ TEST_F(SeekListTest, AFullListTakesNoMoreNodesButTheAddByCodeStillCountsMembers)
     EXPECT_EQ(list(), full);
 }
 
-TEST_F(SeekListTest, AnAppendLeavesTheListWhenItsCountIsOutOfRange) {
+TEST_F(ComputerPlayerSeekListTest, AnAppendLeavesTheListWhenItsCountIsOutOfRange) {
     for (const std::int32_t count : {30, 31, -1}) {
         SCOPED_TRACE(count);
         put_u32(ai + objb::idlist_count, static_cast<std::uint32_t>(count));
@@ -98,7 +98,7 @@ TEST_F(SeekListTest, AnAppendLeavesTheListWhenItsCountIsOutOfRange) {
     }
 }
 
-TEST_F(SeekListTest, OnlyTheSingleAddRefusesNegativeNodesAndMakesDuplicates) {
+TEST_F(ComputerPlayerSeekListTest, OnlyTheSingleAddRefusesNegativeNodesAndMakesDuplicates) {
     call(game::objb_idlist_add, {ai, -1});
     EXPECT_EQ(result(), 0);
     call(game::objb_idlist_add, {ai, 4});
@@ -112,7 +112,7 @@ TEST_F(SeekListTest, OnlyTheSingleAddRefusesNegativeNodesAndMakesDuplicates) {
     EXPECT_EQ(list(), (std::vector<std::int32_t>{4, 6}));
 }
 
-TEST_F(SeekListTest, ARemovalTakesTheFirstMatchAndMovesTheLastEntryIntoIt) {
+TEST_F(ComputerPlayerSeekListTest, ARemovalTakesTheFirstMatchAndMovesTheLastEntryIntoIt) {
     set_list({1, 2, 3, 2, 5});
     call(game::objb_idlist_remove, {ai, 2});
     EXPECT_EQ(result(), 1);
@@ -129,7 +129,7 @@ TEST_F(SeekListTest, ARemovalTakesTheFirstMatchAndMovesTheLastEntryIntoIt) {
     EXPECT_EQ(result(), 0) << "entries past the count are not in the list";
 }
 
-TEST_F(SeekListTest, WhichObjectsTakePart) {
+TEST_F(ComputerPlayerSeekListTest, WhichObjectsTakePart) {
     struct Case {
         const char* name;
         Object object;
@@ -162,7 +162,7 @@ TEST_F(SeekListTest, WhichObjectsTakePart) {
     }
 }
 
-TEST_F(SeekListTest, TheAddsAndDropsOverSeveralCodes) {
+TEST_F(ComputerPlayerSeekListTest, TheAddsAndDropsOverSeveralCodes) {
     set_table({{1, 10}, {2, 20}, {3, 20}, {4, 30}});
     put_u32(0x80790000, 20);
     put_u32(0x80790004, 10);
@@ -181,7 +181,7 @@ TEST_F(SeekListTest, TheAddsAndDropsOverSeveralCodes) {
     EXPECT_EQ(list(), std::vector<std::int32_t>{});
 }
 
-TEST_F(SeekListTest, TheDropsStopOnceTheListIsEmpty) {
+TEST_F(ComputerPlayerSeekListTest, TheDropsStopOnceTheListIsEmpty) {
     // The first code empties the list; the later codes are not scanned.
     std::vector<std::uint32_t> dropped_codes;
     fake(game::objb_idlist_drop_group, [&](std::uint8_t*, MipsContext* ctx) {

@@ -38,9 +38,9 @@ protected:
     static constexpr std::uint32_t entries = 0x80620000;
     static constexpr std::uint32_t node_size = 0x30;
     static constexpr std::uint32_t link_size = 8;
-    static constexpr std::uint32_t entry_size = 80;
-    static constexpr std::uint32_t entry_use_rec = 0x40;
-    static constexpr std::uint32_t entry_use_point = 0x44;
+    static constexpr std::uint32_t entry_size = game::nav_graph::entry::size;
+    static constexpr std::uint32_t entry_use_rec = game::nav_graph::entry::use_binding;
+    static constexpr std::uint32_t entry_use_point = game::nav_graph::entry::use_point;
 
     void SetUp() override {
         testkit::GameTest::SetUp();
@@ -61,7 +61,7 @@ protected:
         put_u32(nodes, node_size);
         put_u32(ng::holder + ng::links, links);
         put_u32(links, link_size);
-        put_u32(ng::holder + 0x24, entries);
+        put_u32(ng::holder + ng::entries, entries);
         add_link(0, 0, 0);  // link number 0 stands for no link
 
         auto host = [](float (*f)(float)) {
@@ -73,7 +73,7 @@ protected:
             vexo::set_fpr_f32(c, 0, std::atan2(vexo::fpr_f32(c, 12), vexo::fpr_f32(c, 14)));
         });
         fake(game::objb_entry80_addr, [](std::uint8_t* r, MipsContext* c) {
-            const std::uint32_t base = vexo::load_u32(r, vexo::arg_u32(c, 0) + 0x24);
+            const std::uint32_t base = vexo::load_u32(r, vexo::arg_u32(c, 0) + game::nav_graph::entries);
             vexo::return_s32(c, static_cast<std::int32_t>(base + entry_size * vexo::arg_u32(c, 1)));
         });
         fake(game::objb_find_link, [this](std::uint8_t*, MipsContext* c) {
@@ -105,7 +105,7 @@ protected:
             list_in_slots(a, link_count);
             if (b != a) list_in_slots(b, link_count);
         }
-        put_u32(game::nav_graph::holder + 0x0C, static_cast<std::uint32_t>(link_count + 1));
+        put_u32(game::nav_graph::holder + game::nav_graph::link_count, static_cast<std::uint32_t>(link_count + 1));
         return link_count++;
     }
 
