@@ -140,7 +140,7 @@ protected:
         put_u32(record + big::move_flags, 1);
         put_u32(record + big::ground_contact, 1);
         put_f32(0x80104E78, drive_frame_time);
-        for (const auto [state, routine] : {std::pair{2u, rest_routine}, std::pair{3u, walk_routine}}) {
+        for (const auto& [state, routine] : {std::pair{2u, rest_routine}, std::pair{3u, walk_routine}}) {
             put_u32(player_states + 24 * state + 4, routine);
             put_u32(player_states + 24 * state + 8, player_state_flags + 4 * state);
         }
@@ -209,7 +209,10 @@ protected:
             float best = 1.0e30f;
             for (std::int32_t n = 0; n < columns * rows; ++n) {
                 const float d = std::hypot(f32_at(node_at(n)) - x, f32_at(node_at(n) + 8) - z);
-                if (d < best) best = d, nearest = n;
+                if (d < best) {
+                    best = d;
+                    nearest = n;
+                }
             }
             const std::int32_t cur = static_cast<std::int32_t>(u32_at(ai + ob::cur_node));
             if (nearest != cur) {
@@ -289,7 +292,9 @@ TEST_F(ComputerPlayerDriveTest, WalksAroundTheWallToItsGoalNode) {
         const std::int32_t a = nodes_passed[k - 1], b = nodes_passed[k];
         const std::int32_t di = std::abs(a % columns - b % columns), dj = std::abs(a / columns - b / columns);
         EXPECT_EQ(di + dj, 1) << a << " to " << b;
-        if (std::min(a % columns, b % columns) == 1 && di == 1) EXPECT_EQ(a / columns, rows - 1) << a << " to " << b;
+        if (std::min(a % columns, b % columns) == 1 && di == 1) {
+            EXPECT_EQ(a / columns, rows - 1) << a << " to " << b;
+        }
     }
     EXPECT_GT(highest_z, wall_end_z);
     EXPECT_EQ(blocked, 0) << "the steering kept off the wall";
