@@ -35,8 +35,8 @@ std::uint8_t* bench_rdram() {
 // The search's cartridge constants: "not yet set" estimates and open-set scan start, no
 // surcharge (no node of the grid is costly).
 void put_constants(std::uint8_t* rdram) {
-    for (std::uint32_t c : {ng::constants::estimate_start, ng::constants::estimate_link_start, ng::constants::open_sentinel,
-                            ng::constants::open_best}) {
+    for (std::uint32_t c : {ng::constants::estimate_start, ng::constants::estimate_link_start,
+                            ng::constants::open_sentinel, ng::constants::open_best}) {
         vexo::store_f32(rdram, c, 1.0e30f);
     }
     vexo::store_f32(rdram, ng::constants::costly_surcharge, 0.0f);
@@ -58,7 +58,8 @@ void BM_PathBetweenOnA256NodeGrid(benchmark::State& state) {
         benchmark::DoNotOptimize(search(rdram, ctx));
         benchmark::ClobberMemory();
     }
-    if (search(rdram, ctx) != 1 || vexo::load_u32(rdram, ng::holder + ng::found_node) != nav_grid::node_index(grid, 15, 0)) {
+    if (search(rdram, ctx) != 1 ||
+        vexo::load_u32(rdram, ng::holder + ng::found_node) != nav_grid::node_index(grid, 15, 0)) {
         return state.SkipWithError("the search did not reach the far corner");
     }
     const double fastest = fastest_round_seconds(20, [&] {

@@ -157,7 +157,8 @@ TEST_F(NavGraphAccessTest, EntrySetUpDrawsOneWeightPerFlagInOrder) {
     put_f32(ng::constants::preset_scale, 0.25f);
     std::vector<std::uint32_t> draws = {12, 9};
     std::uint32_t drawn = 0;
-    fake(game::math_rand, [&](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(draws[drawn++])); });
+    fake(game::math_rand,
+         [&](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(draws[drawn++])); });
     const std::uint32_t entry = 0x80770000;
     for (std::uint32_t at = 0; at < ng::entry::size; at += 4) put_u32(entry + at, 0xEEEEEEEE);
 
@@ -198,7 +199,8 @@ TEST_F(NavGraphAccessTest, SearchResetClearsTheSearchWordsOfEveryEntryButKeepsTh
         EXPECT_EQ(f32_at(entry_at(i) + ng::entry::reset_value), 2.0f);
         EXPECT_EQ(u32_at(entry_at(i) + ng::entry::reset_word), 0xFFFFFFFFu);
         EXPECT_EQ(u32_at(entry_at(i) + ng::entry::scale), 0x1234u);
-        for (std::uint32_t at = ng::entry::extra_cost; at <= ng::entry::parent; at += 4) EXPECT_EQ(u32_at(entry_at(i) + at), 0u);
+        for (std::uint32_t at = ng::entry::extra_cost; at <= ng::entry::parent; at += 4)
+            EXPECT_EQ(u32_at(entry_at(i) + at), 0u);
         EXPECT_EQ(u32_at(entry_at(i) + ng::entry::item_binding), 0x1234u);
     }
     EXPECT_EQ(u32_at(graph + ng::last_result), 0xFFFFFFFFu);

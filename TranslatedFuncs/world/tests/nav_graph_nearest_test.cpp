@@ -56,9 +56,9 @@ protected:
 
 TEST_F(NavGraphNearestTest, NearestBelowPrefersNodesNotAboveThePoint) {
     place(point, 0.0f, 5.0f, 0.0f);
-    place(node_at(0), 0.0f, 6.0f, 0.0f);   // nearest, above
-    place(node_at(1), 0.0f, 5.0f, 4.0f);   // level with the point: not above
-    place(node_at(2), 4.0f, 5.0f, 0.0f);   // as near as node 1
+    place(node_at(0), 0.0f, 6.0f, 0.0f);  // nearest, above
+    place(node_at(1), 0.0f, 5.0f, 4.0f);  // level with the point: not above
+    place(node_at(2), 4.0f, 5.0f, 0.0f);  // as near as node 1
     place(node_at(3), 0.0f, 10.0f, 0.0f);
     EXPECT_EQ(query(game::objb_nearest_node_below, 4), 1);
     EXPECT_EQ(query(game::objb_nearest_node_below, 1), 0);  // every node above: the nearest
@@ -107,9 +107,12 @@ TEST_P(NodeLineClearTest, SweepsTowardTheRaisedNodeAndPutsTheObjectBack) {
     before[0] = u32_at(obj);
     put_u32(obj + game::object::flags, c.flags);
     for (std::uint32_t q : {0x80126F60u, 0x80126F80u, 0x80126FA0u, 0x80126FC0u}) put_u32(q, 0);
-    fake(game::obj_kind1_check_184, [&](std::uint8_t*, MipsContext* ctx) { vexo::return_s32(ctx, static_cast<std::int32_t>(c.check_184)); });
-    fake(game::obj_kind1_flag8, [&](std::uint8_t*, MipsContext* ctx) { vexo::return_s32(ctx, static_cast<std::int32_t>(c.flag8)); });
-    fake(game::obj_kind1_flag1, [&](std::uint8_t*, MipsContext* ctx) { vexo::return_s32(ctx, static_cast<std::int32_t>(c.flag1)); });
+    fake(game::obj_kind1_check_184,
+         [&](std::uint8_t*, MipsContext* ctx) { vexo::return_s32(ctx, static_cast<std::int32_t>(c.check_184)); });
+    fake(game::obj_kind1_flag8,
+         [&](std::uint8_t*, MipsContext* ctx) { vexo::return_s32(ctx, static_cast<std::int32_t>(c.flag8)); });
+    fake(game::obj_kind1_flag1,
+         [&](std::uint8_t*, MipsContext* ctx) { vexo::return_s32(ctx, static_cast<std::int32_t>(c.flag1)); });
     std::uint32_t passes = 0;
     std::vector<float> target;
     std::uint32_t query = 0;
@@ -177,8 +180,8 @@ protected:
 TEST_F(NodeAdvanceTest, WalkerIgnoresHeightsUnlessTheNextNodeIsAUseNode) {
     // The walker stands right below node 0; node 1 is near in x and z but far above.
     place(obj + game::object::position, 0.0f, 0.0f, 0.0f);
-    place(node_at(0), 0.0f, 30.0f, 16.0f);  // 256 flat
-    place(node_at(1), 0.0f, 100.0f, 15.0f); // 225 flat
+    place(node_at(0), 0.0f, 30.0f, 16.0f);   // 256 flat
+    place(node_at(1), 0.0f, 100.0f, 15.0f);  // 225 flat
     track_nodes(0, 3, 1);
     EXPECT_EQ(advance(), (std::vector<std::int16_t>{1, 0, 1}));
 
@@ -215,7 +218,8 @@ TEST_F(NodeAdvanceTest, NodesOutsideTheGraphOrNoNextNodeMoveNothing) {
     place(node_at(0), 0.0f, 0.0f, 1.0f);
     place(node_at(3), 0.0f, 0.0f, 0.5f);
     place(node_at(4), 0.0f, 0.0f, 0.5f);  // one past the last node
-    for (const auto& [current, next] : std::vector<std::pair<std::int16_t, std::int16_t>>{{0, -1}, {0, 4}, {4, 3}, {-2, 3}}) {
+    for (const auto& [current, next] :
+         std::vector<std::pair<std::int16_t, std::int16_t>>{{0, -1}, {0, 4}, {4, 3}, {-2, 3}}) {
         track_nodes(current, 2, next);
         EXPECT_EQ(advance(), (std::vector<std::int16_t>{current, 2, next}));
     }

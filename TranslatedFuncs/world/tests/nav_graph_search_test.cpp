@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,34 @@ TEST_F(NavGraphSearchTest, LinkFromANodeToItselfIsNoStep) {
     EXPECT_EQ(read(4), (std::vector<std::int32_t>{1, 2, 3, -1}));
 }
 
+TEST_F(NavGraphSearchTest, NodeAtNoNumberIsNeverEnteredSoTheSearchEnds) {
+    line(4);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    place(1, nan, 0.0f, 0.0f);
+    nav_grid::add_link(rdram, 3, 0, 2, 3);  // a one-way way round node 1 to node 2
+    // The neighbour listing, counted: a search that keeps reopening entries is cut short.
+    std::uint32_t listings = 0;
+    fake(game::path_node_neighbours, [&](std::uint8_t*, MipsContext* c) {
+        std::uint32_t count = 0;
+        const std::uint32_t n = vexo::arg_u32(c, 1);
+        if (++listings < 1000) {
+            for (std::uint32_t e = 0; e < u32_at(graph + ng::link_count); ++e) {
+                const std::uint32_t a = u16_at(link_at(e) + ng::link::node_a),
+                                    b = u16_at(link_at(e) + ng::link::node_b);
+                if (a != n && b != n) continue;
+                put_u32(vexo::arg_u32(c, 2) + 4 * count, a == n ? b : a);
+                put_u32(vexo::arg_u32(c, 3) + 4 * count, e);
+                ++count;
+            }
+        }
+        vexo::return_s32(c, static_cast<std::int32_t>(count));
+    });
+    EXPECT_EQ(between(0, 3), 1);
+    EXPECT_LT(listings, 1000u);
+    EXPECT_EQ(read(3), (std::vector<std::int32_t>{2, 3, -1}));
+    EXPECT_EQ(u32_at(entry_at(1) + ng::entry::parent), 0u);
+}
+
 TEST_F(NavGraphSearchTest, OpenEntriesAboveTheScanStartEndTheSearchUnlessItIsTheSentinel) {
     line(3);
     put_f32(ng::constants::open_best, 50.0f);  // every total of this line is above it
@@ -199,7 +228,8 @@ TEST_F(NavGraphSearchTest, WallOnAGridIsWalkedAroundThroughItsGap) {
     EXPECT_EQ(between(nav_grid::node_index(g, 0, 0), nav_grid::node_index(g, 4, 0)), 1);
     call(game::objb_path_read, {graph, path_list, 16});
     std::vector<std::uint32_t> path;
-    for (std::uint32_t i = 0; i < 16 && u32_at(path_list + 4 * i) != 0xFFFFFFFFu; ++i) path.push_back(u32_at(path_list + 4 * i));
+    for (std::uint32_t i = 0; i < 16 && u32_at(path_list + 4 * i) != 0xFFFFFFFFu; ++i)
+        path.push_back(u32_at(path_list + 4 * i));
     ASSERT_FALSE(path.empty());
     EXPECT_EQ(path.back(), nav_grid::node_index(g, 4, 0));
     // Each step is to a grid neighbour, and the wall is crossed only in the last row.
@@ -220,7 +250,7 @@ struct UsableCase {
     std::uint16_t node_flags;   // of the node stepped to
     std::uint32_t check_184;
     std::uint32_t flag8;
-    std::int8_t state_byte;     // +0x307
+    std::int8_t state_byte;  // +0x307
     bool from_first_end;
     bool usable;
 };
@@ -236,8 +266,10 @@ TEST_P(LinkUsableTest, MoverMayTakeTheLinkByItsKindDirectionAndTheNodeItEnters) 
     put_u32(mover + game::bigrec::obj_flags, c.mover_flags);
     put_u32(mover + game::bigrec::move_flags, c.mover_moves);
     put_u8(mover + 0x307, static_cast<std::uint8_t>(c.state_byte));
-    fake(game::obj_kind1_check_184, [&](std::uint8_t*, MipsContext* ctx) { vexo::return_s32(ctx, static_cast<std::int32_t>(c.check_184)); });
-    fake(game::obj_kind1_flag8, [&](std::uint8_t*, MipsContext* ctx) { vexo::return_s32(ctx, static_cast<std::int32_t>(c.flag8)); });
+    fake(game::obj_kind1_check_184,
+         [&](std::uint8_t*, MipsContext* ctx) { vexo::return_s32(ctx, static_cast<std::int32_t>(c.check_184)); });
+    fake(game::obj_kind1_flag8,
+         [&](std::uint8_t*, MipsContext* ctx) { vexo::return_s32(ctx, static_cast<std::int32_t>(c.flag8)); });
     put_u32(graph + ng::mover, mover);
     const std::uint32_t from = entry_at(c.from_first_end ? 0 : 1);
     const std::uint32_t to = entry_at(c.from_first_end ? 1 : 0);
@@ -252,31 +284,30 @@ constexpr std::uint16_t restrict_b = ng::node::restrict_b;
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, LinkUsableTest,
-    ::testing::Values(
-        UsableCase{"Kind1Forward", 1, 0, 0, 0, 0, 0, 0, true, true},
-        UsableCase{"Kind1Back", 1, 0, 0, 0, 0, 0, 0, false, true},
-        UsableCase{"Kind7Back", 7, 0, 0, 0, 0, 0, 0, false, true},
-        UsableCase{"Kind3Forward", 3, 0, 0, 0, 0, 0, 0, true, true},
-        UsableCase{"Kind3Back", 3, 0, 0, 0, 0, 0, 0, false, false},
-        UsableCase{"Kind4Plain", 4, 0, 0, 0, 0, 0, 0, true, false},
-        UsableCase{"Kind4AnyLinkBack", 4, every, 0, 0, 0, 0, 0, false, true},
-        UsableCase{"Kind5Plain", 5, 0, 0, 0, 0, 0, 0, true, false},
-        UsableCase{"Kind5AnyLinkForward", 5, 0x200000, 0, 0, 0, 0, 0, true, true},
-        UsableCase{"Kind5AnyLinkBack", 5, every, 0, 0, 0, 0, 0, false, false},
-        UsableCase{"Kind6Plain", 6, 0, 0, 0, 0, 0, 0, true, false},
-        UsableCase{"Kind8Plain", 8, 0, 0, 0, 0, 0, 0, true, false},
-        UsableCase{"Kind9Plain", 9, 0, 0, 0, 0, 0, 0, true, false},
-        UsableCase{"Kind10AnyLink", 10, every, 0, 0, 0, 0, 0, true, false},
-        UsableCase{"Kind11AnyLink", 11, every, 0, 0, 0, 0, 0, true, false},
-        UsableCase{"FlagBNeedsTheCheck", 1, 0, 0, restrict_b, 0, 0, 0, true, false},
-        UsableCase{"FlagBWithTheCheck", 1, 0, 0, restrict_b, 1, 0, 0, true, true},
-        UsableCase{"FlagANeedsCheckOrState", 1, 0, 0, restrict_a, 0, 0, 0, true, false},
-        UsableCase{"FlagAWithState1", 1, 0, 0, restrict_a, 0, 0, 1, true, true},
-        UsableCase{"FlagAWithTheCheck", 1, 0, 0, restrict_a, 1, 0, 5, true, true},
-        UsableCase{"FlagsAnyLinkIgnoresThem", 1, every, 0, restrict_a | restrict_b, 0, 0, 0, true, true},
-        UsableCase{"FlyerNeedsAFlaggedNode", 1, 0, flying, 0, 0, 0, 0, true, false},
-        UsableCase{"FlyerWithFlag8", 1, 0, 0x2000, 0, 0, 1, 0, true, true},
-        UsableCase{"FlyerToAFlaggedNode", 1, 0, flying, restrict_a, 0, 0, 0, true, true}),
+    ::testing::Values(UsableCase{"Kind1Forward", 1, 0, 0, 0, 0, 0, 0, true, true},
+                      UsableCase{"Kind1Back", 1, 0, 0, 0, 0, 0, 0, false, true},
+                      UsableCase{"Kind7Back", 7, 0, 0, 0, 0, 0, 0, false, true},
+                      UsableCase{"Kind3Forward", 3, 0, 0, 0, 0, 0, 0, true, true},
+                      UsableCase{"Kind3Back", 3, 0, 0, 0, 0, 0, 0, false, false},
+                      UsableCase{"Kind4Plain", 4, 0, 0, 0, 0, 0, 0, true, false},
+                      UsableCase{"Kind4AnyLinkBack", 4, every, 0, 0, 0, 0, 0, false, true},
+                      UsableCase{"Kind5Plain", 5, 0, 0, 0, 0, 0, 0, true, false},
+                      UsableCase{"Kind5AnyLinkForward", 5, 0x200000, 0, 0, 0, 0, 0, true, true},
+                      UsableCase{"Kind5AnyLinkBack", 5, every, 0, 0, 0, 0, 0, false, false},
+                      UsableCase{"Kind6Plain", 6, 0, 0, 0, 0, 0, 0, true, false},
+                      UsableCase{"Kind8Plain", 8, 0, 0, 0, 0, 0, 0, true, false},
+                      UsableCase{"Kind9Plain", 9, 0, 0, 0, 0, 0, 0, true, false},
+                      UsableCase{"Kind10AnyLink", 10, every, 0, 0, 0, 0, 0, true, false},
+                      UsableCase{"Kind11AnyLink", 11, every, 0, 0, 0, 0, 0, true, false},
+                      UsableCase{"FlagBNeedsTheCheck", 1, 0, 0, restrict_b, 0, 0, 0, true, false},
+                      UsableCase{"FlagBWithTheCheck", 1, 0, 0, restrict_b, 1, 0, 0, true, true},
+                      UsableCase{"FlagANeedsCheckOrState", 1, 0, 0, restrict_a, 0, 0, 0, true, false},
+                      UsableCase{"FlagAWithState1", 1, 0, 0, restrict_a, 0, 0, 1, true, true},
+                      UsableCase{"FlagAWithTheCheck", 1, 0, 0, restrict_a, 1, 0, 5, true, true},
+                      UsableCase{"FlagsAnyLinkIgnoresThem", 1, every, 0, restrict_a | restrict_b, 0, 0, 0, true, true},
+                      UsableCase{"FlyerNeedsAFlaggedNode", 1, 0, flying, 0, 0, 0, 0, true, false},
+                      UsableCase{"FlyerWithFlag8", 1, 0, 0x2000, 0, 0, 1, 0, true, true},
+                      UsableCase{"FlyerToAFlaggedNode", 1, 0, flying, restrict_a, 0, 0, 0, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NavGraphSearchTest, SightSearchTakesTheSeeingNodesAndTheBarredOnesOnlyWhenNoOtherSees) {
@@ -284,10 +315,13 @@ TEST_F(NavGraphSearchTest, SightSearchTakesTheSeeingNodesAndTheBarredOnesOnlyWhe
     put_u32(mover + game::bigrec::obj_flags, 0x100000);  // may enter the barred node
     put_f32(ng::constants::sight_reset_value, 4.0f);
     put_f32(ng::constants::sight_reset_holder, 8.0f);
-    auto sees = [&](std::uint32_t row, std::uint32_t column) { put_u8(nav_grid::grid_sight + ng::elements + row * 5 + column, 1); };
+    auto sees = [&](std::uint32_t row, std::uint32_t column) {
+        put_u8(nav_grid::grid_sight + ng::elements + row * 5 + column, 1);
+    };
     auto goals = [&] {
         std::vector<std::uint32_t> out;
-        for (std::uint32_t i = 0; i < u32_at(graph + ng::goal_count); ++i) out.push_back(u32_at(graph + ng::goals + 4 * i));
+        for (std::uint32_t i = 0; i < u32_at(graph + ng::goal_count); ++i)
+            out.push_back(u32_at(graph + ng::goals + 4 * i));
         return out;
     };
     // Nobody sees node 4: it is the only goal.

@@ -43,7 +43,8 @@ void add_link(std::uint8_t* rdram, std::uint32_t e, std::uint16_t a, std::uint16
     vexo::store_u16(rdram, link + ng::link::node_a, a);
     vexo::store_u16(rdram, link + ng::link::node_b, b);
     vexo::store_u8(rdram, link + ng::link::kind, kind);
-    if (vexo::load_u32(rdram, ng::holder + ng::link_count) <= e) vexo::store_u32(rdram, ng::holder + ng::link_count, e + 1);
+    if (vexo::load_u32(rdram, ng::holder + ng::link_count) <= e)
+        vexo::store_u32(rdram, ng::holder + ng::link_count, e + 1);
     const std::uint16_t ends[2] = {a, b};
     for (std::uint32_t end = 0; end < (a == b ? 1u : 2u); ++end) {
         for (std::uint32_t k = 0; k < ng::node::link_slot_count; ++k) {
@@ -64,12 +65,15 @@ std::uint32_t build_grid(std::uint8_t* rdram, const Grid& g) {
             vexo::store_f32(rdram, node_at(n) + 0, static_cast<float>(x) * g.spacing);
             vexo::store_f32(rdram, node_at(n) + 4, 0.0f);
             vexo::store_f32(rdram, node_at(n) + 8, static_cast<float>(z) * g.spacing);
-            const bool walled = g.wall_column >= 1 && static_cast<std::int32_t>(x + 1) == g.wall_column && z + 1 < g.depth;
+            const bool walled =
+                g.wall_column >= 1 && static_cast<std::int32_t>(x + 1) == g.wall_column && z + 1 < g.depth;
             if (x + 1 < g.width && !walled) {
-                add_link(rdram, links++, static_cast<std::uint16_t>(n), static_cast<std::uint16_t>(n + 1), two_way_kind);
+                add_link(rdram, links++, static_cast<std::uint16_t>(n), static_cast<std::uint16_t>(n + 1),
+                         two_way_kind);
             }
             if (z + 1 < g.depth) {
-                add_link(rdram, links++, static_cast<std::uint16_t>(n), static_cast<std::uint16_t>(n + g.width), two_way_kind);
+                add_link(rdram, links++, static_cast<std::uint16_t>(n), static_cast<std::uint16_t>(n + g.width),
+                         two_way_kind);
             }
         }
     }
