@@ -139,4 +139,18 @@ inline constexpr std::uint32_t los_clear = 0x340;  // s32: last line-check resul
 // s32: countdown to a random press of button bit 0x10
 inline constexpr std::uint32_t press_count = 0x344;
 
+// State-entry tables (cartridge data; entry_table holds one): a 32-byte header whose first word
+// links to the parent table searched next (0 none), then 32-byte entries keyed by a signed id,
+// the list ending at the first id of -1. The enter and per-frame functions are game addresses
+// (0 none), called with a0 = the owner and a1 = 0.
+namespace state_table {
+inline constexpr std::uint32_t parent = 0x00;
+inline constexpr std::uint32_t entries = 0x20;
+inline constexpr std::uint32_t entry_size = 0x20;
+inline constexpr std::uint32_t entry_id = 0x00;         // s32
+inline constexpr std::uint32_t entry_enter = 0x04;      // u32
+inline constexpr std::uint32_t entry_per_frame = 0x08;  // u32
+inline constexpr std::int32_t end_id = -1;
+}  // namespace state_table
+
 }  // namespace game::objb

@@ -10,6 +10,7 @@
 #include "../world/player_slot_records.hpp"
 #include "../world/type_records.hpp"
 #include "../world/world_records.hpp"
+#include "computer_player_record.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -330,7 +331,7 @@ GAME_FUNCTION(bigrec_state_reset) {
         abi::call(rdram, ctx, bigrec_level_refresh, {record});
     }
     const std::uint32_t node = abi::call(rdram, ctx, path_nearest_node, {path_graph, record + bigrec::pos});
-    store_u32(rdram, load_u32(rdram, record + bigrec::ai) + bigrec::ai_node, node);
+    store_u32(rdram, load_u32(rdram, record + bigrec::ai) + objb::cur_node, node);
 }
 
 // a0 address of a 20-byte spawn point, a1 player record, a2 spawn id: a random spawn point of

@@ -12,6 +12,7 @@
 #include "../world/object_records.hpp"
 #include "../world/player_slot_records.hpp"
 #include "../world/world_records.hpp"
+#include "computer_player_record.hpp"
 #include "game/functions.hpp"
 #include "player_states.hpp"
 #include "vexo/game_function.hpp"
@@ -277,8 +278,8 @@ GAME_FUNCTION(bigrec_hit_intake) {
 
     if (attacker.record != 0 && attacker.record != record && load_u32(rdram, record + bigrec::ai_driven) != 0) {
         const std::uint32_t ai = load_u32(rdram, record + bigrec::ai);
-        store_u32(rdram, ai + bigrec::ai_attacker, attacker.record);
-        store_u32(rdram, ai + bigrec::ai_attacker_time, attacker_memory);
+        store_u32(rdram, ai + objb::aggressor, attacker.record);
+        store_u32(rdram, ai + objb::aggressor_timer, attacker_memory);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "../world/type_records.hpp"
+#include "computer_player_record.hpp"
 #include "game/functions.hpp"
 #include "movement_step.hpp"
 #include "player_globals.hpp"
@@ -156,7 +157,7 @@ void before_step(std::uint8_t* rdram, MipsContext* ctx, Frame& f) {
                 const std::uint32_t node = call(rdram, ctx, path_nearest_node, {pg::path_graph, r + bigrec::pos});
                 // A record without its computer-player record has nowhere to keep the node.
                 const std::uint32_t ai = load_u32(rdram, r + bigrec::ai);
-                if (ai != 0) store_u32(rdram, ai + bigrec::ai_node, node);
+                if (ai != 0) store_u32(rdram, ai + objb::cur_node, node);
                 store_u32(rdram, r + bigrec::node_check_time, load_u32(rdram, node_check_period));
             }
         }

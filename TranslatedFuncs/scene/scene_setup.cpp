@@ -3,6 +3,7 @@
 // objects created and set up, and the load state taken from 0 to 4.
 
 
+#include "../player/computer_player_record.hpp"
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "../world/play_modes.hpp"
@@ -61,10 +62,6 @@ constexpr std::uint32_t matrix_tag = 0x800FACCC;
 
 constexpr std::uint32_t object_size = 872;
 constexpr std::uint32_t held_object = 0x368;
-constexpr std::uint32_t objb_present = 0x146C;
-constexpr std::uint32_t objb_record = 0x1470;
-constexpr std::uint32_t objb_nearest_node = 0x08;
-constexpr std::uint32_t large_position = 0x08;
 
 struct Entry {
     std::uint32_t number;
@@ -331,11 +328,11 @@ void SceneSetup::create_objects() {
     for (std::uint32_t r = load_u32(rdram_, bigrec::list_head); r != 0; r = load_u32(rdram_, r + bigrec::next_player)) {
         call(obj_created_hook, {r});
         call(obj_created_hook, {r + held_object});
-        if (load_u32(rdram_, r + objb_present) == 0) continue;
-        const std::uint32_t objb = load_u32(rdram_, r + objb_record);
-        call(objb_record_init, {objb});
+        if (load_u32(rdram_, r + bigrec::ai_driven) == 0) continue;
+        const std::uint32_t ai = load_u32(rdram_, r + bigrec::ai);
+        call(objb_record_init, {ai});
         if (!single_player()) store_u32(rdram_, r + bigrec::area_code, word(w::world_code));
-        store_u32(rdram_, objb + objb_nearest_node, call(path_nearest_node, {w_ + w::entry9_data, r + large_position}));
+        store_u32(rdram_, ai + objb::cur_node, call(path_nearest_node, {w_ + w::entry9_data, r + bigrec::pos}));
     }
 
     call(world_placement_activate_kinds, {w_});

@@ -3,6 +3,7 @@
 #include "../behaviour/fx_element_records.hpp"
 #include "../behaviour/fx_system_records.hpp"
 #include "../math/game_math.hpp"
+#include "../player/computer_player_record.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "large_records.hpp"
@@ -138,7 +139,7 @@ GAME_FUNCTION(fx_element_finish) {
     if (owner_takes_state(rdram, element, owner)) {
         const std::uint32_t large = load_u32(rdram, owner + object::linked_object);
         const std::uint32_t node = call(rdram, ctx, path_nearest_node, {nav_graph, large + object::position});
-        store_u32(rdram, load_u32(rdram, large + bigrec::ai) + bigrec::ai_node, node);
+        store_u32(rdram, load_u32(rdram, large + bigrec::ai) + objb::cur_node, node);
         call(rdram, ctx, bigrec_set_state, {large, owner, owner_state});
     }
     call(rdram, ctx, fx_helper_a, {element});

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "../math/game_math.hpp"
+#include "../player/computer_player_record.hpp"
 #include "../support/abi.hpp"
 #include "brain_records.hpp"
 #include "float_calls.hpp"
@@ -245,7 +246,7 @@ GAME_FUNCTION(obj_nav_node) {
     if (player_controlled(rdram, obj)) {
         const std::uint32_t player = vexo::load_u32(rdram, obj + object::linked_object);
         const std::uint32_t stop = vexo::load_u32(rdram, player + bigrec::ai);
-        vexo::return_s32(ctx, vexo::load_s32(rdram, stop + bigrec::ai_node));
+        vexo::return_s32(ctx, vexo::load_s32(rdram, stop + objb::cur_node));
     } else if (object::kind_of(rdram, obj) == type_record::kind_actor) {
         vexo::return_s32(ctx, vexo::load_s16(rdram, obj + actor_node));
     } else {

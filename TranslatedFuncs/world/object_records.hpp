@@ -116,6 +116,12 @@ inline constexpr std::uint32_t motion_routine = 0x2CC;     // run after each mot
 inline constexpr std::uint32_t matrix_routine = 0x2D4;
 inline constexpr std::uint32_t node_routine = 0x2D8;      // game address run on each node's local matrix, 0 none
 inline constexpr std::uint32_t tilt = 0x2F0;               // f32, about x
+// Objects of kind 3 (type record word 0) that the computer players seek: an object counts
+// while its word +0x2E0 is positive; its code names its group and its node is the graph node it
+// stands at (negative: none).
+inline constexpr std::uint32_t kind3_available = 0x2E0;   // s32
+inline constexpr std::uint32_t kind3_code = 0x2EC;        // s32
+inline constexpr std::uint32_t kind3_node = 0x2F0;        // s32
 inline constexpr std::uint32_t state_bytes = 0x304;        // s8 x4; +0x304 the kind byte
 inline constexpr std::uint32_t carried_element = 0x31C;   // effect element that goes with the object, 0 none
 inline constexpr std::uint32_t word_320 = 0x320;

@@ -22,6 +22,7 @@ inline constexpr std::uint32_t percent_adjust = 0x09;  // s8: attacks deal (100 
 inline constexpr std::uint32_t name = 0x0A;            // text
 inline constexpr std::uint32_t second_group = 0x1A;    // u8, 1..18
 inline constexpr std::uint32_t group = 0x1B;           // u8, 1..18; the team
+inline constexpr std::uint32_t base_skill = 0x1C;      // f32, the computer player's base skill factor
 inline constexpr std::uint32_t control_entry = 0x20;   // s8, entry of control_settings, -1 none
 inline constexpr std::uint32_t flag_21 = 0x21;         // u8
 inline constexpr std::uint32_t side = 0x22;            // u8

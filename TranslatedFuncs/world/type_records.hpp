@@ -38,6 +38,11 @@ inline constexpr std::uint32_t end_state_choice = 0x79;  // s8, -1: the timed en
 inline constexpr std::uint32_t value_halves = 0x7E;    // s16 x6 (+0x7E .. +0x88), answered by the sub-record getters
 inline constexpr std::uint32_t anim_group_mask = 0x8A;  // u16
 inline constexpr std::uint32_t variant_masks = 0x98;   // u16 x3, each three 5-bit groups, one per variant
+// Rates of a character type that the computer player scales by its skill factor.
+inline constexpr std::uint32_t kind11_goal_caution = 0x2C;   // f32, the goal choice's health margin
+inline constexpr std::uint32_t kind11_turn_rate = 0x30;      // f32
+inline constexpr std::uint32_t kind11_awareness = 0x34;      // f32, the enemy scan's range bands
+inline constexpr std::uint32_t kind11_engage_speed = 0x38;   // f32, scaled by the skill twice
 inline constexpr std::uint32_t kind11_values = 0xF0;    // 4 words
 inline constexpr std::uint32_t kind11_factor_base = 0xF8;  // f32, third of those words
 inline constexpr std::uint32_t kind11_triple = 0x100;   // 3 words

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../../world/large_records.hpp"
+#include "../computer_player_record.hpp"
 #include "player_fixture.hpp"
 
 namespace player_test {
@@ -91,7 +92,7 @@ TEST_F(PlayerUpdateTest, NodeCheckStoresTheNearestNodeInTheComputerPlayerRecord)
     answers["path_nearest_node"] = 12;
     update();
     EXPECT_EQ(last("path_nearest_node"), (Args{0x8015ABD0, record + big::pos}));
-    EXPECT_EQ(u32_at(ai + big::ai_node), 12u);
+    EXPECT_EQ(u32_at(ai + game::objb::cur_node), 12u);
     EXPECT_EQ(f32_at(record + big::node_check_time), 0.5f);
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "../../player/computer_player_record.hpp"
 #include "../large_records.hpp"
 #include "game/functions.hpp"
 #include "nav_fixture.hpp"
@@ -243,7 +244,7 @@ TEST_F(NavGoalTest, NodeOfAnObjectByWhatItIs) {
     put_u32(body + obj::flags, obj::flag_player_body);
     put_u32(body + obj::linked_object, player);
     put_u32(player + game::bigrec::ai, stop);
-    put_u32(stop + game::bigrec::ai_node, 3);
+    put_u32(stop + game::objb::cur_node, 3);
     put_u16(b + br::current_node, 2);
     nearest_node_answer = 1;
     for (const auto& [o, expected] : std::vector<std::pair<std::uint32_t, std::int32_t>>{{body, 3}, {a, 2}, {target, 1}}) {
