@@ -342,6 +342,17 @@ TEST_F(ComputerPlayerUseLinkTest, ANodeWithoutAUseBindingIsFollowedLikeAnOrdinar
     }
 }
 
+TEST_F(ComputerPlayerUseLinkTest, AFarNodeWithoutAUseBindingHasNoCarrierToWaitFor) {
+    put_u32(entry_at(b) + entry_use_rec, 0);
+    riding = carrier;
+    place_owner({0.0f, 0.0f, 1.0f});
+    put_s32(ai + objb::link_step, 3);
+    EXPECT_TRUE(steer_and_pressed());
+    EXPECT_EQ(field(objb::hold), 0);
+    EXPECT_EQ(field(objb::link_step), 3);
+    expect_steer({10.0f, 0.0f, 0.0f});
+}
+
 TEST_F(ComputerPlayerSteerTest, ThePopShiftsTheQueue) {
     set_path({4, 5, 6, 7});
     call(game::objb_path_pop, {ai});
