@@ -114,13 +114,15 @@ GAME_FUNCTION(objb_entry_init) {
     if ((flags & ng::node::preset_scale) != 0) {
         vexo::store_u32(rdram, entry + ng::entry::scale, vexo::load_u32(rdram, ng::constants::preset_scale));
     }
-    for (std::uint32_t at = ng::entry::item_binding; at < ng::entry::size; at += 4) vexo::store_u32(rdram, entry + at, 0);
+    for (std::uint32_t at = ng::entry::item_binding; at < ng::entry::size; at += 4)
+        vexo::store_u32(rdram, entry + at, 0);
     auto draw_weight = [&] {
         const std::uint32_t r = abi::call(rdram, ctx, math_rand, {});
         return random_weight_base + r % random_weight_spread;
     };
     if ((flags & ng::node::weighted) != 0) vexo::store_u32(rdram, entry + ng::entry::weight, draw_weight());
-    if ((flags & ng::node::weighted_second) != 0) vexo::store_u32(rdram, entry + ng::entry::weight_second, draw_weight());
+    if ((flags & ng::node::weighted_second) != 0)
+        vexo::store_u32(rdram, entry + ng::entry::weight_second, draw_weight());
 }
 
 // a0 graph, a1 node A, a2 node B: v0 the index of the link that leads from A to B, or of one

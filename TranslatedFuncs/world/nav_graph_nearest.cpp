@@ -30,7 +30,7 @@ constexpr std::uint32_t query_plain = 0x80126FC0;
 constexpr std::uint32_t query_in_use = 0x4000;
 constexpr std::uint32_t saved_object_bytes = 0x50;
 constexpr std::uint8_t class_character = 1;
-constexpr std::uint32_t takes_every_link = 0x300000;  // bits of the object's word +0x114
+constexpr std::uint32_t takes_every_link = 0x300000;         // bits of the object's word +0x114
 constexpr std::uint32_t moves_in_three_dimensions = 0x3000;  // bits of the object's word +0x38
 
 struct Point {
@@ -88,8 +88,8 @@ GAME_FUNCTION(objb_farthest_node) {
     std::int32_t farthest = -1;
     float farthest_distance = 0.0f;
     for (std::int32_t i = 0; i < vexo::load_s32(rdram, set + ng::node_count); ++i) {
-        const float d =
-            distance_sq(point, load_point(rdram, ng::node_at(rdram, set, static_cast<std::uint32_t>(i)) + ng::node::position));
+        const float d = distance_sq(
+            point, load_point(rdram, ng::node_at(rdram, set, static_cast<std::uint32_t>(i)) + ng::node::position));
         if (farthest == -1 || d > farthest_distance) {
             farthest = i;
             farthest_distance = d;
@@ -126,7 +126,8 @@ GAME_FUNCTION(objb_node_line_clear) {
 
     std::uint32_t saved[saved_object_bytes / 4];
     for (std::uint32_t i = 0; i < saved_object_bytes / 4; ++i) saved[i] = vexo::load_u32(rdram, obj + 4 * i);
-    const std::uint32_t passes = abi::call(rdram, ctx, s0_float_1237, {obj, bits(target.x), bits(target.y), bits(target.z), query});
+    const std::uint32_t passes =
+        abi::call(rdram, ctx, s0_float_1237, {obj, bits(target.x), bits(target.y), bits(target.z), query});
     for (std::uint32_t i = 0; i < saved_object_bytes / 4; ++i) vexo::store_u32(rdram, obj + 4 * i, saved[i]);
 
     vexo::store_u32(rdram, query, 0);

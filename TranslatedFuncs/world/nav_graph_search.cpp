@@ -2,6 +2,7 @@
 // path cost and an estimate per entry (squared distances throughout), the test of which links
 // the mover may take, the entry points that set up a search, and the reader of the path found.
 
+#include <cmath>
 #include <cstdint>
 
 #include "../player/computer_player_record.hpp"
@@ -24,9 +25,9 @@ using world_calls::call_f0;
 constexpr std::uint8_t closed_kinds[] = {10, 11};
 constexpr std::uint8_t special_kinds[] = {4, 5, 6, 8, 9};
 constexpr std::uint8_t two_way_kinds[] = {1, 4, 7};
-constexpr std::uint8_t free_kind = 9;  // a step over it costs no distance
-constexpr std::uint32_t mover_takes_every_link = 0x300000;  // bits of the mover's word +0x114
-constexpr std::uint32_t mover_in_three_dimensions = 0x3000; // bits of the mover's word +0x38
+constexpr std::uint8_t free_kind = 9;                        // a step over it costs no distance
+constexpr std::uint32_t mover_takes_every_link = 0x300000;   // bits of the mover's word +0x114
+constexpr std::uint32_t mover_in_three_dimensions = 0x3000;  // bits of the mover's word +0x38
 constexpr std::int8_t restricted_node_state = 1;
 constexpr std::uint32_t list_bytes = 4 * ng::neighbour_capacity;
 
@@ -60,13 +61,16 @@ class NeighbourLists {
 public:
     NeighbourLists(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t graph, std::uint32_t node)
         : rdram_(rdram), frame_(ctx, 2 * list_bytes) {
-        for (std::uint32_t i = 0; i < 2 * ng::neighbour_capacity; ++i) vexo::store_u32(rdram, frame_.at(4 * i), 0xFFFFFFFFu);
+        for (std::uint32_t i = 0; i < 2 * ng::neighbour_capacity; ++i)
+            vexo::store_u32(rdram, frame_.at(4 * i), 0xFFFFFFFFu);
         count_ = static_cast<std::int32_t>(
             abi::call(rdram, ctx, path_node_neighbours, {graph, node, frame_.at(0), frame_.at(list_bytes)}));
         if (count_ > static_cast<std::int32_t>(ng::neighbour_capacity)) count_ = ng::neighbour_capacity;
     }
     std::int32_t count() const { return count_; }
-    std::uint32_t node(std::int32_t i) const { return vexo::load_u32(rdram_, frame_.at(4 * static_cast<std::uint32_t>(i))); }
+    std::uint32_t node(std::int32_t i) const {
+        return vexo::load_u32(rdram_, frame_.at(4 * static_cast<std::uint32_t>(i)));
+    }
     std::uint32_t link(std::int32_t i) const {
         return vexo::load_u32(rdram_, frame_.at(list_bytes + 4 * static_cast<std::uint32_t>(i)));
     }
@@ -90,8 +94,9 @@ GAME_FUNCTION(objb_path_estimate) {
         for (std::int32_t i = 0; i < vexo::load_s32(rdram, graph + ng::goal_count); ++i) {
             const auto goal = vexo::load_s32(rdram, graph + ng::goals + 4 * static_cast<std::uint32_t>(i));
             if (goal == -1 || !ng::has_node(rdram, graph, goal)) continue;
-            const float d = call_f0(rdram, ctx, math_vec3_dist_sq,
-                                    {position_of(rdram, graph, from), position_of(rdram, graph, static_cast<std::uint32_t>(goal))});
+            const float d =
+                call_f0(rdram, ctx, math_vec3_dist_sq,
+                        {position_of(rdram, graph, from), position_of(rdram, graph, static_cast<std::uint32_t>(goal))});
             if (d < best || best == unset) best = d;
         }
     };
@@ -123,8 +128,9 @@ GAME_FUNCTION(objb_link_usable) {
     if ((vexo::load_u32(rdram, mover + bigrec::obj_flags) & mover_takes_every_link) == 0) {
         if (one_of(kind, special_kinds)) return result(false);
         const std::uint32_t node = entry_node(rdram, to);
-        const std::uint16_t flags =
-            ng::has_node(rdram, graph, node) ? vexo::load_u16(rdram, ng::node_at(rdram, graph, node) + ng::node::flags) : 0;
+        const std::uint16_t flags = ng::has_node(rdram, graph, node)
+                                        ? vexo::load_u16(rdram, ng::node_at(rdram, graph, node) + ng::node::flags)
+                                        : 0;
         if ((vexo::load_u32(rdram, mover + bigrec::move_flags) & mover_in_three_dimensions) != 0) {
             if ((flags & (ng::node::restrict_a | ng::node::restrict_b)) == 0 &&
                 abi::call(rdram, ctx, obj_kind1_flag8, {mover}) == 0) {
@@ -135,8 +141,8 @@ GAME_FUNCTION(objb_link_usable) {
                 return result(false);
             }
             if ((flags & ng::node::restrict_a) != 0) {
-                const auto state = static_cast<std::int8_t>(
-                    abi::call(rdram, ctx, actor_get_b187, {mover, mover + bigrec::obj_state}));
+                const auto state =
+                    static_cast<std::int8_t>(abi::call(rdram, ctx, actor_get_b187, {mover, mover + bigrec::obj_state}));
                 if (abi::call(rdram, ctx, obj_kind1_check_184, {mover}) == 0 && state != restricted_node_state) {
                     return result(false);
                 }
@@ -200,17 +206,22 @@ GAME_FUNCTION(objb_path_search) {
             if (next == taken) continue;
             const std::uint32_t link = ng::link_at(rdram, graph, around.link(i));
             if (abi::call(rdram, ctx, objb_link_usable, {graph, link, taken, next}) == 0) continue;
-            const float distance = vexo::load_u8(rdram, link + ng::link::kind) == free_kind
-                                       ? 0.0f
-                                       : call_f0(rdram, ctx, math_vec3_dist_sq,
-                                                 {position_of(rdram, graph, neighbour), position_of(rdram, graph, node)});
+            const float distance =
+                vexo::load_u8(rdram, link + ng::link::kind) == free_kind
+                    ? 0.0f
+                    : call_f0(rdram, ctx, math_vec3_dist_sq,
+                              {position_of(rdram, graph, neighbour), position_of(rdram, graph, node)});
             const float extra = f32(rdram, next + ng::entry::extra_cost);
             float step = extra * extra + distance;
-            if ((vexo::load_u16(rdram, ng::node_at(rdram, graph, neighbour) + ng::node::flags) & ng::node::costly) != 0) {
+            if ((vexo::load_u16(rdram, ng::node_at(rdram, graph, neighbour) + ng::node::flags) & ng::node::costly) !=
+                0) {
                 step += surcharge;
             }
             if (step < 0.0f) step = 0.0f;
             const float reached = cost + step;
+            // A node placed at no number (a patched level) gives no cost: entered, it would be
+            // reopened by every neighbour for ever, as no cost compares below it.
+            if (std::isnan(reached)) continue;
             const std::int32_t state = vexo::load_s32(rdram, next + ng::entry::state);
             const bool known = state == ng::entry::state_open || state == ng::entry::state_closed;
             if (known && reached >= f32(rdram, next + ng::entry::cost)) continue;
@@ -234,8 +245,9 @@ GAME_FUNCTION(objb_path_from) {
         vexo::return_s32(ctx, 0);
         return;
     }
-    vexo::return_s32(ctx, static_cast<std::int32_t>(abi::call(
-                              rdram, ctx, objb_path_search, {graph, ng::entry_at(rdram, graph, static_cast<std::uint32_t>(start))})));
+    vexo::return_s32(ctx, static_cast<std::int32_t>(
+                              abi::call(rdram, ctx, objb_path_search,
+                                        {graph, ng::entry_at(rdram, graph, static_cast<std::uint32_t>(start))})));
 }
 
 // a0 graph, a1 start node, a2 goal node, a3 mover: a search toward one goal.
@@ -278,14 +290,16 @@ GAME_FUNCTION(objb_path_to_sight) {
             if (i == seen) continue;
             const auto node = static_cast<std::uint32_t>(i);
             if (abi::call(rdram, ctx, objb_table_byte, {graph, node, static_cast<std::uint32_t>(seen)}) == 0) continue;
-            if ((vexo::load_u16(rdram, ng::node_at(rdram, graph, node) + ng::node::flags) & excluded_flags) != 0) continue;
+            if ((vexo::load_u16(rdram, ng::node_at(rdram, graph, node) + ng::node::flags) & excluded_flags) != 0)
+                continue;
             abi::call(rdram, ctx, objb_list_append, {graph, node});
             added = true;
         }
         return added;
     };
     // Nodes a mover may be barred from count only when no other node sees Z.
-    if (!add_seeing_nodes(ng::node::costly | ng::node::restrict_a | ng::node::restrict_b)) add_seeing_nodes(ng::node::costly);
+    if (!add_seeing_nodes(ng::node::costly | ng::node::restrict_a | ng::node::restrict_b))
+        add_seeing_nodes(ng::node::costly);
 
     vexo::store_u32(rdram, graph + ng::mover, vexo::load_u32(rdram, record + objb::owner));
     if (ng::has_node(rdram, graph, static_cast<std::int32_t>(start))) {
