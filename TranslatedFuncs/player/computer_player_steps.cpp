@@ -56,68 +56,68 @@ struct ForwardPair {
     std::uint32_t value;
 };
 
+// The cartridge constants of one engage member; the close members keep no distance band
+// and make no random presses.
 struct EngageConstants {
-    std::uint32_t speed_scale;  // f64; 0: the speed is the raw skill value
-    std::int32_t strafe_base;
-    bool third_draw;  // the side draw gives "no strafing" half the time
-    std::uint32_t bonus_protected;
-    std::uint32_t bonus_kind;
-    SideConstants positive;
-    SideConstants negative;
-    ForwardPair near;
-    std::uint32_t far_turn;
-    ForwardPair far;
-    std::uint32_t press_chance;
-    std::uint32_t press_low;
-    std::uint32_t press_high;
-    std::uint32_t press_scale;
+    std::uint32_t speed_scale = 0;  // f64; 0: the speed is the raw skill value
+    std::int32_t strafe_base = 0;
+    bool third_draw = false;  // the side draw gives "no strafing" half the time
+    std::uint32_t bonus_protected = 0;
+    std::uint32_t bonus_kind = 0;
+    SideConstants positive{};
+    SideConstants negative{};
+    ForwardPair near{};
+    std::uint32_t far_turn = 0;
+    ForwardPair far{};
+    std::uint32_t press_chance = 0;
+    std::uint32_t press_low = 0;
+    std::uint32_t press_high = 0;
+    std::uint32_t press_scale = 0;
 };
 
-constexpr EngageConstants close_constants{0x800FCC98,
-                                          12,
-                                          true,
-                                          0x800FCC90,
-                                          0x800FCC94,
-                                          {0x800FCCAC, 0x800FCCB0, 0x800FCCB4},
-                                          {0x800FCCA0, 0x800FCCA4, 0x800FCCA8},
-                                          {0, 0},
-                                          0,
-                                          {0, 0},
-                                          0,
-                                          0,
-                                          0,
-                                          0};
-constexpr EngageConstants range_constants{0x800FCCB8,
-                                          12,
-                                          false,
-                                          0x800FCCC0,
-                                          0x800FCCC4,
-                                          {0x800FCCE8, 0x800FCCEC, 0x800FCCF0},
-                                          {0x800FCCDC, 0x800FCCE0, 0x800FCCE4},
-                                          {0x800FCCC8, 0x800FCCCC},
-                                          0x800FCCD0,
-                                          {0x800FCCD4, 0x800FCCD8},
-                                          0x800FCCF4,
-                                          0x800FCCF8,
-                                          0x800FCCFC,
-                                          0x800FCD00};
-constexpr EngageConstants range_fast_constants{0,
-                                               2,
-                                               false,
-                                               0x800FCD04,
-                                               0x800FCD08,
-                                               {0x800FCD2C, 0x800FCD30, 0x800FCD34},
-                                               {0x800FCD20, 0x800FCD24, 0x800FCD28},
-                                               {0x800FCD0C, 0x800FCD10},
-                                               0x800FCD14,
-                                               {0x800FCD18, 0x800FCD1C},
-                                               0x800FCD38,
-                                               0x800FCD3C,
-                                               0x800FCD40,
-                                               0x800FCD44};
-constexpr EngageConstants close_hold_constants{
-    0x800FCD50, 12, true, 0, 0, {0x800FCD64, 0x800FCD68, 0x800FCD6C}, {0x800FCD58, 0x800FCD5C, 0x800FCD60}, {0, 0}, 0,
-    {0, 0},     0,  0,    0, 0};
+constexpr EngageConstants close_constants{.speed_scale = 0x800FCC98,
+                                          .strafe_base = 12,
+                                          .third_draw = true,
+                                          .bonus_protected = 0x800FCC90,
+                                          .bonus_kind = 0x800FCC94,
+                                          .positive = {0x800FCCAC, 0x800FCCB0, 0x800FCCB4},
+                                          .negative = {0x800FCCA0, 0x800FCCA4, 0x800FCCA8}};
+constexpr EngageConstants range_constants{.speed_scale = 0x800FCCB8,
+                                          .strafe_base = 12,
+                                          .third_draw = false,
+                                          .bonus_protected = 0x800FCCC0,
+                                          .bonus_kind = 0x800FCCC4,
+                                          .positive = {0x800FCCE8, 0x800FCCEC, 0x800FCCF0},
+                                          .negative = {0x800FCCDC, 0x800FCCE0, 0x800FCCE4},
+                                          .near = {0x800FCCC8, 0x800FCCCC},
+                                          .far_turn = 0x800FCCD0,
+                                          .far = {0x800FCCD4, 0x800FCCD8},
+                                          .press_chance = 0x800FCCF4,
+                                          .press_low = 0x800FCCF8,
+                                          .press_high = 0x800FCCFC,
+                                          .press_scale = 0x800FCD00};
+constexpr EngageConstants range_fast_constants{.speed_scale = 0,
+                                               .strafe_base = 2,
+                                               .third_draw = false,
+                                               .bonus_protected = 0x800FCD04,
+                                               .bonus_kind = 0x800FCD08,
+                                               .positive = {0x800FCD2C, 0x800FCD30, 0x800FCD34},
+                                               .negative = {0x800FCD20, 0x800FCD24, 0x800FCD28},
+                                               .near = {0x800FCD0C, 0x800FCD10},
+                                               .far_turn = 0x800FCD14,
+                                               .far = {0x800FCD18, 0x800FCD1C},
+                                               .press_chance = 0x800FCD38,
+                                               .press_low = 0x800FCD3C,
+                                               .press_high = 0x800FCD40,
+                                               .press_scale = 0x800FCD44};
+// The holding member has no bonus: its near test is a constant of its own.
+constexpr EngageConstants close_hold_constants{.speed_scale = 0x800FCD50,
+                                               .strafe_base = 12,
+                                               .third_draw = true,
+                                               .bonus_protected = 0,
+                                               .bonus_kind = 0,
+                                               .positive = {0x800FCD64, 0x800FCD68, 0x800FCD6C},
+                                               .negative = {0x800FCD58, 0x800FCD5C, 0x800FCD60}};
 // The squared distance under which the holding member hands over to state 8.
 constexpr std::uint32_t close_hold_near = 0x800FCD48;
 
