@@ -342,6 +342,17 @@ TEST_F(ComputerPlayerUseLinkTest, ANodeWithoutAUseBindingIsFollowedLikeAnOrdinar
     }
 }
 
+TEST_F(ComputerPlayerUseLinkTest, AFarNodeWithoutAUseBindingHasNoCarrierToWaitFor) {
+    put_u32(entry_at(b) + entry_use_rec, 0);
+    riding = carrier;
+    place_owner({0.0f, 0.0f, 1.0f});
+    put_s32(ai + objb::link_step, 3);
+    EXPECT_TRUE(steer_and_pressed());
+    EXPECT_EQ(field(objb::hold), 0);
+    EXPECT_EQ(field(objb::link_step), 3);
+    expect_steer({10.0f, 0.0f, 0.0f});
+}
+
 TEST_F(ComputerPlayerSteerTest, ThePopShiftsTheQueue) {
     set_path({4, 5, 6, 7});
     call(game::objb_path_pop, {ai});
@@ -376,28 +387,30 @@ TEST_F(ComputerPlayerSteerTest, TheLineCheckSweepsBetweenRaisedPositionsAndAccep
         sweeps.push_back(args);
         vexo::return_s32(ctx, static_cast<std::int32_t>(hits));
     });
-    put_u32(0x80126FE0, hit_record);
 
     struct Case {
         const char* name;
         std::uint32_t a0;
         std::uint32_t a1;
         std::uint32_t hits;
+        std::uint32_t result_record;
         std::uint32_t hit_object;
         std::uint32_t clear;
         bool swept;
     };
     const Case cases[] = {
-        {"no record", 0, other, 0, 0, 0, false},
-        {"no other record", ai, 0, 0, 0, 0, false},
-        {"nothing in the way", ai, other, 0, 0, 1, true},
-        {"the sweep ends on the other record", ai, other, 1, other, 1, true},
-        {"a wall in the way", ai, other, 1, 0x80650000, 0, true},
+        {"no record", 0, other, 0, hit_record, 0, 0, false},
+        {"no other record", ai, 0, 0, hit_record, 0, 0, false},
+        {"nothing in the way", ai, other, 0, hit_record, 0, 1, true},
+        {"the sweep ends on the other record", ai, other, 1, hit_record, other, 1, true},
+        {"a wall in the way", ai, other, 1, hit_record, 0x80650000, 0, true},
+        {"a hit without a result record", ai, other, 1, 0, other, 0, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         sweeps.clear();
         hits = k.hits;
+        put_u32(0x80126FE0, k.result_record);
         put_u32(hit_record, k.hit_object);
         call(game::objb_line_clear, {k.a0, k.a1});
         EXPECT_EQ(v0(), k.clear);
