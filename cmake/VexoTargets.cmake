@@ -202,6 +202,10 @@ macro(vexo_test_executable target)
   target_include_directories(${target} PRIVATE ${ARG_FOLDER})
   target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main)
   vexo_test_build_rules(${target} "${ARG_GAME_CODE}")
+  # CTest starts a test executable once per case or suite, well over a thousand times in all:
+  # linked at a fixed address, it starts without the dynamic loader patching its hundreds of
+  # thousands of data pointers first (about a quarter of an empty run's start-up).
+  target_link_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU,Clang>:-no-pie>)
 endmacro()
 
 # Fails the build when a layer library reaches a layer above it: every object of the

@@ -12,7 +12,8 @@ jobs=$(nproc)
 
 # Line tables are all the debug information a test failure's backtrace needs, and they cost a
 # fraction of full debug information to compile and link.
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXO_SANITIZE=ON \
+# The benchmarks are built and run by scripts/bench.sh, in a plain optimised build of their own.
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXO_SANITIZE=ON -DVEXO_BUILD_BENCHMARKS=OFF \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 cmake --build build-test -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-test --output-on-failure --timeout 300 -j "$jobs"

@@ -7,7 +7,6 @@ namespace Lumora {
 namespace {
 
 constexpr std::uint32_t forceBlendBit = 1u << 14;
-constexpr std::uint32_t textureLODBit = 1u << 16;
 constexpr std::uint16_t unitStep = 1024;
 constexpr std::uint16_t negativeUnitStep = 0xFC00;
 
@@ -82,7 +81,7 @@ std::uint32_t shaderFlags(const DrawCall& call, bool rectangle, bool is3D, const
     if (linear) flags |= 1u << 4;
     flags |= blenderPath(call.omL, call.omH).flags;
 
-    const bool textureLOD = (call.omH & textureLODBit) != 0;
+    const bool textureLOD = (call.omH & otherModeTextureLODBit) != 0;
     const std::uint32_t count = call.tileCount;
     if (count > 0) {
         const bool differ = textureLOD && count >= 2 && tilesDiffer(tiles, count);

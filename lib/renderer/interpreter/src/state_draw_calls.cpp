@@ -5,12 +5,12 @@
 #include "lumora/interpreter/combiner.hpp"
 #include "lumora/interpreter/draw_attribute.hpp"
 #include "lumora/interpreter/draw_tiles.hpp"
+#include "lumora/interpreter/shader_flags.hpp"
 #include "lumora/interpreter/state.hpp"
 
 namespace Lumora {
 namespace {
 
-constexpr std::uint32_t textureLODBit = 1u << 16;
 constexpr std::uint32_t tlutBits = 0xC000;
 constexpr std::uint32_t pointLightingBit = 0x00400000;
 
@@ -127,7 +127,7 @@ void State::applyChangedAttributes() {
 
 void State::rebuildTiles(Workload& workload) {
     std::uint32_t count = 0;
-    if ((drawCall.omH & textureLODBit) != 0) {
+    if ((drawCall.omH & otherModeTextureLODBit) != 0) {
         count = drawCall.lodTileCount;
     } else {
         const CombinerWords combiner{drawCall.ccL, drawCall.ccH};

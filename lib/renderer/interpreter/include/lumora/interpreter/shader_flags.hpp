@@ -9,6 +9,9 @@
 
 namespace Lumora {
 
+// The other-mode H bit that turns on the texture level of detail.
+inline constexpr std::uint32_t otherModeTextureLODBit = 1u << 16;
+
 // The settings outside the draw call that the flags depend on.
 struct ShaderFlagSettings {
     bool threePointFiltering = true;
