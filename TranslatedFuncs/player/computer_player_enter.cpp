@@ -52,23 +52,25 @@ void clear_press(std::uint8_t* rdram, std::uint32_t r) {
     store_u32(rdram, r + objb::press_count, press_unarmed);
 }
 
-void enter_strafe(std::uint8_t* rdram, MipsContext* ctx) {
+// Each returns the record it entered: the calls it makes leave a0 changed.
+std::uint32_t enter_strafe(std::uint8_t* rdram, MipsContext* ctx) {
     const std::uint32_t r = record_of(rdram, ctx);
     store_u32(rdram, r + objb::step_index, 0);
     reset_costs(rdram, ctx, r);
     draw_strafe(rdram, ctx, r, strafe_base);
+    return r;
 }
 
-void enter_items(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t cost_items) {
+std::uint32_t enter_items(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t cost_items) {
     const std::uint32_t r = record_of(rdram, ctx);
     store_u32(rdram, r + objb::step_index, 0);
     reset_costs(rdram, ctx, r);
     store_u32(rdram, r + objb::cost_items, cost_items);
+    return r;
 }
 
 void enter_items_no_goal(std::uint8_t* rdram, MipsContext* ctx) {
-    enter_items(rdram, ctx, 1);
-    store_u32(rdram, record_of(rdram, ctx) + objb::goal_node, no_node);
+    store_u32(rdram, enter_items(rdram, ctx, 1) + objb::goal_node, no_node);
 }
 
 }  // namespace
@@ -76,10 +78,7 @@ void enter_items_no_goal(std::uint8_t* rdram, MipsContext* ctx) {
 GAME_FUNCTION(objb_enter_strafe_a) { enter_strafe(rdram, ctx); }
 GAME_FUNCTION(objb_enter_strafe_b) { enter_strafe(rdram, ctx); }
 
-GAME_FUNCTION(objb_enter_strafe_press) {
-    enter_strafe(rdram, ctx);
-    clear_press(rdram, record_of(rdram, ctx));
-}
+GAME_FUNCTION(objb_enter_strafe_press) { clear_press(rdram, enter_strafe(rdram, ctx)); }
 
 GAME_FUNCTION(objb_enter_strafe_fast) {
     const std::uint32_t r = record_of(rdram, ctx);
