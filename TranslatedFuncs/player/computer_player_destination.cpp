@@ -94,9 +94,9 @@ public:
     Neighbours(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record)
         : rdram_(rdram), frame_(ctx, 2 * list_bytes) {
         for (std::uint32_t i = 0; i < 2 * ng::neighbour_capacity; ++i) store_u32(rdram, frame_.at(4 * i), 0xFFFFFFFFu);
-        const std::uint32_t n = abi::call(rdram, ctx, path_node_neighbours,
-                                          {ng::holder, load_u32(rdram, record + objb::cur_node), frame_.at(0),
-                                           frame_.at(list_bytes)});
+        const std::uint32_t n =
+            abi::call(rdram, ctx, path_node_neighbours,
+                      {ng::holder, load_u32(rdram, record + objb::cur_node), frame_.at(0), frame_.at(list_bytes)});
         count_ = n < ng::neighbour_capacity ? n : ng::neighbour_capacity;
     }
     std::uint32_t count() const { return count_; }
@@ -118,8 +118,9 @@ void random_pick(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record, st
     if (load_s32(rdram, pick_mode) == farthest_pick_mode &&
         abi::call(rdram, ctx, math_rand, {}) % percent <= farthest_percent) {
         const std::uint32_t owner = load_u32(rdram, record + objb::owner);
-        set_goal(rdram, record,
-                 static_cast<std::int32_t>(abi::call(rdram, ctx, objb_farthest_node, {ng::holder, owner + bigrec::pos})));
+        set_goal(
+            rdram, record,
+            static_cast<std::int32_t>(abi::call(rdram, ctx, objb_farthest_node, {ng::holder, owner + bigrec::pos})));
         return;
     }
     std::int32_t chosen = fallback_node;
@@ -143,7 +144,7 @@ void random_pick(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record, st
 }  // namespace objb_destination
 
 // a0 record: a random node into picked_node and goal_node.
-GAME_FUNCTION(objb_choose_random_node) {
+__attribute__((patchable_function_entry(16))) GAME_FUNCTION(objb_choose_random_node) {
     objb_destination::random_pick(rdram, ctx, vexo::arg_u32(ctx, 0), random_pick_break);
 }
 
@@ -186,7 +187,8 @@ GAME_FUNCTION(objb_choose_node_away) {
         const std::uint32_t link = abi::call(rdram, ctx, objb_array_elem_at8, {ng::holder, around.link(k)});
         const std::uint8_t kind = load_u8(rdram, link + ng::link::kind);
         if (!away_kind(kind) || !sees(rdram, ctx, target_node, around.node(k))) continue;
-        const float d = dist_sq(rdram, ctx, position.at(0), node_address(rdram, ctx, around.node(k)) + ng::node::position);
+        const float d =
+            dist_sq(rdram, ctx, position.at(0), node_address(rdram, ctx, around.node(k)) + ng::node::position);
         if (d > best_distance) {
             best_distance = d;
             best = static_cast<std::int32_t>(around.node(k));

@@ -75,10 +75,13 @@ void enter_items_no_goal(std::uint8_t* rdram, MipsContext* ctx) {
 
 }  // namespace
 
-GAME_FUNCTION(objb_enter_strafe_a) { enter_strafe(rdram, ctx); }
-GAME_FUNCTION(objb_enter_strafe_b) { enter_strafe(rdram, ctx); }
+// The members that only run a shared body get room at their entry for a redirect.
+__attribute__((patchable_function_entry(16))) GAME_FUNCTION(objb_enter_strafe_a) { enter_strafe(rdram, ctx); }
+__attribute__((patchable_function_entry(16))) GAME_FUNCTION(objb_enter_strafe_b) { enter_strafe(rdram, ctx); }
 
-GAME_FUNCTION(objb_enter_strafe_press) { clear_press(rdram, enter_strafe(rdram, ctx)); }
+__attribute__((patchable_function_entry(16))) GAME_FUNCTION(objb_enter_strafe_press) {
+    clear_press(rdram, enter_strafe(rdram, ctx));
+}
 
 GAME_FUNCTION(objb_enter_strafe_fast) {
     const std::uint32_t r = record_of(rdram, ctx);
@@ -88,14 +91,18 @@ GAME_FUNCTION(objb_enter_strafe_fast) {
     clear_press(rdram, r);
 }
 
-GAME_FUNCTION(objb_enter_no_items_a) { enter_items(rdram, ctx, 0); }
-GAME_FUNCTION(objb_enter_no_items_b) { enter_items(rdram, ctx, 0); }
-GAME_FUNCTION(objb_enter_no_items_c) { enter_items(rdram, ctx, 0); }
-GAME_FUNCTION(objb_enter_no_items_d) { enter_items(rdram, ctx, 0); }
-GAME_FUNCTION(objb_enter_items_a) { enter_items(rdram, ctx, 1); }
-GAME_FUNCTION(objb_enter_items_b) { enter_items(rdram, ctx, 1); }
-GAME_FUNCTION(objb_enter_items_no_goal_a) { enter_items_no_goal(rdram, ctx); }
-GAME_FUNCTION(objb_enter_items_no_goal_b) { enter_items_no_goal(rdram, ctx); }
+__attribute__((patchable_function_entry(16))) GAME_FUNCTION(objb_enter_no_items_a) { enter_items(rdram, ctx, 0); }
+__attribute__((patchable_function_entry(16))) GAME_FUNCTION(objb_enter_no_items_b) { enter_items(rdram, ctx, 0); }
+__attribute__((patchable_function_entry(16))) GAME_FUNCTION(objb_enter_no_items_c) { enter_items(rdram, ctx, 0); }
+__attribute__((patchable_function_entry(16))) GAME_FUNCTION(objb_enter_no_items_d) { enter_items(rdram, ctx, 0); }
+__attribute__((patchable_function_entry(16))) GAME_FUNCTION(objb_enter_items_a) { enter_items(rdram, ctx, 1); }
+__attribute__((patchable_function_entry(16))) GAME_FUNCTION(objb_enter_items_b) { enter_items(rdram, ctx, 1); }
+__attribute__((patchable_function_entry(16))) GAME_FUNCTION(objb_enter_items_no_goal_a) {
+    enter_items_no_goal(rdram, ctx);
+}
+__attribute__((patchable_function_entry(16))) GAME_FUNCTION(objb_enter_items_no_goal_b) {
+    enter_items_no_goal(rdram, ctx);
+}
 
 GAME_FUNCTION(objb_enter_no_goal) {
     const std::uint32_t r = record_of(rdram, ctx);

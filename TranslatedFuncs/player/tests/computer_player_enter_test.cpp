@@ -122,9 +122,9 @@ TEST_F(ComputerPlayerEnterTest, StrafeCountsAndSidesSpanTheirRanges) {
         std::int32_t count, side;
     };
     const Case cases[] = {
-        {game::objb_enter_strafe_a, 0, 0, 12, 0},           {game::objb_enter_strafe_a, 0x7FFFFFFF, 0x7FFFFFFF, 15, 1},
-        {game::objb_enter_strafe_b, 4, 2, 12, 0},           {game::objb_enter_strafe_press, 6, 5, 14, 1},
-        {game::objb_enter_strafe_fast, 0, 0, 2, 0},         {game::objb_enter_strafe_fast, 0x7FFFFFFF, 1, 5, 1},
+        {game::objb_enter_strafe_a, 0, 0, 12, 0},   {game::objb_enter_strafe_a, 0x7FFFFFFF, 0x7FFFFFFF, 15, 1},
+        {game::objb_enter_strafe_b, 4, 2, 12, 0},   {game::objb_enter_strafe_press, 6, 5, 14, 1},
+        {game::objb_enter_strafe_fast, 0, 0, 2, 0}, {game::objb_enter_strafe_fast, 0x7FFFFFFF, 1, 5, 1},
     };
     for (const Case& c : cases) {
         rand_values = {c.first, c.second};
