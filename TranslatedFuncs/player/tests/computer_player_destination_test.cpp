@@ -239,6 +239,8 @@ TEST_F(ComputerPlayerAwayTest, NothingSeenOrNoTargetNodeGivesNone) {
     }
     put_u32(target_player + big::ai, 0);  // a target without a computer-player record is at no node
     EXPECT_EQ(away(), -1);
+    put_u32(ai + ob::target, 0);  // no target at all: nothing to move away from
+    EXPECT_EQ(away(), -1);
 }
 
 class ComputerPlayerLeastSeenTest : public ComputerPlayerDestinationTest {
