@@ -39,6 +39,15 @@ struct WorkloadMessage {
     std::uint32_t values[3] = {};
 };
 
+// The inspector's debugger view, copied into the workload at hand-off: which framebuffer
+// pairs and draw calls to draw (a negative index draws all of them).
+struct InspectorView {
+    std::int32_t viewDepthBuffer = 0;
+    std::int32_t viewPairIndex = -1;
+    std::int32_t inspectorWord = 0;
+    std::int32_t viewDrawCallIndex = -1;
+};
+
 struct Workload {
     // Ready for a batch: its first framebuffer pair and the draw data's default entries exist.
     Workload() { reset(); }
@@ -84,6 +93,9 @@ struct Workload {
     std::uint8_t showsVIFramebuffer = 0;
     std::uint32_t viFramebufferAddress = 0;
     float ditherNoiseStrength = 1.0f;
+    InspectorView inspectorView;
+    // Where a repeated workload is drawn between the previous game frame (0) and this one (1).
+    float inspectorWeight = 1.0f;
     // Texture-coordinate wrap periods for interpolation, and the word that follows them.
     float extendedOffset[2] = {8092.0f, 8092.0f};
     std::uint64_t extendedOffsetWord = 0;
