@@ -33,8 +33,10 @@ WorkloadQueue::~WorkloadQueue() {
     }
     if (workloadThread_.joinable()) workloadThread_.join();
     if (idleThread_.joinable()) idleThread_.join();
-    { std::lock_guard lock(idMutex_); }
+    // A waiter released by the stop still has to leave the id lock before it goes.
+    std::unique_lock lock(idMutex_);
     idCondition_.notify_all();
+    idCondition_.wait(lock, [this] { return idWaiters_ == 0; });
 }
 
 void WorkloadQueue::setup(const Core& core) {
@@ -90,7 +92,10 @@ void WorkloadQueue::waitForIdle() { std::lock_guard lock(processingMutex_); }
 
 void WorkloadQueue::waitForWorkloadId(std::uint64_t id) {
     std::unique_lock lock(idMutex_);
+    ++idWaiters_;
     idCondition_.wait(lock, [&] { return lastWorkloadId_ >= id || !running_; });
+    --idWaiters_;
+    if (!running_) idCondition_.notify_all();
 }
 
 void WorkloadQueue::publishWorkloadId(std::uint64_t id) {
@@ -155,6 +160,7 @@ void WorkloadQueue::idleThreadLoop() {
             list.end();
             core_.worker->execute();
             core_.worker->wait();
+            idleDispatches_.fetch_add(1);
         }
         if (command.owns_lock()) command.unlock();
         Thread::sleep(1);

@@ -113,6 +113,8 @@ public:
     std::uint32_t readCursor() const;
     std::uint32_t processedCursor() const;
     std::uint64_t lastWorkloadId();
+    // Idle dispatches submitted so far.
+    std::uint64_t idleDispatches() const { return idleDispatches_.load(); }
 
     // Records one output frame on the GPU.
     void recordFrame(const OutputFrame& frame);
@@ -153,6 +155,7 @@ private:
     std::uint64_t lastPresentId_ = 0;
     std::mutex idMutex_;
     std::condition_variable idCondition_;
+    std::uint32_t idWaiters_ = 0;
     bool idleWorkActive_ = false;
     std::mutex idleMutex_;
     std::condition_variable idleCondition_;
@@ -161,6 +164,7 @@ private:
     // Held by the workload thread from taking a workload until it is finished.
     std::mutex processingMutex_;
     std::atomic<bool> running_{false};
+    std::atomic<std::uint64_t> idleDispatches_{0};
 
     FrameRecorder frameRecorder_;
     WorkloadConfiguration configuration_;
