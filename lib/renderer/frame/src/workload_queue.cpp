@@ -1,8 +1,12 @@
 #include "lumora/frame/workload_queue.hpp"
 
 #include "lumora/app/thread.hpp"
+#include "lumora/render_worker.hpp"
+#include "lumora/shader_library.hpp"
 
 namespace Lumora {
+
+WorkloadQueue::WorkloadQueue() = default;
 
 WorkloadQueue::~WorkloadQueue() {
     {
@@ -14,13 +18,25 @@ WorkloadQueue::~WorkloadQueue() {
     idleThread_.reset();
 }
 
-void WorkloadQueue::setup() {
+void WorkloadQueue::setup(const Core& core) {
+    core_ = core;
+    commonSets_ = std::make_unique<FramebufferRendererCommonSets>(core_.device);
+    framebufferRenderer_ = std::make_unique<FramebufferRenderer>(core_.worker, core_.shaderLibrary);
+    renderFramebufferManager_ = std::make_unique<RenderFramebufferManager>(core_.device);
+    queryPool_ = core_.device->createQueryPool(2);
+    texturePool_ = std::make_unique<TexturePool>(core_.device);
     {
         std::lock_guard lock(mutex_);
         running_ = true;
     }
     workloadThread_ = std::make_unique<IdleThreads>("Lumora Workload", 1, Thread::Priority::AboveNormal);
     idleThread_ = std::make_unique<IdleThreads>("Lumora Idle", 1, Thread::Priority::Idle);
+}
+
+void WorkloadQueue::destroyResources() {
+    if (renderFramebufferManager_ != nullptr) renderFramebufferManager_->reset();
+    depthTarget_.reset();
+    if (framebufferRenderer_ != nullptr) framebufferRenderer_->destroyResources();
 }
 
 void WorkloadQueue::advanceToNextWorkload() {
