@@ -45,7 +45,7 @@ void WorkloadQueue::setup(const Core& core) {
         commonSets_ = std::make_unique<FramebufferRendererCommonSets>(core_.device);
         renderFramebufferManager_ = std::make_unique<RenderFramebufferManager>(core_.device);
         queryPool_ = core_.device->createQueryPool(2);
-        texturePool_ = TexturePool(core_.device);
+        texturePool_ = std::make_unique<TexturePool>(core_.device);
     }
     if (core_.worker != nullptr && core_.shaderLibrary != nullptr) {
         framebufferRenderer_ = std::make_unique<FramebufferRenderer>(core_.worker, core_.shaderLibrary);
@@ -53,6 +53,12 @@ void WorkloadQueue::setup(const Core& core) {
     running_ = true;
     workloadThread_ = std::thread([this] { threadLoop(); });
     idleThread_ = std::thread([this] { idleThreadLoop(); });
+}
+
+void WorkloadQueue::destroyResources() {
+    if (renderFramebufferManager_ != nullptr) renderFramebufferManager_->reset();
+    depthTarget_.reset();
+    if (framebufferRenderer_ != nullptr) framebufferRenderer_->destroyResources();
 }
 
 void WorkloadQueue::advanceToNextWorkload() {
@@ -104,12 +110,6 @@ void WorkloadQueue::publishWorkloadId(std::uint64_t id) {
         lastWorkloadId_ = id;
     }
     idCondition_.notify_all();
-}
-
-void WorkloadQueue::destroyResources() {
-    if (renderFramebufferManager_ != nullptr) renderFramebufferManager_->reset();
-    depthTarget_.reset();
-    if (framebufferRenderer_ != nullptr) framebufferRenderer_->destroyResources();
 }
 
 bool WorkloadQueue::takeWorkload(std::uint32_t& slot) {
@@ -243,12 +243,22 @@ void WorkloadQueue::processWorkload(std::uint32_t slot) {
     const std::uint32_t targetRate = configuration_.targetRate;
     const std::uint32_t gameRate = workload.gameRate;
 
+    // A repeat of the workload the current game frame was built from draws that frame again.
+    const GameFrame& built = gameFrames[currentGameFrame];
+    const bool sameFrame = workload.repeat != 0 && (built.workloadIndices.empty() ||
+                                                    (built.workloadIndices.size() == 1 && built.workloadIndices[0] == slot));
+    if (!sameFrame) {
+        previousGameFrame = currentGameFrame;
+        currentGameFrame = 1 - currentGameFrame;
+    }
+    gameFrames[currentGameFrame].build(*this, &slot, 1);
+
     OutputFrame frame;
-    frame.workload = &workload;
-    frame.slot = slot;
+    frame.currentFrame = &gameFrames[currentGameFrame];
+    frame.previousFrame = &gameFrames[previousGameFrame];
     frame.configuration = &configuration_;
     frame.inspectorView = workload.inspectorView;
-    frame.selectionPairIndex = selectPresentedFramebuffer(workload, frame.selection);
+    frame.selection.pairIndex = selectPresentedFramebuffer(workload, frame.selection.key);
 
     if (targetRate != 0) {
         // Frames are matched for interpolation here; a match pairs nothing yet, so the
@@ -259,7 +269,7 @@ void WorkloadQueue::processWorkload(std::uint32_t slot) {
         matchingTimer.log();
     }
     const bool interpolate = gameRate != 0 && targetRate > gameRate && workload.repeat == 0 &&
-                             frame.selectionPairIndex >= 0;
+                             frame.selection.pairIndex >= 0;
     const std::uint32_t frames = pacing_.beginWorkload(gameRate, targetRate, interpolate);
     if (interpolate) {
         frame.frameTime = 1.0f / static_cast<float>(targetRate);
@@ -297,7 +307,7 @@ void WorkloadQueue::processWorkload(std::uint32_t slot) {
         const std::uint32_t needed = !interpolate ? 0 : multisampled ? frames : frames - 1;
         while (shared.interpolationTargets.size() < needed) {
             shared.interpolationTargets.push_back(std::make_unique<RenderTarget>(
-                frame.selection.address, RenderTarget::Color, tessel::RenderMultisampling{},
+                frame.selection.key.address, RenderTarget::Color, tessel::RenderMultisampling{},
                 shared.renderTargetManager.usesHDR()));
         }
     }

@@ -37,11 +37,12 @@ protected:
     void SetUp() override {
         shared.userConfig.idleWorkActive = false;
         queue = std::make_unique<WorkloadQueue>();
-        queue->setFrameRecorder([this](const WorkloadQueue::OutputFrame& frame) {
+        queue->setFrameRecorder([this](const Lumora::OutputFrame& frame) {
+            const Lumora::Workload& workload = queue->workload(frame.currentFrame->workloadIndices.at(0));
             std::unique_lock lock(mutex);
-            frames.push_back({frame.workload->id, frame.prevFrameWeight, frame.curFrameWeight, frame.outputIndex,
+            frames.push_back({workload.id, frame.prevFrameWeight, frame.curFrameWeight, frame.outputIndex,
                               frame.outputTarget != nullptr, frame.frameTime});
-            if (frame.workload->id == holdId) {
+            if (workload.id == holdId) {
                 held = true;
                 condition.notify_all();
                 condition.wait(lock, [this] { return holdId == 0; });

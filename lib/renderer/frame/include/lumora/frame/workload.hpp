@@ -39,12 +39,12 @@ struct WorkloadMessage {
     std::uint32_t values[3] = {};
 };
 
-// The inspector's debugger view, copied into the workload at hand-off: which framebuffer
-// pairs and draw calls to draw (a negative index draws all of them).
+// The inspector's view settings at hand-off. A negative pair or draw-call index draws
+// everything; the draw-call index counts over the whole workload.
 struct InspectorView {
     std::int32_t viewDepthBuffer = 0;
     std::int32_t viewPairIndex = -1;
-    std::int32_t inspectorWord = 0;
+    std::int32_t reserved = 0;
     std::int32_t viewDrawCallIndex = -1;
 };
 
@@ -94,7 +94,7 @@ struct Workload {
     std::uint32_t viFramebufferAddress = 0;
     float ditherNoiseStrength = 1.0f;
     InspectorView inspectorView;
-    // Where a repeated workload is drawn between the previous game frame (0) and this one (1).
+    // The inspector's interpolation weight, in [0, 1], for repeats.
     float inspectorWeight = 1.0f;
     // Texture-coordinate wrap periods for interpolation, and the word that follows them.
     float extendedOffset[2] = {8092.0f, 8092.0f};

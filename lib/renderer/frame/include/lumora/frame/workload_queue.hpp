@@ -11,9 +11,16 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "lumora/app/profiling_timer.hpp"
+#include "lumora/frame/framebuffer_renderer.hpp"
+#include "lumora/frame/framebuffer_renderer_common_sets.hpp"
+#include "lumora/frame/game_frame.hpp"
+#include "lumora/frame/render_target.hpp"
 #include "lumora/frame/render_target_manager.hpp"
 #include "lumora/frame/texture_pool.hpp"
 #include "lumora/frame/workload.hpp"
@@ -28,15 +35,62 @@ class RenderQueryPool;
 namespace Lumora {
 
 class BufferUploader;
-class FramebufferRenderer;
-class FramebufferRendererCommonSets;
 class PresentQueue;
 class RasterShaderCache;
-class RenderTarget;
 class RenderWorker;
 class ShaderLibrary;
 class TextureCache;
+struct Framebuffer;
 struct SharedQueueResources;
+
+// The framebuffer that presentation shows: the key of its colour target, and where the pair
+// that draws it last lies (a pair index of -1 when none does).
+struct PresentSelection {
+    RenderTargetKey key;
+    std::uint32_t workloadIndex = 0;
+    std::int32_t pairIndex = -1;
+};
+
+// What one output frame is recorded from.
+struct OutputFrame {
+    const GameFrame* currentFrame = nullptr;
+    const GameFrame* previousFrame = nullptr;
+    const WorkloadConfiguration* configuration = nullptr;
+    InspectorView inspectorView;
+    // Where this output frame and the one before it lie between the previous game frame (0)
+    // and the current one (1).
+    float curFrameWeight = 1.0f;
+    float prevFrameWeight = 0.0f;
+    // Seconds this output frame stays on screen.
+    float frameTime = 0.0f;
+    PresentSelection selection;
+    // The interpolation target the presented framebuffer ends up in, or none; its index is
+    // the target's slot + 1, 0 without one.
+    RenderTarget* outputTarget = nullptr;
+    std::uint32_t outputIndex = 0;
+    bool velocitiesUploaded = false;
+    bool tilesMoved = false;
+    bool lookAtsMoved = false;
+};
+
+// Where one framebuffer pair of the workload being recorded draws: its framebuffers, render
+// targets and sizes, the same in every pass that looks it up.
+struct PairTargets {
+    float scale[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+    std::uint32_t downsampleMultiplier = 1;
+    Framebuffer* colorFramebuffer = nullptr;
+    Framebuffer* depthFramebuffer = nullptr;
+    std::uint32_t imageWidth = 0;
+    std::uint32_t imageHeight = 0;
+    RenderFramebufferKey keyPair;
+    RenderTarget* colorTarget = nullptr;
+    RenderTarget* depthTarget = nullptr;
+    std::uint32_t scaledWidth = 0;
+    std::uint32_t scaledHeight = 0;
+    std::int32_t misalignment = 0;
+    std::uint32_t targetWidth = 0;
+    std::uint32_t targetHeight = 0;
+};
 
 class WorkloadQueue {
 public:
@@ -56,28 +110,6 @@ public:
         const ShaderLibrary* shaderLibrary = nullptr;
     };
 
-    // One output frame as processing hands it to recording.
-    struct OutputFrame {
-        const Workload* workload = nullptr;
-        std::uint32_t slot = 0;
-        const WorkloadConfiguration* configuration = nullptr;
-        InspectorView inspectorView;
-        float curFrameWeight = 1.0f;
-        float prevFrameWeight = 0.0f;
-        // Seconds this output frame stays on screen.
-        float frameTime = 0.0f;
-        // The colour target of the framebuffer presentation shows, and the list index of its
-        // workload and the pair that draws it last (-1 when nothing is shown).
-        RenderTargetKey selection;
-        std::uint32_t selectionWorkloadIndex = 0;
-        std::int32_t selectionPairIndex = -1;
-        // The interpolation target the frame goes to (none for a normal frame), and its slot + 1.
-        RenderTarget* outputTarget = nullptr;
-        std::uint32_t outputIndex = 0;
-        bool velocitiesUploaded = false;
-        bool tilesMoved = false;
-        bool lookAtsMoved = false;
-    };
     using FrameRecorder = std::function<void(const OutputFrame&)>;
 
     WorkloadQueue();
@@ -116,8 +148,17 @@ public:
     // Idle dispatches submitted so far.
     std::uint64_t idleDispatches() const { return idleDispatches_.load(); }
 
-    // Records one output frame on the GPU.
+    // Records one output frame of the current game frame's workloads and waits for the GPU.
+    // Holds the shared render mutex throughout; runs on the workload thread.
     void recordFrame(const OutputFrame& frame);
+    // Looks up the framebuffers and render targets of pair `pairIndex` of `workload` at the
+    // frame configuration's scale into pairTargets(); false when the pair draws nothing.
+    bool preparePairTargets(const OutputFrame& frame, const Workload& workload, std::uint32_t pairIndex);
+    const PairTargets& pairTargets() const { return pairTargets_; }
+    const Core& core() const { return core_; }
+    FramebufferRenderer* framebufferRenderer() const { return framebufferRenderer_.get(); }
+    RenderFramebufferManager* renderFramebufferManager() const { return renderFramebufferManager_.get(); }
+    RenderTarget* depthTarget() const { return depthTarget_.get(); }
 
     std::atomic<std::uint8_t> developerSwitch{0};
     std::atomic<bool> ubershadersOnly{false};
@@ -127,8 +168,17 @@ public:
     ProfilingTimer gpuTimer{120};
     ProfilingTimer matchingTimer{120};
     ProfilingTimer workloadTimer{120};
+    std::array<GameFrame, 2> gameFrames;
+    std::uint32_t previousGameFrame = 1;
+    std::uint32_t currentGameFrame = 0;
 
 private:
+    // The passes of recordFrame over one workload of the game frame.
+    void recordWorkload(const OutputFrame& frame, std::uint32_t listIndex, std::uint32_t sampleCount);
+    void sizePairTargets(const OutputFrame& frame, Workload& workload, std::uint32_t pairLimit);
+    void drawPair(const OutputFrame& frame, Workload& workload, std::uint32_t listIndex, std::uint32_t pairIndex,
+                  std::uint32_t sampleCount, std::uint32_t& drawnCount);
+
     static std::uint32_t previous(std::uint32_t index) { return (index + ringSize - 1) % ringSize; }
 
     void threadLoop();
@@ -176,7 +226,12 @@ private:
     // The depth attachment of pairs without a depth image, made on first need.
     std::unique_ptr<RenderTarget> depthTarget_;
     std::unique_ptr<tessel::RenderQueryPool> queryPool_;
-    TexturePool texturePool_;
+    std::unique_ptr<TexturePool> texturePool_;
+    PairTargets pairTargets_;
+    // Recording scratch, kept between frames.
+    std::set<RenderTarget*> resizedTargets_;
+    std::vector<std::pair<RenderTarget*, RenderTarget*>> depthPairs_;
+    std::vector<BufferUploader*> waitUploaders_;
 
     std::thread workloadThread_;
     std::thread idleThread_;
