@@ -50,12 +50,14 @@ PresentQueue::~PresentQueue() {
     swapChainFramebuffers_.clear();
     ramFramebuffer_.changes = FramebufferChanges();
     ramTexturePool_.reset();
+    operationsTexturePool.reset();
 }
 
 void PresentQueue::setup(const PresentQueueSetup& setup) {
     ext_ = setup;
     viRenderer_ = std::make_unique<VIRenderer>();
     ramTexturePool_ = std::make_unique<TexturePool>(ext_.device);
+    operationsTexturePool = std::make_unique<TexturePool>(ext_.device);
     running_ = true;
     thread_ = std::thread([this] { run(); });
 }
