@@ -107,7 +107,7 @@ protected:
     }
 
     void showOneUpdate() {
-        state->updateScreen(lumora_testing::standardVI(), false);
+        state->updateScreen(lumora_testing::standardVI(), true);
         queue->waitForPresentId(state->lastPresentId);
         queue->waitForIdle();
     }

@@ -117,7 +117,14 @@ private:
     void ensureReleaseSemaphores();
     void dropPresent(const Present& present);
     void presentSlot(Present& present);
-    RenderTarget* showFromRAM(Present& present);
+    // The shown framebuffer's render target as frame building drew it, when it has one;
+    // `holdsTarget` takes the render-target mutex for the first display frame.
+    RenderTarget* showRendered(Present& present, std::unique_lock<std::mutex>& holdsTarget);
+    RenderTarget* showFromRAM(Present& present, std::unique_lock<std::mutex>& holdsTarget);
+    void pushHistory(const Present& present, std::uint32_t width);
+    // The pooled texture a present's operations uploaded, once the present is done with.
+    void releaseOperationsTexture(Present& present);
+    void runFramebufferOperations(const Present& present, const float resolutionScale[2]);
     void drawFrame(const Present& present, RenderTarget* target, std::uint32_t targetRate,
                    const float resolutionScale[2], UserConfiguration::Filtering filtering, bool removeBlackBorders);
     void announcePresentId(std::uint64_t id);
