@@ -270,6 +270,7 @@ void State::fullSync() {
 
     prepareWorkloadForPresent(workload, false);
     ext_.workloadQueue->advanceToNextWorkload();
+    presentEarly(workload);
     currentWorkload().begin(frameCounter);
     ++frameCounter;
 
@@ -331,6 +332,7 @@ void State::restoreExtendedDefaults() {
 void State::prepareWorkloadForPresent(Workload& workload, bool paused) {
     workload.id = ++lastWorkloadId;
     workload.presentId = lastPresentId;
+    stampWorkload(workload);
     workload.repeat = paused ? 1 : 0;
     if (paused) return;
     workload.showsVIFramebuffer = 0;
