@@ -137,6 +137,8 @@ void State::describeDrawCalls(Workload& workload) {
         settings.upscale2D = static_cast<std::uint32_t>(user->upscale2D);
     }
     settings.scaleLOD = ext_.enhancementConfig != nullptr && ext_.enhancementConfig->scaleLOD;
+    // Specialised shaders draw into render targets of the library's colour format.
+    settings.highPrecision = ext_.shaderLibrary != nullptr && ext_.shaderLibrary->usesHDR != 0;
     settings.sampleCountLog2 = sampleCountLog2;
     const bool developer = user != nullptr && user->developerMode;
 
