@@ -46,10 +46,12 @@ void GameFrame::build(WorkloadQueue& queue, const std::uint32_t* slots, std::uin
     }
 
     scene = PresetScene();
-    // Every perspective projection carries the preset lights of its workload's scene.
+    // Every perspective projection carries the preset lights of its workload's scene. A repeat
+    // is a workload built before, whose projections already carry them.
     for (const ProjectionGroup& group : groupsType1) {
         for (const ProjectionReference& reference : group) {
             Workload& workload = queue.workload(reference.workload);
+            if (workload.repeat != 0) continue;
             Projection& projection = workload.framebufferPairs[reference.pair].projections[reference.projection];
             for (const SceneLight& light : workload.sceneLights) projection.appendRecord(light);
         }

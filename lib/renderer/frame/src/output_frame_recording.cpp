@@ -22,12 +22,12 @@ namespace {
 
 using namespace tessel;
 
-constexpr std::uint8_t depthImageSiz = 2;
+constexpr std::uint8_t recordedDepthSiz = 2;
 constexpr std::uint32_t depthUploadFormat = Framebuffer::depthWriterKind;
 // The VI height that marks an image as tall when the VI showed nothing.
 constexpr std::uint32_t tallImageThresholdWithoutVI = 360;
 
-std::uint32_t nonNegative(std::int32_t value) { return static_cast<std::uint32_t>(std::max(value, 0)); }
+std::uint32_t rowsFromEdge(std::int32_t value) { return static_cast<std::uint32_t>(std::max(value, 0)); }
 std::uint32_t limitDimension(std::uint32_t size) { return std::min(size, RenderTarget::maxDimension); }
 
 // How many pairs to record: all that are in use, or up to the inspector's pair.
@@ -78,8 +78,8 @@ bool WorkloadQueue::preparePairTargets(const OutputFrame& frame, const Workload&
     if (pair.colorArea.isEmpty()) return false;
 
     c.imageWidth = pair.colorWidth;
-    c.imageHeight = nonNegative(pair.colorArea.bottom(true));
-    if (!pair.triangleArea.isNull()) c.imageHeight = std::max(c.imageHeight, nonNegative(pair.triangleArea.bottom(true)));
+    c.imageHeight = rowsFromEdge(pair.colorArea.bottom(true));
+    if (!pair.triangleArea.isNull()) c.imageHeight = std::max(c.imageHeight, rowsFromEdge(pair.triangleArea.bottom(true)));
 
     // Images much taller than the screen (a whole-level map, say) are drawn at half the scale.
     const std::uint32_t viHeight = workload.viSize[1];
@@ -96,7 +96,7 @@ bool WorkloadQueue::preparePairTargets(const OutputFrame& frame, const Workload&
     const bool clearsDepthImage = (pair.depthCleared & 1) != 0;
     if (pair.depthRead != 0 || pair.depthWrite != 0 || clearsDepthImage) {
         const std::uint32_t address = clearsDepthImage ? pair.colorAddress : pair.depthAddress;
-        c.depthFramebuffer = &shared.framebufferManager.get(address, depthImageSiz, c.imageWidth, c.imageHeight);
+        c.depthFramebuffer = &shared.framebufferManager.get(address, recordedDepthSiz, c.imageWidth, c.imageHeight);
         c.depthFramebuffer->hasDepthTarget = 1;
     }
     if (!clearsDepthImage) {

@@ -78,6 +78,21 @@ TEST(GameFrameBuild, GroupsProjectionsByImageAndCameraAndLightsPerspectiveOnes) 
     for (const WorkloadMatch& match : frame.workloadMatches) EXPECT_EQ(match.valid, 0);
 }
 
+TEST(GameFrameBuild, ARepeatedWorkloadKeepsTheSceneLightsItWasGivenOnce) {
+    WorkloadQueue queue;
+    Workload& workload = queue.workload(2);
+    addPair(workload, 0x100000, 320, {{addCamera(workload, 0.0f), Projection::Perspective}});
+    workload.sceneLights.resize(2);
+    GameFrame frame;
+    const std::uint32_t slot = 2;
+    frame.build(queue, &slot, 1);
+    // The paused debugger hands the same workload over again.
+    workload.repeat = 1;
+    frame.build(queue, &slot, 1);
+    frame.build(queue, &slot, 1);
+    EXPECT_EQ(workload.framebufferPairs[0].projections[0].lightCount, 2u);
+}
+
 TEST(GameFrameBuild, ATransformIndexOutsideTheDrawDataGroupsWithNothing) {
     WorkloadQueue queue;
     Workload& workload = queue.workload(0);

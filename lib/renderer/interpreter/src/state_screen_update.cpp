@@ -21,7 +21,7 @@ namespace Lumora {
 namespace {
 
 // The screen update reloads framebuffers at the console's resolution.
-constexpr float unitScale[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+constexpr float screenUpdateScale[4] = {1.0f, 1.0f, 0.0f, 0.0f};
 
 }  // namespace
 
@@ -74,7 +74,7 @@ bool State::reloadShownFramebuffer(Framebuffer& framebuffer, std::uint64_t hash,
                                                      *ext_.shaderLibrary);
         framebufferManager.performOperationsWithTileCopies(worker, *presents.operationsTexturePool, *ext_.shaderLibrary,
                                                            nullptr, present.framebufferOperations, renderTargetManager,
-                                                           unitScale, frameCounter, resizedTargets);
+                                                           screenUpdateScale, frameCounter, resizedTargets);
     }
     if (!present.framebufferOperations.empty() &&
         present.framebufferOperations.front().kind == FramebufferOperation::WriteChanges) {
