@@ -1,10 +1,15 @@
 // CPU time on lavapipe of a full sync and of preparing and recording its framebuffer pair, per
 // 1,000 draw calls, beside the display-list walk of the same list (the limit the frame
 // building work is weighed against). The list draws 1,000 textured rectangles, each its own
-// draw call. Nothing consumes the workload ring here, so every round builds a fresh State.
+// draw call. Every round builds a fresh State.
+//
+// Then the workload thread's whole recording of one output frame of that workload, beside
+// the 16.7 ms a 60 Hz display gives each frame.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -17,6 +22,7 @@
 #include "lavapipe_bench.hpp"
 #include "lumora/app/emulator_configuration.hpp"
 #include "lumora/app/enhancement_configuration.hpp"
+#include "lumora/app/shared_queue_resources.hpp"
 #include "lumora/app/user_configuration.hpp"
 #include "lumora/frame/framebuffer_renderer.hpp"
 #include "lumora/frame/framebuffer_renderer_common_sets.hpp"
@@ -84,9 +90,10 @@ struct Device {
 };
 
 // One State over its own RDRAM, with the list written: with `device` null it is the
-// device-free State whose walk is the limit.
+// device-free State whose walk is the limit. With `recorder` set, the workload queue runs its
+// threads and hands every output frame to it.
 struct Frame {
-    explicit Frame(Device* device) {
+    explicit Frame(Device* device, Lumora::WorkloadQueue::FrameRecorder recorder = {}) {
         for (std::uint32_t i = 0; i < microcodeBytes; ++i)
             memory[textAddress + i] = static_cast<std::uint8_t>(i * 31 + 1);
         for (std::uint32_t i = 0; i < microcodeBytes; ++i)
@@ -103,6 +110,19 @@ struct Frame {
         setup.enhancementConfig = &enhancementConfig;
         setup.userConfig = &userConfig;
         setup.interpreter = interpreter.get();
+        if (device != nullptr && recorder) {
+            Lumora::WorkloadQueue::Core core;
+            core.device = device->gpu.device.get();
+            core.worker = device->worker.get();
+            core.shared = &shared;
+            core.rasterShaderCache = &device->rasterShaderCache;
+            core.textureCache = device->textureCache.get();
+            core.shaderLibrary = device->library.get();
+            shared.userConfig.resolution = Lumora::UserConfiguration::Resolution::Original;
+            queue.setFrameRecorder(std::move(recorder));
+            queue.setup(core);
+            setup.sharedResources = &shared;
+        }
         if (device != nullptr) {
             drawUploader = std::make_unique<Lumora::BufferUploader>(device->gpu.device.get());
             transformUploader = std::make_unique<Lumora::BufferUploader>(device->gpu.device.get());
@@ -144,6 +164,7 @@ struct Frame {
     Lumora::EmulatorConfiguration emulatorConfig;
     Lumora::EnhancementConfiguration enhancementConfig;
     Lumora::UserConfiguration userConfig;
+    Lumora::SharedQueueResources shared;
     Lumora::WorkloadQueue queue;
     std::unique_ptr<Lumora::BufferUploader> drawUploader;
     std::unique_ptr<Lumora::BufferUploader> transformUploader;
@@ -219,6 +240,47 @@ void BM_FrameBuilding(benchmark::State& bench) {
     }
 }
 
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void BM_OutputFrameRecording(benchmark::State& bench) {
+    Device device;
+    if (device.gpu.device == nullptr) {
+        bench.SkipWithError("no lavapipe device");
+        return;
+    }
+    for (auto _ : bench) {
+        double cpu = std::numeric_limits<double>::infinity();
+        double wall = cpu;
+        for (int round = 0; round < rounds; ++round) {
+            std::atomic<double> frameCpu{0.0};
+            std::atomic<double> frameWall{0.0};
+            Lumora::WorkloadQueue* queue = nullptr;
+            Frame frame(&device, [&](const Lumora::OutputFrame& output) {
+                const double cpuStart = threadCpuSeconds();
+                const auto start = std::chrono::steady_clock::now();
+                queue->recordFrame(output);
+                frameWall = seconds(start);
+                frameCpu = threadCpuSeconds() - cpuStart;
+            });
+            queue = &frame.queue;
+            frame.interpreter->processDisplayLists(frame.memory.data(), listAddress);
+            frame.state.fullSync();
+            frame.queue.waitForWorkloadId(frame.state.lastWorkloadId);
+            frame.queue.waitForIdle();
+            cpu = std::min(cpu, frameCpu.load());
+            wall = std::min(wall, frameWall.load());
+        }
+        bench.counters["record_cpu_ms_per_1000_draws"] = cpu * 1e3 * 1000.0 / drawCalls;
+        bench.counters["record_wall_ms_per_1000_draws"] = wall * 1e3 * 1000.0 / drawCalls;
+        bench.counters["display_period_60hz_ms"] = 1000.0 / 60.0;
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_OutputFrameRecording)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameBuilding)->Iterations(1)->Unit(benchmark::kMillisecond);

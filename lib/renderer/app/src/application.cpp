@@ -140,7 +140,17 @@ Application::SetupResult Application::setup(std::uint32_t newThreadId) {
     sharedResources = std::make_unique<SharedQueueResources>();
     fillSharedResources(multisampling, usesHDR);
 
-    workloadQueue->setup();
+    WorkloadQueue::Core workloadCore;
+    workloadCore.device = device.get();
+    workloadCore.worker = workloadGraphicsWorker.get();
+    workloadCore.matchUploader = drawDataUploaders[3].get();
+    workloadCore.gpuTileUploader = drawDataUploaders[4].get();
+    workloadCore.presentQueue = presentQueue.get();
+    workloadCore.shared = sharedResources.get();
+    workloadCore.rasterShaderCache = rasterShaderCache.get();
+    workloadCore.textureCache = textureCache.get();
+    workloadCore.shaderLibrary = shaderLibrary.get();
+    workloadQueue->setup(workloadCore);
     PresentQueueSetup presentSetup;
     presentSetup.window = appWindow.get();
     presentSetup.device = device.get();

@@ -1,6 +1,7 @@
 #include "lumora/app/present_queue.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include "lumora/app/application_window.hpp"
 #include "lumora/app/frame_pacing.hpp"
@@ -50,12 +51,14 @@ PresentQueue::~PresentQueue() {
     swapChainFramebuffers_.clear();
     ramFramebuffer_.changes = FramebufferChanges();
     ramTexturePool_.reset();
+    operationsTexturePool.reset();
 }
 
 void PresentQueue::setup(const PresentQueueSetup& setup) {
     ext_ = setup;
     viRenderer_ = std::make_unique<VIRenderer>();
     ramTexturePool_ = std::make_unique<TexturePool>(ext_.device);
+    operationsTexturePool = std::make_unique<TexturePool>(ext_.device);
     running_ = true;
     thread_ = std::thread([this] { run(); });
 }
@@ -129,6 +132,7 @@ void PresentQueue::run() {
             presentSlot(present);
         }
         if (!present.held) {
+            releaseOperationsTexture(present);
             std::lock_guard lock(ringMutex_);
             releaseCursor_ = (releaseCursor_ + 1) % ringSize;
         }
@@ -227,9 +231,16 @@ void PresentQueue::presentSlot(Present& present) {
         targetRate = pacedFrameRate(shared.targetFrameRate, shared.targetFrameRateLimit);
     }
 
-    // Framebuffers drawn by the GPU are shown once frame building records them; until then
-    // every visible present comes from RDRAM. A VI that shows nothing gives a black frame.
-    RenderTarget* target = present.vi.isVisible() ? showFromRAM(present) : nullptr;
+    runFramebufferOperations(present, resolutionScale);
+    // The image frame building drew for the shown framebuffer, else its bytes from RDRAM. A VI
+    // that shows nothing gives a black frame. The render-target mutex, when taken, keeps the
+    // workload thread from replacing the target until this frame is drawn.
+    std::unique_lock<std::mutex> holdsTarget;
+    RenderTarget* target = nullptr;
+    if (present.vi.isVisible()) {
+        if (showRAMOnly.load() == 0) target = showRendered(present, holdsTarget);
+        if (target == nullptr) target = showFromRAM(present, holdsTarget);
+    }
     if (target != nullptr) {
         resolutionScale[0] = target->resolutionScale[0];
         resolutionScale[1] = target->resolutionScale[1];
@@ -237,7 +248,90 @@ void PresentQueue::presentSlot(Present& present) {
     drawFrame(present, target, targetRate, resolutionScale, filtering, removeBlackBorders);
 }
 
-RenderTarget* PresentQueue::showFromRAM(Present& present) {
+void PresentQueue::runFramebufferOperations(const Present& present, const float resolutionScale[2]) {
+    if (present.framebufferOperations.empty() || operationsTexturePool == nullptr) return;
+    SharedQueueResources& shared = *ext_.sharedResources;
+    const float scale[4] = {resolutionScale[0], resolutionScale[1], 0.0f, 0.0f};
+    std::set<RenderTarget*> resizedTargets;
+    std::lock_guard poolLock(texturePoolMutex);
+    std::lock_guard framebufferLock(shared.framebufferMutex);
+    RenderWorkerExecution execution(ext_.presentGraphicsWorker);
+    shared.framebufferManager.performOperationsWithTileCopies(
+        ext_.presentGraphicsWorker, *operationsTexturePool, *ext_.shaderLibrary, nullptr, present.framebufferOperations,
+        shared.renderTargetManager, scale, 0, resizedTargets);
+}
+
+void PresentQueue::pushHistory(const Present& present, std::uint32_t width) {
+    if (!present.held && (viHistory_.current().vi != present.vi || viHistory_.current().viewWidth != width)) {
+        viHistory_.push(present.vi, width);
+    }
+}
+
+RenderTarget* PresentQueue::showRendered(Present& present, std::unique_lock<std::mutex>& holdsTarget) {
+    SharedQueueResources& shared = *ext_.sharedResources;
+    std::uint32_t presentationMode = 0;
+    {
+        std::lock_guard lock(shared.configurationMutex);
+        presentationMode = static_cast<std::uint32_t>(shared.enhancementConfig.presentationMode);
+    }
+    const VI& vi = present.vi;
+    std::lock_guard framebufferLock(shared.framebufferMutex);
+    FramebufferManager& framebuffers = shared.framebufferManager;
+    Framebuffer* candidate = framebuffers.find(vi.fbAddress());
+    if (candidate == nullptr) candidate = framebuffers.find(framebuffers.findFramebufferAddressForVI(vi));
+    if (candidate == nullptr) return nullptr;
+    if (present.hasForcedFramebuffer) {
+        candidate = framebuffers.find(present.forcedFramebufferAddress);
+        if (candidate == nullptr) return nullptr;
+    }
+
+    // Skipping the game's buffering shows the newest image any recent VI record would show.
+    const bool skipBuffering =
+        presentationMode == static_cast<std::uint32_t>(EnhancementConfiguration::PresentationMode::SkipBuffering) &&
+        !present.hasForcedFramebuffer;
+    bool selected = false;
+    for (const std::uint32_t address : shared.presentCandidates) {
+        Framebuffer* listed = framebuffers.find(address);
+        if (listed == nullptr) continue;
+        listed->lastPresented = 0;
+        if (selected) continue;
+        if (skipBuffering) {
+            for (const VIHistory::Entry& entry : viHistory_.entries()) {
+                if (entry.viewWidth != 0 && framebuffers.findFramebufferAddressForVI(entry.vi) == listed->address &&
+                    entry.viewWidth == listed->width && entry.vi.fbSiz() == listed->siz && entry.vi.sameGeometry(vi)) {
+                    candidate = listed;
+                    selected = true;
+                    break;
+                }
+            }
+        }
+        if (listed == candidate) selected = true;
+        if (selected) candidate->lastPresented = 1;
+    }
+    // Interpolated frames come with frame pacing; until then every present shows one frame,
+    // read under the render-target mutex.
+    holdsTarget = std::unique_lock(shared.renderTargetMutex);
+    RenderTarget* target =
+        shared.renderTargetManager.get({candidate->address, candidate->width, candidate->siz, RenderTarget::Color});
+    if (target->isEmpty()) {
+        holdsTarget = {};
+        return nullptr;
+    }
+    if (candidate->isModifiedByOther(RenderTarget::Color)) {
+        RenderTarget* other = shared.renderTargetManager.get(
+            {candidate->address, candidate->width, candidate->siz, candidate->renderTargetKind});
+        if (!other->isEmpty()) {
+            const FixedRect& area = candidate->modifiedArea;
+            RenderWorkerExecution execution(ext_.presentGraphicsWorker);
+            target->copyFromTarget(ext_.presentGraphicsWorker, other, area.left(false), area.top(false),
+                                   area.width(false, true), area.height(false, true), *ext_.shaderLibrary);
+        }
+    }
+    pushHistory(present, candidate->width);
+    return target;
+}
+
+RenderTarget* PresentQueue::showFromRAM(Present& present, std::unique_lock<std::mutex>& holdsTarget) {
     const VI& vi = present.vi;
     const auto view = vi.viewRectangle();
     if (view[0] == 0 || view[1] == 0) return nullptr;
@@ -250,16 +344,15 @@ RenderTarget* PresentQueue::showFromRAM(Present& present) {
 
     SharedQueueResources& shared = *ext_.sharedResources;
     RenderWorker* worker = ext_.presentGraphicsWorker;
-    RenderTarget* target = nullptr;
+    holdsTarget = std::unique_lock(shared.renderTargetMutex);
+    RenderTarget* target = shared.renderTargetManager.get(
+        {ramFramebuffer_.address, ramFramebuffer_.width, vi.fbSiz(), RenderTarget::Color}, true);
+    target->resize(worker, static_cast<std::uint32_t>(view[0]), static_cast<std::uint32_t>(view[1]));
+    target->resolutionScale[0] = 1.0f;
+    target->resolutionScale[1] = 1.0f;
+    target->downsampleMultiplier = 1;
+    ramFramebuffer_.changes.collapse();
     {
-        std::lock_guard lock(shared.renderTargetMutex);
-        target = shared.renderTargetManager.get(
-            {ramFramebuffer_.address, ramFramebuffer_.width, vi.fbSiz(), RenderTarget::Color}, true);
-        target->resize(worker, static_cast<std::uint32_t>(view[0]), static_cast<std::uint32_t>(view[1]));
-        target->resolutionScale[0] = 1.0f;
-        target->resolutionScale[1] = 1.0f;
-        target->downsampleMultiplier = 1;
-        ramFramebuffer_.changes.collapse();
         RenderWorkerExecution execution(worker);
         target->clearColorTarget(worker);
         const TexturePool::Entry* texture =
@@ -273,10 +366,16 @@ RenderTarget* PresentQueue::showFromRAM(Present& present) {
                     RenderBarrierStage::GRAPHICS);
     }
     ramTexturePool_->reset();
-    if (!present.held && (viHistory_.current().vi != vi || viHistory_.current().viewWidth != ramFramebuffer_.width)) {
-        viHistory_.push(vi, ramFramebuffer_.width);
-    }
+    pushHistory(present, ramFramebuffer_.width);
     return target;
+}
+
+void PresentQueue::releaseOperationsTexture(Present& present) {
+    if (present.framebufferOperations.empty() || operationsTexturePool == nullptr) return;
+    const FramebufferOperation& first = present.framebufferOperations.front();
+    std::lock_guard lock(texturePoolMutex);
+    if (first.kind == FramebufferOperation::WriteChanges) operationsTexturePool->release(first.writeChangesFields.textureId);
+    present.framebufferOperations.clear();
 }
 
 void PresentQueue::drawFrame(const Present& present, RenderTarget* target, std::uint32_t targetRate,

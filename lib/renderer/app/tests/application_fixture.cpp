@@ -123,11 +123,17 @@ std::uint32_t ApplicationTest::windowPixel(int x, int y) {
     return lumora_testing::windowPixel(display->name(), x11Window(app->appWindow->sdlWindow()), x, y);
 }
 
+void ApplicationTest::updateScreenAgain() {
+    constexpr std::size_t currentLineRegister = 4;
+    memory.vi[currentLineRegister] ^= 2;
+    app->updateScreen();
+}
+
 std::uint32_t ApplicationTest::updateScreenUntil(int x, int y, std::uint32_t expected) {
     std::uint32_t pixel = 0;
     for (int attempt = 0; attempt < 200; ++attempt) {
         SDL_PumpEvents();
-        app->updateScreen();
+        updateScreenAgain();
         app->presentQueue->waitForPresentId(app->state->lastPresentId);
         app->presentQueue->waitForIdle();
         pixel = windowPixel(x, y);

@@ -56,6 +56,9 @@ protected:
     Lumora::RenderInterfaceFactory lavapipeFactory();
     // Sizes the application's window and moves it onto the screen.
     void placeWindow(int width, int height);
+    // A screen update whose VI registers differ from the last one's (the current line moves
+    // by a whole frame's two fields), so that it is always presented.
+    void updateScreenAgain();
     // Shows screen updates until the window's pixel is `expected`; the last pixel read.
     std::uint32_t updateScreenUntil(int x, int y, std::uint32_t expected);
     std::uint32_t windowPixel(int x, int y);

@@ -71,7 +71,7 @@ protected:
 
     // Shows one screen update and waits until the present thread is done with it.
     void showOneUpdate() {
-        app->updateScreen();
+        updateScreenAgain();
         app->presentQueue->waitForPresentId(app->state->lastPresentId);
         app->presentQueue->waitForIdle();
     }
@@ -85,6 +85,8 @@ std::vector<std::string> expectedStartOrder(std::uint32_t hardwareThreads) {
     names.insert(names.end(), counts.specialization, "Lumora Shader");
     names.push_back("Lumora Texture");
     names.insert(names.end(), counts.stream, "Lumora Stream");
+    // The workload queue's framebuffer renderer uploads its records through an uploader of its own.
+    names.push_back("Lumora Buffer");
     names.insert(names.end(), {"Lumora Workload", "Lumora Idle", "Lumora Present"});
     // The State's own framebuffer renderer uploads its records through an uploader of its own.
     names.push_back("Lumora Buffer");
@@ -359,11 +361,11 @@ TEST_F(ApplicationLavapipeTest, OlderOfTwoQueuedPresentsIsDroppedButAnnounced) {
         // The present thread stops inside the first present's frame (the inspector's lock)
         // while two more are queued behind it.
         std::unique_lock inspector(app->presentQueue->inspectorMutex);
-        app->updateScreen();
+        updateScreenAgain();
         for (int attempt = 0; attempt < 5000 && hooks.draws == drawnBefore; ++attempt) platform::sleep_ms(1);
         ASSERT_EQ(hooks.draws, drawnBefore + 1);
-        app->updateScreen();
-        app->updateScreen();
+        updateScreenAgain();
+        updateScreenAgain();
     }
     const std::uint64_t newest = app->state->lastPresentId;
     app->presentQueue->waitForPresentId(newest);

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <mutex>
+
 #include "application_fixture.hpp"
 #include "lumora/app/present_queue.hpp"
 #include "lumora/app/shared_queue_resources.hpp"
@@ -145,6 +149,27 @@ TEST_P(ApplicationMultisamplingTest, RebuildsOnlyWithSampleLocations) {
         EXPECT_EQ(entry.state, sampleLocations ? InterpolationEntry::endedShort : InterpolationEntry::producing)
             << "nothing may wait for interpolated frames across the rebuild";
     }
+}
+
+TEST_P(ApplicationMultisamplingTest, RebuildsOnlyOnceThePresentThreadHasShownTheLastPresentAndIsIdle) {
+    if (!GetParam()) GTEST_SKIP() << "nothing is rebuilt without sample locations";
+    const auto ended = [this] {
+        std::lock_guard lock(app->sharedResources->interpolationMutex);
+        return app->sharedResources->interpolation[0].state == InterpolationEntry::endedShort;
+    };
+    std::future<void> changed;
+    {
+        // The present thread stops inside the frame of the newest present, before announcing it.
+        std::unique_lock inspector(app->presentQueue->inspectorMutex);
+        updateScreenAgain();
+        app->userConfig.antialiasing = UserConfiguration::Antialiasing::MSAA4X;
+        changed = std::async(std::launch::async, [this] { app->updateMultisampling(); });
+        EXPECT_EQ(changed.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+        EXPECT_FALSE(ended()) << "the rebuild began while a present was still being shown";
+    }
+    changed.get();
+    EXPECT_EQ(app->presentQueue->lastAnnouncedPresentId(), app->state->lastPresentId);
+    EXPECT_TRUE(ended());
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleLocations, ApplicationMultisamplingTest, ::testing::Bool());

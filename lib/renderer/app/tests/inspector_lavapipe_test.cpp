@@ -225,14 +225,14 @@ TEST_F(InspectorApplicationTest, MouseEventsAreConsumedOnlyWhileImGuiWantsTheMou
 TEST_F(InspectorApplicationTest, DrawTakesThePresentQueuesMutexBeforeTheInspectorsOwn) {
     openInspector();
     placeWindow(320, 240);
-    app->updateScreen();
+    updateScreenAgain();
     app->presentQueue->waitForPresentId(app->state->lastPresentId);
     app->presentQueue->waitForIdle();
 
     // The inspector's own lock is held (a frame being built) while a present comes.
     inspector().newFrame();
     auto presented = std::async(std::launch::async, [this] {
-        app->updateScreen();
+        updateScreenAgain();
         app->presentQueue->waitForPresentId(app->state->lastPresentId);
     });
     // The present thread takes the queue's mutex and then waits for the inspector's.
@@ -280,7 +280,7 @@ TEST_F(InspectorApplicationTest, GameEditorWindowIsDrawnOverTheGameImage) {
     const int y = static_cast<int>(position.y + size.y) - 4;
     std::uint32_t background = 0xFF0000u;
     for (int attempt = 0; attempt < 200 && background == 0xFF0000u; ++attempt) {
-        app->updateScreen();
+        updateScreenAgain();
         app->presentQueue->waitForPresentId(app->state->lastPresentId);
         app->presentQueue->waitForIdle();
         background = windowPixel(x, y);

@@ -1,5 +1,6 @@
 // The present thread against a swap chain whose acquires and presents can be made to fail:
-// a failure makes the next present resize the swap chain first.
+// a failure makes the next present resize the swap chain first. And the image it shows: the
+// render target frame building drew for the VI's framebuffer, else the framebuffer's RDRAM.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include "lumora/app/present_queue.hpp"
 #include "lumora/app/sdl_render_window.hpp"
 #include "lumora/app/shared_queue_resources.hpp"
+#include "lumora/frame/render_target.hpp"
+#include "xvfb_display.hpp"
 #include "lumora/frame/workload_queue.hpp"
 #include "lumora/interpreter/state.hpp"
 #include "lumora/render_worker.hpp"
@@ -107,9 +110,16 @@ protected:
     }
 
     void showOneUpdate() {
-        state->updateScreen(lumora_testing::standardVI(), false);
+        state->updateScreen(lumora_testing::standardVI(), true);
         queue->waitForPresentId(state->lastPresentId);
         queue->waitForIdle();
+    }
+
+    std::uint32_t centrePixel() {
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(window.sdlWindow(), &width, &height);
+        return lumora_testing::windowPixel(display->name(), x11Window(window.sdlWindow()), width / 2, height / 2);
     }
 
     ApplicationWindow window;
@@ -151,6 +161,35 @@ TEST_F(PresentQueueLavapipeTest, FailedAcquireDrawsNothingAndResizesNextTime) {
     showOneUpdate();
     EXPECT_EQ(swapChain->resizes, 2);
     EXPECT_EQ(swapChain->presents, 2);
+}
+
+TEST_F(PresentQueueLavapipeTest, TheShownFramebuffersRenderTargetIsShownInsteadOfItsRDRAM) {
+    const VI vi = lumora_testing::standardVI();
+    // RDRAM holds a red image.
+    for (std::uint32_t i = 0; i < 320 * 240; ++i) memory.writeHalfword(vi.fbAddress() + 2 * i, 0xF801);
+    showOneUpdate();
+    EXPECT_EQ(centrePixel(), 0xFF0000u) << "nothing drawn by frame building: RDRAM is shown";
+
+    // Frame building drew the framebuffer into its render target (cleared black here).
+    RenderTarget* target = nullptr;
+    {
+        std::lock_guard lock(shared->framebufferMutex);
+        Framebuffer& framebuffer = shared->framebufferManager.get(vi.fbAddress(), 2, 320, 240);
+        framebuffer.renderTargetKind = Framebuffer::ColorTarget;
+        target = shared->renderTargetManager.get({vi.fbAddress(), 320, 2, RenderTarget::Color});
+        RenderWorkerExecution execution(worker.get());
+        target->setupColor(worker.get(), 320, 240);
+        target->clearColorTarget(worker.get());
+        const tessel::RenderTextureBarrier barrier{target->texture.get(), tessel::RenderTextureLayout::SHADER_READ};
+        worker->commandList->barriers(tessel::RenderBarrierStage::GRAPHICS, nullptr, 0, &barrier, 1);
+    }
+    showOneUpdate();
+    EXPECT_EQ(centrePixel(), 0x000000u);
+
+    // The F3 switch shows RDRAM again.
+    queue->showRAMOnly = 1;
+    showOneUpdate();
+    EXPECT_EQ(centrePixel(), 0xFF0000u);
 }
 
 }  // namespace

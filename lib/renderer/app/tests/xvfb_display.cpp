@@ -86,6 +86,23 @@ std::uint32_t windowPixel(const std::string& display, unsigned long window, int 
     return pixel;
 }
 
+std::vector<std::uint32_t> windowImage(const std::string& display, unsigned long window, int width, int height) {
+    std::vector<std::uint32_t> pixels;
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) return pixels;
+    XImage* image = XGetImage(connection, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+    if (image != nullptr) {
+        pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu);
+        }
+        XDestroyImage(image);
+    }
+    XCloseDisplay(connection);
+    return pixels;
+}
+
 bool saveWindowImage(const std::string& display, unsigned long window, int width, int height,
                      const std::filesystem::path& path) {
     Display* connection = XOpenDisplay(display.c_str());

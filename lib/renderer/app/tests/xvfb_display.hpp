@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -30,6 +31,10 @@ private:
 
 // The colour of one pixel of an X window as 0xRRGGBB, read with XGetImage.
 std::uint32_t windowPixel(const std::string& display, unsigned long window, int x, int y);
+
+// The window's top-left width x height pixels as 0xRRGGBB, row by row; empty when the window
+// cannot be read.
+std::vector<std::uint32_t> windowImage(const std::string& display, unsigned long window, int width, int height);
 
 // Writes the window's top-left width x height pixels as a binary PPM image; false when the
 // window cannot be read or the file cannot be written.

@@ -12,6 +12,8 @@
 #include "lumora/app/emulator_configuration.hpp"
 #include "lumora/app/enhancement_configuration.hpp"
 #include "lumora/app/user_configuration.hpp"
+#include "lumora/frame/render_target.hpp"
+#include "lumora/frame/render_target_manager.hpp"
 #include "lumora/frame/workload_queue.hpp"
 #include "lumora/interpreter/state.hpp"
 #include "lumora/raster_shader_cache.hpp"
@@ -155,6 +157,22 @@ TEST_F(FullSyncDeviceTest, SampleCountsGiveTheirLog2) {
         EXPECT_EQ(state.renderTargetManager.multisampling().sampleCount, 1u << c.log2);
     }
     state.setup(setupWith(device.get()));
+}
+
+TEST_F(FullSyncDeviceTest, AMultisamplingChangeDropsTheStatesTargetsAndCachedFramebuffers) {
+    const RenderTargetKey key(0x100000, 64, 2, RenderTarget::Color);
+    RenderTarget* color = state.renderTargetManager.get(key);
+    state.dummyDepthTarget = std::make_unique<RenderTarget>(0, RenderTarget::Depth, RenderMultisampling{}, false);
+    record([&](RenderWorker& on) {
+        color->setupColor(&on, 64, 48);
+        state.dummyDepthTarget->setupDepth(&on, 64, 48);
+    });
+    state.renderFramebufferManager->get(RenderFramebufferKey{key, {}, 0}, color, state.dummyDepthTarget.get());
+    state.updateMultisampling();
+    EXPECT_TRUE(state.renderTargetManager.get(key)->isEmpty());
+    EXPECT_EQ(state.renderFramebufferManager->size(), 0u);
+    EXPECT_EQ(state.dummyDepthTarget, nullptr);
+    EXPECT_EQ(state.sampleCountLog2, 0u) << "lavapipe places no sample locations: one sample";
 }
 
 }  // namespace

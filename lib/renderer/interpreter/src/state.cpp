@@ -85,26 +85,6 @@ void State::setExtendedOpcode(std::uint8_t command) {
     if (ext_.interpreter != nullptr) ext_.interpreter->extendedOpcode = command;
 }
 
-void State::updateScreen(const VI& vi, bool) {
-    PresentQueue& queue = *ext_.presentQueue;
-    currentVI = vi;
-    Present& present = queue.writeSlot();
-    present.vi = vi;
-    // The framebuffer is outside input: only the part of it inside RDRAM is read.
-    const std::uint64_t rows = vi.viewRectangle()[1];
-    // Blank and reserved colour types show no pixels.
-    const std::uint64_t rowBytes = vi.fbSiz() == 0 ? 0 : (std::uint64_t{vi.width & 0xFFF} << vi.fbSiz()) >> 1;
-    const std::uint32_t address = vi.fbAddress();
-    present.ramBytes.resize(rdram_.insideLength(address, rowBytes * rows));
-    rdram_.copyConsoleBytes(address, present.ramBytes.data(), present.ramBytes.size());
-    present.forcedFramebufferAddress = 0;
-    present.hasForcedFramebuffer = false;
-    present.held = false;
-    present.presentId = ++lastPresentId;
-    present.workloadId = lastWorkloadId;
-    queue.advanceToNextPresent();
-}
-
 void State::raiseDPInterrupt() { raiseInterrupt(miIntrDP); }
 void State::raiseSPInterrupt() { raiseInterrupt(miIntrSP); }
 

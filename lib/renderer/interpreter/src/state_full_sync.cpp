@@ -137,6 +137,8 @@ void State::describeDrawCalls(Workload& workload) {
         settings.upscale2D = static_cast<std::uint32_t>(user->upscale2D);
     }
     settings.scaleLOD = ext_.enhancementConfig != nullptr && ext_.enhancementConfig->scaleLOD;
+    // Specialised shaders draw into render targets of the library's colour format.
+    settings.highPrecision = ext_.shaderLibrary != nullptr && ext_.shaderLibrary->usesHDR != 0;
     settings.sampleCountLog2 = sampleCountLog2;
     const bool developer = user != nullptr && user->developerMode;
 
@@ -270,6 +272,7 @@ void State::fullSync() {
 
     prepareWorkloadForPresent(workload, false);
     ext_.workloadQueue->advanceToNextWorkload();
+    presentEarly(workload);
     currentWorkload().begin(frameCounter);
     ++frameCounter;
 
@@ -331,6 +334,7 @@ void State::restoreExtendedDefaults() {
 void State::prepareWorkloadForPresent(Workload& workload, bool paused) {
     workload.id = ++lastWorkloadId;
     workload.presentId = lastPresentId;
+    stampWorkload(workload);
     workload.repeat = paused ? 1 : 0;
     if (paused) return;
     workload.showsVIFramebuffer = 0;

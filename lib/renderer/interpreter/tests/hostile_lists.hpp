@@ -2,8 +2,8 @@
 // Runs arbitrary bytes as graphics tasks of every microcode family, and as raw RDP ranges,
 // over a sandbox of RDRAM. Shared by the seeded random test and the fuzz target.
 //
-// Nothing consumes the workload ring here, so the full-sync commands only do what a sync
-// does to the walk (the extended set turns off); the sync itself is tested on its own.
+// The workload thread takes every workload the full syncs hand off; with no device its
+// output frames are not recorded.
 
 #include <array>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include <xxhash.h>
 
 #include "lumora/app/emulator_configuration.hpp"
+#include "lumora/app/shared_queue_resources.hpp"
 #include "lumora/app/enhancement_configuration.hpp"
 #include "lumora/app/user_configuration.hpp"
 #include "lumora/frame/workload_queue.hpp"
@@ -48,13 +49,20 @@ public:
         interpreter_ = std::make_unique<Lumora::Interpreter>(std::move(database));
         interpreter_->commandBudget = commandBudget;
         userConfig_.developerMode = true;
+        Lumora::WorkloadQueue::Core core;
+        core.shared = &shared_;
+        queue_.setFrameRecorder([](const Lumora::OutputFrame&) {});
+        queue_.setup(core);
         makeState();
 
+        // Each full sync first counts the lists that ended early in the workload it hands off.
+        Lumora::GBIHandler& rdpSync = interpreter_->gbiManager().getRDPGBI().handlers[0x29];
+        handOffSync() = rdpSync;
+        rdpSync = countedSync;
         for (std::uint32_t i = 0; i < microcodes.size(); ++i) {
             interpreter_->loadUCodeGBI(textAddress(i), dataAddress(i), true);
-            interpreter_->gbiManager().record(interpreter_->currentGBI()->family).handlers[0xE9] = syncWithoutHandOff;
+            interpreter_->gbiManager().record(interpreter_->currentGBI()->family).handlers[0xE9] = countedSync;
         }
-        interpreter_->gbiManager().getRDPGBI().handlers[0x29] = syncWithoutHandOff;
         snapshot_.assign(sandbox_.begin() + microcodeBase, sandbox_.end());
     }
 
@@ -68,6 +76,7 @@ public:
     std::size_t run(std::uint32_t kind, std::uint32_t first, const std::array<std::uint32_t, 16>& segments) {
         std::memcpy(sandbox_.data() + microcodeBase, snapshot_.data(), snapshot_.size());
         queue_.currentWorkload().reset();
+        endedBeforeSyncs() = 0;
         // A State of its own for each task: no full sync hands the tracked framebuffers on,
         // and writes into RDRAM between tasks would count as CPU writes into them, whose
         // upload needs frame building.
@@ -87,11 +96,7 @@ public:
             const auto* end = reinterpret_cast<const std::uint32_t*>(sandbox_.data() + listAddress + listBytes_);
             interpreter_->processRDPLists(sandbox_.data(), start, end);
         }
-        std::size_t ended = 0;
-        for (const Lumora::WorkloadMessage& m : queue_.currentWorkload().messages) {
-            if (m.kind == Lumora::WorkloadMessage::DisplayList) ++ended;
-        }
-        return ended;
+        return endedBeforeSyncs() + endedLists(queue_.currentWorkload());
     }
     const Lumora::State& state() const { return *state_; }
 
@@ -110,7 +115,25 @@ private:
         interpreter_->setup(state_.get());
     }
     std::uint64_t digest(std::uint32_t address) const { return XXH3_64bits(sandbox_.data() + address, segmentBytes); }
-    static void syncWithoutHandOff(Lumora::State& state, std::uint32_t&) { state.disableExtendedOpcode(); }
+    static std::size_t endedLists(const Lumora::Workload& workload) {
+        std::size_t ended = 0;
+        for (const Lumora::WorkloadMessage& m : workload.messages) {
+            if (m.kind == Lumora::WorkloadMessage::DisplayList) ++ended;
+        }
+        return ended;
+    }
+    static Lumora::GBIHandler& handOffSync() {
+        static Lumora::GBIHandler handler = nullptr;
+        return handler;
+    }
+    static std::size_t& endedBeforeSyncs() {
+        static std::size_t ended = 0;
+        return ended;
+    }
+    static void countedSync(Lumora::State& state, std::uint32_t& address) {
+        endedBeforeSyncs() += endedLists(state.currentWorkload());
+        handOffSync()(state, address);
+    }
 
     std::vector<std::uint8_t> sandbox_ = std::vector<std::uint8_t>(Lumora::State::rdramSize, 0);
     std::vector<std::uint8_t> snapshot_;
@@ -119,6 +142,7 @@ private:
     Lumora::EmulatorConfiguration emulatorConfig_;
     Lumora::EnhancementConfiguration enhancementConfig_;
     Lumora::UserConfiguration userConfig_;
+    Lumora::SharedQueueResources shared_;
     Lumora::WorkloadQueue queue_;
     std::unique_ptr<Lumora::State> state_;
     std::unique_ptr<Lumora::Interpreter> interpreter_;

@@ -44,11 +44,13 @@ RasterShaderUber::RasterShaderUber(RenderDevice* device, RenderShaderFormat shad
                                    const RenderMultisampling& multisampling, const ShaderLibrary& library,
                                    std::uint32_t requestedThreads)
     : multisampling_(multisampling) {
+    // The layout needs no shader: a set without pipelines still binds the raster sets, so
+    // pairs of clears alone can be drawn with it.
+    pipelineLayout = rasterLayout(device, library);
     if (shaderFormat != RenderShaderFormat::SPIRV && shaderFormat != RenderShaderFormat::DXIL) return;
     vertexShader_ = shaderOf(device, EmbeddedShaders::RasterUberVS, "VSMain", shaderFormat);
     pixelShader_ = shaderOf(device, uberPixelModule(device->getCapabilities().descriptorIndexing, multisampling),
                             "PSMain", shaderFormat);
-    pipelineLayout = rasterLayout(device, library);
 
     PipelineCreation base;
     base.device = device;

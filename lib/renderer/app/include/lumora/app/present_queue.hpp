@@ -15,6 +15,7 @@
 #include "lumora/app/profiling_timer.hpp"
 #include "lumora/app/vi_renderer.hpp"
 #include "lumora/frame/framebuffer.hpp"
+#include "lumora/frame/framebuffer_operation.hpp"
 #include "lumora/frame/texture_pool.hpp"
 #include "lumora/interpreter/vi.hpp"
 #include "tessel/render_interface.hpp"
@@ -34,6 +35,8 @@ struct Present {
     VI vi;
     // The shown framebuffer's bytes in the console's byte order, from its first row.
     std::vector<std::uint8_t> ramBytes;
+    // Run before showing: the upload of what the CPU drew into the shown framebuffer.
+    std::vector<FramebufferOperation> framebufferOperations;
     std::uint32_t forcedFramebufferAddress = 0;
     bool hasForcedFramebuffer = false;
     // The previous present shown again while rendering is paused: not released, not
@@ -74,6 +77,7 @@ public:
 
     // Producer side (the Gfx thread): fill writeSlot(), then advance.
     Present& writeSlot() { return presents_[writeCursor_]; }
+    Present& slot(std::uint32_t index) { return presents_[index % ringSize]; }
     // Moves the write cursor on, waiting while the ring is full.
     void advanceToNextPresent();
     // Makes the slot before the write cursor the next one shown, skipping older ones.
@@ -94,6 +98,9 @@ public:
     std::unique_ptr<Inspector> inspector;
     // F3: every present is shown from RDRAM.
     std::atomic<std::uint8_t> showRAMOnly{0};
+    // The pooled textures that presents' framebuffer operations name; made by setup.
+    std::mutex texturePoolMutex;
+    std::unique_ptr<TexturePool> operationsTexturePool;
     ProfilingTimer presentTimer{120};
 
 private:
@@ -110,7 +117,14 @@ private:
     void ensureReleaseSemaphores();
     void dropPresent(const Present& present);
     void presentSlot(Present& present);
-    RenderTarget* showFromRAM(Present& present);
+    // The shown framebuffer's render target as frame building drew it, when it has one;
+    // `holdsTarget` takes the render-target mutex for the first display frame.
+    RenderTarget* showRendered(Present& present, std::unique_lock<std::mutex>& holdsTarget);
+    RenderTarget* showFromRAM(Present& present, std::unique_lock<std::mutex>& holdsTarget);
+    void pushHistory(const Present& present, std::uint32_t width);
+    // The pooled texture a present's operations uploaded, once the present is done with.
+    void releaseOperationsTexture(Present& present);
+    void runFramebufferOperations(const Present& present, const float resolutionScale[2]);
     void drawFrame(const Present& present, RenderTarget* target, std::uint32_t targetRate,
                    const float resolutionScale[2], UserConfiguration::Filtering filtering, bool removeBlackBorders);
     void announcePresentId(std::uint64_t id);

@@ -6,7 +6,9 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 #include "lumora/app/emulator_configuration.hpp"
@@ -47,10 +49,17 @@ struct SharedQueueResources {
     bool userConfigApplied = false;
     std::mutex configurationMutex;
 
+    // Guarded by framebufferMutex: the managers the workload and present threads share, and
+    // the colour images the latest workload drew that presentation may show, newest first.
     FramebufferManager framebufferManager;
     RenderTargetManager renderTargetManager;
+    std::vector<std::uint32_t> presentCandidates;
+    std::unordered_set<std::uint32_t> candidateSet;
+    std::mutex framebufferMutex;
 
-    // Guarded by interpolationMutex.
+    // Guarded by interpolationMutex: the targets interpolated frames are drawn into, shown in
+    // the order they were produced, and the progress of the current and the previous run.
+    std::vector<std::unique_ptr<RenderTarget>> interpolationTargets;
     std::array<InterpolationEntry, 2> interpolation{};
     std::uint32_t interpolationIndex = 0;
     std::mutex interpolationMutex;

@@ -39,6 +39,15 @@ struct WorkloadMessage {
     std::uint32_t values[3] = {};
 };
 
+// The inspector's view settings at hand-off. A negative pair or draw-call index draws
+// everything; the draw-call index counts over the whole workload.
+struct InspectorView {
+    std::int32_t viewDepthBuffer = 0;
+    std::int32_t viewPairIndex = -1;
+    std::int32_t reserved = 0;
+    std::int32_t viewDrawCallIndex = -1;
+};
+
 struct Workload {
     // Ready for a batch: its first framebuffer pair and the draw data's default entries exist.
     Workload() { reset(); }
@@ -84,6 +93,9 @@ struct Workload {
     std::uint8_t showsVIFramebuffer = 0;
     std::uint32_t viFramebufferAddress = 0;
     float ditherNoiseStrength = 1.0f;
+    InspectorView inspectorView;
+    // The inspector's interpolation weight, in [0, 1], for repeats.
+    float inspectorWeight = 1.0f;
     // Texture-coordinate wrap periods for interpolation, and the word that follows them.
     float extendedOffset[2] = {8092.0f, 8092.0f};
     std::uint64_t extendedOffsetWord = 0;

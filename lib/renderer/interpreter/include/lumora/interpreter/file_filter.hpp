@@ -14,4 +14,10 @@ struct FileFilter {
     std::string pattern;      // comma-separated extensions without dots, e.g. "dds,png"
 };
 
+// A filter item of the native file dialog. The dialog takes UTF-8 here, so both strings are
+// kept as given.
+inline FileFilter fileDialogFilter(std::string name, std::string pattern) {
+    return FileFilter(std::move(name), std::move(pattern));
+}
+
 }  // namespace Lumora

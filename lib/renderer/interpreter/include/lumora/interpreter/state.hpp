@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "lumora/app/profiling_timer.hpp"
 #include "lumora/frame/framebuffer_manager.hpp"
 #include "lumora/frame/framebuffer_renderer.hpp"
 #include "lumora/frame/framebuffer_renderer_common_sets.hpp"
@@ -40,7 +41,7 @@ class ApplicationWindow;
 class BufferUploader;
 class Interpreter;
 class PresentQueue;
-class ProfilingTimer;
+struct Present;
 class RasterShaderCache;
 class RenderWorker;
 class ShaderLibrary;
@@ -203,24 +204,38 @@ public:
     void setExtendedOpcode(std::uint8_t command);
     void disableExtendedOpcode() { setExtendedOpcode(0); }
 
-    // Nothing of the State depends on the multisampling yet.
-    void updateMultisampling() {}
-    // Fills the present slot at the write cursor (VI, the shown framebuffer's bytes in
-    // console byte order, ids) and advances the ring.
+    // After an antialiasing change, with both queues idle: the State's render targets, cached
+    // framebuffers and dummy targets are dropped and made again with the new sample count.
+    void updateMultisampling();
+    // One VI screen update: keeps the VI history and the ring of shown framebuffers, reloads a
+    // shown framebuffer the CPU drew into, copies the shown RDRAM image and, when anything
+    // changed (or `force`), publishes a present request. While the debugger is paused the last
+    // workload and present are submitted again with new ids instead.
     void updateScreen(const VI& vi, bool force);
     // Shows the workload being filled in the inspector's game editor, when the inspector is open.
     void inspect();
     void raiseDPInterrupt();
     void raiseSPInterrupt();
 
-    // The VI registers of the latest screen update.
+    // The VI registers of the latest screen update, and of the latest one that was not forced.
     VI currentVI;
+    VI lastPresentedVI;
     VIHistory viHistory;
     // The framebuffers the VI showed most recently, a ring written at the index.
     std::array<VIFramebuffer, 8> viFramebuffers{};
     std::uint32_t viFramebufferIndex = 0;
     std::uint32_t sampleCountLog2 = 0;
     bool debuggerPaused = false;
+    // The debugger's view settings, handed to every workload and present.
+    struct DebuggerSnapshot {
+        InspectorView view;
+        float interpolationWeight = 1.0f;
+        // The framebuffer the debugger shows instead of the VI's, when its pair index is set.
+        std::uint32_t viewedFramebufferAddress = 0;
+    } debugger;
+    // "Update Screen (CPU)" and "Update Screen (VI Changed)".
+    ProfilingTimer syncTimer{120};
+    ProfilingTimer frameTimer{120};
     bool configurationSaveRequested = false;
     std::uint64_t lastWorkloadId = 0;
     std::uint64_t lastPresentId = 0;
@@ -267,6 +282,15 @@ public:
 
 private:
     void raiseInterrupt(std::uint32_t bit);
+    // The paused debugger's screen update: the last workload and present again, with new ids.
+    void repeatLastFrame();
+    // Uploads what the CPU drew into the shown framebuffer; whether the present carries it.
+    bool reloadShownFramebuffer(Framebuffer& framebuffer, std::uint64_t hash, Present& present);
+    // The debugger's values copied into a workload or a present.
+    void stampWorkload(Workload& workload) const;
+    void stampPresent(Present& present) const;
+    // "Present Early": the screen update of the full sync's workload when it drew the shown image.
+    void presentEarly(const Workload& workload);
     void resetDrawCall();
     void collectDrawLights(Projection& projection) const;
     void rebuildTiles(Workload& workload);
