@@ -94,7 +94,9 @@ std::uint32_t record_of(const std::uint8_t* rdram, const MipsContext* ctx) {
     return load_u32(rdram, self + bigrec::ai);
 }
 
-std::uint32_t owner_of(const std::uint8_t* rdram, std::uint32_t record) { return load_u32(rdram, record + objb::owner); }
+std::uint32_t owner_of(const std::uint8_t* rdram, std::uint32_t record) {
+    return load_u32(rdram, record + objb::owner);
+}
 
 std::int32_t field(const std::uint8_t* rdram, std::uint32_t record, std::uint32_t at) {
     return load_s32(rdram, record + at);
@@ -170,7 +172,9 @@ void copy_point(std::uint8_t* rdram, std::uint32_t to, std::uint32_t from) {
     math::store_vec3(rdram, to, math::load_vec3(rdram, from));
 }
 
-std::uint32_t selection_of(const std::uint8_t* rdram, std::uint32_t owner) { return load_u32(rdram, owner + bigrec::sel); }
+std::uint32_t selection_of(const std::uint8_t* rdram, std::uint32_t owner) {
+    return load_u32(rdram, owner + bigrec::sel);
+}
 
 std::uint32_t own_side(const std::uint8_t* rdram, std::uint32_t owner) {
     const std::uint32_t side = load_u8(rdram, selection_of(rdram, owner) + player_slot::side) != 0 ? 1 : 0;
@@ -212,9 +216,9 @@ std::int32_t holder_of(const std::uint8_t* rdram, std::uint32_t mode_record) {
 std::int32_t neighbours(std::uint8_t* rdram, MipsContext* ctx, const abi::StackFrame& frame, std::int32_t node,
                         std::int32_t near) {
     for (std::uint32_t i = 0; i < neighbour_words; ++i) store_s32(rdram, frame.at(4 * i), no_node);
-    return static_cast<std::int32_t>(abi::call(
-        rdram, ctx, objb_node_neighbours,
-        {ng::holder, static_cast<std::uint32_t>(node), static_cast<std::uint32_t>(near), frame.at(0), 0}));
+    return static_cast<std::int32_t>(
+        abi::call(rdram, ctx, objb_node_neighbours,
+                  {ng::holder, static_cast<std::uint32_t>(node), static_cast<std::uint32_t>(near), frame.at(0), 0}));
 }
 
 // The wander jump: the owner is put on a random node, raised, and plans from there.
@@ -245,9 +249,10 @@ GAME_FUNCTION(objb_follow_target_frame) {
     store_s32(rdram, record + objb::goal_node, tn);
     if (tn != field(rdram, record, objb::target_node)) {
         store_s32(rdram, record + objb::target_node, tn);
-        const std::uint32_t seen = abi::call(
-            rdram, ctx, objb_table_byte,
-            {ng::holder, static_cast<std::uint32_t>(field(rdram, record, objb::cur_node)), static_cast<std::uint32_t>(tn)});
+        const std::uint32_t seen =
+            abi::call(rdram, ctx, objb_table_byte,
+                      {ng::holder, static_cast<std::uint32_t>(field(rdram, record, objb::cur_node)),
+                       static_cast<std::uint32_t>(tn)});
         if (seen == 0) {
             enter(rdram, ctx, record, state_chase);
             return;
@@ -256,7 +261,8 @@ GAME_FUNCTION(objb_follow_target_frame) {
     cycle(rdram, ctx, record);
     steer(rdram, ctx, record);
     move_aim(rdram, ctx, record);
-    const float d = dist_sq(rdram, ctx, target_player(rdram, record) + bigrec::pos, owner_of(rdram, record) + bigrec::pos);
+    const float d =
+        dist_sq(rdram, ctx, target_player(rdram, record) + bigrec::pos, owner_of(rdram, record) + bigrec::pos);
     if (static_cast<float>(field(rdram, record, objb::far_range_sq)) >= d || arrived(rdram, record))
         enter(rdram, ctx, record, field(rdram, record, objb::resume_state));
 }
@@ -277,7 +283,8 @@ GAME_FUNCTION(objb_retreat_frame) {
             return;
         }
     }
-    const float d = dist_sq(rdram, ctx, target_player(rdram, record) + bigrec::pos, owner_of(rdram, record) + bigrec::pos);
+    const float d =
+        dist_sq(rdram, ctx, target_player(rdram, record) + bigrec::pos, owner_of(rdram, record) + bigrec::pos);
     if (d > constant(rdram, retreat_far_sq)) {
         enter(rdram, ctx, record, field(rdram, record, objb::resume_state));
         return;
@@ -419,10 +426,9 @@ GAME_FUNCTION(objb_route_frame) {
         if (route == route_none) {
             store_s32(rdram, record + objb::goal_node, random_node(rdram, ctx, route_address));
         } else {
-            const std::uint32_t point =
-                abi::call(rdram, ctx, scene_block80_entry_elem,
-                          {world::record, static_cast<std::uint32_t>(route),
-                           static_cast<std::uint32_t>(field(rdram, record, objb::route_pos))});
+            const std::uint32_t point = abi::call(rdram, ctx, scene_block80_entry_elem,
+                                                  {world::record, static_cast<std::uint32_t>(route),
+                                                   static_cast<std::uint32_t>(field(rdram, record, objb::route_pos))});
             // A route without a node table names no point: the goal stays open.
             if (point != 0)
                 vexo::store_u32(rdram, record + objb::goal_node,
@@ -515,7 +521,8 @@ GAME_FUNCTION(objb_wander_frame) {
     const bool at = cur == picked || cur == field(rdram, record, objb::goal_node);
     if (!at && picked >= 0 && picked < node_count(rdram) && field(rdram, record, objb::goal_node) >= 0) {
         if (load_s32(rdram, world_state) == world_state_jumps) {
-            const bool due = (load_u32(rdram, frame_bits) & 0xF) != 0 && load_s32(rdram, jump_counter) >= jump_due_frames;
+            const bool due =
+                (load_u32(rdram, frame_bits) & 0xF) != 0 && load_s32(rdram, jump_counter) >= jump_due_frames;
             const bool stuck = abi::call(rdram, ctx, objb_stuck_jump_due, {record}) != 0;
             store_s32(rdram, jump_counter, load_s32(rdram, jump_counter) + 1);
             if (due) store_s32(rdram, jump_counter, 0);

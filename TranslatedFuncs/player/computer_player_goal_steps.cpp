@@ -44,7 +44,9 @@ constexpr std::uint32_t path_words = 4;
 constexpr std::uint32_t item_code_words = 30;
 constexpr std::int32_t no_node = -1;
 
-std::uint32_t owner_of(const std::uint8_t* rdram, std::uint32_t record) { return load_u32(rdram, record + objb::owner); }
+std::uint32_t owner_of(const std::uint8_t* rdram, std::uint32_t record) {
+    return load_u32(rdram, record + objb::owner);
+}
 
 std::uint32_t own_side_record(const std::uint8_t* rdram, std::uint32_t record) {
     const std::uint32_t sel = load_u32(rdram, owner_of(rdram, record) + bigrec::sel);
@@ -198,7 +200,8 @@ GAME_FUNCTION(objb_goals_add_1614) { vexo::return_s32(ctx, append_free_objects(r
 GAME_FUNCTION(objb_goals_add_items) {
     const std::uint32_t codes = vexo::arg_u32(ctx, 0);
     std::int32_t appended = 0;
-    for (std::uint32_t e = load_u32(rdram, ng::holder + ng::entries); e != 0; e = load_u32(rdram, e + ng::entry::next)) {
+    for (std::uint32_t e = load_u32(rdram, ng::holder + ng::entries); e != 0;
+         e = load_u32(rdram, e + ng::entry::next)) {
         const std::int32_t node = load_s32(rdram, e + ng::entry::node);
         if (!ng::has_node(rdram, ng::holder, node)) continue;
         const std::uint32_t at = ng::node_at(rdram, ng::holder, static_cast<std::uint32_t>(node));

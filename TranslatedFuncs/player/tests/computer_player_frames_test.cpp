@@ -72,7 +72,8 @@ TEST_F(CpFramesTest, RetreatWhoseChosenNodeIsTheCurrentOneEngages) {
     put_u32(second_record + big::self, second_record);
     put_s32(ai + ob::cur_node, 4);
     put_s32(ai + ob::goal_node, -1);
-    stub_with("away", game::objb_choose_node_away, [this] { put_s32(ai + ob::goal_node, 4); }, 1);
+    stub_with(
+        "away", game::objb_choose_node_away, [this] { put_s32(ai + ob::goal_node, 4); }, 1);
     run(game::objb_retreat_frame);
     EXPECT_EQ(entered, std::vector<std::int32_t>{5});
     EXPECT_EQ(count("cycle"), 0u);

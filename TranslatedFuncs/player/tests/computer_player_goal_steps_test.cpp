@@ -89,7 +89,7 @@ TEST_F(CpGoalStepsTest, OwnSideWithoutItemLeavesNoGoalAndIsDone) {
 
 TEST_F(CpGoalStepsTest, ItemGoalIsTheNodeNearestToTheSidesItem) {
     constexpr std::uint32_t item = 0x806A0000;
-    put_u8(sel + 0x22, 1);                 // side 1: own record at 0x80125204, the other is side_a
+    put_u8(sel + 0x22, 1);  // side 1: own record at 0x80125204, the other is side_a
     put_u32(side_a + 0x0C, item);
     answers["nearest"] = 12;
     stub("nearest", game::path_nearest_node, 2);
@@ -176,7 +176,7 @@ TEST_F(CpGoalStepsTest, GoalsByItemCodeSkipNodesWithoutABoundRecord) {
     add_entry(1, ng::node::item, 1619, 0);  // kept flagged, never bound
     add_entry(2, 0, 500, available);        // not an item node
     add_entry(3, ng::node::item, 500, used_up);
-    add_entry(4, ng::node::item, 600, 0);   // a listed code whose binding did not run
+    add_entry(4, ng::node::item, 600, 0);  // a listed code whose binding did not run
     put_u32(codes + 4 * 3, 500);
     put_u32(codes + 4 * 7, 1619);
     put_u32(codes + 4 * 29, 500);
