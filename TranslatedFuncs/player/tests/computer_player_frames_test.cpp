@@ -80,6 +80,39 @@ TEST_F(CpFramesTest, RetreatWhoseChosenNodeIsTheCurrentOneEngages) {
     EXPECT_EQ(count("move_aim"), 0u);
 }
 
+// The target's record is the second player record; its computer-player record says where it
+// stands.
+TEST_F(CpFramesTest, FollowResumesOnArrivalAndChasesATargetOutOfSight) {
+    constexpr std::uint32_t target_ai = 0x80580000;
+    put_u32(ai + ob::target, second_record);
+    put_u32(second_record + big::self, second_record);
+    put_u32(second_record + big::ai, target_ai);
+    put_f32(second_record + big::pos, 50.0f);
+    put_s32(ai + ob::resume_state, 7);
+    put_s32(ai + ob::far_range_sq, 0);
+    put_s32(ai + ob::cur_node, 2);
+    put_s32(ai + ob::target_node, 4);
+    put_s32(target_ai + ob::cur_node, 4);
+    float_answers["dist_sq"] = 2500.0f;
+    stub("dist_sq", game::math_vec3_dist_sq, 2);
+    run(game::objb_follow_target_frame);  // not there yet, far apart: keeps following
+    EXPECT_TRUE(entered.empty());
+    EXPECT_EQ(s32(ai + ob::goal_node), 4);
+    EXPECT_EQ(count("move_aim"), 1u);
+
+    put_s32(ai + ob::cur_node, 4);
+    run(game::objb_follow_target_frame);  // arrived
+    EXPECT_EQ(entered, std::vector<std::int32_t>{7});
+
+    entered.clear();
+    put_s32(target_ai + ob::cur_node, 9);  // a new node the sight table says is hidden
+    stub("seen", game::objb_table_byte, 3);
+    run(game::objb_follow_target_frame);
+    EXPECT_EQ(entered, std::vector<std::int32_t>{1});
+    EXPECT_EQ(s32(ai + ob::target_node), 9);
+    EXPECT_EQ(count("move_aim"), 2u);
+}
+
 // Route 0 of the scene: its step list says how many points it has, the node table where they
 // are; path_nearest_node answers the point's index as the node.
 class CpRouteFrameTest : public CpFramesTest {
