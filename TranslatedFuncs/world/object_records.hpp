@@ -122,6 +122,9 @@ inline constexpr std::uint32_t tilt = 0x2F0;               // f32, about x
 inline constexpr std::uint32_t kind3_available = 0x2E0;   // s32
 inline constexpr std::uint32_t kind3_code = 0x2EC;        // s32
 inline constexpr std::uint32_t kind3_node = 0x2F0;        // s32
+// Objects of code 1614 that a computer player may head for keep their graph node here instead
+// (negative: none).
+inline constexpr std::uint32_t code1614_node = 0x2EC;     // s32
 inline constexpr std::uint32_t state_bytes = 0x304;        // s8 x4; +0x304 the kind byte
 inline constexpr std::uint32_t carried_element = 0x31C;   // effect element that goes with the object, 0 none
 inline constexpr std::uint32_t word_320 = 0x320;
