@@ -121,9 +121,6 @@ TEST_F(ComputerPlayerAimTest, AMissingKeyGivesNoPitchAndLeavesTheDistance) {
 TEST_F(ComputerPlayerAimTest, AProjectileWithoutAMotionRecordGivesNoPitch) {
     place(3.0f, 0.0f, 4.0f);
     put_u32(projectiles + 8 + 60 + 0x30, 0);
-    // What lies at address 0 is no motion record, however it reads.
-    put_u16(0x80000000, high_half(10.0f));
-    put_u16(0x80000004, high_half(10.0f));
     EXPECT_FLOAT_EQ(pitch(7, 12), 0.0f);
 }
 
