@@ -183,6 +183,19 @@ TEST_F(ComputerPlayerTriggerTest, TheHoldClassHoldsThroughTheBurstAndReleasesOnc
     EXPECT_EQ(s32_at(ai + objb::trigger_count), 2);
 }
 
+TEST_F(ComputerPlayerTriggerTest, WithoutATargetRecordTheTriggerIsReleasedAndTheTimersReloaded) {
+    put_u32(ai + objb::target, 0);
+    for (const std::uint32_t cls : {0u, 4u}) {
+        set_kind(4, cls, 6, 1);
+        put_u32(ai + objb::trigger_pause, 0);
+        put_u32(ai + objb::trigger_count, 1);
+        put_u32(ai + objb::trigger, 5);
+        EXPECT_EQ(frames(1), (std::vector<std::int32_t>{0})) << cls;
+        EXPECT_EQ(s32_at(ai + objb::trigger_pause), 6) << cls;
+    }
+    EXPECT_TRUE(aimed_z.empty());
+}
+
 TEST_F(ComputerPlayerTriggerTest, TheToleranceFollowsTheSkillTurnRate) {
     put_f32(0x800FC9C8, 0.25f);
     put_f64(0x800FC9D0, 3.0);
