@@ -38,25 +38,25 @@ constexpr std::int32_t kind_steep_only = 18;
 constexpr std::uint32_t projectile_block = 0x8014FC9C;  // word: address of the block
 constexpr std::uint32_t key_chunk = 1;
 constexpr std::uint32_t record_chunk = 2;
-constexpr std::uint32_t chunk_count = 0x4;    // s32
-constexpr std::uint32_t chunk_first = 0x8;    // first key / first record
+constexpr std::uint32_t chunk_count = 0x4;  // s32
+constexpr std::uint32_t chunk_first = 0x8;  // first key / first record
 constexpr std::uint32_t projectile_size = 60;
 constexpr std::uint32_t projectile_motion = 0x30;  // word: address of the four u16 spreads
 constexpr std::uint32_t motion_fall = 0x0;         // u16 base, u16 range
 constexpr std::uint32_t motion_speed = 0x4;        // u16 base, u16 range
 constexpr std::uint32_t fall_scale = 0x80124EC4;   // f32
 
-constexpr std::uint32_t pitch_raise = 0x800FCA70;      // f32: added to the height difference
-constexpr std::uint32_t pitch_least_h = 0x800FCA74;    // f32
-constexpr std::uint32_t pitch_d_factor = 0x800FCA78;   // f32
-constexpr std::uint32_t pitch_b_factor = 0x800FCA7C;   // f32
-constexpr std::uint32_t pitch_no_root = 0x800FCA80;    // f32: T2 when the discriminant is negative
+constexpr std::uint32_t pitch_raise = 0x800FCA70;        // f32: added to the height difference
+constexpr std::uint32_t pitch_least_h = 0x800FCA74;      // f32
+constexpr std::uint32_t pitch_d_factor = 0x800FCA78;     // f32
+constexpr std::uint32_t pitch_b_factor = 0x800FCA7C;     // f32
+constexpr std::uint32_t pitch_no_root = 0x800FCA80;      // f32: T2 when the discriminant is negative
 constexpr std::uint32_t pitch_negative_t2 = 0x800FCA84;  // f32
 constexpr std::uint32_t pitch_negative_t = 0x800FCA88;   // f32: the result for a negative time
-constexpr std::uint32_t pitch_least_t = 0x800FCA90;    // f64
-constexpr std::uint32_t pitch_q_limit = 0x800FCA98;    // f32
-constexpr std::uint32_t pitch_q_steep = 0x800FCAA0;    // f64
-constexpr std::uint32_t pitch_scale = 0x800FCAA8;      // f32
+constexpr std::uint32_t pitch_least_t = 0x800FCA90;      // f64
+constexpr std::uint32_t pitch_q_limit = 0x800FCA98;      // f32
+constexpr std::uint32_t pitch_q_steep = 0x800FCAA0;      // f64
+constexpr std::uint32_t pitch_scale = 0x800FCAA8;        // f32
 
 constexpr std::uint32_t raised_y_high = 0x800FCAAC;  // f32
 constexpr std::uint32_t raised_y_low = 0x800FCAB0;   // f32
@@ -103,10 +103,9 @@ std::uint32_t projectile_of(std::uint8_t* rdram, MipsContext* ctx, std::int32_t 
     if (block == 0) return 0;
     const std::uint32_t keys = abi::call(rdram, ctx, chunk_ptr, {block, key_chunk});
     abi::StackFrame frame(ctx, 8);
-    const std::uint32_t found =
-        abi::call(rdram, ctx, util_bsearch_int,
-                  {keys + chunk_first, load_u32(rdram, keys + chunk_count), static_cast<std::uint32_t>(key),
-                   frame.at(0), frame.at(4)});
+    const std::uint32_t found = abi::call(rdram, ctx, util_bsearch_int,
+                                          {keys + chunk_first, load_u32(rdram, keys + chunk_count),
+                                           static_cast<std::uint32_t>(key), frame.at(0), frame.at(4)});
     if (found == 0) return 0;
     const std::uint32_t first = load_u32(rdram, frame.at(0));
     const std::uint32_t records = abi::call(rdram, ctx, chunk_ptr, {block, record_chunk});
@@ -135,8 +134,8 @@ float pitch(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record, std::in
     const float k78 = f32(rdram, pitch_d_factor);
     const float b = (s * s + g * v) * f32(rdram, pitch_b_factor);
     const float d = b * b - ((k78 * k78) * (g * g)) * (v * v + h * h);
-    const float t2 = d < 0.0f ? f32(rdram, pitch_no_root)
-                              : (-b - call_f12(rdram, ctx, math_fsqrt_safe, d)) / (2.0f * (g * g));
+    const float t2 =
+        d < 0.0f ? f32(rdram, pitch_no_root) : (-b - call_f12(rdram, ctx, math_fsqrt_safe, d)) / (2.0f * (g * g));
     const float time = t2 < 0.0f ? f32(rdram, pitch_negative_t2) : call_f12(rdram, ctx, math_fsqrt_safe, t2);
     if (time < 0.0f) return f32(rdram, pitch_negative_t);
     if (static_cast<double>(time) < load_f64(rdram, pitch_least_t)) return 0.0f;
@@ -242,11 +241,12 @@ GAME_FUNCTION(objb_trajectory_blocked) {
         const float fall_dt = half * (dt * dt);
         const Vec3 next{p.x + velocity.x * dt + fall_dt * accel.x, p.y + velocity.y * dt + fall_dt * accel.y,
                         p.z + velocity.z * dt + fall_dt * accel.z};
-        const std::uint32_t hit = abi::call(rdram, ctx, sweep_segment_once,
-                                            {owner, bits(p.x), bits(p.y), bits(p.z), bits(next.x), bits(next.y),
-                                             bits(next.z), arc_query});
+        const std::uint32_t hit =
+            abi::call(rdram, ctx, sweep_segment_once,
+                      {owner, bits(p.x), bits(p.y), bits(p.z), bits(next.x), bits(next.y), bits(next.z), arc_query});
         if (hit != 0) {
-            const std::int32_t kind = load_s32(rdram, load_u32(rdram, sweep::result_pointer) + sweep::result::last_kind);
+            const std::int32_t kind =
+                load_s32(rdram, load_u32(rdram, sweep::result_pointer) + sweep::result::last_kind);
             if (kind != passable_hit_a && kind != passable_hit_b) return vexo::return_s32(ctx, 1);
         }
         // The game raises every component by the x acceleration, which is 0: the velocity stays.

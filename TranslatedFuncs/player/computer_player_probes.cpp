@@ -44,14 +44,14 @@ constexpr std::uint32_t walk_raise = 0x800FCC54;            // f32
 constexpr std::uint32_t walk_probe_depth = 0x800FCC58;      // f32
 constexpr std::uint32_t walk_least_ground = 0x800FCC5C;     // f32: margin under the probe end
 
-constexpr std::uint32_t angle_offset = 0x800FCC60;     // f32
-constexpr std::uint32_t angle_turn = 0x800FCC64;       // f32: an angle at or above it is brought down
-constexpr std::uint32_t angle_turn_up = 0x800FCC68;    // f32: added to a negative angle
-constexpr std::uint32_t angle_highest = 0x800FCC6C;    // f32
-constexpr std::uint32_t angle_lowest = 0x800FCC70;     // f32
-constexpr std::uint32_t angle_scale = 0x800FCC74;      // f32
-constexpr std::uint32_t sector_span = 0x800FCC78;      // f32
-constexpr std::uint32_t sector_last = 0x800FCC7C;      // f32: result for a value at or past the span
+constexpr std::uint32_t angle_offset = 0x800FCC60;   // f32
+constexpr std::uint32_t angle_turn = 0x800FCC64;     // f32: an angle at or above it is brought down
+constexpr std::uint32_t angle_turn_up = 0x800FCC68;  // f32: added to a negative angle
+constexpr std::uint32_t angle_highest = 0x800FCC6C;  // f32
+constexpr std::uint32_t angle_lowest = 0x800FCC70;   // f32
+constexpr std::uint32_t angle_scale = 0x800FCC74;    // f32
+constexpr std::uint32_t sector_span = 0x800FCC78;    // f32
+constexpr std::uint32_t sector_last = 0x800FCC7C;    // f32: result for a value at or past the span
 
 constexpr std::uint32_t initial_dist = 0x800FCC80;       // f32
 constexpr std::uint32_t initial_probe_len = 0x800FCC84;  // f32
@@ -142,7 +142,8 @@ GAME_FUNCTION(objb_sector_probe_walk) {
     const math::Vec3 dir = direction_of(rdram, sector);
     const float step_x = dir.x * step_length;
     const float step_z = dir.z * step_length;
-    const auto steps = static_cast<std::int32_t>(math::truncate_word(load_f32(rdram, walk_step_extra) + longest / step_length));
+    const auto steps =
+        static_cast<std::int32_t>(math::truncate_word(load_f32(rdram, walk_step_extra) + longest / step_length));
     math::Vec3 p = math::load_vec3(rdram, owner + bigrec::pos);
     p.y += load_f32(rdram, walk_raise);
     for (std::int32_t i = 0; i < steps; ++i) {

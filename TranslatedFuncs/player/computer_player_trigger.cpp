@@ -54,7 +54,7 @@ constexpr std::uint32_t burst_second_limit = 0x800FC9B0;  // f32
 constexpr std::uint32_t burst_first_range = 0x800FC9B4;   // f32
 constexpr std::uint32_t burst_first_limit = 0x800FC9B8;   // f32
 
-constexpr std::uint32_t drift_skill_base = 0x800FC914;  // f32
+constexpr std::uint32_t drift_skill_base = 0x800FC914;   // f32
 constexpr std::uint32_t drift_skill_scale = 0x800FC918;  // f32
 constexpr std::uint32_t drift_base = 0x800FC91C;         // f32
 constexpr std::uint32_t drift_scale = 0x800FC920;        // f32
@@ -219,7 +219,8 @@ GAME_FUNCTION(objb_aim_tolerance) {
     abi::call(rdram, ctx, objb_skill_turn_rate, {vexo::arg_u32(ctx, 0)});
     const float w = vexo::fpr_f32(ctx, 0);
     const double turn = (w * w) * load_f32(rdram, turn_rate_scale);
-    math::return_f32(ctx, static_cast<float>(load_f64(rdram, tolerance_scale) * (load_f64(rdram, tolerance_base) - turn)));
+    math::return_f32(ctx,
+                     static_cast<float>(load_f64(rdram, tolerance_scale) * (load_f64(rdram, tolerance_base) - turn)));
 }
 
 GAME_FUNCTION(objb_trigger_burst) {
@@ -233,9 +234,11 @@ GAME_FUNCTION(objb_trigger_burst) {
             if (r < load_f64(rdram, burst_start_chance)) {
                 store_s32(rdram, record + objb::trigger_delay, burst_running);
                 const float r1 = random_float(rdram, ctx, burst_start_range);
-                store_s32(rdram, record + objb::trigger_pause, spread(rdram, entry + burst_second_set + entry_pause, r1));
+                store_s32(rdram, record + objb::trigger_pause,
+                          spread(rdram, entry + burst_second_set + entry_pause, r1));
                 const float r2 = random_float(rdram, ctx, burst_start_range);
-                store_s32(rdram, record + objb::trigger_count, spread(rdram, entry + burst_second_set + entry_count, r2));
+                store_s32(rdram, record + objb::trigger_count,
+                          spread(rdram, entry + burst_second_set + entry_count, r2));
             }
         }
     }
@@ -272,8 +275,9 @@ GAME_FUNCTION(objb_trigger_burst) {
 GAME_FUNCTION(objb_random_delay) {
     const std::uint32_t record = vexo::arg_u32(ctx, 0);
     const float skill = load_f32(rdram, record + objb::skill);
-    const float w = load_f32(rdram, drift_scale) *
-                    (load_f32(rdram, drift_base) + load_f32(rdram, drift_skill_scale) * (load_f32(rdram, drift_skill_base) - skill));
+    const float w =
+        load_f32(rdram, drift_scale) * (load_f32(rdram, drift_base) + load_f32(rdram, drift_skill_scale) *
+                                                                          (load_f32(rdram, drift_skill_base) - skill));
     vexo::set_fpr_f32(ctx, 12, -w);
     vexo::set_fpr_f32(ctx, 14, w);
     abi::call(rdram, ctx, math_rand_range, {});

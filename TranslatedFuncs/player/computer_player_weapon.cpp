@@ -28,7 +28,7 @@ using vexo::load_s32;
 using vexo::load_u32;
 
 // Fields of a kind's 20-byte entry.
-constexpr std::uint32_t entry_base_score = 0x00;   // f32: 0 = never chosen
+constexpr std::uint32_t entry_base_score = 0x00;    // f32: 0 = never chosen
 constexpr std::uint32_t entry_steep_factor = 0x04;  // f32
 constexpr std::uint32_t entry_near_limit = 0x08;    // f32
 constexpr std::uint32_t entry_far_limit = 0x0C;     // f32
@@ -50,19 +50,19 @@ constexpr std::uint32_t near_full = 0x800FCB9C;        // f32
 
 // Kind 21's factor over the time since it was taken (positive) or left (negative).
 constexpr std::int32_t kind_timed = 21;
-constexpr std::uint32_t timed_other = 0x800FCBA0;     // f32
-constexpr std::uint32_t timed_long_held = 0x800FCBA4;  // f32
-constexpr std::uint32_t timed_fresh = 0x800FCBA8;     // f32
-constexpr std::uint32_t timed_left_recent = 0x800FCBAC;  // f32
-constexpr std::uint32_t timed_left_early = 0x800FCBB0;   // f32
-constexpr std::uint32_t timed_left = 0x800FCBB4;         // f32
-constexpr std::uint32_t timed_low_skill = 0x800FCBB8;    // f64
+constexpr std::uint32_t timed_other = 0x800FCBA0;            // f32
+constexpr std::uint32_t timed_long_held = 0x800FCBA4;        // f32
+constexpr std::uint32_t timed_fresh = 0x800FCBA8;            // f32
+constexpr std::uint32_t timed_left_recent = 0x800FCBAC;      // f32
+constexpr std::uint32_t timed_left_early = 0x800FCBB0;       // f32
+constexpr std::uint32_t timed_left = 0x800FCBB4;             // f32
+constexpr std::uint32_t timed_low_skill = 0x800FCBB8;        // f64
 constexpr std::uint32_t timed_low_skill_scale = 0x800FCBC0;  // f64
 
-constexpr std::uint32_t steep_least_dy2 = 0x800FCBC8;   // f32
-constexpr std::uint32_t steep_slope = 0x800FCBD0;       // f64
-constexpr std::uint32_t ratio_unscored = 0x800FCBD8;    // f32: ratio when the current kind scores 0
-constexpr std::uint32_t keep_ratio = 0x800FCBE0;        // f64: at or below it the current kind is kept
+constexpr std::uint32_t steep_least_dy2 = 0x800FCBC8;  // f32
+constexpr std::uint32_t steep_slope = 0x800FCBD0;      // f64
+constexpr std::uint32_t ratio_unscored = 0x800FCBD8;   // f32: ratio when the current kind scores 0
+constexpr std::uint32_t keep_ratio = 0x800FCBE0;       // f64: at or below it the current kind is kept
 
 constexpr std::int32_t no_kind = -1;
 constexpr std::int32_t no_count = -1;
@@ -85,7 +85,8 @@ float health_factor_of(const std::uint8_t* rdram, std::uint32_t owner) {
     const std::int32_t health = load_s32(rdram, owner + bigrec::value) >> 8;
     const auto v = static_cast<std::int32_t>(math::truncate_word(load_f64(rdram, health_scale) * health));
     if (v < 1) return 0.0f;
-    float f = static_cast<float>(load_f64(rdram, health_result) * (static_cast<float>(v) * load_f32(rdram, health_factor)));
+    float f =
+        static_cast<float>(load_f64(rdram, health_result) * (static_cast<float>(v) * load_f32(rdram, health_factor)));
     if (f <= 0.0f) return 0.0f;
     if (f >= load_f32(rdram, health_cap)) f = load_f32(rdram, health_cap);
     return f;
@@ -187,7 +188,8 @@ GAME_FUNCTION(objb_step_choose_weapon) {
         choice = best;
     }
     store_s32(rdram, owner + bigrec::restored_type, choice);
-    if (choice != load_s32(rdram, owner + bigrec::cur_kind)) store_s32(rdram, record + objb::trigger_pause, pause_not_loaded);
+    if (choice != load_s32(rdram, owner + bigrec::cur_kind))
+        store_s32(rdram, record + objb::trigger_pause, pause_not_loaded);
     vexo::return_s32(ctx, 1);
 }
 

@@ -186,7 +186,8 @@ protected:
         place(8.0f, 0.0f, 0.0f);
         put_f32(ai + objb::target_dist, 8.0f);
         fake(game::sweep_segment_once, [this](std::uint8_t* r, MipsContext* c) {
-            segments.push_back({std::bit_cast<float>(vexo::arg_u32(c, 1)), std::bit_cast<float>(vexo::stack_arg_u32(r, c, 0)),
+            segments.push_back({std::bit_cast<float>(vexo::arg_u32(c, 1)),
+                                std::bit_cast<float>(vexo::stack_arg_u32(r, c, 0)),
                                 std::bit_cast<float>(vexo::stack_arg_u32(r, c, 1))});
             EXPECT_EQ(vexo::stack_arg_u32(r, c, 3), 0x80126E00u);
             const bool hit = segments.size() >= hit_from;
@@ -196,7 +197,8 @@ protected:
     }
 
     std::uint32_t blocked(float speed, float fall) {
-        call(game::objb_trajectory_blocked, {ai, std::bit_cast<std::int32_t>(speed), std::bit_cast<std::int32_t>(fall)});
+        call(game::objb_trajectory_blocked,
+             {ai, std::bit_cast<std::int32_t>(speed), std::bit_cast<std::int32_t>(fall)});
         return v0();
     }
 

@@ -107,11 +107,11 @@ TEST_F(ComputerPlayerProbesTest, TheStraightProbeStoresTheHitDistance) {
         float stored;
     };
     const Case cases[] = {
-        {false, 0.0f, 0.0f, 10.0f},             // no hit: the probe's length
-        {true, 1.0f, 6.5f, 3.5f},               // dx = 0: dz alone, without the factor
-        {true, 3.0f, 3.0f, 2.0f},               // dz = 0
+        {false, 0.0f, 0.0f, 10.0f},                 // no hit: the probe's length
+        {true, 1.0f, 6.5f, 3.5f},                   // dx = 0: dz alone, without the factor
+        {true, 3.0f, 3.0f, 2.0f},                   // dz = 0
         {true, 0.0f, 5.0f, (1.0f + 2.0f) * 0.75f},  // both: their sum times the factor
-        {true, 1.0f, 3.0f, 99.0f},              // both zero: unchanged
+        {true, 1.0f, 3.0f, 99.0f},                  // both zero: unchanged
     };
     for (const Case& c : cases) {
         put_f32(ai + objb::sector_hit_dist + 4 * 2, 99.0f);
@@ -145,12 +145,11 @@ TEST_F(ComputerPlayerProbesTest, TheGroundProbeStopsAtTheFirstStepWithoutGoodGro
         float stored;
     };
     const Case cases[] = {
-        {1, 0, 0.0f, 0.0f},   // no ground on the first step
-        {3, 0, 0.0f, 2.0f},   // on the third: one step's reach
-        {2, 5, 0.0f, 0.0f},   // a hole surface
-        {4, 6, 0.0f, 4.0f},
-        {0, 0, -2.0f, 0.0f},  // ground too low from the first step
-        {0, 0, 0.0f, 8.0f},   // every step clear
+        {1, 0, 0.0f, 0.0f},                       // no ground on the first step
+        {3, 0, 0.0f, 2.0f},                       // on the third: one step's reach
+        {2, 5, 0.0f, 0.0f},                       // a hole surface
+        {4, 6, 0.0f, 4.0f}, {0, 0, -2.0f, 0.0f},  // ground too low from the first step
+        {0, 0, 0.0f, 8.0f},                       // every step clear
     };
     for (const Case& c : cases) {
         put_u32(hit_record + result::last_kind, 0);
@@ -201,8 +200,8 @@ TEST_F(ComputerPlayerProbesTest, TheSweepProbesOneSectorPerCallAndCompletesOnThe
 }
 
 TEST_F(ComputerPlayerProbesTest, AnAngleMapsToItsSectorInsideTheTable) {
-    put_f32(0x800FCC60, 0.5f);   // offset: half a sector
-    put_f32(0x800FCC64, 8.0f);   // a full turn in sector units
+    put_f32(0x800FCC60, 0.5f);  // offset: half a sector
+    put_f32(0x800FCC64, 8.0f);  // a full turn in sector units
     put_f32(0x800FCC68, 8.0f);
     put_f32(0x800FCC6C, 8.0f);
     put_f32(0x800FCC70, 0.0f);

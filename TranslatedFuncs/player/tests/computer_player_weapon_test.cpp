@@ -47,9 +47,8 @@ protected:
         fake(game::table20c_entry, [](std::uint8_t*, MipsContext* c) {
             vexo::return_s32(c, static_cast<std::int32_t>(kind_entries + 20 * vexo::arg_u32(c, 0)));
         });
-        fake(game::obj_type_short, [this](std::uint8_t*, MipsContext* c) {
-            vexo::return_s32(c, counts[vexo::arg_u32(c, 1)]);
-        });
+        fake(game::obj_type_short,
+             [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, counts[vexo::arg_u32(c, 1)]); });
         fake(game::obj_type_kind_byte, [](std::uint8_t*, MipsContext* c) {
             vexo::return_s32(c, static_cast<std::int32_t>(vexo::arg_u32(c, 1)));
         });
@@ -135,12 +134,12 @@ TEST_F(ComputerPlayerWeaponTest, TheRangeAndSteepFactorsApplyOnlyToADistance) {
         float score;
     };
     const Case cases[] = {
-        {50.5f, false, 0.0f},     // beyond the far limit
-        {50.0f, false, 4.0f},     // at it
-        {9.0f, false, 2.0f},      // x = 0.5 below the near limit: factor 1 - 0.5
-        {8.0f, false, 0.0f},      // x = 1 reaches the cut
-        {20.0f, true, 2.0f},      // steep factor 0.5
-        {-1.0f, true, 4.0f},      // no distance: neither factor
+        {50.5f, false, 0.0f},  // beyond the far limit
+        {50.0f, false, 4.0f},  // at it
+        {9.0f, false, 2.0f},   // x = 0.5 below the near limit: factor 1 - 0.5
+        {8.0f, false, 0.0f},   // x = 1 reaches the cut
+        {20.0f, true, 2.0f},   // steep factor 0.5
+        {-1.0f, true, 4.0f},   // no distance: neither factor
     };
     for (const Case& c : cases) EXPECT_FLOAT_EQ(score(3, c.dist, c.steep), c.score) << c.dist;
 }
