@@ -60,14 +60,8 @@ bool queue_still_good(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t recor
            -1;
 }
 
-}  // namespace
-
-// a0 the record: plans its path queue again when its goal changed, the queue holds fewer
-// than two nodes or no longer starts at or next to its node. v0 1.
-GAME_FUNCTION(objb_path_replan) {
-    const std::uint32_t record = vexo::arg_u32(ctx, 0);
+void replan(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record) {
     const std::int32_t goal = field(rdram, record, objb::goal_node);
-    vexo::return_s32(ctx, 1);
     if (goal == -1 || goal == field(rdram, record, objb::cur_node)) return;
     if (queue_still_good(rdram, ctx, record)) return;
 
@@ -87,6 +81,14 @@ GAME_FUNCTION(objb_path_replan) {
     store_u32(rdram, record + objb::link6_count, 0);
     store_u32(rdram, record + objb::link6_node, 0xFFFFFFFFu);
     store_u32(rdram, record + objb::planned_goal, u32_of(goal));
+}
+
+}  // namespace
+
+// a0 the record: plans its path queue again when its goal changed, the queue holds fewer
+// than two nodes or no longer starts at or next to its node. v0 1.
+GAME_FUNCTION(objb_path_replan) {
+    replan(rdram, ctx, vexo::arg_u32(ctx, 0));
     vexo::return_s32(ctx, 1);
 }
 
