@@ -93,6 +93,10 @@ inline constexpr std::uint32_t brain_bits_1a4 = 0x1A4;  // u16
 inline constexpr std::uint32_t pickup_state = 0x1A4;    // u16, pickups: pickup_taken, pickup_listed
 inline constexpr std::uint32_t current_entry = 0x1B0;
 inline constexpr std::uint32_t current_entry_id = 0x1B4;  // s8
+// Level records bound to the navigation graph: the entry of the world's chunked block its
+// points come from (when current_entry_id is 4), and its base point.
+inline constexpr std::uint32_t chunk_entry_index = 0x215;  // s8
+inline constexpr std::uint32_t base_point = 0x220;         // f32 x, y, z
 inline constexpr std::uint32_t raise_amount = 0x1C0;      // f32
 inline constexpr std::uint32_t previous_position = 0x1C8;  // f32 x, y, z
 inline constexpr std::uint32_t goal_position = 0x1D4;      // f32 x, y, z: where the behaviour wants it this frame

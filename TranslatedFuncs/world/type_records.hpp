@@ -82,4 +82,14 @@ inline constexpr std::uint32_t view_angle_vertical = 0x70;   // f32
 inline constexpr std::uint32_t byte_74 = 0x74;               // u8, 11 picks the kind-1 sweep filter
 inline constexpr std::uint32_t reference_pick_masks = 0xA8;  // u16, five bits per state index
 
+// Fields the navigation graph binding reads of a level record's data record.
+namespace binding {
+inline constexpr std::uint32_t flags = 0x18;       // 0x80, 0x40: the flag-coded item type
+inline constexpr std::uint32_t coding = 0x1C;      // word 2: flag-coded type; its u16 non-zero: offset point
+inline constexpr std::uint32_t type_index = 0x2C;  // s16, index for scene_type_field
+inline constexpr std::uint32_t height = 0x44;      // f32
+inline constexpr std::uint32_t radius = 0x48;      // f32
+inline constexpr std::uint32_t angle = 0x4C;       // f32
+}  // namespace binding
+
 }  // namespace game::type_record
