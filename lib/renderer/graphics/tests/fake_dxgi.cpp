@@ -72,6 +72,11 @@ private:
     D3D12_DESCRIPTOR_HEAP_DESC desc_;
 };
 
+class FakeRootSignature final : public DeviceChild<ID3D12RootSignature> {
+private:
+    ~FakeRootSignature() override = default;
+};
+
 // A committed resource that is only an address.
 class FakeResource final : public DeviceChild<ID3D12Resource> {
 public:
@@ -408,6 +413,11 @@ public:
         }
         *resource = static_cast<ID3D12Resource*>(new FakeResource(*desc, 0x40000000 + 0x10000000 * resources_++));
         return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE CreateRootSignature(UINT, const void*, SIZE_T, REFIID, void** rootSignature) override {
+        *rootSignature = adapter_.rootSignatures ? static_cast<ID3D12RootSignature*>(new FakeRootSignature) : nullptr;
+        return adapter_.rootSignatures ? S_OK : E_NOTIMPL;
     }
 
     HRESULT STDMETHODCALLTYPE CreateStateObject(const D3D12_STATE_OBJECT_DESC* desc, REFIID,

@@ -40,6 +40,8 @@ struct FakeAdapter {
     // Committed resources with GPU addresses 0x10000000 apart from 0x40000000 (nothing
     // behind them); without this, making them fails.
     bool committedResources = false;
+    // Root signatures that are only objects; without this, making them fails.
+    bool rootSignatures = false;
     // Ray tracing: what state-object creation and growth, and the properties query, answer;
     // prebuild queries answer these sizes.
     HRESULT createStateObject = S_OK;
