@@ -84,7 +84,7 @@ bool raytracingCallSucceeded(HRESULT result, const char* call) {
 
 const WCHAR* nameOrNull(const std::wstring& name) { return name.empty() ? nullptr : name.c_str(); }
 
-ID3D12RootSignature* rootSignatureOf(const RenderPipelineLayout* layout) {
+ID3D12RootSignature* layoutRootSignatureOf(const RenderPipelineLayout* layout) {
     return layout != nullptr ? static_cast<const D3D12PipelineLayout*>(layout)->rootSignature() : nullptr;
 }
 
@@ -111,11 +111,11 @@ void fillStateObject(const RenderRaytracingPipelineDesc& desc, const D3D12Raytra
                                       nameOrNull(hitGroup.intersectionImport)});
     }
     records->shaderConfig = {build.maxPayloadSize, build.maxAttributeSize};
-    records->layoutRootSignature = {rootSignatureOf(desc.pipelineLayout)};
+    records->layoutRootSignature = {layoutRootSignatureOf(desc.pipelineLayout)};
     records->associatedExports.clear();
     for (const std::wstring& name : build.localRootSignatureExports) records->associatedExports.push_back(name.c_str());
-    records->emptyGlobalRootSignature = {rootSignatureOf(device->rayTracingGlobalLayout())};
-    records->emptyLocalRootSignature = {rootSignatureOf(device->rayTracingLocalLayout())};
+    records->emptyGlobalRootSignature = {layoutRootSignatureOf(device->rayTracingGlobalLayout())};
+    records->emptyLocalRootSignature = {layoutRootSignatureOf(device->rayTracingLocalLayout())};
     records->config = {static_cast<D3D12_STATE_OBJECT_FLAGS>(build.stateObjectFlags)};
     records->pipelineConfig = {build.maxTraceRecursionDepth};
 
