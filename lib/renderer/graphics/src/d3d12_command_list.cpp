@@ -11,6 +11,7 @@
 #include "d3d12_pipeline.hpp"
 #include "d3d12_pipeline_layout.hpp"
 #include "d3d12_query_pool.hpp"
+#include "d3d12_raytracing.hpp"
 #include "d3d12_resources.hpp"
 
 namespace tessel {
@@ -159,10 +160,14 @@ D3D12CommandList::D3D12CommandList(D3D12CommandQueue* queue) : queue_(queue), de
     if (FAILED(list_->QueryInterface(IID_ID3D12GraphicsCommandList1, reinterpret_cast<void**>(&list1_)))) {
         list1_ = nullptr;
     }
+    if (FAILED(list_->QueryInterface(IID_ID3D12GraphicsCommandList4, reinterpret_cast<void**>(&list4_)))) {
+        list4_ = nullptr;
+    }
     list_->Close();
 }
 
 D3D12CommandList::~D3D12CommandList() {
+    releaseCom(list4_);
     releaseCom(list1_);
     releaseCom(list_);
     releaseCom(allocator_);
@@ -197,6 +202,11 @@ void D3D12CommandList::setPipeline(const RenderPipeline* pipeline) {
         case D3D12PipelineKind::GRAPHICS:
             graphicsPipeline_ = static_cast<const D3D12GraphicsPipeline*>(d3d12Pipeline);
             list_->SetPipelineState(graphicsPipeline_->pipelineState());
+            break;
+        case D3D12PipelineKind::RAYTRACING:
+            if (list4_ != nullptr) {
+                list4_->SetPipelineState1(static_cast<const D3D12RaytracingPipeline*>(d3d12Pipeline)->stateObject());
+            }
             break;
         default:
             break;

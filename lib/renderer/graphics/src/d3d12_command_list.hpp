@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "d3d12_headers.hpp"
+#include "d3d12_raytracing_api.hpp"
 #include "tessel/render_interface.hpp"
 
 namespace tessel {
@@ -74,6 +74,15 @@ public:
                               RenderResolveMode resolveMode) override;
     void resetQueryPool(const RenderQueryPool*, std::uint32_t, std::uint32_t) override {}
     void writeTimestamp(const RenderQueryPool* queryPool, std::uint32_t queryIndex) override;
+    void traceRays(std::uint32_t width, std::uint32_t height, std::uint32_t depth,
+                   RenderBufferReference shaderBindingTable,
+                   const RenderShaderBindingGroupsInfo& shaderBindingGroupsInfo) override;
+    void buildBottomLevelAS(const RenderAccelerationStructure* dstAccelerationStructure,
+                            RenderBufferReference scratchBuffer,
+                            const RenderBottomLevelASBuildInfo& buildInfo) override;
+    void buildTopLevelAS(const RenderAccelerationStructure* dstAccelerationStructure,
+                         RenderBufferReference scratchBuffer, RenderBufferReference instancesBuffer,
+                         const RenderTopLevelASBuildInfo& buildInfo) override;
 
     void discardTexture(const RenderTexture* texture);
     // Binds the device's shader-visible view and sampler heaps once per recording.
@@ -98,6 +107,8 @@ private:
     ID3D12CommandAllocator* allocator_ = nullptr;
     ID3D12GraphicsCommandList* list_ = nullptr;
     ID3D12GraphicsCommandList1* list1_ = nullptr;
+    // Null where the list has no ray tracing.
+    ID3D12GraphicsCommandList4* list4_ = nullptr;
     const D3D12Framebuffer* target_ = nullptr;
     const D3D12PipelineLayout* computeLayout_ = nullptr;
     const D3D12PipelineLayout* graphicsLayout_ = nullptr;

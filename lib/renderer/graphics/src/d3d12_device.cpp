@@ -61,6 +61,8 @@ D3D12Device::D3D12Device(D3D12Interface* renderInterface, const std::string& pre
     allocator_ = std::make_unique<D3D12MemoryAllocator>(device_);
 
     if (capabilities_.raytracing) {
+        if (FAILED(device_->QueryInterface(IID_ID3D12Device5, reinterpret_cast<void**>(&device5_)))) device5_ = nullptr;
+        if (FAILED(device_->QueryInterface(IID_ID3D12Device7, reinterpret_cast<void**>(&device7_)))) device7_ = nullptr;
         rayTracingGlobalLayout_ = createPipelineLayout(RenderPipelineLayoutDesc{});
         RenderPipelineLayoutDesc localDesc;
         localDesc.isLocal = true;
@@ -183,6 +185,8 @@ D3D12Device::~D3D12Device() {
     targetHeap_.reset();
     depthTargetHeap_.reset();
     allocator_.reset();
+    releaseCom(device7_);
+    releaseCom(device5_);
     releaseCom(device_);
     releaseCom(adapter_);
 }

@@ -7,6 +7,7 @@
 #include "d3d12_descriptor_heap_allocator.hpp"
 #include "d3d12_dxgi.hpp"
 #include "d3d12_memory_allocator.hpp"
+#include "d3d12_raytracing_api.hpp"
 #include "tessel/render_interface.hpp"
 
 namespace tessel {
@@ -39,11 +40,25 @@ public:
     std::unique_ptr<RenderPipelineLayout> createPipelineLayout(const RenderPipelineLayoutDesc& desc) override;
     std::unique_ptr<RenderFramebuffer> createFramebuffer(const RenderFramebufferDesc& desc) override;
     std::unique_ptr<RenderQueryPool> createQueryPool(std::uint32_t queryCount) override;
+    std::unique_ptr<RenderPipeline> createRaytracingPipeline(const RenderRaytracingPipelineDesc& desc,
+                                                             const RenderPipeline* previousPipeline) override;
+    std::unique_ptr<RenderAccelerationStructure> createAccelerationStructure(
+        const RenderAccelerationStructureDesc& desc) override;
+    void setBottomLevelASBuildInfo(RenderBottomLevelASBuildInfo& info, const RenderBottomLevelASMesh* meshes,
+                                   std::uint32_t meshCount, bool preferFastBuild, bool preferFastTrace) override;
+    void setTopLevelASBuildInfo(RenderTopLevelASBuildInfo& info, const RenderTopLevelASInstance* instances,
+                                std::uint32_t instanceCount, bool preferFastBuild, bool preferFastTrace) override;
+    void setShaderBindingTableInfo(RenderShaderBindingTableInfo& info, const RenderShaderBindingGroups& groups,
+                                   const RenderPipeline* pipeline, RenderDescriptorSet* const* descriptorSets) override;
     const RenderDeviceCapabilities& getCapabilities() const override { return capabilities_; }
     const RenderDeviceDescription& getDescription() const override { return description_; }
     RenderSampleCounts getSampleCountsSupported(RenderFormat format) const override;
 
     ID3D12Device* device() const { return device_; }
+    // The device's ray-tracing interfaces; null where the device has no ray tracing (vkd3d
+    // has none) or cannot grow state objects.
+    ID3D12Device5* device5() const { return device5_; }
+    ID3D12Device7* device7() const { return device7_; }
     IDXGIAdapter1* adapter() const { return adapter_; }
     D3D12Interface* renderInterface() const { return renderInterface_; }
     D3D12MemoryAllocator& allocator() { return *allocator_; }
@@ -63,6 +78,8 @@ private:
 
     D3D12Interface* renderInterface_;
     ID3D12Device* device_ = nullptr;
+    ID3D12Device5* device5_ = nullptr;
+    ID3D12Device7* device7_ = nullptr;
     IDXGIAdapter1* adapter_ = nullptr;
     std::unique_ptr<D3D12MemoryAllocator> allocator_;
     std::unique_ptr<RenderPipelineLayout> rayTracingGlobalLayout_;

@@ -2,3 +2,4 @@
 #define INITGUID
 #include "d3d12_dxgi.hpp"
 #include "d3d12_headers.hpp"
+#include "d3d12_raytracing_api.hpp"

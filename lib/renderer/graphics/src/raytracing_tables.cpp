@@ -80,7 +80,7 @@ std::uint32_t meshPrimitiveCount(const RenderBottomLevelASMesh& mesh) {
     return (mesh.indexBuffer != nullptr ? mesh.indexCount : mesh.vertexCount) / 3;
 }
 
-std::array<RaytracingRegion, 4> traceRaysRegions(std::uint64_t tableAddress, const RenderShaderBindingTableInfo& info,
+std::array<RaytracingRegion, 4> traceRaysRegions(std::uint64_t tableAddress, const RenderShaderBindingGroupsInfo& info,
                                                  bool vulkan) {
     const RenderShaderBindingGroupInfo* regions[] = {&info.rayGen, &info.miss, &info.hitGroup, &info.callable};
     std::array<RaytracingRegion, 4> result{};

@@ -50,7 +50,7 @@ struct RaytracingRegion {
 };
 // The four regions of a table at `tableAddress`, in the order ray generation, miss, hit
 // group, callable. Vulkan gives the ray-generation region the size of one record.
-std::array<RaytracingRegion, 4> traceRaysRegions(std::uint64_t tableAddress, const RenderShaderBindingTableInfo& info,
+std::array<RaytracingRegion, 4> traceRaysRegions(std::uint64_t tableAddress, const RenderShaderBindingGroupsInfo& info,
                                                  bool vulkan);
 
 }  // namespace tessel

@@ -71,6 +71,15 @@ public:
     void resetQueryPool(const RenderQueryPool* queryPool, std::uint32_t queryFirstIndex,
                         std::uint32_t queryCount) override;
     void writeTimestamp(const RenderQueryPool* queryPool, std::uint32_t queryIndex) override;
+    void traceRays(std::uint32_t width, std::uint32_t height, std::uint32_t depth,
+                   RenderBufferReference shaderBindingTable,
+                   const RenderShaderBindingGroupsInfo& shaderBindingGroupsInfo) override;
+    void buildBottomLevelAS(const RenderAccelerationStructure* dstAccelerationStructure,
+                            RenderBufferReference scratchBuffer,
+                            const RenderBottomLevelASBuildInfo& buildInfo) override;
+    void buildTopLevelAS(const RenderAccelerationStructure* dstAccelerationStructure,
+                         RenderBufferReference scratchBuffer, RenderBufferReference instancesBuffer,
+                         const RenderTopLevelASBuildInfo& buildInfo) override;
 
     VkCommandBuffer commandBuffer() const { return commandBuffer_; }
 

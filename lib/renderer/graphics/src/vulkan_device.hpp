@@ -45,6 +45,16 @@ public:
     std::unique_ptr<RenderPipelineLayout> createPipelineLayout(const RenderPipelineLayoutDesc& desc) override;
     std::unique_ptr<RenderFramebuffer> createFramebuffer(const RenderFramebufferDesc& desc) override;
     std::unique_ptr<RenderQueryPool> createQueryPool(std::uint32_t queryCount) override;
+    std::unique_ptr<RenderPipeline> createRaytracingPipeline(const RenderRaytracingPipelineDesc& desc,
+                                                             const RenderPipeline* previousPipeline) override;
+    std::unique_ptr<RenderAccelerationStructure> createAccelerationStructure(
+        const RenderAccelerationStructureDesc& desc) override;
+    void setBottomLevelASBuildInfo(RenderBottomLevelASBuildInfo& info, const RenderBottomLevelASMesh* meshes,
+                                   std::uint32_t meshCount, bool preferFastBuild, bool preferFastTrace) override;
+    void setTopLevelASBuildInfo(RenderTopLevelASBuildInfo& info, const RenderTopLevelASInstance* instances,
+                                std::uint32_t instanceCount, bool preferFastBuild, bool preferFastTrace) override;
+    void setShaderBindingTableInfo(RenderShaderBindingTableInfo& info, const RenderShaderBindingGroups& groups,
+                                   const RenderPipeline* pipeline, RenderDescriptorSet* const* descriptorSets) override;
     const RenderDeviceCapabilities& getCapabilities() const override { return capabilities_; }
     const RenderDeviceDescription& getDescription() const override { return description_; }
     RenderSampleCounts getSampleCountsSupported(RenderFormat format) const override;

@@ -1,6 +1,12 @@
 #include "vulkan_raytracing.hpp"
 
+#include <cstring>
+
 #include "tessel/vulkan_format.hpp"
+#include "vulkan_buffer.hpp"
+#include "vulkan_check.hpp"
+#include "vulkan_device.hpp"
+#include "vulkan_pipeline_layout.hpp"
 #include "vulkan_shader.hpp"
 
 namespace tessel {
@@ -122,6 +128,96 @@ VkAccelerationStructureGeometryKHR vulkanMeshGeometry(const RenderBottomLevelASM
         triangles.indexData.deviceAddress = indexAddress;
     }
     return geometry;
+}
+
+}  // namespace tessel
+
+namespace tessel {
+namespace {
+
+thread_local VulkanRaytracingBuild pipelineBuild;
+
+}  // namespace
+
+VulkanRaytracingPipeline::VulkanRaytracingPipeline(VulkanDevice* device, const RenderRaytracingPipelineDesc& desc)
+    : VulkanPipeline(device, VulkanPipelineKind::RAYTRACING) {
+    buildVulkanRaytracingPipeline(desc, &pipelineBuild);
+    const auto* layout = static_cast<const VulkanPipelineLayout*>(desc.pipelineLayout);
+    descriptorSetCount_ = layout != nullptr ? static_cast<std::uint32_t>(layout->setLayouts().size()) : 0;
+
+    VkRayTracingPipelineCreateInfoKHR info{VK_STRUCTURE_TYPE_RAY_TRACING_PIPELINE_CREATE_INFO_KHR};
+    info.stageCount = static_cast<std::uint32_t>(pipelineBuild.stages.size());
+    info.pStages = pipelineBuild.stages.data();
+    info.groupCount = static_cast<std::uint32_t>(pipelineBuild.groups.size());
+    info.pGroups = pipelineBuild.groups.data();
+    info.maxPipelineRayRecursionDepth = desc.maxRecursionDepth;
+    info.layout = layout != nullptr ? layout->layout() : VK_NULL_HANDLE;
+    if (!vkSucceeded(vkCreateRayTracingPipelinesKHR(device->device(), VK_NULL_HANDLE, VK_NULL_HANDLE, 1, &info, nullptr,
+                                                    &pipeline_),
+                     "vkCreateRayTracingPipelinesKHR")) {
+        pipeline_ = VK_NULL_HANDLE;
+        return;
+    }
+    programs_ = pipelineBuild.programs;
+    groupCount_ = info.groupCount;
+}
+
+VulkanRaytracingPipeline::~VulkanRaytracingPipeline() {
+    if (pipeline_ != VK_NULL_HANDLE) vkDestroyPipeline(device_->device(), pipeline_, nullptr);
+}
+
+RenderPipelineProgram VulkanRaytracingPipeline::getProgram(const std::string& name) const {
+    const auto found = programs_.find(name);
+    return {found != programs_.end() ? found->second : RenderNoProgram};
+}
+
+VulkanAccelerationStructure::VulkanAccelerationStructure(VulkanDevice* device,
+                                                         const RenderAccelerationStructureDesc& desc)
+    : device_(device), type_(desc.type) {
+    VkAccelerationStructureCreateInfoKHR info{VK_STRUCTURE_TYPE_ACCELERATION_STRUCTURE_CREATE_INFO_KHR};
+    info.buffer = desc.buffer != nullptr ? static_cast<const VulkanBuffer*>(desc.buffer)->buffer() : VK_NULL_HANDLE;
+    info.offset = desc.offset;
+    info.size = desc.size;
+    info.type = desc.type == RenderAccelerationStructureType::TOP_LEVEL
+                    ? VK_ACCELERATION_STRUCTURE_TYPE_TOP_LEVEL_KHR
+                    : VK_ACCELERATION_STRUCTURE_TYPE_BOTTOM_LEVEL_KHR;
+    if (!vkSucceeded(vkCreateAccelerationStructureKHR(device->device(), &info, nullptr, &accelerationStructure_),
+                     "vkCreateAccelerationStructureKHR")) {
+        accelerationStructure_ = VK_NULL_HANDLE;
+    }
+}
+
+VulkanAccelerationStructure::~VulkanAccelerationStructure() {
+    if (accelerationStructure_ != VK_NULL_HANDLE) {
+        vkDestroyAccelerationStructureKHR(device_->device(), accelerationStructure_, nullptr);
+    }
+}
+
+void storeVulkanBottomLevelBuildData(const std::vector<VkAccelerationStructureGeometryKHR>& geometries,
+                                     const std::vector<std::uint32_t>& primitiveCounts,
+                                     std::vector<std::uint8_t>* buildData) {
+    const std::size_t geometryBytes = geometries.size() * sizeof(VkAccelerationStructureGeometryKHR);
+    const std::size_t countBytes = primitiveCounts.size() * sizeof(std::uint32_t);
+    buildData->resize(geometryBytes + countBytes);
+    if (geometryBytes != 0) std::memcpy(buildData->data(), geometries.data(), geometryBytes);
+    if (countBytes != 0) std::memcpy(buildData->data() + geometryBytes, primitiveCounts.data(), countBytes);
+}
+
+bool loadVulkanBottomLevelBuildData(const RenderBottomLevelASBuildInfo& info,
+                                    std::vector<VkAccelerationStructureGeometryKHR>* geometries,
+                                    std::vector<std::uint32_t>* primitiveCounts) {
+    geometries->clear();
+    primitiveCounts->clear();
+    const std::uint64_t geometryBytes = std::uint64_t{info.meshCount} * sizeof(VkAccelerationStructureGeometryKHR);
+    const std::uint64_t countBytes = std::uint64_t{info.meshCount} * sizeof(std::uint32_t);
+    if (info.buildData.size() != geometryBytes + countBytes) return false;
+    geometries->resize(info.meshCount);
+    primitiveCounts->resize(info.meshCount);
+    if (info.meshCount != 0) {
+        std::memcpy(geometries->data(), info.buildData.data(), geometryBytes);
+        std::memcpy(primitiveCounts->data(), info.buildData.data() + geometryBytes, countBytes);
+    }
+    return true;
 }
 
 }  // namespace tessel

@@ -1,23 +1,24 @@
 #pragma once
-// A Direct3D 12 command list that records the name of every call and answers S_OK; tests
-// derive from it to keep the arguments of the calls they check. Reference counting is
-// real.
+// A Direct3D 12 command list (up to ID3D12GraphicsCommandList4, for ray tracing) that
+// records the name of every call and answers S_OK; tests derive from it to keep the
+// arguments of the calls they check. Reference counting is real.
 
 #include <atomic>
 #include <string>
 #include <vector>
 
-#include "d3d12_headers.hpp"
+#include "d3d12_raytracing_api.hpp"
 
 namespace tessel::test_support {
 
-class FakeCommandListBase : public ID3D12GraphicsCommandList1 {
+class FakeCommandListBase : public ID3D12GraphicsCommandList4 {
 public:
     explicit FakeCommandListBase(std::vector<std::string>* calls) : calls_(calls) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
         if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_ID3D12GraphicsCommandList) ||
-            IsEqualGUID(riid, IID_ID3D12GraphicsCommandList1) || IsEqualGUID(riid, IID_ID3D12CommandList)) {
+            IsEqualGUID(riid, IID_ID3D12GraphicsCommandList1) || IsEqualGUID(riid, IID_ID3D12GraphicsCommandList2) ||
+            IsEqualGUID(riid, IID_ID3D12GraphicsCommandList4) || IsEqualGUID(riid, IID_ID3D12CommandList)) {
             AddRef();
             *object = this;
             return S_OK;
@@ -98,6 +99,17 @@ public:
     void STDMETHODCALLTYPE SetSamplePositions(UINT sample_count, UINT pixel_count, D3D12_SAMPLE_POSITION *sample_positions) override { record("SetSamplePositions"); }
     void STDMETHODCALLTYPE ResolveSubresourceRegion(ID3D12Resource *dst_resource, UINT dst_sub_resource_idx, UINT dst_x, UINT dst_y, ID3D12Resource *src_resource, UINT src_sub_resource_idx, D3D12_RECT *src_rect, DXGI_FORMAT format, D3D12_RESOLVE_MODE mode) override { record("ResolveSubresourceRegion"); }
     void STDMETHODCALLTYPE SetViewInstanceMask(UINT mask) override { record("SetViewInstanceMask"); }
+    void STDMETHODCALLTYPE WriteBufferImmediate(UINT count, const D3D12_WRITEBUFFERIMMEDIATE_PARAMETER *parameters, const D3D12_WRITEBUFFERIMMEDIATE_MODE *modes) override { record("WriteBufferImmediate"); }
+    void STDMETHODCALLTYPE SetProtectedResourceSession(ID3D12ProtectedResourceSession *session) override { record("SetProtectedResourceSession"); }
+    void STDMETHODCALLTYPE BeginRenderPass(UINT render_target_count, const D3D12_RENDER_PASS_RENDER_TARGET_DESC *render_targets, const D3D12_RENDER_PASS_DEPTH_STENCIL_DESC *depth_stencil, D3D12_RENDER_PASS_FLAGS flags) override { record("BeginRenderPass"); }
+    void STDMETHODCALLTYPE EndRenderPass() override { record("EndRenderPass"); }
+    void STDMETHODCALLTYPE InitializeMetaCommand(ID3D12MetaCommand *meta_command, const void *data, SIZE_T data_size) override { record("InitializeMetaCommand"); }
+    void STDMETHODCALLTYPE ExecuteMetaCommand(ID3D12MetaCommand *meta_command, const void *data, SIZE_T data_size) override { record("ExecuteMetaCommand"); }
+    void STDMETHODCALLTYPE BuildRaytracingAccelerationStructure(const D3D12_BUILD_RAYTRACING_ACCELERATION_STRUCTURE_DESC *desc, UINT postbuild_info_count, const D3D12_RAYTRACING_ACCELERATION_STRUCTURE_POSTBUILD_INFO_DESC *postbuild_info) override { record("BuildRaytracingAccelerationStructure"); }
+    void STDMETHODCALLTYPE EmitRaytracingAccelerationStructurePostbuildInfo(const D3D12_RAYTRACING_ACCELERATION_STRUCTURE_POSTBUILD_INFO_DESC *desc, UINT source_count, const D3D12_GPU_VIRTUAL_ADDRESS *sources) override { record("EmitRaytracingAccelerationStructurePostbuildInfo"); }
+    void STDMETHODCALLTYPE CopyRaytracingAccelerationStructure(D3D12_GPU_VIRTUAL_ADDRESS dst, D3D12_GPU_VIRTUAL_ADDRESS src, D3D12_RAYTRACING_ACCELERATION_STRUCTURE_COPY_MODE mode) override { record("CopyRaytracingAccelerationStructure"); }
+    void STDMETHODCALLTYPE SetPipelineState1(ID3D12StateObject *state_object) override { record("SetPipelineState1"); }
+    void STDMETHODCALLTYPE DispatchRays(const D3D12_DISPATCH_RAYS_DESC *desc) override { record("DispatchRays"); }
 // clang-format on
 #pragma GCC diagnostic pop
 

@@ -72,6 +72,158 @@ private:
     D3D12_DESCRIPTOR_HEAP_DESC desc_;
 };
 
+class FakeRootSignature final : public DeviceChild<ID3D12RootSignature> {
+private:
+    ~FakeRootSignature() override = default;
+};
+
+// A committed resource that is only an address.
+class FakeResource final : public DeviceChild<ID3D12Resource> {
+public:
+    FakeResource(const D3D12_RESOURCE_DESC& desc, D3D12_GPU_VIRTUAL_ADDRESS address) : desc_(desc), address_(address) {}
+
+    HRESULT STDMETHODCALLTYPE Map(UINT, const D3D12_RANGE*, void** data) override {
+        if (data != nullptr) *data = nullptr;
+        return E_NOTIMPL;
+    }
+    void STDMETHODCALLTYPE Unmap(UINT, const D3D12_RANGE*) override {}
+    D3D12_RESOURCE_DESC* STDMETHODCALLTYPE GetDesc(D3D12_RESOURCE_DESC* desc) override {
+        *desc = desc_;
+        return desc;
+    }
+    D3D12_GPU_VIRTUAL_ADDRESS STDMETHODCALLTYPE GetGPUVirtualAddress() override { return address_; }
+    HRESULT STDMETHODCALLTYPE WriteToSubresource(UINT, const D3D12_BOX*, const void*, UINT, UINT) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE ReadFromSubresource(void*, UINT, UINT, UINT, const D3D12_BOX*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE GetHeapProperties(D3D12_HEAP_PROPERTIES*, D3D12_HEAP_FLAGS*) override {
+        return E_NOTIMPL;
+    }
+
+private:
+    ~FakeResource() override = default;
+
+    D3D12_RESOURCE_DESC desc_;
+    D3D12_GPU_VIRTUAL_ADDRESS address_;
+};
+
+std::wstring copiedName(const WCHAR* name) { return name != nullptr ? std::wstring(name) : std::wstring(); }
+
+// The identifiers of a state object's exports, in the order they were exported.
+class FakeStateObjectProperties final : public Counted<ID3D12StateObjectProperties> {
+public:
+    explicit FakeStateObjectProperties(std::vector<std::wstring> exports) : exports_(std::move(exports)) {
+        for (std::size_t i = 0; i < exports_.size(); ++i) {
+            identifiers_.emplace_back(D3D12_SHADER_IDENTIFIER_SIZE_IN_BYTES, fakeShaderIdentifierByte(i));
+        }
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    void* STDMETHODCALLTYPE GetShaderIdentifier(const WCHAR* name) override {
+        for (std::size_t i = 0; i < exports_.size(); ++i) {
+            if (exports_[i] == copiedName(name)) return identifiers_[i].data();
+        }
+        return nullptr;
+    }
+    UINT64 STDMETHODCALLTYPE GetShaderStackSize(const WCHAR*) override { return 0; }
+    UINT64 STDMETHODCALLTYPE GetPipelineStackSize() override { return 0; }
+    void STDMETHODCALLTYPE SetPipelineStackSize(UINT64) override {}
+
+private:
+    ~FakeStateObjectProperties() override = default;
+
+    std::vector<std::wstring> exports_;
+    std::vector<std::vector<std::uint8_t>> identifiers_;
+};
+
+// A state object knows its exports: those of the object it grew from, then its own.
+class FakeStateObject final : public DeviceChild<ID3D12StateObject> {
+public:
+    FakeStateObject(std::vector<std::wstring> exports, HRESULT properties)
+        : exports_(std::move(exports)), properties_(properties) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+        *object = nullptr;
+        if (!IsEqualGUID(riid, IID_ID3D12StateObjectProperties)) return E_NOINTERFACE;
+        if (FAILED(properties_)) return properties_;
+        *object = static_cast<ID3D12StateObjectProperties*>(new FakeStateObjectProperties(exports_));
+        return S_OK;
+    }
+    const std::vector<std::wstring>& exports() const { return exports_; }
+
+private:
+    ~FakeStateObject() override = default;
+
+    std::vector<std::wstring> exports_;
+    HRESULT properties_;
+};
+
+// What a state object's description asked for, and the names it exports.
+FakeStateObjectRecord recordStateObject(const D3D12_STATE_OBJECT_DESC& desc, std::vector<std::wstring>* exports) {
+    FakeStateObjectRecord record;
+    record.type = desc.Type;
+    for (UINT i = 0; i < desc.NumSubobjects; ++i) {
+        const D3D12_STATE_SUBOBJECT& subobject = desc.pSubobjects[i];
+        record.subobjects.push_back(subobject.Type);
+        switch (subobject.Type) {
+            case D3D12_STATE_SUBOBJECT_TYPE_DXIL_LIBRARY: {
+                const auto* library = static_cast<const D3D12_DXIL_LIBRARY_DESC*>(subobject.pDesc);
+                record.librarySizes.push_back(library->DXILLibrary.BytecodeLength);
+                auto& entries = record.libraryExports.emplace_back();
+                for (UINT e = 0; e < library->NumExports; ++e) {
+                    entries.push_back(
+                        {copiedName(library->pExports[e].Name), copiedName(library->pExports[e].ExportToRename)});
+                    exports->push_back(entries.back().name);
+                }
+                break;
+            }
+            case D3D12_STATE_SUBOBJECT_TYPE_HIT_GROUP: {
+                const auto* group = static_cast<const D3D12_HIT_GROUP_DESC*>(subobject.pDesc);
+                record.hitGroups.push_back({copiedName(group->HitGroupExport), copiedName(group->AnyHitShaderImport),
+                                            copiedName(group->ClosestHitShaderImport),
+                                            copiedName(group->IntersectionShaderImport), group->Type});
+                exports->push_back(record.hitGroups.back().hitGroupExport);
+                break;
+            }
+            case D3D12_STATE_SUBOBJECT_TYPE_RAYTRACING_SHADER_CONFIG:
+                record.shaderConfig = *static_cast<const D3D12_RAYTRACING_SHADER_CONFIG*>(subobject.pDesc);
+                break;
+            case D3D12_STATE_SUBOBJECT_TYPE_LOCAL_ROOT_SIGNATURE:
+                record.localRootSignatures.push_back(
+                    static_cast<const D3D12_LOCAL_ROOT_SIGNATURE*>(subobject.pDesc)->pLocalRootSignature);
+                break;
+            case D3D12_STATE_SUBOBJECT_TYPE_GLOBAL_ROOT_SIGNATURE:
+                record.globalRootSignature =
+                    static_cast<const D3D12_GLOBAL_ROOT_SIGNATURE*>(subobject.pDesc)->pGlobalRootSignature;
+                break;
+            case D3D12_STATE_SUBOBJECT_TYPE_SUBOBJECT_TO_EXPORTS_ASSOCIATION: {
+                const auto* association = static_cast<const D3D12_SUBOBJECT_TO_EXPORTS_ASSOCIATION*>(subobject.pDesc);
+                record.associatedSubobject =
+                    static_cast<std::size_t>(association->pSubobjectToAssociate - desc.pSubobjects);
+                for (UINT e = 0; e < association->NumExports; ++e) {
+                    record.associatedExports.push_back(copiedName(association->pExports[e]));
+                }
+                break;
+            }
+            case D3D12_STATE_SUBOBJECT_TYPE_STATE_OBJECT_CONFIG:
+                record.flags = static_cast<const D3D12_STATE_OBJECT_CONFIG*>(subobject.pDesc)->Flags;
+                break;
+            case D3D12_STATE_SUBOBJECT_TYPE_RAYTRACING_PIPELINE_CONFIG:
+                record.maxTraceRecursionDepth =
+                    static_cast<const D3D12_RAYTRACING_PIPELINE_CONFIG*>(subobject.pDesc)->MaxTraceRecursionDepth;
+                break;
+            default:
+                break;
+        }
+    }
+    return record;
+}
+
 class RecordingCommandList final : public FakeCommandListBase {
 public:
     explicit RecordingCommandList(FakeDxgiLog* log) : FakeCommandListBase(&log->listCalls), log_(log) {}
@@ -120,6 +272,26 @@ public:
     void STDMETHODCALLTYPE IASetIndexBuffer(const D3D12_INDEX_BUFFER_VIEW* view) override {
         record("IASetIndexBuffer");
         log_->indexBufferBound.push_back(view != nullptr);
+    }
+
+    void STDMETHODCALLTYPE BuildRaytracingAccelerationStructure(
+        const D3D12_BUILD_RAYTRACING_ACCELERATION_STRUCTURE_DESC* desc, UINT postbuildInfoCount,
+        const D3D12_RAYTRACING_ACCELERATION_STRUCTURE_POSTBUILD_INFO_DESC*) override {
+        record("BuildRaytracingAccelerationStructure");
+        FakeAccelerationBuild build{*desc, {}, postbuildInfoCount};
+        if (desc->Inputs.Type == D3D12_RAYTRACING_ACCELERATION_STRUCTURE_TYPE_BOTTOM_LEVEL) {
+            build.geometries.assign(desc->Inputs.pGeometryDescs, desc->Inputs.pGeometryDescs + desc->Inputs.NumDescs);
+            build.desc.Inputs.pGeometryDescs = nullptr;
+        }
+        log_->accelerationBuilds.push_back(build);
+    }
+    void STDMETHODCALLTYPE DispatchRays(const D3D12_DISPATCH_RAYS_DESC* desc) override {
+        record("DispatchRays");
+        log_->dispatchedRays.push_back(*desc);
+    }
+    void STDMETHODCALLTYPE SetPipelineState1(ID3D12StateObject* stateObject) override {
+        record("SetPipelineState1");
+        log_->statesSet.push_back(stateObject);
     }
 
 private:
@@ -232,9 +404,60 @@ public:
         return adapter_.commandLists ? S_OK : E_NOTIMPL;
     }
 
+    HRESULT STDMETHODCALLTYPE CreateCommittedResource(const D3D12_HEAP_PROPERTIES*, D3D12_HEAP_FLAGS,
+                                                      const D3D12_RESOURCE_DESC* desc, D3D12_RESOURCE_STATES,
+                                                      const D3D12_CLEAR_VALUE*, REFIID, void** resource) override {
+        if (!adapter_.committedResources) {
+            *resource = nullptr;
+            return E_NOTIMPL;
+        }
+        *resource = static_cast<ID3D12Resource*>(new FakeResource(*desc, 0x40000000 + 0x10000000 * resources_++));
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE CreateRootSignature(UINT, const void*, SIZE_T, REFIID, void** rootSignature) override {
+        *rootSignature = adapter_.rootSignatures ? static_cast<ID3D12RootSignature*>(new FakeRootSignature) : nullptr;
+        return adapter_.rootSignatures ? S_OK : E_NOTIMPL;
+    }
+
+    HRESULT STDMETHODCALLTYPE CreateStateObject(const D3D12_STATE_OBJECT_DESC* desc, REFIID,
+                                                void** stateObject) override {
+        std::vector<std::wstring> exports;
+        log_->stateObjects.push_back(recordStateObject(*desc, &exports));
+        *stateObject = nullptr;
+        if (FAILED(adapter_.createStateObject)) return adapter_.createStateObject;
+        *stateObject = static_cast<ID3D12StateObject*>(new FakeStateObject(exports, adapter_.stateObjectProperties));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE AddToStateObject(const D3D12_STATE_OBJECT_DESC* addition,
+                                               ID3D12StateObject* stateObjectToGrowFrom, REFIID,
+                                               void** stateObject) override {
+        std::vector<std::wstring> exports = static_cast<FakeStateObject*>(stateObjectToGrowFrom)->exports();
+        log_->stateObjects.push_back(recordStateObject(*addition, &exports));
+        log_->stateObjects.back().grown = true;
+        log_->stateObjects.back().grownFrom = stateObjectToGrowFrom;
+        *stateObject = nullptr;
+        if (FAILED(adapter_.addToStateObject)) return adapter_.addToStateObject;
+        *stateObject = static_cast<ID3D12StateObject*>(new FakeStateObject(exports, adapter_.stateObjectProperties));
+        return S_OK;
+    }
+    void STDMETHODCALLTYPE GetRaytracingAccelerationStructurePrebuildInfo(
+        const D3D12_BUILD_RAYTRACING_ACCELERATION_STRUCTURE_INPUTS* inputs,
+        D3D12_RAYTRACING_ACCELERATION_STRUCTURE_PREBUILD_INFO* info) override {
+        std::vector<D3D12_RAYTRACING_GEOMETRY_DESC> geometries;
+        D3D12_BUILD_RAYTRACING_ACCELERATION_STRUCTURE_INPUTS kept = *inputs;
+        if (inputs->Type == D3D12_RAYTRACING_ACCELERATION_STRUCTURE_TYPE_BOTTOM_LEVEL) {
+            geometries.assign(inputs->pGeometryDescs, inputs->pGeometryDescs + inputs->NumDescs);
+            kept.pGeometryDescs = nullptr;
+        }
+        log_->prebuildQueries.emplace_back(kept, geometries);
+        *info = {adapter_.prebuildResultSize, adapter_.prebuildScratchSize, 0};
+    }
+
 private:
     FakeAdapter adapter_;
     FakeDxgiLog* log_;
+    std::uint64_t resources_ = 0;
 };
 
 class Adapter final : public Counted<IDXGIAdapter1> {

@@ -2,6 +2,7 @@
 // A recorded adapter list: a DXGI factory whose adapters make fake Direct3D 12 devices that
 // answer the feature checks as each adapter's record says, and record what was asked.
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -36,6 +37,49 @@ struct FakeAdapter {
     bool descriptorHeaps = false;
     // Command allocators and recording command lists; without this, making them fails.
     bool commandLists = false;
+    // Committed resources with GPU addresses 0x10000000 apart from 0x40000000 (nothing
+    // behind them); without this, making them fails.
+    bool committedResources = false;
+    // Root signatures that are only objects; without this, making them fails.
+    bool rootSignatures = false;
+    // Ray tracing: what state-object creation and growth, and the properties query, answer;
+    // prebuild queries answer these sizes.
+    HRESULT createStateObject = S_OK;
+    HRESULT addToStateObject = S_OK;
+    HRESULT stateObjectProperties = S_OK;
+    UINT64 prebuildResultSize = 1000;
+    UINT64 prebuildScratchSize = 300;
+};
+
+// A state object as it was asked for, with the strings and records its subobjects pointed at.
+struct FakeStateObjectRecord {
+    bool grown = false;  // by AddToStateObject
+    ID3D12StateObject* grownFrom = nullptr;
+    D3D12_STATE_OBJECT_TYPE type{};
+    std::vector<D3D12_STATE_SUBOBJECT_TYPE> subobjects;
+    struct Export {
+        std::wstring name, exportToRename;  // empty for null
+    };
+    std::vector<std::vector<Export>> libraryExports;
+    std::vector<SIZE_T> librarySizes;
+    struct HitGroup {
+        std::wstring hitGroupExport, anyHit, closestHit, intersection;  // empty for null
+        D3D12_HIT_GROUP_TYPE type;
+    };
+    std::vector<HitGroup> hitGroups;
+    D3D12_RAYTRACING_SHADER_CONFIG shaderConfig{};
+    std::vector<ID3D12RootSignature*> localRootSignatures;  // in order
+    ID3D12RootSignature* globalRootSignature = nullptr;
+    std::vector<std::wstring> associatedExports;
+    std::size_t associatedSubobject = SIZE_MAX;  // index of the associated subobject
+    UINT flags = 0;
+    UINT maxTraceRecursionDepth = 0;
+};
+
+struct FakeAccelerationBuild {
+    D3D12_BUILD_RAYTRACING_ACCELERATION_STRUCTURE_DESC desc;  // pointers not kept
+    std::vector<D3D12_RAYTRACING_GEOMETRY_DESC> geometries;
+    UINT postbuildInfoCount;
 };
 
 // A descriptor written on the device.
@@ -84,7 +128,21 @@ struct FakeDxgiLog {
     std::vector<std::pair<UINT, UINT>> presents;  // sync interval, flags
     std::vector<UINT> resizeBufferFlags;
     std::vector<UINT> maximumFrameLatencies;
+    // Ray tracing: state objects, prebuild queries (inputs with their geometries), builds,
+    // dispatches and the state objects set.
+    std::vector<FakeStateObjectRecord> stateObjects;
+    std::vector<
+        std::pair<D3D12_BUILD_RAYTRACING_ACCELERATION_STRUCTURE_INPUTS, std::vector<D3D12_RAYTRACING_GEOMETRY_DESC>>>
+        prebuildQueries;
+    std::vector<FakeAccelerationBuild> accelerationBuilds;
+    std::vector<D3D12_DISPATCH_RAYS_DESC> dispatchedRays;
+    std::vector<ID3D12StateObject*> statesSet;
 };
+
+// The 32-byte identifier the fake's state objects give their n-th export: 0x40 + n in every byte.
+inline constexpr std::uint8_t fakeShaderIdentifierByte(std::size_t exportIndex) {
+    return static_cast<std::uint8_t>(0x40 + exportIndex);
+}
 
 // The CPU handle a fake heap of `type` gives its slot.
 SIZE_T fakeDescriptorHandle(D3D12_DESCRIPTOR_HEAP_TYPE type, std::uint32_t slot);

@@ -395,9 +395,10 @@ VkQueue FakeVulkan::queueHandle(std::uint32_t family, std::uint32_t index) {
 
 PFN_vkVoidFunction VKAPI_CALL FakeVulkan::getInstanceProcAddr(VkInstance, const char* name) {
     if (const auto found = entryPoints.find(name); found != entryPoints.end()) return found->second;
-    const auto& bindings = fakeBindingEntryPoints();
-    const auto found = bindings.find(name);
-    return found == bindings.end() ? nullptr : found->second;
+    for (const auto* entries : {&fakeBindingEntryPoints(), &fakeRaytracingEntryPoints()}) {
+        if (const auto found = entries->find(name); found != entries->end()) return found->second;
+    }
+    return nullptr;
 }
 
 }  // namespace tessel::test_support

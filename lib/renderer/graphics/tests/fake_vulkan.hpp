@@ -104,6 +104,32 @@ struct RecordedGraphicsPipeline {
     std::vector<VkDynamicState> dynamicStates;
 };
 
+struct RecordedRaytracingPipeline {
+    std::vector<VkShaderStageFlagBits> stages;
+    std::vector<std::string> entryPoints;
+    std::vector<VkRayTracingShaderGroupCreateInfoKHR> groups;
+    std::uint32_t maxRecursionDepth;
+    VkPipelineLayout layout;
+};
+
+struct RecordedBuildSizeQuery {
+    VkAccelerationStructureTypeKHR type;
+    VkBuildAccelerationStructureFlagsKHR flags;
+    std::vector<VkAccelerationStructureGeometryKHR> geometries;
+    std::vector<std::uint32_t> maxPrimitiveCounts;
+};
+
+struct RecordedTraceRays {
+    VkStridedDeviceAddressRegionKHR regions[4];  // ray generation, miss, hit group, callable
+    std::uint32_t width, height, depth;
+};
+
+struct RecordedAccelerationBuild {
+    VkAccelerationStructureBuildGeometryInfoKHR info;  // pointers not kept
+    std::vector<VkAccelerationStructureGeometryKHR> geometries;
+    std::vector<VkAccelerationStructureBuildRangeInfoKHR> ranges;  // one per geometry
+};
+
 // What the command-buffer entry points were asked to record, in order.
 struct RecordedCommands {
     std::vector<std::string> names;  // entry-point names without "vkCmd"
@@ -120,6 +146,8 @@ struct RecordedCommands {
         std::uint32_t size;
     };
     std::vector<PushConstants> pushConstants;
+    std::vector<RecordedTraceRays> traceRays;
+    std::vector<RecordedAccelerationBuild> accelerationBuilds;
 };
 
 class FakeVulkan {
@@ -155,6 +183,12 @@ public:
     std::vector<RecordedGraphicsPipeline> graphicsPipelines;
     std::vector<RecordedStage> computePipelines;
     RecordedCommands commands;
+    std::vector<RecordedRaytracingPipeline> raytracingPipelines;
+    std::vector<VkAccelerationStructureCreateInfoKHR> accelerationStructures;
+    std::vector<RecordedBuildSizeQuery> buildSizeQueries;
+    // What vkGetAccelerationStructureBuildSizesKHR answers.
+    VkDeviceSize accelerationStructureSize = 1000;
+    VkDeviceSize buildScratchSize = 300;
     // What vkGetQueryPoolResults writes, one tick count per query.
     std::vector<std::uint64_t> queryTicks;
 
@@ -170,6 +204,10 @@ private:
 
 // The fake's entry points for descriptors, pipelines, framebuffers, queries and commands.
 const std::map<std::string, PFN_vkVoidFunction>& fakeBindingEntryPoints();
+// The fake's entry points for ray tracing and buffer device addresses. A buffer's address is
+// its handle times 0x10000; group g's handle is 32 bytes of 0xA0 + g.
+const std::map<std::string, PFN_vkVoidFunction>& fakeRaytracingEntryPoints();
+VkDeviceAddress fakeBufferAddress(VkBuffer buffer);
 // Handles the fake gives out, shared by its entry-point files.
 std::uint64_t nextFakeHandle();
 VkResult fakeFailure(const char* name);

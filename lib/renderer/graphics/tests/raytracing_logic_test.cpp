@@ -84,8 +84,10 @@ TEST(RaytracingPipelines, D3D12SubobjectsInOrderWithEveryProgram) {
                                                    Type::STATE_OBJECT_CONFIG, Type::RAYTRACING_PIPELINE_CONFIG}));
     ASSERT_EQ(build.libraryExports.size(), 1u);
     ASSERT_EQ(build.libraryExports[0].size(), 4u);
-    EXPECT_EQ(build.libraryExports[0][1].name, L"MissImpl");
-    EXPECT_EQ(build.libraryExports[0][1].exportToRename, L"Miss");
+    // Exported under its export name, renaming the library's import name, as on Vulkan.
+    EXPECT_EQ(build.libraryExports[0][1].name, L"Miss");
+    EXPECT_EQ(build.libraryExports[0][1].exportToRename, L"MissImpl");
+    EXPECT_EQ(build.libraryExports[0][0].name, L"RayGen");
     EXPECT_EQ(build.libraryExports[0][0].exportToRename, L"RayGen");
     ASSERT_EQ(build.hitGroups.size(), 1u);
     EXPECT_EQ(build.hitGroups[0].hitGroupExport, L"HitGroup");

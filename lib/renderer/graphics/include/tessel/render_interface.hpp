@@ -12,6 +12,7 @@
 #include "tessel/render_command_types.hpp"
 #include "tessel/render_device_types.hpp"
 #include "tessel/render_pipeline_types.hpp"
+#include "tessel/render_raytracing_types.hpp"
 #include "tessel/render_resource_types.hpp"
 #include "tessel/render_swap_chain_types.hpp"
 
@@ -103,6 +104,11 @@ public:
     virtual RenderPipelineProgram getProgram(const std::string& name) const = 0;
 };
 
+class RenderAccelerationStructure {
+public:
+    virtual ~RenderAccelerationStructure() = default;
+};
+
 class RenderPool {
 public:
     virtual ~RenderPool() = default;
@@ -165,6 +171,24 @@ public:
     virtual void resetQueryPool(const RenderQueryPool* queryPool, std::uint32_t queryFirstIndex,
                                 std::uint32_t queryCount) = 0;
     virtual void writeTimestamp(const RenderQueryPool* queryPool, std::uint32_t queryIndex) = 0;
+
+    // Ray tracing. Back ends without it record nothing.
+    // Traces width x height x depth rays through the table's four regions.
+    virtual void traceRays(std::uint32_t width, std::uint32_t height, std::uint32_t depth,
+                           RenderBufferReference shaderBindingTable,
+                           const RenderShaderBindingGroupsInfo& shaderBindingGroupsInfo) {
+        (void)width, (void)height, (void)depth, (void)shaderBindingTable, (void)shaderBindingGroupsInfo;
+    }
+    virtual void buildBottomLevelAS(const RenderAccelerationStructure* dstAccelerationStructure,
+                                    RenderBufferReference scratchBuffer,
+                                    const RenderBottomLevelASBuildInfo& buildInfo) {
+        (void)dstAccelerationStructure, (void)scratchBuffer, (void)buildInfo;
+    }
+    virtual void buildTopLevelAS(const RenderAccelerationStructure* dstAccelerationStructure,
+                                 RenderBufferReference scratchBuffer, RenderBufferReference instancesBuffer,
+                                 const RenderTopLevelASBuildInfo& buildInfo) {
+        (void)dstAccelerationStructure, (void)scratchBuffer, (void)instancesBuffer, (void)buildInfo;
+    }
 };
 
 class RenderCommandFence {
@@ -245,6 +269,36 @@ public:
     virtual std::unique_ptr<RenderPipelineLayout> createPipelineLayout(const RenderPipelineLayoutDesc& desc) = 0;
     virtual std::unique_ptr<RenderFramebuffer> createFramebuffer(const RenderFramebufferDesc& desc) = 0;
     virtual std::unique_ptr<RenderQueryPool> createQueryPool(std::uint32_t queryCount) = 0;
+
+    // Ray tracing, where getCapabilities().raytracing says the device has it; back ends
+    // without it make nothing and leave the records as they are.
+    // `previousPipeline`: an earlier ray-tracing pipeline to extend (Direct3D 12, with
+    // `stateUpdateEnabled`), or null.
+    virtual std::unique_ptr<RenderPipeline> createRaytracingPipeline(const RenderRaytracingPipelineDesc& desc,
+                                                                     const RenderPipeline* previousPipeline) {
+        (void)desc, (void)previousPipeline;
+        return nullptr;
+    }
+    virtual std::unique_ptr<RenderAccelerationStructure> createAccelerationStructure(
+        const RenderAccelerationStructureDesc& desc) {
+        (void)desc;
+        return nullptr;
+    }
+    virtual void setBottomLevelASBuildInfo(RenderBottomLevelASBuildInfo& info, const RenderBottomLevelASMesh* meshes,
+                                           std::uint32_t meshCount, bool preferFastBuild, bool preferFastTrace) {
+        (void)info, (void)meshes, (void)meshCount, (void)preferFastBuild, (void)preferFastTrace;
+    }
+    virtual void setTopLevelASBuildInfo(RenderTopLevelASBuildInfo& info, const RenderTopLevelASInstance* instances,
+                                        std::uint32_t instanceCount, bool preferFastBuild, bool preferFastTrace) {
+        (void)info, (void)instances, (void)instanceCount, (void)preferFastBuild, (void)preferFastTrace;
+    }
+    // `descriptorSets`: one set or null per set of the pipeline's layout (Direct3D 12 writes
+    // their tables into every record as local root arguments; Vulkan ignores them).
+    virtual void setShaderBindingTableInfo(RenderShaderBindingTableInfo& info, const RenderShaderBindingGroups& groups,
+                                           const RenderPipeline* pipeline, RenderDescriptorSet* const* descriptorSets) {
+        (void)info, (void)groups, (void)pipeline, (void)descriptorSets;
+    }
+
     virtual const RenderDeviceCapabilities& getCapabilities() const = 0;
     virtual const RenderDeviceDescription& getDescription() const = 0;
     // The sample counts at which textures of the format can be render or depth targets.

@@ -168,5 +168,7 @@ struct RenderGraphicsPipelineDesc {
 struct RenderPipelineProgram {
     std::uint32_t programIndex = 0;
 };
+// What a ray-tracing pipeline answers for a name that is none of its programs.
+inline constexpr std::uint32_t RenderNoProgram = 0xFFFFFFFFu;
 
 }  // namespace tessel

@@ -80,6 +80,38 @@ struct RenderTopLevelASInstance {
     float transform[3][4] = {};                             // row-major
 };
 
+// An acceleration structure placed in `buffer` at `offset`; the buffer must outlive it.
+struct RenderAccelerationStructureDesc {
+    RenderAccelerationStructureType type = RenderAccelerationStructureType::UNKNOWN;
+    const RenderBuffer* buffer = nullptr;
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+};
+
+// What a bottom-level build needs, filled by the device. Sizes are multiples of 256.
+struct RenderBottomLevelASBuildInfo {
+    std::uint32_t meshCount = 0;
+    std::uint32_t primitiveCount = 0;  // Vulkan only
+    bool preferFastBuild = false;
+    bool preferFastTrace = false;
+    std::uint64_t scratchSize = 0;
+    std::uint64_t accelerationStructureSize = 0;
+    // The back end's geometry records for the build command, one per mesh; callers do not
+    // read them.
+    std::vector<std::uint8_t> buildData;
+};
+
+// What a top-level build needs: the API's instance records, which the caller uploads into
+// the instances buffer it passes to the build. Sizes are multiples of 256.
+struct RenderTopLevelASBuildInfo {
+    std::vector<std::uint8_t> instancesBufferData;
+    std::uint32_t instanceCount = 0;
+    bool preferFastBuild = false;
+    bool preferFastTrace = false;
+    std::uint64_t scratchSize = 0;
+    std::uint64_t accelerationStructureSize = 0;
+};
+
 // Four lists of program indices: ray generation, miss, hit group, callable.
 struct RenderShaderBindingGroups {
     const RenderPipelineProgram* rayGen = nullptr;
@@ -99,12 +131,17 @@ struct RenderShaderBindingGroupInfo {
     std::uint32_t startIndex = 0;  // left 0 by the table's layout
 };
 
-struct RenderShaderBindingTableInfo {
-    std::vector<std::uint8_t> tableBufferData;
+// The four regions of a table, as a ray dispatch addresses them.
+struct RenderShaderBindingGroupsInfo {
     RenderShaderBindingGroupInfo rayGen;
     RenderShaderBindingGroupInfo miss;
     RenderShaderBindingGroupInfo hitGroup;
     RenderShaderBindingGroupInfo callable;
+};
+
+// A table's bytes, which the caller uploads, and its regions.
+struct RenderShaderBindingTableInfo : RenderShaderBindingGroupsInfo {
+    std::vector<std::uint8_t> tableBufferData;
 };
 
 }  // namespace tessel
