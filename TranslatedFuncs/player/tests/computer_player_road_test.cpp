@@ -102,20 +102,7 @@ protected:
         });
         stub("ctl_map_input", game::ctl_map_input, 2);
         stub("view_frame_draw", game::view_frame_draw, 2);
-        stub("ring_update", game::ring_update, 2);
-        stub("bigrec_zoom_update", game::bigrec_zoom_update, 1);
-        stub("current_rec_field38", game::current_rec_field38, 0);
-        stub("obj_turn_step", game::obj_turn_step, 1);
-        stub("snd_req_set_duck", game::snd_req_set_duck, 1);
-        answers["obj_next_enabled_id"] = 0xFFFFFFFF;
-        stub("obj_next_enabled_id", game::obj_next_enabled_id, 2);
-        stub("obj_ride_platform", game::obj_ride_platform, 2);
-        stub("bigrec_update_speed_e98", game::bigrec_update_speed_e98, 3);
-        stub("bigrec_smooth_e94", game::bigrec_smooth_e94, 2);
-        stub("obj_surface_sound", game::obj_surface_sound, 1);
-        stub("bigrec_flag_actions", game::bigrec_flag_actions, 3);
-        stub("obj_update_state", game::obj_update_state, 4);
-        stub("snd_req_server_a", game::snd_req_server_a, 4, 2);
+        stub_road_callees();
         // The computer player's bookkeeping that this road does not exercise.
         stub("objb_stuck_check_reset", game::objb_stuck_check_reset, 1);
         stub("objb_stuck_check", game::objb_stuck_check, 1);

@@ -39,6 +39,9 @@ protected:
 
     // The callees of player_update and its movement step that every update test needs.
     void stub_update_callees();
+    // The callees of the frame driver's whole road (ring, zoom, sound, platform and speed
+    // bookkeeping) that the tests running players for many frames do not look at.
+    void stub_road_callees();
 
     std::size_t count(const std::string& name) const;
     const Args& last(const std::string& name);

@@ -124,21 +124,8 @@ protected:
         });
         stub("objb_track_node", game::objb_track_node, 2);
         stub("view_frame_draw", game::view_frame_draw, 2);
-        stub("ring_update", game::ring_update, 2);
-        stub("bigrec_zoom_update", game::bigrec_zoom_update, 1);
-        stub("current_rec_field38", game::current_rec_field38, 0);
-        stub("obj_turn_step", game::obj_turn_step, 1);
-        stub("snd_req_set_duck", game::snd_req_set_duck, 1);
-        answers["obj_next_enabled_id"] = 0xFFFFFFFF;
-        stub("obj_next_enabled_id", game::obj_next_enabled_id, 2);
-        stub("obj_ride_platform", game::obj_ride_platform, 2);
+        stub_road_callees();
         stub("path_nearest_node", game::path_nearest_node, 2);
-        stub("bigrec_update_speed_e98", game::bigrec_update_speed_e98, 3);
-        stub("bigrec_smooth_e94", game::bigrec_smooth_e94, 2);
-        stub("obj_surface_sound", game::obj_surface_sound, 1);
-        stub("bigrec_flag_actions", game::bigrec_flag_actions, 3);
-        stub("obj_update_state", game::obj_update_state, 4);
-        stub("snd_req_server_a", game::snd_req_server_a, 4, 2);
     }
     void TearDown() override {
         varkon::set_mouse_aim_hook(nullptr);

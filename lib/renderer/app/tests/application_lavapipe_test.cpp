@@ -307,7 +307,10 @@ TEST_F(ApplicationLavapipeTest, UpdateScreenMasksTheVIRegisters) {
     raw.burst = 0xFFFFFFFF;
     raw.vBurst = 0xFFFFFFFF;
     memory.setVI(raw);
-    showOneUpdate();
+    // Registers as written, without the current line moved by showOneUpdate.
+    app->updateScreen();
+    app->presentQueue->waitForPresentId(app->state->lastPresentId);
+    app->presentQueue->waitForIdle();
     const VI& seen = app->state->currentVI;
     EXPECT_EQ(seen.origin, 0x100000u);
     EXPECT_EQ(seen.width, 0x140u);

@@ -19,6 +19,7 @@
 #include "lumora/frame/workload_configuration.hpp"
 #include "lumora/frame/workload_queue.hpp"
 #include "lumora/raster_shader_cache.hpp"
+#include "lumora/raster_shader_uber.hpp"
 #include "lumora/render_worker.hpp"
 #include "state_gpu_fixture.hpp"
 #include "vulkan_texture.hpp"
@@ -69,7 +70,10 @@ protected:
         // Lavapipe places no custom sample locations: the standard pattern of the count.
         RenderMultisampling multisampling;
         multisampling.sampleCount = sampleCount;
+        // Pairs of clears alone need the raster layout but no ubershader pipeline, whose build
+        // takes lavapipe long: the set gets the layout and stays without pipelines.
         rasterShaderCache.setupUber(device.get(), RenderShaderFormat::UNKNOWN, *library, multisampling);
+        rasterShaderCache.uber->pipelineLayout = rasterPipelineLayout(device.get(), *library);
         shared = std::make_unique<SharedQueueResources>();
         shared->renderTargetManager.setMultisampling(multisampling);
         queue = std::make_unique<WorkloadQueue>();

@@ -62,11 +62,18 @@ TEST_F(WorkloadIdleTest, IdleWorkDispatchesOnlyWhileItIsOn) {
         shared->userConfig.idleWorkActive = true;
         shared->userConfigChanged = true;
     }
+    const auto start = std::chrono::steady_clock::now();
     applySettings(2);
-    std::this_thread::sleep_for(200ms);
-    const std::uint64_t dispatches = queue->idleDispatches();
+    // The idle thread runs at idle priority: on a busy machine its first dispatches can wait.
+    // Each dispatch is followed by a sleep of a millisecond, so however slow the machine, the
+    // count never passes the milliseconds gone by.
+    std::uint64_t dispatches = 0;
+    while ((dispatches = queue->idleDispatches()) < 5u && std::chrono::steady_clock::now() - start < 30s) {
+        std::this_thread::sleep_for(10ms);
+    }
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_GE(dispatches, 5u);
-    EXPECT_LE(dispatches, 200u) << "one dispatch, then a sleep of a millisecond";
+    EXPECT_LE(dispatches, static_cast<std::uint64_t>(elapsed.count()) + 1) << "one dispatch, then a sleep of a millisecond";
     {
         std::lock_guard lock(shared->configurationMutex);
         EXPECT_TRUE(shared->userConfigApplied);

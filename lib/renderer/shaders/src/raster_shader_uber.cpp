@@ -26,7 +26,10 @@ std::span<const std::uint32_t> uberPixelModule(bool descriptorIndexing, const Re
     return multisampled ? EmbeddedShaders::RasterUberMSPS : EmbeddedShaders::RasterUberPS;
 }
 
-std::unique_ptr<RenderPipelineLayout> rasterLayout(RenderDevice* device, const ShaderLibrary& library) {
+
+}  // namespace
+
+std::unique_ptr<RenderPipelineLayout> rasterPipelineLayout(RenderDevice* device, const ShaderLibrary& library) {
     const RenderDeviceCapabilities& capabilities = device->getCapabilities();
     PipelineLayoutBuilder builder;
     builder.begin(false, true);
@@ -38,19 +41,15 @@ std::unique_ptr<RenderPipelineLayout> rasterLayout(RenderDevice* device, const S
     return builder.create(device);
 }
 
-}  // namespace
-
 RasterShaderUber::RasterShaderUber(RenderDevice* device, RenderShaderFormat shaderFormat,
                                    const RenderMultisampling& multisampling, const ShaderLibrary& library,
                                    std::uint32_t requestedThreads)
     : multisampling_(multisampling) {
-    // The layout needs no shader: a set without pipelines still binds the raster sets, so
-    // pairs of clears alone can be drawn with it.
-    pipelineLayout = rasterLayout(device, library);
     if (shaderFormat != RenderShaderFormat::SPIRV && shaderFormat != RenderShaderFormat::DXIL) return;
     vertexShader_ = shaderOf(device, EmbeddedShaders::RasterUberVS, "VSMain", shaderFormat);
     pixelShader_ = shaderOf(device, uberPixelModule(device->getCapabilities().descriptorIndexing, multisampling),
                             "PSMain", shaderFormat);
+    pipelineLayout = rasterPipelineLayout(device, library);
 
     PipelineCreation base;
     base.device = device;

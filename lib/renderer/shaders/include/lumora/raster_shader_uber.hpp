@@ -25,6 +25,11 @@ struct RasterParams {
 };
 static_assert(sizeof(RasterParams) == 32);
 
+// The layout of every raster pipeline: the raster parameters' push constants and the
+// framebuffer renderer's, texture and pair sets.
+std::unique_ptr<tessel::RenderPipelineLayout> rasterPipelineLayout(tessel::RenderDevice* device,
+                                                                   const ShaderLibrary& library);
+
 class RasterShaderUber {
 public:
     // A shader format other than SPIR-V or DXIL leaves the set empty. `requestedThreads`
