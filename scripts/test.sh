@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything once and runs every test once. In this build
+# Installs what is needed, builds everything but the benchmarks once and runs every test once. In this build
 # the code that handles outside input, threads and memory (the runtime, the OS runtime,
 # the port with its loaders and pak files, the platform layer and the audio microcode)
 # runs under AddressSanitizer and UndefinedBehaviorSanitizer in every test; the
