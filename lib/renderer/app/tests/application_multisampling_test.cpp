@@ -1,6 +1,7 @@
 // Changing the antialiasing at run time: nothing happens on a device without sample
-// locations (lavapipe); with them (faked here) the queues are drained and everything built
-// for the old multisampling is dropped.
+// locations (lavapipe); with them (faked here) the queues are drained (the present thread has
+// shown the last present and gone idle) before everything built for the old multisampling is
+// dropped.
 
 #include <gtest/gtest.h>
 
@@ -137,7 +138,25 @@ TEST_P(ApplicationMultisamplingTest, RebuildsOnlyWithSampleLocations) {
     ASSERT_NE(drawColor, nullptr);
 
     app->userConfig.antialiasing = UserConfiguration::Antialiasing::MSAA4X;
-    app->updateMultisampling();
+    const auto ended = [this] {
+        std::lock_guard lock(app->sharedResources->interpolationMutex);
+        return app->sharedResources->interpolation[0].state == InterpolationEntry::endedShort;
+    };
+    std::future<void> changed;
+    {
+        // The present thread is held inside the frame of a newer present: the rebuild waits
+        // until that present is shown and the thread has gone idle.
+        std::unique_lock inspector(app->presentQueue->inspectorMutex);
+        updateScreenAgain();
+        changed = std::async(std::launch::async, [this] { app->updateMultisampling(); });
+        if (sampleLocations) {
+            EXPECT_EQ(changed.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+            EXPECT_FALSE(ended()) << "the rebuild began while a present was still being shown";
+        }
+    }
+    changed.get();
+    if (sampleLocations) EXPECT_EQ(app->presentQueue->lastAnnouncedPresentId(), app->state->lastPresentId);
+    app->presentQueue->waitForPresentId(app->state->lastPresentId);
 
     EXPECT_EQ(library.fbChangesDrawColor.pipeline.get() != drawColor, sampleLocations)
         << "the library's multisampling pipelines follow the change";
@@ -149,27 +168,6 @@ TEST_P(ApplicationMultisamplingTest, RebuildsOnlyWithSampleLocations) {
         EXPECT_EQ(entry.state, sampleLocations ? InterpolationEntry::endedShort : InterpolationEntry::producing)
             << "nothing may wait for interpolated frames across the rebuild";
     }
-}
-
-TEST_P(ApplicationMultisamplingTest, RebuildsOnlyOnceThePresentThreadHasShownTheLastPresentAndIsIdle) {
-    if (!GetParam()) GTEST_SKIP() << "nothing is rebuilt without sample locations";
-    const auto ended = [this] {
-        std::lock_guard lock(app->sharedResources->interpolationMutex);
-        return app->sharedResources->interpolation[0].state == InterpolationEntry::endedShort;
-    };
-    std::future<void> changed;
-    {
-        // The present thread stops inside the frame of the newest present, before announcing it.
-        std::unique_lock inspector(app->presentQueue->inspectorMutex);
-        updateScreenAgain();
-        app->userConfig.antialiasing = UserConfiguration::Antialiasing::MSAA4X;
-        changed = std::async(std::launch::async, [this] { app->updateMultisampling(); });
-        EXPECT_EQ(changed.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
-        EXPECT_FALSE(ended()) << "the rebuild began while a present was still being shown";
-    }
-    changed.get();
-    EXPECT_EQ(app->presentQueue->lastAnnouncedPresentId(), app->state->lastPresentId);
-    EXPECT_TRUE(ended());
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleLocations, ApplicationMultisamplingTest, ::testing::Bool());
