@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include "d3d12_command_queue.hpp"
 #include "d3d12_lavapipe_fixture.hpp"
@@ -191,6 +193,12 @@ TEST_F(D3D12SubmissionLavapipe, FencesAndSemaphoresCountTheirSignals) {
     EXPECT_EQ(d3d12Semaphore.semaphoreValue, 3u);
     second->executeCommandLists(nullptr, 0, semaphores, 1, nullptr, 0, fence.get());
     second->waitForCommandFence(fence.get());
+    // vkd3d's own thread moves a fence's completed value on after the GPU passed it: the
+    // semaphore's value may show a moment after the fence that waited on it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (d3d12Semaphore.fence()->GetCompletedValue() < 3u && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_EQ(d3d12Semaphore.fence()->GetCompletedValue(), 3u);
     EXPECT_EQ(d3d12Fence.fence()->GetCompletedValue(), 1u);
     EXPECT_EQ(d3d12Fence.fenceValue, 2u);
