@@ -2,6 +2,7 @@
 // collected, raise the record's class-2 item counter.
 
 #include "../support/abi.hpp"
+#include "class_limits.hpp"
 #include "game/functions.hpp"
 #include "large_record_modes.hpp"
 #include "large_records.hpp"
@@ -20,6 +21,11 @@ constexpr std::uint32_t band_source = 0x8015AAD0;
 constexpr std::uint8_t all_bands = 0x1F;
 constexpr std::uint32_t banded_class = 2;
 
+}  // namespace
+
+namespace item_class {
+namespace {
+
 // Class limits: 12-byte entries, word +0 the base limit outside mode 0.
 constexpr std::uint32_t class_limits = 0x800FE4DC;
 constexpr std::uint32_t class_limit_stride = 12;
@@ -28,20 +34,22 @@ constexpr std::uint32_t type_ids = 27;
 constexpr std::uint32_t info_class = 0x0;
 constexpr std::uint32_t info_limit = 0x2;
 
-std::int32_t class_limit(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t item_class) {
+}  // namespace
+
+std::int32_t limit(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t item_class) {
     if (bigrec_mode::mode(rdram) != 0)
         return static_cast<std::int32_t>(abi::call(
             rdram, ctx, mode_scaled_int, {vexo::load_u32(rdram, class_limits + class_limit_stride * item_class)}));
-    std::int32_t limit = 0;
+    std::int32_t found = 0;
     for (std::uint32_t type = 0; type < type_ids; ++type) {
         const std::uint32_t info = abi::call(rdram, ctx, obj_type_info, {type});
         if (info != 0 && vexo::load_s8(rdram, info + info_class) == static_cast<std::int32_t>(item_class))
-            limit = vexo::load_s16(rdram, info + info_limit);
+            found = vexo::load_s16(rdram, info + info_limit);
     }
-    return limit;
+    return found;
 }
 
-}  // namespace
+}  // namespace item_class
 
 // a0 large record, a1 item id.
 GAME_FUNCTION(bigrec_bump_counter) {
@@ -62,7 +70,7 @@ GAME_FUNCTION(bigrec_bump_counter) {
     }
     if ((vexo::load_u8(rdram, record + bigrec::band_bits) & all_bands) != all_bands) return;
     vexo::store_u8(rdram, record + bigrec::bands_complete, 1);
-    const std::int32_t limit = class_limit(rdram, ctx, banded_class);
+    const std::int32_t limit = item_class::limit(rdram, ctx, banded_class);
     const std::uint32_t count_at = record + bigrec::counts + 2 * banded_class;
     const std::int32_t count = vexo::load_s16(rdram, count_at);
     if (count < limit)
