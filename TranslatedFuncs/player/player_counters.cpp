@@ -41,18 +41,21 @@ GAME_FUNCTION(player_class_full) {
 GAME_FUNCTION(player_try_pickup) {
     const std::uint32_t player = vexo::arg_u32(ctx, 0);
     const std::uint32_t id = vexo::arg_u32(ctx, 1);
-    if (vexo::load_s32(rdram, player + bigrec::value) <= 0 || vexo::load_u32(rdram, player + bigrec::link_saved_record) != 0)
+    if (vexo::load_s32(rdram, player + bigrec::value) <= 0 ||
+        vexo::load_u32(rdram, player + bigrec::link_saved_record) != 0)
         return vexo::return_s32(ctx, 0);
     const std::uint8_t type = vexo::load_u8(rdram, player + bigrec::char_type);
     if ((id == id_refused_by_type_2 && type == type_2) || (id == id_refused_by_type_1 && type == type_1))
         return vexo::return_s32(ctx, 0);
 
     if (const std::uint32_t entry = abi::call(rdram, ctx, pickup_find_a, {id}); entry != 0)
-        return vexo::return_s32(ctx, static_cast<std::int32_t>(abi::call(rdram, ctx, pickup_take_kind, {player, entry, apply_now})));
+        return vexo::return_s32(
+            ctx, static_cast<std::int32_t>(abi::call(rdram, ctx, pickup_take_kind, {player, entry, apply_now})));
     if (const std::uint32_t entry = abi::call(rdram, ctx, table24b_find, {id}); entry != 0)
         return vexo::return_s32(ctx, abi::call(rdram, ctx, pickup_take_stock, {player, entry, apply_now}) != 0 ? 1 : 0);
     if (const std::uint32_t entry = abi::call(rdram, ctx, pickup_find_d, {id}); entry != 0)
-        return vexo::return_s32(ctx, static_cast<std::int32_t>(abi::call(rdram, ctx, pickup_take_life, {player, entry, apply_now})));
+        return vexo::return_s32(
+            ctx, static_cast<std::int32_t>(abi::call(rdram, ctx, pickup_take_life, {player, entry, apply_now})));
     vexo::return_s32(ctx, 1);
 }
 

@@ -27,7 +27,7 @@ using vexo::store_u32;
 constexpr std::uint32_t frame_parity = 0x80104E6C;
 constexpr std::uint32_t draw_block_size = 24;
 constexpr std::uint32_t shielded_look = 0x8015AB7C;
-constexpr std::uint32_t held_model_id = 0x10;  // u16 of the kind descriptor
+constexpr std::uint32_t held_model_id = 0x10;       // u16 of the kind descriptor
 constexpr std::uint32_t type_model_variant = 0x12;  // u8 of the type record
 
 // Carried-item records: word +4 the holder's player number, word +0xC the model (0 none).
@@ -57,9 +57,13 @@ constexpr std::int32_t flicker_pause_least = 15, flicker_pause_most = 30;
 
 constexpr std::int32_t mode_two_sides = 2;
 
-std::uint32_t player_of(const std::uint8_t* rdram, std::uint32_t object) { return load_u32(rdram, object + bigrec::self); }
+std::uint32_t player_of(const std::uint8_t* rdram, std::uint32_t object) {
+    return load_u32(rdram, object + bigrec::self);
+}
 
-std::uint32_t selection(const std::uint8_t* rdram, std::uint32_t player) { return load_u32(rdram, player + bigrec::sel); }
+std::uint32_t selection(const std::uint8_t* rdram, std::uint32_t player) {
+    return load_u32(rdram, player + bigrec::sel);
+}
 
 std::int32_t mode(const std::uint8_t* rdram) { return load_s32(rdram, player::mode_word); }
 
@@ -83,7 +87,8 @@ void draw_carried_item(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t play
     else
         return;
     const std::uint32_t model = load_u32(rdram, carried + carried_model);
-    if (load_s32(rdram, carried + carried_holder) == vexo::load_s8(rdram, sel + player::sel::player_number) && model != 0)
+    if (load_s32(rdram, carried + carried_holder) == vexo::load_s8(rdram, sel + player::sel::player_number) &&
+        model != 0)
         abi::call(rdram, ctx, gfx_draw_obj_model, {model});
 }
 
@@ -109,7 +114,8 @@ GAME_FUNCTION(bigrec_draw_held) {
     if (model < 0) return;
     const std::uint32_t player = player_of(rdram, object);
     abi::StackFrame frame(ctx, 8);
-    const std::uint32_t loaded = abi::call(rdram, ctx, res_load_1339, {object, static_cast<std::uint32_t>(model), frame.at(0), frame.at(4)});
+    const std::uint32_t loaded =
+        abi::call(rdram, ctx, res_load_1339, {object, static_cast<std::uint32_t>(model), frame.at(0), frame.at(4)});
 
     std::int32_t variant;
     switch (load_s32(rdram, player + bigrec::cur_kind)) {
@@ -130,7 +136,8 @@ GAME_FUNCTION(bigrec_draw_held) {
     const std::uint32_t matrix_word = load_u32(rdram, object + object::matrix_word);
     const auto v = static_cast<std::uint32_t>(variant);
     if (look_on(rdram, player, bigrec::protect_time) && load_f32(rdram, player + bigrec::glow_time) <= 0.0f)
-        abi::call(rdram, ctx, gfx_draw_model_mat, {shielded_look, d0, d1, matrix_word, 1, draw_block(rdram, object), 0, v});
+        abi::call(rdram, ctx, gfx_draw_model_mat,
+                  {shielded_look, d0, d1, matrix_word, 1, draw_block(rdram, object), 0, v});
     else
         abi::call(rdram, ctx, gfx_draw_model_a, {d0, d1, matrix_word, 1, draw_block(rdram, object), 0, v});
 }
@@ -192,10 +199,11 @@ GAME_FUNCTION(bigrec_obj_draw) {
         return;
     }
     if (look_on(rdram, player, bigrec::protect_time)) {
-        abi::call(rdram, ctx, gfx_draw_model_mat,
-                  {shielded_look, load_u32(rdram, context + context_model_a), load_u32(rdram, context + context_model_b),
-                   load_u32(rdram, object + object::matrix_word), 1, draw_block(rdram, object), 0,
-                   static_cast<std::uint32_t>(vexo::load_s8(rdram, object + bigrec::held_variant))});
+        abi::call(
+            rdram, ctx, gfx_draw_model_mat,
+            {shielded_look, load_u32(rdram, context + context_model_a), load_u32(rdram, context + context_model_b),
+             load_u32(rdram, object + object::matrix_word), 1, draw_block(rdram, object), 0,
+             static_cast<std::uint32_t>(vexo::load_s8(rdram, object + bigrec::held_variant))});
         abi::call(rdram, ctx, bigrec_draw_held, {object, model});
         draw_carried_item(rdram, ctx, player);
         return;

@@ -69,10 +69,10 @@ constexpr std::uint32_t filter_bilinear_w1 = 0x00002000;
 constexpr std::uint32_t owned_table = 0x800FCFC0;
 constexpr std::uint32_t owned_entries = 21;
 constexpr std::uint32_t owned_entry_size = 16;
-constexpr std::uint32_t owned_band = 0x0;     // s32
-constexpr std::uint32_t owned_key = 0x4;      // counter key
-constexpr std::uint32_t owned_image = 0x8;    // s32
-constexpr std::uint32_t owned_texts = 0xC;    // word table of text addresses by language
+constexpr std::uint32_t owned_band = 0x0;   // s32
+constexpr std::uint32_t owned_key = 0x4;    // counter key
+constexpr std::uint32_t owned_image = 0x8;  // s32
+constexpr std::uint32_t owned_texts = 0xC;  // word table of text addresses by language
 constexpr std::uint32_t language = 0x800FFE00;
 constexpr std::uint32_t screen_height = 0x801149E4;
 constexpr std::uint32_t grid_x = 0x800FD5C0;  // f64, of the screen width
@@ -123,8 +123,8 @@ void layout(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t ring, std::uint
 }
 
 // The image's size; an image the image system cannot give measures 0 by 0.
-void image_size(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t image, std::uint32_t frame_at,
-                std::int32_t& width, std::int32_t& height) {
+void image_size(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t image, std::uint32_t frame_at, std::int32_t& width,
+                std::int32_t& height) {
     store_u32(rdram, frame_at, 0);
     store_u32(rdram, frame_at + 4, 0);
     abi::call(rdram, ctx, gfx2d_image_size, {image, 0, frame_at, frame_at + 4});
@@ -220,7 +220,8 @@ GAME_FUNCTION(ring_draw_owned_list) {
         if (!texts) {
             abi::call(rdram, ctx, gfx2d_begin, {alpha});
         } else {
-            x = static_cast<std::int32_t>(math::truncate_word(static_cast<float>(x0) + sx * load_f32(rdram, text_x_offset)));
+            x = static_cast<std::int32_t>(
+                math::truncate_word(static_cast<float>(x0) + sx * load_f32(rdram, text_x_offset)));
             t = static_cast<std::int32_t>(math::truncate_word(sy * load_f32(rdram, text_y_offset)));
             abi::call(rdram, ctx, gfx2d_reset_select, {text_style});
         }
@@ -235,15 +236,17 @@ GAME_FUNCTION(ring_draw_owned_list) {
                 image_size(rdram, ctx, image, frame.at(0), iw, ih);
                 const auto right_aligned =
                     static_cast<std::int32_t>(math::truncate_word(static_cast<float>(icon_cell - iw) * sx)) + x;
-                abi::call(rdram, ctx, gfx2d_draw_image_id,
-                          {image, 0, static_cast<std::uint32_t>(static_cast<std::int16_t>(right_aligned)),
-                           static_cast<std::uint32_t>(static_cast<std::int16_t>(y)), math::bits(sx), math::bits(sy), 1});
+                abi::call(
+                    rdram, ctx, gfx2d_draw_image_id,
+                    {image, 0, static_cast<std::uint32_t>(static_cast<std::int16_t>(right_aligned)),
+                     static_cast<std::uint32_t>(static_cast<std::int16_t>(y)), math::bits(sx), math::bits(sy), 1});
             } else {
                 const std::uint32_t text =
                     load_u32(rdram, load_u32(rdram, entry + owned_texts) + 4 * load_u32(rdram, language));
                 const std::uint32_t scale = load_u32(rdram, text_scale);
                 abi::call(rdram, ctx, gfx2d_draw_string,
-                          {text, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y + t), alpha, 0, 1, scale, scale});
+                          {text, static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y + t), alpha, 0, 1, scale,
+                           scale});
             }
             ++row;
             y += dy;

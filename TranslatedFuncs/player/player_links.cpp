@@ -22,9 +22,9 @@ using vexo::load_s32;
 using vexo::load_u32;
 using vexo::store_u32;
 
-constexpr std::uint32_t mode_sound = 3650;      // loops while the mode is on
+constexpr std::uint32_t mode_sound = 3650;  // loops while the mode is on
 constexpr std::uint32_t mode_off_sound = 3652;
-constexpr std::uint32_t flash_range = 0x800FE120;      // f32, range of the random flash strength
+constexpr std::uint32_t flash_range = 0x800FE120;         // f32, range of the random flash strength
 constexpr std::uint32_t unsigned_threshold = 0x800FE124;  // f32, 2^31
 constexpr std::uint32_t sync_after_release = 2;
 constexpr std::uint32_t sync_after_toggle = 4;
@@ -46,8 +46,10 @@ void copy_vec3(std::uint8_t* rdram, std::uint32_t to, std::uint32_t from) {
 // unless it runs already or a sequence, the world or the match holds sounds back.
 void start_mode_sound(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t player) {
     if (load_u32(rdram, player + mode_sound_node) != 0) return;
-    if (abi::call(rdram, ctx, float_helper_1257, {}) != 0 || abi::call(rdram, ctx, current_rec_field38, {}) != 0) return;
-    if (load_u32(rdram, bigrec_mode::sounds_blocked_word) != 0 || vexo::load_u8(rdram, bigrec_mode::sounds_blocked_byte) != 0)
+    if (abi::call(rdram, ctx, float_helper_1257, {}) != 0 || abi::call(rdram, ctx, current_rec_field38, {}) != 0)
+        return;
+    if (load_u32(rdram, bigrec_mode::sounds_blocked_word) != 0 ||
+        vexo::load_u8(rdram, bigrec_mode::sounds_blocked_byte) != 0)
         return;
     const std::uint32_t view = load_u32(rdram, player + bigrec::view);
     const std::uint32_t position = view != 0 ? view + camera::eye : player + bigrec::pos;
@@ -96,7 +98,8 @@ GAME_FUNCTION(player_release_link) {
 GAME_FUNCTION(player_toggle_mode) {
     const std::uint32_t player = vexo::arg_u32(ctx, 0);
     const std::uint32_t flash = vexo::arg_u32(ctx, 1) & 0xFF;
-    if (abi::call(rdram, ctx, current_rec_field38, {}) != 0 || load_f32(rdram, player + bigrec::no_hit_time) > 0.0f) return;
+    if (abi::call(rdram, ctx, current_rec_field38, {}) != 0 || load_f32(rdram, player + bigrec::no_hit_time) > 0.0f)
+        return;
     const bool on = load_s32(rdram, player + bigrec::link_flag) == 0;
     store_u32(rdram, player + bigrec::link_flag, on ? 1 : 0);
     // The flash needs the view; a player without one switches without it.

@@ -133,8 +133,8 @@ GAME_FUNCTION(players_update_submodels) {
 GAME_FUNCTION(players_run_view_routines) {
     const std::uint32_t view = vexo::arg_u32(ctx, 1);
     for (std::uint32_t p = first_player(rdram, vexo::arg_u32(ctx, 0)); p != 0; p = next_player(rdram, p)) {
-        const bool own_eye_view = load_u32(rdram, p + bigrec::view) == view &&
-                                  vexo::load_s32(rdram, view + camera::pose_word) == eye_view;
+        const bool own_eye_view =
+            load_u32(rdram, p + bigrec::view) == view && vexo::load_s32(rdram, view + camera::pose_word) == eye_view;
         const std::uint32_t object = own_eye_view ? p + bigrec::companion : p;
         if ((load_u32(rdram, object + object::flags) & has_data_routine) == 0) continue;
         const std::uint32_t model = load_u32(rdram, object + object::model_item);

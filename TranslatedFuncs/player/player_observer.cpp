@@ -34,10 +34,10 @@ constexpr std::uint32_t button_vote = 0x4000;
 constexpr std::uint32_t button_next = 0x2000;
 
 constexpr std::uint32_t controls_suspended = 0x80124ED0;  // u8
-constexpr std::uint32_t countdown = 0x80124ED8;            // f32, shared by all players
-constexpr std::uint32_t lockout_time = 0x800FD944;         // f32
-constexpr std::uint32_t countdown_limit = 0x800FD948;      // f32
-constexpr std::uint32_t countdown_start = 0x800FD94C;      // f32
+constexpr std::uint32_t countdown = 0x80124ED8;           // f32, shared by all players
+constexpr std::uint32_t lockout_time = 0x800FD944;        // f32
+constexpr std::uint32_t countdown_limit = 0x800FD948;     // f32
+constexpr std::uint32_t countdown_start = 0x800FD94C;     // f32
 
 bool computer_driven(const std::uint8_t* rdram, std::uint32_t p) { return load_u32(rdram, p + bigrec::ai_driven) != 0; }
 
@@ -88,7 +88,8 @@ GAME_FUNCTION(bigrec_observer_step) {
         return;
     }
     if ((pressed & button_next) != 0 && abi::call(rdram, ctx, rec264_none_open, {}) != 0)
-        vexo::store_u32(rdram, player + observer::watched, next_watched(rdram, load_u32(rdram, player + observer::watched)));
+        vexo::store_u32(rdram, player + observer::watched,
+                        next_watched(rdram, load_u32(rdram, player + observer::watched)));
 }
 
 }  // namespace game

@@ -106,8 +106,10 @@ GAME_FUNCTION(ring_slot_choose_kind) {
         next = group;
         store_u32(rdram, slot + rr::slot_alpha, load_u32(rdram, alpha_not_owned));
     } else {
-        const std::uint32_t counted = abi::call(rdram, ctx, obj_type_short, {player, static_cast<std::uint32_t>(shown)});
-        const std::int32_t kept = vexo::load_s8(rdram, player + bigrec::slot_kind + 4 * static_cast<std::uint32_t>(group));
+        const std::uint32_t counted =
+            abi::call(rdram, ctx, obj_type_short, {player, static_cast<std::uint32_t>(shown)});
+        const std::int32_t kept =
+            vexo::load_s8(rdram, player + bigrec::slot_kind + 4 * static_cast<std::uint32_t>(group));
         next = kept == -1 ? group : kept;
         store_u32(rdram, slot + rr::slot_alpha, load_u32(rdram, counted != 0 ? alpha_counted : alpha_uncounted));
     }

@@ -60,8 +60,8 @@ GAME_FUNCTION(bigrec_bump_counter) {
     vexo::store_u8(rdram, counter, static_cast<std::uint8_t>(vexo::load_u8(rdram, counter) + collection_step));
     if (id != banded_item || vexo::load_u8(rdram, record + bigrec::bands_complete) != 0) return;
 
-    const auto band = static_cast<std::int32_t>(
-        abi::call(rdram, ctx, util_band_by_thousand, {vexo::load_u32(rdram, band_source)}));
+    const auto band =
+        static_cast<std::int32_t>(abi::call(rdram, ctx, util_band_by_thousand, {vexo::load_u32(rdram, band_source)}));
     if (band >= 1 && band <= 5) {
         vexo::store_u32(rdram, record + bigrec::last_band, static_cast<std::uint32_t>(band));
         vexo::store_u32(rdram, record + bigrec::band_clock, 0);

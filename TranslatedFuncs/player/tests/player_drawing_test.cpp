@@ -50,15 +50,19 @@ protected:
         put_f32(0x800FD850, 1.0f);
         put_f32(0x800FD854, 2.0f);
         answers["res_load_1339"] = 1;
-        stub_with("res_load_1339", game::res_load_1339, [this] {
-            put_u32(vexo::arg_u32(&ctx, 2), 0x21);
-            put_u32(vexo::arg_u32(&ctx, 3), 0x22);
-        }, 2);
+        stub_with(
+            "res_load_1339", game::res_load_1339,
+            [this] {
+                put_u32(vexo::arg_u32(&ctx, 2), 0x21);
+                put_u32(vexo::arg_u32(&ctx, 3), 0x22);
+            },
+            2);
         stub("gfx_draw_model_a", game::gfx_draw_model_a, 4, 3);
         stub("gfx_draw_model_mat", game::gfx_draw_model_mat, 4, 4);
         stub("gfx_draw_obj_simple", game::gfx_draw_obj_simple, 3);
         stub("gfx_draw_obj_model", game::gfx_draw_obj_model, 1);
-        stub_with("s0_1311", game::s0_1311, [this] { lit_light = f32_at(0x80103A60); }, 3);
+        stub_with(
+            "s0_1311", game::s0_1311, [this] { lit_light = f32_at(0x80103A60); }, 3);
         answers["rand_range"] = 20;
         stub("rand_range", game::rand_range, 2);
     }
@@ -129,8 +133,8 @@ TEST_F(PlayerDrawingTest, GlowFadesThenFlickersAndDrawsNothingInItsDarkFrames) {
         bool drawn;
         std::int32_t counter_after;
     };
-    for (const Frame& f : {Frame{9, false, 8}, Frame{8, false, 7}, Frame{7, true, 6}, Frame{4, true, 3},
-                           Frame{1, false, 20}}) {
+    for (const Frame& f :
+         {Frame{9, false, 8}, Frame{8, false, 7}, Frame{7, true, 6}, Frame{4, true, 3}, Frame{1, false, 20}}) {
         SCOPED_TRACE(f.counter_before);
         put_u32(record + 0xD10, static_cast<std::uint32_t>(f.counter_before));
         draw();

@@ -36,7 +36,8 @@ TEST_F(PlayerListPassesTest, FrameClearOfEveryPlayerAndItsCompanion) {
     stub("obj_run_resource_routine", game::obj_run_resource_routine, 2);
     stub("obj_pose_load_run", game::obj_pose_load_run, 2);
     call(game::players_frame_clear, {owner});
-    EXPECT_EQ(args["obj_clear_b4"], (std::vector<Args>{{record}, {record + 0x368}, {second_record}, {second_record + 0x368}}));
+    EXPECT_EQ(args["obj_clear_b4"],
+              (std::vector<Args>{{record}, {record + 0x368}, {second_record}, {second_record + 0x368}}));
     EXPECT_EQ(args["obj_run_resource_routine"], (std::vector<Args>{{record, 0}, {second_record, 0}}));
     EXPECT_EQ(count("obj_pose_load_run"), 0u) << "no reload in mode 0";
     put_u32(0x801659C0, 2);
@@ -71,14 +72,20 @@ TEST_F(PlayerListPassesTest, CompanionFollowsItsOwnerAndTheFrameTimeSurvivesItsU
     put_u32(record + 0x15F0, 0);
     put_u16(record + 0x6EE, 1);
     stub("float_helper_1257", game::float_helper_1257, 0);
-    stub_with("obj_update_sub180", game::obj_update_sub180, [&] {
-        EXPECT_EQ(u32_at(record + 0x47C), 0x10200u) << "0x200 set, 0x20000 cleared while updating";
-        EXPECT_EQ(u32_at(record + 0x6C8), 16u);
-    }, 1);
-    stub_with("obj_update_frame", game::obj_update_frame, [&] {
-        put_f32(0x80104E78, 9.0f);
-        put_u32(record + 0xFC8, 33);
-    }, 1);
+    stub_with(
+        "obj_update_sub180", game::obj_update_sub180,
+        [&] {
+            EXPECT_EQ(u32_at(record + 0x47C), 0x10200u) << "0x200 set, 0x20000 cleared while updating";
+            EXPECT_EQ(u32_at(record + 0x6C8), 16u);
+        },
+        1);
+    stub_with(
+        "obj_update_frame", game::obj_update_frame,
+        [&] {
+            put_f32(0x80104E78, 9.0f);
+            put_u32(record + 0xFC8, 33);
+        },
+        1);
     put_u32(record + 0x47C, 0x30000);
     put_f32(0x80104E78, 0.25f);
     put_u8(record + 0x122, 5);
@@ -121,7 +128,8 @@ TEST_F(PlayerListPassesTest, APlayerWithoutItsCompanionLosesItsSoundNodes) {
     put_u32(record + 0x1364, 0x80470200);
     put_f32(record + 0x08, 40.0f);
     call(game::players_update_submodels, {owner});
-    EXPECT_EQ(args["snd_list_remove"], (std::vector<Args>{{nodes, 0x80470000}, {nodes, 0x80470100}, {nodes, 0x80470200}}));
+    EXPECT_EQ(args["snd_list_remove"],
+              (std::vector<Args>{{nodes, 0x80470000}, {nodes, 0x80470100}, {nodes, 0x80470200}}));
     EXPECT_EQ(args["snd_req_stop_id"], (std::vector<Args>{{3650}}));
     for (std::uint32_t at : {0x135Cu, 0x1360u, 0x1364u}) EXPECT_EQ(u32_at(record + at), 0u);
     EXPECT_EQ(f32_at(record + 0x370), 0.0f) << "the companion is not moved";

@@ -62,20 +62,25 @@ protected:
         }
         // The game's sine, cosine and identity read their constants from the cartridge.
         put_f32(identity_one, 1.0f);
-        fake(game::sinf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sin(vexo::fpr_f32(c, 12))); });
-        fake(game::cosf, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::cos(vexo::fpr_f32(c, 12))); });
+        fake(game::sinf,
+             [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sin(vexo::fpr_f32(c, 12))); });
+        fake(game::cosf,
+             [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::cos(vexo::fpr_f32(c, 12))); });
         stub("gfx2d_begin", game::gfx2d_begin, 1);
-        stub_with("gfx2d_image_size", game::gfx2d_image_size, [this] {
-            put_u32(vexo::arg_u32(&ctx, 2), 10);
-            put_u32(vexo::arg_u32(&ctx, 3), 8);
-        }, 2);
+        stub_with(
+            "gfx2d_image_size", game::gfx2d_image_size,
+            [this] {
+                put_u32(vexo::arg_u32(&ctx, 2), 10);
+                put_u32(vexo::arg_u32(&ctx, 3), 8);
+            },
+            2);
         stub("gfx2d_draw_image_id", game::gfx2d_draw_image_id, 4, 3);
         stub("gfx2d_reset_select", game::gfx2d_reset_select, 1);
         stub("gfx2d_draw_string", game::gfx2d_draw_string, 4, 4);
         stub("util_band_by_thousand", game::util_band_by_thousand, 1);
-        stub_with("bigrec_counter_nibble", game::bigrec_counter_nibble, [this] {
-            answers["bigrec_counter_nibble"] = vexo::arg_u32(&ctx, 1) % 2;
-        }, 2);
+        stub_with(
+            "bigrec_counter_nibble", game::bigrec_counter_nibble,
+            [this] { answers["bigrec_counter_nibble"] = vexo::arg_u32(&ctx, 1) % 2; }, 2);
     }
 
     static std::uint32_t slot(std::uint32_t i) { return ring + 0x18 + 36 * i; }
