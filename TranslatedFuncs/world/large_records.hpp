@@ -278,6 +278,22 @@ inline constexpr std::uint32_t attached_created = 0x15C4;
 inline constexpr std::uint32_t link_flag_seen = 0x15DC;
 inline constexpr std::uint32_t next_player = 0x15F0;      // 0 ends the list
 
+// Kit, view start and 2D layer fields of the kit, the field reset and the overlay.
+inline constexpr std::uint32_t kind_word_514 = 0x514;    // kind descriptor word +0x58 of the current kind
+inline constexpr std::uint32_t kind_word_640 = 0x640;    // kind descriptor word +0x5C
+inline constexpr std::uint32_t start_value_66c = 0x66C;  // f32, set from the start options
+inline constexpr std::uint32_t kit_byte_e31 = 0xE31;     // u8, cleared by the start kit
+inline constexpr std::uint32_t history_stamp = 0xE34;    // u16, wraps
+inline constexpr std::uint32_t last_history = 0xE38;     // history word of the last use
+inline constexpr std::uint32_t view_word_df4 = 0xDF4;    // three words after eye_offset
+inline constexpr std::uint32_t view_word_df8 = 0xDF8;
+inline constexpr std::uint32_t view_word_dfc = 0xDFC;
+inline constexpr std::uint32_t aim_word_eec = 0xEEC;
+inline constexpr std::uint32_t items_2d = 0x11E8;        // three 60-byte 2D item records
+inline constexpr std::uint32_t item_2d_size = 0x3C;
+inline constexpr std::uint32_t counter_item = 0x1260;    // the third of them
+inline constexpr std::uint32_t counter_shown = 0x1298;   // s32, tokens value the counter item last started for
+
 // Selection record (264 bytes, address in sel); the record of player n lies at
 // sel_base + sel_size * n.
 inline constexpr std::uint32_t sel_base = 0x80165B58;

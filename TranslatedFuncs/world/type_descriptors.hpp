@@ -21,11 +21,15 @@ inline constexpr std::uint32_t flags = 0x1C;
 inline constexpr std::uint32_t info_single = 0x28;
 inline constexpr std::uint32_t info_multi = 0x2C;  // 0: info_single is used
 inline constexpr std::uint32_t flag_bit4 = 0x10;
+inline constexpr std::uint32_t use_word_58 = 0x58;   // copied to the player record at the start kit
+inline constexpr std::uint32_t use_word_5c = 0x5C;
 
 // Info record fields.
 inline constexpr std::uint32_t info_kind = 0x0;    // s8, -1 the type uses no count
 inline constexpr std::uint32_t info_cap = 0x2;     // s16, cap of the kind in the one-player game
 inline constexpr std::uint32_t info_amount = 0x7;  // u8, amount one use needs
+inline constexpr std::uint32_t info_use_id = 0x4;  // u16, the use a paid use must match
+inline constexpr std::uint32_t info_cost = 0x6;    // u8, what a paid use takes from the count
 
 // Count kinds and their table (12-byte entries).
 inline constexpr std::uint32_t kinds = 13;
