@@ -158,6 +158,56 @@ TEST_F(PlayerSpecialMovesTest, LeavingStates11And12) {
     EXPECT_EQ(log, (Log{"look 8010A608", "free 8010A5C0", "sound 321"})) << "kept by the area flag";
 }
 
+TEST_F(PlayerSpecialMovesTest, States9And10LowerThePlayerAndLeaveWithoutTheirFlag) {
+    constexpr std::uint32_t lowering_word = 0x80126EC0;
+    put_f32(0x800FDECC, 0.5f);
+    put_f64(0x800FDED0, 1.0);
+    put_f32(0x800FDED8, 0.25f);
+    put_u32(lowering_word, 0x3);
+    put_u32(record + 0x38, 0x2000);
+    put_f32(record + 0xDD0, 1.0f);
+    put_f32(record + 0xD48, 1.0f);
+    put_f32(record + 0xD8C, 2.0f);
+    run(game::player_routine_states_9_10);
+    EXPECT_EQ(f32_at(record + 0xD8C), 1.75f);
+    EXPECT_EQ(u32_at(lowering_word), 0x100003u);
+    EXPECT_EQ(log, (Log{"look 8010A530", "walk 8010A578", "try 5"}));
+
+    put_f32(record + 0xD48, 0.0f);
+    run(game::player_routine_states_9_10);
+    EXPECT_EQ(f32_at(record + 0xD8C), 1.75f);
+    EXPECT_EQ(u32_at(lowering_word), 0x3u) << "not moving forward: the bit is cleared";
+
+    put_u32(record + 0x38, 0);
+    put_u32(record + 0xFC8, 77);
+    run(game::player_routine_states_9_10);
+    EXPECT_EQ(log, (Log{"look 8010A530", "walk 8010A578", "reset slot " + hex(record + 0x1090), "enter 5"}));
+    EXPECT_EQ(state(), 5u);
+}
+
+TEST_F(PlayerSpecialMovesTest, JumpingOffTheClimbTurnsAndPushesThePlayer) {
+    put_f32(0x800FDF70, -10.0f);
+    put_f32(0x800FDF74, 10.0f);
+    put_f32(0x800FDF7C, 0.5f);
+    put_f32(0x800FDF80, 0.1f);
+    put_f32(0x800FDF84, -0.5f);
+    put_f64(0x800FDF90, 2.0);
+    put_f32(0x800FDF98, 0.5f);
+    put_f32(0x800FDF9C, 0.2f);
+    put_u32(record + 0x38, 0x100);
+    put_f32(record + 0xDD4, 1.0f);  // eased to 0.75 by the look step first
+    put_u32(record + 0x1590, 1);
+    state5_answer = 1;
+    run(game::player_routine_climb);
+    const float g = 0.75f + 0.1f;
+    EXPECT_NEAR(f32_at(record + 0x1C), 2.0f * std::sin(g), 1e-6f);
+    EXPECT_NEAR(f32_at(record + 0x24), 2.0f * std::cos(g), 1e-6f);
+    EXPECT_NEAR(f32_at(record + 0x6C), g + 0.2f, 1e-6f);
+    EXPECT_EQ(f32_at(record + 0xDD4), 0.0f);
+    EXPECT_EQ(u32_at(record + 0x1590), 0u);
+    EXPECT_EQ(log, (Log{"try 5"})) << "no climbing motion on the step that jumps";
+}
+
 TEST_F(PlayerSpecialMovesTest, ClimbingStrokesAndStops) {
     put_f64(0x800FDFB0, 1.0);  // acceleration
     put_f64(0x800FDFB8, 4.0);  // cap
