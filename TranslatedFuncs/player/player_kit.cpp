@@ -28,16 +28,15 @@ using vexo::store_u16;
 using vexo::store_u32;
 using vexo::store_u8;
 
-constexpr std::uint32_t state_bits_word = 0x801659C4;
 constexpr std::uint32_t difficulty_word = 0x801659CC;
-constexpr std::uint32_t slot_rules = 0x80165A00;      // word per slot number; 2 = given at start
+constexpr std::uint32_t slot_rules = 0x80165A00;  // word per slot number; 2 = given at start
 constexpr std::uint32_t kit_save_area = 0x801713B0;
-constexpr std::uint32_t kind_to_slot = 0x800F34D0;    // word per kind, 0 = no slot
-constexpr std::uint32_t slot_to_kind = 0x800F34A4;    // word per slot number
+constexpr std::uint32_t kind_to_slot = 0x800F34D0;  // word per kind, 0 = no slot
+constexpr std::uint32_t slot_to_kind = 0x800F34A4;  // word per slot number
 constexpr std::uint32_t effect_list = 0x8013F838;
-constexpr std::uint32_t spread_a = 0x80104D90;        // f32, read by the effect spawner
-constexpr std::uint32_t spread_b = 0x80104D94;        // f32
-constexpr std::uint32_t spread_c = 0x8010AA00;        // f32
+constexpr std::uint32_t spread_a = 0x80104D90;  // f32, read by the effect spawner
+constexpr std::uint32_t spread_b = 0x80104D94;  // f32
+constexpr std::uint32_t spread_c = 0x8010AA00;  // f32
 
 constexpr std::uint32_t paid_use_drain = 0x800FD910;  // f32
 constexpr std::uint32_t zoom_spread_low = 0x800FD914;
@@ -128,8 +127,9 @@ void give_kind(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record, std:
     const std::uint32_t info = abi::call(rdram, ctx, obj_type_info, {k});
     store_u8(rdram, record + bigrec::owned + k, 1);
     const std::uint32_t sel = load_u32(rdram, record + bigrec::sel);
-    abi::call(rdram, ctx, obj_give_enabled_ids,
-              {static_cast<std::uint32_t>(static_cast<std::int32_t>(load_s8(rdram, sel + player::sel::player_number))), k});
+    abi::call(
+        rdram, ctx, obj_give_enabled_ids,
+        {static_cast<std::uint32_t>(static_cast<std::int32_t>(load_s8(rdram, sel + player::sel::player_number))), k});
     if (info == 0) return;
     const std::int32_t type = load_s8(rdram, info + type_desc::info_kind);
     if (!valid_count_type(type)) return;
@@ -159,9 +159,9 @@ void give_mode_kinds(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record
     for (std::int32_t n = first_rule_slot; n <= last_rule_slot; ++n) {
         if (load_u32(rdram, slot_rules + 4 * static_cast<std::uint32_t>(n)) != rule_given) continue;
         const std::int32_t kind = kind_of_slot(rdram, n);
-        const std::int32_t held = valid_kind(kind)
-                                      ? load_s8(rdram, record + bigrec::slot_kind + 4 * static_cast<std::uint32_t>(kind))
-                                      : type_desc::no_type;
+        const std::int32_t held =
+            valid_kind(kind) ? load_s8(rdram, record + bigrec::slot_kind + 4 * static_cast<std::uint32_t>(kind))
+                             : type_desc::no_type;
         give_kind(rdram, ctx, record, kind, n);
         store_u32(rdram, record + bigrec::restored_type, static_cast<std::uint32_t>(held == -1 ? kind : held));
     }
@@ -198,7 +198,8 @@ GAME_FUNCTION(bigrec_start_kit) {
     const std::int32_t k2 = both ? start_kind_both : (multi ? pick_kind(flags) : start_kind_single_second);
     const std::int32_t k3 = both ? start_kind_single_second : pick_kind(flags);
 
-    for (std::uint32_t t = 0; t < type_desc::kinds; ++t) store_u16(rdram, count_at(record, static_cast<std::int32_t>(t)), 0);
+    for (std::uint32_t t = 0; t < type_desc::kinds; ++t)
+        store_u16(rdram, count_at(record, static_cast<std::int32_t>(t)), 0);
     for (std::uint32_t k = 0; k < static_cast<std::uint32_t>(type_desc::type_ids); ++k)
         store_u8(rdram, record + bigrec::owned + k, 0);
     store_u8(rdram, record + bigrec::kit_byte_e31, 0);
@@ -241,7 +242,8 @@ GAME_FUNCTION(bigrec_start_kit) {
 // a0 player record, a1 area code.
 GAME_FUNCTION(bigrec_checkpoint) {
     const std::uint32_t record = vexo::arg_u32(ctx, 0);
-    const auto area = static_cast<std::int32_t>(abi::call(rdram, ctx, util_code_from_thousand, {vexo::arg_u32(ctx, 1)}));
+    const auto area =
+        static_cast<std::int32_t>(abi::call(rdram, ctx, util_code_from_thousand, {vexo::arg_u32(ctx, 1)}));
     if (area < 1 || area > 5) return;
 
     const auto bit = static_cast<std::uint8_t>(1u << area);
@@ -250,15 +252,20 @@ GAME_FUNCTION(bigrec_checkpoint) {
         store_u8(rdram, record + bigrec::area_bits, static_cast<std::uint8_t>(seen | bit));
         std::int32_t level = 100, percent = 50;
         switch (load_s32(rdram, difficulty_word)) {
-            case 2: level = 60, percent = 30; break;
-            case 3: level = 0, percent = 0; break;
-            default: break;
+            case 2:
+                level = 60, percent = 30;
+                break;
+            case 3:
+                level = 0, percent = 0;
+                break;
+            default:
+                break;
         }
         if (load_s32(rdram, record + bigrec::value) < level * 256)
             store_u32(rdram, record + bigrec::value, static_cast<std::uint32_t>(level * 256));
         for (std::int32_t type = 0; type < static_cast<std::int32_t>(type_desc::kinds); ++type) {
-            const auto cap =
-                static_cast<std::int32_t>(abi::call(rdram, ctx, rec_kind_cap, {record, static_cast<std::uint32_t>(type), 1}));
+            const auto cap = static_cast<std::int32_t>(
+                abi::call(rdram, ctx, rec_kind_cap, {record, static_cast<std::uint32_t>(type), 1}));
             const std::int32_t target = abi::div_s32_unguarded(cap * percent, 100).quotient;
             if (load_s16(rdram, count_at(record, type)) < target)
                 store_u16(rdram, count_at(record, type), static_cast<std::uint16_t>(target));
@@ -314,9 +321,12 @@ GAME_FUNCTION(bigrec_fire) {
         if (load_u8(rdram, record + bigrec::char_type) != type_without_extras) {
             const std::int32_t sub = load_s32(rdram, record + bigrec::sub_mode);
             std::int32_t next = sub;
-            if (sub == sub_mode_first) next = sub_mode_first_paid;
-            else if (sub == sub_mode_second) next = sub_mode_second_paid;
-            else if (sub == sub_mode_third) next = sub_mode_third_paid;
+            if (sub == sub_mode_first)
+                next = sub_mode_first_paid;
+            else if (sub == sub_mode_second)
+                next = sub_mode_second_paid;
+            else if (sub == sub_mode_third)
+                next = sub_mode_third_paid;
             else if (sub == sub_mode_first_paid || sub == sub_mode_second_paid || sub == sub_mode_third_paid) {
                 const float drain = load_f32(rdram, paid_use_drain);
                 const float level = load_f32(rdram, record + bigrec::word_118);
@@ -340,7 +350,8 @@ GAME_FUNCTION(bigrec_fire) {
 
     const float limit = load_f32(rdram, record + bigrec::zoom_limit);
     if (multiplayer(rdram) && load_s32(rdram, record + bigrec::zoom_state) == 1 && limit > 0.0f) {
-        const bool wide = static_cast<std::int32_t>(kind) == kind_wide_zoom_a || static_cast<std::int32_t>(kind) == kind_wide_zoom_b;
+        const bool wide =
+            static_cast<std::int32_t>(kind) == kind_wide_zoom_a || static_cast<std::int32_t>(kind) == kind_wide_zoom_b;
         const float lo = load_f32(rdram, wide ? zoom_spread_low : zoom_spread_other);
         const float hi = load_f32(rdram, wide ? zoom_spread_high : zoom_spread_other);
         const float r = load_f32(rdram, record + bigrec::zoom) / limit;
@@ -350,10 +361,25 @@ GAME_FUNCTION(bigrec_fire) {
 
     auto word = [&](std::uint32_t at) { return load_u32(rdram, at); };
     abi::call(rdram, ctx, fx_spawn,
-              {effect_list, word(record + bigrec::last_history), record, record, 0, target,
-               static_cast<std::uint32_t>(use), word(record + bigrec::vel), word(record + bigrec::vel + 4),
-               word(record + bigrec::vel + 8), word(orientation), word(orientation + 4), word(orientation + 8),
-               word(orientation + 12), word(origin), word(origin + 4), word(origin + 8), 0, 0xFFFFFFFFu,
+              {effect_list,
+               word(record + bigrec::last_history),
+               record,
+               record,
+               0,
+               target,
+               static_cast<std::uint32_t>(use),
+               word(record + bigrec::vel),
+               word(record + bigrec::vel + 4),
+               word(record + bigrec::vel + 8),
+               word(orientation),
+               word(orientation + 4),
+               word(orientation + 8),
+               word(orientation + 12),
+               word(origin),
+               word(origin + 4),
+               word(origin + 8),
+               0,
+               0xFFFFFFFFu,
                (word(record + bigrec::move_flags) & effect_variant_flag) != 0 ? 5u : 1u});
 
     const std::uint32_t rest = load_u32(rdram, spread_rest);
@@ -393,7 +419,8 @@ GAME_FUNCTION(bigrec_apply_kind) {
 
     std::uint32_t count = load_u32(rdram, record + bigrec::list_a_count);
     if (count >= history_capacity) {
-        abi::call(rdram, ctx, memmove, {record + bigrec::list_a, record + bigrec::list_a + 4, 4 * (history_capacity - 1)});
+        abi::call(rdram, ctx, memmove,
+                  {record + bigrec::list_a, record + bigrec::list_a + 4, 4 * (history_capacity - 1)});
         count = history_capacity - 1;
     }
     store_u32(rdram, record + bigrec::list_a + 4 * count, word);

@@ -137,7 +137,8 @@ GAME_FUNCTION(view_draw_world_marker) {
 
     const float h = scale * size - f32(rdram, marker_offset);
     auto s16_word = [](float v) {
-        return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(abi::truncate_to_s32(v))));
+        return static_cast<std::uint32_t>(
+            static_cast<std::int32_t>(static_cast<std::int16_t>(abi::truncate_to_s32(v))));
     };
     abi::call(rdram, ctx, gfx2d_draw_image_id,
               {static_cast<std::uint32_t>(id), static_cast<std::uint32_t>(abi::truncate_to_s32(frame)), s16_word(x - h),
@@ -164,8 +165,9 @@ GAME_FUNCTION(player_draw_team_markers) {
         if (sel_byte(rdram, g, sel_holds_special) != 0 && (mode == mode_team_blink_a || mode == mode_team_blink_b) &&
             (load_u32(rdram, frame_counter) & 4) == 0)
             continue;
-        draw_marker(rdram, ctx, view, g + bigrec::prior_pos, static_cast<std::int32_t>(same ? image_same_team : image_other_team),
-                    0.0f, 0.0f, f32(rdram, team_marker_scale), 0);
+        draw_marker(rdram, ctx, view, g + bigrec::prior_pos,
+                    static_cast<std::int32_t>(same ? image_same_team : image_other_team), 0.0f, 0.0f,
+                    f32(rdram, team_marker_scale), 0);
     }
 }
 
@@ -179,20 +181,22 @@ GAME_FUNCTION(player_draw_target_markers) {
     const std::int32_t mode = load_s32(rdram, player::mode_word);
     if (mode != player::mode_single) {
         if (load_s32(rdram, c + bigrec::value) <= 0 || sel_byte(rdram, c, sel_hidden) != 0) return;
-        if ((mode == mode_no_target_a || mode == mode_no_target_b) && sel_byte(rdram, c, sel_holds_special) != 0) return;
+        if ((mode == mode_no_target_a || mode == mode_no_target_b) && sel_byte(rdram, c, sel_holds_special) != 0)
+            return;
     }
     abi::call(rdram, ctx, gfx2d_begin, {255});
 
     const bool unblocked = f32(rdram, c + bigrec::no_hit_time) <= 0.0f;
     std::int32_t m1 = load_s32(rdram, c + bigrec::marker1_id);
     const bool d1 = m1 == id_shared && mode != player::mode_single ? load_u8(rdram, marker_730_shown) != 0 : unblocked;
-    const bool blink = load_s32(rdram, c + bigrec::aim_emphasis) == 1 && load_s32(rdram, c + bigrec::marker2_id) == id_shared;
+    const bool blink =
+        load_s32(rdram, c + bigrec::aim_emphasis) == 1 && load_s32(rdram, c + bigrec::marker2_id) == id_shared;
 
     const std::int32_t kind = load_s32(rdram, c + bigrec::cur_kind);
     if (kind >= 21 && kind <= 23) {
         const bool multi = mode != player::mode_single;
-        const std::uint32_t x = abi::call(rdram, ctx, fx_find_in_range,
-                                          {effect_list, c, multi ? 4004u : 48u, multi ? 4004u : 50u});
+        const std::uint32_t x =
+            abi::call(rdram, ctx, fx_find_in_range, {effect_list, c, multi ? 4004u : 48u, multi ? 4004u : 50u});
         if (x != 0) {
             if (load_u16(rdram, x + fx_id) == effect_mark) {
                 const std::uint32_t linked = load_u32(rdram, x + fx_linked);
@@ -224,7 +228,8 @@ GAME_FUNCTION(player_draw_target_markers) {
             abi::call(rdram, ctx, snd_req_server_a_ex, {linked_sound});
         store_u32(rdram, c + bigrec::marker2_id, static_cast<std::uint32_t>(id_none));
     } else {
-        store_f32(rdram, c + bigrec::marker_frame, f32(rdram, c + bigrec::marker_frame) + f32(rdram, player::frame_time));
+        store_f32(rdram, c + bigrec::marker_frame,
+                  f32(rdram, c + bigrec::marker_frame) + f32(rdram, player::frame_time));
     }
 
     const float frame = f32(rdram, c + bigrec::marker_frame);

@@ -29,10 +29,10 @@ constexpr std::uint32_t screen_width = 0x801149E0;
 constexpr std::uint32_t screen_height = 0x801149E4;
 constexpr std::uint32_t draw_mode_byte = 0x801659B8;
 constexpr std::uint32_t frame_counter = 0x80104E70;
-constexpr std::uint32_t hud_state = 0x8015B0A0;          // 72-byte message line entries
-constexpr std::uint32_t line1_shown = 0x8015B0E0;        // word +0x40 of entry 1
-constexpr std::uint32_t line2_shown = 0x8015B128;        // word +0x40 of entry 2
-constexpr std::uint32_t hides_overlay_items = 0x20000;   // bit of the game flags
+constexpr std::uint32_t hud_state = 0x8015B0A0;         // 72-byte message line entries
+constexpr std::uint32_t line1_shown = 0x8015B0E0;       // word +0x40 of entry 1
+constexpr std::uint32_t line2_shown = 0x8015B128;       // word +0x40 of entry 2
+constexpr std::uint32_t hides_overlay_items = 0x20000;  // bit of the game flags
 constexpr std::int32_t overlay_suppressed_state = 3;    // world state without the multiplayer overlay
 constexpr std::uint32_t counter_stream = 0x8010A3F4;
 constexpr std::uint32_t timer_value = 0x8015B078;        // f32
@@ -40,7 +40,7 @@ constexpr std::uint32_t timer_first_place = 0x801647F0;  // 1 selects the first 
 
 // Cartridge constants.
 constexpr std::uint32_t counter_icon_dx = 0x800FDA88, counter_icon_dy = 0x800FDA90;  // f64
-constexpr std::uint32_t counter_frame_dy = 0x800FDA98;                                // f64
+constexpr std::uint32_t counter_frame_dy = 0x800FDA98;                               // f64
 constexpr std::uint32_t counter_digits_dx = 0x800FDAA0, counter_digits_dy = 0x800FDAA8;
 constexpr std::uint32_t timer_scale = 0x800FE104, timer_minutes = 0x800FE108, timer_blink_below = 0x800FE10C;
 constexpr std::uint32_t timer_first_x = 0x800FE110, timer_first_y = 0x800FE114, timer_place = 0x800FE118;
@@ -69,13 +69,15 @@ void draw_counter_item(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t c, s
     const std::int16_t tokens = load_s16(rdram, c + bigrec::tokens);
     if (tokens != load_s32(rdram, c + bigrec::counter_shown)) {
         abi::call(rdram, ctx, gfx2d_item_start, {item, counter_stream});
-        vexo::store_u32(rdram, c + bigrec::counter_shown, static_cast<std::uint32_t>(static_cast<std::int32_t>(tokens)));
+        vexo::store_u32(rdram, c + bigrec::counter_shown,
+                        static_cast<std::uint32_t>(static_cast<std::int32_t>(tokens)));
     }
     if (load_u32(rdram, item + item_active) == 0 || load_u32(rdram, item + item_state) == 0) return;
 
     const double bx = static_cast<double>(f32(rdram, view + view_left) + f32(rdram, view + view_width)) +
                       static_cast<double>(f32(rdram, item + item_dx) * sx);
-    const double by = static_cast<double>(f32(rdram, view + view_top)) + static_cast<double>(f32(rdram, item + item_dy) * sy);
+    const double by =
+        static_cast<double>(f32(rdram, view + view_top)) + static_cast<double>(f32(rdram, item + item_dy) * sy);
     auto d = [&](std::uint32_t at) { return load_f64(rdram, at); };
     abi::call(rdram, ctx, gfx2d_draw_image_id,
               {counter_icon, 1, s16_word(bx + d(counter_icon_dx) * sx), s16_word(by + d(counter_icon_dy) * sy),
@@ -94,7 +96,8 @@ void draw_counter_item(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t c, s
 GAME_FUNCTION(player_draw_overlay) {
     const std::uint32_t c = vexo::arg_u32(ctx, 0);
     const std::uint32_t view = vexo::arg_u32(ctx, 1);
-    for (std::uint32_t i = 0; i < 3; ++i) abi::call(rdram, ctx, gfx2d_item_step, {c + bigrec::items_2d + bigrec::item_2d_size * i});
+    for (std::uint32_t i = 0; i < 3; ++i)
+        abi::call(rdram, ctx, gfx2d_item_step, {c + bigrec::items_2d + bigrec::item_2d_size * i});
     if (load_u32(rdram, view + view_kind) == 0) abi::call(rdram, ctx, bigrec_overlay_draw, {c + bigrec::overlay, view});
     const bool multi = load_s32(rdram, player::mode_word) != player::mode_single;
     if (multi) abi::call(rdram, ctx, player_draw_team_markers, {c, view});
@@ -104,8 +107,10 @@ GAME_FUNCTION(player_draw_overlay) {
 
     const float sx = f32(rdram, view + view_width) / static_cast<float>(load_s32(rdram, screen_width));
     const float sy = f32(rdram, view + view_height) / static_cast<float>(load_s32(rdram, screen_height));
-    if (load_u32(rdram, line1_shown) != 0) abi::call(rdram, ctx, gfx2d_draw_item_values, {hud_state, 1, bits(sx), bits(sy)});
-    if (load_u32(rdram, line2_shown) != 0) abi::call(rdram, ctx, gfx2d_draw_item_values, {hud_state, 2, bits(sx), bits(sy)});
+    if (load_u32(rdram, line1_shown) != 0)
+        abi::call(rdram, ctx, gfx2d_draw_item_values, {hud_state, 1, bits(sx), bits(sy)});
+    if (load_u32(rdram, line2_shown) != 0)
+        abi::call(rdram, ctx, gfx2d_draw_item_values, {hud_state, 2, bits(sx), bits(sy)});
 
     const bool items_hidden = (load_u32(rdram, player::game_flags) & hides_overlay_items) != 0;
     if (!multi && !items_hidden) {
@@ -170,10 +175,11 @@ GAME_FUNCTION(view_draw_timer_text) {
     vexo::set_fpr_f32(ctx, 14, size);
     abi::call(rdram, ctx, gfx2d_set_pair_b8, {});
     abi::call(rdram, ctx, gfx2d_set_colors6, {255, 64, 64, 200, 200, 200});
-    abi::call(rdram, ctx, gfx2d_draw_string,
-              {text, static_cast<std::uint32_t>(abi::truncate_to_s32(x)), static_cast<std::uint32_t>(abi::truncate_to_s32(y)),
-               255, 1, 1, bits(f32(rdram, view + view_width) / width),
-               bits(f32(rdram, view + view_height) / static_cast<float>(height))});
+    abi::call(
+        rdram, ctx, gfx2d_draw_string,
+        {text, static_cast<std::uint32_t>(abi::truncate_to_s32(x)), static_cast<std::uint32_t>(abi::truncate_to_s32(y)),
+         255, 1, 1, bits(f32(rdram, view + view_width) / width),
+         bits(f32(rdram, view + view_height) / static_cast<float>(height))});
 }
 
 }  // namespace game

@@ -36,12 +36,12 @@ constexpr std::uint32_t frame_counter = 0x80104E70;
 constexpr std::uint32_t screen_width = 0x801149E0;
 constexpr std::uint32_t screen_height = 0x801149E4;
 constexpr std::uint32_t draw_mode_byte = 0x801659B8;
-constexpr std::uint32_t zoom_notice = 0x801647F8;      // set to 2 when zoom turns on in the one-player game
+constexpr std::uint32_t zoom_notice = 0x801647F8;  // set to 2 when zoom turns on in the one-player game
 constexpr std::uint32_t start_options = 0x8015AD24;
 constexpr std::uint32_t start_zoom = 0x8015B094;       // f32
 constexpr std::uint32_t start_value_66c = 0x8015AD28;  // f32
 constexpr std::uint32_t light_word = 0x80103A50;
-constexpr std::uint32_t light_floats = 0x80103A54;     // four floats
+constexpr std::uint32_t light_floats = 0x80103A54;  // four floats
 constexpr std::uint32_t depth_fill_target = 0x8013D8C0;
 constexpr std::uint32_t model_state = 0x80103310;
 constexpr std::uint32_t wide_column_scale = 0x8010A478;  // f32 bits, used as they stand
@@ -182,8 +182,9 @@ GAME_FUNCTION(bigrec_overlay_step) {
         if (index == -1) {
             store_u32(rdram, e + ov::model, 0);
         } else {
-            store_u32(rdram, e + ov::model,
-                      abi::call(rdram, ctx, scene_table58_entry, {player::world_record, static_cast<std::uint32_t>(index)}));
+            store_u32(
+                rdram, e + ov::model,
+                abi::call(rdram, ctx, scene_table58_entry, {player::world_record, static_cast<std::uint32_t>(index)}));
             store_u32(rdram, e + ov::state, ov::rising);
             store_u32(rdram, e + ov::current_id, static_cast<std::uint32_t>(requested));
         }
@@ -228,7 +229,8 @@ GAME_FUNCTION(bigrec_overlay_step) {
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -249,7 +251,8 @@ GAME_FUNCTION(bigrec_overlay_draw) {
     const float width = f32(rdram, view + view_width), height = f32(rdram, view + view_height);
     const float left = f32(rdram, view + view_left), top = f32(rdram, view + view_top);
     auto word = [](float v) { return static_cast<std::uint32_t>(abi::truncate_to_s32(v)); };
-    abi::call(rdram, ctx, frame_fill_dl, {depth_fill_target, word(left), word(left + width), word(top), word(top + height), 0});
+    abi::call(rdram, ctx, frame_fill_dl,
+              {depth_fill_target, word(left), word(left + width), word(top), word(top + height), 0});
 
     {
         abi::StackFrame frame(ctx, 2 * ov::matrix_size);
@@ -351,10 +354,9 @@ GAME_FUNCTION(bigrec_zoom_update) {
 // a0 player record.
 GAME_FUNCTION(bigrec_reset_fields) {
     const std::uint32_t r = vexo::arg_u32(ctx, 0);
-    const std::uint32_t input =
-        load_u32(rdram, r + bigrec::ai_driven) != 0
-            ? computer_input
-            : player_inputs + player_input_size * load_u32(rdram, r + bigrec::player_index);
+    const std::uint32_t input = load_u32(rdram, r + bigrec::ai_driven) != 0
+                                    ? computer_input
+                                    : player_inputs + player_input_size * load_u32(rdram, r + bigrec::player_index);
     abi::call(rdram, ctx, rec_init_clear, {r + bigrec::input, input});
 
     zero_words(rdram, r, {bigrec::forward_speed, bigrec::side_speed, bigrec::horizontal_speed, bigrec::vertical_speed});

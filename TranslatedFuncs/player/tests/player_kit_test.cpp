@@ -19,7 +19,7 @@ namespace {
 constexpr std::uint32_t record = 0x80300000;
 constexpr std::uint32_t sel = 0x80165C60;
 constexpr std::uint32_t masks = 0x80310000;
-constexpr std::uint32_t infos = 0x80320000;   // 16 bytes per kind
+constexpr std::uint32_t infos = 0x80320000;        // 16 bytes per kind
 constexpr std::uint32_t descriptors = 0x80330000;  // 0x60 bytes per kind
 constexpr std::uint32_t save_area = 0x801713B0;
 
@@ -30,8 +30,10 @@ class PlayerKitTest : public testkit::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        fake(game::find_record28, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(masks)); });
-        fake(game::state_or_bits_659c4, [this](std::uint8_t*, MipsContext* c) { state_bits.push_back(vexo::arg_u32(c, 0)); });
+        fake(game::find_record28,
+             [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(masks)); });
+        fake(game::state_or_bits_659c4,
+             [this](std::uint8_t*, MipsContext* c) { state_bits.push_back(vexo::arg_u32(c, 0)); });
         fake(game::rec_kind_cap, [this](std::uint8_t*, MipsContext* c) {
             vexo::return_s32(c, caps[static_cast<std::int32_t>(vexo::arg_u32(c, 1))]);
         });
@@ -121,7 +123,7 @@ TEST_F(PlayerKitTest, FirstVisitRefillsByDifficultyAndASecondOnlyCopiesTheKit) {
 }
 
 TEST_F(PlayerKitTest, OnePlayerStartKitOwnsThePickedKinds) {
-    put_u32(masks, 0x5);  // kinds 0 and 2: the pair gives 0, 2 and 5
+    put_u32(masks, 0x5);                 // kinds 0 and 2: the pair gives 0, 2 and 5
     put_u32(descriptors + 0x60 * 0, 3);  // kind 0 sits in slot 3
     put_u16(count_at(4), 9);
     put_u8(record + 0xB32 + 7, 1);
@@ -148,18 +150,18 @@ TEST_F(PlayerKitTest, OnePlayerTypeWithoutStartKindsLeavesTheLastCountAlone) {
 
 TEST_F(PlayerKitTest, MultiplayerStartKitGivesSlotKindsWithTheirStartCounts) {
     put_u32(0x801659C0, 2);
-    put_u32(masks + 4, 0x10);  // kind 4
+    put_u32(masks + 4, 0x10);        // kind 4
     put_u32(0x800F34D0 + 4 * 4, 6);  // kind 4 is in slot 6
     put_u32(0x800F34A4 + 4 * 6, 9);  // which gives kind 9
     put_u32(0x800F34A4 + 4 * 7, 11);
-    put_u32(0x80165A00 + 4 * 7, 2);  // slot 7 is given at start
+    put_u32(0x80165A00 + 4 * 7, 2);    // slot 7 is given at start
     put_u32(0x800F31AC + 20 * 6, 12);  // start counts
     put_u32(0x800F31AC + 20 * 7, 3);
     put_f64(0x800F12B8, 0.0);
     put_f32(0x80124EB4, 1.0f);
     counted_kind(9, 1, 0, 0);
     counted_kind(11, 2, 0, 0);
-    put_u32(descriptors + 0x60 * 11, 2);   // kind 11 sits in slot byte 2
+    put_u32(descriptors + 0x60 * 11, 2);  // kind 11 sits in slot byte 2
     put_u32(descriptors + 0x60 * 11 + 0x58, 0xAAAA);
     put_u32(descriptors + 0x60 * 11 + 0x5C, 0xBBBB);
     put_u8(record + 0xB50 + 4 * 11, 0xFF);
@@ -191,8 +193,8 @@ TEST_F(PlayerKitTest, PaidUsePaysStepsTheSubModeAndSpawns) {
         std::int32_t sub_before, sub_after;
         float level_after;
     };
-    for (const Case& c : {Case{77, 5, 2, 1, 4400, 1.0f}, Case{77, 2, 0, 4400, 4400, 0.75f}, Case{77, 2, 0, 20, 4420, 1.0f},
-                          Case{78, 5, 5, 1, 1, 1.0f}}) {
+    for (const Case& c : {Case{77, 5, 2, 1, 4400, 1.0f}, Case{77, 2, 0, 4400, 4400, 0.75f},
+                          Case{77, 2, 0, 20, 4420, 1.0f}, Case{78, 5, 5, 1, 1, 1.0f}}) {
         SCOPED_TRACE(c.use);
         put_u16(count_at(4), static_cast<std::uint16_t>(c.before));
         put_u32(record + 0xFC8, static_cast<std::uint32_t>(c.sub_before));
@@ -211,6 +213,36 @@ TEST_F(PlayerKitTest, PaidUsePaysStepsTheSubModeAndSpawns) {
     spawns.clear();
     call(game::bigrec_fire, {record, 77});
     EXPECT_TRUE(spawns.empty());
+}
+
+TEST_F(PlayerKitTest, ZoomedMultiplayerUseScalesTheSecondSpreadByTheZoomShare) {
+    put_u32(0x801659C0, 2);
+    put_u32(record + 0xCD0, 5);
+    put_u32(record + 0xF4C, 1);
+    put_f32(record + 0xF58, 4.0f);
+    put_f32(record + 0x1370, 10.0f);
+    put_f32(0x800FD914, 1.0f);  // low and high factor of kinds 10 and 13
+    put_f32(0x800FD918, 3.0f);
+    put_f32(0x800FD91C, 0.5f);  // every other kind
+    put_f32(0x800FD920, 0.75f);
+    put_f32(0x800FD924, 1.0f);
+    float spread = 0.0f;
+    fake(game::fx_spawn, [&](std::uint8_t* ram, MipsContext*) { spread = vexo::load_f32(ram, 0x80104D94); });
+    struct Case {
+        std::int32_t kind;
+        float zoom, spread;
+    };
+    for (const Case& c : {Case{13, 0.0f, 10.0f}, Case{13, 2.0f, 20.0f}, Case{10, 3.0f, 30.0f}, Case{13, 3.5f, 30.0f},
+                          Case{4, 2.0f, 5.0f}}) {
+        SCOPED_TRACE(c.kind);
+        put_u32(record + 0xBBC, static_cast<std::uint32_t>(c.kind));
+        put_f32(record + 0xF50, c.zoom);
+        put_f32(record + 0x1370, 10.0f);
+        call(game::bigrec_fire, {record, 1});
+        EXPECT_EQ(spread, c.spread);
+        EXPECT_EQ(vexo::load_f32(rdram, 0x80104D94), 1.0f);
+        EXPECT_EQ(vexo::load_f32(rdram, record + 0x1370), 1.0f);
+    }
 }
 
 TEST_F(PlayerKitTest, HistoryKeepsTheLastFiveWords) {
@@ -248,8 +280,8 @@ TEST_F(PlayerKitTest, UseWithoutAKindRecordsNothing) {
     put_u32(0x801659C0, 2);
     put_u32(record + 0xBBC, 0xFFFFFFFF);
     put_u32(record + 0xE38, 7);
-    put_u32(0x800F34CC, 3);                  // the word in front of the kind-to-slot table
-    put_u8(0x800F3274 + 0x10, 1);            // and the entry in front of the per-kind table
+    put_u32(0x800F34CC, 3);        // the word in front of the kind-to-slot table
+    put_u8(0x800F3274 + 0x10, 1);  // and the entry in front of the per-kind table
     call(game::bigrec_apply_kind, {record});
     EXPECT_EQ(vexo::load_u32(rdram, record + 0xE38), 0u);
     EXPECT_EQ(vexo::load_u32(rdram, record + 0xE64), 0u);

@@ -38,15 +38,17 @@ protected:
         GameTest::SetUp();
         fake(game::gfx2d_begin, [](std::uint8_t*, MipsContext*) {});
         fake(game::gfx2d_draw_image_id, [this](std::uint8_t*, MipsContext* c) {
-            placed.push_back({static_cast<std::int32_t>(vexo::arg_u32(c, 0)), static_cast<std::int32_t>(vexo::arg_u32(c, 1)),
-                              static_cast<std::int16_t>(vexo::arg_u32(c, 2)), static_cast<std::int16_t>(vexo::arg_u32(c, 3))});
+            placed.push_back(
+                {static_cast<std::int32_t>(vexo::arg_u32(c, 0)), static_cast<std::int32_t>(vexo::arg_u32(c, 1)),
+                 static_cast<std::int16_t>(vexo::arg_u32(c, 2)), static_cast<std::int16_t>(vexo::arg_u32(c, 3))});
         });
         fake(game::view_project_point, [this](std::uint8_t* ram, MipsContext* c) {
             ++projections;
             vexo::store_f32(ram, vexo::arg_u32(c, 2), 100.0f);
             vexo::store_f32(ram, vexo::arg_u32(c, 3), 50.0f);
         });
-        fake(game::snd_req_server_a_ex, [this](std::uint8_t*, MipsContext* c) { sounds.push_back(vexo::arg_u32(c, 0)); });
+        fake(game::snd_req_server_a_ex,
+             [this](std::uint8_t*, MipsContext* c) { sounds.push_back(vexo::arg_u32(c, 0)); });
         put_u32(0x801149E0, 320);
         put_u32(0x801149E4, 240);
         put_f32(view + 0x29C, 200.0f);

@@ -63,12 +63,15 @@ protected:
     }
 
     void put_text(std::uint32_t at, const std::string& s) {
-        for (std::uint32_t i = 0; i <= s.size(); ++i) put_u8(at + i, i < s.size() ? static_cast<std::uint8_t>(s[i]) : 0);
+        for (std::uint32_t i = 0; i <= s.size(); ++i)
+            put_u8(at + i, i < s.size() ? static_cast<std::uint8_t>(s[i]) : 0);
     }
     void log(MipsFunction f, const char* name) {
         fake(f, [this, name](std::uint8_t*, MipsContext*) { calls.push_back(name); });
     }
-    std::size_t count(const std::string& name) const { return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), name)); }
+    std::size_t count(const std::string& name) const {
+        return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), name));
+    }
 
     std::vector<std::string> calls;
     std::vector<std::uint32_t> drawn;
@@ -108,8 +111,8 @@ TEST_F(PlayerOverlayTest, PartsOfTheLayerByMode) {
     put_u32(view + 0x24, 1);
     put_u32(0x801659C0, 2);
     call(game::player_draw_overlay, {c, view});
-    EXPECT_EQ(calls, (std::vector<std::string>{"step", "step", "step", "team", "targets", "ring", "2d", "line", "2d",
-                                               "hud"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"step", "step", "step", "team", "targets", "ring", "2d", "line", "2d", "hud"}));
 
     calls.clear();
     put_u32(0x801660F4, 3);

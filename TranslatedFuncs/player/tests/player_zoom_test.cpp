@@ -31,10 +31,10 @@ class PlayerZoomTest : public testkit::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        fake(game::snd_req_server_a_ex, [this](std::uint8_t*, MipsContext* c) { sounds.push_back(vexo::arg_u32(c, 0)); });
-        fake(game::scene_find_id, [](std::uint8_t*, MipsContext* c) {
-            vexo::return_s32(c, vexo::arg_u32(c, 1) == 900 ? 4 : -1);
-        });
+        fake(game::snd_req_server_a_ex,
+             [this](std::uint8_t*, MipsContext* c) { sounds.push_back(vexo::arg_u32(c, 0)); });
+        fake(game::scene_find_id,
+             [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, vexo::arg_u32(c, 1) == 900 ? 4 : -1); });
         fake(game::scene_table58_entry, [](std::uint8_t*, MipsContext* c) {
             vexo::return_s32(c, static_cast<std::int32_t>(model + vexo::arg_u32(c, 1)));
         });
@@ -42,9 +42,9 @@ protected:
         put_u32(record + 0x6E8, 100 * 256);
         for (std::uint32_t k = 0; k < 27; ++k) put_u32(0x8010BAC8 + 4 * k, descriptors + 0x60 * k);
         put_u16(descriptors + 0x60 * scope_kind + 0x14, 900);  // the scope has an overlay; kind 3 none
-        put_f32(0x800FD81C, 8.0f);   // the scope's limit in the one-player game
+        put_f32(0x800FD81C, 8.0f);                             // the scope's limit in the one-player game
         put_f32(0x800FD820, 1.0f);
-        put_f32(0x800FD824, 0.5f);   // zoom in and out steps, least target
+        put_f32(0x800FD824, 0.5f);  // zoom in and out steps, least target
         put_f32(0x800FD828, 2.0f);
         put_f32(0x800FD82C, 3.0f);
         put_f32(0x800FD830, 0.01f);
@@ -143,15 +143,49 @@ TEST_F(PlayerZoomTest, WithoutValueTheZoomFallsToZero) {
     EXPECT_EQ(vexo::load_f32(rdram, record + 0xF50), 0.0f);
 }
 
+TEST_F(PlayerZoomTest, SwingingOverlayMovesAlongItsCurvesInTheOnePlayerGame) {
+    const double rise[] = {1.0, 2.0, 3.0, 4.0};
+    const double fall[] = {2.0, 1.0, 0.5, 8.0};
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        put_f64(0x800FD708 + 8 * i, rise[i]);
+        put_f64(0x800FD730 + 8 * i, fall[i]);
+    }
+    put_f32(0x800FD728, 0.25f);
+    put_f32(0x800FD750, 0.375f);
+    put_u32(overlay + 0, 3203);
+    put_u32(overlay + 4, 3203);
+    put_u32(overlay + 0xB4, 1);
+    put_f32(overlay + 0x9C, 9.0f);
+    call(game::bigrec_overlay_step, {overlay, record});
+    EXPECT_EQ(vexo::load_f32(rdram, overlay + 0xB8), 0.25f);
+    EXPECT_EQ(vexo::load_f32(rdram, overlay + 0xB0), 9.25f);  // 4 + 3 * (2 - 1 * 0.25)
+    EXPECT_EQ(vexo::load_f32(rdram, overlay + 0xA0), 0.25f);
+    EXPECT_EQ(vexo::load_f32(rdram, overlay + 0x9C), 0.0f);
+
+    put_u32(overlay + 0xB4, 3);
+    put_f32(overlay + 0xB8, 0.5f);
+    call(game::bigrec_overlay_step, {overlay, record});
+    EXPECT_EQ(vexo::load_s32(rdram, overlay + 0xB4), 3);
+    EXPECT_EQ(vexo::load_f32(rdram, overlay + 0xB0), 8.25f);  // 8 + 0.5 * (1 - 2 * 0.25)
+    EXPECT_EQ(vexo::load_f32(rdram, overlay + 0xA0), 0.375f);
+
+    // In a multiplayer mode the model only stops turning; its height stays.
+    put_u32(0x801659C0, 2);
+    call(game::bigrec_overlay_step, {overlay, record});
+    EXPECT_EQ(vexo::load_s32(rdram, overlay + 0xB4), 0);
+    EXPECT_EQ(vexo::load_f32(rdram, overlay + 0xB0), 8.25f);
+    EXPECT_EQ(vexo::load_f32(rdram, overlay + 0xA0), 0.0f);
+}
+
 class OverlayDrawTest : public PlayerZoomTest {
 protected:
     void SetUp() override {
         PlayerZoomTest::SetUp();
         list.emplace(capture_display_list());
         const std::pair<MipsFunction, const char*> logged[] = {
-            {game::gfx_cache_reset, "reset"},      {game::frame_fill_dl, "clear"},
-            {game::gfx_draw_model_set1, "model"},  {game::gfx_draw_model_pair, "pair"},
-            {game::gfx_state_clear, "state"},      {game::gfx2d_begin, "2d"},
+            {game::gfx_cache_reset, "reset"},       {game::frame_fill_dl, "clear"},
+            {game::gfx_draw_model_set1, "model"},   {game::gfx_draw_model_pair, "pair"},
+            {game::gfx_state_clear, "state"},       {game::gfx2d_begin, "2d"},
             {game::hud_draw_number_left, "number"}, {game::gfx_set_alpha_override, "alpha"},
             {game::gfx_set_rgb_dither, "dither"}};
         for (auto [f, name] : logged) {
@@ -192,8 +226,8 @@ TEST_F(OverlayDrawTest, DrawsOnlyWithBothModelAndState) {
     EXPECT_EQ(calls, (std::vector<std::string>{"reset", "dither", "alpha", "clear", "state", "model", "pair", "2d",
                                                "dither", "alpha"}));
     EXPECT_EQ(rect, (std::vector<std::uint32_t>{10, 170, 20}));
-    EXPECT_EQ(list->commands(), (std::vector<testkit::DisplayListCommand>{{0xE3000C00, 0x00080000},
-                                                                          {0xE3001201, 0x00002000}}));
+    EXPECT_EQ(list->commands(),
+              (std::vector<testkit::DisplayListCommand>{{0xE3000C00, 0x00080000}, {0xE3001201, 0x00002000}}));
 }
 
 TEST_F(OverlayDrawTest, OnePlayerReadoutDrawsNineNumbers) {
