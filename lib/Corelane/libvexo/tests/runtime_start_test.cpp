@@ -49,7 +49,7 @@ std::binary_semaphore runtime_returned{0};
 std::binary_semaphore late_thread_wrote{0};
 std::binary_semaphore never{0};
 
-void count_on_init(std::uint8_t* rdram, MipsContext*) {
+void count_start_on_init(std::uint8_t* rdram, MipsContext*) {
     ++observed.on_init_calls;
     start_test::map_game_section(rdram);
 }
@@ -106,7 +106,7 @@ class RuntimeStart : public ::testing::Test {
 protected:
     void SetUp() override {
         ostrel_test::use_renderer_script(&script);
-        start_test::install_game(data.path(), start_test::cartridge_image(), game_entry, count_on_init,
+        start_test::install_game(data.path(), start_test::cartridge_image(), game_entry, count_start_on_init,
                                  switch_to_64bit_fpu, late_thread, mapped_function);
         config.renderer_callbacks = {ostrel_test::create_recording_context, nullptr};
         config.gfx_callbacks = {init_video, open_window, record_frame_update};

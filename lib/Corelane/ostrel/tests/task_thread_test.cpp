@@ -17,9 +17,9 @@ namespace {
 
 using ostrel_test::MessageRing;
 
-constexpr std::uint32_t event_queue = 0x80400000;
+constexpr std::uint32_t task_event_queue = 0x80400000;
 constexpr std::uint32_t task_addr = 0x80500000;
-constexpr std::uint32_t sp_message = 0x44;
+constexpr std::uint32_t task_sp_message = 0x44;
 
 std::atomic<ostrel::OSTask*> ran_task{nullptr};
 std::atomic<std::uint32_t> ran_type{0};
@@ -55,14 +55,14 @@ protected:
 };
 
 TEST_F(TaskThreadTest, NonGraphicsTaskRunsInPlaceThenPostsSp) {
-    MessageRing ring(rdram, event_queue);
-    ostrel::set_event_message(4, event_queue, sp_message);
+    MessageRing ring(rdram, task_event_queue);
+    ostrel::set_event_message(4, task_event_queue, task_sp_message);
     ostrel::set_rsp_callbacks({nullptr, record_task});
     start();
 
     put_task(2);
     ostrel::submit_rsp_task(rdram, task_addr);
-    EXPECT_EQ(ring.take_at_least(1), std::vector<std::uint32_t>{sp_message});
+    EXPECT_EQ(ring.take_at_least(1), std::vector<std::uint32_t>{task_sp_message});
     EXPECT_EQ(ran_task.load(), reinterpret_cast<ostrel::OSTask*>(vexo::host_ptr(rdram, task_addr)));
     EXPECT_EQ(ran_type.load(), 2u);
 
@@ -71,8 +71,8 @@ TEST_F(TaskThreadTest, NonGraphicsTaskRunsInPlaceThenPostsSp) {
 }
 
 TEST_F(TaskThreadTest, NullTaskEndsTheThreadWithoutPosting) {
-    MessageRing ring(rdram, event_queue);
-    ostrel::set_event_message(4, event_queue, sp_message);
+    MessageRing ring(rdram, task_event_queue);
+    ostrel::set_event_message(4, task_event_queue, task_sp_message);
     ostrel::set_rsp_callbacks({nullptr, record_task});
     start();
 
@@ -83,7 +83,7 @@ TEST_F(TaskThreadTest, NullTaskEndsTheThreadWithoutPosting) {
 }
 
 TEST_F(TaskThreadTest, UnregisteredSpEventPostsNothingAfterATask) {
-    MessageRing ring(rdram, event_queue);
+    MessageRing ring(rdram, task_event_queue);
     ostrel::set_rsp_callbacks({nullptr, record_task});
     start();
 
