@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "lumora/frame/transform_interpolation.hpp"
 #include "lumora/textures/presets.hpp"
 
 namespace Lumora {
@@ -26,6 +27,10 @@ using ProjectionGroup = std::vector<ProjectionReference>;
 
 // What one workload of this game frame was paired with in the previous one.
 struct WorkloadMatch {
+    // One per view-projection transform of the workload (same index).
+    std::vector<TransformInterpolation> viewInterpolations;
+    // One per world transform of the workload.
+    std::vector<TransformInterpolation> worldInterpolations;
     // Set bits: elements of the paired previous workload already matched by a current one.
     std::vector<bool> previousWorldUsed;
     std::vector<bool> previousTilesUsed;

@@ -48,6 +48,15 @@ struct InspectorView {
     std::int32_t viewDrawCallIndex = -1;
 };
 
+// The inspector's free camera at hand-off: while enabled it replaces the view and projection of
+// the perspective projections of one projection group.
+struct FreeCameraOverride {
+    std::uint8_t enabled = 0;
+    std::uint32_t groupIndex = 0;
+    Matrix4 view = Math::identityMatrix();
+    Matrix4 projection = Math::identityMatrix();
+};
+
 struct Workload {
     // Ready for a batch: its first framebuffer pair and the draw data's default entries exist.
     Workload() { reset(); }
@@ -96,6 +105,7 @@ struct Workload {
     InspectorView inspectorView;
     // The inspector's interpolation weight, in [0, 1], for repeats.
     float inspectorWeight = 1.0f;
+    FreeCameraOverride freeCamera;
     // Texture-coordinate wrap periods for interpolation, and the word that follows them.
     float extendedOffset[2] = {8092.0f, 8092.0f};
     std::uint64_t extendedOffsetWord = 0;
