@@ -48,8 +48,8 @@ struct InspectorView {
     std::int32_t viewDrawCallIndex = -1;
 };
 
-// The inspector's free camera at hand-off: while enabled it replaces the view and projection of
-// the perspective projections of one projection group.
+// The inspector's free camera as it was at hand-off: while it is on, perspective projections
+// of the projection group it names show its matrices.
 struct FreeCameraOverride {
     std::uint8_t enabled = 0;
     std::uint32_t groupIndex = 0;
@@ -105,13 +105,18 @@ struct Workload {
     InspectorView inspectorView;
     // The inspector's interpolation weight, in [0, 1], for repeats.
     float inspectorWeight = 1.0f;
-    FreeCameraOverride freeCamera;
     // Texture-coordinate wrap periods for interpolation, and the word that follows them.
     float extendedOffset[2] = {8092.0f, 8092.0f};
     std::uint64_t extendedOffsetWord = 0;
     // The physical RDRAM address of each world or view-projection matrix, to its transform's
     // index.
     std::multimap<std::uint32_t, std::uint32_t> transformAddressMap;
+    FreeCameraOverride freeCamera;
+    // Frame matching's lookups, rebuilt whenever the workload is matched: the world transform
+    // of each explicit ID matched across the frame (the first with that ID), and the world
+    // transforms that are never interpolated.
+    std::map<std::uint32_t, std::uint32_t> transformIdMap;
+    std::vector<std::uint32_t> zeroIdTransforms;
     FramebufferStorage framebufferStorage;
     // Scratch textures of the framebuffer RAM that the CPU changed, read by the pairs' tile
     // copies and change writes.
