@@ -266,11 +266,13 @@ void WorkloadQueue::processWorkload(std::uint32_t slot) {
     frame.inspectorView = workload.inspectorView;
     frame.selection.pairIndex = selectPresentedFramebuffer(workload, frame.selection.key);
 
-    if (targetRate != 0) {
-        // Frames are matched for interpolation here; a match pairs nothing yet, so the
-        // previous game frame is never valid and the flags stay off.
+    if (targetRate != 0 && core_.matchUploader != nullptr) {
+        // With a target display rate, each game frame is matched against the one before it,
+        // so that output frames in between can interpolate.
         matchingTimer.clear();
         matchingTimer.start();
+        gameFrames[currentGameFrame].match(core_.worker, *this, gameFrames[previousGameFrame], *core_.matchUploader,
+                                           frame.velocitiesUploaded, frame.tilesMoved, frame.lookAtsMoved);
         matchingTimer.end();
         matchingTimer.log();
     }
