@@ -46,6 +46,12 @@ void WorkloadQueue::setup(const Core& core) {
         renderFramebufferManager_ = std::make_unique<RenderFramebufferManager>(core_.device);
         queryPool_ = core_.device->createQueryPool(2);
         texturePool_ = std::make_unique<TexturePool>(core_.device);
+        worldPass.createDescriptorSet(core_.device);
+    }
+    if (core_.worker != nullptr) {
+        for (UploadChannel* channel : {&tileChannel, &lookAtChannel, &worldTransformChannel, &viewProjectionChannel}) {
+            channel->setup(core_.worker);
+        }
     }
     if (core_.worker != nullptr && core_.shaderLibrary != nullptr) {
         framebufferRenderer_ = std::make_unique<FramebufferRenderer>(core_.worker, core_.shaderLibrary);
