@@ -305,6 +305,28 @@ TEST_F(FrameMatchingTest, AMirroredTransformIsNotScoredAndNotMatched) {
     EXPECT_EQ(currentFrame.workloadMatches[1].worldInterpolations[1].matched, 0);
 }
 
+// A game frame is drawn in one workload, so its projection groups never span workloads and the
+// matcher reads a group's transforms from its first workload alone. A group that does span
+// them is a fault: debug builds stop on it, others leave the group unmatched.
+TEST_F(FrameMatchingTest, AGroupSpanningWorkloadsIsLeftUnmatched) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (std::uint32_t slot : {0u, 1u, 2u, 3u}) {
+        SceneWorkload scene(queue.workload(slot));
+        scene.projection(scene.camera(0.0f));
+        scene.draw(scene.world(translated(static_cast<float>(slot))), 1);
+    }
+    build(previousFrame, {0, 3});
+    build(currentFrame, {1, 2});
+    ASSERT_EQ(currentFrame.groupsType1.size(), 1u);
+    ASSERT_EQ(currentFrame.groupsType1[0].size(), 2u);
+    EXPECT_DEBUG_DEATH(match(currentFrame, previousFrame), "");
+    for (std::uint32_t slot : {1u, 2u}) {
+        for (const TransformInterpolation& record : currentFrame.workloadMatches[slot].worldInterpolations) {
+            EXPECT_EQ(record.matched, 0);
+        }
+    }
+}
+
 TEST(TransformScore, MeasuresMotionAgainstThePredictedPositionRotationScaleAndScreen) {
     const Matrix4 identity = Math::identityMatrix();
     Matrix4 scaled = translated(3.0f, 4.0f);
