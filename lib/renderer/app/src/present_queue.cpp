@@ -5,6 +5,7 @@
 
 #include "lumora/app/application_window.hpp"
 #include "lumora/app/frame_pacing.hpp"
+#include "lumora/app/interpolated_presentation.hpp"
 #include "lumora/app/developer_panel.hpp"
 #include "lumora/app/render_hooks.hpp"
 #include "lumora/app/shared_queue_resources.hpp"
@@ -237,15 +238,43 @@ void PresentQueue::presentSlot(Present& present) {
     // workload thread from replacing the target until this frame is drawn.
     std::unique_lock<std::mutex> holdsTarget;
     RenderTarget* target = nullptr;
+    std::uint32_t frameCount = 1;
     if (present.vi.isVisible()) {
-        if (showRAMOnly.load() == 0) target = showRendered(present, holdsTarget);
-        if (target == nullptr) target = showFromRAM(present, holdsTarget);
+        if (showRAMOnly.load() == 0) target = showRendered(present, holdsTarget, frameCount);
+        if (target == nullptr) {
+            frameCount = 1;
+            target = showFromRAM(present, holdsTarget);
+        }
     }
-    if (target != nullptr) {
-        resolutionScale[0] = target->resolutionScale[0];
-        resolutionScale[1] = target->resolutionScale[1];
+    std::uint32_t sourceFrameRate;
+    {
+        std::lock_guard lock(shared.configurationMutex);
+        sourceFrameRate = shared.sourceFrameRate;
     }
-    drawFrame(present, target, targetRate, resolutionScale, filtering, removeBlackBorders);
+    const bool multisampled = shared.renderTargetManager.multisampling().sampleCount >= 2;
+    for (std::uint32_t i = 0; i < frameCount; ++i) {
+        const DisplayFrameChoice choice = chooseDisplayFrame(shared, i, frameCount, multisampled, running_);
+        frameCount = choice.frameCount;
+        RenderTarget* shown = choice.fromInterpolation ? choice.target : target;
+        float scale[2] = {resolutionScale[0], resolutionScale[1]};
+        if (shown != nullptr) {
+            scale[0] = shown->resolutionScale[0];
+            scale[1] = shown->resolutionScale[1];
+        }
+        std::uint32_t textureIndex = 0;
+        const bool drawn = i < frameCount && swapChainValid_ &&
+                           drawFrame(present, shown, scale, filtering, removeBlackBorders, textureIndex);
+        if (i == 0 && holdsTarget.owns_lock()) holdsTarget.unlock();
+        if (choice.presented != 0) {
+            {
+                std::lock_guard lock(shared.interpolationMutex);
+                shared.interpolation[shared.interpolationIndex].presentedCount = choice.presented;
+            }
+            shared.interpolationCondition.notify_all();
+        }
+        if (i == 0) announcePresentId(present.presentId);
+        if (drawn) presentFrame(textureIndex, targetRate, sourceFrameRate);
+    }
 }
 
 void PresentQueue::runFramebufferOperations(const Present& present, const float resolutionScale[2]) {
@@ -267,7 +296,8 @@ void PresentQueue::pushHistory(const Present& present, std::uint32_t width) {
     }
 }
 
-RenderTarget* PresentQueue::showRendered(Present& present, std::unique_lock<std::mutex>& holdsTarget) {
+RenderTarget* PresentQueue::showRendered(Present& present, std::unique_lock<std::mutex>& holdsTarget,
+                                         std::uint32_t& frameCount) {
     SharedQueueResources& shared = *ext_.sharedResources;
     std::uint32_t presentationMode = 0;
     {
@@ -308,16 +338,24 @@ RenderTarget* PresentQueue::showRendered(Present& present, std::unique_lock<std:
         if (listed == candidate) selected = true;
         if (selected) candidate->lastPresented = 1;
     }
-    // Interpolated frames come with frame pacing; until then every present shows one frame,
-    // read under the render-target mutex.
-    holdsTarget = std::unique_lock(shared.renderTargetMutex);
+    // The framebuffer frame building chose to interpolate shows the run it produced. Its first
+    // display frame comes from an interpolation target when those are multisampled; the
+    // shared target is then not read, and holding its mutex would stall the workload thread
+    // that draws the frames waited for.
+    frameCount = 1;
+    if (selected) {
+        std::lock_guard lock(shared.interpolationMutex);
+        frameCount = std::max<std::uint32_t>(shared.interpolation[shared.interpolationIndex].totalCount, 1);
+    }
+    const bool interpolatedFirst = frameCount >= 2 && shared.renderTargetManager.multisampling().sampleCount >= 2;
+    if (!interpolatedFirst) holdsTarget = std::unique_lock(shared.renderTargetMutex);
     RenderTarget* target =
         shared.renderTargetManager.get({candidate->address, candidate->width, candidate->siz, RenderTarget::Color});
-    if (target->isEmpty()) {
+    if (target->isEmpty() && !interpolatedFirst) {
         holdsTarget = {};
         return nullptr;
     }
-    if (candidate->isModifiedByOther(RenderTarget::Color)) {
+    if (!interpolatedFirst && candidate->isModifiedByOther(RenderTarget::Color)) {
         RenderTarget* other = shared.renderTargetManager.get(
             {candidate->address, candidate->width, candidate->siz, candidate->renderTargetKind});
         if (!other->isEmpty()) {
@@ -378,17 +416,11 @@ void PresentQueue::releaseOperationsTexture(Present& present) {
     present.framebufferOperations.clear();
 }
 
-void PresentQueue::drawFrame(const Present& present, RenderTarget* target, std::uint32_t targetRate,
-                             const float resolutionScale[2], UserConfiguration::Filtering filtering,
-                             bool removeBlackBorders) {
-    SharedQueueResources& shared = *ext_.sharedResources;
+bool PresentQueue::drawFrame(const Present& present, RenderTarget* target, const float resolutionScale[2],
+                             UserConfiguration::Filtering filtering, bool removeBlackBorders,
+                             std::uint32_t& textureIndex) {
     RenderSwapChain& swapChain = *ext_.swapChain;
     RenderWorker& worker = *ext_.presentGraphicsWorker;
-    std::uint32_t sourceFrameRate;
-    {
-        std::lock_guard lock(shared.configurationMutex);
-        sourceFrameRate = shared.sourceFrameRate;
-    }
     if (swapChainFramebuffers_.empty()) {
         for (std::uint32_t i = 0; i < swapChain.getTextureCount(); ++i) {
             RenderTexture* colors[] = {swapChain.getTexture(i)};
@@ -399,64 +431,55 @@ void PresentQueue::drawFrame(const Present& present, RenderTarget* target, std::
         }
     }
 
-    const bool draw = swapChainValid_;
-    std::uint32_t textureIndex = 0;
-    if (draw) swapChainValid_ = swapChain.acquireTexture(acquireSemaphore_.get(), &textureIndex);
-    if (draw && swapChainValid_) {
-        RenderTexture* texture = swapChain.getTexture(textureIndex);
-        tessel::RenderFramebuffer* framebuffer = swapChainFramebuffers_[textureIndex].get();
-        RenderCommandList& list = *worker.commandList;
-        list.begin();
-        moveTexture(list, texture, RenderTextureLayout::COLOR_WRITE, RenderBarrierStage::GRAPHICS);
-        list.setFramebuffer(framebuffer);
-        list.clearColor(0, {0.0f, 0.0f, 0.0f, 1.0f});
-        if (target != nullptr) {
-            VIRenderer::RenderParams params;
-            params.device = ext_.device;
-            params.commandList = &list;
-            params.texture = target->getResolvedTexture();
-            params.swapChain = &swapChain;
-            params.shaderLibrary = ext_.shaderLibrary;
-            params.resolutionScale[0] = resolutionScale[0];
-            params.resolutionScale[1] = resolutionScale[1];
-            params.downsampling = target->downsampleMultiplier >= 2 ? target->downsampleMultiplier : 1;
-            params.textureWidth = target->width;
-            params.textureHeight = target->height;
-            params.filtering = filtering;
-            params.vi = present.vi;
-            params.removeBlackBorders = removeBlackBorders;
-            viRenderer_->render(params);
-        }
-        if (RenderHookDraw hook = getRenderHookDraw()) hook(&list, framebuffer);
-        {
-            std::lock_guard lock(inspectorMutex);
-            if (inspector != nullptr) inspector->draw(&list);
-            moveTexture(list, texture, RenderTextureLayout::PRESENT, RenderBarrierStage::NONE);
-            list.end();
-            worker.execute(acquireSemaphore_.get(), releaseSemaphores_[textureIndex].get());
-            worker.wait();
-        }
+    swapChainValid_ = swapChain.acquireTexture(acquireSemaphore_.get(), &textureIndex);
+    if (!swapChainValid_) return false;
+    RenderTexture* texture = swapChain.getTexture(textureIndex);
+    tessel::RenderFramebuffer* framebuffer = swapChainFramebuffers_[textureIndex].get();
+    RenderCommandList& list = *worker.commandList;
+    list.begin();
+    moveTexture(list, texture, RenderTextureLayout::COLOR_WRITE, RenderBarrierStage::GRAPHICS);
+    list.setFramebuffer(framebuffer);
+    list.clearColor(0, {0.0f, 0.0f, 0.0f, 1.0f});
+    if (target != nullptr && !target->isEmpty()) {
+        VIRenderer::RenderParams params;
+        params.device = ext_.device;
+        params.commandList = &list;
+        params.texture = target->getResolvedTexture();
+        params.swapChain = &swapChain;
+        params.shaderLibrary = ext_.shaderLibrary;
+        params.resolutionScale[0] = resolutionScale[0];
+        params.resolutionScale[1] = resolutionScale[1];
+        params.downsampling = target->downsampleMultiplier >= 2 ? target->downsampleMultiplier : 1;
+        params.textureWidth = target->width;
+        params.textureHeight = target->height;
+        params.filtering = filtering;
+        params.vi = present.vi;
+        params.removeBlackBorders = removeBlackBorders;
+        viRenderer_->render(params);
     }
-
+    if (RenderHookDraw hook = getRenderHookDraw()) hook(&list, framebuffer);
     {
-        std::lock_guard lock(shared.interpolationMutex);
-        InterpolationEntry& entry = shared.interpolation[shared.interpolationIndex];
-        if (entry.totalCount != 0) entry.presentedCount = entry.totalCount;
+        std::lock_guard lock(inspectorMutex);
+        if (inspector != nullptr) inspector->draw(&list);
+        moveTexture(list, texture, RenderTextureLayout::PRESENT, RenderBarrierStage::NONE);
+        list.end();
+        worker.execute(acquireSemaphore_.get(), releaseSemaphores_[textureIndex].get());
+        worker.wait();
     }
-    shared.interpolationCondition.notify_all();
-    announcePresentId(present.presentId);
+    return true;
+}
 
-    if (draw && swapChainValid_) {
-        if (const auto deadline = nextPresentDeadline(lastPresentTime_, targetRate, sourceFrameRate)) {
-            thread_local PreciseSleeper sleeper;
-            sleeper.sleepUntil(*deadline);
-        }
-        if (presentWaitSupported_) swapChain.wait();
-        lastPresentTime_ = steadyNowNs();
-        RenderCommandSemaphore* waits[] = {releaseSemaphores_[textureIndex].get()};
-        swapChainValid_ = swapChain.present(textureIndex, waits, 1);
-        presentTimer.markFrame();
+void PresentQueue::presentFrame(std::uint32_t textureIndex, std::uint32_t targetRate, std::uint32_t sourceFrameRate) {
+    RenderSwapChain& swapChain = *ext_.swapChain;
+    if (const auto deadline = nextPresentDeadline(lastPresentTime_, targetRate, sourceFrameRate)) {
+        thread_local PreciseSleeper sleeper;
+        sleeper.sleepUntil(*deadline);
     }
+    if (presentWaitSupported_) swapChain.wait();
+    lastPresentTime_ = steadyNowNs();
+    RenderCommandSemaphore* waits[] = {releaseSemaphores_[textureIndex].get()};
+    swapChainValid_ = swapChain.present(textureIndex, waits, 1);
+    presentTimer.markFrame();
 }
 
 void PresentQueue::exitSwapChain() {

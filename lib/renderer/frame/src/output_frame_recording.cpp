@@ -148,21 +148,61 @@ void WorkloadQueue::recordFrame(const OutputFrame& frame) {
     const std::uint32_t sampleCount = shared.renderTargetManager.multisampling().sampleCount;
     recordTimer.start();
 
-    // The interpolated transforms, tiles and lookAts come with frame matching; until then every
-    // output frame draws the game frame as it was recorded.
+    const UsedChannels channels = interpolateFrame(frame);
     shared.framebufferManager.resetTracking();
     // Single-sampled, the presented framebuffer's pair draws straight into the output target.
     const bool overrides = sampleCount < 2 && frame.outputTarget != nullptr;
     if (overrides) shared.renderTargetManager.setOverride(frame.selection.key, frame.outputTarget);
 
     const std::vector<std::uint32_t>& slots = frame.currentFrame->workloadIndices;
-    for (std::uint32_t li = 0; li < slots.size(); ++li) recordWorkload(frame, li, sampleCount);
+    for (std::uint32_t li = 0; li < slots.size(); ++li) recordWorkload(frame, li, sampleCount, channels);
 
     if (overrides) shared.renderTargetManager.removeOverride(frame.selection.key);
     framebufferRenderer_->advanceFrame();
     recordTimer.end();
     recordTimer.log();
     recordTimer.clear();
+}
+
+WorkloadQueue::UsedChannels WorkloadQueue::interpolateFrame(const OutputFrame& frame) {
+    // Whether a workload of the frame shows the inspector's free camera.
+    const auto& slots = frame.currentFrame->workloadIndices;
+    const bool freeCamera = std::any_of(slots.begin(), slots.end(),
+                                        [&](std::uint32_t slot) { return workload(slot).freeCamera.enabled != 0; });
+    UsedChannels used;
+    if (core_.worker == nullptr || viewProjectionChannel.uploader == nullptr) return used;
+    InterpolationContext context;
+    context.worker = core_.worker;
+    context.queue = this;
+    context.current = frame.currentFrame;
+    context.previous = frame.previousFrame;
+    context.weight = frame.curFrameWeight;
+    context.previousWeight = frame.prevFrameWeight;
+    context.aspectScale = frame.configuration->aspectScale;
+    const bool previousValid = frame.previousFrame->valid != 0;
+    // Without interpolation, aspect correction or the free camera the uploaded view-projections
+    // already are what the frame shows.
+    if (std::fabs(context.aspectScale - 1.0f) > 1e-6f || previousValid || freeCamera) {
+        FrameInterpolation::interpolateViewProjections(context);
+        viewProjectionChannel.uploadViewProjections(context);
+        used.viewProjections = true;
+    }
+    if (previousValid) {
+        FrameInterpolation::interpolateWorldTransforms(context);
+        worldTransformChannel.uploadWorldTransforms(context);
+        used.worldTransforms = true;
+    }
+    if (frame.tilesMoved) {
+        FrameInterpolation::interpolateTiles(context);
+        tileChannel.uploadTiles(context);
+        used.tiles = true;
+    }
+    if (frame.lookAtsMoved) {
+        FrameInterpolation::interpolateLookAts(context);
+        lookAtChannel.uploadLookAts(context);
+        used.lookAts = true;
+    }
+    return used;
 }
 
 void WorkloadQueue::sizePairTargets(const OutputFrame& frame, Workload& workload, std::uint32_t pairLimit) {
@@ -208,7 +248,8 @@ void WorkloadQueue::sizePairTargets(const OutputFrame& frame, Workload& workload
     for (RenderTarget* target : resizedTargets_) renderFramebufferManager_->destroyAllWithRenderTarget(target);
 }
 
-void WorkloadQueue::recordWorkload(const OutputFrame& frame, std::uint32_t listIndex, std::uint32_t sampleCount) {
+void WorkloadQueue::recordWorkload(const OutputFrame& frame, std::uint32_t listIndex, std::uint32_t sampleCount,
+                                   const UsedChannels& channels) {
     RenderWorker* worker = core_.worker;
     SharedQueueResources& shared = *core_.shared;
     const WorkloadConfiguration& configuration = *frame.configuration;
@@ -217,6 +258,12 @@ void WorkloadQueue::recordWorkload(const OutputFrame& frame, std::uint32_t listI
 
     workload.drawBuffers.resetVertexFillMarks();
     commonSets_->bindWorkload(data, workload.drawBuffers, frame.prevFrameWeight, frame.curFrameWeight);
+    const bool worldPassRuns = frame.previousFrame->valid != 0 && worldPass.descriptorSet != nullptr;
+    if (worldPassRuns) {
+        workload.drawBuffers.resetWorldFillMarks();
+        FrameInterpolation::prepareWorldPass(
+            worldPass, {worker, &data, &workload.drawBuffers, frame.curFrameWeight, frame.prevFrameWeight});
+    }
 
     const std::uint32_t pairLimit = pairLimitOf(workload, frame.inspectorView);
     sizePairTargets(frame, workload, pairLimit);
@@ -276,7 +323,16 @@ void WorkloadQueue::recordWorkload(const OutputFrame& frame, std::uint32_t listI
         framebufferRenderer_->resolveTextureUses(data.callTiles, count, data.gpuTiles, shared.framebufferManager,
                                                  *core_.textureCache, workload.frameNumber);
     }
-    if (frame.velocitiesUploaded && core_.matchUploader != nullptr) waitUploaders_.push_back(core_.matchUploader);
+    if (listIndex == 0) {
+        if (frame.velocitiesUploaded && core_.matchUploader != nullptr) waitUploaders_.push_back(core_.matchUploader);
+        const std::pair<bool, UploadChannel*> uploads[] = {{channels.viewProjections, &viewProjectionChannel},
+                                                           {channels.worldTransforms, &worldTransformChannel},
+                                                           {channels.tiles, &tileChannel},
+                                                           {channels.lookAts, &lookAtChannel}};
+        for (const auto& [used, channel] : uploads) {
+            if (used) waitUploaders_.push_back(channel->uploader.get());
+        }
+    }
 
     {
         std::lock_guard commandLock(commandMutex_);
@@ -286,6 +342,9 @@ void WorkloadQueue::recordWorkload(const OutputFrame& frame, std::uint32_t listI
         list.writeTimestamp(queryPool_.get(), 0);
         framebufferRenderer_->submitUploads(worker, workload.drawBuffers, data.gpuTiles, data.rdpTiles);
         framebufferRenderer_->updateGPUBuffers(worker, waitUploaders_, commonSets_.get(), workload.drawBuffers);
+        if (worldPassRuns) {
+            FrameInterpolation::recordWorldPass(worldPass, worker, *core_.shaderLibrary, workload.drawBuffers);
+        }
         std::uint32_t drawnCount = 0;
         for (std::uint32_t m = 0; m < pairLimit; ++m) drawPair(frame, workload, listIndex, m, sampleCount, drawnCount);
         list.writeTimestamp(queryPool_.get(), 1);

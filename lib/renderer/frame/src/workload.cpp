@@ -26,6 +26,8 @@ void Workload::reset() {
     extendedIndexCount = 0;
     rebuiltLoadCount = 0;
     transformAddressMap.clear();
+    freeCamera = FreeCameraOverride();
+    transformIdMap.clear();
     framebufferStorage.reset();
     texturePool.reset();
     if (framebufferPairs.empty()) {

@@ -46,6 +46,12 @@ void WorkloadQueue::setup(const Core& core) {
         renderFramebufferManager_ = std::make_unique<RenderFramebufferManager>(core_.device);
         queryPool_ = core_.device->createQueryPool(2);
         texturePool_ = std::make_unique<TexturePool>(core_.device);
+        worldPass.createDescriptorSet(core_.device);
+    }
+    if (core_.worker != nullptr) {
+        for (UploadChannel* channel : {&tileChannel, &lookAtChannel, &worldTransformChannel, &viewProjectionChannel}) {
+            channel->setup(core_.worker);
+        }
     }
     if (core_.worker != nullptr && core_.shaderLibrary != nullptr) {
         framebufferRenderer_ = std::make_unique<FramebufferRenderer>(core_.worker, core_.shaderLibrary);
@@ -261,10 +267,16 @@ void WorkloadQueue::processWorkload(std::uint32_t slot) {
     frame.selection.pairIndex = selectPresentedFramebuffer(workload, frame.selection.key);
 
     if (targetRate != 0) {
-        // Frames are matched for interpolation here; a match pairs nothing yet, so the
-        // previous game frame is never valid and the flags stay off.
+        // With a target display rate, each game frame is matched against the one before it,
+        // so that output frames in between can interpolate. Without the GPU there is nothing
+        // to upload velocities to, and nothing to interpolate.
         matchingTimer.clear();
         matchingTimer.start();
+        if (core_.matchUploader != nullptr) {
+            gameFrames[currentGameFrame].match(core_.worker, *this, gameFrames[previousGameFrame],
+                                               *core_.matchUploader, frame.velocitiesUploaded, frame.tilesMoved,
+                                               frame.lookAtsMoved);
+        }
         matchingTimer.end();
         matchingTimer.log();
     }

@@ -117,16 +117,22 @@ private:
     void ensureReleaseSemaphores();
     void dropPresent(const Present& present);
     void presentSlot(Present& present);
-    // The shown framebuffer's render target as frame building drew it, when it has one;
-    // `holdsTarget` takes the render-target mutex for the first display frame.
-    RenderTarget* showRendered(Present& present, std::unique_lock<std::mutex>& holdsTarget);
+    // The shown framebuffer's render target as frame building drew it, when it has one, and
+    // how many display frames the present shows (the interpolated run of the framebuffer frame
+    // building drew, else 1). `holdsTarget` takes the render-target mutex for the first
+    // display frame when that shows the shared target.
+    RenderTarget* showRendered(Present& present, std::unique_lock<std::mutex>& holdsTarget, std::uint32_t& frameCount);
     RenderTarget* showFromRAM(Present& present, std::unique_lock<std::mutex>& holdsTarget);
     void pushHistory(const Present& present, std::uint32_t width);
     // The pooled texture a present's operations uploaded, once the present is done with.
     void releaseOperationsTexture(Present& present);
     void runFramebufferOperations(const Present& present, const float resolutionScale[2]);
-    void drawFrame(const Present& present, RenderTarget* target, std::uint32_t targetRate,
-                   const float resolutionScale[2], UserConfiguration::Filtering filtering, bool removeBlackBorders);
+    // Draws one display frame into an acquired swap-chain texture and waits for it; false
+    // when nothing could be acquired.
+    bool drawFrame(const Present& present, RenderTarget* target, const float resolutionScale[2],
+                   UserConfiguration::Filtering filtering, bool removeBlackBorders, std::uint32_t& textureIndex);
+    // Paces the display frame to the target rate and presents it.
+    void presentFrame(std::uint32_t textureIndex, std::uint32_t targetRate, std::uint32_t sourceFrameRate);
     void announcePresentId(std::uint64_t id);
     void exitSwapChain();
 

@@ -47,6 +47,10 @@ struct DrawBuffers {
     std::array<BufferPair, UploadCount> destinations;
     BufferPair viewProjTransforms;
     BufferPair worldTransforms;
+    // Filled only for output frames between game frames, with the world matrices of the
+    // output frame before and the inverse-transposes of the current ones.
+    BufferPair prevWorldTransforms;
+    BufferPair invTWorldTransforms;
     std::array<OutputBuffer, OutputCount> outputs;
     // The lists last handed to the uploaders; kept so their storage is reused.
     std::vector<BufferUpload> drawDataUploads;

@@ -48,6 +48,15 @@ struct InspectorView {
     std::int32_t viewDrawCallIndex = -1;
 };
 
+// The inspector's free camera as it was at hand-off: while it is on, perspective projections
+// of the projection group it names show its matrices.
+struct FreeCameraOverride {
+    std::uint8_t enabled = 0;
+    std::uint32_t groupIndex = 0;
+    Matrix4 view = Math::identityMatrix();
+    Matrix4 projection = Math::identityMatrix();
+};
+
 struct Workload {
     // Ready for a batch: its first framebuffer pair and the draw data's default entries exist.
     Workload() { reset(); }
@@ -102,6 +111,12 @@ struct Workload {
     // The physical RDRAM address of each world or view-projection matrix, to its transform's
     // index.
     std::multimap<std::uint32_t, std::uint32_t> transformAddressMap;
+    FreeCameraOverride freeCamera;
+    // Frame matching's lookups, rebuilt whenever the workload is matched: the world transform
+    // of each explicit ID matched across the frame (the first with that ID), and the world
+    // transforms that are never interpolated.
+    std::map<std::uint32_t, std::uint32_t> transformIdMap;
+    std::vector<std::uint32_t> zeroIdTransforms;
     FramebufferStorage framebufferStorage;
     // Scratch textures of the framebuffer RAM that the CPU changed, read by the pairs' tile
     // copies and change writes.

@@ -20,6 +20,7 @@
 #include "lumora/frame/framebuffer_renderer.hpp"
 #include "lumora/frame/framebuffer_renderer_common_sets.hpp"
 #include "lumora/frame/game_frame.hpp"
+#include "lumora/frame/interpolated_frame.hpp"
 #include "lumora/frame/render_target.hpp"
 #include "lumora/frame/render_target_manager.hpp"
 #include "lumora/frame/texture_pool.hpp"
@@ -171,10 +172,26 @@ public:
     std::array<GameFrame, 2> gameFrames;
     std::uint32_t previousGameFrame = 1;
     std::uint32_t currentGameFrame = 0;
+    // The uploads of interpolated output frames and the world pass over their vertices.
+    UploadChannel tileChannel;
+    UploadChannel lookAtChannel;
+    UploadChannel worldTransformChannel;
+    UploadChannel viewProjectionChannel;
+    WorldPass worldPass;
 
 private:
+    // The interpolation steps of one output frame; which channels then carry uploads.
+    struct UsedChannels {
+        bool viewProjections = false;
+        bool worldTransforms = false;
+        bool tiles = false;
+        bool lookAts = false;
+    };
+    UsedChannels interpolateFrame(const OutputFrame& frame);
+
     // The passes of recordFrame over one workload of the game frame.
-    void recordWorkload(const OutputFrame& frame, std::uint32_t listIndex, std::uint32_t sampleCount);
+    void recordWorkload(const OutputFrame& frame, std::uint32_t listIndex, std::uint32_t sampleCount,
+                        const UsedChannels& channels);
     void sizePairTargets(const OutputFrame& frame, Workload& workload, std::uint32_t pairLimit);
     void drawPair(const OutputFrame& frame, Workload& workload, std::uint32_t listIndex, std::uint32_t pairIndex,
                   std::uint32_t sampleCount, std::uint32_t& drawnCount);
