@@ -132,6 +132,8 @@ void GameFrame::match(RenderWorker* worker, WorkloadQueue& queue, const GameFram
     tilesMoved = false;
     lookAtsMoved = false;
     valid = 1;
+    // A frame that was never built has no records yet.
+    if (workloadMatches.size() != workloadSlots) workloadMatches.assign(workloadSlots, WorkloadMatch{});
     MatchingScratch& s = matchingScratch();
     s.velocityUploads.clear();
 

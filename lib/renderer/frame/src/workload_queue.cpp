@@ -266,13 +266,17 @@ void WorkloadQueue::processWorkload(std::uint32_t slot) {
     frame.inspectorView = workload.inspectorView;
     frame.selection.pairIndex = selectPresentedFramebuffer(workload, frame.selection.key);
 
-    if (targetRate != 0 && core_.matchUploader != nullptr) {
+    if (targetRate != 0) {
         // With a target display rate, each game frame is matched against the one before it,
-        // so that output frames in between can interpolate.
+        // so that output frames in between can interpolate. Without the GPU there is nothing
+        // to upload velocities to, and nothing to interpolate.
         matchingTimer.clear();
         matchingTimer.start();
-        gameFrames[currentGameFrame].match(core_.worker, *this, gameFrames[previousGameFrame], *core_.matchUploader,
-                                           frame.velocitiesUploaded, frame.tilesMoved, frame.lookAtsMoved);
+        if (core_.matchUploader != nullptr) {
+            gameFrames[currentGameFrame].match(core_.worker, *this, gameFrames[previousGameFrame],
+                                               *core_.matchUploader, frame.velocitiesUploaded, frame.tilesMoved,
+                                               frame.lookAtsMoved);
+        }
         matchingTimer.end();
         matchingTimer.log();
     }
