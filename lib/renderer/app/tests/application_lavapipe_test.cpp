@@ -85,8 +85,10 @@ std::vector<std::string> expectedStartOrder(std::uint32_t hardwareThreads) {
     names.insert(names.end(), counts.specialization, "Lumora Shader");
     names.push_back("Lumora Texture");
     names.insert(names.end(), counts.stream, "Lumora Stream");
-    // The workload queue's framebuffer renderer uploads its records through an uploader of its own.
-    names.push_back("Lumora Buffer");
+    // The workload queue's framebuffer renderer uploads its records through an uploader of its
+    // own, and the interpolated tiles, lookAts, world transforms and view-projections through
+    // one each.
+    names.insert(names.end(), 5, "Lumora Buffer");
     names.insert(names.end(), {"Lumora Workload", "Lumora Idle", "Lumora Present"});
     // The State's own framebuffer renderer uploads its records through an uploader of its own.
     names.push_back("Lumora Buffer");
