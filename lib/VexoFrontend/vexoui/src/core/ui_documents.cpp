@@ -30,12 +30,16 @@ struct EngineContext {
     }
 };
 
+EngineContext& engine_context() {
+    static EngineContext engine_context;
+    return engine_context;
+}
+
 }  // namespace
 
-engine::Context& ui_engine_context() {
-    static EngineContext engine_context;
-    return engine_context.context;
-}
+engine::Context& ui_engine_context() { return engine_context().context; }
+
+engine::FontEngine& ui_font_engine() { return engine_context().fonts; }
 
 engine::Document* create_document() { return ui_engine_context().create_document(asset_path("").string()); }
 
