@@ -435,7 +435,11 @@ void refocus_top_context(UiState& state, bool navigation_request) {
     }
 }
 
-bool route_ui_frame(UiState& state) {
+bool run_ui_frame(UiState& state) {
+    std::lock_guard lock(ui_mutex());
+    const ContextId launcher = launcher_context_id();
+    if (!launcher.is_none() && !any_context_shown() && !vexo::game_started()) show_context(launcher);
+
     engine::Context& main = state.context != nullptr ? *state.context : ui_engine_context();
     const ContextId modal = config_modal().context;
     const bool modal_shown = !modal.is_none() && is_context_shown(modal);
@@ -464,7 +468,7 @@ bool route_ui_frame(UiState& state) {
     refocus_top_context(state, flags.navigation_request);
 
     if (!any_context_shown()) return false;
-    if (is_context_shown(launcher_context_id())) run_launcher_frame();
+    if (!launcher.is_none() && is_context_shown(launcher)) run_launcher_frame();
     // A copy: contexts may be shown or hidden while they take their updates.
     for (const ContextId context : shown_context_stack()) {
         OpenedForFrame opened(context);
@@ -475,14 +479,9 @@ bool route_ui_frame(UiState& state) {
 
 void on_renderer_frame(tessel::RenderCommandList* list, tessel::RenderFramebuffer* framebuffer) {
     update_background_input_hint();
-    {
-        std::lock_guard lock(ui_mutex());
-        if (ui_state() == nullptr) return;
-        if (!any_context_shown() && !vexo::game_started()) show_context(launcher_context_id());
-    }
     std::lock_guard lock(ui_mutex());
     UiState* state = ui_state();
-    if (state == nullptr || !route_ui_frame(*state)) return;
+    if (state == nullptr || !run_ui_frame(*state) || list == nullptr || framebuffer == nullptr) return;
 
     engine::Context& main = state->context != nullptr ? *state->context : ui_engine_context();
     const int width = static_cast<int>(framebuffer->getWidth());

@@ -26,9 +26,10 @@ void set_ui_clock(UiClock clock);
 // registered by the screens that build it. Without one, the request opens nothing.
 void set_config_modal(ContextId context, std::function<void()> open);
 
-// Routes the frame's input and lets the shown contexts take their updates; the caller holds
-// the UI mutex. False when nothing is shown, so nothing is to be drawn.
-bool route_ui_frame(UiState& state);
+// The frame's work before drawing, under the UI mutex: shows the launcher while nothing is shown
+// and no game has started, routes the queued input, runs the launcher while shown and lets the
+// shown contexts take their updates. False when nothing is shown, so nothing is to be drawn.
+bool run_ui_frame(UiState& state);
 
 // After a frame's input: mouse mode follows a click or a large move, navigation mode a key,
 // button or stick push (navigation wins); a flip marks the frame as focus-changed.

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "vexoui/engine/event.hpp"
-#include "vexoui/ids.hpp"
 #include "vexoui/renderer/ui_render_interface.hpp"
 
 namespace tessel {
@@ -66,17 +65,12 @@ private:
     std::unordered_map<std::string, std::unique_ptr<UiEventListener>, Fnv1aHash> cache_;
 };
 
-struct ShownContext {
-    ContextId context;
-    engine::Document* document = nullptr;
-};
-
 struct UiState {
     UiState();
     ~UiState();
 
+    // The shown contexts' stack is kept with the shown-context queries (shown_contexts.hpp).
     bool focus_changed = false;
-    std::vector<ShownContext> shown_stack;
     bool mode_known = false;
     bool mouse_mode = false;
     bool last_input_controller = false;

@@ -13,11 +13,10 @@ namespace {
 constexpr int kInitialWidth = 1920;
 constexpr int kInitialHeight = 1080;
 
-engine::FontSet registered_font_set() {
+// Only the system's faces: the registered ones are loaded by the UI's start, in its order.
+engine::FontSet system_font_set() {
     engine::FontSet set;
     set.folder = asset_path("").string();
-    if (!get_primary_font_file().empty()) set.files.push_back(get_primary_font_file());
-    for (const std::string& file : get_font_files()) set.files.push_back(file);
     return set;
 }
 
@@ -26,19 +25,18 @@ struct EngineContext {
     engine::Context context;
 
     EngineContext() : context(kInitialWidth, kInitialHeight, 1.0f, fonts) {
-        engine::load_font_set(fonts, registered_font_set());
+        engine::load_font_set(fonts, system_font_set());
     }
 };
 
 EngineContext& engine_context() {
-    static EngineContext engine_context;
-    return engine_context;
+    static EngineContext context;
+    return context;
 }
 
 }  // namespace
 
 engine::Context& ui_engine_context() { return engine_context().context; }
-
 engine::FontEngine& ui_font_engine() { return engine_context().fonts; }
 
 engine::Document* create_document() { return ui_engine_context().create_document(asset_path("").string()); }

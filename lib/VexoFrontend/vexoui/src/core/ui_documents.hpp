@@ -6,9 +6,8 @@
 
 namespace vexoui {
 
-// Made on first use; the registered font files are loaded from the assets folder then.
+// Made on first use with the system's fallback faces; the UI's start loads the registered faces.
 engine::Context& ui_engine_context();
-// The fonts of that context.
 engine::FontEngine& ui_font_engine();
 // A new empty hidden document whose sources resolve against the assets folder.
 engine::Document* create_document();
