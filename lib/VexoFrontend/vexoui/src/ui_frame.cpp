@@ -477,23 +477,15 @@ bool run_ui_frame(UiState& state) {
     return true;
 }
 
-void on_renderer_frame(tessel::RenderCommandList* list, tessel::RenderFramebuffer* framebuffer) {
-    update_background_input_hint();
-    std::lock_guard lock(ui_mutex());
-    UiState* state = ui_state();
-    if (state == nullptr || !run_ui_frame(*state) || list == nullptr || framebuffer == nullptr) return;
-
-    engine::Context& main = state->context != nullptr ? *state->context : ui_engine_context();
-    const int width = static_cast<int>(framebuffer->getWidth());
-    const int height = static_cast<int>(framebuffer->getHeight());
+void update_and_draw_shown_contexts(UiState& state, int width, int height) {
+    engine::Context& main = state.context != nullptr ? *state.context : ui_engine_context();
     main.set_dp_ratio(static_cast<float>(height) / 1080.0f);
-    state->render_interface.start(list, width, height);
     if (width != frame_state.drawn_width || height != frame_state.drawn_height) {
         main.set_dimensions(width, height);
         frame_state.drawn_width = width;
         frame_state.drawn_height = height;
     }
-    const double now = state->system_interface != nullptr ? state->system_interface->elapsed_time() : 0.0;
+    const double now = state.system_interface != nullptr ? state.system_interface->elapsed_time() : 0.0;
     const auto elapsed = static_cast<float>(frame_state.last_update_time > 0.0 ? now - frame_state.last_update_time : 0.0);
     frame_state.last_update_time = now;
     // Game threads change elements of their contexts directly: each tree is updated and drawn
@@ -502,11 +494,21 @@ void on_renderer_frame(tessel::RenderCommandList* list, tessel::RenderFramebuffe
         OpenedForFrame opened(context);
         engine::Document* document = context.get_document();
         main.update_document(*document, elapsed);
-        if (state->document_renderer != nullptr) state->document_renderer->render(*document);
+        if (state.document_renderer != nullptr) state.document_renderer->render(*document);
     }
-    if (state->debugger != nullptr && state->render_interface.get_render_interface() != nullptr) {
-        state->debugger->render(main, *state->render_interface.get_render_interface(), ui_font_engine());
-    }
+    engine::RenderInterface* render = state.render_interface.get_render_interface();
+    if (state.debugger != nullptr && render != nullptr) state.debugger->render(main, *render, ui_font_engine());
+}
+
+void on_renderer_frame(tessel::RenderCommandList* list, tessel::RenderFramebuffer* framebuffer) {
+    update_background_input_hint();
+    std::lock_guard lock(ui_mutex());
+    UiState* state = ui_state();
+    if (state == nullptr || !run_ui_frame(*state) || list == nullptr || framebuffer == nullptr) return;
+    const int width = static_cast<int>(framebuffer->getWidth());
+    const int height = static_cast<int>(framebuffer->getHeight());
+    state->render_interface.start(list, width, height);
+    update_and_draw_shown_contexts(*state, width, height);
     state->render_interface.end(list, framebuffer);
 }
 

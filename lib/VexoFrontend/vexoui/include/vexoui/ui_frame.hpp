@@ -30,6 +30,9 @@ void set_config_modal(ContextId context, std::function<void()> open);
 // and no game has started, routes the queued input, runs the launcher while shown and lets the
 // shown contexts take their updates. False when nothing is shown, so nothing is to be drawn.
 bool run_ui_frame(UiState& state);
+// Sizes the "main" context to the frame (its dp ratio height / 1080), then updates and draws
+// each shown context through the state's document renderer, bottom first, each while it is open.
+void update_and_draw_shown_contexts(UiState& state, int width, int height);
 
 // After a frame's input: mouse mode follows a click or a large move, navigation mode a key,
 // button or stick push (navigation wins); a flip marks the frame as focus-changed.
