@@ -207,22 +207,20 @@ void RmlRenderInterface_Lumora_impl::create_layer_items(tessel::RenderFormat) {
 }
 
 void RmlRenderInterface_Lumora_impl::resize_layer(int width, int height) {
-    // The frame that drew into the old layer has finished on the device.
-    msaa_framebuffer_.reset();
-    msaa_target_.reset();
-    resolve_target_.reset();
-
     RenderTextureDesc desc = singleLevelTextureDesc(RenderTextureDimension::TEXTURE_2D, static_cast<std::uint32_t>(width),
                                                     static_cast<std::uint32_t>(height), target_format_,
                                                     RenderTextureFlag::RENDER_TARGET);
-    resolve_target_ = device_->createTexture(desc);
+    auto resolve_target = device_->createTexture(desc);
     desc.multisampling.sampleCount = kLayerSamples;
-    msaa_target_ = device_->createTexture(desc);
-    RenderTexture* colors[] = {msaa_target_.get()};
+    auto msaa_target = device_->createTexture(desc);
+    RenderTexture* colors[] = {msaa_target.get()};
     RenderFramebufferDesc framebuffer;
     framebuffer.colorAttachments = colors;
     framebuffer.colorAttachmentsCount = 1;
+    // The frame that drew into the old layer has finished on the device: it goes now.
     msaa_framebuffer_ = device_->createFramebuffer(framebuffer);
+    msaa_target_ = std::move(msaa_target);
+    resolve_target_ = std::move(resolve_target);
     resolve_set_->setTexture(0, resolve_target_.get(), RenderTextureLayout::SHADER_READ);
 }
 

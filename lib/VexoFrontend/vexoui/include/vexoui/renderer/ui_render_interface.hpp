@@ -87,6 +87,7 @@ public:
     std::uint32_t last_vertex_offset() const { return last_vertex_offset_; }
     std::size_t texture_count() const { return textures_.size(); }
     std::size_t deferred_release_count() const { return deferred_releases_.size(); }
+    const tessel::RenderTexture* layer_target() const { return msaa_target_.get(); }
 
 private:
     struct TextureEntry {
