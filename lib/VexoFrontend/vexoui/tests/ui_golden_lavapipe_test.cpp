@@ -65,31 +65,42 @@ constexpr std::uint8_t kBackdrop[4] = {24, 26, 32, 255};
 
 class UiGoldenLavapipe : public UiLavapipeSuite {};
 
-TEST_F(UiGoldenLavapipe, DocumentsDrawnOnTheDeviceMatchTheCpuReferenceWithinTwo) {
+// A document laid out with DejaVu. The glyph atlas keeps one texture per page for the one interface
+// that draws it, so each back end gets fonts of its own.
+struct LaidOutDocument {
     engine::FontEngine fonts;
-    ASSERT_TRUE(fonts.load_face_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-    ASSERT_TRUE(fonts.load_face_file("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"));
-    for (const GoldenDocument& golden : kDocuments) {
-        SCOPED_TRACE(golden.name);
-        engine::Context context(golden.width, golden.height, 1.0f, fonts);
-        engine::Document* document = context.create_document();
+    engine::Context context;
+    engine::Document* document;
+
+    explicit LaidOutDocument(const GoldenDocument& golden)
+        : context(golden.width, golden.height, 1.0f, fonts), document(context.create_document()) {
+        fonts.load_face_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+        fonts.load_face_file("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
         document->show();
         document->set_style_sheet(engine::StyleSheetContainer::parse(golden.sheet, golden.name));
         document->set_inner_rml(golden.markup);
         context.update(0);
+    }
+};
 
+TEST_F(UiGoldenLavapipe, DocumentsDrawnOnTheDeviceMatchTheCpuReferenceWithinTwo) {
+    for (const GoldenDocument& golden : kDocuments) {
+        SCOPED_TRACE(golden.name);
+        LaidOutDocument cpu(golden);
+        ASSERT_EQ(cpu.fonts.faces().size(), 2u);
         engine::SoftwareRenderer reference(golden.width, golden.height);
         {
-            engine::DocumentRenderer drawer(reference, fonts);
+            engine::DocumentRenderer drawer(reference, cpu.fonts);
             reference.begin_frame(kBackdrop[0], kBackdrop[1], kBackdrop[2], kBackdrop[3]);
-            drawer.render(*document);
+            drawer.render(*cpu.document);
         }
 
+        LaidOutDocument gpu(golden);
         auto ui = make_interface();
-        engine::DocumentRenderer drawer(*ui, fonts);
+        engine::DocumentRenderer drawer(*ui, gpu.fonts);
         const engine::RgbaImage drawn =
             frame(*ui, golden.width, golden.height, {kBackdrop[0], kBackdrop[1], kBackdrop[2], kBackdrop[3]},
-                  [&](auto&) { drawer.render(*document); });
+                  [&](auto&) { drawer.render(*gpu.document); });
 
         const engine::ImageDifference difference = engine::compare_images(drawn, reference.image(), 2);
         ASSERT_TRUE(difference.same_size);
