@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "ui_lavapipe_frame.hpp"
 #include "vexoui/engine/context.hpp"
@@ -112,6 +113,29 @@ TEST_F(UiGoldenLavapipe, DocumentsDrawnOnTheDeviceMatchTheCpuReferenceWithinTwo)
         EXPECT_EQ(difference.pixels_over_tolerance, 0u)
             << "largest channel difference " << difference.max_channel_difference;
     }
+}
+
+// A mod releases its image on its own thread while the present thread may be drawing with it: the
+// release waits for the drawing thread's next frame start, when the frame that drew it has finished.
+TEST_F(UiGoldenLavapipe, AnImageReleasedFromAnotherThreadGoesAtTheNextFrameStart) {
+    const GoldenDocument page{"released_image", 16, 16, "img { display: block; width: 16px; height: 16px; }",
+                              "<img src='?/mod-image'/>"};
+    LaidOutDocument gpu(page);
+    auto ui = make_interface();
+    engine::DocumentRenderer drawer(*ui, gpu.fonts);
+    ui->queue_image_from_rgba32("?/mod-image", {0, 200, 0, 255}, 1, 1);
+    const engine::RgbaImage first = frame(*ui, 16, 16, {0, 0, 0, 255}, [&](auto&) { drawer.render(*gpu.document); });
+    EXPECT_EQ(first.at(8, 8)[1], 200);
+    const std::size_t live = ui->texture_count();
+
+    std::thread mod_thread([&] { ui->queue_image_release("?/mod-image"); });
+    mod_thread.join();
+    EXPECT_EQ(ui->texture_count(), live) << "nothing is released off the drawing thread";
+    frame(*ui, 16, 16, {0, 0, 0, 255}, [&](auto& r) {
+        EXPECT_EQ(r.texture_count(), live - 1) << "released at the start";
+        drawer.render(*gpu.document);
+    });
+    EXPECT_EQ(ui->texture_count(), live) << "drawn again, the image was loaded anew";
 }
 
 }  // namespace
