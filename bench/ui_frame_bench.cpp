@@ -33,7 +33,9 @@ constexpr const char* kSheet = R"(
            border-width: 1dp; border-color: #ffffff33; border-radius: 12dp; background: #20283a; }
     .icon { width: 24dp; height: 24dp; margin-right: 8dp; background: #1d5de2; border-radius: 12dp; }
     .label { flex: 1 1 auto; white-space: nowrap; }
-    .button { display: flex; padding: 4dp 16dp; border-radius: 16dp; background: #34405a; }
+    .button { position: relative; display: flex; padding: 4dp 16dp; border-radius: 16dp; background: #34405a; }
+    .ring { position: absolute; top: -4dp; right: -4dp; bottom: -4dp; left: -4dp; border-width: 2dp;
+            border-color: #ffffff22; border-radius: 20dp; }
 )";
 
 std::string markup() {
@@ -41,7 +43,7 @@ std::string markup() {
     for (int i = 0; i < kRows; ++i) {
         const std::string n = std::to_string(i);
         text += "<div class='row'><div class='icon'></div><div class='label'>Option number " + n +
-                "</div><div class='value'><span>" + n + "</span></div><div class='button'>Change</div></div>";
+                "</div><div class='value'><span>" + n + "</span></div><div class='button'>Change<div class='ring'></div></div></div>";
     }
     return text + "</div>";
 }
