@@ -32,6 +32,16 @@ void detach_from_engine(UiState& state) {
     if (state.context != nullptr) state.context->set_event_listener_instancer({});
 }
 
+// The glyph atlas outlives the render interface that holds its pages' textures: they are given back
+// before the interface goes, so that the next interface uploads the pages again.
+void release_drawing(UiState& state) {
+    state.document_renderer.reset();
+    if (engine::RenderInterface* render = state.render_interface.get_render_interface()) {
+        ui_font_engine().atlas().release(*render);
+    }
+    state.render_interface.reset();
+}
+
 void load_faces(engine::FontEngine& fonts) {
     fonts.load_face_file(asset_path("NotoEmoji-Regular.ttf").string(), true);
     fonts.load_face_file(asset_path("promptfont/promptfont.ttf").string(), false);
@@ -106,7 +116,9 @@ void on_renderer_init(tessel::RenderInterface* render_interface, tessel::RenderD
     try {
         load_faces(fonts);
     } catch (...) {
+        // Nothing was drawn through the new interface: the atlas's pages belong to any live state.
         detach_from_engine(*state);
+        state->document_renderer.reset();
         throw;
     }
 
@@ -114,6 +126,8 @@ void on_renderer_init(tessel::RenderInterface* render_interface, tessel::RenderD
         std::lock_guard lock(ui_mutex());
         std::unique_ptr<UiState> previous = std::move(live_state);
         live_state = std::move(state);
+        // The engine already points at the new state's parts.
+        if (previous) release_drawing(*previous);
     }
     setup_ui();
 }
@@ -124,9 +138,7 @@ void on_renderer_deinit() {
     if (!live_state) return;
     std::unique_ptr<UiState> state = std::move(live_state);
     detach_from_engine(*state);
-    // The documents' textures go back to the render interface before it is destroyed.
-    state->document_renderer.reset();
-    state->render_interface.reset();
+    release_drawing(*state);
 }
 
 void queue_image_from_bytes(const std::string& source, const std::vector<std::uint8_t>& bytes) {

@@ -27,6 +27,7 @@ TEST_F(UiStartup, InitBuildsTheStateTheSheetAndTheContextsInOrderAndDeinitTakesT
     register_primary_font("Primary.ttf", "Primary");
     ASSERT_EQ(ui_state(), nullptr);
     ASSERT_EQ(base_style_sheet(), nullptr);
+    EXPECT_FALSE(release_image("?/before")) << "no UI to release it in";
     on_renderer_init(render_interface.get(), device.get());
     UiState* state = ui_state();
     ASSERT_NE(state, nullptr);
@@ -38,6 +39,7 @@ TEST_F(UiStartup, InitBuildsTheStateTheSheetAndTheContextsInOrderAndDeinitTakesT
     ASSERT_FALSE(launcher_context_id().is_none());
     ASSERT_FALSE(prompt_context_id().is_none());
     EXPECT_LT(creation_rank(launcher_context_id()), creation_rank(prompt_context_id()));
+    EXPECT_TRUE(release_image("?/running")) << "queued for the drawing thread";
 
     on_renderer_deinit();
     EXPECT_EQ(ui_state(), nullptr);

@@ -365,6 +365,8 @@ bool RmlRenderInterface_Lumora_impl::create_texture_from_rgba(engine::TextureHan
         singleLevelTextureDesc(RenderTextureDimension::TEXTURE_2D, w, h, format, RenderTextureFlag::NONE));
     if (!texture) return false;
 
+    // A device that names no largest size still gets rows whose pitch fits the copy's 32 bits.
+    if (std::uint64_t{kTexelBytes} * w + kRowPitchAlignment > std::numeric_limits<std::uint32_t>::max()) return false;
     const std::uint32_t row_bytes = kTexelBytes * w;
     const std::uint32_t pitch = aligned_row_pitch(row_bytes);
     const std::uint64_t upload_bytes = std::uint64_t{pitch} * h;
