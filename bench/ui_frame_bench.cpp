@@ -43,7 +43,8 @@ std::string markup() {
     for (int i = 0; i < kRows; ++i) {
         const std::string n = std::to_string(i);
         text += "<div class='row'><div class='icon'></div><div class='label'>Option number " + n +
-                "</div><div class='value'><span>" + n + "</span></div><div class='button'>Change<div class='ring'></div></div></div>";
+                "</div><div class='value'><span>" + n +
+                "</span></div><div class='button'>Change<div class='ring'></div></div></div>";
     }
     return text + "</div>";
 }
@@ -71,9 +72,9 @@ struct UiFrame {
         tessel::RenderDevice& device = *lavapipe.device;
         queue = device.createCommandQueue(tessel::RenderCommandListType::DIRECT);
         list = queue->createCommandList();
-        target = device.createTexture(tessel::singleLevelTextureDesc(
-            tessel::RenderTextureDimension::TEXTURE_2D, kWidth, kHeight, device.getCapabilities().swapChainFormat,
-            tessel::RenderTextureFlag::RENDER_TARGET));
+        target = device.createTexture(tessel::singleLevelTextureDesc(tessel::RenderTextureDimension::TEXTURE_2D, kWidth,
+                                                                     kHeight, device.getCapabilities().swapChainFormat,
+                                                                     tessel::RenderTextureFlag::RENDER_TARGET));
         tessel::RenderTexture* colors[] = {target.get()};
         tessel::RenderFramebufferDesc desc;
         desc.colorAttachments = colors;

@@ -6,13 +6,13 @@
 #include "core/ui_documents.hpp"
 #include "lumora/app/render_hooks.hpp"
 #include "ui_mutex.hpp"
-#include "vexoui/ui_context.hpp"
 #include "vexoui/engine/debug_overlay.hpp"
 #include "vexoui/engine/document_renderer.hpp"
 #include "vexoui/engine/sdl_input.hpp"
 #include "vexoui/engine/system_interface.hpp"
 #include "vexoui/fonts.hpp"
 #include "vexoui/program_config.hpp"
+#include "vexoui/ui_context.hpp"
 #include "vexoui/ui_frame.hpp"
 #include "vexoui/window.hpp"
 
@@ -88,7 +88,9 @@ UiState::~UiState() = default;
 
 UiState* ui_state() { return live_state.get(); }
 
-void register_renderer_hooks() { Lumora::registerRenderHooks(&on_renderer_init, &on_renderer_frame, &on_renderer_deinit); }
+void register_renderer_hooks() {
+    Lumora::registerRenderHooks(&on_renderer_init, &on_renderer_frame, &on_renderer_deinit);
+}
 
 void on_renderer_init(tessel::RenderInterface* render_interface, tessel::RenderDevice* device) {
     auto state = std::make_unique<UiState>();

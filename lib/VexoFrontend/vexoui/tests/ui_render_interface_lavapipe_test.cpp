@@ -179,8 +179,8 @@ TEST_F(UiRenderInterfaceLavapipe, GeneratedTexturesAreUploadedWithPaddedRowsAndS
     auto ui = make_interface();
     // 3 × 2 pixels: 12-byte rows copied into 256-byte rows of the upload buffer.
     const std::vector<std::uint8_t> pixels = {
-        255, 0,   0,   255, 0,   255, 0,   255, 0,   0,   255, 255,  // top row
-        255, 255, 0,   255, 0,   255, 255, 255, 255, 0,   255, 255,  // bottom row
+        255, 0,   0, 255, 0, 255, 0,   255, 0,   0, 255, 255,  // top row
+        255, 255, 0, 255, 0, 255, 255, 255, 255, 0, 255, 255,  // bottom row
     };
     TextureHandle handle = 0;
     ASSERT_TRUE(ui->generate_texture(handle, pixels.data(), 3, 2));

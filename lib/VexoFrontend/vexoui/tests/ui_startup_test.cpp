@@ -45,9 +45,9 @@ TEST_F(UiStartup, InitBuildsTheStateTheSheetAndTheContextsInOrderAndDeinitTakesT
     EXPECT_EQ(ui_state(), nullptr);
     // Nothing is drawn once the state is gone: the list was never begun, so any recording into it
     // would be reported by the validation layer.
-    auto target = device->createTexture(tessel::singleLevelTextureDesc(
-        tessel::RenderTextureDimension::TEXTURE_2D, 8, 8, device->getCapabilities().swapChainFormat,
-        tessel::RenderTextureFlag::RENDER_TARGET));
+    auto target = device->createTexture(tessel::singleLevelTextureDesc(tessel::RenderTextureDimension::TEXTURE_2D, 8, 8,
+                                                                       device->getCapabilities().swapChainFormat,
+                                                                       tessel::RenderTextureFlag::RENDER_TARGET));
     tessel::RenderTexture* colors[] = {target.get()};
     tessel::RenderFramebufferDesc framebuffer;
     framebuffer.colorAttachments = colors;
@@ -93,11 +93,7 @@ TEST(UiEventListenerInstancing, AttributesOfRegisteredNamesShareOneListenerWithT
         const char* argument;
     };
     const Case cases[] = {
-        {"go:page:2", true, ":page:2"},
-        {"go", true, ""},
-        {"go:", true, ":"},
-        {"stop:page", false, ""},
-        {"", false, ""},
+        {"go:page:2", true, ":page:2"}, {"go", true, ""}, {"go:", true, ":"}, {"stop:page", false, ""}, {"", false, ""},
     };
     for (const Case& c : cases) {
         UiEventListener* listener = instancer.instance_event_listener(c.value);
