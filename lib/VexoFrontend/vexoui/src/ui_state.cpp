@@ -6,13 +6,13 @@
 #include "core/ui_documents.hpp"
 #include "lumora/app/render_hooks.hpp"
 #include "ui_mutex.hpp"
-#include "vexoui/ui_context.hpp"
 #include "vexoui/engine/debug_overlay.hpp"
 #include "vexoui/engine/document_renderer.hpp"
 #include "vexoui/engine/sdl_input.hpp"
 #include "vexoui/engine/system_interface.hpp"
 #include "vexoui/fonts.hpp"
 #include "vexoui/program_config.hpp"
+#include "vexoui/ui_context.hpp"
 #include "vexoui/ui_frame.hpp"
 #include "vexoui/window.hpp"
 
@@ -30,6 +30,16 @@ std::unique_ptr<UiState> live_state;
 void detach_from_engine(UiState& state) {
     if (&engine::system_interface() == state.system_interface.get()) engine::set_system_interface(nullptr);
     if (state.context != nullptr) state.context->set_event_listener_instancer({});
+}
+
+// The glyph atlas outlives the render interface that holds its pages' textures: they are given back
+// before the interface goes, so that the next interface uploads the pages again.
+void release_drawing(UiState& state) {
+    state.document_renderer.reset();
+    if (engine::RenderInterface* render = state.render_interface.get_render_interface()) {
+        ui_font_engine().atlas().release(*render);
+    }
+    state.render_interface.reset();
 }
 
 void load_faces(engine::FontEngine& fonts) {
@@ -78,7 +88,9 @@ UiState::~UiState() = default;
 
 UiState* ui_state() { return live_state.get(); }
 
-void register_renderer_hooks() { Lumora::registerRenderHooks(&on_renderer_init, &on_renderer_frame, &on_renderer_deinit); }
+void register_renderer_hooks() {
+    Lumora::registerRenderHooks(&on_renderer_init, &on_renderer_frame, &on_renderer_deinit);
+}
 
 void on_renderer_init(tessel::RenderInterface* render_interface, tessel::RenderDevice* device) {
     auto state = std::make_unique<UiState>();
@@ -106,7 +118,9 @@ void on_renderer_init(tessel::RenderInterface* render_interface, tessel::RenderD
     try {
         load_faces(fonts);
     } catch (...) {
+        // Nothing was drawn through the new interface: the atlas's pages belong to any live state.
         detach_from_engine(*state);
+        state->document_renderer.reset();
         throw;
     }
 
@@ -114,6 +128,8 @@ void on_renderer_init(tessel::RenderInterface* render_interface, tessel::RenderD
         std::lock_guard lock(ui_mutex());
         std::unique_ptr<UiState> previous = std::move(live_state);
         live_state = std::move(state);
+        // The engine already points at the new state's parts.
+        if (previous) release_drawing(*previous);
     }
     setup_ui();
 }
@@ -124,9 +140,7 @@ void on_renderer_deinit() {
     if (!live_state) return;
     std::unique_ptr<UiState> state = std::move(live_state);
     detach_from_engine(*state);
-    // The documents' textures go back to the render interface before it is destroyed.
-    state->document_renderer.reset();
-    state->render_interface.reset();
+    release_drawing(*state);
 }
 
 void queue_image_from_bytes(const std::string& source, const std::vector<std::uint8_t>& bytes) {

@@ -1,8 +1,10 @@
 // The UI's vertex stage: the engine's vertex (pixel position, RGBA8 colour, texture
 // coordinate) moved by the draw's translation, then through the transform and the frame's
-// projection, both held in one row-major matrix applied to row vectors.
+// projection, both held in one row-major matrix applied to row vectors. The pragma, not a member
+// qualifier, is what the SPIR-V compiler honours for a push-constant block.
+#pragma pack_matrix(row_major)
 struct Transform {
-    row_major float4x4 transform;
+    float4x4 transform;
     float2 translation;
 };
 // On Direct3D 12 the same block is register b0 in space 0.

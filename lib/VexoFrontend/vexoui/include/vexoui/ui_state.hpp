@@ -100,8 +100,7 @@ void on_renderer_deinit();
 
 // Images for the UI under a source name, from any thread; dropped while the UI is not running.
 void queue_image_from_bytes(const std::string& source, const std::vector<std::uint8_t>& bytes);
-void queue_image_from_rgba32(const std::string& source, const std::vector<std::uint8_t>& pixels, int width,
-                             int height);
+void queue_image_from_rgba32(const std::string& source, const std::vector<std::uint8_t>& pixels, int width, int height);
 // Any thread: the source's textures are released on the drawing thread before its next frame and
 // destroyed once the frames that drew them have finished. True when the release was queued (the UI
 // runs); a source without textures is then released as nothing.

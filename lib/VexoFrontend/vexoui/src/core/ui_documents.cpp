@@ -1,7 +1,9 @@
 #include "ui_documents.hpp"
 
 #include <memory>
+#include <mutex>
 
+#include "ui_mutex.hpp"
 #include "vexoui/engine/font_set.hpp"
 #include "vexoui/fonts.hpp"
 #include "vexoui/program_config.hpp"
@@ -39,6 +41,10 @@ EngineContext& engine_context() {
 engine::Context& ui_engine_context() { return engine_context().context; }
 engine::FontEngine& ui_font_engine() { return engine_context().fonts; }
 
-engine::Document* create_document() { return ui_engine_context().create_document(asset_path("").string()); }
+engine::Document* create_document() {
+    // Contexts are made on any thread while the present thread updates and draws the same engine context.
+    std::lock_guard lock(ui_mutex());
+    return ui_engine_context().create_document(asset_path("").string());
+}
 
 }  // namespace vexoui

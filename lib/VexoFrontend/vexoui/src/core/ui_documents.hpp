@@ -9,7 +9,7 @@ namespace vexoui {
 // Made on first use with the system's fallback faces; the UI's start loads the registered faces.
 engine::Context& ui_engine_context();
 engine::FontEngine& ui_font_engine();
-// A new empty hidden document whose sources resolve against the assets folder.
+// A new empty hidden document whose sources resolve against the assets folder; takes the UI mutex.
 engine::Document* create_document();
 
 }  // namespace vexoui

@@ -207,22 +207,20 @@ void RmlRenderInterface_Lumora_impl::create_layer_items(tessel::RenderFormat) {
 }
 
 void RmlRenderInterface_Lumora_impl::resize_layer(int width, int height) {
-    // The frame that drew into the old layer has finished on the device.
-    msaa_framebuffer_.reset();
-    msaa_target_.reset();
-    resolve_target_.reset();
-
-    RenderTextureDesc desc = singleLevelTextureDesc(RenderTextureDimension::TEXTURE_2D, static_cast<std::uint32_t>(width),
-                                                    static_cast<std::uint32_t>(height), target_format_,
-                                                    RenderTextureFlag::RENDER_TARGET);
-    resolve_target_ = device_->createTexture(desc);
+    RenderTextureDesc desc =
+        singleLevelTextureDesc(RenderTextureDimension::TEXTURE_2D, static_cast<std::uint32_t>(width),
+                               static_cast<std::uint32_t>(height), target_format_, RenderTextureFlag::RENDER_TARGET);
+    auto resolve_target = device_->createTexture(desc);
     desc.multisampling.sampleCount = kLayerSamples;
-    msaa_target_ = device_->createTexture(desc);
-    RenderTexture* colors[] = {msaa_target_.get()};
+    auto msaa_target = device_->createTexture(desc);
+    RenderTexture* colors[] = {msaa_target.get()};
     RenderFramebufferDesc framebuffer;
     framebuffer.colorAttachments = colors;
     framebuffer.colorAttachmentsCount = 1;
+    // The frame that drew into the old layer has finished on the device: it goes now.
     msaa_framebuffer_ = device_->createFramebuffer(framebuffer);
+    msaa_target_ = std::move(msaa_target);
+    resolve_target_ = std::move(resolve_target);
     resolve_set_->setTexture(0, resolve_target_.get(), RenderTextureLayout::SHADER_READ);
 }
 
@@ -233,8 +231,8 @@ void RmlRenderInterface_Lumora_impl::replace_upload(UploadBuffer& upload, std::u
         old.buffer = std::move(upload.buffer);
         deferred_releases_.push_back(std::move(old));
     }
-    upload.buffer = upload_heap_buffer(device_, capacity,
-                                       upload.index_usage ? RenderBufferFlag::INDEX : RenderBufferFlag::VERTEX);
+    upload.buffer =
+        upload_heap_buffer(device_, capacity, upload.index_usage ? RenderBufferFlag::INDEX : RenderBufferFlag::VERTEX);
     upload.capacity = static_cast<std::uint32_t>(capacity);
     upload.used = 0;
     upload.mapped = map_now ? static_cast<std::uint8_t*>(upload.buffer->map()) : nullptr;
@@ -298,8 +296,8 @@ void RmlRenderInterface_Lumora_impl::render_geometry(const engine::Vertex* verti
     scissor.bottom = std::clamp(scissor.bottom, scissor.top, frame_height_);
     list_->setScissors(&scissor, 1);
 
-    const RenderIndexBufferView index_view{{index_upload_.buffer.get(), index_offset},
-                                           static_cast<std::uint32_t>(index_bytes), RenderFormat::R32_UINT};
+    const RenderIndexBufferView index_view{
+        {index_upload_.buffer.get(), index_offset}, static_cast<std::uint32_t>(index_bytes), RenderFormat::R32_UINT};
     list_->setIndexBuffer(&index_view);
     const RenderVertexBufferView vertex_view{{vertex_upload_.buffer.get(), vertex_offset},
                                              static_cast<std::uint32_t>(vertex_bytes)};
@@ -354,9 +352,8 @@ void RmlRenderInterface_Lumora_impl::ensure_builtin(engine::TextureHandle handle
     create_texture_from_rgba(handle, handle == engine::kWhiteTexture ? white : transparent, 1, 1, false, false);
 }
 
-bool RmlRenderInterface_Lumora_impl::create_texture_from_rgba(engine::TextureHandle handle,
-                                                              const std::uint8_t* pixels, int width, int height,
-                                                              bool flip, bool bgra) {
+bool RmlRenderInterface_Lumora_impl::create_texture_from_rgba(engine::TextureHandle handle, const std::uint8_t* pixels,
+                                                              int width, int height, bool flip, bool bgra) {
     if (width <= 0 || height <= 0) return false;
     const auto w = static_cast<std::uint32_t>(width);
     const auto h = static_cast<std::uint32_t>(height);
@@ -367,6 +364,8 @@ bool RmlRenderInterface_Lumora_impl::create_texture_from_rgba(engine::TextureHan
         singleLevelTextureDesc(RenderTextureDimension::TEXTURE_2D, w, h, format, RenderTextureFlag::NONE));
     if (!texture) return false;
 
+    // A device that names no largest size still gets rows whose pitch fits the copy's 32 bits.
+    if (std::uint64_t{kTexelBytes} * w + kRowPitchAlignment > std::numeric_limits<std::uint32_t>::max()) return false;
     const std::uint32_t row_bytes = kTexelBytes * w;
     const std::uint32_t pitch = aligned_row_pitch(row_bytes);
     const std::uint64_t upload_bytes = std::uint64_t{pitch} * h;
@@ -382,8 +381,7 @@ bool RmlRenderInterface_Lumora_impl::create_texture_from_rgba(engine::TextureHan
     } else {
         for (std::uint32_t row = 0; row < h; ++row) {
             const std::uint32_t source_row = flip ? h - 1 - row : row;
-            std::memcpy(mapped + std::uint64_t{row} * pitch, pixels + std::uint64_t{source_row} * row_bytes,
-                        row_bytes);
+            std::memcpy(mapped + std::uint64_t{row} * pitch, pixels + std::uint64_t{source_row} * row_bytes, row_bytes);
         }
     }
     texel_upload_->unmap();

@@ -60,8 +60,7 @@ public:
     bool multisampled() const { return sample_count_ == kLayerSamples; }
 
     void render_geometry(const engine::Vertex* vertices, int vertex_count, const std::uint32_t* indices,
-                         int index_count, engine::TextureHandle texture, float translate_x,
-                         float translate_y) override;
+                         int index_count, engine::TextureHandle texture, float translate_x, float translate_y) override;
     void enable_scissor_region(bool enable) override;
     void set_scissor_region(int x, int y, int width, int height) override;
     bool load_texture(engine::TextureHandle& handle, int& width, int& height, const std::string& source) override;
@@ -87,6 +86,7 @@ public:
     std::uint32_t last_vertex_offset() const { return last_vertex_offset_; }
     std::size_t texture_count() const { return textures_.size(); }
     std::size_t deferred_release_count() const { return deferred_releases_.size(); }
+    const tessel::RenderTexture* layer_target() const { return msaa_target_.get(); }
 
 private:
     struct TextureEntry {
