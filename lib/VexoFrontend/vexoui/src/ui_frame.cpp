@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <stdexcept>
 
 #include <SDL.h>
 
@@ -342,7 +343,14 @@ void publish_mouse_mode(const UiState& state) {
 }
 
 void update_background_input_hint() {
-    const bool background = config::get_background_input_mode();
+    bool background = false;
+    try {
+        background = config::get_background_input_mode();
+    } catch (const std::runtime_error&) {
+        // The general settings are made before the renderer starts; a UI driven without them
+        // (tools, tests) leaves SDL's hint as it is.
+        return;
+    }
     if (frame_state.background_hint_set && frame_state.background_hint == background) return;
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, background ? "1" : "0");
     frame_state.background_hint_set = true;

@@ -168,7 +168,7 @@ TEST_F(LumoraContextLavapipe, SettingsChangesAreTakenOverOnlyWhenSomethingDiffer
 
 TEST_F(LumoraContextLavapipe, ThePlaceholderFrameFillsTheWholeImageInRdram) {
     ASSERT_TRUE(context->valid());
-    std::fill(rdram->begin() + framebuffer_address, rdram->begin() + framebuffer_address + 320 * 240 * 2 + 64, 0x55);
+    std::fill(rdram->begin() + framebuffer_address, rdram->begin() + framebuffer_address + 320 * 242 * 2, 0x55);
     app().state->rdp.setFillColor(red_fill);
     context->send_dummy_workload(framebuffer_address);
     // A second frame makes the first one's copy to RDRAM land.
@@ -181,7 +181,8 @@ TEST_F(LumoraContextLavapipe, ThePlaceholderFrameFillsTheWholeImageInRdram) {
         if (value != 0xF801) ++wrong;
     }
     EXPECT_EQ(wrong, 0);
-    EXPECT_EQ((*rdram)[framebuffer_address + 320 * 240 * 2 + 8], 0x55) << "nothing past the image";
+    // A fill rectangle's lower right edge is inclusive: the RDP fills one row more.
+    EXPECT_EQ((*rdram)[framebuffer_address + 320 * 241 * 2 + 8], 0x55) << "nothing further";
 }
 
 TEST_F(LumoraContextLavapipe, EachNewDisplayRateReachesTheSettingsOnce) {

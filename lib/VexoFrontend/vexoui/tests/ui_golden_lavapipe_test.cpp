@@ -62,7 +62,7 @@ const GoldenDocument kDocuments[] = {
      "<div id='clip'><p>text that runs past the edge</p><div id='wide'/></div>"},
 };
 
-constexpr std::uint8_t kBackdrop[4] = {24, 26, 32, 255};
+constexpr std::uint8_t kGoldenBackdrop[4] = {24, 26, 32, 255};
 
 class UiGoldenLavapipe : public UiLavapipeSuite {};
 
@@ -92,7 +92,7 @@ TEST_F(UiGoldenLavapipe, DocumentsDrawnOnTheDeviceMatchTheCpuReferenceWithinTwo)
         engine::SoftwareRenderer reference(golden.width, golden.height);
         {
             engine::DocumentRenderer drawer(reference, cpu.fonts);
-            reference.begin_frame(kBackdrop[0], kBackdrop[1], kBackdrop[2], kBackdrop[3]);
+            reference.begin_frame(kGoldenBackdrop[0], kGoldenBackdrop[1], kGoldenBackdrop[2], kGoldenBackdrop[3]);
             drawer.render(*cpu.document);
         }
 
@@ -100,7 +100,7 @@ TEST_F(UiGoldenLavapipe, DocumentsDrawnOnTheDeviceMatchTheCpuReferenceWithinTwo)
         auto ui = make_interface();
         engine::DocumentRenderer drawer(*ui, gpu.fonts);
         const engine::RgbaImage drawn =
-            frame(*ui, golden.width, golden.height, {kBackdrop[0], kBackdrop[1], kBackdrop[2], kBackdrop[3]},
+            frame(*ui, golden.width, golden.height, {kGoldenBackdrop[0], kGoldenBackdrop[1], kGoldenBackdrop[2], kGoldenBackdrop[3]},
                   [&](auto&) { drawer.render(*gpu.document); });
 
         const engine::ImageDifference difference = engine::compare_images(drawn, reference.image(), 2);
