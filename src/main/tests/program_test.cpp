@@ -58,6 +58,9 @@ public:
             ::setenv("XDG_DATA_HOME", data_home.c_str(), 1);
             ::setenv("PATH", path.c_str(), 1);
             ::setenv("DISPLAY", display_->name().c_str(), 1);
+            // The machine's CPU Vulkan device, whatever GPU drivers are installed beside it.
+            ::setenv("VK_DRIVER_FILES", TESSEL_LAVAPIPE_ICD, 1);
+            ::setenv("VK_ICD_FILENAMES", TESSEL_LAVAPIPE_ICD, 1);
             ::unsetenv("WAYLAND_DISPLAY");
             std::vector<char*> argv{const_cast<char*>(program)};
             for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
