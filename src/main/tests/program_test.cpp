@@ -26,7 +26,9 @@
 
 namespace {
 
-constexpr auto start_timeout = std::chrono::seconds(60);
+// Setting the renderer up and drawing the first frames on a CPU device, under the sanitizers,
+// takes long on a loaded machine.
+constexpr auto start_timeout = std::chrono::seconds(300);
 
 struct RunResult {
     std::string err;
