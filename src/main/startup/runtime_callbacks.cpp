@@ -45,11 +45,14 @@ vexo::rsp::UcodeFunction lookup_microcode(const ostrel::OSTask* task) {
     return nullptr;
 }
 
+// The renderer presents each frame as soon as it is drawn, without a buffered one.
+constexpr int skip_buffering = 1;
+
 std::unique_ptr<ostrel::renderer::RendererContext> make_render_context(std::uint8_t* rdram,
                                                                        ostrel::renderer::WindowHandle window,
                                                                        bool developer_mode) {
     std::unique_ptr<ostrel::renderer::RendererContext> context;
-    vexoui::renderer::create_render_context(context, rdram, window, true, developer_mode);
+    vexoui::renderer::create_render_context(context, rdram, window, skip_buffering, developer_mode);
     return context;
 }
 

@@ -25,9 +25,10 @@ inline std::filesystem::path write_dialog_stand_in(const std::filesystem::path& 
     return folder;
 }
 
-// The pid the stand-in wrote once it started; 0 when none came within a minute.
+// The pid the stand-in wrote once it started; 0 when none came within five minutes (the program
+// sets its renderer up on a CPU device first).
 inline pid_t wait_for_dialog(const std::filesystem::path& folder) {
-    for (int tries = 0; tries < 3000; ++tries) {
+    for (int tries = 0; tries < 15000; ++tries) {
         pid_t pid = 0;
         if (std::ifstream(folder / "pid") >> pid) return pid;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

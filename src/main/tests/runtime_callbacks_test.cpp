@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "aim.hpp"
 #include "aim_hooks.hpp"
 #include "ostrel/tasks.hpp"
@@ -55,10 +57,18 @@ TEST(Microcode, OnlyAudioTasksHaveOne) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unknown task: 1\n");
 }
 
-TEST(RenderContext, TheUisContextIsMade) {
+// The factory makes the renderer's context; with no window system to show a window on, its
+// set-up fails and the context says so instead of ending the program.
+TEST(RenderContext, TheRenderersContextIsMadeAndReportsAFailedSetUp) {
+    ::setenv("XDG_DATA_HOME", ::testing::TempDir().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::unsetenv("DISPLAY");
+    testing::internal::CaptureStderr();
     const auto context = varkon::make_render_context(nullptr, {nullptr, 0xFFFFFFFF}, false);
+    testing::internal::GetCapturedStderr();
     ASSERT_NE(context, nullptr);
-    EXPECT_TRUE(context->valid());
+    EXPECT_FALSE(context->valid());
+    EXPECT_EQ(context->get_setup_result(), ostrel::renderer::SetupResult::GraphicsApiFailure);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "vexoui/sdl_events.hpp"
 #include "vexoui/ui_frame.hpp"
+#include "vexoui/ui_state.hpp"
 
 namespace {
 
@@ -21,7 +22,8 @@ TEST(UiEventQueue, EventsArriveInOrderAndTheFrameTakesThem) {
     EXPECT_EQ(event.user.code, 0);
     ASSERT_TRUE(vexoui::take_sdl_event(event));
     EXPECT_EQ(event.user.code, 1);
-    vexoui::run_ui_frame();
+    vexoui::UiState state;
+    vexoui::run_ui_frame(state);
     EXPECT_FALSE(vexoui::take_sdl_event(event));
 }
 

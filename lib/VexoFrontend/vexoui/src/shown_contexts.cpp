@@ -97,6 +97,14 @@ bool is_context_shown(ContextId context) {
     return has_entry(context);
 }
 
+std::vector<ContextId> shown_context_stack() {
+    std::lock_guard lock(ui_mutex());
+    std::vector<ContextId> contexts;
+    contexts.reserve(shown_stack.size());
+    for (const ShownEntry& entry : shown_stack) contexts.push_back(entry.context);
+    return contexts;
+}
+
 bool any_context_shown() {
     std::lock_guard lock(ui_mutex());
     return !shown_stack.empty();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "context_error_case.hpp"
@@ -257,6 +259,35 @@ TEST_F(TeardownTest, SkipsLooseElementsDestroyedOrMovedEarlier) {
         context.close();
         destroy_all_contexts();
         if (destroyed != 4 || kept == nullptr) std::_Exit(3);
+    });
+}
+
+// A thread that keeps its context open while the UI shuts down: teardown goes on without that
+// context, which stays usable by its thread, and destroys the others.
+TEST_F(TeardownTest, AContextHeldByAnotherThreadDoesNotKeepTheProgramFromQuitting) {
+    expect_clean_exit([] {
+        int destroyed = 0;
+        const ContextId free_context = create_context();
+        free_context.open();
+        free_context.create_element<RecordingElement>(free_context.get_root_element(), &destroyed);
+        free_context.close();
+        const ContextId held = create_context();
+        std::atomic<bool> opened = false;
+        std::atomic<bool> teardown_done = false;
+        std::thread holder([&] {
+            held.open();
+            held.create_element<RecordingElement>(held.get_root_element(), &destroyed);
+            opened = true;
+            while (!teardown_done.load()) std::this_thread::yield();
+            // Its data is still there for it.
+            held.create_element(held.get_root_element());
+            held.close();
+        });
+        while (!opened.load()) std::this_thread::yield();
+        destroy_all_contexts();
+        teardown_done = true;
+        holder.join();
+        if (destroyed != 1) std::_Exit(2);
     });
 }
 

@@ -4,6 +4,7 @@
 #include "vexoui/shown_contexts.hpp"
 #include "vexoui/launcher.hpp"
 #include "vexoui/ui_frame.hpp"
+#include "vexoui/ui_state.hpp"
 
 namespace {
 
@@ -37,23 +38,24 @@ TEST(Launcher, SetupCallbackFillsTheMenuOnce) {
 TEST(Launcher, ShownAndRunWhileNothingElseIsUntilTheGameStarts) {
     int frames = 0;
     vexoui::set_launcher_frame_callback([&](vexoui::LauncherMenu*) { ++frames; });
-    vexoui::run_ui_frame();
+    vexoui::UiState state;
+    vexoui::run_ui_frame(state);
     EXPECT_EQ(frames, 0);  // no launcher before the UI's set-up
 
     vexoui::setup_ui();
-    vexoui::run_ui_frame();
-    vexoui::run_ui_frame();
+    vexoui::run_ui_frame(state);
+    vexoui::run_ui_frame(state);
     EXPECT_EQ(frames, 2);
     EXPECT_TRUE(vexoui::is_context_shown(vexoui::launcher_context_id()));
 
     // Hidden before the game starts: it comes back on the next frame.
     vexoui::hide_all_contexts();
-    vexoui::run_ui_frame();
+    vexoui::run_ui_frame(state);
     EXPECT_EQ(frames, 3);
 
     vexo::start_game("game.id", "");
     vexoui::hide_all_contexts();
-    vexoui::run_ui_frame();
+    vexoui::run_ui_frame(state);
     EXPECT_EQ(frames, 3);
     EXPECT_FALSE(vexoui::any_context_shown());
 }

@@ -14,6 +14,7 @@
 #include "vexoui/launcher.hpp"
 #include "vexoui/program_config.hpp"
 #include "vexoui/ui_frame.hpp"
+#include "vexoui/ui_state.hpp"
 
 namespace vexoui {
 namespace {
@@ -146,7 +147,8 @@ TEST_F(ShownContextsTest, HidingFromAThreadWithAContextOpenWhileFramesRun) {
         setup_ui();
         std::atomic<bool> stop = false;
         std::thread present([&] {
-            while (!stop.load()) run_ui_frame();
+            UiState state;
+            while (!stop.load()) run_ui_frame(state);
         });
         const ContextId launcher = launcher_context_id();
         const ContextId modal = create_context();

@@ -69,6 +69,7 @@ Application::SetupResult Application::setup(std::uint32_t newThreadId) {
     interpreter = std::make_unique<Interpreter>();
     state = std::make_unique<State>(core.RDRAM, core.MI_INTR_REG, core.checkInterrupts);
     interpreter->setup(state.get());
+    interpreter->fullSyncCallback = core.fullSyncCallback;
 
     appWindow = std::make_unique<ApplicationWindow>();
     if (core.window != nullptr) {

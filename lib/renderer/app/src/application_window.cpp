@@ -58,8 +58,11 @@ ApplicationWindow::~ApplicationWindow() {
 }
 
 void ApplicationWindow::takeHostSdlWindow() {
-    if (listener_ == nullptr || !listener_->usesWindowMessageFilter() || sdlWindow_ != nullptr) return;
-    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) sdlWindow_ = SDL_GetWindowFromID(1);
+    if (listener_ == nullptr || sdlWindow_ != nullptr || SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+    // The host's window is SDL's first one; the renderer's surface and its event filter need it
+    // whether or not the developer keys are filtered.
+    SDL_Window* host = SDL_GetWindowFromID(1);
+    if (host != nullptr && nativeWindowHandle(host) == nativeWindow_) sdlWindow_ = host;
 }
 
 void ApplicationWindow::attach(void* nativeWindow, Listener* listener, std::uint32_t threadId) {

@@ -97,7 +97,7 @@ TEST_F(ApplicationWindowTest, DestroyedWindowPutsThePreviousFilterBack) {
     EXPECT_EQ(listener.seenCodes.size(), 1u);
 }
 
-TEST_F(ApplicationWindowTest, AttachTakesSdlWindowOneOnlyForAListenerThatWantsInput) {
+TEST_F(ApplicationWindowTest, AttachTakesTheHostsSdlWindowAndFiltersOnlyForAListenerThatWantsInput) {
     SDL_Window* host = SDL_CreateWindow("host", 0, 0, 320, 240, 0);
     ASSERT_NE(host, nullptr);
     ASSERT_EQ(SDL_GetWindowID(host), 1u);
@@ -111,7 +111,7 @@ TEST_F(ApplicationWindowTest, AttachTakesSdlWindowOneOnlyForAListenerThatWantsIn
     RecordingListener noInput(false);
     ApplicationWindow quiet;
     quiet.attach(reinterpret_cast<void*>(x11Window(host)), &noInput, 7);
-    EXPECT_EQ(quiet.sdlWindow(), nullptr);
+    EXPECT_EQ(quiet.sdlWindow(), host) << "the renderer presents into it all the same";
     quiet.installSdlEventFilter();
     SDL_EventFilter filter = nullptr;
     void* userData = nullptr;

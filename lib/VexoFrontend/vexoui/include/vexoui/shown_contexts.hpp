@@ -2,6 +2,8 @@
 // The stack of shown UI contexts, bottom first, and the focus moving with it. Show and hide
 // close the calling thread's open context while they work and reopen it afterwards.
 
+#include <vector>
+
 #include "vexoui/ui_context.hpp"
 
 namespace vexoui {
@@ -16,6 +18,8 @@ void hide_context(ContextId context);
 void hide_all_contexts();
 
 bool is_context_shown(ContextId context);
+// The shown contexts, bottom first, as the stack holds them now.
+std::vector<ContextId> shown_context_stack();
 bool any_context_shown();
 bool is_context_capturing_input();
 bool is_context_capturing_mouse();

@@ -8,6 +8,7 @@
 
 #include "ostrel/renderer/renderer.hpp"
 #include "vexoui/config/registry.hpp"
+#include "vexoui/renderer/render_context.hpp"
 
 namespace vexoui::config {
 
@@ -19,6 +20,9 @@ using vexo::config::Value;
 std::atomic<bool> graphics_created{false};
 
 constexpr std::uint32_t resolution_auto = 2;
+// msaa_option choices beyond None.
+constexpr std::uint32_t msaa_2x = 1;
+constexpr std::uint32_t msaa_4x = 2;
 
 vexo::config::Config& graphics() {
     if (!graphics_created.load()) {
@@ -142,6 +146,18 @@ std::string make_framerate_description(std::uint32_t refresh_rate) {
            "<vexo-color primary>Manual</vexo-color> mode instead and configure it to that same frame limit.<br /><br />"
            "<vexo-color primary>Detected display refresh rate: " +
            std::to_string(refresh_rate) + "hz</vexo-color>";
+}
+
+void set_msaa_available(bool sample_locations) {
+    vexo::config::Config& config = graphics();
+    if (!sample_locations) {
+        config.set_option_note("msaa_option", "Not available (missing sample positions support)");
+        config.set_option_disabled("msaa_option", true);
+        return;
+    }
+    const int level = renderer::get_max_msaa_level();
+    if (level < 1) config.set_enum_value_hidden("msaa_option", msaa_2x, true);
+    if (level < 2) config.set_enum_value_hidden("msaa_option", msaa_4x, true);
 }
 
 void update_graphics_options(std::uint32_t display_refresh_rate) {

@@ -25,7 +25,8 @@ struct PendingText {
 struct ContextData {
     explicit ContextData(engine::Document* document) : document(document), root(ResourceId{0}, document) {}
 
-    std::mutex lock;  // held by the thread that has the context open
+    // Held by the thread that has the context open; timed, so teardown can give up on it.
+    std::timed_mutex lock;
     SlotTable<std::unique_ptr<Style>> resources;
     engine::Document* document;
     Document root;

@@ -1,5 +1,9 @@
 // Tearing down every context at UI shutdown.
 
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+
 #include "open_context.hpp"
 #include "vexoui/element.hpp"
 #include "vexoui/shown_contexts.hpp"
@@ -7,6 +11,10 @@
 namespace vexoui {
 
 namespace {
+
+// How long teardown waits for a thread that has a context open. A game thread that keeps one
+// open past it (blocked, or never closing it) must not keep the program from quitting.
+constexpr auto held_context_wait = std::chrono::seconds(1);
 
 // Runs with the context open, so element destructors can reach it.
 void destroy_contents(ContextId context, ContextData& data) {
@@ -36,17 +44,34 @@ void destroy_contents(ContextId context, ContextData& data) {
 void destroy_all_contexts() {
     hide_all_contexts();
     Registry& contexts = registry();
-    std::lock_guard lock(contexts.lock);
     std::vector<ContextId> live;
-    contexts.contexts.for_each([&](std::uint32_t id, ContextData&) { live.push_back(ContextId{id}); });
-    for (const ContextId context : live) {
-        ContextData& data = *contexts.contexts.get(context.id);
-        data.lock.lock();
-        set_opened_context(&data, context);
-        destroy_contents(context, data);
-        set_opened_context(nullptr, ContextId{});
-        data.lock.unlock();
+    {
+        std::lock_guard lock(contexts.lock);
+        contexts.contexts.for_each([&](std::uint32_t id, ContextData&) { live.push_back(ContextId{id}); });
     }
+    // Each context's lock is taken before the registry's, as everywhere. A context still held
+    // by another thread after the wait is left whole, so that its thread keeps valid data.
+    bool every_context_taken = true;
+    for (const ContextId context : live) {
+        ContextData* data = nullptr;
+        {
+            std::lock_guard lock(contexts.lock);
+            data = contexts.contexts.get(context.id);
+        }
+        if (data == nullptr) continue;
+        if (!data->lock.try_lock_for(held_context_wait)) {
+            std::fprintf(stderr, "UI context %u is held by another thread; left in place at shutdown\n", context.id);
+            every_context_taken = false;
+            continue;
+        }
+        std::lock_guard lock(contexts.lock);
+        set_opened_context(data, context);
+        destroy_contents(context, *data);
+        set_opened_context(nullptr, ContextId{});
+        data->lock.unlock();
+    }
+    if (!every_context_taken) return;
+    std::lock_guard lock(contexts.lock);
     contexts.contexts.clear();
     contexts.documents.clear();
 }

@@ -1,7 +1,9 @@
 #include "ui_documents.hpp"
 
 #include <memory>
+#include <mutex>
 
+#include "ui_mutex.hpp"
 #include "vexoui/engine/font_set.hpp"
 #include "vexoui/fonts.hpp"
 #include "vexoui/program_config.hpp"
@@ -13,11 +15,10 @@ namespace {
 constexpr int kInitialWidth = 1920;
 constexpr int kInitialHeight = 1080;
 
-engine::FontSet registered_font_set() {
+// Only the system's faces: the registered ones are loaded by the UI's start, in its order.
+engine::FontSet system_font_set() {
     engine::FontSet set;
     set.folder = asset_path("").string();
-    if (!get_primary_font_file().empty()) set.files.push_back(get_primary_font_file());
-    for (const std::string& file : get_font_files()) set.files.push_back(file);
     return set;
 }
 
@@ -26,17 +27,24 @@ struct EngineContext {
     engine::Context context;
 
     EngineContext() : context(kInitialWidth, kInitialHeight, 1.0f, fonts) {
-        engine::load_font_set(fonts, registered_font_set());
+        engine::load_font_set(fonts, system_font_set());
     }
 };
 
-}  // namespace
-
-engine::Context& ui_engine_context() {
-    static EngineContext engine_context;
-    return engine_context.context;
+EngineContext& engine_context() {
+    static EngineContext context;
+    return context;
 }
 
-engine::Document* create_document() { return ui_engine_context().create_document(asset_path("").string()); }
+}  // namespace
+
+engine::Context& ui_engine_context() { return engine_context().context; }
+engine::FontEngine& ui_font_engine() { return engine_context().fonts; }
+
+engine::Document* create_document() {
+    // Contexts are made on any thread while the present thread updates and draws the same engine context.
+    std::lock_guard lock(ui_mutex());
+    return ui_engine_context().create_document(asset_path("").string());
+}
 
 }  // namespace vexoui

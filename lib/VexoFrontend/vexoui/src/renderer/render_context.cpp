@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "vexoui/renderer/placeholder_context.hpp"
+#include "vexoui/renderer/lumora_context.hpp"
 
 namespace vexoui::renderer {
 
@@ -12,16 +12,12 @@ std::atomic<bool> copy_frames_to_ram{true};
 
 }  // namespace
 
-void create_render_context(std::unique_ptr<ostrel::renderer::RendererContext>& out, std::uint8_t*,
-                           ostrel::renderer::WindowHandle, bool, bool developer_mode) {
-    out = std::make_unique<PlaceholderContext>(copy_frames_to_ram.load(), developer_mode);
+void create_render_context(std::unique_ptr<ostrel::renderer::RendererContext>& out, std::uint8_t* rdram,
+                           ostrel::renderer::WindowHandle window, int presentation_mode, bool developer_mode) {
+    out = std::make_unique<LumoraContext>(rdram, window, presentation_mode, developer_mode);
 }
 
 void set_copy_frames_to_ram(bool enabled) { copy_frames_to_ram.store(enabled); }
 bool get_copy_frames_to_ram() { return copy_frames_to_ram.load(); }
-
-void enable_texture_pack(vexo::mods::ModContext&, vexo::mods::OpenedMod&) {}
-void disable_texture_pack(vexo::mods::OpenedMod&) {}
-void trigger_texture_pack_update() {}
 
 }  // namespace vexoui::renderer

@@ -16,6 +16,9 @@ bool graphics_tab_created();
 
 // Every operation below throws std::runtime_error before create_graphics_tab.
 
+// After the renderer has set up: with sample positions, hides the MSAA choices beyond the
+// device's level; without them, notes why and disables the option.
+void set_msaa_available(bool sample_locations);
 // Rebuilds the framerate descriptions for the display's refresh rate.
 void update_graphics_options(std::uint32_t display_refresh_rate);
 // Toggles the window mode, commits that one option and hands the settings over.

@@ -14,18 +14,21 @@ struct OpenedMod;
 
 namespace vexoui::renderer {
 
-// Makes the context for the window and hands it back through `out`. `present_mode_flag`
-// is the program's choice of presentation (it passes true).
+// Makes the context for the window and hands it back through `out`. `presentation_mode`
+// is the renderer's presentation mode (the program passes 1, skip buffering).
 void create_render_context(std::unique_ptr<ostrel::renderer::RendererContext>& out, std::uint8_t* rdram,
-                           ostrel::renderer::WindowHandle window, bool present_mode_flag, bool developer_mode);
+                           ostrel::renderer::WindowHandle window, int presentation_mode, bool developer_mode);
 
 // Whether each rendered frame is also copied back into RDRAM; read when a context is
 // made, so a change takes effect at the next one. True until set.
 void set_copy_frames_to_ram(bool enabled);
 bool get_copy_frames_to_ram();
 
-// Texture packs of mods. There is no renderer to apply them to yet: the requests have
-// nothing to act on and are dropped.
+// The highest MSAA level the renderer's device can do (0 none, 1 two, 2 four, 3 eight
+// samples); 0 until a context has set the renderer up.
+int get_max_msaa_level();
+
+// Texture packs of mods, queued for the Gfx thread (texture_packs.hpp).
 void enable_texture_pack(vexo::mods::ModContext& context, vexo::mods::OpenedMod& mod);
 void disable_texture_pack(vexo::mods::OpenedMod& mod);
 void trigger_texture_pack_update();

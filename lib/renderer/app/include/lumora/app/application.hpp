@@ -65,7 +65,9 @@ struct HostBindings {
     std::uint32_t* VI_X_SCALE_REG = nullptr;
     std::uint32_t* VI_Y_SCALE_REG = nullptr;
     void (*checkInterrupts)() = nullptr;
-    std::uint64_t reserved = 0;
+    // Handed to the interpreter: when set, a top-level full sync right before the list's end
+    // ends the walk there. Null: a full sync never ends a list.
+    void (*fullSyncCallback)() = nullptr;
 };
 
 struct ApplicationConfiguration {
