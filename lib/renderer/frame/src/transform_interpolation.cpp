@@ -27,8 +27,6 @@ float length3(const Vector4& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v
 Vector4 translationOf(const Matrix4& m) { return m[3]; }
 
 // Our matrices and GLM's share one memory layout: GLM's column i is our row i.
-glm::mat4 toGlm(const Matrix4& m) { return glm::make_mat4(m[0].data()); }
-
 Matrix4 fromGlm(const glm::mat4& m) {
     Matrix4 out;
     std::memcpy(out.data(), glm::value_ptr(m), sizeof(out));

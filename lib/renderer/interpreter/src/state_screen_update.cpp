@@ -28,6 +28,12 @@ constexpr float screenUpdateScale[4] = {1.0f, 1.0f, 0.0f, 0.0f};
 void State::stampWorkload(Workload& workload) const {
     workload.inspectorView = debugger.view;
     workload.inspectorWeight = debugger.interpolationWeight;
+    // Frame building reads only the camera's switch, its target group and its two matrices.
+    const DebuggerCamera& camera = debugger.camera;
+    workload.freeCamera.enabled = camera.enabled ? 1 : 0;
+    workload.freeCamera.groupIndex = camera.targetIndex;
+    workload.freeCamera.view = camera.view;
+    workload.freeCamera.projection = camera.projection;
 }
 
 void State::stampPresent(Present& present) const {

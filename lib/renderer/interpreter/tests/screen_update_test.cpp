@@ -8,8 +8,10 @@
 
 #include <cstdint>
 
+#include "lumora/app/debugger_camera.hpp"
 #include "lumora/app/present_queue.hpp"
 #include "lumora/app/user_configuration.hpp"
+#include "lumora/interpreter/renderer_math.hpp"
 #include "lumora/interpreter/vi.hpp"
 #include "state_fixture.hpp"
 
@@ -164,6 +166,32 @@ TEST_F(ScreenUpdateTest, ThePausedDebuggerSubmitsTheLastWorkloadAndPresentAgainW
     EXPECT_EQ(held.forcedFramebufferAddress, 0x200000u);
     EXPECT_EQ(presents.cursors().read, presents.previousPresentIndex());
     EXPECT_EQ(published(), 1u) << "no new present slot";
+}
+
+TEST_F(ScreenUpdateTest, TheDebuggersFreeCameraTravelsWithEveryWorkloadHandedOff) {
+    Lumora::DebuggerCamera& camera = state.debugger.camera;
+    camera.enabled = true;
+    camera.targetIndex = 2;
+    camera.view = Lumora::Math::translationMatrix({1.0f, 2.0f, 3.0f, 1.0f});
+    camera.projection = Lumora::Math::translationMatrix({0.0f, 0.0f, -5.0f, 1.0f});
+    camera.projection[2][3] = -1.0f;
+    state.updateScreen(shownVI(), false);
+    drawInto(0x200000);
+    state.fullSync();
+    const Lumora::Workload& synced = queue.workload(queue.previousWorkloadIndex());
+    ASSERT_EQ(synced.id, 1u);
+    EXPECT_EQ(synced.freeCamera.enabled, 1);
+    EXPECT_EQ(synced.freeCamera.groupIndex, 2u);
+    EXPECT_EQ(synced.freeCamera.view, camera.view);
+    EXPECT_EQ(synced.freeCamera.projection, camera.projection);
+
+    // Switched off while paused: the repeated workload no longer shows it.
+    camera.enabled = false;
+    state.debuggerPaused = true;
+    state.updateScreen(shownVI(), false);
+    const Lumora::Workload& repeated = queue.workload(queue.previousWorkloadIndex());
+    ASSERT_EQ(repeated.repeat, 1);
+    EXPECT_EQ(repeated.freeCamera.enabled, 0);
 }
 
 TEST_F(ScreenUpdateTest, AFramebufferReachingPastRDRAMIsCopiedAndHashedOnlyInside) {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "lumora/app/debugger_camera.hpp"
 #include "lumora/app/profiling_timer.hpp"
 #include "lumora/frame/framebuffer_manager.hpp"
 #include "lumora/frame/framebuffer_renderer.hpp"
@@ -232,6 +233,9 @@ public:
         float interpolationWeight = 1.0f;
         // The framebuffer the debugger shows instead of the VI's, when its pair index is set.
         std::uint32_t viewedFramebufferAddress = 0;
+        // The free camera: while it is enabled, frame building draws the perspective
+        // projections of its target group through its view and projection.
+        DebuggerCamera camera;
     } debugger;
     // "Update Screen (CPU)" and "Update Screen (VI Changed)".
     ProfilingTimer syncTimer{120};
