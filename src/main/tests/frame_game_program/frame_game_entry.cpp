@@ -12,8 +12,10 @@
 #include "ostrel/messages.hpp"
 #include "ostrel/records/task.hpp"
 #include "ostrel/tasks.hpp"
+#include "ostrel/threads.hpp"
 #include "testkit/gbi_commands.hpp"
 #include "vexo/memory.hpp"
+#include "vexo/overlays.hpp"
 
 namespace varkon {
 
@@ -42,6 +44,15 @@ constexpr std::uint32_t microcode_text = 0x80201000;
 constexpr std::uint32_t microcode_data = 0x80202000;
 constexpr std::uint32_t display_list = 0x80203000;
 constexpr std::uint32_t framebuffers[2] = {0x80400000, 0x80425800};
+// The game's two threads: one draws, the idle one delivers the console's events while the
+// drawing thread waits for them.
+constexpr std::uint32_t drawing_thread = 0x80204000;
+constexpr std::uint32_t idle_thread = 0x80204200;
+constexpr std::uint32_t drawing_entry = 0x80300000;
+constexpr std::uint32_t idle_entry = 0x80300010;
+constexpr std::uint32_t drawing_stack_top = 0x80281000;
+constexpr std::uint32_t idle_stack_top = 0x80282000;
+constexpr std::int32_t drawing_priority = 10;
 constexpr std::uint32_t physical_mask = 0x1FFFFFFF;
 
 constexpr std::uint32_t retrace_message = 1;
@@ -76,7 +87,12 @@ void write_task(std::uint8_t* rdram) {
     vexo::store_u32(rdram, task_record + offsetof(ostrel::OSTask, data_ptr), display_list);
 }
 
-void frame_game_entry(std::uint8_t* rdram, MipsContext*) {
+void idle_loop(std::uint8_t* rdram, MipsContext*) { ostrel::wait_forever(rdram); }
+
+void draw_frames(std::uint8_t* rdram, MipsContext*) {
+    ostrel::create_thread(rdram, idle_thread, 1, idle_entry, 0, idle_stack_top, 0);
+    ostrel::start_thread(rdram, idle_thread);
+
     namespace queue = ostrel::os_mesg_queue;
     write_words(rdram, microcode_text, frame_game::microcode_segment(frame_game::microcode_text_seed));
     write_words(rdram, microcode_data, frame_game::microcode_segment(frame_game::microcode_data_seed));
@@ -115,6 +131,14 @@ void frame_game_entry(std::uint8_t* rdram, MipsContext*) {
             drawing = false;
         }
     }
+}
+
+// As the console's boot hands over to the game's first thread.
+void frame_game_entry(std::uint8_t* rdram, MipsContext*) {
+    vexo::overlays::register_function(drawing_entry, draw_frames);
+    vexo::overlays::register_function(idle_entry, idle_loop);
+    ostrel::create_thread(rdram, drawing_thread, 2, drawing_entry, 0, drawing_stack_top, drawing_priority);
+    ostrel::start_thread(rdram, drawing_thread);
 }
 
 // Before main: the program's one game entry becomes this game, and the renderer learns the
