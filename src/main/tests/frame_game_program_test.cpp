@@ -151,4 +151,32 @@ TEST_F(FrameGameProgram, BootedTheGamesFramesFillTheWindowAndQuittingEndsWithSta
     EXPECT_EQ(program.exit_status(), 0) << program.err();
 }
 
+// Without --boot the launcher's context is shown over the frames the video interface shows
+// before any game: the renderer's fill of the 320 x 240 placeholder framebuffer in its
+// initial fill colour (0, black). The launcher is a stand-in without a document, so its layer
+// is transparent and the window shows that frame alone; the stored game is not started.
+TEST_F(FrameGameProgram, UnbootedTheLauncherStaysOverThePlaceholderFrameAndQuittingEndsWithStatusZero) {
+    port_test::Program program(VEXO_FRAME_GAME_PROGRAM_PATH, cwd, folder.path() / "data", window_size);
+
+    constexpr std::uint32_t placeholder = 0x000000;
+    const std::vector<std::uint32_t> window = screenshot_until(program, [](const std::vector<std::uint32_t>& pixels) {
+        return std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t pixel) { return close_to(pixel, placeholder, 2); });
+    });
+    ASSERT_FALSE(window.empty()) << "the placeholder frame never filled the window:\n" << program.err();
+    // A few more frames: the game's never replace it.
+    for (int frame = 0; frame < 10; ++frame) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::vector<std::uint32_t> later =
+            lumora_testing::windowImage(program.display(), program_window(program.display()), window_width, window_height);
+        ASSERT_EQ(later.size(), window.size());
+        EXPECT_EQ(std::count_if(later.begin(), later.end(),
+                                [](std::uint32_t pixel) { return close_to(pixel, rgb8(frame_game::panel), 4); }),
+                  0);
+    }
+
+    program.signal(SIGTERM);
+    ASSERT_TRUE(program.wait_for_end()) << program.err();
+    EXPECT_EQ(program.exit_status(), 0) << program.err();
+}
+
 }  // namespace
