@@ -1,7 +1,12 @@
-// The program's game entry and digest for the synthetic game of frame_game.hpp: the entry
-// programs the video interface, and at each retrace builds one F3DEX2 display list, runs it
-// as a graphics task and shows the framebuffer it drew once the RDP reports it done.
+// The program's game entry and digest for the synthetic game of frame_game.hpp. The entry
+// starts the game's drawing thread, which starts an idle thread, programs the video
+// interface, and at each retrace builds one F3DEX2 display list, runs it as a graphics task
+// and shows the framebuffer it drew once the RDP reports it done.
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include <xxhash.h>
 
