@@ -8,14 +8,14 @@
 
 namespace {
 
-constexpr std::uint32_t yaw = 0x80300000;
-constexpr std::uint32_t pitch = 0x80300004;
+constexpr std::uint32_t aim_yaw = 0x80300000;
+constexpr std::uint32_t aim_pitch = 0x80300004;
 constexpr float turn = varkon::aim_radians_per_unit;
 
 class Aim : public testkit::GameTest {
 protected:
     void read_aim(std::uint64_t* target, float minimum = -1.0f, float maximum = 1.0f) {
-        varkon::varkon_read_mouse_aim(rdram, yaw, 1.0f, pitch, 1.0f, target, minimum, maximum);
+        varkon::varkon_read_mouse_aim(rdram, aim_yaw, 1.0f, aim_pitch, 1.0f, target, minimum, maximum);
     }
 };
 
@@ -27,11 +27,11 @@ TEST_F(Aim, GatheredMotionTurnsYawAndPitchOnceAndStaysWithinThePitchRange) {
     varkon::add_mouse_delta(10.0f, 0.0f);
     varkon::add_mouse_delta(0.0f, -100.0f);
     read_aim(nullptr, -1.0f, 0.1f);
-    EXPECT_FLOAT_EQ(f32_at(yaw), 10.0f * turn);
-    EXPECT_FLOAT_EQ(f32_at(pitch), 0.1f);  // 100 units up would be 0.209
+    EXPECT_FLOAT_EQ(f32_at(aim_yaw), 10.0f * turn);
+    EXPECT_FLOAT_EQ(f32_at(aim_pitch), 0.1f);  // 100 units up would be 0.209
     read_aim(nullptr);
-    EXPECT_FLOAT_EQ(f32_at(yaw), 10.0f * turn);
-    EXPECT_FLOAT_EQ(f32_at(pitch), 0.1f);
+    EXPECT_FLOAT_EQ(f32_at(aim_yaw), 10.0f * turn);
+    EXPECT_FLOAT_EQ(f32_at(aim_pitch), 0.1f);
 }
 
 TEST_F(Aim, MotionGatheredWhileTheGameDoesNotReadAimIsDropped) {
@@ -40,7 +40,7 @@ TEST_F(Aim, MotionGatheredWhileTheGameDoesNotReadAimIsDropped) {
     platform::sleep_ms(300);  // the game has not read its aim for more than 150 ms
     varkon::add_mouse_delta(2.0f, 0.0f);
     read_aim(nullptr);
-    EXPECT_FLOAT_EQ(f32_at(yaw), 2.0f * turn);
+    EXPECT_FLOAT_EQ(f32_at(aim_yaw), 2.0f * turn);
 }
 
 TEST_F(Aim, APitchTargetCarriesTheMouseOffsetAcrossReads) {
@@ -48,11 +48,11 @@ TEST_F(Aim, APitchTargetCarriesTheMouseOffsetAcrossReads) {
     read_aim(&target);
     EXPECT_EQ(target, slot_of(0.2f));
 
-    put_f32(pitch, 0.2f);
+    put_f32(aim_pitch, 0.2f);
     varkon::add_mouse_delta(0.0f, -10.0f);  // up: +10 turns
     read_aim(&target);
     const float offset = 10.0f * turn;
-    EXPECT_FLOAT_EQ(f32_at(pitch), 0.2f + offset);
+    EXPECT_FLOAT_EQ(f32_at(aim_pitch), 0.2f + offset);
     EXPECT_FLOAT_EQ(float_in(target), 0.2f + offset);
     EXPECT_EQ(target >> 32, 0u);
 
@@ -60,7 +60,7 @@ TEST_F(Aim, APitchTargetCarriesTheMouseOffsetAcrossReads) {
     target = slot_of(0.2f);
     read_aim(&target);
     EXPECT_FLOAT_EQ(float_in(target), 0.2f + offset);
-    EXPECT_FLOAT_EQ(f32_at(pitch), 0.2f + offset);
+    EXPECT_FLOAT_EQ(f32_at(aim_pitch), 0.2f + offset);
 
     // The offset is limited so that the target stays in range.
     target = slot_of(0.9f);

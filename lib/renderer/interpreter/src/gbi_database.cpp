@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 
 #include "lumora/interpreter/gbi_manager.hpp"
 
@@ -132,6 +133,31 @@ const GBIDescriptor* GBIDatabase::descriptor(const char* name) {
     return found == std::end(knownMicrocodes) ? nullptr : &*found;
 }
 
+namespace {
+
+GBIDatabase& programRows() {
+    static GBIDatabase rows;
+    return rows;
+}
+
+std::mutex& programRowsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+void append(std::vector<GBISegmentEntry>& to, const std::vector<GBISegmentEntry>& rows) {
+    to.insert(to.end(), rows.begin(), rows.end());
+}
+
+}  // namespace
+
+void GBIDatabase::addProgramRows(const GBIDatabase& rows) {
+    std::lock_guard lock(programRowsMutex());
+    append(programRows().text, rows.text);
+    append(programRows().data, rows.data);
+    append(programRows().extraData, rows.extraData);
+}
+
 // Only the rows whose segments were at hand are compiled in; a placeholder row added here
 // prints the digests an unknown microcode needs.
 GBIDatabase GBIDatabase::builtIn() {
@@ -151,6 +177,10 @@ GBIDatabase GBIDatabase::builtIn() {
         entry(0x3F0, 0x772E4F4BD7F82DEFull, {"L3DEX2.fifo 2.05 (Calvorn)"}),
     };
     database.extraData = {entry(0x3F0, 0x56A837AB6D5BB446ull, {"L3DEX2.fifo 2.06"})};
+    std::lock_guard lock(programRowsMutex());
+    append(database.text, programRows().text);
+    append(database.data, programRows().data);
+    append(database.extraData, programRows().extraData);
     return database;
 }
 

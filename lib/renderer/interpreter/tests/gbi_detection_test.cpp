@@ -178,4 +178,31 @@ TEST(GBIDatabase, EveryCompiledRowNamesKnownMicrocodes) {
     EXPECT_EQ(Lumora::GBIDatabase::descriptor("no such microcode"), nullptr);
 }
 
+// Rows a program adds join every database built in afterwards, beside the compiled rows;
+// a suite of its own, as the rows stay for the rest of the process.
+class ProgramRowsTest : public DetectionTest {};
+
+TEST_F(ProgramRowsTest, AddedRowsAreRecognisedByLaterBuiltInDatabasesOnly) {
+    writeMicrocode(textAddress, dataAddress, 7);
+    const Lumora::GBIDatabase before = Lumora::GBIDatabase::builtIn();
+    Lumora::GBIManager unaware(before);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(detect(unaware), nullptr);
+    testing::internal::GetCapturedStderr();
+
+    Lumora::GBIDatabase rows;
+    rows.text = {row(textAddress, 0x100, {named("F3DEX2.fifo 2.08")})};
+    rows.data = {row(dataAddress, 0x100, {named("F3DEX2.fifo 2.08")})};
+    Lumora::GBIDatabase::addProgramRows(rows);
+
+    const Lumora::GBIDatabase after = Lumora::GBIDatabase::builtIn();
+    EXPECT_EQ(after.text.size(), before.text.size() + 1);
+    EXPECT_EQ(after.data.size(), before.data.size() + 1);
+    EXPECT_EQ(after.extraData.size(), before.extraData.size());
+    Lumora::GBIManager aware(after);
+    const Lumora::GBI* gbi = detect(aware);
+    ASSERT_NE(gbi, nullptr);
+    EXPECT_EQ(gbi->family, Lumora::GBIFamily::F3DEX2);
+}
+
 }  // namespace

@@ -38,8 +38,11 @@ struct GBIDatabase {
     // Matched on its own after `data`, with a digest of its own.
     std::vector<GBISegmentEntry> extraData;
 
-    // The rows compiled into the program.
+    // The rows compiled into the program, then those the program added.
     static GBIDatabase builtIn();
+    // Adds rows to every database built in from now on: a program's own microcodes, such as
+    // those of a test cartridge. Called before the renderer starts.
+    static void addProgramRows(const GBIDatabase& rows);
     // The descriptor of that name among the known microcodes, or none.
     static const GBIDescriptor* descriptor(const char* name);
 };

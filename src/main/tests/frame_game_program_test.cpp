@@ -1,0 +1,182 @@
+// The program built for the synthetic game that draws (frame_game.hpp), started as a user
+// starts it in a window on a private X server with the renderer on lavapipe: with --boot the
+// game's frames reach the window as the video interface shows them; without it the
+// launcher stays over the frames shown before any game, and the game never draws. Quitting
+// ends the program with status 0.
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <gtest/gtest.h>
+
+#include "frame_game.hpp"
+#include "game_entry.hpp"
+#include "program_process.hpp"
+#include "temp_folder.hpp"
+#include "xvfb_display.hpp"
+
+namespace {
+
+constexpr int window_width = 640;
+constexpr int window_height = 480;
+constexpr auto frame_timeout = std::chrono::seconds(300);
+
+// The program's top-level window on the display, found by its title; 0 while it has none.
+unsigned long program_window(const std::string& display) {
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) return 0;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    unsigned long found = 0;
+    if (XQueryTree(connection, DefaultRootWindow(connection), &root, &parent, &children, &count) != 0) {
+        for (unsigned int i = 0; i < count && found == 0; ++i) {
+            char* name = nullptr;
+            if (XFetchName(connection, children[i], &name) != 0 && name != nullptr) {
+                if (std::string(name) == "Varkon 3: Vexocast") found = children[i];
+                XFree(name);
+            }
+        }
+        if (children != nullptr) XFree(children);
+    }
+    XCloseDisplay(connection);
+    return found;
+}
+
+// A 5551 colour as the window shows it, 0xRRGGBB.
+std::uint32_t rgb8(std::uint16_t colour) {
+    const auto channel = [](std::uint32_t five) { return (five << 3) | (five >> 2); };
+    return channel(colour >> 11 & 31) << 16 | channel(colour >> 6 & 31) << 8 | channel(colour >> 1 & 31);
+}
+
+bool close_to(std::uint32_t got, std::uint32_t want, int tolerance) {
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(static_cast<int>(got >> shift & 0xFF) - static_cast<int>(want >> shift & 0xFF)) > tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Window pixels that differ from the frame scaled to the window by more than a rounding step
+// per channel; pixels whose frame neighbours differ are left out (a scaled edge may fall on
+// either side), and `compared` counts the others.
+int mismatches(const std::vector<std::uint32_t>& window, int& compared) {
+    using namespace frame_game;
+    int bad = 0;
+    compared = 0;
+    for (int y = 0; y < window_height; ++y) {
+        for (int x = 0; x < window_width; ++x) {
+            const auto fx = static_cast<std::uint32_t>(x * static_cast<int>(frame_width) / window_width);
+            const auto fy = static_cast<std::uint32_t>(y * static_cast<int>(frame_height) / window_height);
+            const std::uint16_t expected = frame_pixel(fx, fy);
+            bool edge = false;
+            for (int dy = -1; dy <= 1 && !edge; ++dy) {
+                for (int dx = -1; dx <= 1 && !edge; ++dx) {
+                    const auto nx = static_cast<std::uint32_t>(std::clamp<int>(static_cast<int>(fx) + dx, 0, frame_width - 1));
+                    const auto ny = static_cast<std::uint32_t>(std::clamp<int>(static_cast<int>(fy) + dy, 0, frame_height - 1));
+                    edge = frame_pixel(nx, ny) != expected;
+                }
+            }
+            if (edge) continue;
+            ++compared;
+            if (!close_to(window[static_cast<std::size_t>(y) * window_width + x], rgb8(expected), 4)) ++bad;
+        }
+    }
+    return bad;
+}
+
+class FrameGameProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(cwd / "assets");
+        std::filesystem::create_directories(data_folder);
+        const std::vector<std::uint8_t> image = frame_game::image();
+        std::ofstream(data_folder / (std::string(varkon::game_id) + ".z64"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    }
+
+    // Screenshots of the program's window until `done` holds for one (returned) or the
+    // time-out passes (empty).
+    template <typename Done>
+    std::vector<std::uint32_t> screenshot_until(port_test::Program& program, Done done) {
+        const auto deadline = std::chrono::steady_clock::now() + frame_timeout;
+        std::vector<std::uint32_t> last;
+        while (std::chrono::steady_clock::now() < deadline && !program.output_closed()) {
+            program.read_available();
+            const unsigned long window = program_window(program.display());
+            if (window != 0) {
+                last = lumora_testing::windowImage(program.display(), window, window_width, window_height);
+                if (last.size() == static_cast<std::size_t>(window_width * window_height) && done(last)) return last;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return {};
+    }
+
+    port_test::TempFolder folder{"frame_game"};
+    std::filesystem::path cwd = folder.path() / "cwd";
+    std::filesystem::path data_folder = folder.path() / "data" / "Varkon3Vexocast";
+    const std::vector<std::string> window_size{"--window", std::to_string(window_width) + "x" + std::to_string(window_height)};
+};
+
+TEST_F(FrameGameProgram, BootedTheGamesFramesFillTheWindowAndQuittingEndsWithStatusZero) {
+    std::vector<std::string> arguments = window_size;
+    arguments.push_back("--boot");
+    port_test::Program program(VEXO_FRAME_GAME_PROGRAM_PATH, cwd, folder.path() / "data", arguments);
+
+    const int panel_x = static_cast<int>(frame_game::panel_left + 10) * window_width / static_cast<int>(frame_game::frame_width);
+    const int panel_y = static_cast<int>(frame_game::panel_top + 10) * window_height / static_cast<int>(frame_game::frame_height);
+    const std::vector<std::uint32_t> window = screenshot_until(program, [&](const std::vector<std::uint32_t>& pixels) {
+        return close_to(pixels[static_cast<std::size_t>(panel_y) * window_width + panel_x], rgb8(frame_game::panel), 4) &&
+               close_to(pixels[2 * window_width + 2], rgb8(frame_game::background), 4);
+    });
+    ASSERT_FALSE(window.empty()) << "the game's frame never reached the window:\n" << program.err();
+    int compared = 0;
+    EXPECT_EQ(mismatches(window, compared), 0);
+    EXPECT_GT(compared, window_width * window_height * 9 / 10);
+    EXPECT_EQ(program.err().find("Unable to find a matching GBI"), std::string::npos) << program.err();
+
+    program.signal(SIGTERM);
+    ASSERT_TRUE(program.wait_for_end()) << program.err();
+    EXPECT_EQ(program.exit_status(), 0) << program.err();
+}
+
+// Without --boot the launcher's context is shown over the frames the video interface shows
+// before any game: the renderer's fill of the 320 x 240 placeholder framebuffer in its
+// initial fill colour (0, black). The launcher is a stand-in without a document, so its layer
+// is transparent and the window shows that frame alone; the stored game is not started.
+TEST_F(FrameGameProgram, UnbootedTheLauncherStaysOverThePlaceholderFrameAndQuittingEndsWithStatusZero) {
+    port_test::Program program(VEXO_FRAME_GAME_PROGRAM_PATH, cwd, folder.path() / "data", window_size);
+
+    constexpr std::uint32_t placeholder = 0x000000;
+    const std::vector<std::uint32_t> window = screenshot_until(program, [](const std::vector<std::uint32_t>& pixels) {
+        return std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t pixel) { return close_to(pixel, placeholder, 2); });
+    });
+    ASSERT_FALSE(window.empty()) << "the placeholder frame never filled the window:\n" << program.err();
+    // A few more frames: the game's never replace it.
+    for (int frame = 0; frame < 10; ++frame) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::vector<std::uint32_t> later =
+            lumora_testing::windowImage(program.display(), program_window(program.display()), window_width, window_height);
+        ASSERT_EQ(later.size(), window.size());
+        EXPECT_EQ(std::count_if(later.begin(), later.end(),
+                                [](std::uint32_t pixel) { return close_to(pixel, rgb8(frame_game::panel), 4); }),
+                  0);
+    }
+
+    program.signal(SIGTERM);
+    ASSERT_TRUE(program.wait_for_end()) << program.err();
+    EXPECT_EQ(program.exit_status(), 0) << program.err();
+}
+
+}  // namespace
