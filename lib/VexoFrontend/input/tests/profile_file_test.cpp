@@ -154,14 +154,14 @@ TEST_F(ProfileFile, ProfileElementsVersionsAndControllers) {
              {{"key", "mouse"}, {"name", "Mouse"}, {"device", "Mouse"}, {"mappings", a_binding}},
              {{"key", "kindless"}, {"name", "Kindless"}, {"mappings", a_binding}},
              {{"key", "nameless"}, {"device", "Keyboard"}},
-             {{"key", "profile_keyboard_sp"}, {"name", "Renamed"}, {"device", "Keyboard"}, {"mappings", a_binding}},
+             {{"key", "keyboard_sp"}, {"name", "Renamed"}, {"device", "Keyboard"}, {"mappings", a_binding}},
              {{"key", "mouse"}, {"name", "Again"}, {"device", "Controller"}, {"mappings", {{"A", {{{"input_type", 3}, {"input_id", 2}}}}}}},
              {{"key", "whole"}, {"name", "Whole"}, {"device", "Keyboard"}},
          }},
         {"controllers",
          {
              {{"guid", {{"serial", "S"}, {"vendor", 1}, {"product", 2}, {"version", 3}, {"crc16", 4}}}, {"profile", "nowhere"}},
-             {{"guid", {{"serial", ""}, {"vendor", 5}, {"product", 6}, {"version", 7}, {"crc16", 8}}}, {"profile", "profile_controller_sp"}},
+             {{"guid", {{"serial", ""}, {"vendor", 5}, {"product", 6}, {"version", 7}, {"crc16", 8}}}, {"profile", "controller_sp"}},
          }},
     };
     write(path, document.dump());
@@ -255,8 +255,8 @@ TEST_F(ProfileFile, SavingAfterLoadingWritesTheSameFileSortedAndIndented) {
         }
         return json{{"key", key}, {"name", name}, {"device", device}, {"custom", custom}, {"mappings", mappings}};
     };
-    profiles.push_back(profile("profile_keyboard_sp", "Keyboard (SP)", "Keyboard", false, 1));
-    profiles.push_back(profile("profile_controller_sp", "Controller (SP)", "Controller", false, 30));
+    profiles.push_back(profile("keyboard_sp", "Keyboard (SP)", "Keyboard", false, 1));
+    profiles.push_back(profile("controller_sp", "Controller (SP)", "Controller", false, 30));
     profiles.push_back(profile("mine", "Mine", "Keyboard", true, 60));
     const auto controller = [](std::uint32_t vendor, const char* profile_key) {
         return json{{"guid", {{"serial", "X"}, {"vendor", vendor}, {"product", 2}, {"version", 3}, {"crc16", 4}}},
@@ -264,7 +264,7 @@ TEST_F(ProfileFile, SavingAfterLoadingWritesTheSameFileSortedAndIndented) {
     };
     const json document = {{"version", 3},
                            {"profiles", profiles},
-                           {"controllers", {controller(10, "mine"), controller(11, "profile_controller_sp")}}};
+                           {"controllers", {controller(10, "mine"), controller(11, "controller_sp")}}};
     const std::string original = document.dump(4);
     write(path, original);
 
@@ -289,7 +289,7 @@ TEST_P(CrowdedProfileFile, KeepsTheProfilesThatFitAndSaysOnceThatOthersWereLeftO
             {{"key", "p" + std::to_string(n)}, {"name", "P"}, {"device", "Controller"}, {"custom", true}});
     }
     // Bindings for a profile that exists already still apply once the table is full.
-    profiles.push_back({{"key", "profile_keyboard_sp"},
+    profiles.push_back({{"key", "keyboard_sp"},
                         {"name", "Keyboard (SP)"},
                         {"device", "Keyboard"},
                         {"mappings", {{"A", {{{"input_type", 1}, {"input_id", 4}}}}}}});
