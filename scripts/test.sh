@@ -16,5 +16,7 @@ jobs=$(nproc)
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXO_SANITIZE=ON -DVEXO_BUILD_BENCHMARKS=OFF \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 cmake --build build-test -j "$jobs"
-ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-test --output-on-failure --timeout 300 -j "$jobs"
+# A suite on lavapipe that builds the ubershader set in each of its cases (the State rendering to
+# RAM) takes over 300 s when every core runs another such suite beside it.
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-test --output-on-failure --timeout 600 -j "$jobs"
 build-test/TranslatedFuncs/game_coverage
