@@ -1,4 +1,4 @@
-// The special movement states and free motion: the paired states picking their number from
+// The paired and climbing movement states and free motion: the paired states picking their number from
 // the horizontal speed, leaving the free-motion states, climbing strokes, the arc's turn and
 // the orientation-relative motion. Look control, walking and the sounds are fakes that log.
 
@@ -15,7 +15,7 @@
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
 
-namespace player_special_moves_test {
+namespace player_movement_states_test {
 namespace {
 
 constexpr std::uint32_t record = 0x80300000;
@@ -34,7 +34,7 @@ std::string hex(std::uint32_t v) {
     return text;
 }
 
-class PlayerSpecialMovesTest : public testkit::GameTest {
+class PlayerMovementStatesTest : public testkit::GameTest {
 protected:
     void SetUp() override {
         testkit::GameTest::SetUp();
@@ -95,7 +95,7 @@ protected:
     std::int32_t state5_answer = 0;
 };
 
-TEST_F(PlayerSpecialMovesTest, PairedStatesFollowTheHorizontalSpeedWithoutAnEnterRoutine) {
+TEST_F(PlayerMovementStatesTest, PairedStatesFollowTheHorizontalSpeedWithoutAnEnterRoutine) {
     fake_free_motion();
     struct Case {
         MipsFunction routine;
@@ -118,7 +118,7 @@ TEST_F(PlayerSpecialMovesTest, PairedStatesFollowTheHorizontalSpeedWithoutAnEnte
     }
 }
 
-TEST_F(PlayerSpecialMovesTest, LeavingStates11And12) {
+TEST_F(PlayerMovementStatesTest, LeavingStates11And12) {
     fake_free_motion();
     put_f32(0x800FDF28, 0.5f);
     put_f32(0x800FDF2C, 1.0f);
@@ -158,7 +158,7 @@ TEST_F(PlayerSpecialMovesTest, LeavingStates11And12) {
     EXPECT_EQ(log, (Log{"look 8010A608", "free 8010A5C0", "sound 321"})) << "kept by the area flag";
 }
 
-TEST_F(PlayerSpecialMovesTest, States9And10LowerThePlayerAndLeaveWithoutTheirFlag) {
+TEST_F(PlayerMovementStatesTest, States9And10LowerThePlayerAndLeaveWithoutTheirFlag) {
     constexpr std::uint32_t lowering_word = 0x80126EC0;
     put_f32(0x800FDECC, 0.5f);
     put_f64(0x800FDED0, 1.0);
@@ -185,7 +185,7 @@ TEST_F(PlayerSpecialMovesTest, States9And10LowerThePlayerAndLeaveWithoutTheirFla
     EXPECT_EQ(state(), 5u);
 }
 
-TEST_F(PlayerSpecialMovesTest, JumpingOffTheClimbTurnsAndPushesThePlayer) {
+TEST_F(PlayerMovementStatesTest, JumpingOffTheClimbTurnsAndPushesThePlayer) {
     put_f32(0x800FDF70, -10.0f);
     put_f32(0x800FDF74, 10.0f);
     put_f32(0x800FDF7C, 0.5f);
@@ -208,7 +208,7 @@ TEST_F(PlayerSpecialMovesTest, JumpingOffTheClimbTurnsAndPushesThePlayer) {
     EXPECT_EQ(log, (Log{"try 5"})) << "no climbing motion on the step that jumps";
 }
 
-TEST_F(PlayerSpecialMovesTest, ClimbingStrokesAndStops) {
+TEST_F(PlayerMovementStatesTest, ClimbingStrokesAndStops) {
     put_f64(0x800FDFB0, 1.0);  // acceleration
     put_f64(0x800FDFB8, 4.0);  // cap
     put_f32(0x800FDFC0, 1.0f);
@@ -250,7 +250,7 @@ TEST_F(PlayerSpecialMovesTest, ClimbingStrokesAndStops) {
     EXPECT_FLOAT_EQ(f32_at(record + 0xD90), 3.0f) << "a step back along the heading";
 }
 
-TEST_F(PlayerSpecialMovesTest, ArcTurnsTheShorterWayAndEndsAtItsDuration) {
+TEST_F(PlayerMovementStatesTest, ArcTurnsTheShorterWayAndEndsAtItsDuration) {
     put_f32(0x800FE050, 2 * pi);
     put_f32(0x800FE054, 2 * pi);
     put_f64(0x800FE058, 0.5);
@@ -282,7 +282,7 @@ TEST_F(PlayerSpecialMovesTest, ArcTurnsTheShorterWayAndEndsAtItsDuration) {
     EXPECT_EQ(state(), 2u) << "a duration of 0 ends the arc without a division";
 }
 
-TEST_F(PlayerSpecialMovesTest, MoveTowardAPointStepsFromTheStart) {
+TEST_F(PlayerMovementStatesTest, MoveTowardAPointStepsFromTheStart) {
     put_f32(0x800FE000, 1.0f);  // near below 1
     put_f32(0x800FE004, 0.5f);  // step far away
     put_f32(0x800FE030, 2.0f);  // direction length
@@ -297,12 +297,12 @@ TEST_F(PlayerSpecialMovesTest, MoveTowardAPointStepsFromTheStart) {
     EXPECT_EQ(f32_at(record + 0xD88), 1.0f) << "no distance leaves the start point";
 }
 
-class PlayerFreeMotionTest : public PlayerSpecialMovesTest {
+class PlayerFreeMotionTest : public PlayerMovementStatesTest {
 protected:
     static constexpr std::uint32_t block = 0x8010A638;
 
     void SetUp() override {
-        PlayerSpecialMovesTest::SetUp();
+        PlayerMovementStatesTest::SetUp();
         put_f32(block + 0x00, 1.0f);   // acceleration
         put_f32(block + 0x04, 10.0f);  // cap
         put_f32(block + 0x08, 1.0f);   // decay
@@ -393,4 +393,4 @@ TEST_F(PlayerFreeMotionTest, StrokesDashesAndTheHeldPush) {
 }
 
 }  // namespace
-}  // namespace player_special_moves_test
+}  // namespace player_movement_states_test

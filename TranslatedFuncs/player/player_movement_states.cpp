@@ -1,4 +1,4 @@
-// The per-step routines of the special movement states: the three paired states that pick
+// The per-step routines of the paired and climbing movement states: the three paired states that pick
 // their number from the horizontal speed (walking in areas of flag 0x2000, free motion in
 // areas of flag 0x1000 and while flag 0x20000 holds), climbing, the move toward a stored
 // point and the arc carrying the player to a target object.
