@@ -1,8 +1,14 @@
 // The UI's CPU time for one presented frame at 1920 × 1080, recorded on lavapipe as the present
 // thread records it: the context's update, then the frame's drawing opened, a 1,500-element
 // settings page drawn through the UI render interface and the drawing closed. Beside it the same
-// frame with no context shown, and the 16.7 ms frame budget.
+// frame with no context shown, and the 16.7 ms frame budget. The frame is recorded on the calling
+// thread and never submitted, so the thread's CPU clock measures the UI's whole share; each side's
+// figure is its fastest frame, the cleanest one on a shared machine.
 
+#include <time.h>
+
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -55,8 +61,14 @@ int count_elements(const Element& element) {
     return count;
 }
 
+double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 struct UiFrame {
-    Lavapipe lavapipe;
+    Lavapipe& lavapipe;
     std::unique_ptr<tessel::RenderCommandQueue> queue;
     std::unique_ptr<tessel::RenderCommandList> list;
     std::unique_ptr<tessel::RenderTexture> target;
@@ -67,7 +79,7 @@ struct UiFrame {
     Document* document = context.create_document();
     std::unique_ptr<DocumentRenderer> drawer;
 
-    explicit UiFrame(bool shown) {
+    UiFrame(Lavapipe& device_owner, bool shown) : lavapipe(device_owner) {
         if (!lavapipe.device) return;
         tessel::RenderDevice& device = *lavapipe.device;
         queue = device.createCommandQueue(tessel::RenderCommandListType::DIRECT);
@@ -109,22 +121,37 @@ struct UiFrame {
     }
 };
 
-void run(benchmark::State& state, bool shown) {
-    UiFrame frame(shown);
-    if (!frame.lavapipe.device) {
+// The fastest of `rounds` frames, in milliseconds of this thread's CPU time.
+double fastest_frame_ms(UiFrame& frame, int rounds) {
+    double fastest = std::numeric_limits<double>::infinity();
+    for (int round = 0; round < rounds; ++round) {
+        const double start = thread_cpu_seconds();
+        frame.record();
+        fastest = std::min(fastest, thread_cpu_seconds() - start);
+    }
+    return fastest * 1000.0;
+}
+
+// The loop times the page's frame (the CPU column, per frame); the counters hold the fastest frame
+// of the page and of the empty frame, timed alike, beside the budget.
+void BM_UiFrameWithASettingsPageAt1080p(benchmark::State& state) {
+    Lavapipe lavapipe;
+    if (!lavapipe.device) {
         state.SkipWithError("no lavapipe device");
         return;
     }
-    frame.record();  // the glyph atlas and the first textures are made once
-    for (auto _ : state) frame.record();
+    UiFrame page(lavapipe, true);
+    UiFrame empty(lavapipe, false);
+    page.record();  // the glyph atlas and the first textures are made once
+    empty.record();
+    for (auto _ : state) page.record();
+    constexpr int kRounds = 10;
+    state.counters["ui_cpu_ms"] = fastest_frame_ms(page, kRounds);
+    state.counters["no_context_cpu_ms"] = fastest_frame_ms(empty, kRounds);
     state.counters["frame_budget_ms"] = kFrameBudgetMs;
-    state.counters["elements"] = shown ? count_elements(*frame.document) : 0;
+    state.counters["elements"] = count_elements(*page.document);
 }
 
-void BM_UiFrameWithASettingsPage(benchmark::State& state) { run(state, true); }
-void BM_UiFrameWithNoContextShown(benchmark::State& state) { run(state, false); }
-
-BENCHMARK(BM_UiFrameWithASettingsPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UiFrameWithNoContextShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UiFrameWithASettingsPageAt1080p)->Unit(benchmark::kMillisecond);
 
 }  // namespace

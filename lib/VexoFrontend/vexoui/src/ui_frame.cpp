@@ -17,8 +17,10 @@
 #include "vexoinput/game_inputs.hpp"
 #include "vexoinput/players.hpp"
 #include "vexoinput/profiles.hpp"
+#include "vexoui/assign_players_modal.hpp"
 #include "vexoui/base_style_sheet.hpp"
 #include "vexoui/config/general.hpp"
+#include "vexoui/config/modal.hpp"
 #include "vexoui/document.hpp"
 #include "vexoui/element.hpp"
 #include "vexoui/engine/context.hpp"
@@ -363,6 +365,8 @@ void setup_ui() {
     load_base_style_sheet(asset_path("vexo.rcss"));
     create_launcher();
     create_prompt_context();
+    create_assign_players_context();
+    config::init_modal();
 }
 
 void set_ui_clock(UiClock clock) { ui_clock.store(clock != nullptr ? clock : &system_ticks); }

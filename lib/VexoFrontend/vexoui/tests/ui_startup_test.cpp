@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "lumora/app/render_hooks.hpp"
 #include "ui_lavapipe_frame.hpp"
+#include "vexoui/assign_players_modal.hpp"
 #include "vexoui/base_style_sheet.hpp"
+#include "vexoui/config/modal.hpp"
 #include "vexoui/engine/context.hpp"
 #include "vexoui/fonts.hpp"
 #include "vexoui/launcher.hpp"
 #include "vexoui/prompt.hpp"
+#include "vexoui/shown_contexts.hpp"
 #include "vexoui/ui_context.hpp"
 #include "vexoui/ui_state.hpp"
 
@@ -27,6 +31,9 @@ TEST_F(UiStartup, InitBuildsTheStateTheSheetAndTheContextsInOrderAndDeinitTakesT
     register_primary_font("Primary.ttf", "Primary");
     ASSERT_EQ(ui_state(), nullptr);
     ASSERT_EQ(base_style_sheet(), nullptr);
+    ASSERT_TRUE(assign_players_context_id().is_none());
+    EXPECT_THROW(config::get_modal_context(), std::runtime_error) << "no modal before the set-up";
+    hide_assign_players_modal();  // never created: nothing to hide
     EXPECT_FALSE(release_image("?/before")) << "no UI to release it in";
     on_renderer_init(render_interface.get(), device.get());
     UiState* state = ui_state();
@@ -36,9 +43,19 @@ TEST_F(UiStartup, InitBuildsTheStateTheSheetAndTheContextsInOrderAndDeinitTakesT
     EXPECT_FALSE(state->mouse_mode);
     EXPECT_FALSE(state->mode_known);
     EXPECT_NE(base_style_sheet(), nullptr) << "the base style sheet is loaded by the set-up";
-    ASSERT_FALSE(launcher_context_id().is_none());
-    ASSERT_FALSE(prompt_context_id().is_none());
-    EXPECT_LT(creation_rank(launcher_context_id()), creation_rank(prompt_context_id()));
+    const ContextId in_order[] = {launcher_context_id(), prompt_context_id(), assign_players_context_id(),
+                                  config::get_modal_context()};
+    for (std::size_t i = 0; i < std::size(in_order); ++i) {
+        ASSERT_FALSE(in_order[i].is_none()) << "context " << i;
+        if (i > 0) EXPECT_LT(creation_rank(in_order[i - 1]), creation_rank(in_order[i])) << "context " << i;
+    }
+    for (const ContextId& context : in_order) EXPECT_FALSE(is_context_shown(context)) << "built hidden";
+    config::open_modal();
+    config::open_modal();
+    EXPECT_EQ(shown_context_stack(), std::vector<ContextId>{config::get_modal_context()}) << "shown once";
+    show_context(assign_players_context_id());
+    hide_assign_players_modal();
+    EXPECT_FALSE(is_context_shown(assign_players_context_id()));
     EXPECT_TRUE(release_image("?/running")) << "queued for the drawing thread";
 
     on_renderer_deinit();

@@ -10,17 +10,17 @@ namespace vexoui {
 
 namespace {
 
-ContextId context;
+ContextId prompt_context;
 std::optional<TwoButtonPrompt> shown_prompt;
 
 }  // namespace
 
 void create_prompt_context() {
     std::lock_guard lock(ui_mutex());
-    if (context.is_none()) context = create_context();
+    if (prompt_context.is_none()) prompt_context = create_context();
 }
 
-ContextId prompt_context_id() { return context; }
+ContextId prompt_context_id() { return prompt_context; }
 
 void open_two_button_prompt(TwoButtonPrompt prompt) {
     std::function<void()> replaced_cancel;
@@ -33,7 +33,7 @@ void open_two_button_prompt(TwoButtonPrompt prompt) {
         replaced_cancel();
         return;
     }
-    show_context(context);
+    show_context(prompt_context);
 }
 
 const TwoButtonPrompt* current_prompt() {
@@ -49,7 +49,7 @@ void answer_prompt(PromptButton answer) {
         action = std::move(answer == PromptButton::Confirm ? shown_prompt->confirm_action : shown_prompt->cancel_action);
         shown_prompt.reset();
     }
-    hide_context(context);
+    hide_context(prompt_context);
     if (action) action();
 }
 
