@@ -172,9 +172,10 @@ def symbol_button(kind):
     icon = Icon()
     cx, cy, r = icon.cx, ICON_MID_Y, ICON_HEIGHT / 2
     circle(icon.pen, cx, cy, r)
-    if kind == "back":  # two overlapping windows
-        frame_rect(icon.pen, cx - 360, cy - 140, cx + 120, cy + 260, 40, stroke=90)
-        round_rect(icon.pen, cx - 120, cy - 300, cx + 360, cy + 100, 40, hole=True)
+    if kind == "back":  # two windows, one behind (outlined) and one in front (solid)
+        round_rect(icon.pen, cx - 60, cy - 40, cx + 400, cy + 380, 40, hole=True)
+        round_rect(icon.pen, cx + 30, cy + 50, cx + 310, cy + 290, 20)
+        round_rect(icon.pen, cx - 400, cy - 380, cx - 120, cy - 100 + 60, 40, hole=True)
     elif kind == "guide":  # a ring in the middle
         circle(icon.pen, cx, cy, 420, hole=True)
         circle(icon.pen, cx, cy, 260)
@@ -372,7 +373,8 @@ def main(argv):
     builder.setupOS2(sTypoAscender=ASCENT, sTypoDescender=-DESCENT, usWinAscent=ASCENT, usWinDescent=DESCENT,
                      usWeightClass=400)
     builder.setupPost()
-    builder.font["head"].created = builder.font["head"].modified = 0  # the same bytes on every build
+    # The same bytes on every build: a fixed date (2024-01-01, in seconds since 1904).
+    builder.font["head"].created = builder.font["head"].modified = 3786825600
     builder.save(argv[2])
     return 0
 

@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr std::uint32_t yaw = 0x80300000;
-constexpr std::uint32_t pitch = 0x80300004;
+constexpr std::uint32_t aim_yaw_address = 0x80300000;
+constexpr std::uint32_t aim_pitch_address = 0x80300004;
 
 // The keyboard the polls see.
 std::array<std::uint8_t, SDL_NUM_SCANCODES> held_keys{};
@@ -76,8 +76,8 @@ protected:
     }
 
     float read_yaw() {
-        varkon::varkon_read_mouse_aim(rdram, yaw, 1.0f, pitch, 1.0f, nullptr, -1.0f, 1.0f);
-        return f32_at(yaw);
+        varkon::varkon_read_mouse_aim(rdram, aim_yaw_address, 1.0f, aim_pitch_address, 1.0f, nullptr, -1.0f, 1.0f);
+        return f32_at(aim_yaw_address);
     }
 
     vexo::config::Config* general = nullptr;
