@@ -2,6 +2,9 @@
 # name the UI loads it by; the generated faces already lie there. Run with cmake -P.
 file(MAKE_DIRECTORY ${DEST_DIR})
 file(GLOB entries RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
+# The faces' names are the build's own: links to them that scripts/run.sh leaves in the source
+# folder are not taken back from there.
+list(REMOVE_ITEM entries promptfont NotoEmoji-Regular.ttf)
 foreach(entry ${entries})
   file(CREATE_LINK ${SOURCE_DIR}/${entry} ${DEST_DIR}/${entry} SYMBOLIC)
 endforeach()
