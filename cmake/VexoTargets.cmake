@@ -102,10 +102,10 @@ function(vexo_test_build_rules target game_code)
   endif()
   target_compile_options(${target} PRIVATE ${vexo_test_compile_options})
   target_precompile_headers(${target} REUSE_FROM vexo_test_pch)
-  # Test sources are compiled sixteen to a unit, which parses the shared headers and
+  # Test sources are compiled eight to a unit, which parses the shared headers and
   # instantiates GoogleTest's templates once per batch instead of once per file: the names a
   # test file keeps to itself must therefore differ from those of the folder's other files.
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ${VEXO_TEST_BATCHES} UNITY_BUILD_BATCH_SIZE 16)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${VEXO_TEST_BATCHES} UNITY_BUILD_BATCH_SIZE 8)
 endfunction()
 
 # vexo_add_test_folder(<name> LABEL <label> [LIBS <targets...>] [FOLDER <dir>]

@@ -24,8 +24,8 @@ using vexoinput::GameInput;
 using vexoinput::InputBinding;
 using vexoinput::InputType;
 
-constexpr std::int32_t keyboard_sp = 0;
-constexpr std::int32_t controller_sp = 1;
+constexpr std::int32_t profile_keyboard_sp = 0;
+constexpr std::int32_t profile_controller_sp = 1;
 
 class ProfileFile : public ::testing::Test {
 protected:
@@ -92,20 +92,20 @@ class UnversionedProfileFile : public ProfileFile, public ::testing::WithParamIn
 
 TEST_F(ProfileFile, WithoutFileOrBackupTheSinglePlayerProfilesTakeTheirDefaults) {
     EXPECT_FALSE(vexoinput::load_input_profiles(path));
-    EXPECT_EQ(vexoinput::get_sp_keyboard_profile(), keyboard_sp);
-    EXPECT_EQ(vexoinput::get_sp_controller_profile(), controller_sp);
-    EXPECT_EQ(vexoinput::get_player_profile(0, DeviceKind::Keyboard), keyboard_sp);
-    EXPECT_EQ(vexoinput::get_player_profile(0, DeviceKind::Controller), controller_sp);
-    EXPECT_TRUE(holds_defaults(keyboard_sp, DeviceKind::Keyboard));
-    EXPECT_TRUE(holds_defaults(controller_sp, DeviceKind::Controller));
+    EXPECT_EQ(vexoinput::get_sp_keyboard_profile(), profile_keyboard_sp);
+    EXPECT_EQ(vexoinput::get_sp_controller_profile(), profile_controller_sp);
+    EXPECT_EQ(vexoinput::get_player_profile(0, DeviceKind::Keyboard), profile_keyboard_sp);
+    EXPECT_EQ(vexoinput::get_player_profile(0, DeviceKind::Controller), profile_controller_sp);
+    EXPECT_TRUE(holds_defaults(profile_keyboard_sp, DeviceKind::Keyboard));
+    EXPECT_TRUE(holds_defaults(profile_controller_sp, DeviceKind::Controller));
     EXPECT_EQ(vexoinput::get_input_profile_count(), 2);
 }
 
 TEST_P(UnversionedProfileFile, FillsBothSinglePlayerProfilesWithDefaults) {
     write(path, GetParam());
     EXPECT_TRUE(vexoinput::load_input_profiles(path));
-    EXPECT_TRUE(holds_defaults(keyboard_sp, DeviceKind::Keyboard));
-    EXPECT_TRUE(holds_defaults(controller_sp, DeviceKind::Controller));
+    EXPECT_TRUE(holds_defaults(profile_keyboard_sp, DeviceKind::Keyboard));
+    EXPECT_TRUE(holds_defaults(profile_controller_sp, DeviceKind::Controller));
     EXPECT_EQ(vexoinput::get_input_profile_count(), 2);
 }
 
@@ -115,10 +115,10 @@ INSTANTIATE_TEST_SUITE_P(Forms, UnversionedProfileFile,
 TEST_F(ProfileFile, AnUnversionedKeyboardMemberFillsPartly) {
     write(path, R"({"keyboard": {"A": [{"input_type": 1, "input_id": 4}], "B": []}})");
     EXPECT_TRUE(vexoinput::load_input_profiles(path));
-    EXPECT_EQ(binding(keyboard_sp, GameInput::A, 0), (InputBinding{InputType::Keyboard, 4}));
-    EXPECT_EQ(binding(keyboard_sp, GameInput::B, 0), InputBinding{}) << "[] leaves the bindings as they were";
-    EXPECT_EQ(binding(keyboard_sp, GameInput::Z, 0), vexoinput::get_default_mapping(DeviceKind::Keyboard, GameInput::Z)[0]);
-    EXPECT_TRUE(holds_defaults(controller_sp, DeviceKind::Controller));
+    EXPECT_EQ(binding(profile_keyboard_sp, GameInput::A, 0), (InputBinding{InputType::Keyboard, 4}));
+    EXPECT_EQ(binding(profile_keyboard_sp, GameInput::B, 0), InputBinding{}) << "[] leaves the bindings as they were";
+    EXPECT_EQ(binding(profile_keyboard_sp, GameInput::Z, 0), vexoinput::get_default_mapping(DeviceKind::Keyboard, GameInput::Z)[0]);
+    EXPECT_TRUE(holds_defaults(profile_controller_sp, DeviceKind::Controller));
 }
 
 TEST_F(ProfileFile, VersionedBindingsAreReadAsNumbers) {
@@ -142,7 +142,7 @@ TEST_F(ProfileFile, VersionedBindingsAreReadAsNumbers) {
     EXPECT_EQ(binding(pad, GameInput::L, 0), InputBinding{}) << "a boolean type is not a number";
     EXPECT_EQ(binding(pad, GameInput::START, 0), vexoinput::get_default_mapping(DeviceKind::Controller, GameInput::START)[0])
         << "a missing identifier gives the defaults";
-    EXPECT_TRUE(is_empty(keyboard_sp)) << "a versioned file fills only the profiles it lists";
+    EXPECT_TRUE(is_empty(profile_keyboard_sp)) << "a versioned file fills only the profiles it lists";
 }
 
 TEST_F(ProfileFile, ProfileElementsVersionsAndControllers) {
@@ -154,14 +154,14 @@ TEST_F(ProfileFile, ProfileElementsVersionsAndControllers) {
              {{"key", "mouse"}, {"name", "Mouse"}, {"device", "Mouse"}, {"mappings", a_binding}},
              {{"key", "kindless"}, {"name", "Kindless"}, {"mappings", a_binding}},
              {{"key", "nameless"}, {"device", "Keyboard"}},
-             {{"key", "keyboard_sp"}, {"name", "Renamed"}, {"device", "Keyboard"}, {"mappings", a_binding}},
+             {{"key", "profile_keyboard_sp"}, {"name", "Renamed"}, {"device", "Keyboard"}, {"mappings", a_binding}},
              {{"key", "mouse"}, {"name", "Again"}, {"device", "Controller"}, {"mappings", {{"A", {{{"input_type", 3}, {"input_id", 2}}}}}}},
              {{"key", "whole"}, {"name", "Whole"}, {"device", "Keyboard"}},
          }},
         {"controllers",
          {
              {{"guid", {{"serial", "S"}, {"vendor", 1}, {"product", 2}, {"version", 3}, {"crc16", 4}}}, {"profile", "nowhere"}},
-             {{"guid", {{"serial", ""}, {"vendor", 5}, {"product", 6}, {"version", 7}, {"crc16", 8}}}, {"profile", "controller_sp"}},
+             {{"guid", {{"serial", ""}, {"vendor", 5}, {"product", 6}, {"version", 7}, {"crc16", 8}}}, {"profile", "profile_controller_sp"}},
          }},
     };
     write(path, document.dump());
@@ -173,13 +173,13 @@ TEST_F(ProfileFile, ProfileElementsVersionsAndControllers) {
     EXPECT_EQ(binding(mouse, GameInput::A, 0), (InputBinding{InputType::ControllerButton, 2})) << "and takes the bindings";
     EXPECT_EQ(vexoinput::find_input_profile("kindless"), vexoinput::no_profile);
     EXPECT_EQ(vexoinput::find_input_profile("nameless"), vexoinput::no_profile);
-    EXPECT_EQ(vexoinput::get_input_profile_name(keyboard_sp), "Keyboard (SP)");
-    EXPECT_EQ(binding(keyboard_sp, GameInput::A, 0), (InputBinding{InputType::Keyboard, 4}));
+    EXPECT_EQ(vexoinput::get_input_profile_name(profile_keyboard_sp), "Keyboard (SP)");
+    EXPECT_EQ(binding(profile_keyboard_sp, GameInput::A, 0), (InputBinding{InputType::Keyboard, 4}));
     EXPECT_TRUE(holds_defaults(vexoinput::find_input_profile("whole"), DeviceKind::Keyboard)) << "no mappings: full defaults";
 
     const auto entries = vexoinput::get_controller_profile_entries();
     ASSERT_EQ(entries.size(), 1u) << "a profile key the file does not define is skipped";
-    EXPECT_EQ(entries[0].profile, controller_sp);
+    EXPECT_EQ(entries[0].profile, profile_controller_sp);
     EXPECT_EQ(entries[0].guid.hash, vexoinput::controller_guid_hash(5, 6, 7, 8));
 }
 
@@ -240,8 +240,8 @@ TEST_F(ProfileFile, AVersionedFileWithoutProfilesFallsBackToItsBackup) {
 TEST_F(ProfileFile, AVersionedFileWithoutProfilesAndNoBackupGivesTheDefaults) {
     write(path, R"({"version": 3, "profiles": {}})");
     EXPECT_FALSE(vexoinput::load_input_profiles(path));
-    EXPECT_TRUE(holds_defaults(keyboard_sp, DeviceKind::Keyboard));
-    EXPECT_TRUE(holds_defaults(controller_sp, DeviceKind::Controller));
+    EXPECT_TRUE(holds_defaults(profile_keyboard_sp, DeviceKind::Keyboard));
+    EXPECT_TRUE(holds_defaults(profile_controller_sp, DeviceKind::Controller));
 }
 
 TEST_F(ProfileFile, SavingAfterLoadingWritesTheSameFileSortedAndIndented) {
@@ -255,8 +255,8 @@ TEST_F(ProfileFile, SavingAfterLoadingWritesTheSameFileSortedAndIndented) {
         }
         return json{{"key", key}, {"name", name}, {"device", device}, {"custom", custom}, {"mappings", mappings}};
     };
-    profiles.push_back(profile("keyboard_sp", "Keyboard (SP)", "Keyboard", false, 1));
-    profiles.push_back(profile("controller_sp", "Controller (SP)", "Controller", false, 30));
+    profiles.push_back(profile("profile_keyboard_sp", "Keyboard (SP)", "Keyboard", false, 1));
+    profiles.push_back(profile("profile_controller_sp", "Controller (SP)", "Controller", false, 30));
     profiles.push_back(profile("mine", "Mine", "Keyboard", true, 60));
     const auto controller = [](std::uint32_t vendor, const char* profile_key) {
         return json{{"guid", {{"serial", "X"}, {"vendor", vendor}, {"product", 2}, {"version", 3}, {"crc16", 4}}},
@@ -264,7 +264,7 @@ TEST_F(ProfileFile, SavingAfterLoadingWritesTheSameFileSortedAndIndented) {
     };
     const json document = {{"version", 3},
                            {"profiles", profiles},
-                           {"controllers", {controller(10, "mine"), controller(11, "controller_sp")}}};
+                           {"controllers", {controller(10, "mine"), controller(11, "profile_controller_sp")}}};
     const std::string original = document.dump(4);
     write(path, original);
 
@@ -289,7 +289,7 @@ TEST_P(CrowdedProfileFile, KeepsTheProfilesThatFitAndSaysOnceThatOthersWereLeftO
             {{"key", "p" + std::to_string(n)}, {"name", "P"}, {"device", "Controller"}, {"custom", true}});
     }
     // Bindings for a profile that exists already still apply once the table is full.
-    profiles.push_back({{"key", "keyboard_sp"},
+    profiles.push_back({{"key", "profile_keyboard_sp"},
                         {"name", "Keyboard (SP)"},
                         {"device", "Keyboard"},
                         {"mappings", {{"A", {{{"input_type", 1}, {"input_id", 4}}}}}}});
@@ -312,7 +312,7 @@ TEST_P(CrowdedProfileFile, KeepsTheProfilesThatFitAndSaysOnceThatOthersWereLeftO
     EXPECT_EQ(vexoinput::get_input_profile_count(), 2 + kept);
     EXPECT_EQ(vexoinput::find_input_profile("p" + std::to_string(kept - 1)), 1 + kept);
     EXPECT_EQ(vexoinput::find_input_profile("p" + std::to_string(kept)), vexoinput::no_profile);
-    EXPECT_EQ(binding(keyboard_sp, GameInput::A, 0), (InputBinding{InputType::Keyboard, 4}));
+    EXPECT_EQ(binding(profile_keyboard_sp, GameInput::A, 0), (InputBinding{InputType::Keyboard, 4}));
 
     const auto entries = vexoinput::get_controller_profile_entries();
     ASSERT_EQ(entries.size(), listed == kept ? 2u : 1u) << "a controller of a profile left out keeps none";

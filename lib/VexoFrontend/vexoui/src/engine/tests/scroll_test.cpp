@@ -7,7 +7,7 @@ namespace {
 
 using testing::Page;
 
-constexpr const char* kSheet = R"(
+constexpr const char* kScrollSheet = R"(
     div { display: block; }
     * { box-sizing: border-box; }
     scrollbarvertical { width: 12px; }
@@ -26,11 +26,11 @@ std::string rows(int count) {
 Element* vertical_bar(Element& e) { return e.find_child_by_tag("scrollbarvertical"); }
 
 TEST(Scrolling, ScrollbarsAppearOnlyOnOverflow) {
-    Page fits(kSheet, rows(1));
+    Page fits(kScrollSheet, rows(1));
     EXPECT_EQ(vertical_bar(fits.get("box")), nullptr);
     EXPECT_FLOAT_EQ(fits.get("box").client_width(), 196);
 
-    Page page(kSheet, rows(6));
+    Page page(kScrollSheet, rows(6));
     Element& box = page.get("box");
     Element* bar = vertical_bar(box);
     ASSERT_NE(bar, nullptr);
@@ -63,12 +63,12 @@ TEST(Scrolling, ScrollbarsAppearOnlyOnOverflow) {
 }
 
 TEST(Scrolling, OverflowScrollAlwaysHasItsBar) {
-    Page page(std::string(kSheet) + "#box { overflow-y: scroll; }", rows(1));
+    Page page(std::string(kScrollSheet) + "#box { overflow-y: scroll; }", rows(1));
     EXPECT_NE(vertical_bar(page.get("box")), nullptr);
 }
 
 TEST(Scrolling, WheelScrollsTheNearestScrollableAncestor) {
-    Page page(kSheet, rows(6));
+    Page page(kScrollSheet, rows(6));
     Element& box = page.get("box");
     page.context.process_mouse_move(50, 50, 0);
     page.context.process_mouse_wheel(2, 0);
@@ -82,7 +82,7 @@ TEST(Scrolling, WheelScrollsTheNearestScrollableAncestor) {
 }
 
 TEST(Scrolling, DraggingTheSliderbarAndPagingOnTheTrack) {
-    Page page(kSheet, rows(6));
+    Page page(kScrollSheet, rows(6));
     Element& box = page.get("box");
     Element& slider = *vertical_bar(box)->find_child_by_tag("sliderbar");
     float x = slider.absolute_left() + 6, y = slider.absolute_top() + 5;
@@ -100,7 +100,7 @@ TEST(Scrolling, DraggingTheSliderbarAndPagingOnTheTrack) {
 }
 
 TEST(Scrolling, ScrollIntoViewMovesTheLeast) {
-    Page page(kSheet, rows(6));
+    Page page(kScrollSheet, rows(6));
     Element& box = page.get("box");
     page.context.scroll_into_view(page.get("r1"), ScrollBehavior::Instant);
     EXPECT_FLOAT_EQ(box.scroll_top(), 4);  // its bottom at 100 meets the 96 px view's bottom
@@ -115,7 +115,7 @@ TEST(Scrolling, ScrollIntoViewMovesTheLeast) {
 }
 
 TEST(Scrolling, SmoothScrollingArrivesOverFrames) {
-    Page page(kSheet, rows(6));
+    Page page(kScrollSheet, rows(6));
     Element& box = page.get("box");
     page.context.scroll_into_view(page.get("r5"), ScrollBehavior::Smooth);
     EXPECT_FLOAT_EQ(box.scroll_top(), 0);
