@@ -17,6 +17,11 @@ bash scripts/setup.sh
 # Given every time, so that an empty digest also clears one an earlier run built in.
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXO_GAME_DIGEST="$digest"
 cmake --build build -j "$(nproc)" --target vexo_program
+# Started here, the program reads this folder's assets: the faces that the build makes or takes
+# from a package are linked in beside the project's own files (git ignores the links).
+mkdir -p assets/promptfont
+ln -sfn ../../build/assets/promptfont/promptfont.ttf assets/promptfont/promptfont.ttf
+ln -sfn ../build/assets/NotoEmoji-Regular.ttf assets/NotoEmoji-Regular.ttf
 # A machine without a sound card plays into SDL's silent audio driver.
 if [ ! -d /dev/snd ] && [ -z "${PULSE_SERVER:-}" ] && [ ! -S "${XDG_RUNTIME_DIR:-/nonexistent}/pulse/native" ]; then
   export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"

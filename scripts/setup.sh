@@ -15,6 +15,9 @@ packages=(
   libsdl2-dev nlohmann-json3-dev libfmt-dev libxxhash-dev libconcurrentqueue-dev
   libzstd-dev libstb-dev libfreetype-dev libimgui-dev libzip-dev zlib1g-dev
   libasmjit-dev librsvg2-dev zenity fonts-dejavu-core libglm-dev
+  # the UI's faces: the button-glyph face is made at build time with fontTools from DejaVu's
+  # letters; Symbola's outlines serve as the fallback face
+  python3-fonttools fonts-symbola
   # graphics: lavapipe is a real Vulkan device on the CPU
   libvulkan-dev libvulkan-volk-dev mesa-vulkan-drivers glslc libshaderc-dev spirv-headers
   spirv-tools

@@ -42,16 +42,6 @@ void release_drawing(UiState& state) {
     state.render_interface.reset();
 }
 
-void load_faces(engine::FontEngine& fonts) {
-    fonts.load_face_file(asset_path("NotoEmoji-Regular.ttf").string(), true);
-    fonts.load_face_file(asset_path("promptfont/promptfont.ttf").string(), false);
-    if (get_primary_font_file().empty()) {
-        throw std::runtime_error("No primary font was registered with vexoui::register_primary_font");
-    }
-    fonts.load_face_file(asset_path(get_primary_font_file()).string(), false);
-    for (const std::string& file : get_font_files()) fonts.load_face_file(asset_path(file).string(), false);
-}
-
 }  // namespace
 
 std::size_t Fnv1aHash::operator()(std::string_view text) const {
@@ -116,7 +106,7 @@ void on_renderer_init(tessel::RenderInterface* render_interface, tessel::RenderD
     state->debugger = std::make_unique<engine::DebugOverlay>();
 
     try {
-        load_faces(fonts);
+        load_registered_faces(fonts);
     } catch (...) {
         // Nothing was drawn through the new interface: the atlas's pages belong to any live state.
         detach_from_engine(*state);

@@ -234,6 +234,13 @@ const FontFaceInfo* FontEngine::selected_face(const ComputedValues& font) const 
     return index == SIZE_MAX ? nullptr : &infos_[index];
 }
 
+const FontFaceInfo* FontEngine::face_drawing(char32_t code_point, const ComputedValues& font) {
+    std::size_t primary = select_face(infos_, font);
+    if (primary == SIZE_MAX) return nullptr;
+    auto [face, glyph] = impl_->resolve(primary, code_point);
+    return glyph == 0 ? nullptr : &infos_[face];
+}
+
 float FontEngine::string_width(std::string_view text, const ComputedValues& font) {
     std::size_t primary = select_face(infos_, font);
     if (primary == SIZE_MAX) return 0;

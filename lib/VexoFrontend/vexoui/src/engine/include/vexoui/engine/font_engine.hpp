@@ -47,6 +47,10 @@ public:
     void report(const std::string& message);
     // The face a font selects, null while no face is loaded.
     const FontFaceInfo* selected_face(const ComputedValues& font) const;
+    // The face that draws a code point in a font: the selected face when it has the code point,
+    // else the first other face that has it; null when none has it, and the selected face's
+    // missing-glyph shape is drawn in its place.
+    const FontFaceInfo* face_drawing(char32_t code_point, const ComputedValues& font);
 
     float string_width(std::string_view text, const ComputedValues& font) override;
     float line_height(const ComputedValues& font) override;
