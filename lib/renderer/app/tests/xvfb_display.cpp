@@ -10,8 +10,10 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,7 +26,7 @@ namespace {
 std::string readDisplayNumber(int fd) {
     std::string text;
     pollfd poller{fd, POLLIN, 0};
-    while (text.find('\n') == std::string::npos && poll(&poller, 1, 20000) > 0) {
+    while (text.find('\n') == std::string::npos && poll(&poller, 1, 60000) > 0) {
         char buffer[32];
         const ssize_t count = read(fd, buffer, sizeof buffer);
         if (count <= 0) break;
@@ -34,44 +36,97 @@ std::string readDisplayNumber(int fd) {
     return end == std::string::npos ? std::string() : text.substr(0, end);
 }
 
+// True when a client can connect to the display.
+bool acceptsClients(const std::string& name) {
+    Display* connection = XOpenDisplay(name.c_str());
+    if (connection == nullptr) return false;
+    XCloseDisplay(connection);
+    return true;
+}
+
+// Held while one server starts: two servers that look for a free display number at the same
+// moment can both take the same one, and then neither accepts clients reliably. The lock
+// covers the test programs running side by side on this machine.
+class StartLock {
+public:
+    StartLock() : fd_(open("/tmp/lumora-xvfb-start.lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666)) {
+        if (fd_ >= 0) flock(fd_, LOCK_EX);
+    }
+    ~StartLock() {
+        if (fd_ >= 0) close(fd_);
+    }
+    StartLock(const StartLock&) = delete;
+    StartLock& operator=(const StartLock&) = delete;
+
+private:
+    int fd_;
+};
+
 }  // namespace
 
 XvfbDisplay::XvfbDisplay(int width, int height) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        error_ = std::strerror(errno);
-        return;
+    const StartLock lock;
+    // A server that still ends up unreachable (a display another user's server took between
+    // our probe and our bind) is stopped and another one started.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (start(width, height) && acceptsClients(name_)) {
+            error_.clear();
+            setenv("DISPLAY", name_.c_str(), 1);
+            return;
+        }
+        if (error_.empty()) error_ = "Xvfb's display " + name_ + " accepts no clients";
+        stop();
+        name_.clear();
+        usleep(100000);
     }
-    const std::string displayFd = std::to_string(fds[1]);
+}
+
+bool XvfbDisplay::start(int width, int height) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        error_ = std::strerror(errno);
+        return false;
+    }
+    // Only the write end goes to the server.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    std::vector<std::string> arguments = {"Xvfb", "-displayfd", displayFd, "-screen", "0", screen, "-nolisten", "tcp"};
+    // -noreset: a server whose last client leaves resets itself and refuses connections for a
+    // moment, and the check below and the tests' screenshots come and go as clients.
+    std::vector<std::string> arguments = {"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    const int spawned = posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (spawned != 0) {
         error_ = std::string("cannot run Xvfb: ") + std::strerror(spawned);
         pid_ = -1;
         close(fds[0]);
-        return;
+        return false;
     }
     const std::string number = readDisplayNumber(fds[0]);
     close(fds[0]);
     if (number.empty()) {
         error_ = "Xvfb reported no display number";
-        return;
+        return false;
     }
+    error_.clear();
     name_ = ":" + number;
-    setenv("DISPLAY", name_.c_str(), 1);
+    return true;
 }
 
-XvfbDisplay::~XvfbDisplay() {
+void XvfbDisplay::stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     int status = 0;
     waitpid(pid_, &status, 0);
+    pid_ = -1;
 }
+
+XvfbDisplay::~XvfbDisplay() { stop(); }
 
 std::uint32_t windowPixel(const std::string& display, unsigned long window, int x, int y) {
     Display* connection = XOpenDisplay(display.c_str());

@@ -24,6 +24,10 @@ public:
     const std::string& error() const { return error_; }
 
 private:
+    // One server: true once it reported its display number.
+    bool start(int width, int height);
+    void stop();
+
     pid_t pid_ = -1;
     std::string name_;
     std::string error_;
