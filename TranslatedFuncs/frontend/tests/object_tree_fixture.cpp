@@ -1,0 +1,12 @@
+#include "object_tree_fixture.hpp"
+
+#include "game/functions.hpp"
+
+namespace object_tree_fixture {
+
+std::uint32_t ObjectTreeTest::send(std::uint32_t obj, std::uint32_t msg, std::uint32_t param, std::uint32_t extra) {
+    call(game::obj_send_message, {obj, msg, param, extra});
+    return v0();
+}
+
+}  // namespace object_tree_fixture
