@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "game/functions.hpp"
 #include "object_tree_fixture.hpp"
