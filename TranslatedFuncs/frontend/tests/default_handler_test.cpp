@@ -8,27 +8,27 @@
 #include <vector>
 
 #include "game/functions.hpp"
-#include "object_tree_fixture.hpp"
+#include "handler_tree_fixture.hpp"
 #include "vexo/native_args.hpp"
 
 namespace default_handler_test {
 namespace {
 
-using object_tree_fixture::Seen;
-namespace field = object_tree_fixture::field;
-using object_tree_fixture::alive;
-using object_tree_fixture::input_blocked;
-using object_tree_fixture::live;
+using handler_tree_fixture::Seen;
+namespace field = handler_tree_fixture::field;
+using handler_tree_fixture::alive;
+using handler_tree_fixture::input_blocked;
+using handler_tree_fixture::live;
 
 constexpr std::uint32_t focusable = 0x1;
 constexpr std::uint32_t inactive = 0x800;
 constexpr std::uint32_t elapsed = 0x80500000;  // the float a tick message points at
 constexpr std::uint32_t routine = 0x00520000;
 
-class DefaultHandlerTest : public object_tree_fixture::ObjectTreeTest {
+class DefaultHandlerTest : public handler_tree_fixture::HandlerTreeTest {
 protected:
     void SetUp() override {
-        ObjectTreeTest::SetUp();
+        HandlerTreeTest::SetUp();
         fake(game::ui_obj_mark_removed, [this](std::uint8_t*, MipsContext* c) { marked.push_back(vexo::arg_u32(c, 0)); });
         fake_at(routine, [this](std::uint8_t*, MipsContext* c) { routine_args.push_back(vexo::arg_u32(c, 0)); });
     }

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "game/functions.hpp"
-#include "object_tree_fixture.hpp"
+#include "handler_tree_fixture.hpp"
 
 namespace focus_navigation_test {
 namespace {
 
-using object_tree_fixture::Seen;
-namespace field = object_tree_fixture::field;
-using object_tree_fixture::input_blocked;
-using object_tree_fixture::live;
+using handler_tree_fixture::Seen;
+namespace field = handler_tree_fixture::field;
+using handler_tree_fixture::input_blocked;
+using handler_tree_fixture::live;
 
 constexpr std::uint32_t focusable = 0x1;
 constexpr std::uint32_t vertical = 0x8000;
@@ -25,10 +25,10 @@ constexpr std::uint32_t horizontal = 0x10000;
 constexpr std::uint32_t horizontal_wrap = 0x40000;
 constexpr std::uint32_t up = 20, down = 21, left = 22, right = 23;
 
-class FocusNavigationTest : public object_tree_fixture::ObjectTreeTest {
+class FocusNavigationTest : public handler_tree_fixture::HandlerTreeTest {
 protected:
     void SetUp() override {
-        ObjectTreeTest::SetUp();
+        HandlerTreeTest::SetUp();
         for (std::uint32_t a = 0x800F5B10; a < 0x800F5B30; a += 4) put_f32(a, 1.0f);
         put_f32(0x800F5B1C, 5.0f);  // a wider wrap margin going down
     }

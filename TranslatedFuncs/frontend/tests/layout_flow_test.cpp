@@ -8,23 +8,23 @@
 #include <vector>
 
 #include "game/functions.hpp"
-#include "object_tree_fixture.hpp"
+#include "handler_tree_fixture.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
 
 namespace layout_flow_test {
 namespace {
 
-namespace field = object_tree_fixture::field;
-using object_tree_fixture::alive;
-using object_tree_fixture::live;
+namespace field = handler_tree_fixture::field;
+using handler_tree_fixture::alive;
+using handler_tree_fixture::live;
 
 constexpr std::uint32_t out_of_flow = 0x400000;
 
-class LayoutFlowTest : public object_tree_fixture::ObjectTreeTest {
+class LayoutFlowTest : public handler_tree_fixture::HandlerTreeTest {
 protected:
     void SetUp() override {
-        ObjectTreeTest::SetUp();
+        HandlerTreeTest::SetUp();
         // The inherited rectangle: relative values times the parent's rectangle.
         fake(game::obj_layout_inherit, [](std::uint8_t* ram, MipsContext* c) {
             const std::uint32_t obj = vexo::arg_u32(c, 0);

@@ -8,27 +8,27 @@
 #include <vector>
 
 #include "game/functions.hpp"
-#include "object_tree_fixture.hpp"
+#include "handler_tree_fixture.hpp"
 #include "vexo/native_args.hpp"
 
 namespace message_dispatch_test {
 namespace {
 
-using object_tree_fixture::Seen;
-namespace field = object_tree_fixture::field;
-using object_tree_fixture::activated;
-using object_tree_fixture::alive;
-using object_tree_fixture::input_blocked;
-using object_tree_fixture::live;
-using object_tree_fixture::visible;
+using handler_tree_fixture::Seen;
+namespace field = handler_tree_fixture::field;
+using handler_tree_fixture::activated;
+using handler_tree_fixture::alive;
+using handler_tree_fixture::input_blocked;
+using handler_tree_fixture::live;
+using handler_tree_fixture::visible;
 using Stages = std::vector<int>;
 
 constexpr std::uint32_t default_stage = 3;
 
-class MessageDispatchTest : public object_tree_fixture::ObjectTreeTest {
+class MessageDispatchTest : public handler_tree_fixture::HandlerTreeTest {
 protected:
     void SetUp() override {
-        ObjectTreeTest::SetUp();
+        HandlerTreeTest::SetUp();
         // The default handler is logged as stage 3 and answers what `default_answer` says.
         fake(game::obj_default_handler, [this](std::uint8_t*, MipsContext* c) {
             seen.push_back({vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3)});
