@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "../support/abi.hpp"
-#include "frontend_records.hpp"
 #include "focus_navigation.hpp"
+#include "frontend_records.hpp"
 #include "game/functions.hpp"
 #include "ui_messages.hpp"
 #include "vexo/game_function.hpp"
@@ -45,9 +45,12 @@ struct ActionBits {
 
 ActionBits action_bits(std::uint32_t msg) {
     switch (msg) {
-        case uimsg::action_a: return {0x40000000, 0x2000000};
-        case uimsg::action_b: return {0x8000000, 0x1000000};
-        default: return {0x20000000, 0x800000};
+        case uimsg::action_a:
+            return {0x40000000, 0x2000000};
+        case uimsg::action_b:
+            return {0x8000000, 0x1000000};
+        default:
+            return {0x20000000, 0x800000};
     }
 }
 
@@ -72,8 +75,8 @@ std::uint32_t send(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std
     return abi::call(rdram, ctx, obj_send_message, {obj, msg, param, extra});
 }
 
-void send_to_children(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t msg,
-                      std::uint32_t param, std::uint32_t extra) {
+void send_to_children(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t msg, std::uint32_t param,
+                      std::uint32_t extra) {
     for (std::uint32_t child = word(rdram, obj, uiobj::first_child); child != 0;
          child = word(rdram, child, uiobj::next))
         send(rdram, ctx, child, msg, param, extra);
@@ -143,8 +146,8 @@ std::uint32_t layout(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, s
 }
 
 // Messages 8 and 9 go down the focus chain until an object that blocks input.
-std::uint32_t button(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t msg,
-                     std::uint32_t param, std::uint32_t extra) {
+std::uint32_t button(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t msg, std::uint32_t param,
+                     std::uint32_t extra) {
     if (input_blocked(rdram, obj)) return 0;
     const std::uint32_t focused = word(rdram, obj, uiobj::focus);
     if (focused == 0 || input_blocked(rdram, focused)) return 0;
@@ -188,21 +191,29 @@ GAME_FUNCTION(obj_default_handler) {
     std::uint32_t result = 0;
     if (obj != 0) {
         switch (msg) {
-            case uimsg::activate: result = activate(rdram, ctx, obj, param, extra); break;
-            case uimsg::changed: result = change(rdram, ctx, obj); break;
+            case uimsg::activate:
+                result = activate(rdram, ctx, obj, param, extra);
+                break;
+            case uimsg::changed:
+                result = change(rdram, ctx, obj);
+                break;
             case uimsg::tick:
                 abi::call(rdram, ctx, obj_tick, {obj, load_u32(rdram, param)});
                 send_to_children(rdram, ctx, obj, msg, param, extra);
                 result = 1;
                 break;
-            case uimsg::layout: result = layout(rdram, ctx, obj, param, extra); break;
+            case uimsg::layout:
+                result = layout(rdram, ctx, obj, param, extra);
+                break;
             case uimsg::draw:
                 abi::call(rdram, ctx, obj_draw, {obj});
                 send_to_children(rdram, ctx, obj, msg, param, extra);
                 result = 1;
                 break;
             case uimsg::button_down:
-            case uimsg::button_up: result = button(rdram, ctx, obj, msg, param, extra); break;
+            case uimsg::button_up:
+                result = button(rdram, ctx, obj, msg, param, extra);
+                break;
             case uimsg::focus_gained: {
                 const std::uint32_t focused = word(rdram, obj, uiobj::focus);
                 result = focused != 0 ? send(rdram, ctx, focused, msg, param, extra) : enter(rdram, ctx, obj, param);
@@ -216,12 +227,17 @@ GAME_FUNCTION(obj_default_handler) {
             }
             case uimsg::action_a:
             case uimsg::action_b:
-            case uimsg::action_c: result = action(rdram, ctx, obj, msg, param, extra); break;
+            case uimsg::action_c:
+                result = action(rdram, ctx, obj, msg, param, extra);
+                break;
             case uimsg::navigate_up:
             case uimsg::navigate_down:
             case uimsg::navigate_left:
-            case uimsg::navigate_right: result = frontend::navigate(rdram, ctx, obj, msg, param, extra); break;
-            default: break;
+            case uimsg::navigate_right:
+                result = frontend::navigate(rdram, ctx, obj, msg, param, extra);
+                break;
+            default:
+                break;
         }
     }
     return_s32(ctx, static_cast<std::int32_t>(result));

@@ -26,34 +26,49 @@ constexpr std::uint32_t usable_state = uiobj::state_alive | uiobj::state_visible
 
 // How one navigation message searches.
 struct Direction {
-    std::uint32_t step_byte;     // offset of the step count in the focused child
-    std::uint32_t pos;           // the extent compared: x and w, or y and h
+    // Offset of the step count in the focused child.
+    std::uint32_t step_byte;
+    // The extent compared: x and w, or y and h.
+    std::uint32_t pos;
     std::uint32_t size;
-    bool backwards;              // earlier siblings, and the wrap starts at the last child
+    // Earlier siblings, and the wrap starts at the last child.
+    bool backwards;
     std::uint32_t enable_bits;
     std::uint32_t wrap_bit;
-    std::uint32_t search_margin;  // f32 game constants
+    // f32 game constants.
+    std::uint32_t search_margin;
     std::uint32_t wrap_margin;
-    std::uint32_t entry;          // the focus argument the target receives with message 10
+    // The focus argument the target receives with message 10.
+    std::uint32_t entry;
 };
 
 constexpr std::uint32_t style_vertical = 0x8000;
 constexpr std::uint32_t style_vertical_wrap = 0x20000;
 constexpr std::uint32_t style_horizontal = 0x10000;
 constexpr std::uint32_t style_horizontal_wrap = 0x40000;
+constexpr std::uint32_t vertical = style_vertical | style_vertical_wrap;
+constexpr std::uint32_t horizontal = style_horizontal | style_horizontal_wrap;
 
-Direction direction_of(std::uint32_t msg) {
-    constexpr std::uint32_t vertical = style_vertical | style_vertical_wrap;
-    constexpr std::uint32_t horizontal = style_horizontal | style_horizontal_wrap;
+// The step counts lie in the order left, right, up, down.
+constexpr Direction up{uiobj::nav_step + 2, uiobj::x,   uiobj::w,   true, vertical,
+                       style_vertical_wrap, 0x800F5B10, 0x800F5B14, 1};
+constexpr Direction down{uiobj::nav_step + 3, uiobj::x,   uiobj::w,   false, vertical,
+                         style_vertical_wrap, 0x800F5B18, 0x800F5B1C, 2};
+constexpr Direction left{uiobj::nav_step + 0,   uiobj::y,   uiobj::h,   true, horizontal,
+                         style_horizontal_wrap, 0x800F5B20, 0x800F5B24, 3};
+constexpr Direction right{uiobj::nav_step + 1,   uiobj::y,   uiobj::h,   false, horizontal,
+                          style_horizontal_wrap, 0x800F5B28, 0x800F5B2C, 4};
+
+const Direction& direction_of(std::uint32_t msg) {
     switch (msg) {
         case uimsg::navigate_up:
-            return {uiobj::nav_step + 2, uiobj::x, uiobj::w, true, vertical, style_vertical_wrap, 0x800F5B10, 0x800F5B14, 1};
+            return up;
         case uimsg::navigate_down:
-            return {uiobj::nav_step + 3, uiobj::x, uiobj::w, false, vertical, style_vertical_wrap, 0x800F5B18, 0x800F5B1C, 2};
+            return down;
         case uimsg::navigate_left:
-            return {uiobj::nav_step + 0, uiobj::y, uiobj::h, true, horizontal, style_horizontal_wrap, 0x800F5B20, 0x800F5B24, 3};
+            return left;
         default:
-            return {uiobj::nav_step + 1, uiobj::y, uiobj::h, false, horizontal, style_horizontal_wrap, 0x800F5B28, 0x800F5B2C, 4};
+            return right;
     }
 }
 
@@ -103,7 +118,8 @@ std::uint32_t step_target(const std::uint8_t* rdram, std::uint32_t obj, std::uin
     return 0;
 }
 
-bool overlaps(const std::uint8_t* rdram, std::uint32_t candidate, std::uint32_t focus, const Direction& d, float margin) {
+bool overlaps(const std::uint8_t* rdram, std::uint32_t candidate, std::uint32_t focus, const Direction& d,
+              float margin) {
     if (!usable(rdram, candidate)) return false;
     const float c_pos = f32(rdram, candidate, d.pos);
     const float f_pos = f32(rdram, focus, d.pos);
@@ -135,8 +151,8 @@ std::uint32_t geometric_target(const std::uint8_t* rdram, std::uint32_t obj, std
 
 namespace frontend {
 
-std::uint32_t navigate(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t msg,
-                       std::uint32_t param, std::uint32_t extra) {
+std::uint32_t navigate(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t msg, std::uint32_t param,
+                       std::uint32_t extra) {
     if (input_blocked(rdram, obj)) return 0;
     const std::uint32_t focus = word(rdram, obj, uiobj::focus);
     if (focus == 0) return 0;

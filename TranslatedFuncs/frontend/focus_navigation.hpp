@@ -9,7 +9,7 @@
 namespace game::frontend {
 
 // The default handler's result for the navigation message `msg` on `obj`.
-std::uint32_t navigate(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t msg,
-                       std::uint32_t param, std::uint32_t extra);
+std::uint32_t navigate(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t msg, std::uint32_t param,
+                       std::uint32_t extra);
 
 }  // namespace game::frontend

@@ -96,7 +96,8 @@ void fit_to_children(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, b
             float rel_x = f32(rdram, c, uiobj::rel_x);
             if (rel_w != 0.0f) rel_x /= rel_w;
             const std::uint32_t style = word(rdram, c, uiobj::style);
-            if ((style & style_centre_x) == 0) rel_x = (style & style_align_right) != 0 ? rel_x - offset : rel_x + offset;
+            if ((style & style_centre_x) == 0)
+                rel_x = (style & style_align_right) != 0 ? rel_x - offset : rel_x + offset;
             store_f32(rdram, c + uiobj::rel_x, rel_x);
         }
     }
@@ -140,7 +141,9 @@ void place_after(std::uint8_t* rdram, std::uint32_t obj, std::uint32_t previous)
 }
 
 // The free space of the parent along one axis, in whole pixels.
-std::int32_t free_pixels(float parent_size, float size) { return abi::truncate_to_s32(std::max(parent_size - size, 0.0f)); }
+std::int32_t free_pixels(float parent_size, float size) {
+    return abi::truncate_to_s32(std::max(parent_size - size, 0.0f));
+}
 
 void align(std::uint8_t* rdram, std::uint32_t obj, std::uint32_t parent) {
     const float rel_x = f32(rdram, obj, uiobj::rel_x);

@@ -47,8 +47,8 @@ std::uint32_t call_handler(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t 
 }
 
 // Children are read one after the other, the next one after the message to the current one.
-void send_to_children(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t msg,
-                      std::uint32_t param, std::uint32_t extra, bool deep) {
+void send_to_children(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t msg, std::uint32_t param,
+                      std::uint32_t extra, bool deep) {
     for (std::uint32_t child = word(rdram, obj, uiobj::first_child); child != 0;
          child = word(rdram, child, uiobj::next)) {
         send(rdram, ctx, child, msg, param, extra);

@@ -54,7 +54,8 @@ void remove_screen(std::uint8_t* rdram, MipsContext* ctx, std::int32_t index) {
     }
     store_u32(rdram, record + sc::object, 0);
     const std::int32_t count = screen_count(rdram);
-    const std::uint32_t moved_words = count > index ? (static_cast<std::uint32_t>(count - 1 - index) * sc::size) / 4 : 0;
+    const std::uint32_t moved_words =
+        count > index ? (static_cast<std::uint32_t>(count - 1 - index) * sc::size) / 4 : 0;
     for (std::uint32_t w = 0; w < moved_words; ++w)
         store_u32(rdram, record + 4 * w, load_u32(rdram, record + sc::size + 4 * w));
     store_u32(rdram, st::screen_count, static_cast<std::uint32_t>(std::max(count - 1, 0)));

@@ -29,7 +29,8 @@ class DefaultHandlerTest : public handler_tree_fixture::HandlerTreeTest {
 protected:
     void SetUp() override {
         HandlerTreeTest::SetUp();
-        fake(game::ui_obj_mark_removed, [this](std::uint8_t*, MipsContext* c) { marked.push_back(vexo::arg_u32(c, 0)); });
+        fake(game::ui_obj_mark_removed,
+             [this](std::uint8_t*, MipsContext* c) { marked.push_back(vexo::arg_u32(c, 0)); });
         fake_at(routine, [this](std::uint8_t*, MipsContext* c) { routine_args.push_back(vexo::arg_u32(c, 0)); });
     }
 

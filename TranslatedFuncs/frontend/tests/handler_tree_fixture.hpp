@@ -109,8 +109,8 @@ protected:
 
     std::uint32_t send(std::uint32_t obj, std::uint32_t msg, std::uint32_t param = 0, std::uint32_t extra = 0);
 
-    std::vector<Seen> seen;     // every message the logging handlers received, in order
-    std::vector<int> stages;    // which handler (1, 2) received each of them
+    std::vector<Seen> seen;   // every message the logging handlers received, in order
+    std::vector<int> stages;  // which handler (1, 2) received each of them
     std::function<void(std::uint32_t obj, std::uint32_t msg)> on_message;  // runs inside a handler
 
 private:

@@ -55,7 +55,9 @@ protected:
     std::uint32_t word(std::int32_t index, std::uint32_t field) {
         return u32_at(records + record_size * static_cast<std::uint32_t>(index) + field);
     }
-    void push(std::uint32_t obj, std::uint32_t flags, std::uint32_t mask = 15) { call(game::ui_push_screen, {obj, flags, mask}); }
+    void push(std::uint32_t obj, std::uint32_t flags, std::uint32_t mask = 15) {
+        call(game::ui_push_screen, {obj, flags, mask});
+    }
     std::uint32_t shown(std::uint32_t obj) { return u32_at(obj + 4) & shown_bit; }
     std::vector<std::uint32_t> stacked() {
         std::vector<std::uint32_t> out;
@@ -106,14 +108,10 @@ TEST_F(ScreenStackTest, CoveringFollowsEachRecordsFlagsAndGroup) {
         bool blocked;
     };
     const Case cases[] = {
-        {"hide below", 0, 8, 0, 0, true, false},
-        {"keep shown", 2, 8, 0, 0, false, false},
-        {"hide and block", 0, 12, 0, 0, true, true},
-        {"flags 15 keep both", 15, 12, 0, 0, false, false},
-        {"block only", 0, 4, 0, 0, false, true},
-        {"other group", 0, 12, 3, 5, false, false},
-        {"same group", 0, 12, 5, 5, true, true},
-        {"group 0 covers every group", 0, 12, 5, 0, true, true},
+        {"hide below", 0, 8, 0, 0, true, false},     {"keep shown", 2, 8, 0, 0, false, false},
+        {"hide and block", 0, 12, 0, 0, true, true}, {"flags 15 keep both", 15, 12, 0, 0, false, false},
+        {"block only", 0, 4, 0, 0, false, true},     {"other group", 0, 12, 3, 5, false, false},
+        {"same group", 0, 12, 5, 5, true, true},     {"group 0 covers every group", 0, 12, 5, 0, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
