@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "../scene/heap_exhausted.hpp"
 #include "../support/abi.hpp"
+#include "../support/heap_exhausted.hpp"
 #include "frontend_records.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
@@ -35,8 +35,8 @@ void copy_bytes(std::uint8_t* rdram, std::uint32_t from, std::uint32_t to, std::
 // cannot grow means the game heap is exhausted: every caller writes into the record at once.
 std::uint32_t take_record(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t templ, const char* routine) {
     const std::uint32_t obj = abi::call(rdram, ctx, blkpool_alloc, {ob::pool});
-    if (obj == 0) scene::heap_exhausted(routine, "front-end object pool", later_chunk_records, "records",
-                                        later_chunk_records * ob::size);
+    if (obj == 0) heap_exhausted(routine, "front-end object pool", later_chunk_records, "records",
+                                 later_chunk_records * ob::size);
     put(rdram, ob::taken_count, u32(rdram, ob::taken_count) + 1);
     abi::call(rdram, ctx, ui_obj_init, {obj, templ});
     return obj;

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "../scene/heap_exhausted.hpp"
 #include "../support/abi.hpp"
+#include "../support/heap_exhausted.hpp"
 #include "frontend_records.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
@@ -66,7 +66,7 @@ GAME_FUNCTION(obj_local_data) {
     if (data == 0 || data == inline_area) {
         if (size > ob::inline_data_size) {
             data = abi::call(rdram, ctx, mem_alloc, {size});
-            if (data == 0) scene::heap_exhausted("obj_local_data", "object's local data", 1, "block", size);
+            if (data == 0) heap_exhausted("obj_local_data", "object's local data", 1, "block", size);
             abi::call(rdram, ctx, memset, {data, 0, size});
         } else {
             data = inline_area;
@@ -86,7 +86,7 @@ GAME_FUNCTION(obj_alloc_text) {
     put(rdram, obj + ob::text_buf, 0);
     const std::uint32_t length = requested == 0 ? default_text_length : requested;
     const std::uint32_t buffer = abi::call(rdram, ctx, text_block_alloc, {length});
-    if (buffer == 0) scene::heap_exhausted("obj_alloc_text", "object's text buffer", length, "characters", length);
+    if (buffer == 0) heap_exhausted("obj_alloc_text", "object's text buffer", length, "characters", length);
     put(rdram, obj + ob::text_buf, buffer);
     const std::uint32_t characters = u32(rdram, buffer);
     put(rdram, obj + ob::text, characters);
