@@ -1,7 +1,8 @@
 #pragma once
 // Fixture for the object-tree tests: the real record pool on a small bump heap, fakes for the
 // heap and text-buffer routines that count what is taken and given back, and a message fake
-// that writes down every message (object, number, param, extra) in order.
+// that writes down every message (object, number, param, extra) in order, unless a test
+// delivers them for real.
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ protected:
             text_lengths.push_back(static_cast<std::uint32_t>(n));
             vexo::return_s32(c, static_cast<std::int32_t>(block));
         });
-        fake(game::obj_send_message, [this](std::uint8_t*, MipsContext* c) {
+        if (!real_delivery) fake(game::obj_send_message, [this](std::uint8_t*, MipsContext* c) {
             const Message m{vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3)};
             if (m.obj == 0) return vexo::return_s32(c, 0);
             messages.push_back(m);
@@ -89,6 +90,8 @@ protected:
     std::uint32_t taken() { return u32_at(game::uiobj::taken_count); }
     std::uint32_t returned() { return u32_at(game::uiobj::returned_count); }
 
+    // Set in a derived fixture's constructor to deliver messages through the real dispatch.
+    bool real_delivery = false;
     std::uint32_t next_block = heap_base;
     bool heap_full = false;
     std::set<std::uint32_t> live_blocks;
