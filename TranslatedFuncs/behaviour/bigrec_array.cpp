@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "../scene/heap_exhausted.hpp"
+#include "../support/heap_exhausted.hpp"
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "game/functions.hpp"
@@ -47,7 +47,7 @@ GAME_FUNCTION(bigrec_array_alloc) {
     const std::uint32_t bytes = count * bigrec::size;
     vexo::store_u32(rdram, holder + bigrec::holder_count, count);
     const std::uint32_t handle = abi::call(rdram, ctx, mem_alloc_block, {bytes, array_flags, array_tag});
-    if (handle == 0) scene::heap_exhausted("bigrec_array_alloc", "large-record array", count, "records", bytes);
+    if (handle == 0) heap_exhausted("bigrec_array_alloc", "large-record array", count, "records", bytes);
     vexo::store_u32(rdram, holder + bigrec::holder_handle, handle);
     const std::uint32_t array = vexo::load_u32(rdram, handle);
     vexo::store_u32(rdram, holder + bigrec::holder_array, array);

@@ -51,12 +51,14 @@ namespace font {
 inline constexpr std::uint32_t table = 0x800F1B8C;
 inline constexpr std::uint32_t size = 36;
 inline constexpr std::uint32_t width = 0x00;        // f32
+inline constexpr std::uint32_t metric_b = 0x04;     // f32, read by the text-line drawer
 inline constexpr std::uint32_t spacing = 0x08;      // f32
 inline constexpr std::uint32_t setup_kind = 0x0C;   // 0 = two-cycle pattern set-up
 inline constexpr std::uint32_t fixed_width = 0x10;  // non-zero: every character is `width` wide
 inline constexpr std::uint32_t image = 0x14;
 inline constexpr std::uint32_t width_table = 0x18;  // 256 bytes or 0
 inline constexpr std::uint32_t glyph_table = 0x1C;  // 256 frame bytes, 0xFF none
+inline constexpr std::uint32_t size_byte = 0x20;    // derived from the size factor when 0
 inline constexpr std::uint8_t no_glyph = 0xFF;
 }  // namespace font
 
@@ -64,9 +66,12 @@ namespace style {
 inline constexpr std::uint32_t table = 0x800F1CF4;
 inline constexpr std::uint32_t size = 44;
 inline constexpr std::uint32_t font = 0x00;
-inline constexpr std::uint32_t scale = 0x0C;    // f32
-inline constexpr std::uint32_t shade_x = 0x14;  // f32
-inline constexpr std::uint32_t shade_y = 0x18;  // f32
+inline constexpr std::uint32_t advance = 0x04;      // f32, per character of a font without widths
+inline constexpr std::uint32_t line_height = 0x08;  // f32
+inline constexpr std::uint32_t scale = 0x0C;        // f32
+inline constexpr std::uint32_t y_scale = 0x10;      // f32
+inline constexpr std::uint32_t shade_x = 0x14;      // f32
+inline constexpr std::uint32_t shade_y = 0x18;      // f32
 inline constexpr std::uint32_t text_colour = 0x1C;
 inline constexpr std::uint32_t second_colour = 0x1F;
 inline constexpr std::uint32_t shade_colour = 0x22;

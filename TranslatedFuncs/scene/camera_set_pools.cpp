@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "../support/abi.hpp"
+#include "../support/heap_exhausted.hpp"
 #include "camera_set_records.hpp"
 #include "game/functions.hpp"
-#include "heap_exhausted.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -46,7 +46,7 @@ void allocate(std::uint8_t* rdram, MipsContext* ctx, const Pool& pool) {
     const std::uint32_t bytes = count * pool.record_size;
     const std::uint32_t handle = abi::call(rdram, ctx, mem_alloc_block, {bytes, pool_flags, pool.tag});
     if (handle == 0) {
-        scene::heap_exhausted(pool.routine, pool.what, count, "records", bytes);
+        heap_exhausted(pool.routine, pool.what, count, "records", bytes);
     }
     const std::uint32_t first = vexo::load_u32(rdram, handle);
     vexo::store_u32(rdram, set + pool.handle, handle);

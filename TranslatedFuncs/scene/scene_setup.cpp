@@ -5,10 +5,10 @@
 
 #include "../player/computer_player_record.hpp"
 #include "../support/abi.hpp"
+#include "../support/heap_exhausted.hpp"
 #include "../world/large_records.hpp"
 #include "../world/play_modes.hpp"
 #include "game/functions.hpp"
-#include "heap_exhausted.hpp"
 #include "scene_setup_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -216,7 +216,7 @@ void SceneSetup::matrix_pool() {
     call(mem_purge_all, {});
     const std::uint32_t handle = call(mem_alloc_block, {m * matrix_bytes, matrix_heap_kind, matrix_tag});
     if (handle == 0) {
-        scene::heap_exhausted("scene_setup", "matrix pool", m, "matrices", m * matrix_bytes);
+        heap_exhausted("scene_setup", "matrix pool", m, "matrices", m * matrix_bytes);
     }
     set(w::matrix_pool_handle, handle);
     call(scene_mtx_pool_init, {w_ + w::matrix_pool, load_u32(rdram_, handle), m});
@@ -250,7 +250,7 @@ void SceneSetup::build_entry9_nodes() {
     const std::uint32_t bytes = static_cast<std::uint32_t>(count) * w::entry9_node_size;
     const std::uint32_t nodes = call(mem_alloc, {bytes});
     if (nodes == 0) {
-        scene::heap_exhausted("scene_setup", "path nodes", static_cast<std::uint32_t>(count), "nodes", bytes);
+        heap_exhausted("scene_setup", "path nodes", static_cast<std::uint32_t>(count), "nodes", bytes);
     }
     for (std::int32_t i = 0; i < count; ++i) {
         const std::uint32_t node = nodes + w::entry9_node_size * static_cast<std::uint32_t>(i);
