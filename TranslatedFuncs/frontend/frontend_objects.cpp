@@ -35,8 +35,9 @@ void copy_bytes(std::uint8_t* rdram, std::uint32_t from, std::uint32_t to, std::
 // cannot grow means the game heap is exhausted: every caller writes into the record at once.
 std::uint32_t take_record(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t templ, const char* routine) {
     const std::uint32_t obj = abi::call(rdram, ctx, blkpool_alloc, {ob::pool});
-    if (obj == 0) heap_exhausted(routine, "front-end object pool", later_chunk_records, "records",
-                                 later_chunk_records * ob::size);
+    if (obj == 0)
+        heap_exhausted(routine, "front-end object pool", later_chunk_records, "records",
+                       later_chunk_records * ob::size);
     put(rdram, ob::taken_count, u32(rdram, ob::taken_count) + 1);
     abi::call(rdram, ctx, ui_obj_init, {obj, templ});
     return obj;
@@ -70,26 +71,39 @@ GAME_FUNCTION(ui_obj_init) {
     abi::call(rdram, ctx, list_init, {obj + ob::children, ob::prev, ob::next});
     put(rdram, obj + ob::state, u32(rdram, obj + ob::state) | ob::state_alive | ob::state_visible);
     const std::uint32_t unit = u32(rdram, ob::unit_float);
-    for (const std::uint32_t field : {ob::opacity, ob::scale_x, ob::scale_y, ob::brightness}) put(rdram, obj + field, unit);
+    for (const std::uint32_t field : {ob::opacity, ob::scale_x, ob::scale_y, ob::brightness})
+        put(rdram, obj + field, unit);
     if (templ == 0) return;
 
-    for (const auto& [from, to] : {std::pair{tp::rel_x, ob::rel_x}, {tp::rel_y, ob::rel_y}, {tp::rel_w, ob::rel_w},
-                                  {tp::rel_h, ob::rel_h}, {tp::image_frame, ob::image_frame},
-                                  {tp::image_speed, ob::image_speed}, {tp::text_scale_x, ob::text_scale_x},
-                                  {tp::text2, ob::text2}, {tp::text, ob::text}, {tp::text_style, ob::text_style},
-                                  {tp::style, ob::style}, {tp::id, ob::id}, {tp::routine, ob::routine},
-                                  {tp::routine_arg, ob::routine_arg}, {tp::handler, ob::handler},
-                                  {tp::handler2, ob::handler2}})
+    for (const auto& [from, to] : {std::pair{tp::rel_x, ob::rel_x},
+                                   {tp::rel_y, ob::rel_y},
+                                   {tp::rel_w, ob::rel_w},
+                                   {tp::rel_h, ob::rel_h},
+                                   {tp::image_frame, ob::image_frame},
+                                   {tp::image_speed, ob::image_speed},
+                                   {tp::text_scale_x, ob::text_scale_x},
+                                   {tp::text2, ob::text2},
+                                   {tp::text, ob::text},
+                                   {tp::text_style, ob::text_style},
+                                   {tp::style, ob::style},
+                                   {tp::id, ob::id},
+                                   {tp::routine, ob::routine},
+                                   {tp::routine_arg, ob::routine_arg},
+                                   {tp::handler, ob::handler},
+                                   {tp::handler2, ob::handler2}})
         put(rdram, obj + to, u32(rdram, templ + from));
     vexo::store_u8(rdram, obj + ob::box_alpha, vexo::load_u8(rdram, templ + tp::box_alpha));
-    if (const std::uint32_t box = u32(rdram, templ + tp::box_colour); box != 0) copy_bytes(rdram, box, obj + ob::box_colour, 3);
+    if (const std::uint32_t box = u32(rdram, templ + tp::box_colour); box != 0)
+        copy_bytes(rdram, box, obj + ob::box_colour, 3);
     if (const std::uint32_t colour = u32(rdram, templ + tp::colour); colour != 0)
         copy_bytes(rdram, colour, obj + ob::colour, 3);
     vexo::store_u16(rdram, obj + ob::image, vexo::load_u16(rdram, templ + tp::image));
     copy_bytes(rdram, templ + tp::nav_step, obj + ob::nav_step, 4);
 }
 
-GAME_FUNCTION(ui_obj_new) { vexo::return_s32(ctx, static_cast<std::int32_t>(take_record(rdram, ctx, 0, "ui_obj_new"))); }
+GAME_FUNCTION(ui_obj_new) {
+    vexo::return_s32(ctx, static_cast<std::int32_t>(take_record(rdram, ctx, 0, "ui_obj_new")));
+}
 
 // a0 template: the object, sent message 1 (0, 0) when it has a handler.
 GAME_FUNCTION(ui_obj_create_template) {
@@ -116,8 +130,8 @@ GAME_FUNCTION(ui_obj_create_handler0) {
 }
 
 GAME_FUNCTION(ui_obj_create_id) {
-    vexo::return_s32(ctx,
-                     static_cast<std::int32_t>(abi::call(rdram, ctx, ui_obj_create_handler, {vexo::arg_u32(ctx, 0), 0, 0})));
+    vexo::return_s32(
+        ctx, static_cast<std::int32_t>(abi::call(rdram, ctx, ui_obj_create_handler, {vexo::arg_u32(ctx, 0), 0, 0})));
 }
 
 // a0 id, a1 handler, a2 creation argument, a3 template: the template's id and handler give

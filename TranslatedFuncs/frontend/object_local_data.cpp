@@ -18,8 +18,8 @@ namespace {
 namespace ob = uiobj;
 
 constexpr std::uint32_t default_text_length = 100;
-constexpr std::uint32_t fade_factor = 0x80102A10;        // f32, set by the screen that fades
-constexpr std::uint32_t game_flags_high = 0x801659C8;    // u16, the upper half of the flags word
+constexpr std::uint32_t fade_factor = 0x80102A10;      // f32, set by the screen that fades
+constexpr std::uint32_t game_flags_high = 0x801659C8;  // u16, the upper half of the flags word
 constexpr std::uint16_t flag_shake = 0x1;
 constexpr std::uint32_t screen_scale_x = 0x801149E8;     // f32
 constexpr std::uint32_t screen_scale_y = 0x801149EC;     // f32
@@ -194,13 +194,13 @@ GAME_FUNCTION(obj_apply_fade) {
     vexo::store_f32(rdram, obj + ob::eff_opacity, f32(rdram, obj + ob::eff_opacity) * f32(rdram, fade_factor));
 }
 
-// a0 position 1..17, a1 step: the position moved by the step with wrap-around.
+// a0 position 1..17, a1 step: the position moved by the step with wrap-around. The sum
+// wraps in 32 bits as the console's addition does.
 GAME_FUNCTION(ui_wrap17) {
-    const auto value = static_cast<std::int64_t>(static_cast<std::int32_t>(vexo::arg_u32(ctx, 0)));
-    const auto step = static_cast<std::int64_t>(static_cast<std::int32_t>(vexo::arg_u32(ctx, 1)));
-    std::int64_t wrapped = (value + step - 1) % positions;
-    if (wrapped < 0) wrapped += positions;
-    vexo::return_s32(ctx, static_cast<std::int32_t>(wrapped + 1));
+    const auto sum = static_cast<std::int32_t>(vexo::arg_u32(ctx, 0) + vexo::arg_u32(ctx, 1) - 1);
+    std::int32_t wrapped = sum % static_cast<std::int32_t>(positions);
+    if (wrapped < 0) wrapped += static_cast<std::int32_t>(positions);
+    vexo::return_s32(ctx, wrapped + 1);
 }
 
 GAME_FUNCTION(obj_handler_none) { vexo::return_s32(ctx, 0); }

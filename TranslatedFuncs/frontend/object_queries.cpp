@@ -60,7 +60,8 @@ GAME_FUNCTION(ui_obj_find_ancestor) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t id = vexo::arg_u32(ctx, 1);
     std::uint32_t found = 0;
-    for (std::uint32_t a = obj == 0 ? 0 : u32(rdram, obj + ob::parent); a != 0 && found == 0; a = u32(rdram, a + ob::parent))
+    for (std::uint32_t a = obj == 0 ? 0 : u32(rdram, obj + ob::parent); a != 0 && found == 0;
+         a = u32(rdram, a + ob::parent))
         if (u32(rdram, a + ob::id) == id) found = a;
     return_addr(ctx, found);
 }
@@ -192,7 +193,8 @@ GAME_FUNCTION(ui_focus_by_id) {
     const std::uint32_t target = abi::call(rdram, ctx, obj_find_by_id, {top, vexo::arg_u32(ctx, 1)});
     if (target == 0 || abi::call(rdram, ctx, ui_obj_has_ancestor, {target, top}) == 0) return;
     std::uint32_t current = target;
-    for (std::uint32_t parent = u32(rdram, current + ob::parent); parent != 0; parent = u32(rdram, current + ob::parent)) {
+    for (std::uint32_t parent = u32(rdram, current + ob::parent); parent != 0;
+         parent = u32(rdram, current + ob::parent)) {
         if (const std::uint32_t old = u32(rdram, parent + ob::focus); old != current) {
             abi::call(rdram, ctx, obj_send_message, {old, msg_focus_lost, 0, 0});
             put(rdram, parent + ob::focus, current);

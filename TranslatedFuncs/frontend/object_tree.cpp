@@ -133,14 +133,15 @@ GAME_FUNCTION(ui_obj_clone) {
     if (src == 0) return vexo::return_s32(ctx, 0);
     const std::uint32_t copy = abi::call(rdram, ctx, ui_obj_new, {});
     for (std::uint32_t offset = 0; offset < ob::size; offset += 4) put(rdram, copy + offset, u32(rdram, src + offset));
-    for (const std::uint32_t field : {ob::forward, ob::link_a4, ob::cursor, ob::focus, ob::next, ob::prev, ob::parent,
-                                      ob::text_buf})
+    for (const std::uint32_t field :
+         {ob::forward, ob::link_a4, ob::cursor, ob::focus, ob::next, ob::prev, ob::parent, ob::text_buf})
         put(rdram, copy + field, 0);
     // Heap local data stays with the source: the copy keeps its own inline area, whose bytes
     // came with the record, so destroying either frees only what it owns.
     put(rdram, copy + ob::local_data, copy + ob::inline_data);
     abi::call(rdram, ctx, list_init, {copy + ob::children, ob::prev, ob::next});
-    for (const std::uint32_t field : {ob::forward, ob::link_a4, ob::cursor}) put(rdram, copy + field, u32(rdram, src + field));
+    for (const std::uint32_t field : {ob::forward, ob::link_a4, ob::cursor})
+        put(rdram, copy + field, u32(rdram, src + field));
     abi::call(rdram, ctx, obj_send_message, {copy, msg_create, 0, 0});
     if (u32(rdram, src + ob::text_buf) != 0) abi::call(rdram, ctx, obj_alloc_text, {copy, clone_text_length});
 

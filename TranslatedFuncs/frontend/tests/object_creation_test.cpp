@@ -100,7 +100,8 @@ TEST_F(ObjectCreationTest, TemplateFieldsLandInTheRecordAndTheRestStartsCleared)
     EXPECT_EQ(u8_at(obj + 0x27), 4);
 
     EXPECT_EQ(field(obj, ob::state), ob::state_alive | ob::state_visible);
-    for (const std::uint32_t f : {ob::opacity, ob::scale_x, ob::scale_y, ob::brightness}) EXPECT_EQ(f32_at(obj + f), unit);
+    for (const std::uint32_t f : {ob::opacity, ob::scale_x, ob::scale_y, ob::brightness})
+        EXPECT_EQ(f32_at(obj + f), unit);
     EXPECT_EQ(field(obj, ob::local_data), obj + ob::inline_data);
     EXPECT_EQ(field(obj, ob::child_prev_link), ob::prev);
     EXPECT_EQ(field(obj, ob::child_next_link), ob::next);
@@ -133,9 +134,12 @@ TEST_F(ObjectCreationTest, CreationMessagesCarryTheArgumentOnlyWithAHandler) {
     EXPECT_EQ(field(full, ob::handler), handler);
     EXPECT_EQ(field(full_plain, ob::id), 10u);
     EXPECT_NE(new_one, 0u);
-    EXPECT_EQ(messages, (std::vector<Message>{{handled, 1, 99, 0}, {handled0, 1, 0, 0}, {from_template, 1, 0, 0},
-                                              {full, 1, 55, 0}}));
+    EXPECT_EQ(messages, (std::vector<Message>{
+                            {handled, 1, 99, 0}, {handled0, 1, 0, 0}, {from_template, 1, 0, 0}, {full, 1, 55, 0}}));
     EXPECT_EQ(taken(), 7u) << "every creation counts a record taken";
+    EXPECT_EQ(live_blocks.size(), 2u) << "the first chunk of five and a later one of ten";
+    call(game::ui_obj_pool_release);
+    EXPECT_TRUE(live_blocks.empty());
 }
 
 TEST_F(ObjectCreationTest, TemplateListsOpenAndCloseLevelsByStyle) {
@@ -205,7 +209,8 @@ TEST_F(ObjectCreationTest, SettersWriteTheirFieldsAndIgnoreAZeroObject) {
     EXPECT_EQ(u16_at(obj + ob::image), 0x1234);
     EXPECT_EQ(f32_at(obj + ob::image_frame), 3.0f);
     EXPECT_EQ(f32_at(obj + ob::image_speed), 0.0f) << "the short form stops the animation";
-    call(game::ui_obj_set_words_54_5c, {obj, 0x55, std::bit_cast<std::uint32_t>(4.0f), std::bit_cast<std::uint32_t>(0.5f)});
+    call(game::ui_obj_set_words_54_5c,
+         {obj, 0x55, std::bit_cast<std::uint32_t>(4.0f), std::bit_cast<std::uint32_t>(0.5f)});
     EXPECT_EQ(u16_at(obj + ob::image), 0x55);
     EXPECT_EQ(f32_at(obj + ob::image_speed), 0.5f);
     call(game::ui_obj_set_word_38, {obj, 0x80300000});
@@ -221,9 +226,9 @@ TEST_F(ObjectCreationTest, SettersWriteTheirFieldsAndIgnoreAZeroObject) {
     call(game::ui_obj_set_inactive, {obj, 0});
     EXPECT_EQ(field(obj, ob::style), 0x20000010u | ob::style_focusable);
 
-    for (MipsFunction f : {game::ui_obj_set_words_28, game::ui_obj_set_words_30, game::ui_obj_set_words_54,
-                           game::ui_obj_set_words_54_5c, game::ui_obj_set_word_38, game::ui_obj_set_flags_10,
-                           game::ui_obj_set_inactive, game::ui_obj_init})
+    for (MipsFunction f :
+         {game::ui_obj_set_words_28, game::ui_obj_set_words_30, game::ui_obj_set_words_54, game::ui_obj_set_words_54_5c,
+          game::ui_obj_set_word_38, game::ui_obj_set_flags_10, game::ui_obj_set_inactive, game::ui_obj_init})
         call(f, {0, 1, 2, 3});
     EXPECT_EQ(u32_at(0x80000000), 0u);
     EXPECT_EQ(ret(game::ui_handler_none, {obj, 5, 0, 0}), 0u);

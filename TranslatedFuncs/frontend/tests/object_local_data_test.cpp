@@ -115,8 +115,14 @@ TEST_F(ObjectLocalDataTest, WalksVisitInPreOrderAndStayInsideTheSubtree) {
     struct Step {
         std::uint32_t root, cur, next;
     };
-    for (const Step s : {Step{root, 0, a}, {root, a, a1}, {root, a1, a2}, {root, a2, b}, {root, b, 0}, {a, a2, 0},
-                         {a, 0, a1}, {0, a, 0}})
+    for (const Step s : {Step{root, 0, a},
+                         {root, a, a1},
+                         {root, a1, a2},
+                         {root, a2, b},
+                         {root, b, 0},
+                         {a, a2, 0},
+                         {a, 0, a1},
+                         {0, a, 0}})
         EXPECT_EQ(ret(game::ui_obj_next_in_tree, {s.root, s.cur}), s.next) << std::hex << s.root << " " << s.cur;
 }
 
@@ -180,8 +186,16 @@ TEST_F(ObjectLocalDataTest, FadeFactorWrapAndEmptyHandler) {
     struct Case {
         std::int32_t value, step, result;
     };
-    for (const Case c : {Case{17, 1, 1}, {1, -1, 17}, {5, 0, 5}, {1, -18, 17}, {3, 34, 3}, {16, 3, 2}, {1, -36, 16}})
-        EXPECT_EQ(static_cast<std::int32_t>(ret(game::ui_wrap17, {c.value, c.step})), c.result) << c.value << " " << c.step;
+    for (const Case c : {Case{17, 1, 1},
+                         {1, -1, 17},
+                         {5, 0, 5},
+                         {1, -18, 17},
+                         {3, 34, 3},
+                         {16, 3, 2},
+                         {1, -36, 16},
+                         {0x7FFFFFFF, 2, 9}})
+        EXPECT_EQ(static_cast<std::int32_t>(ret(game::ui_wrap17, {c.value, c.step})), c.result)
+            << c.value << " " << c.step;
     EXPECT_EQ(ret(game::obj_handler_none, {obj, 3, 0, 0}), 0u);
 }
 
@@ -197,9 +211,9 @@ protected:
         put_bytes(rgba, std::vector<std::uint8_t>{10, 20, 30, 255});
         fake(game::frame_overlay_dl, [this](std::uint8_t* rdram, MipsContext* c) {
             const std::uint32_t colour = vexo::arg_u32(c, 1);
-            drawn.push_back({vexo::arg_u32(c, 0), u8_at(colour), u8_at(colour + 1), u8_at(colour + 2), u8_at(colour + 3),
-                             vexo::arg_u32(c, 2), vexo::arg_u32(c, 3), vexo::stack_arg_u32(rdram, c, 0),
-                             vexo::stack_arg_u32(rdram, c, 1)});
+            drawn.push_back({vexo::arg_u32(c, 0), u8_at(colour), u8_at(colour + 1), u8_at(colour + 2),
+                             u8_at(colour + 3), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3),
+                             vexo::stack_arg_u32(rdram, c, 0), vexo::stack_arg_u32(rdram, c, 1)});
         });
     }
     std::vector<std::vector<std::uint32_t>> drawn;

@@ -89,7 +89,8 @@ TEST_F(ObjectQueriesTest, PositionsAmongChildren) {
         std::int64_t index;
         std::uint32_t child;
     };
-    for (const Case c : {Case{0, q}, {1, r}, {2, 0}, {-1, 0}}) EXPECT_EQ(ret(game::ui_obj_child_at, {p, c.index}), c.child) << c.index;
+    for (const Case c : {Case{0, q}, {1, r}, {2, 0}, {-1, 0}})
+        EXPECT_EQ(ret(game::ui_obj_child_at, {p, c.index}), c.child) << c.index;
     EXPECT_EQ(ret(game::ui_obj_child_at, {0, 0}), 0u);
     EXPECT_EQ(ret(game::ui_obj_child_index, {p, r}), 1u);
     EXPECT_EQ(static_cast<std::int32_t>(ret(game::ui_obj_child_index, {p, u})), -1);

@@ -20,7 +20,7 @@ namespace tp = game::uitemplate;
 using object_tree_fixture::Message;
 
 constexpr std::uint32_t templates = 0x80400000;
-constexpr std::uint32_t logger = 0x00FFE200;  // a handler given by game address
+constexpr std::uint32_t logger = 0x00FFE200;   // a handler given by game address
 constexpr std::uint32_t elapsed = 0x80401000;  // f32, the tick's time step
 
 class ObjectTreeDeliveryTest : public object_tree_fixture::ObjectTreeTest {

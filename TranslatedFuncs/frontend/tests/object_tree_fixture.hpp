@@ -47,14 +47,17 @@ protected:
             text_lengths.push_back(static_cast<std::uint32_t>(n));
             vexo::return_s32(c, static_cast<std::int32_t>(block));
         });
-        if (!real_delivery) fake(game::obj_send_message, [this](std::uint8_t*, MipsContext* c) {
-            const Message m{vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3)};
-            if (m.obj == 0) return vexo::return_s32(c, 0);
-            messages.push_back(m);
-            if (m.msg == 2) put_u32(m.obj + game::uiobj::tree_flags, u32_at(m.obj + game::uiobj::tree_flags) | game::uiobj::tree_activated);
-            if (on_message) on_message(m);
-            vexo::return_s32(c, 0);
-        });
+        if (!real_delivery)
+            fake(game::obj_send_message, [this](std::uint8_t*, MipsContext* c) {
+                const Message m{vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3)};
+                if (m.obj == 0) return vexo::return_s32(c, 0);
+                messages.push_back(m);
+                if (m.msg == 2)
+                    put_u32(m.obj + game::uiobj::tree_flags,
+                            u32_at(m.obj + game::uiobj::tree_flags) | game::uiobj::tree_activated);
+                if (on_message) on_message(m);
+                vexo::return_s32(c, 0);
+            });
         call(game::ui_obj_pool_init);
     }
 
@@ -66,7 +69,8 @@ protected:
         return block;
     }
     void give(std::uint32_t block) {
-        EXPECT_EQ(live_blocks.erase(block), 1u) << std::hex << "block 0x" << block << " given back twice or never taken";
+        EXPECT_EQ(live_blocks.erase(block), 1u)
+            << std::hex << "block 0x" << block << " given back twice or never taken";
     }
 
     std::uint32_t ret(MipsFunction f, std::initializer_list<std::int64_t> args) {
@@ -74,11 +78,14 @@ protected:
         return v0();
     }
     std::uint32_t make(std::uint32_t id) { return ret(game::ui_obj_create_id, {id}); }
-    std::uint32_t attach(std::uint32_t parent, std::uint32_t child) { return ret(game::ui_obj_attach, {parent, child}); }
+    std::uint32_t attach(std::uint32_t parent, std::uint32_t child) {
+        return ret(game::ui_obj_attach, {parent, child});
+    }
     std::uint32_t field(std::uint32_t obj, std::uint32_t offset) { return u32_at(obj + offset); }
     std::vector<std::uint32_t> children(std::uint32_t obj) {
         std::vector<std::uint32_t> list;
-        for (std::uint32_t c = field(obj, game::uiobj::first_child); c != 0; c = field(c, game::uiobj::next)) list.push_back(c);
+        for (std::uint32_t c = field(obj, game::uiobj::first_child); c != 0; c = field(c, game::uiobj::next))
+            list.push_back(c);
         return list;
     }
     std::vector<Message> of_number(std::uint32_t msg) const {
