@@ -1,6 +1,5 @@
 // Start-up: the graphics buffers carved out of the console's memory by its size (frame
-// buffers, z-buffer, display lists, the graphics task's output buffer and the audio heap),
-// and the front end's first start.
+// buffers, z-buffer, display lists, the graphics task's output buffer and the audio heap).
 
 #include <cstdint>
 #include <cstdio>
@@ -56,14 +55,6 @@ constexpr std::uint32_t fifo_bytes = 0xA000;
 constexpr std::uint32_t audio_bytes = 0x22000;
 constexpr std::uint32_t command_bytes = 8;
 constexpr std::uint32_t dl_copies = 2;
-
-// The front end's state block, cleared at its first start.
-constexpr std::uint32_t frontend_block = 0x80125980;
-constexpr std::uint32_t frontend_block_bytes = 1212;
-constexpr std::uint32_t frontend_started = 0x80125980;
-constexpr std::uint32_t screen_count = 0x80125CCC;
-constexpr std::uint32_t input_port = 0x80125D4C;
-constexpr std::int32_t no_port = -1;
 
 std::uint32_t word(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }
 
@@ -186,19 +177,6 @@ GAME_FUNCTION(gfx_buffers_setup) {
 
     vexo::store_u32(rdram, record + gb::ready, 1);
     vexo::return_s32(ctx, 1);
-}
-
-// Once per run: the front end's state cleared, the font tables built, the object pool made
-// and the game-state record reset.
-GAME_FUNCTION(ui_frontend_start) {
-    if (word(rdram, frontend_started) != 0) return;
-    vexo::fill_rdram(rdram, frontend_block, 0, frontend_block_bytes);
-    vexo::store_u32(rdram, frontend_started, 1);
-    vexo::store_u32(rdram, screen_count, 0);
-    vexo::store_u32(rdram, input_port, static_cast<std::uint32_t>(no_port));
-    abi::call(rdram, ctx, font_tables_build, {});
-    abi::call(rdram, ctx, ui_obj_pool_init, {});
-    abi::call(rdram, ctx, state_new_setup, {});
 }
 
 }  // namespace game
