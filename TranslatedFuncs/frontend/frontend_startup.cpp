@@ -75,11 +75,14 @@ std::uint32_t claim(std::uint8_t* rdram, MipsContext* ctx, const char* what, std
 
 std::uint32_t allocate(std::uint8_t* rdram, MipsContext* ctx, const char* what, std::uint64_t bytes,
                        std::uint32_t owner) {
-    const std::uint32_t header =
-        bytes > kseg0
-            ? 0
-            : abi::call(rdram, ctx, mem_alloc_block, {static_cast<std::uint32_t>(bytes), block_attributes, owner});
-    if (header == 0) heap_exhausted("gfx_buffers_setup", what, 1, "block", static_cast<std::uint32_t>(bytes));
+    if (bytes > kseg0) {
+        std::fprintf(stderr, "gfx_buffers_setup: the %s would take %llu bytes, more than the console has\n", what,
+                     static_cast<unsigned long long>(bytes));
+        std::exit(1);
+    }
+    const auto size = static_cast<std::uint32_t>(bytes);
+    const std::uint32_t header = abi::call(rdram, ctx, mem_alloc_block, {size, block_attributes, owner});
+    if (header == 0) heap_exhausted("gfx_buffers_setup", what, 1, "block", size);
     return header;
 }
 

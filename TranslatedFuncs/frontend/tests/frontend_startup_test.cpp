@@ -152,6 +152,7 @@ TEST_F(FrontendStartupTest, RefusedBlockStopsStartUpNamingTheBuffer) {
         std::size_t claim;
         std::size_t alloc;
         const char* message;
+        std::uint32_t commands_a = 100;
     };
     const Case cases[] = {
         {0x400000, 1, 0, "cannot give the frame buffers and z-buffer its fixed range \\(0x803A39C0"},
@@ -160,11 +161,14 @@ TEST_F(FrontendStartupTest, RefusedBlockStopsStartUpNamingTheBuffer) {
         {0x800000, 0, 1, "heap is exhausted; no room for the display-list buffers"},
         {0x800000, 0, 2, "heap is exhausted; no room for the graphics task output buffer"},
         {0x800000, 0, 3, "heap is exhausted; no room for the audio heap"},
+        // 2^28 + 50 commands of 8 bytes, twice: more than a 32-bit size holds, never a small block.
+        {0x800000, 0, 0, "the display-list buffers would take 4294968096 bytes", 0x10000000},
     };
     for (const Case& c : cases) {
         put_u32(memory_size, c.memory);
         refused_claim = c.claim;
         refused_alloc = c.alloc;
+        put_u32(dl_len_a, c.commands_a);
         EXPECT_EXIT(call(game::gfx_buffers_setup, {record}), testing::ExitedWithCode(1),
                     std::string("gfx_buffers_setup: .*") + c.message)
             << c.message;

@@ -56,6 +56,9 @@ TEST_F(TextBlocksTest, ExhaustedHeapStopsWithAMessageInsteadOfWritingThroughZero
     heap_full = true;
     EXPECT_EXIT(call(game::text_block_alloc, {20}), testing::ExitedWithCode(1),
                 "text_block_alloc: the game heap is exhausted; no room for the text block \\(20 characters, 30 bytes");
+    // The largest length asks for its ten more bytes without wrapping to a small block.
+    EXPECT_EXIT(call(game::text_block_alloc, {0x7FFFFFFF}), testing::ExitedWithCode(1),
+                "\\(2147483647 characters, 2147483657 bytes\\)");
 }
 
 TEST_F(TextBlocksTest, FreeIfSetFreesOnlyARealBlock) {
