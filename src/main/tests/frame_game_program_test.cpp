@@ -226,9 +226,8 @@ TEST_F(FrameGameProgram, UnbootedTheLauncherIsDrawnOverThePlaceholderFrameAndQui
         for (int x = 0; x < window_width; ++x) lit += reference.at(x, y)[0] + reference.at(x, y)[1] + reference.at(x, y)[2] > 30;
     ASSERT_GT(lit, static_cast<std::size_t>(window_width * window_height / 10));
 
-    // The device's blending rounds differently from the CPU's by a step or two per channel, and
-    // text edges sample the glyph atlas bilinearly on both sides; the UI's own golden documents
-    // hold to the same bound.
+    // The device's blending and bilinear sampling of the glyph atlas round differently from the
+    // CPU's by a step per channel (1 seen here); the UI's own golden documents hold to 2 as well.
     constexpr int tolerance = 2;
     vexoui::engine::ImageDifference difference;
     std::vector<std::uint32_t> last;
@@ -248,6 +247,7 @@ TEST_F(FrameGameProgram, UnbootedTheLauncherIsDrawnOverThePlaceholderFrameAndQui
                                  << ", largest channel difference " << difference.max_channel_difference
                                  << " (images in " << std::filesystem::temp_directory_path() << ")\n"
                                  << program.err();
+    RecordProperty("largest_channel_difference", difference.max_channel_difference);
     // A few more frames: the game's never replace it.
     for (int frame = 0; frame < 10; ++frame) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

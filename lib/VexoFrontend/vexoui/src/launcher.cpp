@@ -29,6 +29,9 @@ constexpr float kTitleSize = 72.0f;
 constexpr float kTitleGap = 40.0f;
 constexpr float kOptionSize = 44.0f;
 constexpr float kOptionGap = 16.0f;
+// Lines are set with this much height per unit of font size: the inherited line height belongs
+// to the body's smaller text.
+constexpr float kLineSpacing = 1.25f;
 
 Color named_color(std::string_view name) { return theme_color_by_name(name).value_or(Color{255, 255, 255, 255}); }
 
@@ -49,6 +52,7 @@ Element* text_line(ContextId context, Element* parent, std::string_view text, fl
     auto* line = context.create_element<Element>(parent, 0u, std::string_view("div"), true);
     line->set_display(Display::Block);
     line->set_font_size(size, Unit::Dp);
+    line->set_line_height(size * kLineSpacing, Unit::Dp);
     line->set_font_weight(weight);
     line->set_color(named_color(color));
     line->set_text(text);
