@@ -1,8 +1,8 @@
 // The program built for the synthetic game that draws (frame_game.hpp), started as a user
 // starts it in a window on a private X server with the renderer on lavapipe: with --boot the
 // game's frames reach the window as the video interface shows them; without it the
-// launcher stays over the frames shown before any game, and the game never draws. Quitting
-// ends the program with status 0.
+// launcher's page is drawn over the frames shown before any game as the UI engine draws it on
+// the CPU, and the game never draws. Quitting ends the program with status 0.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -10,18 +10,34 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 #include "frame_game.hpp"
 #include "game_entry.hpp"
+#include "launcher_hooks.hpp"
+#include "program_identity.hpp"
 #include "program_process.hpp"
 #include "temp_folder.hpp"
+#include "vexo/games.hpp"
+#include "vexoui/base_style_sheet.hpp"
+#include "vexoui/engine/document_renderer.hpp"
+#include "vexoui/engine/font_engine.hpp"
+#include "vexoui/engine/rgba_image.hpp"
+#include "vexoui/engine/software_renderer.hpp"
+#include "vexoui/fonts.hpp"
+#include "vexoui/launcher.hpp"
+#include "vexoui/program_config.hpp"
+#include "vexoui/ui_frame.hpp"
+#include "vexoui/ui_state.hpp"
 #include "xvfb_display.hpp"
+
+// Last: Xlib's macros (None, Success, Status) would rename names of the headers above.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -95,6 +111,51 @@ int mismatches(const std::vector<std::uint32_t>& window, int& compared) {
     return bad;
 }
 
+// The window's pixels (0xRRGGBB) as an opaque RGBA image.
+vexoui::engine::RgbaImage rgba_image(const std::vector<std::uint32_t>& pixels) {
+    vexoui::engine::RgbaImage image(window_width, window_height);
+    for (int y = 0; y < window_height; ++y) {
+        for (int x = 0; x < window_width; ++x) {
+            const std::uint32_t pixel = pixels[static_cast<std::size_t>(y) * window_width + x];
+            std::uint8_t* out = image.at(x, y);
+            out[0] = static_cast<std::uint8_t>(pixel >> 16);
+            out[1] = static_cast<std::uint8_t>(pixel >> 8);
+            out[2] = static_cast<std::uint8_t>(pixel);
+            out[3] = 255;
+        }
+    }
+    return image;
+}
+
+// The launcher's layer as the UI engine's software renderer draws it over the placeholder frame
+// (black) at the window's size. The page comes from the program's own launcher set-up and fonts,
+// read from the folder the program runs in, and is updated and drawn by the UI's own frame code:
+// only the render interface differs from the program's.
+vexoui::engine::RgbaImage launcher_reference(const std::filesystem::path& program_folder) {
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(program_folder);
+    vexoui::register_primary_font(varkon::primary_font_file, varkon::primary_font_family);
+    vexoui::register_font(varkon::bold_font_file);
+    vexoui::load_registered_faces(vexoui::ui_font_engine());
+    // The program checks the stored image before its UI starts: the launcher offers to start it.
+    vexo::mark_stored_rom_valid(varkon::game_id);
+    vexoui::set_launcher_setup_callback(varkon::build_launcher);
+    vexoui::load_base_style_sheet(vexoui::asset_path("vexo.rcss"));
+    vexoui::create_launcher();
+
+    vexoui::engine::SoftwareRenderer cpu(window_width, window_height);
+    vexoui::UiState state;
+    state.document_renderer = std::make_unique<vexoui::engine::DocumentRenderer>(cpu, vexoui::ui_font_engine());
+    cpu.begin_frame(0, 0, 0, 255);
+    const bool drawn = vexoui::run_ui_frame(state);
+    vexoui::update_and_draw_shown_contexts(state, window_width, window_height);
+    state.document_renderer.reset();
+    vexoui::ui_font_engine().atlas().release(cpu);
+    std::filesystem::current_path(previous);
+    EXPECT_TRUE(drawn) << "the launcher was not shown";
+    return cpu.image();
+}
+
 class FrameGameProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -152,17 +213,41 @@ TEST_F(FrameGameProgram, BootedTheGamesFramesFillTheWindowAndQuittingEndsWithSta
 }
 
 // Without --boot the launcher's context is shown over the frames the video interface shows
-// before any game: the renderer's fill of the 320 x 240 placeholder framebuffer in its
-// initial fill colour (0, black). The launcher is a stand-in without a document, so its layer
-// is transparent and the window shows that frame alone; the stored game is not started.
-TEST_F(FrameGameProgram, UnbootedTheLauncherStaysOverThePlaceholderFrameAndQuittingEndsWithStatusZero) {
+// before any game: the renderer's fill of the 320 x 240 placeholder framebuffer in its initial
+// fill colour (0, black), scaled to the window. The window must come to show the launcher's
+// page over that frame as the CPU reference draws it; the stored game is not started.
+TEST_F(FrameGameProgram, UnbootedTheLauncherIsDrawnOverThePlaceholderFrameAndQuittingEndsWithStatusZero) {
     port_test::Program program(VEXO_FRAME_GAME_PROGRAM_PATH, cwd, folder.path() / "data", window_size);
 
-    constexpr std::uint32_t placeholder = 0x000000;
-    const std::vector<std::uint32_t> window = screenshot_until(program, [](const std::vector<std::uint32_t>& pixels) {
-        return std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t pixel) { return close_to(pixel, placeholder, 2); });
+    const vexoui::engine::RgbaImage reference = launcher_reference(cwd);
+    // The page is more than the frame: its panel and texts show.
+    std::size_t lit = 0;
+    for (int y = 0; y < window_height; ++y)
+        for (int x = 0; x < window_width; ++x) lit += reference.at(x, y)[0] + reference.at(x, y)[1] + reference.at(x, y)[2] > 30;
+    ASSERT_GT(lit, static_cast<std::size_t>(window_width * window_height / 10));
+
+    // The device's blending and bilinear sampling of the glyph atlas round differently from the
+    // CPU's by a step per channel (1 seen here); the UI's own golden documents hold to 2 as well.
+    constexpr int tolerance = 2;
+    vexoui::engine::ImageDifference difference;
+    std::vector<std::uint32_t> last;
+    const std::vector<std::uint32_t> window = screenshot_until(program, [&](const std::vector<std::uint32_t>& pixels) {
+        last = pixels;
+        difference = vexoui::engine::compare_images(rgba_image(pixels), reference, tolerance);
+        return difference.same_size && difference.pixels_over_tolerance == 0;
     });
-    ASSERT_FALSE(window.empty()) << "the placeholder frame never filled the window:\n" << program.err();
+    if (window.empty() && !last.empty()) {
+        const std::filesystem::path out = std::filesystem::temp_directory_path();
+        vexoui::engine::write_png(rgba_image(last), (out / "launcher_window.png").string());
+        vexoui::engine::write_png(reference, (out / "launcher_cpu.png").string());
+        vexoui::engine::write_png(difference.map, (out / "launcher_difference.png").string());
+    }
+    ASSERT_FALSE(window.empty()) << "the launcher's page never matched the CPU reference: "
+                                 << difference.pixels_over_tolerance << " pixels over " << tolerance
+                                 << ", largest channel difference " << difference.max_channel_difference
+                                 << " (images in " << std::filesystem::temp_directory_path() << ")\n"
+                                 << program.err();
+    RecordProperty("largest_channel_difference", difference.max_channel_difference);
     // A few more frames: the game's never replace it.
     for (int frame = 0; frame < 10; ++frame) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -2,7 +2,8 @@
 // The launcher, the program's first screen: one options menu per game with its entries,
 // and the two callbacks through which the program fills it and acts on every frame.
 //
-// The menus are records only: nothing draws them or presses their entries yet.
+// Until the launcher's own screen exists, its context shows a plain panel built from the menu
+// (build_launcher_document); nothing presses its entries yet.
 
 #include <cstdint>
 #include <functional>
@@ -12,8 +13,11 @@
 #include <vector>
 
 #include "vexoui/shown_contexts.hpp"
+#include "vexoui/ui_context.hpp"
 
 namespace vexoui {
+
+class Element;
 
 enum class LauncherAlign : std::uint32_t { Left = 0, Center = 1, Right = 2 };
 
@@ -84,7 +88,18 @@ void set_launcher_setup_callback(LauncherCallback callback);
 // Called on every UI frame while the launcher is shown.
 void set_launcher_frame_callback(LauncherCallback callback);
 
-// Makes the launcher's context and menu (hidden) and runs the setup callback; once.
+// The text an option's line shows: a StartGameOrLoadRom entry offers to start the game once a
+// valid image of it is stored, else to load one.
+const std::string& launcher_option_text(const GameOptionsMenu& menu, const GameOption& option);
+
+// Builds the launcher's page into `context`, which must be the calling thread's open one: a
+// panel with the game's display name and one line per option of the menu's game, in the
+// menu's order, aligned as the menu asks. The texts arrive with the context's next update.
+// Returns the panel, or null (nothing built) while the menu has no game options.
+Element* build_launcher_document(ContextId context, const LauncherMenu& menu);
+
+// Makes the launcher's context and menu (hidden), runs the setup callback and builds the
+// launcher's page from the menu; once.
 void create_launcher();
 // Runs the frame callback with the launcher menu when one is set.
 void run_launcher_frame();

@@ -27,6 +27,7 @@ class Context;
 class DebugOverlay;
 class Document;
 class DocumentRenderer;
+class FontEngine;
 class SystemInterface;
 }  // namespace vexoui::engine
 
@@ -90,6 +91,11 @@ struct UiState {
 
 // The live state; null before the init hook and after the deinit hook. Read under the UI mutex.
 UiState* ui_state();
+
+// The fonts every UI document is laid out and drawn with; the init hook loads the registered
+// faces into them (load_registered_faces). A state drawing through another render interface
+// than the renderer's, such as the CPU reference of the UI layer, draws with them too.
+engine::FontEngine& ui_font_engine();
 
 // Hands the three hooks below to the renderer; done before the renderer is set up.
 void register_renderer_hooks();
