@@ -1,4 +1,5 @@
 #include "vexoui/base_style_sheet.hpp"
+#include "vexoui/widgets/color_element.hpp"
 
 #include <cstdio>
 #include <fstream>
@@ -43,15 +44,6 @@ constexpr int kBodyPreset = 7;
 std::mutex sheet_mutex;
 std::shared_ptr<engine::StyleSheetContainer> base_sheet;
 
-void use_theme_colour_names() {
-    engine::set_colour_parser([fallback = engine::default_colour_parser()](std::string_view text) -> std::optional<engine::Colour> {
-        if (const std::optional<Color> theme = theme_color_by_name(engine::trim(text))) {
-            return engine::Colour{theme->r, theme->g, theme->b, theme->a};
-        }
-        return fallback(text);
-    });
-}
-
 }  // namespace
 
 void combine_with_base_style_sheet(engine::Document& document) {
@@ -83,7 +75,8 @@ const std::string& get_base_rcss() {
 }
 
 void load_base_style_sheet(const std::filesystem::path& path) {
-    use_theme_colour_names();
+    // The sheets name theme colours.
+    register_color_property_parser();
     std::shared_ptr<engine::StyleSheetContainer> sheet = engine::StyleSheetContainer::parse(get_base_rcss(), "vexoui base styles");
     std::ifstream file(path, std::ios::binary);
     if (file) {
