@@ -1,4 +1,5 @@
 #include "vexoui/ui_state.hpp"
+#include "vexoui/widgets/color_element.hpp"
 
 #include <mutex>
 #include <stdexcept>
@@ -83,6 +84,9 @@ void register_renderer_hooks() {
 }
 
 void on_renderer_init(tessel::RenderInterface* render_interface, tessel::RenderDevice* device) {
+    // Before any document is read: markup and sheets may already name theme colours.
+    register_color_element();
+    register_color_property_parser();
     auto state = std::make_unique<UiState>();
     state->system_interface = std::make_unique<engine::SdlSystemInterface>();
     state->render_interface.init(render_interface, device);

@@ -26,7 +26,7 @@ TEST_F(PromptTest, QuitPromptTextsStylesAndFocus) {
     EXPECT_EQ(prompt.confirm_label, "Quit");
     EXPECT_EQ(prompt.cancel_label, "Cancel");
     EXPECT_EQ(prompt.confirm_style, ButtonStyle::Danger);
-    EXPECT_EQ(prompt.cancel_style, ButtonStyle::Elevated);
+    EXPECT_EQ(prompt.cancel_style, ButtonStyle::Tertiary);
     EXPECT_EQ(prompt.focused, PromptButton::Cancel);
     EXPECT_TRUE(is_context_shown(prompt_context_id()));
 }

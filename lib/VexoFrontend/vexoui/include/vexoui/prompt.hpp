@@ -8,12 +8,10 @@
 #include <string>
 
 #include "vexoui/ui_context.hpp"
+#include "vexoui/widgets/basic_elements.hpp"
 
 namespace vexoui {
 
-// Button styles colour a button with the theme: Primary, Secondary, Elevated, Success, Warning, Danger,
-// Elevated (second variant).
-enum class ButtonStyle : std::uint32_t { Primary = 0, Secondary = 1, Elevated = 2, Success = 3, Warning = 4, Danger = 5, ElevatedAlt = 6 };
 enum class PromptButton : std::uint32_t { Confirm = 0, Cancel = 1 };
 
 struct TwoButtonPrompt {

@@ -105,6 +105,7 @@ void Element::set_attribute(std::string_view name, std::string_view value) {
         document_->context().instance_event_attribute(*this, name.substr(2), value);
     }
     mark_style_dirty();
+    on_attribute_change(name);
 }
 
 void Element::remove_attribute(std::string_view name) {

@@ -12,7 +12,7 @@ void open_quit_game_prompt() {
         .confirm_action = [] { vexo::request_exit(); },
         .cancel_action = [] {},
         .confirm_style = ButtonStyle::Danger,
-        .cancel_style = ButtonStyle::Elevated,
+        .cancel_style = ButtonStyle::Tertiary,
         .focused = PromptButton::Cancel,
     });
 }

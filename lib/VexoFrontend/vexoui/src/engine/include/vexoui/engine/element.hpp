@@ -67,6 +67,8 @@ public:
     void remove_attribute(std::string_view name);
     std::optional<std::string> get_attribute(std::string_view name) const;
     bool has_attribute(std::string_view name) const { return get_attribute(name).has_value(); }
+    // Called after an attribute was set or removed, for element kinds that react to their attributes.
+    virtual void on_attribute_change(std::string_view name) { (void)name; }
     const std::string& id() const { return id_; }
     void set_id(std::string id) { set_attribute("id", id); }
     bool has_class(std::string_view name) const;

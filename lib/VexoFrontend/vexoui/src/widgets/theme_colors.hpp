@@ -1,0 +1,31 @@
+#pragma once
+// Indices of the theme colours the widgets name.
+
+namespace vexoui::theme_index {
+
+inline constexpr int kText = 7;
+inline constexpr int kTextDim = 9;
+inline constexpr int kTextInactive = 10;
+inline constexpr int kTextA50 = 14;
+inline constexpr int kPrimary = 16;
+inline constexpr int kPrimaryL = 17;
+inline constexpr int kSecondary = 24;
+inline constexpr int kSecondaryL = 25;
+inline constexpr int kSecondaryA80 = 31;
+inline constexpr int kWarning = 32;
+inline constexpr int kDanger = 40;
+inline constexpr int kSuccess = 48;
+inline constexpr int kElevated = 60;
+inline constexpr int kWhite = 73;
+inline constexpr int kWhiteA20 = 75;
+inline constexpr int kWhiteA80 = 78;
+inline constexpr int kBW25 = 81;
+
+// Theme corner radii in dp.
+inline constexpr float kSmallCornerRadius = 8.0f;
+inline constexpr float kCornerRadius = 12.0f;
+
+// The alpha argument of the theme colour setters that keeps the theme entry's own alpha.
+inline constexpr int kThemeAlpha = -1;
+
+}  // namespace vexoui::theme_index
