@@ -27,6 +27,12 @@ constexpr Export kExports[] = {
     VEXOUI_EXPORT(vexoui_create_style),
     VEXOUI_EXPORT(vexoui_create_element),
     VEXOUI_EXPORT(vexoui_destroy_element),
+    VEXOUI_EXPORT(vexoui_create_button),
+    VEXOUI_EXPORT(vexoui_create_label),
+    VEXOUI_EXPORT(vexoui_create_textinput),
+    VEXOUI_EXPORT(vexoui_create_passwordinput),
+    VEXOUI_EXPORT(vexoui_create_labelradio),
+    VEXOUI_EXPORT(vexoui_create_slider),
     VEXOUI_EXPORT(vexoui_set_visibility),
     VEXOUI_EXPORT(vexoui_set_position),
     VEXOUI_EXPORT(vexoui_set_left),
@@ -114,6 +120,7 @@ constexpr Export kImageExports[] = {
     VEXOUI_EXPORT(vexoui_create_texture_rgba32),
     VEXOUI_EXPORT(vexoui_create_texture_image_bytes),
     VEXOUI_EXPORT(vexoui_destroy_texture),
+    VEXOUI_EXPORT(vexoui_create_imageview),
     VEXOUI_EXPORT(vexoui_set_imageview_texture),
 };
 
