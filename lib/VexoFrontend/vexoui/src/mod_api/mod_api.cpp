@@ -26,6 +26,8 @@ constexpr std::uint32_t kFirstStackArgument = 0x10;
 }  // namespace
 
 bool is_committed_range(std::uint32_t address, std::uint64_t size) {
+    // An empty range reads nothing, wherever it points.
+    if (size == 0) return true;
     return address >= kRdramBase && size <= kCommittedEnd - address;
 }
 
@@ -72,6 +74,7 @@ void read_bytes(const std::uint8_t* rdram, std::uint32_t address, std::uint64_t 
                 const char* function) {
     if (!is_committed_range(address, size)) mod_error(kOutsideMemoryMessage, function);
     out.resize(static_cast<std::size_t>(size));
+    if (size == 0) return;
     vexo::copy_from_rdram(out.data(), rdram, address, out.size());
 }
 

@@ -43,7 +43,7 @@ void return_float(MipsContext* ctx, float value);
 [[noreturn]] void mod_error(const char* message, const char* function,
                             std::source_location where = std::source_location::current());
 
-// True when the size bytes from the game address all lie in committed RDRAM.
+// True when the size bytes from the game address all lie in committed RDRAM (always for 0 bytes).
 bool is_committed_range(std::uint32_t address, std::uint64_t size);
 // The string at the address; a string whose terminator does not lie in committed RDRAM is a mod error.
 std::string read_string(const std::uint8_t* rdram, std::uint32_t address, const char* function);
