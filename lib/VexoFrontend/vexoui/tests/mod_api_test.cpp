@@ -22,6 +22,7 @@
 #include "vexoui/element.hpp"
 #include "vexoui/engine/element.hpp"
 #include "vexoui/ids.hpp"
+#include "vexoui/shown_contexts.hpp"
 #include "vexoui/style.hpp"
 
 namespace vexoui {
@@ -366,6 +367,16 @@ TEST_F(ModApiTest, TextOnAPlainElementChangesNothingAndOnATextElementStaysLitera
     EXPECT_EQ(shown->child(0)->text(), "a<b");
 }
 
+TEST_F(ModApiTest, ShowAndHideWorkWithOrWithoutAContextOpen) {
+    const ContextId shown{call32("vexoui_create_context")};
+    call("vexoui_show_context", {shown.id});
+    EXPECT_TRUE(is_context_shown(shown));
+    const ContextId open = open_new_context();
+    call("vexoui_hide_context", {shown.id});
+    EXPECT_FALSE(is_context_shown(shown));
+    EXPECT_EQ(get_current_context(), open) << "the caller's context is open again";
+}
+
 TEST_F(ModApiTest, CapturesAreSetPerContextAndIgnoredForUnknownOnes) {
     const ContextId context{call32("vexoui_create_context")};
     call("vexoui_set_context_captures_input", {context.id, 0});
@@ -471,6 +482,8 @@ INSTANTIATE_TEST_SUITE_P(
                      [](ModApiErrorTest& t) { t.call("vexoui_set_text", {kRoot, t.kTextArea}); }},
         ModErrorCase{"OpenUnknown", context_message(ContextError::OpenInvalid),
                      [](ModApiErrorTest& t) { t.call("vexoui_open_context", {0x3FFFFFFFu}); }},
+        ModErrorCase{"CreateContextWhileOneIsOpen", context_message(ContextError::OpenWhileOpen),
+                     [](ModApiErrorTest& t) { t.open_new_context(); t.call("vexoui_create_context"); }},
         ModErrorCase{"CloseWithNothingOpen", context_message(ContextError::CloseNoneOpen),
                      [](ModApiErrorTest& t) { t.call("vexoui_close_context", {t.call32("vexoui_create_context")}); }},
         ModErrorCase{"CreateWithNothingOpen", context_message(ContextError::CreateResourceNoneOpen),
