@@ -68,9 +68,9 @@ constexpr const char* kExportNames[] = {
 };
 
 // An element whose input value a test sets, recording what the exports hand it.
-class ValueElement : public Element {
+class ModValueElement : public Element {
 public:
-    ValueElement(ResourceId id, Element* parent) : Element(id, parent, 0, "div", false) {}
+    ModValueElement(ResourceId id, Element* parent) : Element(id, parent, 0, "div", false) {}
     ElementValue get_input_value() const override { return value; }
     void set_input_value(const ElementValue& given) override { value = given; }
     ElementValue value = std::monostate{};
@@ -113,7 +113,7 @@ TEST_F(ModApiTest, CreatedIdsComeBackSignExtendedWithTheElementFlagOnElements) {
 
 TEST_F(ModApiTest, UnsignedValuesWithBit31ReadBackSignExtended) {
     const ContextId context = open_new_context();
-    auto* element = context.create_element<ValueElement>(nullptr);
+    auto* element = context.create_element<ModValueElement>(nullptr);
     element->value = std::uint32_t{0x80000001};
     EXPECT_EQ(call("vexoui_get_input_value_u32", {element->resource_id().id}), 0xFFFFFFFF80000001ull);
 }
@@ -121,7 +121,7 @@ TEST_F(ModApiTest, UnsignedValuesWithBit31ReadBackSignExtended) {
 // Values in range truncate toward zero; what a plain conversion leaves undefined gets the nearest end.
 TEST_F(ModApiTest, UnsignedValueReadsTruncateAndSaturate) {
     const ContextId context = open_new_context();
-    auto* element = context.create_element<ValueElement>(nullptr);
+    auto* element = context.create_element<ModValueElement>(nullptr);
     const std::pair<ElementValue, std::uint32_t> cases[] = {
         {2.9f, 2},
         {2.9, 2},
@@ -143,7 +143,7 @@ TEST_F(ModApiTest, UnsignedValueReadsTruncateAndSaturate) {
 
 TEST_F(ModApiTest, FloatResultsFillTheLowHalfOfF0Only) {
     const ContextId context = open_new_context();
-    auto* element = context.create_element<ValueElement>(nullptr);
+    auto* element = context.create_element<ModValueElement>(nullptr);
     const std::pair<ElementValue, float> cases[] = {
         {std::uint32_t{3}, 3.0f}, {0.25f, 0.25f}, {0.1, 0.1f}, {std::monostate{}, 0.0f}};
     for (const auto& [value, expected] : cases) {
@@ -157,7 +157,7 @@ TEST_F(ModApiTest, FloatResultsFillTheLowHalfOfF0Only) {
 
 TEST_F(ModApiTest, InputValuesArriveTaggedAndFloatsAsBitPatterns) {
     const ContextId context = open_new_context();
-    auto* element = context.create_element<ValueElement>(nullptr);
+    auto* element = context.create_element<ModValueElement>(nullptr);
     call("vexoui_set_input_value_float", {element->resource_id().id, 0x3F000000u});
     ASSERT_TRUE(std::holds_alternative<float>(element->value));
     EXPECT_EQ(std::get<float>(element->value), 0.5f);
