@@ -3,9 +3,9 @@
 
 namespace vexoui {
 
-// Registers the UI's exports with the runtime's export registry; once, at start-up,
-// before mods are loaded. The UI has no element tree yet, so it offers mods no function:
-// nothing is registered, and a mod that imports a UI function fails to bind it.
+// Registers the 103 UI exports for mods with the runtime's export registry: the 98 for contexts,
+// elements, styles, text, values, navigation and callbacks, then the five image exports. Once, at
+// start-up, before mods are loaded.
 void register_mod_ui_exports();
 
 }  // namespace vexoui

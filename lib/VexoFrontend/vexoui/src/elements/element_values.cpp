@@ -2,6 +2,7 @@
 
 #include "vexoui/element.hpp"
 
+#include <cstdint>
 #include <stdexcept>
 
 #include "vexoui/engine/context.hpp"
@@ -67,11 +68,23 @@ ElementValue Element::get_input_value() const { return std::monostate{}; }
 
 void Element::set_input_value(const ElementValue&) {}
 
+namespace {
+
+// Toward zero for values in range; beyond it the nearest end of the range, and 0 for NaN, since a
+// plain conversion of those is undefined.
+std::uint32_t saturate_to_u32(double value) {
+    if (!(value > 0.0)) return 0;
+    if (value >= 4294967296.0) return UINT32_MAX;
+    return static_cast<std::uint32_t>(value);
+}
+
+}  // namespace
+
 std::uint32_t Element::get_input_value_u32() const {
     const ElementValue value = get_input_value();
     if (const auto* number = std::get_if<std::uint32_t>(&value)) return *number;
-    if (const auto* single = std::get_if<float>(&value)) return static_cast<std::uint32_t>(*single);
-    if (const auto* wide = std::get_if<double>(&value)) return static_cast<std::uint32_t>(*wide);
+    if (const auto* single = std::get_if<float>(&value)) return saturate_to_u32(*single);
+    if (const auto* wide = std::get_if<double>(&value)) return saturate_to_u32(*wide);
     return 0;
 }
 
