@@ -159,6 +159,9 @@ public:
     void collect_focusable_descendants(Element& target);
 
 protected:
+    // What a pressable element (button, radio option, clickable) shows for an Enable event: the
+    // "disabled" state, the pointer cursor and focus only while enabled.
+    void show_pressable_enabled(bool enabled);
     // The root document destroys its children and its engine document like a created element.
     void clear_wrapper_flag() { is_wrapper_ = false; }
 

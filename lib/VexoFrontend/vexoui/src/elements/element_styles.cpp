@@ -67,4 +67,10 @@ void Element::set_style_enabled(std::string_view state, bool enabled) {
 
 bool Element::is_style_enabled(std::string_view state) const { return enabled_states_.contains(state); }
 
+void Element::show_pressable_enabled(bool enabled) {
+    set_style_enabled("disabled", !enabled);
+    set_cursor(enabled ? Cursor::Pointer : Cursor::None);
+    set_focusable(enabled);
+}
+
 }  // namespace vexoui

@@ -161,13 +161,7 @@ void Button::handle_event(const Event& event) {
             // A button disabled while hovered keeps "hover" until the pointer leaves.
             set_style_enabled("hover", std::get<EventHover>(event.payload).active && is_enabled());
             break;
-        case EventType::Enable: {
-            const bool enabled = std::get<EventEnable>(event.payload).active;
-            set_style_enabled("disabled", !enabled);
-            set_cursor(enabled ? Cursor::Pointer : Cursor::None);
-            set_focusable(enabled);
-            break;
-        }
+        case EventType::Enable: show_pressable_enabled(std::get<EventEnable>(event.payload).active); break;
         default: break;
     }
 }

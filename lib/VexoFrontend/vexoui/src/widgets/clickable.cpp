@@ -31,13 +31,7 @@ void Clickable::handle_event(const Event& event) {
         case EventType::Hover:
             set_style_enabled("hover", std::get<EventHover>(event.payload).active && is_enabled());
             break;
-        case EventType::Enable: {
-            const bool enabled = std::get<EventEnable>(event.payload).active;
-            set_style_enabled("disabled", !enabled);
-            set_cursor(enabled ? Cursor::Pointer : Cursor::None);
-            set_focusable(enabled);
-            break;
-        }
+        case EventType::Enable: show_pressable_enabled(std::get<EventEnable>(event.payload).active); break;
         case EventType::Drag: {
             if (!is_enabled()) return;
             const auto& drag = std::get<EventDrag>(event.payload);

@@ -82,13 +82,7 @@ void RadioOption::handle_event(const Event& event) {
             if (focus_callback_) focus_callback_(active);
             break;
         }
-        case EventType::Enable: {
-            const bool enabled = std::get<EventEnable>(event.payload).active;
-            set_style_enabled("disabled", !enabled);
-            set_cursor(enabled ? Cursor::Pointer : Cursor::None);
-            set_focusable(enabled);
-            break;
-        }
+        case EventType::Enable: show_pressable_enabled(std::get<EventEnable>(event.payload).active); break;
         case EventType::Update:
             if (!is_style_enabled("focus")) break;
             focus_style_.set_color(get_pulse_color(kPulsePeriodMs));
