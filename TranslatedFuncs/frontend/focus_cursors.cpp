@@ -366,15 +366,18 @@ GAME_FUNCTION(ui_cursor_brackets_create) {
 
 // a0 cursor, a1 mode word.
 GAME_FUNCTION(ui_cursor_set_mode) {
+    const std::uint32_t mode = arg_u32(ctx, 1);
     const std::uint32_t data = cursor_data(rdram, ctx, arg_u32(ctx, 0));
-    store_u32(rdram, data + cu::mode, arg_u32(ctx, 1));
+    store_u32(rdram, data + cu::mode, mode);
 }
 
 // a0 cursor, a1 and a2 the margin factors (f32).
 GAME_FUNCTION(ui_cursor_set_margins) {
+    const std::uint32_t margin_x = arg_u32(ctx, 1);
+    const std::uint32_t margin_y = arg_u32(ctx, 2);
     const std::uint32_t data = cursor_data(rdram, ctx, arg_u32(ctx, 0));
-    store_u32(rdram, data + cu::margin_x, arg_u32(ctx, 1));
-    store_u32(rdram, data + cu::margin_y, arg_u32(ctx, 2));
+    store_u32(rdram, data + cu::margin_x, margin_x);
+    store_u32(rdram, data + cu::margin_y, margin_y);
 }
 
 namespace {
