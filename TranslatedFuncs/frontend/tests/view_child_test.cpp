@@ -272,6 +272,71 @@ TEST_F(ViewChildTest, AParticleDrawsARandomMoveTimeAndKeepsItsHoldFactorInBounds
     }
 }
 
+TEST_F(ViewChildTest, AParticleSizesItsImageToItsParentAndAPlayOncePassSetsItsMoveTime) {
+    fake(game::gfx2d_image_size, [this](std::uint8_t*, MipsContext* c) {
+        put_u32(vexo::arg_u32(c, 2), 32);
+        put_u32(vexo::arg_u32(c, 3), 16);
+        vexo::return_s32(c, 16);
+    });
+    put_u32(0x801149E0, 320);
+    put_f32(0x801149E8, 2.0f);
+    put_f32(0x800F5284, 0.25f);
+    put_f32(0x800F5288, 0.125f);
+    const std::uint32_t parent = make(5);
+    put_f32(parent + ob::w, 200.0f);
+    put_f32(parent + ob::h, 100.0f);
+    auto particle = [&](std::uint32_t under) {
+        for (std::uint32_t off = 0; off < 52; off += 4) put_u32(spec + off, 0);
+        put_f32(spec + 0x08, 0.1f);  // start width only
+        put_f32(spec + 0x18, 0.5f);  // end width only
+        put_f32(spec + 0x20, 2.0f);
+        put_f32(spec + 0x24, 0.25f);
+        put_u32(spec + 0x2C, 1);
+        const std::uint32_t p = ret(game::ui_particle_create, {spec});
+        if (under != 0) attach(under, p);
+        put_u16(p + ob::image, 3410);
+        put_f32(p + ob::image_frame, -1.0f);
+        put_f32(p + ob::image_speed, 8.0f);
+        send(p, 29);
+        return p;
+    };
+    const std::uint32_t sized = particle(parent);
+    EXPECT_FLOAT_EQ(f32_at(sized + ob::rel_w), 32.0f * 2.0f / 200.0f);
+    EXPECT_FLOAT_EQ(f32_at(sized + ob::rel_h), static_cast<float>(16 * 320 / 222) / 100.0f);
+    EXPECT_FLOAT_EQ(f32_at(data(sized) + 0x18), f32_at(sized + ob::rel_w)) << "a set end width follows";
+    EXPECT_EQ(f32_at(data(sized) + 0x1C), 0.0f) << "an unset end height stays";
+    const float frame = f32_at(sized + ob::image_frame);
+    EXPECT_TRUE(frame >= 0.0f && frame <= 3.0f && frame == static_cast<float>(static_cast<int>(frame))) << frame;
+    EXPECT_EQ(f32_at(data(sized) + 0x7C), 4.0f / 8.0f + 0.25f) << "one pass of four frames at eight a unit";
+    send(sized, 12);
+    EXPECT_EQ(f32_at(data(sized) + 0x20), 0.75f) << "play once: the move time is one pass";
+    EXPECT_EQ(f32_at(sized + ob::image_frame), 0.0f);
+
+    const std::uint32_t loose = particle(0);
+    EXPECT_EQ(f32_at(loose + ob::rel_w), 0.125f) << "no parent to size against";
+    EXPECT_EQ(f32_at(loose + ob::rel_h), 0.0f);
+}
+
+TEST_F(ViewChildTest, AFlickeringParticleDimsOnlyWhileItFades) {
+    put_f32(0x800F5294, 0.5f);
+    put_f32(0x800F5298, 0.5f);
+    for (std::uint32_t off = 0; off < 52; off += 4) put_u32(spec + off, 0);
+    put_f32(spec + 0x20, 2.0f);
+    put_f32(spec + 0x24, 0.25f);
+    put_u32(spec + 0x30, 1);
+    const std::uint32_t p = ret(game::ui_particle_create, {spec});
+    attach(root, p);
+    send(p, 29);
+    send(p, 12);
+    for (std::uint32_t state : {1u, 2u, 3u}) {
+        ASSERT_EQ(field(data(p), pt_state), state);
+        put_f32(p + ob::eff_opacity, 0.8f);
+        send(p, 7);
+        EXPECT_FLOAT_EQ(f32_at(p + ob::eff_opacity), state == 2 ? 0.8f : 0.4f) << "state " << state;
+        send(p, 12);
+    }
+}
+
 TEST_F(ViewChildTest, GlowsAndFlickersFollowTheirTargets) {
     put_f32(0x800F50B8, 1.0f);
     const std::uint32_t target = make(9);
