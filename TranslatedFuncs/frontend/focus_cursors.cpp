@@ -530,9 +530,9 @@ GAME_FUNCTION(ui_cursor_follow_step) {
     const std::uint32_t cursor = arg_u32(ctx, 0);
     const std::uint32_t target = arg_u32(ctx, 1);
     const std::uint32_t dt = arg_u32(ctx, 2);
-    constexpr std::uint32_t record_size = 52;
-    constexpr std::uint32_t record_current = 0x10;
-    constexpr std::uint32_t record_target = 0x20;
+    constexpr std::uint32_t record_size = tween::size(4);
+    constexpr std::uint32_t record_current = tween::current(4);
+    constexpr std::uint32_t record_target = tween::target(4);
     const std::uint32_t data = cursor_data(rdram, ctx, cursor);
     abi::StackFrame frame(ctx, record_size);
     const std::uint32_t record = frame.at(0);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "tween_records.hpp"
+
 // The 240-byte local data the three focus cursor kinds share.
 namespace game::uicursor {
 
@@ -20,11 +22,11 @@ inline constexpr std::uint32_t margin_y = 0x8C;      // f32
 inline constexpr std::uint32_t target = 0x90;
 inline constexpr std::uint32_t old_target = 0x94;
 inline constexpr std::uint32_t old_rect = 0x98;      // 4 f32
-inline constexpr std::uint32_t glide = 0xA8;         // a four-component timed approach record
-inline constexpr std::uint32_t glide_from = 0xA8;    // 4 f32
-inline constexpr std::uint32_t glide_current = 0xB8; // 4 f32
-inline constexpr std::uint32_t glide_to = 0xC8;      // 4 f32
-inline constexpr std::uint32_t glide_time = 0xD8;    // f32
+inline constexpr std::uint32_t glide = 0xA8;  // a four-component timed approach record
+inline constexpr std::uint32_t glide_from = glide + tween::start(4);
+inline constexpr std::uint32_t glide_current = glide + tween::current(4);
+inline constexpr std::uint32_t glide_to = glide + tween::target(4);
+inline constexpr std::uint32_t glide_time = glide + tween::remaining(4);
 inline constexpr std::uint32_t glide_started = 0xDC;
 inline constexpr std::uint32_t old_alpha = 0xE0;       // f32
 inline constexpr std::uint32_t old_alpha_speed = 0xE4; // f32
@@ -84,9 +86,9 @@ inline constexpr std::uint32_t flicker = 0x30;
 
 inline constexpr std::uint32_t size = 128;
 inline constexpr std::uint32_t opacity_tween = 0x34;  // one-component approach record
-inline constexpr std::uint32_t opacity_current = 0x38;
+inline constexpr std::uint32_t opacity_current = opacity_tween + tween::current(1);
 inline constexpr std::uint32_t rect_tween = 0x44;     // four-component approach record
-inline constexpr std::uint32_t rect_current = 0x54;
+inline constexpr std::uint32_t rect_current = rect_tween + tween::current(4);
 inline constexpr std::uint32_t state = 0x78;  // state_* below
 inline constexpr std::uint32_t pass_time = 0x7C;  // f32 length of one animation pass
 
@@ -105,7 +107,7 @@ inline constexpr std::uint32_t target = 0x00;
 inline constexpr std::uint32_t unused_zero = 0x04;
 inline constexpr std::uint32_t unused_minus_one = 0x08;
 inline constexpr std::uint32_t strength_tween = 0x0C;  // one-component approach record
-inline constexpr std::uint32_t strength = 0x10;        // its current value
+inline constexpr std::uint32_t strength = strength_tween + tween::current(1);
 
 inline constexpr std::uint32_t flicker_size = 4;
 inline constexpr std::uint32_t flicker_target = 0x00;
@@ -131,3 +133,6 @@ inline constexpr std::uint32_t out_marker_count = 0x20;
 inline constexpr std::uint32_t out_end_message = 0x9C;
 
 }  // namespace game::uitransition
+
+static_assert(game::uicursor::glide_current == 0xB8 && game::uicursor::glide_time == 0xD8);
+static_assert(game::uiparticle::rect_current == 0x54 && game::uiglow::strength == 0x10);
