@@ -188,26 +188,26 @@ void circle_point(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t out, doub
 }
 
 // One particle of a burst, the counter i running n .. 1.
-void burst_particle(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t view, std::uint32_t spec, std::uint32_t mode,
+void burst_particle(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t view, std::uint32_t recipe, std::uint32_t mode,
                     float duration, float spacing, std::int32_t i, bool wide, bool reverse, std::int32_t k) {
     const float z = random_between(rdram, ctx, 0.0f, f32(rdram, depth_high));
-    for (std::uint32_t off = 0; off < pt::spec_size; off += 4) store_u32(rdram, spec + off, 0);
+    for (std::uint32_t off = 0; off < pt::recipe_size; off += 4) store_u32(rdram, recipe + off, 0);
     float move = duration;
-    store_f32(rdram, spec + pt::hold_factor, f32(rdram, hold_factor));
-    store_f32(rdram, spec + pt::delay,
+    store_f32(rdram, recipe + pt::hold_factor, f32(rdram, hold_factor));
+    store_f32(rdram, recipe + pt::delay,
               static_cast<float>(i) * spacing * random_in(rdram, ctx, delay_low, delay_high));
     if (!(random_in(rdram, ctx, long_test_low, long_test_high) > move))
         move = random_in(rdram, ctx, short_time_low, short_time_high);
-    store_u32(rdram, spec + pt::play_once, mode == mode_animated ? 1 : 0);
+    store_u32(rdram, recipe + pt::play_once, mode == mode_animated ? 1 : 0);
     if (mode == mode_sparks) {
         move += f32(rdram, one);
-        store_u32(rdram, spec + pt::flicker, random_bit(rdram, ctx) ? 1 : 0);
+        store_u32(rdram, recipe + pt::flicker, random_bit(rdram, ctx) ? 1 : 0);
     } else if (mode == mode_arc) {
         move += f32(rdram, arc_extra_time);
     }
 
-    const std::uint32_t start = spec + pt::start_rect;
-    const std::uint32_t end = spec + pt::end_rect;
+    const std::uint32_t start = recipe + pt::start_rect;
+    const std::uint32_t end = recipe + pt::end_rect;
     if (mode == mode_rising && !wide) {
         const float ex = random_between(rdram, ctx, 0.0f, f32(rdram, spark_x_high));
         const float ey = random_in(rdram, ctx, spark_y_low, spark_y_high);
@@ -242,9 +242,9 @@ void burst_particle(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t view, s
         store_f32(rdram, end + 0, sx);
         store_f32(rdram, end + 4, sy);
     }
-    store_f32(rdram, spec + pt::move_time, move);
+    store_f32(rdram, recipe + pt::move_time, move);
 
-    const std::uint32_t p = abi::call(rdram, ctx, ui_particle_create, {spec});
+    const std::uint32_t p = abi::call(rdram, ctx, ui_particle_create, {recipe});
     std::int16_t image = spark_image;
     if (mode == mode_rising) image = rising_image;
     if (mode == mode_animated)
@@ -435,7 +435,7 @@ GAME_FUNCTION(ui_view_child_burst) {
         n = random_int(rdram, ctx, 2, 5);
     const float duration = f32(rdram, data + vc::duration);
     const float spacing = duration / static_cast<float>(n) * f32(rdram, spacing_factor);
-    abi::StackFrame frame(ctx, pt::spec_size);
+    abi::StackFrame frame(ctx, pt::recipe_size);
     for (std::int32_t i = n; i >= 1; --i)
         burst_particle(rdram, ctx, view, frame.at(0), mode, duration, spacing, i, wide, reverse, k);
 }
@@ -449,8 +449,8 @@ GAME_FUNCTION(ui_particle_create) {
 namespace {
 
 void particle_create(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t data,
-                     std::uint32_t spec) {
-    for (std::uint32_t off = 0; off < pt::spec_size; off += 4) store_u32(rdram, data + off, word(rdram, spec + off));
+                     std::uint32_t recipe) {
+    for (std::uint32_t off = 0; off < pt::recipe_size; off += 4) store_u32(rdram, data + off, word(rdram, recipe + off));
     for (std::uint32_t off = 0; off < 16; off += 4)
         store_u32(rdram, obj + ob::rel_x + off, word(rdram, data + pt::start_rect + off));
     if (f32(rdram, data + pt::move_time) <= 0.0f)

@@ -73,7 +73,7 @@ inline constexpr std::uint32_t pair_size = 8;
 // A particle's 52-byte creation block, and the 128-byte local data that starts with a copy.
 namespace game::uiparticle {
 
-inline constexpr std::uint32_t spec_size = 52;
+inline constexpr std::uint32_t recipe_size = 52;
 inline constexpr std::uint32_t start_rect = 0x00;  // 4 f32
 inline constexpr std::uint32_t end_rect = 0x10;    // 4 f32
 inline constexpr std::uint32_t end_w = 0x18;

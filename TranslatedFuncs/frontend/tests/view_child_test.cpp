@@ -21,7 +21,7 @@ namespace {
 namespace ob = game::uiobj;
 
 constexpr std::uint32_t elapsed = 0x80480000;
-constexpr std::uint32_t spec = 0x80480100;
+constexpr std::uint32_t recipe = 0x80480100;
 constexpr std::uint32_t glow_handler = 0x00416130;
 constexpr std::uint32_t flicker_handler = 0x00417494;
 constexpr std::uint32_t vc_bag_count = 0x24;
@@ -207,10 +207,10 @@ TEST_F(ViewChildTest, AParticleWaitsFadesInHoldsFadesOutAndRemovesItself) {
     put_f32(0x800F5270, 0.2f);
     put_f32(0x800F5280, 0.45f);
     const std::vector<float> block{0.1f, 0.2f, 0, 0, 0.3f, 0.4f, 0, 0, 2.0f, 0.25f, 0.5f};
-    for (std::uint32_t i = 0; i < block.size(); ++i) put_f32(spec + 4 * i, block[i]);
-    put_u32(spec + 0x2C, 0);
-    put_u32(spec + 0x30, 0);
-    const std::uint32_t p = ret(game::ui_particle_create, {spec});
+    for (std::uint32_t i = 0; i < block.size(); ++i) put_f32(recipe + 4 * i, block[i]);
+    put_u32(recipe + 0x2C, 0);
+    put_u32(recipe + 0x30, 0);
+    const std::uint32_t p = ret(game::ui_particle_create, {recipe});
     attach(root, p);
     EXPECT_EQ(f32_at(p + ob::rel_x), 0.1f);
     EXPECT_EQ(f32_at(p + ob::rel_y), 0.2f);
@@ -263,10 +263,10 @@ TEST_F(ViewChildTest, AParticleDrawsARandomMoveTimeAndKeepsItsHoldFactorInBounds
     };
     for (const Case& k : {Case{0.0f, 0.0f, 1.5f, 0.2f}, Case{-1.0f, 0.7f, 1.5f, 0.45f}, Case{2.0f, 0.5f, 2.0f, 0.45f},
                           Case{2.0f, 0.25f, 2.0f, 0.25f}}) {
-        for (std::uint32_t off = 0; off < 52; off += 4) put_u32(spec + off, 0);
-        put_f32(spec + 0x20, k.move);
-        put_f32(spec + 0x24, k.hold);
-        const std::uint32_t p = ret(game::ui_particle_create, {spec});
+        for (std::uint32_t off = 0; off < 52; off += 4) put_u32(recipe + off, 0);
+        put_f32(recipe + 0x20, k.move);
+        put_f32(recipe + 0x24, k.hold);
+        const std::uint32_t p = ret(game::ui_particle_create, {recipe});
         EXPECT_EQ(f32_at(data(p) + 0x20), k.move_after) << k.move;
         EXPECT_EQ(f32_at(data(p) + 0x24), k.hold_after) << k.hold;
     }
@@ -286,13 +286,13 @@ TEST_F(ViewChildTest, AParticleSizesItsImageToItsParentAndAPlayOncePassSetsItsMo
     put_f32(parent + ob::w, 200.0f);
     put_f32(parent + ob::h, 100.0f);
     auto particle = [&](std::uint32_t under) {
-        for (std::uint32_t off = 0; off < 52; off += 4) put_u32(spec + off, 0);
-        put_f32(spec + 0x08, 0.1f);  // start width only
-        put_f32(spec + 0x18, 0.5f);  // end width only
-        put_f32(spec + 0x20, 2.0f);
-        put_f32(spec + 0x24, 0.25f);
-        put_u32(spec + 0x2C, 1);
-        const std::uint32_t p = ret(game::ui_particle_create, {spec});
+        for (std::uint32_t off = 0; off < 52; off += 4) put_u32(recipe + off, 0);
+        put_f32(recipe + 0x08, 0.1f);  // start width only
+        put_f32(recipe + 0x18, 0.5f);  // end width only
+        put_f32(recipe + 0x20, 2.0f);
+        put_f32(recipe + 0x24, 0.25f);
+        put_u32(recipe + 0x2C, 1);
+        const std::uint32_t p = ret(game::ui_particle_create, {recipe});
         if (under != 0) attach(under, p);
         put_u16(p + ob::image, 3410);
         put_f32(p + ob::image_frame, -1.0f);
@@ -320,11 +320,11 @@ TEST_F(ViewChildTest, AParticleSizesItsImageToItsParentAndAPlayOncePassSetsItsMo
 TEST_F(ViewChildTest, AFlickeringParticleDimsOnlyWhileItFades) {
     put_f32(0x800F5294, 0.5f);
     put_f32(0x800F5298, 0.5f);
-    for (std::uint32_t off = 0; off < 52; off += 4) put_u32(spec + off, 0);
-    put_f32(spec + 0x20, 2.0f);
-    put_f32(spec + 0x24, 0.25f);
-    put_u32(spec + 0x30, 1);
-    const std::uint32_t p = ret(game::ui_particle_create, {spec});
+    for (std::uint32_t off = 0; off < 52; off += 4) put_u32(recipe + off, 0);
+    put_f32(recipe + 0x20, 2.0f);
+    put_f32(recipe + 0x24, 0.25f);
+    put_u32(recipe + 0x30, 1);
+    const std::uint32_t p = ret(game::ui_particle_create, {recipe});
     attach(root, p);
     send(p, 29);
     send(p, 12);
