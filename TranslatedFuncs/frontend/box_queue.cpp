@@ -22,8 +22,8 @@ void put_f32(std::uint8_t* rdram, std::uint32_t addr, float value) { vexo::store
 std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 std::int32_t trunc(float value) { return abi::truncate_to_s32(value); }
 
-void draw_image_at(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t image, std::uint32_t frame,
-                   std::uint32_t rect, float opacity, std::uint32_t tint) {
+void draw_image_at(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t image, std::uint32_t frame, std::uint32_t rect,
+                   float opacity, std::uint32_t tint) {
     abi::call(rdram, ctx, gfx2d_draw_image_at, {image, frame, rect, bits(opacity), tint});
 }
 
@@ -65,9 +65,10 @@ GAME_FUNCTION(ui_box_queue_draw) {
         const std::uint32_t image = vexo::load_u32(rdram, entry + bq::box::image);
         const float opacity = f32(rdram, entry + bq::box::opacity);
         if (image != 0) {
-            const std::uint32_t tint = vexo::load_u32(rdram, entry + bq::box::has_tint) != 0 ? entry + bq::box::tint : 0;
-            draw_image_at(rdram, ctx, image, static_cast<std::uint32_t>(trunc(f32(rdram, entry + bq::box::frame))), entry,
-                          opacity, tint);
+            const std::uint32_t tint =
+                vexo::load_u32(rdram, entry + bq::box::has_tint) != 0 ? entry + bq::box::tint : 0;
+            draw_image_at(rdram, ctx, image, static_cast<std::uint32_t>(trunc(f32(rdram, entry + bq::box::frame))),
+                          entry, opacity, tint);
         } else {
             abi::call(rdram, ctx, gfx2d_draw_image_frame, {entry, 0, bits(opacity)});
         }

@@ -12,12 +12,12 @@ inline constexpr std::int32_t max_boxes = 10;
 
 // A queued box.
 namespace box {
-inline constexpr std::uint32_t rect = 0x00;       // f32 x, y, w, h
-inline constexpr std::uint32_t tint = 0x10;       // 3 bytes, zero when none was given
-inline constexpr std::uint32_t image = 0x14;      // 0: the four-band frame instead
-inline constexpr std::uint32_t frame = 0x18;      // f32 image frame number
-inline constexpr std::uint32_t opacity = 0x1C;    // f32
-inline constexpr std::uint32_t has_tint = 0x20;   // 1 when a tint was given
+inline constexpr std::uint32_t rect = 0x00;      // f32 x, y, w, h
+inline constexpr std::uint32_t tint = 0x10;      // 3 bytes, zero when none was given
+inline constexpr std::uint32_t image = 0x14;     // 0: the four-band frame instead
+inline constexpr std::uint32_t frame = 0x18;     // f32 image frame number
+inline constexpr std::uint32_t opacity = 0x1C;   // f32
+inline constexpr std::uint32_t has_tint = 0x20;  // 1 when a tint was given
 inline constexpr std::uint32_t size = 36;
 }  // namespace box
 

@@ -27,21 +27,21 @@ namespace o = uiobj;
 
 // Game data.
 namespace k {
-constexpr std::uint32_t root_size = 0x800F59D0;           // f32, relative size of a root without a view
-constexpr std::uint32_t fade_alpha_limit = 0x800F59D4;    // f32
-constexpr std::uint32_t fade_colour = 0x800F59CC;         // red, green, blue, alpha
-constexpr std::uint32_t unsigned_correction = 0x800F59D8; // f64, 2^32
-constexpr std::uint32_t pulse_frequency = 0x800F59E0;     // f32
-constexpr std::uint32_t pulse_amplitude = 0x800F59E8;     // f64
-constexpr std::uint32_t pulse_centre = 0x800F59F0;        // f64
-constexpr std::uint32_t skip_threshold = 0x800F59F8;      // f32
-constexpr std::uint32_t rising_fade_end = 0x800F59FC;     // f32
-constexpr std::uint32_t fade_hold_time = 0x800F5A00;      // f64
-constexpr std::uint32_t preset_duration = 0x800F5A08;     // f32
-constexpr std::uint32_t preset_span = 0x800F5A10;         // f64
-constexpr std::uint32_t preset_start_level = 0x800F5A18;  // f32
-constexpr std::uint32_t zero_duration = 0x800F5A1C;       // f32
-constexpr std::uint32_t zero_span = 0x800F5A20;           // f64
+constexpr std::uint32_t root_size = 0x800F59D0;            // f32, relative size of a root without a view
+constexpr std::uint32_t fade_alpha_limit = 0x800F59D4;     // f32
+constexpr std::uint32_t fade_colour = 0x800F59CC;          // red, green, blue, alpha
+constexpr std::uint32_t unsigned_correction = 0x800F59D8;  // f64, 2^32
+constexpr std::uint32_t pulse_frequency = 0x800F59E0;      // f32
+constexpr std::uint32_t pulse_amplitude = 0x800F59E8;      // f64
+constexpr std::uint32_t pulse_centre = 0x800F59F0;         // f64
+constexpr std::uint32_t skip_threshold = 0x800F59F8;       // f32
+constexpr std::uint32_t rising_fade_end = 0x800F59FC;      // f32
+constexpr std::uint32_t fade_hold_time = 0x800F5A00;       // f64
+constexpr std::uint32_t preset_duration = 0x800F5A08;      // f32
+constexpr std::uint32_t preset_span = 0x800F5A10;          // f64
+constexpr std::uint32_t preset_start_level = 0x800F5A18;   // f32
+constexpr std::uint32_t zero_duration = 0x800F5A1C;        // f32
+constexpr std::uint32_t zero_span = 0x800F5A20;            // f64
 }  // namespace k
 
 constexpr std::uint32_t screen_height = 0x801149E4;
@@ -106,8 +106,9 @@ void refresh_pulse(std::uint8_t* rdram, MipsContext* ctx) {
     vexo::set_fpr_f32(ctx, 12, static_cast<float>(static_cast<double>(f32(rdram, k::pulse_frequency)) * t));
     abi::call(rdram, ctx, sinf, {});
     const double sine = vexo::fpr_f32(ctx, 0);
-    put_f32(rdram, st::pulse,
-            static_cast<float>(vexo::load_f64(rdram, k::pulse_centre) + vexo::load_f64(rdram, k::pulse_amplitude) * sine));
+    put_f32(
+        rdram, st::pulse,
+        static_cast<float>(vexo::load_f64(rdram, k::pulse_centre) + vexo::load_f64(rdram, k::pulse_amplitude) * sine));
 }
 
 void watch_for_skip(std::uint8_t* rdram, MipsContext* ctx, float dt) {
@@ -134,7 +135,8 @@ void advance_fade(std::uint8_t* rdram, float dt) {
     if (!at_end) return;
     const float hold = f32(rdram, st::fade_hold) + dt;
     put_f32(rdram, st::fade_hold, hold);
-    if (static_cast<double>(hold) >= vexo::load_f64(rdram, k::fade_hold_time)) vexo::store_u8(rdram, st::fade_active, 0);
+    if (static_cast<double>(hold) >= vexo::load_f64(rdram, k::fade_hold_time))
+        vexo::store_u8(rdram, st::fade_active, 0);
 }
 
 // The topmost record with a root that takes some port and whose input is not blocked; -1.
@@ -278,7 +280,8 @@ GAME_FUNCTION(ui_call_list_size) { return_word(ctx, u32(rdram, st::call_list_cou
 GAME_FUNCTION(ui_call_list_entry) {
     const auto index = static_cast<std::int32_t>(vexo::arg_u32(ctx, 0));
     const std::int32_t count = std::clamp(vexo::load_s32(rdram, st::call_list_count), 0, st::max_calls);
-    return_word(ctx, index >= 0 && index < count ? u32(rdram, st::call_list + 4 * static_cast<std::uint32_t>(index)) : 0);
+    return_word(ctx,
+                index >= 0 && index < count ? u32(rdram, st::call_list + 4 * static_cast<std::uint32_t>(index)) : 0);
 }
 
 GAME_FUNCTION(ui_call_list_position) { return_word(ctx, u32(rdram, st::call_list_pos)); }
@@ -347,7 +350,8 @@ GAME_FUNCTION(ui_set_enabled_ports) { vexo::store_u32(rdram, st::port_enable, ve
 
 GAME_FUNCTION(ui_enable_single_port) {
     const auto port = static_cast<std::int32_t>(vexo::arg_u32(ctx, 0));
-    const std::uint32_t mask = port == -1 ? 0 : abi::call(rdram, ctx, util_bit_mask, {static_cast<std::uint32_t>(port)});
+    const std::uint32_t mask =
+        port == -1 ? 0 : abi::call(rdram, ctx, util_bit_mask, {static_cast<std::uint32_t>(port)});
     vexo::store_u32(rdram, st::port_enable, mask);
 }
 

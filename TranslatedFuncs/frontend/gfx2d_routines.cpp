@@ -159,7 +159,8 @@ float text_width(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t text, std:
 
 float draw_text_line(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t text, std::int32_t x, std::int32_t y,
                      std::uint32_t alpha, bool underlaid, float sx, float sy) {
-    abi::call(rdram, ctx, gfx2d_draw_string, {text, word(x), word(y), alpha, 0, underlaid ? 1u : 0u, bits(sx), bits(sy)});
+    abi::call(rdram, ctx, gfx2d_draw_string,
+              {text, word(x), word(y), alpha, 0, underlaid ? 1u : 0u, bits(sx), bits(sy)});
     return vexo::fpr_f32(ctx, 0);
 }
 
@@ -177,9 +178,9 @@ struct TextArgs {
 };
 
 TextArgs text_args(const std::uint8_t* rdram, const MipsContext* ctx) {
-    return {vexo::arg_u32(ctx, 0),      vexo::arg_u32(ctx, 1),      arg_f32(ctx, 2),
-            arg_f32(ctx, 3),            stack_f32(rdram, ctx, 0),   stack_f32(rdram, ctx, 1),
-            stack_f32(rdram, ctx, 2),   stack_f32(rdram, ctx, 3),   vexo::stack_arg_u32(rdram, ctx, 4)};
+    return {vexo::arg_u32(ctx, 0),    vexo::arg_u32(ctx, 1),    arg_f32(ctx, 2),
+            arg_f32(ctx, 3),          stack_f32(rdram, ctx, 0), stack_f32(rdram, ctx, 1),
+            stack_f32(rdram, ctx, 2), stack_f32(rdram, ctx, 3), vexo::stack_arg_u32(rdram, ctx, 4)};
 }
 
 bool underlaid_style(const std::uint8_t* rdram, std::uint32_t style) {
@@ -342,8 +343,8 @@ GAME_FUNCTION(gfx2d_draw_text_rich) {
     const float vf = f32(rdram, screen_y_factor);
     const float hf = f32(rdram, screen_x_factor);
     // Unlike the plain text, the line step is taken apart from the style's own y scale.
-    const float line_step = f32(rdram, style + gfx2d::style::line_height) / f32(rdram, style + gfx2d::style::y_scale) *
-                            a.scale_y * vf;
+    const float line_step =
+        f32(rdram, style + gfx2d::style::line_height) / f32(rdram, style + gfx2d::style::y_scale) * a.scale_y * vf;
     const bool underlaid = underlaid_style(rdram, style);
     const float smallest = f32(rdram, k::rich_smallest_scale);
     if (a.scale_x < smallest || a.scale_y < smallest) return return_float(ctx, a.x);
@@ -461,7 +462,8 @@ GAME_FUNCTION(ui_draw_side_markers) {
         abi::call(rdram, ctx, gfx2d_draw_image_at, {icon_sheet, frame, marker.at(0), bits(opacity), 0});
     };
     if (left) draw(swapped ? right_marker_frame : left_marker_frame, x - gap * w - mw);
-    if (right) draw(swapped ? left_marker_frame : right_marker_frame, x + w * (gap + f32(rdram, k::right_marker_offset)));
+    if (right)
+        draw(swapped ? left_marker_frame : right_marker_frame, x + w * (gap + f32(rdram, k::right_marker_offset)));
 }
 
 }  // namespace game

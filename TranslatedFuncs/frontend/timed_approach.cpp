@@ -80,7 +80,8 @@ void init(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t n) {
 // The byte comparison of the current values with the targets: +0.0 and -0.0 differ.
 bool same_bytes(const std::uint8_t* rdram, std::uint32_t rec, std::uint32_t n) {
     for (std::uint32_t i = 0; i < n; ++i) {
-        if (vexo::load_u32(rdram, rec + tween::current(n) + 4 * i) != vexo::load_u32(rdram, rec + tween::target(n) + 4 * i))
+        if (vexo::load_u32(rdram, rec + tween::current(n) + 4 * i) !=
+            vexo::load_u32(rdram, rec + tween::target(n) + 4 * i))
             return false;
     }
     return true;

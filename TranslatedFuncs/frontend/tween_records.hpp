@@ -34,8 +34,8 @@ inline constexpr std::uint32_t default_rate = 0x800F219C;
 namespace game::grid {
 
 // f32 game data of `ui_obj_place`.
-inline constexpr std::uint32_t extent = 0x800F56F8;        // both margins are taken off it
-inline constexpr std::uint32_t auto_width = 0x800F56FC;    // factor of a cell width of 0
-inline constexpr std::uint32_t auto_height = 0x800F5700;   // factor of a cell height of 0
+inline constexpr std::uint32_t extent = 0x800F56F8;       // both margins are taken off it
+inline constexpr std::uint32_t auto_width = 0x800F56FC;   // factor of a cell width of 0
+inline constexpr std::uint32_t auto_height = 0x800F5700;  // factor of a cell height of 0
 
 }  // namespace game::grid

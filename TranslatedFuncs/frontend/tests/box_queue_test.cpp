@@ -36,9 +36,8 @@ protected:
         fake(game::gfx2d_draw_image_at, [this](std::uint8_t* ram, MipsContext* c) {
             const std::uint32_t r = vexo::arg_u32(c, 2);
             const std::uint32_t t = vexo::stack_arg_u32(ram, c, 0);
-            const std::uint32_t rgb = t == 0 ? 0
-                                             : vexo::load_u8(ram, t) << 16 | vexo::load_u8(ram, t + 1) << 8 |
-                                                   vexo::load_u8(ram, t + 2);
+            const std::uint32_t rgb =
+                t == 0 ? 0 : vexo::load_u8(ram, t) << 16 | vexo::load_u8(ram, t + 1) << 8 | vexo::load_u8(ram, t + 2);
             drawn.push_back({vexo::arg_u32(c, 0), vexo::arg_u32(c, 1), vexo::load_f32(ram, r),
                              vexo::load_f32(ram, r + 4), vexo::load_f32(ram, r + 8), vexo::load_f32(ram, r + 12),
                              std::bit_cast<float>(vexo::arg_u32(c, 3)), rgb});

@@ -46,9 +46,8 @@ protected:
         fake(game::ui_obj_dispatch_buttons, [this](std::uint8_t*, MipsContext* c) {
             served.push_back({vexo::arg_u32(c, 0), vexo::arg_u32(c, 1)});
         });
-        fake(game::input_port_connected, [this](std::uint8_t*, MipsContext* c) {
-            vexo::return_s32(c, (connected >> vexo::arg_u32(c, 0)) & 1);
-        });
+        fake(game::input_port_connected,
+             [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, (connected >> vexo::arg_u32(c, 0)) & 1); });
     }
 
     std::uint32_t push(std::uint32_t id, std::uint32_t flags, std::uint32_t ports) {
@@ -126,7 +125,7 @@ TEST_F(FramePassesTest, EachPortReachesTheUppermostUnblockedScreenThatTakesIt) {
     call(game::ui_input_dispatch);
     EXPECT_EQ(served, (std::vector<Served>{{upper, 0}, {lower, 1}}));
     EXPECT_EQ(u32_at(st::input_port), 1u);  // the last port with buttons down
-    EXPECT_EQ(u32_at(0x80102790), 1u);       // the slot of the last port served
+    EXPECT_EQ(u32_at(0x80102790), 1u);      // the slot of the last port served
 
     // The upper screen blocked: the port falls through to the screen below.
     put_u32(st::screen_at(1) + st::screen::input_blocked, 1);

@@ -66,11 +66,10 @@ protected:
         put_f32(0x801149E8, 1.0f);
         put_f32(0x801149EC, 1.0f);
         const std::pair<std::uint32_t, float> constants[] = {
-            {0x800F5B94, 1.0f}, {0x800F5B98, 200.0f}, {0x800F5B9C, 1.0f},  {0x800F5BA0, 100.0f},
-            {0x800F5BA4, 0.0f}, {0x800F5BA8, 0.0f},   {0x800F5BAC, 0.01f}, {0x800F5BB4, 0.5f},
-            {0x800F5BB8, 1.0f}, {0x800F5BBC, 255.0f}, {0x800F5BC4, 0.01f}, {0x800F5BC8, 0.5f},
-            {0x800F5BCC, 255.0f}, {0x800F5BE4, 0.01f}, {0x800F5BE8, 0.5f}, {0x800F5BEC, 0.5f},
-            {0x800F5BF0, 0.5f}, {0x800F5BF4, 200.0f}, {0x800F5BF8, 255.0f}};
+            {0x800F5B94, 1.0f},  {0x800F5B98, 200.0f}, {0x800F5B9C, 1.0f},   {0x800F5BA0, 100.0f}, {0x800F5BA4, 0.0f},
+            {0x800F5BA8, 0.0f},  {0x800F5BAC, 0.01f},  {0x800F5BB4, 0.5f},   {0x800F5BB8, 1.0f},   {0x800F5BBC, 255.0f},
+            {0x800F5BC4, 0.01f}, {0x800F5BC8, 0.5f},   {0x800F5BCC, 255.0f}, {0x800F5BE4, 0.01f},  {0x800F5BE8, 0.5f},
+            {0x800F5BEC, 0.5f},  {0x800F5BF0, 0.5f},   {0x800F5BF4, 200.0f}, {0x800F5BF8, 255.0f}};
         for (const auto& [addr, value] : constants) put_f32(addr, value);
         put_text(0x800F5BD0, "<a>");
         put_text(0x800F5BD4, "<b>");
@@ -139,8 +138,7 @@ protected:
         return out;
     }
     void border(std::int64_t inner_x, std::int64_t inner_y, std::int64_t outer_x, std::int64_t outer_y, bool scaled) {
-        call(game::gfx2d_draw_border,
-             {rect, colour, fbits(0.5f), inner_x, inner_y, outer_x, outer_y, scaled ? 1 : 0});
+        call(game::gfx2d_draw_border, {rect, colour, fbits(0.5f), inner_x, inner_y, outer_x, outer_y, scaled ? 1 : 0});
     }
 
     std::vector<Line> lines;
@@ -191,8 +189,10 @@ TEST_F(Gfx2dRoutinesTest, TagsBecomeIconsAndALessThanSignThatStartsNoTagIsDroppe
     put_text(text, "x<b>yy<zw<c\nq<a>");
     const float right = draw_text(game::gfx2d_draw_text_rich, text, 0.0f);
     // The line step is the style's line height over its own y scale: 5.
-    EXPECT_EQ(lines, (std::vector<Line>{{"x", 10, 20, 255}, {"yy", 24, 20, 255}, {"zw", 36, 20, 255},
-                                        {"c", 48, 20, 255}, {"q", 10, 25, 255}}));
+    EXPECT_EQ(
+        lines,
+        (std::vector<Line>{
+            {"x", 10, 20, 255}, {"yy", 24, 20, 255}, {"zw", 36, 20, 255}, {"c", 48, 20, 255}, {"q", 10, 25, 255}}));
     EXPECT_EQ(images, (std::vector<Image>{{3360, 1, 16, 20}, {3360, 0, 16, 25}}));
     EXPECT_EQ(alphas, (std::vector<std::uint32_t>{200, 200}));
     EXPECT_EQ(right, 54.0f);
@@ -215,7 +215,8 @@ TEST_F(Gfx2dRoutinesTest, BordersAreFourFillRectanglesEvenAtZeroThickness) {
     put_u8(colour + 2, 30);
     put_rect(10.5f, 20.5f, 100.0f, 50.0f);
     border(0, 0, 0, 0, false);
-    EXPECT_EQ(fill_rects(), (std::vector<Rect>{{10, 20, 110, 20}, {10, 70, 110, 70}, {10, 20, 10, 70}, {110, 20, 110, 70}}));
+    EXPECT_EQ(fill_rects(),
+              (std::vector<Rect>{{10, 20, 110, 20}, {10, 70, 110, 70}, {10, 20, 10, 70}, {110, 20, 110, 70}}));
     bool coloured = false;
     for (const DisplayListCommand& c : dl->commands()) coloured |= c.w0 >> 24 == 0xFA && c.w1 == 0x0A141E7Fu;
     EXPECT_TRUE(coloured);
@@ -224,7 +225,8 @@ TEST_F(Gfx2dRoutinesTest, BordersAreFourFillRectanglesEvenAtZeroThickness) {
     dl = capture_display_list();
     put_f32(0x801149E8, 1.5f);
     border(1, 1, 1, 1, true);
-    EXPECT_EQ(fill_rects(), (std::vector<Rect>{{8, 19, 112, 21}, {8, 69, 112, 71}, {8, 21, 12, 69}, {108, 21, 112, 69}}));
+    EXPECT_EQ(fill_rects(),
+              (std::vector<Rect>{{8, 19, 112, 21}, {8, 69, 112, 71}, {8, 21, 12, 69}, {108, 21, 112, 69}}));
 
     // Shaken by 2 across and 1 down (the random helper answering its upper bound): every
     // edge moves, the size stays.
@@ -235,7 +237,8 @@ TEST_F(Gfx2dRoutinesTest, BordersAreFourFillRectanglesEvenAtZeroThickness) {
     put_u16(0x801659C8, 1);
     fake(game::util_float_helper, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, vexo::fpr_f32(c, 14)); });
     border(0, 0, 0, 0, false);
-    EXPECT_EQ(fill_rects(), (std::vector<Rect>{{12, 21, 112, 21}, {12, 71, 112, 71}, {12, 21, 12, 71}, {112, 21, 112, 71}}));
+    EXPECT_EQ(fill_rects(),
+              (std::vector<Rect>{{12, 21, 112, 21}, {12, 71, 112, 71}, {12, 21, 12, 71}, {112, 21, 112, 71}}));
 }
 
 TEST_F(Gfx2dRoutinesTest, ThePieceRowDrawsTheCollectedPiecesWithTheHighlightOpacity) {
@@ -250,9 +253,8 @@ TEST_F(Gfx2dRoutinesTest, ThePieceRowDrawsTheCollectedPiecesWithTheHighlightOpac
         put_u16(0x800F8094 + 8 * i + 6, static_cast<std::uint16_t>(-static_cast<std::int32_t>(i)));
     }
     std::uint32_t first_player = player;
-    fake(game::table_word_at, [&](std::uint8_t*, MipsContext* c) {
-        vexo::return_s32(c, static_cast<std::int32_t>(first_player));
-    });
+    fake(game::table_word_at,
+         [&](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(first_player)); });
     const auto draw = [&] {
         images.clear();
         alphas.clear();

@@ -177,7 +177,7 @@ TEST_F(TimedApproachTest, AGridInWhichNoColumnFitsTakesOneColumn) {
         EXPECT_EQ(cell(c[i]).w, 2.0f);
     }
     EXPECT_EQ(cell(c[2]).y, 1.0f - 0.25f);  // three rows spread over the area
-    place(0, 0.5f, 0.0f, 0.0f, 0.0f);        // as many as fit: two
+    place(0, 0.5f, 0.0f, 0.0f, 0.0f);       // as many as fit: two
     EXPECT_EQ(cell(c[1]).x, 0.5f);
     EXPECT_EQ(cell(c[2]).y, 0.5f);
 }
