@@ -30,19 +30,19 @@ using vexo::load_u32;
 using vexo::store_f32;
 using vexo::store_u32;
 
-constexpr std::uint32_t box_colour = 0x801029F4;         // 3 bytes
-constexpr std::uint32_t bracket_colour = 0x801029F8;     // 3 bytes
-constexpr std::uint32_t moving_box_tint = 0x801029FC;    // 3 bytes
-constexpr std::uint32_t phase_speed_base = 0x800F5524;   // f32
-constexpr std::uint32_t phase_period = 0x800F5528;       // f32
-constexpr std::uint32_t old_fade_rate = 0x800F552C;      // f32
-constexpr std::uint32_t box_retarget_timer = 0x800F5530; // f32
-constexpr std::uint32_t fade_in_ceiling = 0x800F5534;    // f32
-constexpr std::uint32_t fade_in_rate = 0x800F5538;       // f32
-constexpr std::uint32_t fade_in_floor = 0x800F553C;      // f32
-constexpr std::uint32_t old_alpha_gone = 0x800F5540;     // f64
-constexpr std::uint32_t frame_box_opacity = 0x800F5548;  // f32
-constexpr std::uint32_t image_box_opacity = 0x800F554C;  // f32
+constexpr std::uint32_t box_colour = 0x801029F4;              // 3 bytes
+constexpr std::uint32_t bracket_colour = 0x801029F8;          // 3 bytes
+constexpr std::uint32_t moving_box_tint = 0x801029FC;         // 3 bytes
+constexpr std::uint32_t phase_speed_base = 0x800F5524;        // f32
+constexpr std::uint32_t phase_period = 0x800F5528;            // f32
+constexpr std::uint32_t old_fade_rate = 0x800F552C;           // f32
+constexpr std::uint32_t box_retarget_timer = 0x800F5530;      // f32
+constexpr std::uint32_t fade_in_ceiling = 0x800F5534;         // f32
+constexpr std::uint32_t fade_in_rate = 0x800F5538;            // f32
+constexpr std::uint32_t fade_in_floor = 0x800F553C;           // f32
+constexpr std::uint32_t old_alpha_gone = 0x800F5540;          // f64
+constexpr std::uint32_t frame_box_opacity = 0x800F5548;       // f32
+constexpr std::uint32_t image_box_opacity = 0x800F554C;       // f32
 constexpr std::uint32_t bracket_retarget_timer = 0x800F5580;  // f32
 constexpr std::uint32_t trail_opacity_factor = 0x800F5584;    // f32
 
@@ -238,7 +238,8 @@ void box_draw(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t cursor, std::
     const std::uint32_t image = plain ? 0 : moving_box_image;
     const float frame = plain ? 0.0f : load_f32(rdram, data + cu::phase);
     const float opacity = load_f32(rdram, plain ? frame_box_opacity : image_box_opacity);
-    abi::call(rdram, ctx, ui_box_queue_add, {data + cu::glide_current, moving_box_tint, image, bits(frame), bits(opacity)});
+    abi::call(rdram, ctx, ui_box_queue_add,
+              {data + cu::glide_current, moving_box_tint, image, bits(frame), bits(opacity)});
 }
 
 // Drawn inside the target's own draw: the fading old highlight at the old target, the gliding
@@ -326,7 +327,8 @@ void bracket_draw(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t cursor, s
             draw_frame(rdram, ctx, e, image_frame, q);
         }
     }
-    abi::call(rdram, ctx, memmove, {data + cu::trail + cu::rect_size, data + cu::trail, cu::trail_size - cu::rect_size});
+    abi::call(rdram, ctx, memmove,
+              {data + cu::trail + cu::rect_size, data + cu::trail, cu::trail_size - cu::rect_size});
     copy_rect(rdram, data + cu::trail, cur);
     copy_rect(rdram, data + cu::glide_to, target + ob::x);
     copy_rect(rdram, cursor + ob::x, cur);
@@ -352,16 +354,16 @@ std::uint32_t make_cursor(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t h
 
 // v0 a new box cursor, not attached.
 GAME_FUNCTION(ui_cursor_box_create) {
-    vexo::return_s32(ctx, static_cast<std::int32_t>(frontend::make_cursor(
-                              rdram, ctx, frontend::box_cursor_handler, frontend::box_cursor_margin_x,
-                              frontend::box_cursor_margin_y)));
+    vexo::return_s32(ctx, static_cast<std::int32_t>(frontend::make_cursor(rdram, ctx, frontend::box_cursor_handler,
+                                                                          frontend::box_cursor_margin_x,
+                                                                          frontend::box_cursor_margin_y)));
 }
 
 // v0 a new bracket cursor, not attached.
 GAME_FUNCTION(ui_cursor_brackets_create) {
-    vexo::return_s32(ctx, static_cast<std::int32_t>(frontend::make_cursor(
-                              rdram, ctx, frontend::bracket_cursor_handler, frontend::bracket_cursor_margin,
-                              frontend::bracket_cursor_margin)));
+    vexo::return_s32(ctx, static_cast<std::int32_t>(frontend::make_cursor(rdram, ctx, frontend::bracket_cursor_handler,
+                                                                          frontend::bracket_cursor_margin,
+                                                                          frontend::bracket_cursor_margin)));
 }
 
 // a0 cursor, a1 mode word.
@@ -448,8 +450,7 @@ GAME_FUNCTION(ui_cursor_brackets_handler) {
     const std::uint32_t data = cursor_data(rdram, ctx, cursor);
     switch (msg) {
         case uimsg::create:
-            abi::call(rdram, ctx, ui_obj_set_words_54_5c,
-                      {cursor, bracket_image, bits(0.0f), bits(bracket_animation)});
+            abi::call(rdram, ctx, ui_obj_set_words_54_5c, {cursor, bracket_image, bits(0.0f), bits(bracket_animation)});
             copy_colour(rdram, cursor, bracket_colour);
             break;
         case uimsg::tick:

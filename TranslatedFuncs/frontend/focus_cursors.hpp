@@ -19,7 +19,6 @@ inline constexpr float bracket_cursor_margin = 0.0f;
 
 // A new, unattached cursor object with the kind's handler, left out of its parent's layout,
 // with the default cursor image unless it has one, mode 1 and the given margins.
-std::uint32_t make_cursor(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t handler, float margin_x,
-                          float margin_y);
+std::uint32_t make_cursor(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t handler, float margin_x, float margin_y);
 
 }  // namespace game::frontend

@@ -168,8 +168,9 @@ GAME_FUNCTION(ui_default_handler) {
             highlight_focus(rdram, ctx, obj);
             if (load_u32(rdram, obj + ob::parent) == 0) {
                 if (handled == 0)
-                    abi::call(rdram, ctx, obj_call_handler,
-                              {obj, uimsg::draw, vexo::stack_arg_u32(rdram, ctx, 0), vexo::stack_arg_u32(rdram, ctx, 1)});
+                    abi::call(
+                        rdram, ctx, obj_call_handler,
+                        {obj, uimsg::draw, vexo::stack_arg_u32(rdram, ctx, 0), vexo::stack_arg_u32(rdram, ctx, 1)});
                 abi::call(rdram, ctx, ui_box_queue_draw, {});
                 result = 1;
             }
@@ -292,7 +293,8 @@ GAME_FUNCTION(ui_set_mode_image) {
 // a0 id, a1 handler, a2 creation argument: v0 a new object left out of its parent's layout,
 // with the default cursor image unless it has one.
 GAME_FUNCTION(ui_create_cursor_object) {
-    const std::uint32_t obj = abi::call(rdram, ctx, ui_obj_create_handler, {arg_u32(ctx, 0), arg_u32(ctx, 1), arg_u32(ctx, 2)});
+    const std::uint32_t obj =
+        abi::call(rdram, ctx, ui_obj_create_handler, {arg_u32(ctx, 0), arg_u32(ctx, 1), arg_u32(ctx, 2)});
     store_u32(rdram, obj + ob::style, load_u32(rdram, obj + ob::style) | style_no_layout);
     if (vexo::load_s16(rdram, obj + ob::image) == 0)
         abi::call(rdram, ctx, ui_obj_set_words_54, {obj, static_cast<std::uint32_t>(default_cursor_image), bits(0.0f)});

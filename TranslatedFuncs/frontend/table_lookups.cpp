@@ -63,10 +63,10 @@ GAME_FUNCTION(table24_has_world_entries) {
         if (key != t::no_world_key) {
             abi::StackFrame frame(ctx, 8);
             const std::uint32_t found = frame.at(0);
-            const auto count = static_cast<std::int32_t>(
-                abi::call(rdram, ctx, world_index_entries,
-                          {t::world_record, static_cast<std::uint32_t>(t::any_world_entry),
-                           static_cast<std::uint32_t>(key), found, 1}));
+            const auto count =
+                static_cast<std::int32_t>(abi::call(rdram, ctx, world_index_entries,
+                                                    {t::world_record, static_cast<std::uint32_t>(t::any_world_entry),
+                                                     static_cast<std::uint32_t>(key), found, 1}));
             result = count > 0 ? 1 : 0;
         }
     }

@@ -450,7 +450,8 @@ namespace {
 
 void particle_create(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t data,
                      std::uint32_t recipe) {
-    for (std::uint32_t off = 0; off < pt::recipe_size; off += 4) store_u32(rdram, data + off, word(rdram, recipe + off));
+    for (std::uint32_t off = 0; off < pt::recipe_size; off += 4)
+        store_u32(rdram, data + off, word(rdram, recipe + off));
     for (std::uint32_t off = 0; off < 16; off += 4)
         store_u32(rdram, obj + ob::rel_x + off, word(rdram, data + pt::start_rect + off));
     if (f32(rdram, data + pt::move_time) <= 0.0f)
@@ -465,8 +466,8 @@ void particle_create(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, s
 // Image frame, pass length and size from the particle's image, then the wait before it shows.
 void particle_setup(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t data) {
     const std::int16_t image = vexo::load_s16(rdram, obj + ob::image);
-    const auto frames = static_cast<std::int32_t>(
-        abi::call(rdram, ctx, gfx2d_image_header_short, {static_cast<std::uint32_t>(static_cast<std::int32_t>(image))}));
+    const auto frames = static_cast<std::int32_t>(abi::call(
+        rdram, ctx, gfx2d_image_header_short, {static_cast<std::uint32_t>(static_cast<std::int32_t>(image))}));
     if (f32(rdram, obj + ob::image_frame) < 0.0f) {
         const std::int32_t f = random_int(rdram, ctx, 0, frames - 1);
         store_f32(rdram, obj + ob::image_frame, static_cast<float>(f < 0 ? 0 : f));
@@ -491,10 +492,12 @@ void particle_setup(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, st
         float nh = nw;
         if (pw != 0.0f && ph != 0.0f && iw != 0 && ih != 0) {
             nw = static_cast<float>(iw) * f32(rdram, screen_scale_x) / pw;
-            const std::int32_t scaled = abi::div_s32_unguarded(
-                static_cast<std::int32_t>(static_cast<std::uint32_t>(ih) *
-                                          static_cast<std::uint32_t>(load_s32(rdram, screen_width))),
-                image_height_unit).quotient;
+            const std::int32_t scaled =
+                abi::div_s32_unguarded(
+                    static_cast<std::int32_t>(static_cast<std::uint32_t>(ih) *
+                                              static_cast<std::uint32_t>(load_s32(rdram, screen_width))),
+                    image_height_unit)
+                    .quotient;
             nh = static_cast<float>(scaled) / ph;
             abi::call(rdram, ctx, ui_obj_set_words_30, {obj, bits(nw), bits(nh)});
         }
@@ -618,8 +621,7 @@ GAME_FUNCTION(ui_glow_handler) {
             store_u32(rdram, data + gl::unused_minus_one, 0xFFFFFFFFu);
             abi::call(rdram, ctx, tween1_init,
                       {data + gl::strength_tween, bits(0.0f), bits(glow_peak), bits(glow_rise_time)});
-            abi::call(rdram, ctx, ui_obj_set_words_54,
-                      {obj, static_cast<std::uint32_t>(glow_image), bits(0.0f)});
+            abi::call(rdram, ctx, ui_obj_set_words_54, {obj, static_cast<std::uint32_t>(glow_image), bits(0.0f)});
             for (std::uint32_t c = 0; c < 3; ++c) vexo::store_u8(rdram, obj + ob::colour + c, 255);
             break;
         }
@@ -667,8 +669,9 @@ GAME_FUNCTION(ui_flicker_handler) {
         case uimsg::draw: {
             const std::uint32_t target = word(rdram, local(rdram, ctx, obj, gl::flicker_size) + gl::flicker_target);
             if (target != 0)
-                store_f32(rdram, target + ob::eff_opacity,
-                          f32(rdram, target + ob::eff_opacity) * random_in(rdram, ctx, flicker_dim_low, flicker_dim_high));
+                store_f32(
+                    rdram, target + ob::eff_opacity,
+                    f32(rdram, target + ob::eff_opacity) * random_in(rdram, ctx, flicker_dim_low, flicker_dim_high));
             break;
         }
         case uimsg::timer_expired:

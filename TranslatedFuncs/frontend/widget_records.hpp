@@ -12,26 +12,26 @@ namespace game::uicursor {
 inline constexpr std::uint32_t size = 240;
 
 inline constexpr std::uint32_t mode = 0x00;
-inline constexpr std::uint32_t plain_box = 0x04;     // box cursor: queue the four-band frame
-inline constexpr std::uint32_t trail = 0x08;         // 8 rectangles, newest first; w 0 = empty
+inline constexpr std::uint32_t plain_box = 0x04;  // box cursor: queue the four-band frame
+inline constexpr std::uint32_t trail = 0x08;      // 8 rectangles, newest first; w 0 = empty
 inline constexpr std::uint32_t trail_count = 8;
 inline constexpr std::uint32_t trail_size = 0x80;
 inline constexpr std::uint32_t trail_oldest = 0x78;
-inline constexpr std::uint32_t margin_x = 0x88;      // f32
-inline constexpr std::uint32_t margin_y = 0x8C;      // f32
+inline constexpr std::uint32_t margin_x = 0x88;  // f32
+inline constexpr std::uint32_t margin_y = 0x8C;  // f32
 inline constexpr std::uint32_t target = 0x90;
 inline constexpr std::uint32_t old_target = 0x94;
-inline constexpr std::uint32_t old_rect = 0x98;      // 4 f32
-inline constexpr std::uint32_t glide = 0xA8;  // a four-component timed approach record
+inline constexpr std::uint32_t old_rect = 0x98;  // 4 f32
+inline constexpr std::uint32_t glide = 0xA8;     // a four-component timed approach record
 inline constexpr std::uint32_t glide_from = glide + tween::start(4);
 inline constexpr std::uint32_t glide_current = glide + tween::current(4);
 inline constexpr std::uint32_t glide_to = glide + tween::target(4);
 inline constexpr std::uint32_t glide_time = glide + tween::remaining(4);
 inline constexpr std::uint32_t glide_started = 0xDC;
-inline constexpr std::uint32_t old_alpha = 0xE0;       // f32
-inline constexpr std::uint32_t old_alpha_speed = 0xE4; // f32
-inline constexpr std::uint32_t phase = 0xE8;           // f32
-inline constexpr std::uint32_t phase_speed = 0xEC;     // f32
+inline constexpr std::uint32_t old_alpha = 0xE0;        // f32
+inline constexpr std::uint32_t old_alpha_speed = 0xE4;  // f32
+inline constexpr std::uint32_t phase = 0xE8;            // f32
+inline constexpr std::uint32_t phase_speed = 0xEC;      // f32
 
 // A rectangle: x, y, w, h as floats.
 inline constexpr std::uint32_t rect_size = 16;
@@ -44,17 +44,17 @@ namespace game::uiviewchild {
 
 inline constexpr std::uint32_t size = 64;
 
-inline constexpr std::uint32_t tag = 0x00;           // zero-terminated text
-inline constexpr std::uint32_t mode = 0x04;          // 0 random, 1..6 that burst mode
+inline constexpr std::uint32_t tag = 0x00;               // zero-terminated text
+inline constexpr std::uint32_t mode = 0x04;              // 0 random, 1..6 that burst mode
 inline constexpr std::uint32_t duration_request = 0x08;  // f32, negative = random
 inline constexpr std::uint32_t count_request = 0x0C;
 inline constexpr std::uint32_t first_id = 0x10;
 inline constexpr std::uint32_t id_count = 0x14;
 inline constexpr std::uint32_t idle = 0x18;
-inline constexpr std::uint32_t bursts_left = 0x1C;   // 0 endless
-inline constexpr std::uint32_t duration = 0x20;      // f32
+inline constexpr std::uint32_t bursts_left = 0x1C;  // 0 endless
+inline constexpr std::uint32_t duration = 0x20;     // f32
 inline constexpr std::uint32_t bag_count = 0x24;
-inline constexpr std::uint32_t bag = 0x28;           // 6 words
+inline constexpr std::uint32_t bag = 0x28;  // 6 words
 inline constexpr std::uint32_t bag_size = 6;
 
 // The {mode, duration request, count request} record of the set-up message.
@@ -78,18 +78,18 @@ inline constexpr std::uint32_t start_rect = 0x00;  // 4 f32
 inline constexpr std::uint32_t end_rect = 0x10;    // 4 f32
 inline constexpr std::uint32_t end_w = 0x18;
 inline constexpr std::uint32_t end_h = 0x1C;
-inline constexpr std::uint32_t move_time = 0x20;   // f32
-inline constexpr std::uint32_t hold_factor = 0x24; // f32
-inline constexpr std::uint32_t delay = 0x28;       // f32
+inline constexpr std::uint32_t move_time = 0x20;    // f32
+inline constexpr std::uint32_t hold_factor = 0x24;  // f32
+inline constexpr std::uint32_t delay = 0x28;        // f32
 inline constexpr std::uint32_t play_once = 0x2C;
 inline constexpr std::uint32_t flicker = 0x30;
 
 inline constexpr std::uint32_t size = 128;
 inline constexpr std::uint32_t opacity_tween = 0x34;  // one-component approach record
 inline constexpr std::uint32_t opacity_current = opacity_tween + tween::current(1);
-inline constexpr std::uint32_t rect_tween = 0x44;     // four-component approach record
+inline constexpr std::uint32_t rect_tween = 0x44;  // four-component approach record
 inline constexpr std::uint32_t rect_current = rect_tween + tween::current(4);
-inline constexpr std::uint32_t state = 0x78;  // state_* below
+inline constexpr std::uint32_t state = 0x78;      // state_* below
 inline constexpr std::uint32_t pass_time = 0x7C;  // f32 length of one animation pass
 
 inline constexpr std::uint32_t state_waiting = 0;

@@ -91,7 +91,8 @@ protected:
                              std::bit_cast<float>(vexo::stack_arg_u32(rdram, c, 0))});
         });
         fake(game::gfx2d_draw_image_frame, [this](std::uint8_t*, MipsContext* c) {
-            frames.push_back({vexo::arg_u32(c, 1), rect_at(vexo::arg_u32(c, 0)), std::bit_cast<float>(vexo::arg_u32(c, 2))});
+            frames.push_back(
+                {vexo::arg_u32(c, 1), rect_at(vexo::arg_u32(c, 0)), std::bit_cast<float>(vexo::arg_u32(c, 2))});
         });
         fake(game::obj_draw, [this](std::uint8_t*, MipsContext* c) {
             const std::uint32_t o = vexo::arg_u32(c, 0);
@@ -266,7 +267,8 @@ TEST_F(FocusCursorsTest, TheBracketTrailHoldsAtMostEightFadingCopiesAndNoneAtRes
         const std::size_t copies = static_cast<std::size_t>(frame < 8 ? frame : 8);
         ASSERT_EQ(frames.size(), copies + 1) << "frame " << frame;
         for (std::size_t k = 0; k < copies; ++k) {
-            EXPECT_FLOAT_EQ(frames[k].opacity, static_cast<float>(k + 1) * 0.9f / static_cast<float>(copies + 1) * 0.5f);
+            EXPECT_FLOAT_EQ(frames[k].opacity,
+                            static_cast<float>(k + 1) * 0.9f / static_cast<float>(copies + 1) * 0.5f);
             EXPECT_EQ(frames[k].obj, frame_number) << "the frame number is the truncated image frame";
         }
         EXPECT_EQ(frames.back().rect, rect_at(data(cursor) + data_current));
@@ -313,7 +315,8 @@ TEST_F(FocusCursorsTest, ANestedOwnersCursorTakesOver) {
 TEST_F(FocusCursorsTest, TheFocusFrameCursorDrawsThroughTheForwardHook) {
     const std::uint32_t cursor = ret(game::ui_obj_create_handler, {0, 0x0041AC00, 0});
     attach(root, cursor);
-    call(game::ui_cursor_set_margins, {cursor, std::bit_cast<std::uint32_t>(0.1f), std::bit_cast<std::uint32_t>(0.25f)});
+    call(game::ui_cursor_set_margins,
+         {cursor, std::bit_cast<std::uint32_t>(0.1f), std::bit_cast<std::uint32_t>(0.25f)});
     EXPECT_EQ(u16_at(cursor + ob::image), 3385);
     put_u32(root + ob::focus, a);
     tick(cursor);

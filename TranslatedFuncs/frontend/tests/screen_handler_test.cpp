@@ -37,7 +37,8 @@ protected:
     void SetUp() override {
         ObjectTreeTest::SetUp();
         put_u32(frame_counter, 100);
-        fake(game::snd_req_server_a_ex, [this](std::uint8_t*, MipsContext* c) { sounds.push_back(vexo::arg_u32(c, 0)); });
+        fake(game::snd_req_server_a_ex,
+             [this](std::uint8_t*, MipsContext* c) { sounds.push_back(vexo::arg_u32(c, 0)); });
         fake(game::current_rec_field38, [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, held); });
         fake(game::ui_box_queue_draw, [this](std::uint8_t*, MipsContext*) { ++box_draws; });
         fake_at(transition_in, [this](std::uint8_t*, MipsContext* c) { keep_block(c, 80); });
@@ -132,7 +133,7 @@ TEST_F(ScreenHandlerTest, DrawingHighlightsTheFocusChainAndARootDrawsWithItsBoxe
     put_u8(0x801029F1, 150);
     put_u8(0x801029F2, 100);
     const std::uint32_t root = make(1), panel = make(2), item = make(3), text = make(4), deep = make(5),
-                       other = make(6);
+                        other = make(6);
     attach(root, panel);
     attach(root, other);
     attach(panel, item);

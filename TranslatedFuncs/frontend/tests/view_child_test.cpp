@@ -64,9 +64,8 @@ protected:
             }
             put_u32(r + 0x30, vexo::arg_u32(c, 3));
         });
-        fake(game::tween4_step, [this](std::uint8_t*, MipsContext* c) {
-            rates.push_back(std::bit_cast<float>(vexo::arg_u32(c, 2)));
-        });
+        fake(game::tween4_step,
+             [this](std::uint8_t*, MipsContext* c) { rates.push_back(std::bit_cast<float>(vexo::arg_u32(c, 2))); });
         fake(game::gfx2d_image_header_short, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 4); });
         fake(game::obj_draw, [this](std::uint8_t*, MipsContext* c) { drawn.push_back(vexo::arg_u32(c, 0)); });
         root = make(1);
@@ -82,7 +81,8 @@ protected:
     std::uint32_t data(std::uint32_t obj) { return field(obj, ob::local_data); }
     std::vector<std::uint32_t> bag(std::uint32_t obj) {
         std::vector<std::uint32_t> modes;
-        for (std::uint32_t i = 0; i < field(data(obj), vc_bag_count); ++i) modes.push_back(field(data(obj), vc_bag + 4 * i));
+        for (std::uint32_t i = 0; i < field(data(obj), vc_bag_count); ++i)
+            modes.push_back(field(data(obj), vc_bag + 4 * i));
         return modes;
     }
     bool removed(std::uint32_t obj) { return (field(obj, ob::tree_flags) & ob::tree_marked) != 0; }
