@@ -188,6 +188,35 @@ TEST_F(FocusCursorsTest, TheBoxCursorGlidesFromThePortsSlotAndQueuesItsMovingBox
     EXPECT_EQ(field(a, ob::forward), 0u) << "the hook lasts one draw";
 }
 
+TEST_F(FocusCursorsTest, TheFadeInIsHeldBetweenFloorAndCeilingAndThePhaseWrapsOnce) {
+    struct Case {
+        float rate, floor, after;
+    };
+    for (const Case& k : {Case{2.0f, 0.5f, 0.5f}, Case{20.0f, 0.1f, 0.9f}, Case{2.0f, 0.1f, 0.2f}}) {
+        put_f32(0x800F5538, k.rate);
+        put_f32(0x800F553C, k.floor);
+        const std::uint32_t owner = make(8);
+        attach(root, owner);
+        const std::uint32_t item = make(9);
+        attach(owner, item);
+        const std::uint32_t cursor = owned(game::ui_cursor_box_create, owner);
+        put_u32(owner + ob::focus, item);
+        tick(cursor);
+        send(cursor, 6);
+        tick(cursor);
+        EXPECT_FLOAT_EQ(f32_at(cursor + ob::opacity), k.after) << k.rate << " " << k.floor;
+    }
+
+    put_f32(0x800F5524, 10.0f);  // 50 phase units per time unit against a period of 4
+    const std::uint32_t cursor = owned(game::ui_cursor_box_create, root);
+    put_u32(root + ob::focus, a);
+    tick(cursor);
+    tick(cursor, 0.1f);
+    EXPECT_FLOAT_EQ(f32_at(data(cursor) + 0xE8), 1.0f) << "5 past a period of 4 wraps once";
+    tick(cursor, 0.2f);
+    EXPECT_FLOAT_EQ(f32_at(data(cursor) + 0xE8), 7.0f) << "only one period comes off";
+}
+
 TEST_F(FocusCursorsTest, TheOldHighlightFadesAtTheOldTargetWhileTheNewGlideRuns) {
     const std::uint32_t cursor = owned(game::ui_cursor_box_create, root);
     put_u32(root + ob::focus, a);
