@@ -8,6 +8,7 @@
 
 #include "../gfx/gfx2d_records.hpp"
 #include "../support/abi.hpp"
+#include "frontend_calls.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -15,6 +16,11 @@
 
 namespace game {
 namespace {
+
+using frontend::random_between;
+using frontend::shake_offset;
+using frontend::image_size;
+using frontend::ImageSize;
 
 // Game data: float constants and the tables these routines read.
 namespace k {
@@ -120,30 +126,7 @@ std::uint32_t clamped_alpha(const std::uint8_t* rdram, float opacity, std::uint3
 
 bool shaking(const std::uint8_t* rdram) { return (vexo::load_u16(rdram, shake_flags) & shake_bit) != 0; }
 
-float random_between(std::uint8_t* rdram, MipsContext* ctx, float low, float high) {
-    vexo::set_fpr_f32(ctx, 12, low);
-    vexo::set_fpr_f32(ctx, 14, high);
-    abi::call(rdram, ctx, util_float_helper, {});
-    return vexo::fpr_f32(ctx, 0);
-}
 
-float shake_offset(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t amplitude, std::uint32_t screen_factor) {
-    const float a = f32(rdram, amplitude);
-    return random_between(rdram, ctx, 0.0f, a * f32(rdram, screen_factor)) - a;
-}
-
-struct Size {
-    std::uint32_t width;
-    std::uint32_t height;
-};
-
-Size image_size(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t image, std::uint32_t frame) {
-    abi::StackFrame out(ctx, 8);
-    vexo::store_u32(rdram, out.at(0), 0);
-    vexo::store_u32(rdram, out.at(4), 0);
-    abi::call(rdram, ctx, gfx2d_image_size, {image, frame, out.at(0), out.at(4)});
-    return {vexo::load_u32(rdram, out.at(0)), vexo::load_u32(rdram, out.at(4))};
-}
 
 float as_size(std::uint32_t value) { return static_cast<float>(static_cast<std::int32_t>(value)); }
 
@@ -230,7 +213,7 @@ GAME_FUNCTION(gfx2d_draw_image_at) {
     } else {
         abi::call(rdram, ctx, gfx2d_begin, {alpha_by(rdram, opacity, k::image_alpha_limit, k::image_alpha_factor)});
     }
-    const Size s = image_size(rdram, ctx, image, frame);
+    const ImageSize s = image_size(rdram, ctx, image, frame);
     const float sx = s.width != 0 ? f32(rdram, rect + 8) / as_size(s.width) : f32(rdram, k::stretch_no_width);
     const float sy = s.height != 0 ? f32(rdram, rect + 12) / as_size(s.height) : f32(rdram, k::stretch_no_height);
     const float smallest = f32(rdram, k::smallest_image_scale);

@@ -8,6 +8,7 @@
 
 #include "../gfx/gfx2d_records.hpp"
 #include "../support/abi.hpp"
+#include "frontend_calls.hpp"
 #include "frontend_records.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
@@ -17,6 +18,11 @@
 namespace game {
 
 namespace {
+
+using frontend::random_between;
+using frontend::shake_offset;
+using frontend::image_size;
+using frontend::ImageSize;
 
 namespace o = uiobj;
 
@@ -105,32 +111,7 @@ void copy_rgb(std::uint8_t* rdram, std::uint32_t to, std::uint32_t from) {
     for (std::uint32_t i = 0; i < 3; ++i) vexo::store_u8(rdram, to + i, vexo::load_u8(rdram, from + i));
 }
 
-float random_between(std::uint8_t* rdram, MipsContext* ctx, float low, float high) {
-    vexo::set_fpr_f32(ctx, 12, low);
-    vexo::set_fpr_f32(ctx, 14, high);
-    abi::call(rdram, ctx, util_float_helper, {});
-    return vexo::fpr_f32(ctx, 0);
-}
 
-// A displacement of up to `amplitude` screen-scaled units either way.
-float shake_offset(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t amplitude, std::uint32_t screen_factor) {
-    const float a = f32(rdram, amplitude);
-    return random_between(rdram, ctx, 0.0f, a * f32(rdram, screen_factor)) - a;
-}
-
-struct Size {
-    std::uint32_t width;
-    std::uint32_t height;
-};
-
-// The frame's size, 0 by 0 when the image is not found.
-Size image_size(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t image, std::uint32_t frame) {
-    abi::StackFrame out(ctx, 8);
-    vexo::store_u32(rdram, out.at(0), 0);
-    vexo::store_u32(rdram, out.at(4), 0);
-    abi::call(rdram, ctx, gfx2d_image_size, {image, frame, out.at(0), out.at(4)});
-    return {u32(rdram, out.at(0)), u32(rdram, out.at(4))};
-}
 
 float text_width(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t text, std::uint32_t style_id) {
     abi::call(rdram, ctx, gfx2d_text_width, {text, style_id});
@@ -266,14 +247,14 @@ void draw_image(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::u
     const float w = f32(rdram, obj + o::w);
     const float h = f32(rdram, obj + o::h);
     if ((style & style_own_image_size) == 0) {
-        const Size s = image_size(rdram, ctx, image, frame);
+        const ImageSize s = image_size(rdram, ctx, image, frame);
         const auto iw = static_cast<float>(static_cast<std::int32_t>(s.width));
         const auto ih = static_cast<float>(static_cast<std::int32_t>(s.height));
         sx = s.width != 0 ? w / iw : f32(rdram, k::stretch_no_width);
         sy = s.height != 0 ? h / ih : f32(rdram, k::stretch_no_height);
     } else if (w > 0.0f && h > 0.0f) {
         // Unscaled tiles over the box, row by row, left to right.
-        const Size s = image_size(rdram, ctx, image, frame);
+        const ImageSize s = image_size(rdram, ctx, image, frame);
         const auto iw = static_cast<float>(static_cast<std::int32_t>(s.width));
         const auto ih = static_cast<float>(static_cast<std::int32_t>(s.height));
         const std::int32_t columns = s.width != 0 ? trunc((w + iw - f32(rdram, k::tile_bias_x)) / iw) : 1;
@@ -402,7 +383,7 @@ GAME_FUNCTION(obj_fit_content) {
     const float scale_x = f32(rdram, obj + o::eff_scale_x);
     const float scale_y = f32(rdram, obj + o::eff_scale_y);
     if (image != 0 && (u32(rdram, obj + o::style) & style_own_image_size) != 0) {
-        const Size s = image_size(rdram, ctx, image, 0);
+        const ImageSize s = image_size(rdram, ctx, image, 0);
         const float margin = f32(rdram, k::image_fit_margin);
         fit_w = std::max(0.0f, static_cast<float>(static_cast<std::int32_t>(s.width)) * scale_x + margin);
         fit_h = std::max(0.0f, static_cast<float>(static_cast<std::int32_t>(s.height)) * scale_y + margin);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "../support/abi.hpp"
+#include "frontend_calls.hpp"
 #include "../support/heap_exhausted.hpp"
 #include "frontend_records.hpp"
 #include "game/functions.hpp"
@@ -14,6 +15,8 @@
 
 namespace game {
 namespace {
+
+using frontend::random_between;
 
 namespace ob = uiobj;
 
@@ -38,12 +41,6 @@ void move_by(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, float dx,
     abi::call(rdram, ctx, ui_obj_move_by, {obj, std::bit_cast<std::uint32_t>(dx), std::bit_cast<std::uint32_t>(dy)});
 }
 
-float random_between(std::uint8_t* rdram, MipsContext* ctx, float low, float high) {
-    vexo::set_fpr_f32(ctx, 12, low);
-    vexo::set_fpr_f32(ctx, 14, high);
-    abi::call(rdram, ctx, util_float_helper, {});
-    return vexo::fpr_f32(ctx, 0);
-}
 
 // The float-to-unsigned conversion of the compiled code: values from 2^31 on are biased down
 // before the truncation and get the top bit back.

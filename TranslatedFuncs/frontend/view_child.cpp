@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "../support/abi.hpp"
+#include "frontend_calls.hpp"
 #include "frontend_records.hpp"
 #include "game/functions.hpp"
 #include "ui_messages.hpp"
@@ -18,6 +19,8 @@
 
 namespace game {
 namespace {
+
+using frontend::random_between;
 
 namespace ob = uiobj;
 namespace vc = uiviewchild;
@@ -148,12 +151,6 @@ std::uint32_t send(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std
     return abi::call(rdram, ctx, obj_send_message, {obj, msg, param, extra});
 }
 
-float random_between(std::uint8_t* rdram, MipsContext* ctx, float low, float high) {
-    vexo::set_fpr_f32(ctx, 12, low);
-    vexo::set_fpr_f32(ctx, 14, high);
-    abi::call(rdram, ctx, util_float_helper, {});
-    return vexo::fpr_f32(ctx, 0);
-}
 
 float random_in(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t low, std::uint32_t high) {
     return random_between(rdram, ctx, f32(rdram, low), f32(rdram, high));
