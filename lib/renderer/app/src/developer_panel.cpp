@@ -5,7 +5,7 @@
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
 
-#include "inspector_renderer.hpp"
+#include "imgui_renderer.hpp"
 #include "lumora/app/debug_draw.hpp"
 #include "lumora/app/user_configuration.hpp"
 #include "tessel/render_interface.hpp"

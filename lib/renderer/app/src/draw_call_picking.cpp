@@ -6,7 +6,7 @@
 
 #include <imgui.h>
 
-#include "lumora/app/debugger_inspector.hpp"
+#include "lumora/app/debugger_selection.hpp"
 #include "lumora/frame/workload.hpp"
 
 namespace Lumora {

@@ -7,7 +7,7 @@
 
 #include "debugger_workload.hpp"
 #include "imgui_harness.hpp"
-#include "lumora/app/debugger_inspector.hpp"
+#include "lumora/app/debugger_selection.hpp"
 
 namespace {
 

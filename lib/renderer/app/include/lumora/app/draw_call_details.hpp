@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "lumora/app/debugger_inspector.hpp"
+#include "lumora/app/debugger_selection.hpp"
 
 namespace Lumora {
 

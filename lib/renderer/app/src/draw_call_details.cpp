@@ -1,4 +1,4 @@
-#include "lumora/app/draw_call_inspection.hpp"
+#include "lumora/app/draw_call_details.hpp"
 
 #include <cstdio>
 #include <filesystem>

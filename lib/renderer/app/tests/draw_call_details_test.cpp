@@ -9,7 +9,7 @@
 
 #include "debugger_fixture.hpp"
 #include "debugger_workload.hpp"
-#include "lumora/app/draw_call_inspection.hpp"
+#include "lumora/app/draw_call_details.hpp"
 #include "lumora/frame/framebuffer_manager.hpp"
 #include "lumora/raster_pipeline.hpp"
 #include "lumora/textures/presets.hpp"

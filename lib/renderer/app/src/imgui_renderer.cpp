@@ -1,4 +1,4 @@
-#include "inspector_renderer.hpp"
+#include "imgui_renderer.hpp"
 
 #include <algorithm>
 #include <cmath>

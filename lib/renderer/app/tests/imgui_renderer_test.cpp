@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../src/inspector_renderer.hpp"
+#include "../src/imgui_renderer.hpp"
 
 namespace Lumora {
 namespace {

@@ -1,4 +1,4 @@
-#include "lumora/app/debugger_inspector.hpp"
+#include "lumora/app/debugger_selection.hpp"
 
 #include "lumora/frame/workload.hpp"
 #include "lumora/interpreter/texel.hpp"
