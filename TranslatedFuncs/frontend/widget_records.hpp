@@ -132,6 +132,28 @@ inline constexpr std::uint32_t out_marker_id = 0x1C;
 inline constexpr std::uint32_t out_marker_count = 0x20;
 inline constexpr std::uint32_t out_end_message = 0x9C;
 
+// The rest of the outgoing transition's local data (the block copied in whole), which is also
+// the record the incoming side finds saved.
+inline constexpr std::uint32_t out_parent_fade = 0x04;  // f32 per time unit
+inline constexpr std::uint32_t out_parent_dim = 0x08;   // f32 per time unit
+inline constexpr std::uint32_t out_focus_scale_speed = 0x14;
+inline constexpr std::uint32_t out_focus_fade = 0x18;
+inline constexpr std::uint32_t out_ghost = 0x24;
+inline constexpr std::uint32_t out_ghost_rect = 0x28;  // x, y, w, h
+inline constexpr std::uint32_t out_ghost_grow_w = 0x38;
+inline constexpr std::uint32_t out_ghost_grow_h = 0x3C;
+inline constexpr std::uint32_t out_ghost_fade = 0x40;
+inline constexpr std::uint32_t out_ghost_frame = 0x44;
+inline constexpr std::uint32_t out_markers = 0x48;  // a box list
+inline constexpr std::uint32_t out_ghost_image = 0xA0;
+inline constexpr std::uint32_t out_ghost_colour = 0xA4;  // 3 bytes
+
+// The marker's local data: a four-component timed approach record.
+inline constexpr std::uint32_t marker_size = 52;
+inline constexpr std::uint32_t marker_current = tween::current(4);
+inline constexpr std::uint32_t marker_target = tween::target(4);
+inline constexpr std::uint32_t marker_remaining = tween::remaining(4);
+
 }  // namespace game::uitransition
 
 static_assert(game::uicursor::glide_current == 0xB8 && game::uicursor::glide_time == 0xD8);
