@@ -124,6 +124,38 @@ inline constexpr std::uint32_t in_end_message = 0x2C;
 inline constexpr std::uint32_t in_item_id = 0x30;
 inline constexpr std::uint32_t in_item_count = 0x34;
 
+// The rest of the incoming transition's local data (the block copied in whole).
+inline constexpr std::uint32_t in_parent_fade = 0x04;  // f32 per time unit
+inline constexpr std::uint32_t in_ghost = 0x0C;
+inline constexpr std::uint32_t in_ghost_rect = 0x10;  // x, y, w, h
+inline constexpr std::uint32_t in_ghost_grow_w = 0x20;
+inline constexpr std::uint32_t in_ghost_grow_h = 0x24;
+inline constexpr std::uint32_t in_ghost_fade = 0x28;
+inline constexpr std::uint32_t in_boxes = 0x38;  // 5 words: the morph or collapse boxes
+inline constexpr std::uint32_t in_boxes_count = 5;
+inline constexpr std::uint32_t in_built = 0x4C;
+
+// A morph box's local data and its 48-byte creation block.
+inline constexpr std::uint32_t morph_size = 68;
+inline constexpr std::uint32_t morph_saved_box = 0x34;  // the item's box colour and alpha
+inline constexpr std::uint32_t morph_item = 0x38;
+inline constexpr std::uint32_t morph_duration = 0x3C;
+inline constexpr std::uint32_t morph_fade = 0x40;
+inline constexpr std::uint32_t morph_block_size = 48;
+inline constexpr std::uint32_t morph_block_start = 0x00;
+inline constexpr std::uint32_t morph_block_target = 0x10;
+inline constexpr std::uint32_t morph_block_item = 0x20;
+
+// A collapse box's local data.
+inline constexpr std::uint32_t collapse_size = 60;
+inline constexpr std::uint32_t collapse_fade = 0x34;
+inline constexpr std::uint32_t collapse_duration = 0x38;
+
+// Every glide record: a four-component timed approach record at the start of the data.
+inline constexpr std::uint32_t glide_start = tween::start(4);
+inline constexpr std::uint32_t glide_current = tween::current(4);
+inline constexpr std::uint32_t glide_target = tween::target(4);
+
 inline constexpr std::uint32_t out_size = 168;
 inline constexpr std::uint32_t out_duration = 0x00;  // f32
 inline constexpr std::uint32_t out_plain = 0x0C;
@@ -131,6 +163,28 @@ inline constexpr std::uint32_t out_focus = 0x10;
 inline constexpr std::uint32_t out_marker_id = 0x1C;
 inline constexpr std::uint32_t out_marker_count = 0x20;
 inline constexpr std::uint32_t out_end_message = 0x9C;
+
+// The rest of the outgoing transition's local data (the block copied in whole), which is also
+// the record the incoming side finds saved.
+inline constexpr std::uint32_t out_parent_fade = 0x04;  // f32 per time unit
+inline constexpr std::uint32_t out_parent_dim = 0x08;   // f32 per time unit
+inline constexpr std::uint32_t out_focus_scale_speed = 0x14;
+inline constexpr std::uint32_t out_focus_fade = 0x18;
+inline constexpr std::uint32_t out_ghost = 0x24;
+inline constexpr std::uint32_t out_ghost_rect = 0x28;  // x, y, w, h
+inline constexpr std::uint32_t out_ghost_grow_w = 0x38;
+inline constexpr std::uint32_t out_ghost_grow_h = 0x3C;
+inline constexpr std::uint32_t out_ghost_fade = 0x40;
+inline constexpr std::uint32_t out_ghost_frame = 0x44;
+inline constexpr std::uint32_t out_markers = 0x48;  // a box list
+inline constexpr std::uint32_t out_ghost_image = 0xA0;
+inline constexpr std::uint32_t out_ghost_colour = 0xA4;  // 3 bytes
+
+// The marker's local data: a four-component timed approach record.
+inline constexpr std::uint32_t marker_size = 52;
+inline constexpr std::uint32_t marker_current = tween::current(4);
+inline constexpr std::uint32_t marker_target = tween::target(4);
+inline constexpr std::uint32_t marker_remaining = tween::remaining(4);
 
 }  // namespace game::uitransition
 
