@@ -3,6 +3,7 @@
 
 namespace vexoui::theme_index {
 
+inline constexpr int kBGShadow = 5;
 inline constexpr int kText = 7;
 inline constexpr int kTextDim = 9;
 inline constexpr int kTextInactive = 10;
@@ -15,7 +16,10 @@ inline constexpr int kSecondaryA80 = 31;
 inline constexpr int kWarning = 32;
 inline constexpr int kDanger = 40;
 inline constexpr int kSuccess = 48;
+inline constexpr int kBorderSoft = 57;
+inline constexpr int kBorderSolid = 59;
 inline constexpr int kElevated = 60;
+inline constexpr int kTransparent = 64;
 inline constexpr int kWhite = 73;
 inline constexpr int kWhiteA20 = 75;
 inline constexpr int kWhiteA80 = 78;
