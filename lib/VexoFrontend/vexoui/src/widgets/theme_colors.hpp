@@ -3,11 +3,14 @@
 
 namespace vexoui::theme_index {
 
+inline constexpr int kBGOverlay = 3;
+inline constexpr int kModalOverlay = 4;
 inline constexpr int kBGShadow = 5;
 inline constexpr int kText = 7;
 inline constexpr int kTextDim = 9;
 inline constexpr int kTextInactive = 10;
 inline constexpr int kTextA50 = 14;
+inline constexpr int kTextA80 = 15;
 inline constexpr int kPrimary = 16;
 inline constexpr int kPrimaryL = 17;
 inline constexpr int kSecondary = 24;
@@ -16,6 +19,7 @@ inline constexpr int kSecondaryA80 = 31;
 inline constexpr int kWarning = 32;
 inline constexpr int kDanger = 40;
 inline constexpr int kSuccess = 48;
+inline constexpr int kBorder = 56;
 inline constexpr int kBorderSoft = 57;
 inline constexpr int kBorderSolid = 59;
 inline constexpr int kElevated = 60;
