@@ -63,14 +63,14 @@ bool last_input_was_controller() {
     return query ? query() : is_last_input_controller();
 }
 
-void fill_parent(Element& element) {
+void fill_modal_parent(Element& element) {
     element.set_position(Position::Absolute);
     element.set_inset(0, Unit::Dp);
 }
 
 // The bindings a prompt shows: empty ones and the keys that only stand in for controller buttons
 // are left out. A profile index that names no profile shows none.
-std::vector<vexoinput::InputBinding> shown_bindings(std::int32_t profile, std::int32_t game_input) {
+std::vector<vexoinput::InputBinding> shown_prompt_bindings(std::int32_t profile, std::int32_t game_input) {
     std::vector<vexoinput::InputBinding> shown;
     if (profile < 0 || profile >= vexoinput::get_input_profile_count()) return shown;
     for (std::uint32_t index = 0; index < 2; ++index) {
@@ -93,7 +93,7 @@ void set_prompt_input_query(std::function<bool()> query) {
 ModalOverlay::ModalOverlay(ResourceId resource_id, Element* parent)
     : Element(resource_id, parent, kOverlayEvents, "div", false) {
     set_display(Display::Block);
-    fill_parent(*this);
+    fill_modal_parent(*this);
     set_background_color(kBGOverlay, kThemeAlpha);
 }
 
@@ -102,13 +102,13 @@ ModalOverlay::~ModalOverlay() = default;
 Modal::Modal(ResourceId resource_id, Document* parent, ContextId context, ModalType type)
     : Element(resource_id, parent, kModalEvents, "div", false), context(context), modal_type_(type) {
     set_display(Display::None);
-    fill_parent(*this);
+    fill_modal_parent(*this);
 
     overlay = context.create_element<ModalOverlay>(this);
 
     Element* wrapper = context.create_element(overlay);
     wrapper->set_display(Display::Flex);
-    fill_parent(*wrapper);
+    fill_modal_parent(*wrapper);
     wrapper->set_padding(kOuterPadding, Unit::Dp);
     wrapper->set_align_items(AlignItems::Center);
     wrapper->set_justify_content(JustifyContent::Center);
@@ -224,7 +224,7 @@ void Modal::update_button_prompts() {
         if (found == menu_actions_.end() || found->second.label.empty()) continue;
         const std::int32_t game_input = get_menu_action_game_input(action);
         if (game_input == kNoGameInput) continue;
-        const std::vector<vexoinput::InputBinding> bindings = shown_bindings(source.profile, game_input);
+        const std::vector<vexoinput::InputBinding> bindings = shown_prompt_bindings(source.profile, game_input);
         if (bindings.empty()) continue;
 
         Element* prompt = context.create_element<Element>(button_prompts, 0u, "span", false);
