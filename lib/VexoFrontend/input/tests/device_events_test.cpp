@@ -107,8 +107,8 @@ TEST_F(DeviceEvents, DuringAGameClosingTheWindowAsksAndAnotherQuitEndsTheProgram
     vexo::set_current_game("game", "mode");
     EXPECT_EQ(vexoinput::on_sdl_event(window_closed()), 0);
     EXPECT_EQ(vexoinput::on_sdl_event(of_type(SDL_QUIT)), 0);
-    ASSERT_NE(vexoui::current_prompt(), nullptr);
-    EXPECT_EQ(vexoui::current_prompt()->header, "Are you sure you want to quit?");
+    ASSERT_TRUE(vexoui::current_prompt().shown);
+    EXPECT_EQ(vexoui::current_prompt().header, "Are you sure you want to quit?");
     EXPECT_TRUE(vexoui::is_mouse_mode_active());
     EXPECT_FALSE(vexo::exit_requested());
 

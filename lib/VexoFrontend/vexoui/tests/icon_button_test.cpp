@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "open_context_fixture.hpp"
+#include "vexoui/engine/element.hpp"
+#include "vexoui/engine/property.hpp"
+#include "vexoui/theme.hpp"
+#include "vexoui/widgets/icon_button.hpp"
+
+namespace vexoui {
+namespace icon_button_test {
+
+using engine::PropertyId;
+
+float length_of(const Element& element, PropertyId id) {
+    const engine::Property* property = element.rml_element()->get_local_property(id);
+    return property == nullptr ? -1.0f : property->number;
+}
+
+engine::Colour colour_of(const Element& element, PropertyId id) {
+    const engine::Property* property = element.rml_element()->get_local_property(id);
+    return property == nullptr ? engine::Colour{1, 2, 3, 4} : property->colour;
+}
+
+engine::Colour named(const char* name) {
+    const Color c = *theme_color_by_name(name);
+    return engine::Colour{c.r, c.g, c.b, c.a};
+}
+
+class IconButtonTest : public OpenContextTest {};
+
+TEST_F(IconButtonTest, SizesGiveTheirCircleAndIcon) {
+    struct Case {
+        std::int32_t size;
+        float icon;
+    };
+    for (const Case c : {Case{20, 16}, Case{32, 24}, Case{72, 40}, Case{56, 32}, Case{21, 32}}) {
+        IconButton* button = context.create_element<IconButton>(&root(), "icons/x.svg", ButtonStyle::Basic, c.size);
+        const float inner = static_cast<float>(c.size) - 2.2f;
+        EXPECT_FLOAT_EQ(length_of(*button, PropertyId::Width), inner) << c.size;
+        EXPECT_FLOAT_EQ(length_of(*button, PropertyId::MaxHeight), inner) << c.size;
+        EXPECT_FLOAT_EQ(length_of(*button, PropertyId::BorderTopLeftRadius), inner / 2) << c.size;
+        EXPECT_FLOAT_EQ(length_of(*button->icon(), PropertyId::Width), c.icon) << c.size;
+    }
+    EXPECT_EQ(context.create_element<IconButton>(&root(), "icons/x.svg")->size(), 56);
+}
+
+TEST_F(IconButtonTest, HandlersRunInOrderOnEveryClickWhileEnabled) {
+    IconButton* button = context.create_element<IconButton>(&root(), "icons/x.svg", ButtonStyle::Danger, 56);
+    std::vector<int> ran;
+    button->add_press_handler([&] { ran.push_back(1); });
+    button->add_press_handler([&] { ran.push_back(2); });
+    button->dispatch_event({EventType::Click, EventClick{}});
+    button->dispatch_event({EventType::Click, EventClick{}});
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 1, 2}));
+
+    button->set_enabled(false);
+    button->dispatch_event({EventType::Click, EventClick{}});
+    button->dispatch_event({EventType::Hover, EventHover{true}});
+    EXPECT_EQ(ran.size(), 4u);
+    EXPECT_FALSE(button->is_style_enabled("hover"));
+    EXPECT_TRUE(button->is_style_enabled("disabled"));
+    EXPECT_EQ(button->rml_element()->get_local_property(PropertyId::Focus)->keyword, engine::kw::None);
+    EXPECT_EQ(colour_of(*button->icon(), PropertyId::Color), named("TextDim"));
+
+    button->set_enabled(true);
+    EXPECT_EQ(button->rml_element()->get_local_property(PropertyId::Focus)->keyword, engine::kw::Auto);
+    button->dispatch_event({EventType::Hover, EventHover{true}});
+    EXPECT_TRUE(button->is_style_enabled("hover"));
+    EXPECT_EQ(colour_of(*button->icon(), PropertyId::Color), named("Text"));
+    button->dispatch_event({EventType::Click, EventClick{}});
+    EXPECT_EQ(ran.size(), 6u);
+}
+
+TEST_F(IconButtonTest, KindsColourTheBaseAndTheHoverLook) {
+    IconButton* basic = context.create_element<IconButton>(&root(), "icons/x.svg", ButtonStyle::Basic, 56);
+    EXPECT_EQ(colour_of(*basic, PropertyId::BorderTopColor).alpha, 0);
+    basic->dispatch_event({EventType::Hover, EventHover{true}});
+    EXPECT_EQ(colour_of(*basic, PropertyId::BackgroundColor), named("Elevated"));
+    IconButton* danger = context.create_element<IconButton>(&root(), "icons/x.svg", ButtonStyle::Danger, 56);
+    EXPECT_EQ(colour_of(*danger, PropertyId::BorderTopColor), named("DangerA80"));
+    danger->dispatch_event({EventType::Focus, EventFocus{true}});
+    EXPECT_EQ(colour_of(*danger, PropertyId::BackgroundColor), named("DangerA30"));
+    EXPECT_EQ(colour_of(*danger, PropertyId::Color), named("Text"));
+}
+
+}  // namespace icon_button_test
+}  // namespace vexoui
