@@ -43,6 +43,37 @@ inline constexpr std::uint32_t key3 = 0x34;            // s32
 inline constexpr std::uint32_t start_score_a = 0x48;   // s32, copies of the score at the start
 inline constexpr std::uint32_t start_score_b = 0x4C;   // s32
 
+// The statistics the match events keep (s32 each).
+inline constexpr std::uint32_t score_changed = 0x03;   // u8, set by every score change
+inline constexpr std::uint32_t kills = 0x2C;
+inline constexpr std::uint32_t suicides = 0x30;
+inline constexpr std::uint32_t deaths = 0x34;
+inline constexpr std::uint32_t opponent_kills = 0x38;
+inline constexpr std::uint32_t team_kills = 0x3C;
+inline constexpr std::uint32_t damage_taken = 0x40;
+inline constexpr std::uint32_t damage_dealt = 0x44;
+inline constexpr std::uint32_t lowest_score = 0x48;    // the margins: extremes reached during the match
+inline constexpr std::uint32_t highest_score = 0x4C;
+inline constexpr std::uint32_t current_lead = 0x50;    // score minus the best other active score
+inline constexpr std::uint32_t current_gap = 0x54;     // lowest other active score minus the score
+inline constexpr std::uint32_t largest_lead = 0x58;
+inline constexpr std::uint32_t smallest_lead = 0x5C;
+inline constexpr std::uint32_t largest_gap = 0x60;
+inline constexpr std::uint32_t smallest_gap = 0x64;
+inline constexpr std::uint32_t kind_counts = 0x6C;     // [9], damage kinds 1..9
+inline constexpr std::uint32_t kind_hits = 0x90;       // [9], hits taken per damage kind 1..9
+inline constexpr std::uint32_t kind_kills = 0xB4;      // [9], kills per damage kind 1..9
+inline constexpr std::uint32_t marked_deaths = 0xE0;   // deaths while marked
+inline constexpr std::uint32_t marked_kills = 0xE4;    // kills of a marked contestant
+inline constexpr std::uint32_t side_tokens_scored = 0xE8;
+inline constexpr std::uint32_t side_tokens_scored_flagged = 0xEC;
+inline constexpr std::uint32_t side_tokens_returned = 0xF0;
+inline constexpr std::uint32_t side_tokens_taken = 0xF4;  // with the token's flag clear
+inline constexpr std::uint32_t side_tokens_dropped = 0xF8;
+inline constexpr std::uint32_t held_tokens_dropped = 0xFC;
+inline constexpr std::uint32_t held_tokens_taken = 0x100;
+inline constexpr std::uint32_t held_tokens_taken_flagged = 0x104;
+
 inline constexpr std::uint32_t roster_ids = 17;
 
 inline constexpr std::uint32_t group_count = 18;
