@@ -78,7 +78,8 @@ GAME_FUNCTION(state_playlist_next) { take_stage(rdram, ctx); }
 
 // a0 start number: the list is built anew of its kind before the first stage is taken.
 GAME_FUNCTION(state_playlist_restart) {
-    abi::call(rdram, ctx, playlist_build, {gs::entry_pick_work, vexo::load_u32(rdram, gs::state_entry_pick_mode), vexo::arg_u32(ctx, 0)});
+    abi::call(rdram, ctx, playlist_build,
+              {gs::entry_pick_work, vexo::load_u32(rdram, gs::state_entry_pick_mode), vexo::arg_u32(ctx, 0)});
     take_stage(rdram, ctx);
 }
 

@@ -85,8 +85,8 @@ TEST_F(SoundsAndPicksTest, TrackWordsExistOnlyForEntriesOneToThirtyEight) {
         std::int64_t n;
         std::int32_t word0, word4;
     };
-    for (const Case& c : {Case{0, 0, 0}, Case{1, 0x101, 0x201}, Case{38, 0x126, 0x226}, Case{39, 0, 0},
-                          Case{-1, 0, 0}}) {
+    for (const Case& c :
+         {Case{0, 0, 0}, Case{1, 0x101, 0x201}, Case{38, 0x126, 0x226}, Case{39, 0, 0}, Case{-1, 0, 0}}) {
         EXPECT_EQ(result(game::track_table_word0, {c.n}), c.word0) << "entry " << c.n;
         EXPECT_EQ(result(game::track_table_word4, {c.n}), c.word4) << "entry " << c.n;
     }
