@@ -42,6 +42,37 @@ inline constexpr std::uint32_t key2 = 0x2C;            // s32
 inline constexpr std::uint32_t key3 = 0x34;            // s32
 inline constexpr std::uint32_t start_score_a = 0x48;   // s32, copies of the score at the start
 inline constexpr std::uint32_t start_score_b = 0x4C;   // s32
+// The statistics the scoring, the match events and the awards keep.
+inline constexpr std::uint32_t suicides = 0x30;        // s32
+inline constexpr std::uint32_t opponent_kills = 0x38;  // s32
+inline constexpr std::uint32_t team_kills = 0x3C;      // s32
+inline constexpr std::uint32_t damage_taken = 0x40;    // s32
+inline constexpr std::uint32_t damage_dealt = 0x44;    // s32
+// The margins of the score against the others (the start copies of mode 6 share +0x48 and
+// +0x4C): they only move toward their extremes during a match.
+inline constexpr std::uint32_t lowest_score = 0x48;    // s32
+inline constexpr std::uint32_t highest_score = 0x4C;   // s32
+inline constexpr std::uint32_t current_lead = 0x50;    // s32
+inline constexpr std::uint32_t current_gap = 0x54;     // s32
+inline constexpr std::uint32_t largest_lead = 0x58;    // s32
+inline constexpr std::uint32_t smallest_lead = 0x5C;   // s32
+inline constexpr std::uint32_t largest_gap = 0x60;     // s32
+inline constexpr std::uint32_t smallest_gap = 0x64;    // s32
+// Three rows of nine per-kind words, kind n at +4*(n-1).
+inline constexpr std::uint32_t kind_counts = 0x6C;     // s32 [9]
+inline constexpr std::uint32_t hits_taken = 0x90;      // s32 [9], per damage kind
+inline constexpr std::uint32_t kind_kills = 0xB4;      // s32 [9], per damage kind
+inline constexpr std::uint32_t kind_count = 9;
+inline constexpr std::uint32_t marked_deaths = 0xE0;   // s32, mode 5: deaths while marked
+inline constexpr std::uint32_t marked_kills = 0xE4;    // s32, mode 5: kills of a marked contestant
+inline constexpr std::uint32_t token_scored = 0xE8;          // s32, side tokens scored
+inline constexpr std::uint32_t token_scored_flagged = 0xEC;  // s32, scored with the token's byte +0x03 set
+inline constexpr std::uint32_t token_returned = 0xF0;        // s32
+inline constexpr std::uint32_t token_taken = 0xF4;           // s32, taken with the token's byte +0x03 clear
+inline constexpr std::uint32_t token_dropped = 0xF8;         // s32
+inline constexpr std::uint32_t held_dropped = 0xFC;          // s32, the held token dropped
+inline constexpr std::uint32_t held_taken = 0x100;           // s32, taken with the token's byte +0x03 clear
+inline constexpr std::uint32_t held_taken_flagged = 0x104;   // s32, taken with it set
 
 inline constexpr std::uint32_t roster_ids = 17;
 
