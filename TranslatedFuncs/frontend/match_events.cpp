@@ -360,7 +360,7 @@ GAME_FUNCTION(state_record_hit) {
     store_u32(rdram, pa + ct::damage_dealt, load_u32(rdram, pa + ct::damage_dealt) + amount);
     store_u32(rdram, pv + ct::damage_taken, load_u32(rdram, pv + ct::damage_taken) + amount);
     const std::uint32_t d = cause_damage_kind(rdram, ctx, cause, bigrec_list_a_to_b, victim);
-    if (d != 0) bump(rdram, pv + ct::kind_hits + 4 * (d - 1));
+    if (d != 0) bump(rdram, pv + ct::hits_taken + 4 * (d - 1));
 }
 
 // f12 frame time.
@@ -412,7 +412,7 @@ GAME_FUNCTION(state_side_token_taken) {
         spawn_at_player(rdram, ctx, object, c.side == 0 ? side0_token_kind : side1_token_kind, 0.0f);
     abi::call(rdram, ctx, rec18_init_linked, {token, c.player, spawned});
     store_u8(rdram, c.record + ct::pending_retype, 1);
-    if (load_u8(rdram, token + tk::prev_mode) == 0) bump(rdram, c.record + ct::side_tokens_taken);
+    if (load_u8(rdram, token + tk::prev_mode) == 0) bump(rdram, c.record + ct::token_taken);
     announce(rdram, ctx, side_taken[c.side], c.record + ct::name);
     abi::call(rdram, ctx, bigrec_retype_full, {object});
 }
@@ -423,7 +423,7 @@ GAME_FUNCTION(state_side_token_dropped) {
     const std::uint32_t token = other_side_token(c.side);
     store_u8(rdram, c.record + ct::pending_retype, 0);
     store_u8(rdram, c.record + ct::flag_b1, 0);
-    bump(rdram, c.record + ct::side_tokens_dropped);
+    bump(rdram, c.record + ct::token_dropped);
     abi::call(rdram, ctx, rec18_retarget, {token, c.player, load_u32(rdram, token + tk::target), f32_bits(lying_time)});
     announce(rdram, ctx, side_dropped[c.side], c.record + ct::name);
 }
@@ -432,7 +432,7 @@ GAME_FUNCTION(state_side_token_returned) {
     const Carrier c = carrier(rdram, arg_u32(ctx, 0));
     if (c.record == 0) return;
     abi::call(rdram, ctx, rec18_release, {own_side_token(c.side)});
-    bump(rdram, c.record + ct::side_tokens_returned);
+    bump(rdram, c.record + ct::token_returned);
     announce(rdram, ctx, side_returned[c.side], c.record + ct::name);
 }
 
@@ -442,8 +442,8 @@ GAME_FUNCTION(state_side_token_scored) {
     const std::uint32_t token = other_side_token(c.side);
     store_u8(rdram, c.record + ct::pending_retype, 0);
     store_u8(rdram, c.record + ct::flag_b1, 1);
-    bump(rdram, c.record + ct::side_tokens_scored);
-    if (load_u8(rdram, token + tk::prev_mode) != 0) bump(rdram, c.record + ct::side_tokens_scored_flagged);
+    bump(rdram, c.record + ct::token_scored);
+    if (load_u8(rdram, token + tk::prev_mode) != 0) bump(rdram, c.record + ct::token_scored_flagged);
     add_score(rdram, ctx, c.player, 1, true);
     abi::call(rdram, ctx, rec18_retarget, {token, c.player, 0, f32_bits(0.0f)});
     announce(rdram, ctx, side_scored[c.side], c.record + ct::name);
@@ -457,8 +457,8 @@ GAME_FUNCTION(state_held_token_take) {
     abi::call(rdram, ctx, bigrec_retype_full, {object});
     const std::uint32_t spawned = spawn_at_player(rdram, ctx, object, held_token_kind, 0.0f);
     abi::call(rdram, ctx, rec18_init_linked, {token, c.player, spawned});
-    bump(rdram, c.record + (load_u8(rdram, token + tk::prev_mode) != 0 ? ct::held_tokens_taken_flagged
-                                                                       : ct::held_tokens_taken));
+    bump(rdram, c.record + (load_u8(rdram, token + tk::prev_mode) != 0 ? ct::held_taken_flagged
+                                                                       : ct::held_taken));
     show_named(rdram, ctx, 0, held_taken_text, c.record + ct::name);
     abi::call(rdram, ctx, bigrec_retype_full, {object});
 }
@@ -469,7 +469,7 @@ GAME_FUNCTION(state_held_token_drop) {
     const std::uint32_t token = mr::base + mr::held_token;
     abi::call(rdram, ctx, bigrec_retype, {player_object(rdram, ctx, static_cast<std::int32_t>(c.player))});
     abi::call(rdram, ctx, rec18_retarget, {token, c.player, load_u32(rdram, token + tk::target), f32_bits(lying_time)});
-    bump(rdram, c.record + ct::held_tokens_dropped);
+    bump(rdram, c.record + ct::held_dropped);
     show_named(rdram, ctx, 0, held_dropped_text, c.record + ct::name);
 }
 

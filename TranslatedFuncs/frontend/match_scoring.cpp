@@ -302,8 +302,8 @@ GAME_FUNCTION(state_lives_lost_entry) {
 // counters and hits taken, their first pairs, and the kills of the first two kinds.
 GAME_FUNCTION(stats_sum9_a) { ret(ctx, stats_sum(rdram, ctx, ct::kind_counts, match_rules::damage_kinds)); }
 GAME_FUNCTION(stats_sum2_a) { ret(ctx, stats_sum(rdram, ctx, ct::kind_counts, 2)); }
-GAME_FUNCTION(stats_sum9_b) { ret(ctx, stats_sum(rdram, ctx, ct::kind_hits, match_rules::damage_kinds)); }
-GAME_FUNCTION(stats_sum2_b) { ret(ctx, stats_sum(rdram, ctx, ct::kind_hits, 2)); }
+GAME_FUNCTION(stats_sum9_b) { ret(ctx, stats_sum(rdram, ctx, ct::hits_taken, match_rules::damage_kinds)); }
+GAME_FUNCTION(stats_sum2_b) { ret(ctx, stats_sum(rdram, ctx, ct::hits_taken, 2)); }
 GAME_FUNCTION(stats_sum2_c) { ret(ctx, stats_sum(rdram, ctx, ct::kind_kills, 2)); }
 
 }  // namespace game

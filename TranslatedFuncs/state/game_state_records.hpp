@@ -13,11 +13,22 @@ inline constexpr std::uint32_t block = 0x801659B0;
 // The persistent part.
 inline constexpr std::uint32_t persistent = 0x801659B0;
 inline constexpr std::uint32_t persistent_bytes = 40;
+inline constexpr std::uint32_t option_output_mode = 0x801659B0;    // u8, sound output
+inline constexpr std::uint32_t option_music = 0x801659B1;          // u8, music level
+inline constexpr std::uint32_t option_effects = 0x801659B2;        // u8, effects level
+inline constexpr std::uint32_t option_streams = 0x801659B3;        // u8
+inline constexpr std::uint32_t frame_state_word = 0x801659B4;      // s32, compared each frame by the frame driver
+inline constexpr std::uint32_t option_2d_alpha = 0x801659B8;       // u8, the alpha of 2D drawing
+inline constexpr std::uint32_t option_b9 = 0x801659B9;             // u8
+inline constexpr std::uint32_t option_side_by_side = 0x801659BA;   // u8, two views side by side
+inline constexpr std::uint32_t option_team_markers = 0x801659BB;   // u8: 0 none, 1 own team, 2 everybody, 3 other teams
+inline constexpr std::uint32_t option_video_mode = 0x801659BC;     // u8
 inline constexpr std::uint32_t state_mode = 0x801659C0;           // s32: 0 outside play, else the mode id 1..8
 inline constexpr std::uint32_t state_granted_bits = 0x801659C4;   // u32, features granted by entered codes
 inline constexpr std::uint32_t state_active_bits = 0x801659C8;    // u32, granted features switched on
 inline constexpr std::uint32_t state_menu_choice = 0x801659CC;    // s32, 0..3
 inline constexpr std::uint32_t state_progress_word = 0x801659D0;  // u32, exchanged with the progress block
+inline constexpr std::uint32_t persistent_byte_d4 = 0x801659D4;   // u8
 
 // The set-up part.
 inline constexpr std::uint32_t setup = 0x801659D8;

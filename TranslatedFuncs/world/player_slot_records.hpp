@@ -14,6 +14,7 @@ inline constexpr std::uint32_t count = 4;
 inline constexpr std::uint32_t pending_retype = 0x00;  // u8
 inline constexpr std::uint32_t flag_b1 = 0x01;         // u8
 inline constexpr std::uint32_t out_of_match = 0x02;    // u8
+inline constexpr std::uint32_t score_changed = 0x03;   // u8, set by every score change
 inline constexpr std::uint32_t player_index = 0x04;    // s8
 inline constexpr std::uint32_t active = 0x05;          // u8, the record describes a contestant
 inline constexpr std::uint32_t computer = 0x06;        // u8, driven by the computer
@@ -42,37 +43,39 @@ inline constexpr std::uint32_t key2 = 0x2C;            // s32
 inline constexpr std::uint32_t key3 = 0x34;            // s32
 inline constexpr std::uint32_t start_score_a = 0x48;   // s32, copies of the score at the start
 inline constexpr std::uint32_t start_score_b = 0x4C;   // s32
-
-// The statistics the match events keep (s32 each).
-inline constexpr std::uint32_t score_changed = 0x03;   // u8, set by every score change
-inline constexpr std::uint32_t kills = 0x2C;
-inline constexpr std::uint32_t suicides = 0x30;
-inline constexpr std::uint32_t deaths = 0x34;
-inline constexpr std::uint32_t opponent_kills = 0x38;
-inline constexpr std::uint32_t team_kills = 0x3C;
-inline constexpr std::uint32_t damage_taken = 0x40;
-inline constexpr std::uint32_t damage_dealt = 0x44;
-inline constexpr std::uint32_t lowest_score = 0x48;    // the margins: extremes reached during the match
-inline constexpr std::uint32_t highest_score = 0x4C;
-inline constexpr std::uint32_t current_lead = 0x50;    // score minus the best other active score
-inline constexpr std::uint32_t current_gap = 0x54;     // lowest other active score minus the score
-inline constexpr std::uint32_t largest_lead = 0x58;
-inline constexpr std::uint32_t smallest_lead = 0x5C;
-inline constexpr std::uint32_t largest_gap = 0x60;
-inline constexpr std::uint32_t smallest_gap = 0x64;
-inline constexpr std::uint32_t kind_counts = 0x6C;     // [9], damage kinds 1..9
-inline constexpr std::uint32_t kind_hits = 0x90;       // [9], hits taken per damage kind 1..9
-inline constexpr std::uint32_t kind_kills = 0xB4;      // [9], kills per damage kind 1..9
-inline constexpr std::uint32_t marked_deaths = 0xE0;   // deaths while marked
-inline constexpr std::uint32_t marked_kills = 0xE4;    // kills of a marked contestant
-inline constexpr std::uint32_t side_tokens_scored = 0xE8;
-inline constexpr std::uint32_t side_tokens_scored_flagged = 0xEC;
-inline constexpr std::uint32_t side_tokens_returned = 0xF0;
-inline constexpr std::uint32_t side_tokens_taken = 0xF4;  // with the token's flag clear
-inline constexpr std::uint32_t side_tokens_dropped = 0xF8;
-inline constexpr std::uint32_t held_tokens_dropped = 0xFC;
-inline constexpr std::uint32_t held_tokens_taken = 0x100;
-inline constexpr std::uint32_t held_tokens_taken_flagged = 0x104;
+// The statistics the scoring, the match events and the awards keep.
+inline constexpr std::uint32_t kills = key2;           // s32, every kill, team kills included
+inline constexpr std::uint32_t deaths = key3;          // s32
+inline constexpr std::uint32_t suicides = 0x30;        // s32
+inline constexpr std::uint32_t opponent_kills = 0x38;  // s32
+inline constexpr std::uint32_t team_kills = 0x3C;      // s32
+inline constexpr std::uint32_t damage_taken = 0x40;    // s32
+inline constexpr std::uint32_t damage_dealt = 0x44;    // s32
+// The margins of the score against the others (the start copies of mode 6 share +0x48 and
+// +0x4C): they only move toward their extremes during a match.
+inline constexpr std::uint32_t lowest_score = 0x48;    // s32
+inline constexpr std::uint32_t highest_score = 0x4C;   // s32
+inline constexpr std::uint32_t current_lead = 0x50;    // s32
+inline constexpr std::uint32_t current_gap = 0x54;     // s32
+inline constexpr std::uint32_t largest_lead = 0x58;    // s32
+inline constexpr std::uint32_t smallest_lead = 0x5C;   // s32
+inline constexpr std::uint32_t largest_gap = 0x60;     // s32
+inline constexpr std::uint32_t smallest_gap = 0x64;    // s32
+// Three rows of nine per-kind words, kind n at +4*(n-1).
+inline constexpr std::uint32_t kind_counts = 0x6C;     // s32 [9]
+inline constexpr std::uint32_t hits_taken = 0x90;      // s32 [9], per damage kind
+inline constexpr std::uint32_t kind_kills = 0xB4;      // s32 [9], per damage kind
+inline constexpr std::uint32_t kind_count = 9;
+inline constexpr std::uint32_t marked_deaths = 0xE0;   // s32, mode 5: deaths while marked
+inline constexpr std::uint32_t marked_kills = 0xE4;    // s32, mode 5: kills of a marked contestant
+inline constexpr std::uint32_t token_scored = 0xE8;          // s32, side tokens scored
+inline constexpr std::uint32_t token_scored_flagged = 0xEC;  // s32, scored with the token's byte +0x03 set
+inline constexpr std::uint32_t token_returned = 0xF0;        // s32
+inline constexpr std::uint32_t token_taken = 0xF4;           // s32, taken with the token's byte +0x03 clear
+inline constexpr std::uint32_t token_dropped = 0xF8;         // s32
+inline constexpr std::uint32_t held_dropped = 0xFC;          // s32, the held token dropped
+inline constexpr std::uint32_t held_taken = 0x100;           // s32, taken with the token's byte +0x03 clear
+inline constexpr std::uint32_t held_taken_flagged = 0x104;   // s32, taken with it set
 
 inline constexpr std::uint32_t roster_ids = 17;
 
