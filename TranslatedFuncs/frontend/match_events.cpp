@@ -65,6 +65,9 @@ constexpr std::uint32_t source_holder = 0x1E8;
 constexpr std::uint32_t source_hit_value = 0x1EC;
 
 constexpr std::uint32_t token_heading = 0x17C;  // f32 of the token's world object
+// A token's flag, which decides which counter its take and score raise, is the byte the
+// timed record keeps its previous mode in.
+constexpr std::uint32_t token_flag = tk::prev_mode;
 
 constexpr std::uint32_t side0_token_kind = 3031;
 constexpr std::uint32_t side1_token_kind = 3034;
@@ -412,7 +415,7 @@ GAME_FUNCTION(state_side_token_taken) {
         spawn_at_player(rdram, ctx, object, c.side == 0 ? side0_token_kind : side1_token_kind, 0.0f);
     abi::call(rdram, ctx, rec18_init_linked, {token, c.player, spawned});
     store_u8(rdram, c.record + ct::pending_retype, 1);
-    if (load_u8(rdram, token + tk::prev_mode) == 0) bump(rdram, c.record + ct::token_taken);
+    if (load_u8(rdram, token + token_flag) == 0) bump(rdram, c.record + ct::token_taken);
     announce(rdram, ctx, side_taken[c.side], c.record + ct::name);
     abi::call(rdram, ctx, bigrec_retype_full, {object});
 }
@@ -443,7 +446,7 @@ GAME_FUNCTION(state_side_token_scored) {
     store_u8(rdram, c.record + ct::pending_retype, 0);
     store_u8(rdram, c.record + ct::flag_b1, 1);
     bump(rdram, c.record + ct::token_scored);
-    if (load_u8(rdram, token + tk::prev_mode) != 0) bump(rdram, c.record + ct::token_scored_flagged);
+    if (load_u8(rdram, token + token_flag) != 0) bump(rdram, c.record + ct::token_scored_flagged);
     add_score(rdram, ctx, c.player, 1, true);
     abi::call(rdram, ctx, rec18_retarget, {token, c.player, 0, f32_bits(0.0f)});
     announce(rdram, ctx, side_scored[c.side], c.record + ct::name);
@@ -457,8 +460,7 @@ GAME_FUNCTION(state_held_token_take) {
     abi::call(rdram, ctx, bigrec_retype_full, {object});
     const std::uint32_t spawned = spawn_at_player(rdram, ctx, object, held_token_kind, 0.0f);
     abi::call(rdram, ctx, rec18_init_linked, {token, c.player, spawned});
-    bump(rdram, c.record + (load_u8(rdram, token + tk::prev_mode) != 0 ? ct::held_taken_flagged
-                                                                       : ct::held_taken));
+    bump(rdram, c.record + (load_u8(rdram, token + token_flag) != 0 ? ct::held_taken_flagged : ct::held_taken));
     show_named(rdram, ctx, 0, held_taken_text, c.record + ct::name);
     abi::call(rdram, ctx, bigrec_retype_full, {object});
 }
