@@ -366,6 +366,44 @@ TEST_F(MatchEventsTest, KindTokenModeDropsNothingWithoutASpecialKind) {
     EXPECT_TRUE(texts.empty()) << "not even the announcement";
 }
 
+TEST_F(MatchEventsTest, KindTokenModeDropsTheHighestKindWithPartOfItsCount) {
+    put_u32(mode_word, 8);
+    player(1, 1);
+    for (std::uint32_t k = 3; k <= 9; ++k) put_u32(kind_first_items + 4 * k, k + 10);
+    put_u8(object(1) + 0xB32 + 16, 1);  // kind 6
+    put_u8(object(1) + 0xB32 + 18, 1);  // kind 8
+    put_f32(match + 0x14, 1.0f);        // the amount's scale factor and offset
+    put_f64(0x800F12B8, 0.0);
+    const std::uint32_t entry = 0x800F1240;
+    put_u32(entry + 0x00, 5);
+    put_u32(entry + 0x04, 2001);
+    put_u32(entry + 0x0C, 0x800F9000);
+    put_f32(0x800F17E4, 9.0f);
+    fake(game::table20_entry, [&](std::uint8_t*, MipsContext* c) {
+        EXPECT_EQ(vexo::arg_u32(c, 0), 8u);
+        vexo::return_s32(c, static_cast<std::int32_t>(entry));
+    });
+    fake(game::obj_type_kind_byte, [](std::uint8_t*, MipsContext* c) {
+        EXPECT_EQ(vexo::arg_u32(c, 1), 18u);
+        vexo::return_s32(c, 2);
+    });
+    fake(game::obj_next_enabled_id, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, -1); });
+    std::vector<Args> inits;
+    fake(game::rec18_init, call_log::recorder(inits, 4, 1));
+    put_u16(object(1) + 0xB18 + 2 * 2, 3);
+    const std::uint32_t token = kind_tokens + 32 * (8 - 3);
+    call(game::state_drop_carried_items, {object(1), 1});
+    EXPECT_EQ(retargets, (std::vector<Args>{{token, 1, 0, 0}}));
+    EXPECT_EQ(u16_at(object(1) + 0xB18 + 2 * 2), 0) << "all 3 of the 5 asked for";
+    EXPECT_EQ(u32_at(token + 0x1C), 3u);
+    EXPECT_EQ(u8_at(object(1) + 0xB32 + 18), 0);
+    EXPECT_EQ(u8_at(object(1) + 0xB32 + 16), 1) << "the lower kind stays carried";
+    ASSERT_EQ(spawns.size(), 1u);
+    EXPECT_EQ(spawns[0][4], 2001u);
+    EXPECT_EQ(inits, (std::vector<Args>{{token, spawned, 1, 0, bits(9.0f)}}));
+    EXPECT_EQ(texts, (std::vector<Args>{{object(1), 0x800F9000, 0}}));
+}
+
 TEST_F(MatchEventsTest, TheCurrentItemsKindIsDroppedAsAPickup) {
     put_u32(mode_word, 1);
     player(2, 1);

@@ -261,6 +261,14 @@ TEST_F(MatchScoringTest, TheMatchEndsByTheLimitExceptInTheModesWithRulesOfTheirO
         sole = c.sole;
         EXPECT_EQ(result(game::state_check_and_reset) != 0, c.ends);
     }
+    // In overtime a sole leader ends the match below the limit.
+    for (std::uint32_t b = 0x2C; b <= 0x30; ++b) put_u8(match + b, 0);
+    mode(1);
+    put_u32(totals + 4, 1);
+    put_u32(overtime, 1);
+    fake(game::state_reset_get_slot, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 2); });
+    EXPECT_EQ(result(game::state_check_and_reset), 1);
+
     put_u8(over, 1);
     stops = 0;
     EXPECT_EQ(result(game::state_check_and_reset), 1);
