@@ -183,6 +183,20 @@ TEST_F(MatchEventsTest, AKillCreditsTheKillerWithItsDamageKindTextsAndProfiles) 
     EXPECT_EQ(u32_at(profile_entry + 0x3C), 1u);
 }
 
+TEST_F(MatchEventsTest, KillingTheMarkedPlayerEarnsAnExtraPointAndRetypesIt) {
+    put_u32(mode_word, 5);
+    player(1, 2);
+    player(2, 3);
+    put_u8(record(2) + 0x00, 1);
+    died(2, 1);
+    EXPECT_EQ(stat(1, 0xE4), 1u) << "kills of a marked player";
+    EXPECT_EQ(stat(2, 0xE0), 1u) << "deaths while marked";
+    EXPECT_EQ(scores, (std::vector<Args>{{1, 2, 1}, {1, 1, 1}}));
+    EXPECT_EQ(retypes, (std::vector<Args>{{object(2)}}));
+    EXPECT_EQ(named_texts,
+              (std::vector<Args>{{object(2), 0x800F4590, name(1), 0}, {object(1), 0x800F4574, name(2), 0}}));
+}
+
 TEST_F(MatchEventsTest, InTheTimedModeTheVictimJoinsTheKillersTeamAndLosesItsSecondScore) {
     put_u32(mode_word, 7);
     player(1, 2);
