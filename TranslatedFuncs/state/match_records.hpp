@@ -60,6 +60,11 @@ inline constexpr std::uint32_t word_4 = 0x04;   // s32, -1 after a reset
 inline constexpr std::uint32_t word_8 = 0x08;   // s32, -1 after a reset
 }  // namespace item_entry
 
+// The three further entries are the tokens of the token modes (timed control records).
+inline constexpr std::uint32_t held_token = 0x320;   // mode 4
+inline constexpr std::uint32_t side1_token = 0x344;  // mode 2: taken by side 0, returned by side 1
+inline constexpr std::uint32_t side0_token = 0x364;  // mode 2: taken by side 1, returned by side 0
+
 inline constexpr std::uint32_t item_entry_at(std::uint32_t n) { return item_entries + item_entry_size * (n - first_entry_item); }
 inline constexpr std::uint32_t at(std::uint32_t field) { return base + field; }
 inline constexpr std::uint32_t side_entry(std::uint32_t array, std::uint32_t side, std::uint32_t width) {

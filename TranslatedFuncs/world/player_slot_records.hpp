@@ -14,6 +14,7 @@ inline constexpr std::uint32_t count = 4;
 inline constexpr std::uint32_t pending_retype = 0x00;  // u8
 inline constexpr std::uint32_t flag_b1 = 0x01;         // u8
 inline constexpr std::uint32_t out_of_match = 0x02;    // u8
+inline constexpr std::uint32_t score_changed = 0x03;   // u8, set by every score change
 inline constexpr std::uint32_t player_index = 0x04;    // s8
 inline constexpr std::uint32_t active = 0x05;          // u8, the record describes a contestant
 inline constexpr std::uint32_t computer = 0x06;        // u8, driven by the computer
@@ -43,6 +44,8 @@ inline constexpr std::uint32_t key3 = 0x34;            // s32
 inline constexpr std::uint32_t start_score_a = 0x48;   // s32, copies of the score at the start
 inline constexpr std::uint32_t start_score_b = 0x4C;   // s32
 // The statistics the scoring, the match events and the awards keep.
+inline constexpr std::uint32_t kills = key2;           // s32, every kill, team kills included
+inline constexpr std::uint32_t deaths = key3;          // s32
 inline constexpr std::uint32_t suicides = 0x30;        // s32
 inline constexpr std::uint32_t opponent_kills = 0x38;  // s32
 inline constexpr std::uint32_t team_kills = 0x3C;      // s32
