@@ -158,7 +158,7 @@ GAME_FUNCTION(award_win_margin_deathless) {
     const Ask a(rdram, ctx);
     if (a.mode() == game_state::mode_lives || !a.side_leads()) return a.answer(false);
     const std::int32_t best = a.others_best(cr::active, true);
-    a.answer(minus(a.own(cr::key1), best) > 4 && a.own(cr::key1) >= 5 && a.own(cr::key3) < 1);
+    a.answer(minus(a.own(cr::key1), best) > 4 && a.own(cr::key1) >= 5 && a.own(cr::deaths) < 1);
 }
 
 // The top score, shared or not, without dying.
@@ -166,7 +166,7 @@ GAME_FUNCTION(award_top_score_deathless) {
     const Ask a(rdram, ctx);
     if (a.mode() == game_state::mode_lives || !a.side_leads()) return a.answer(false);
     const std::int32_t best = a.others_best(cr::active, true);
-    a.answer(best <= a.own(cr::key1) && a.own(cr::key1) >= 5 && a.own(cr::key3) < 1);
+    a.answer(best <= a.own(cr::key1) && a.own(cr::key1) >= 5 && a.own(cr::deaths) < 1);
 }
 
 GAME_FUNCTION(award_damage_share_high) {
@@ -178,14 +178,14 @@ GAME_FUNCTION(award_damage_share_high) {
 GAME_FUNCTION(award_damage_share_low) {
     const Ask a(rdram, ctx);
     a.answer(a.at_most(a.own(cr::damage_dealt), a.tot(cr::damage_dealt), {0x800F1548, 0x800F154C}) &&
-             a.tot(cr::damage_dealt) >= a.damage_floor() && a.own(cr::key3) < 1);
+             a.tot(cr::damage_dealt) >= a.damage_floor() && a.own(cr::deaths) < 1);
 }
 
 // No death in a match where the others died often.
 GAME_FUNCTION(award_deathless) {
     const Ask a(rdram, ctx);
-    const std::int32_t deaths = a.tot(cr::key3);
-    a.answer(deaths >= 5 && 3 * (a.flagged_count() - 1) <= deaths && a.own(cr::key3) <= 0);
+    const std::int32_t deaths = a.tot(cr::deaths);
+    a.answer(deaths >= 5 && 3 * (a.flagged_count() - 1) <= deaths && a.own(cr::deaths) <= 0);
 }
 
 GAME_FUNCTION(award_team_kill_ratio) { of_own_kills(rdram, ctx, cr::team_kills, {0x800F1550, 0x800F1554}, 3); }
