@@ -132,13 +132,22 @@ void of_own_kills(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t field, Li
     a.answer(a.at_least(a.own(field), a.own(cr::opponent_kills), l) && a.own(field) > least);
 }
 
-// Kills with the given damage kinds make most of the contestant's kills, while the others
-// killed more than four opponents otherwise.
+// Kills with the given damage kinds (`kind_b` 0 for a single kind) reach the threshold's share of
+// the contestant's kills, number more than four, and the match holds more than four kills
+// with other kinds.
 void kills_by_kinds(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t kind_a, std::uint32_t kind_b, Limit l) {
     const Ask a(rdram, ctx);
     const std::int32_t own = kind_b == 0 ? a.own(kind_a) : a.own(kind_a) + a.own(kind_b);
     const std::int32_t tot = kind_b == 0 ? a.tot(kind_a) : a.tot(kind_a) + a.tot(kind_b);
     a.answer(a.at_least(own, a.own(cr::opponent_kills), l) && own > 4 && minus(a.tot(cr::opponent_kills), tot) > 4);
+}
+
+// Outside the timed mode the award does not apply: answers 0 and says so.
+bool timed_mode_only(std::uint8_t* rdram, MipsContext* ctx) {
+    const Ask a(rdram, ctx);
+    if (a.mode() == game_state::mode_timed) return true;
+    a.answer(false);
+    return false;
 }
 
 }  // namespace
@@ -149,7 +158,7 @@ GAME_FUNCTION(award_win_margin_deathless) {
     const Ask a(rdram, ctx);
     if (a.mode() == game_state::mode_lives || !a.side_leads()) return a.answer(false);
     const std::int32_t best = a.others_best(cr::active, true);
-    a.answer(minus(a.own(cr::key1), best) > 4 && a.own(cr::key1) >= 5 && a.own(cr::key3) < 1);
+    a.answer(minus(a.own(cr::key1), best) > 4 && a.own(cr::key1) >= 5 && a.own(cr::deaths) < 1);
 }
 
 // The top score, shared or not, without dying.
@@ -157,7 +166,7 @@ GAME_FUNCTION(award_top_score_deathless) {
     const Ask a(rdram, ctx);
     if (a.mode() == game_state::mode_lives || !a.side_leads()) return a.answer(false);
     const std::int32_t best = a.others_best(cr::active, true);
-    a.answer(best <= a.own(cr::key1) && a.own(cr::key1) >= 5 && a.own(cr::key3) < 1);
+    a.answer(best <= a.own(cr::key1) && a.own(cr::key1) >= 5 && a.own(cr::deaths) < 1);
 }
 
 GAME_FUNCTION(award_damage_share_high) {
@@ -169,14 +178,14 @@ GAME_FUNCTION(award_damage_share_high) {
 GAME_FUNCTION(award_damage_share_low) {
     const Ask a(rdram, ctx);
     a.answer(a.at_most(a.own(cr::damage_dealt), a.tot(cr::damage_dealt), {0x800F1548, 0x800F154C}) &&
-             a.tot(cr::damage_dealt) >= a.damage_floor() && a.own(cr::key3) < 1);
+             a.tot(cr::damage_dealt) >= a.damage_floor() && a.own(cr::deaths) < 1);
 }
 
 // No death in a match where the others died often.
 GAME_FUNCTION(award_deathless) {
     const Ask a(rdram, ctx);
-    const std::int32_t deaths = a.tot(cr::key3);
-    a.answer(deaths >= 5 && 3 * (a.flagged_count() - 1) <= deaths && a.own(cr::key3) <= 0);
+    const std::int32_t deaths = a.tot(cr::deaths);
+    a.answer(deaths >= 5 && 3 * (a.flagged_count() - 1) <= deaths && a.own(cr::deaths) <= 0);
 }
 
 GAME_FUNCTION(award_team_kill_ratio) { of_own_kills(rdram, ctx, cr::team_kills, {0x800F1550, 0x800F1554}, 3); }
@@ -215,16 +224,13 @@ GAME_FUNCTION(award_marked_deathless) {
 }
 
 GAME_FUNCTION(award_score_share_high) {
-    if (Ask(rdram, ctx).mode() != game_state::mode_timed) return Ask(rdram, ctx).answer(false);
-    share_high(rdram, ctx, cr::key1, {0x800F1590, 0x800F1594}, 3);
+    if (timed_mode_only(rdram, ctx)) share_high(rdram, ctx, cr::key1, {0x800F1590, 0x800F1594}, 3);
 }
 GAME_FUNCTION(award_score_share_low) {
-    if (Ask(rdram, ctx).mode() != game_state::mode_timed) return Ask(rdram, ctx).answer(false);
-    share_low(rdram, ctx, cr::key1, {0x800F1598, 0x800F159C}, 3);
+    if (timed_mode_only(rdram, ctx)) share_low(rdram, ctx, cr::key1, {0x800F1598, 0x800F159C}, 3);
 }
 GAME_FUNCTION(award_held_drop_share) {
-    if (Ask(rdram, ctx).mode() != game_state::mode_timed) return Ask(rdram, ctx).answer(false);
-    share_high(rdram, ctx, cr::held_dropped, {0x800F15A0, 0x800F15A4}, 4);
+    if (timed_mode_only(rdram, ctx)) share_high(rdram, ctx, cr::held_dropped, {0x800F15A0, 0x800F15A4}, 4);
 }
 
 // Hits taken against the first per-kind counters, over at least fifty of those.

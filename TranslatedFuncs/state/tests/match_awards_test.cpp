@@ -93,10 +93,12 @@ TEST_F(MatchAwardsTest, TotalsAndMaximaCoverOnlyActiveContestantsAndMaximaStartA
         EXPECT_EQ(out_word(out, at), 3 + static_cast<std::int32_t>(w) - 7) << "word " << w;
         EXPECT_EQ(out_word(maxima_out, at), w < 3 ? 3 : static_cast<std::int32_t>(w)) << "word " << w;
     }
-    for (std::uint32_t k : {1u, 2u, 4u}) put_u8(record(k) + 0x05, 0);
+    for (std::uint32_t k : {1u, 2u}) put_u8(record(k) + 0x05, 0);
     put_u32(maxima_out, 99);
     call(game::rec264_maxima, {maxima_out, 1});
-    EXPECT_EQ(out_word(maxima_out, 0x24), 0) << "nobody active: the block is cleared";
+    EXPECT_EQ(out_word(maxima_out, 0x24), 0) << "only negative words: the maxima stay at 0";
+    call(game::rec264_walk, {out, 1});
+    EXPECT_EQ(out_word(out, 0x24), -7);
 }
 
 TEST_F(MatchAwardsTest, TheTimedModeDividesTheScoreAndMarginsBySixtyTowardZero) {
