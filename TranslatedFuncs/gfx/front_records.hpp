@@ -26,6 +26,7 @@ inline constexpr std::uint32_t param = 0x08;
 inline constexpr std::uint32_t target = 0x0C;
 inline constexpr std::uint32_t elapsed = 0x14;  // f32
 inline constexpr std::uint32_t limit = 0x18;    // f32
+inline constexpr std::uint32_t amount = 0x1C;   // s32, what a mode-8 token took from its dropper
 inline constexpr std::uint32_t running = 0xFFFFFFFF;
 inline constexpr std::uint32_t none = 0xFFFFFFFF;
 }  // namespace timed

@@ -198,14 +198,14 @@ void attack_weakest(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record,
     Weakest b;
     for (std::int32_t n = 1; n <= static_cast<std::int32_t>(player_slot::count); ++n) {
         const std::uint32_t s = player_slot::at(static_cast<std::uint32_t>(n - 1));
-        if (load_u8(rdram, s + player_slot::in_use) == 0 || load_u8(rdram, s + player_slot::group) == team ||
+        if (load_u8(rdram, s + player_slot::active) == 0 || load_u8(rdram, s + player_slot::group) == team ||
             load_u8(rdram, s + player_slot::out_of_match) != 0)
             continue;
         const std::uint32_t p = player_in_slot(rdram, ctx, n);
         if (load_f32(rdram, p + bigrec::glow_time) > 0.0f || load_f32(rdram, p + bigrec::protect_time) > 0.0f ||
             load_s32(rdram, p + bigrec::value) < 1)
             continue;
-        (load_u8(rdram, s + player_slot::flag_6) == 0 ? a : b).offer(n, load_s32(rdram, p + bigrec::value));
+        (load_u8(rdram, s + player_slot::computer) == 0 ? a : b).offer(n, load_s32(rdram, p + bigrec::value));
     }
     std::int32_t chosen = a.slot;
     if (b.slot == -1)
