@@ -135,9 +135,9 @@ TEST(Launcher, TheGamesMenuHasTheFiveEntries) {
     EXPECT_EQ(menu->align(), vexoui::LauncherAlign::Center);
 
     std::vector<std::string> texts;
-    for (const auto& entry : menu->entries()) texts.push_back(entry->text);
+    for (const vexoui::GameOption* entry : menu->entries()) texts.push_back(entry->text());
     EXPECT_EQ(texts, (std::vector<std::string>{"Load ROM", "Controls", "Settings", "Mods", "Exit"}));
-    EXPECT_EQ(menu->entries()[0]->start_text, "Start Game");
+    EXPECT_EQ(menu->start_entry(), menu->entries()[0]);
 }
 
 }  // namespace
