@@ -110,6 +110,23 @@ TEST_F(GraphicsTab, HandEditedNumbersReachTheRendererInRange) {
     }
 }
 
+TEST_F(GraphicsTab, MsaaChoicesFollowTheDevice) {
+    vexo::config::Config& config = vexoui::config::create_graphics_tab("Graphics");
+    vexoui::config::finalize();
+    const std::size_t msaa = config.get_schema().option_index.at("msaa_option");
+
+    // Sample positions but no multisampling (no renderer yet reports level 0): only "None" stays.
+    vexoui::config::set_msaa_available(true);
+    EXPECT_FALSE(config.is_enum_value_hidden(msaa, 0));
+    EXPECT_TRUE(config.is_enum_value_hidden(msaa, 1));
+    EXPECT_TRUE(config.is_enum_value_hidden(msaa, 2));
+    EXPECT_FALSE(disabled(config, "msaa_option"));
+
+    vexoui::config::set_msaa_available(false);
+    EXPECT_TRUE(disabled(config, "msaa_option"));
+    EXPECT_EQ(note(config, "msaa_option"), "Not available (missing sample positions support)");
+}
+
 TEST_F(GraphicsTab, PendingEditsUpdateTheNoteButNotTheRenderer) {
     vexo::config::Config& config = vexoui::config::create_graphics_tab("Graphics");
     vexoui::config::finalize();

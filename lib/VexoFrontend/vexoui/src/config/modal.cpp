@@ -72,11 +72,15 @@ TabbedModal* get_modal() { return &require_modal(); }
 
 void with_modal_context(const std::function<void(TabbedModal&)>& action) {
     TabbedModal& built = require_modal();
-    std::lock_guard lock(ui_mutex());
+    // The caller's context is closed before the lock is taken: a frame holding the UI lock may
+    // be waiting to open it.
     const ContextId previous = close_current_context_if_open();
-    built.context.open();
-    action(built);
-    built.context.close();
+    {
+        std::lock_guard lock(ui_mutex());
+        built.context.open();
+        action(built);
+        built.context.close();
+    }
     if (!previous.is_none()) previous.open();
 }
 
