@@ -13,6 +13,9 @@
 #include "vexo/games.hpp"
 #include "vexo/lifecycle.hpp"
 #include "vexo/runtime_start.hpp"
+#include "vexoui/config/general.hpp"
+#include "vexoui/config/modal.hpp"
+#include "vexoui/config/registry.hpp"
 #include "vexoui/element.hpp"
 #include "vexoui/event.hpp"
 #include "vexoui/file_dialogs.hpp"
@@ -22,6 +25,7 @@
 #include "vexoui/ui_frame.hpp"
 #include "vexoui/ui_state.hpp"
 #include "vexoui/widgets/basic_elements.hpp"
+#include "vexoui/widgets/modal.hpp"
 
 namespace {
 
@@ -204,6 +208,26 @@ TEST_F(Launcher, AValidImageTurnsTheEntryIntoStartGameWithoutStarting) {
     EXPECT_TRUE(vexo::game_started());
     EXPECT_EQ(vexo::current_game_mode(), "");
     EXPECT_FALSE(vexoui::any_context_shown());
+}
+
+TEST_F(Launcher, SettingsHidesTheLauncherOpensTheGeneralTabAndClosingBringsItBack) {
+    vexoui::config::create_general_tab({true, true, true}, "General");
+    vexoui::config::create_sound_tab("Sound");
+    vexoui::config::finalize();
+    vexoui::GameOptionsMenu* menu = build();
+    vexoui::UiState state;
+    vexoui::run_ui_frame(state);
+    ASSERT_TRUE(vexoui::is_context_shown(vexoui::launcher_context_id()));
+
+    vexoui::config::set_modal_tab("sound");
+    press(menu->entries()[2]);
+    EXPECT_EQ(vexoui::shown_context_stack(), std::vector<vexoui::ContextId>{vexoui::config::get_modal_context()});
+    const vexoui::TabbedModal* modal = vexoui::config::get_modal();
+    EXPECT_EQ(modal->tabs()[modal->current_tab()].id, "general");
+
+    vexoui::config::with_modal_context([](vexoui::TabbedModal& built) { EXPECT_TRUE(built.close()); });
+    vexoui::run_ui_frame(state);
+    EXPECT_TRUE(vexoui::is_context_shown(vexoui::launcher_context_id())) << "back on the next frame";
 }
 
 TEST_F(Launcher, AnEntryWithoutAnActionRaises) {
