@@ -60,7 +60,7 @@ inline constexpr std::uint32_t word_4 = 0x04;   // s32, -1 after a reset
 inline constexpr std::uint32_t word_8 = 0x08;   // s32, -1 after a reset
 }  // namespace item_entry
 
-inline constexpr std::uint32_t item_entry(std::uint32_t n) { return item_entries + item_entry_size * (n - first_entry_item); }
+inline constexpr std::uint32_t item_entry_at(std::uint32_t n) { return item_entries + item_entry_size * (n - first_entry_item); }
 inline constexpr std::uint32_t at(std::uint32_t field) { return base + field; }
 inline constexpr std::uint32_t side_entry(std::uint32_t array, std::uint32_t side, std::uint32_t width) {
     return base + array + width * (side - 1);
