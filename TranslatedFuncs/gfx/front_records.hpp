@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
+#include "../state/game_state_records.hpp"
+
 namespace game::front_records {
 
-inline constexpr std::uint32_t game_mode_word = 0x801659C0;
+inline constexpr std::uint32_t game_mode_word = game_state::state_mode;
 
 struct IdTable {
     std::uint32_t first_slot;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "../state/match_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "../world/play_modes.hpp"
@@ -28,7 +29,7 @@ using vexo::store_u32;
 
 constexpr std::uint32_t world_state = 0x801660F4;  // 3 holds every computer player in state 3
 constexpr std::int32_t world_state_hold = 3;
-constexpr std::uint32_t special_holder = 0x80124EE0;        // s32 slot number, -1 none (mode 5)
+constexpr std::uint32_t special_holder = match_rec::at(match_rec::word_40);  // s32 slot number, -1 none (mode 5)
 constexpr std::uint32_t health_seek_allowed = 0x80124ED3;   // u8
 constexpr std::uint32_t missing_seek_allowed = 0x80124ED4;  // s8, above 0 allows it
 constexpr std::uint32_t first_enable = 0x80124F12;          // u8 per supply kind 3..9

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "../state/match_records.hpp"
+
 namespace game::player_slot {
 
 inline constexpr std::uint32_t first = 0x80165C60;
@@ -87,8 +89,8 @@ inline constexpr std::uint32_t control_entry_size = 8;
 inline constexpr std::uint32_t control_ring_speed = 7;
 
 // The groups of a match: s32 count, then the group values.
-inline constexpr std::uint32_t match_group_count = 0x80124F24;
-inline constexpr std::uint32_t match_groups = 0x80124F28;
+inline constexpr std::uint32_t match_group_count = match_rec::at(match_rec::side_count);
+inline constexpr std::uint32_t match_groups = match_rec::at(match_rec::side_list);
 
 // Record 0, the profile, and the five records as one block.
 inline constexpr std::uint32_t profile = 0x80165B58;
