@@ -47,6 +47,12 @@ private:
 };
 
 class FrameGpuTest : public tessel::test_support::DrawTest {
+public:
+    // A suite sharing its device (LavapipeTest) shares the shader library made in SetUp too:
+    // its pipelines are made once. A case that sets up another library keeps it to itself.
+    static void shareDeviceInSuite();
+    static void releaseSharedDevice();
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -58,6 +64,10 @@ protected:
 
     std::unique_ptr<ShaderLibrary> library;
     std::unique_ptr<RenderWorker> worker;
+
+private:
+    // Whether `library` is the one SetUp made (and the suite's shared one, when it shares).
+    bool libraryFromSetUp_ = false;
 };
 
 }  // namespace Lumora::Testing
