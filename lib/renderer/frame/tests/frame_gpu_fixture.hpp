@@ -52,6 +52,10 @@ public:
     // its pipelines are made once. A case that sets up another library keeps it to itself.
     static void shareDeviceInSuite();
     static void releaseSharedDevice();
+    // Every frame-building suite shares them: its cases leave nothing behind on the device
+    // (the validation layer reports what one leaves when the suite ends).
+    static void SetUpTestSuite() { shareDeviceInSuite(); }
+    static void TearDownTestSuite() { releaseSharedDevice(); }
 
 protected:
     void SetUp() override;

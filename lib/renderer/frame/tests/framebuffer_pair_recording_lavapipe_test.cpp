@@ -58,7 +58,10 @@ TEST(TransformRectangle, EdgesFollowTheirOriginsAndSnapToTheVerticalScale) {
 
 class PairRecordingTest : public Testing::FrameGpuTest {
 public:
-    static void TearDownTestSuite() { suiteShaderCache().reset(); }
+    static void TearDownTestSuite() {
+        suiteShaderCache().reset();
+        releaseSharedDevice();
+    }
 
 protected:
     // One cache for the suite; each case leaves it with nothing queued, built or submitted.
@@ -273,13 +276,6 @@ TEST_F(PairRecordingTest, AVertexDepthTestHandsItsGeneratedIndicesToThe3DDrawsAf
 
 // Draws the prepared pair with the workload's buffers uploaded, on a counting command list.
 class PairDrawingSequenceTest : public PairRecordingTest {
-public:
-    static void SetUpTestSuite() { shareDeviceInSuite(); }
-    static void TearDownTestSuite() {
-        suiteShaderCache().reset();
-        releaseSharedDevice();
-    }
-
 protected:
     bool buildsPipelines() const override { return true; }
     Testing::CountingCommandList draw(const FramebufferPairDrawInput& in) {

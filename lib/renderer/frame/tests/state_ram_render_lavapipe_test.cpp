@@ -83,9 +83,8 @@ FixedRect pixels(std::int32_t left, std::int32_t top, std::int32_t right, std::i
 
 class StateRAMRenderTest : public Testing::StateGpuTest {
 public:
-    // The cases share one device, shader library and ubershader set: making the set takes
-    // lavapipe several seconds of processor time, far more than any case's own work.
-    static void SetUpTestSuite() { shareDeviceInSuite(); }
+    // The cases share the suite's device and shader library, and one ubershader set: making the
+    // set takes lavapipe several seconds of processor time, far more than any case's own work.
     static void TearDownTestSuite() {
         sharedShaderCache().reset();
         releaseSharedDevice();
