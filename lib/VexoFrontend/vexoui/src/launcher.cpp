@@ -348,13 +348,32 @@ void set_launcher_frame_callback(LauncherCallback callback) {
     frame_callback = std::move(callback);
 }
 
+void build_default_launcher(LauncherMenu* launcher) {
+    // The runtime's game list, visited in its own order: the first game is the one offered.
+    const auto& games = vexo::get_games();
+    if (games.empty()) return;
+    const vexo::GameRegistration& game = games.begin()->second;
+    GameOptionsMenu* options = launcher->add_game_options_menu(game.game_id, game.mod_game_id, game.display_name,
+                                                               game.thumbnail, LauncherAlign::Center);
+    update_game_mod_id(game.mod_game_id);
+    options->add_start_game_or_load_rom_option("Load ROM", "Start Game");
+    options->add_setup_controls_option("Controls");
+    options->add_settings_option("Settings");
+    options->add_mods_option("Mods");
+    options->add_exit_option("Exit");
+}
+
 void create_launcher() {
     std::lock_guard lock(ui_mutex());
     if (menu != nullptr) return;
     context = create_context();
     context.open();
     menu = context.create_element<LauncherMenu>(context.get_root_element(), context);
-    if (setup_callback) setup_callback(menu);
+    if (setup_callback) {
+        setup_callback(menu);
+    } else {
+        build_default_launcher(menu);
+    }
     context.close();
 }
 

@@ -128,6 +128,30 @@ TEST_F(Launcher, SetupCallbackFillsTheMenuOnce) {
     EXPECT_TRUE(options->nav_wrapping());
 }
 
+// Without a setup callback the launcher still offers the registered game with the standard
+// entries, so the program is usable however it was put together.
+TEST_F(Launcher, WithoutASetupCallbackTheDefaultLayoutOffersTheRegisteredGame) {
+    vexoui::set_launcher_setup_callback({});
+    vexoui::update_game_mod_id("");
+    vexoui::setup_ui();
+
+    const vexoui::GameOptionsMenu* options = vexoui::launcher_menu()->game_options_menu();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->game_id(), "game.id");
+    EXPECT_EQ(options->mod_game_id(), "game");
+    EXPECT_EQ(options->display_name(), "Game");
+    EXPECT_EQ(options->align(), vexoui::LauncherAlign::Center);
+    EXPECT_EQ(vexoui::get_game_mod_id(), "game");
+    EXPECT_EQ(entry_texts(*options), (std::vector<std::string>{"Load ROM", "Controls", "Settings", "Mods", "Exit"}));
+    EXPECT_EQ(options->start_entry(), options->entries()[0]);
+
+    // The default entries act as the port's do: a chosen valid image is stored.
+    answer(folder.path() / "valid.z64");
+    press(options->entries()[0]);
+    EXPECT_EQ(options->entries()[0]->text(), "Start Game");
+    EXPECT_TRUE(fs::exists(vexo::stored_rom_path("game.id")));
+}
+
 TEST_F(Launcher, WithAStoredImageTheEntryOffersToStartFromTheFirstFrame) {
     vexo::mark_stored_rom_valid("game.id");
     EXPECT_EQ(build()->start_entry()->text(), "Start Game");

@@ -127,8 +127,12 @@ void set_launcher_setup_callback(LauncherCallback callback);
 void set_launcher_frame_callback(LauncherCallback callback);
 
 // Makes the launcher's context and menu (hidden) and runs the setup callback; once. Without a
-// setup callback the menu holds nothing.
+// setup callback the default layout is built.
 void create_launcher();
+// The default layout: the first game of the runtime's game list, centred, with the standard
+// entries "Load ROM" (or "Start Game"), "Controls", "Settings", "Mods" and "Exit". With no
+// game registered the menu stays without entries.
+void build_default_launcher(LauncherMenu* launcher);
 // Runs the frame callback with the launcher menu when one is set.
 void run_launcher_frame();
 ContextId launcher_context_id();
