@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 // The engine context every UI document lives in, and its faces.
 #include "../src/core/ui_documents.hpp"
+#include "golden_image.hpp"
 #include "vexoinput/game_inputs.hpp"
 #include "vexoinput/players.hpp"
 #include "vexoinput/profiles.hpp"
@@ -27,7 +26,6 @@
 namespace vexoui {
 namespace modal_prompt_golden_test {
 
-namespace fs = std::filesystem;
 using vexoinput::GameInput;
 using vexoinput::InputType;
 
@@ -117,22 +115,7 @@ TEST_F(ModalPromptGoldenTest, ATabbedModalWithItsPromptBarAndAQuestionOverItMatc
     engine_context.set_dp_ratio(ratio_before);
     const engine::RgbaImage& drawn = renderer.image();
 
-    const fs::path golden = fs::path(__FILE__).parent_path() / "golden" / "tabbed_modal_prompt.png";
-    if (const char* update = std::getenv("VEXO_UPDATE_GOLDENS"); update != nullptr && std::string(update) == "1") {
-        ASSERT_TRUE(engine::write_png(drawn, golden.string()));
-        return;
-    }
-    const auto expected = engine::read_png(golden.string());
-    const fs::path actual = fs::temp_directory_path() / "tabbed_modal_prompt_actual.png";
-    if (!expected) {
-        engine::write_png(drawn, actual.string());
-        FAIL() << "no golden image " << golden << "; drawn image left at " << actual;
-    }
-    const auto difference = engine::compare_images(drawn, *expected, 2);
-    ASSERT_TRUE(difference.same_size);
-    if (difference.pixels_over_tolerance != 0) engine::write_png(drawn, actual.string());
-    EXPECT_EQ(difference.pixels_over_tolerance, 0u)
-        << "largest channel difference " << difference.max_channel_difference << "; see " << actual;
+    golden_image::expect_matches_golden(drawn, "tabbed_modal_prompt");
 }
 
 }  // namespace modal_prompt_golden_test
