@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "game/functions.hpp"
@@ -255,6 +256,24 @@ TEST_F(ProgressBlockTest, AHostileSealedImageChangesNothingOutsideItsTargets) {
     EXPECT_EQ(u32_at(port_200), 0x12121212u);
     for (std::uint32_t p = 0; p < 4; ++p) EXPECT_EQ(u32_at(pr::port_settings_table + 8 * p), 0u) << p;
     EXPECT_EQ(u32_at(game::game_state::state_progress_word), 9u);  // the targets themselves are taken
+}
+
+TEST_F(ProgressBlockTest, TheObjectUpdateKeepsTheHeadingInWholeDegreesAndReseals) {
+    Bytes bytes(size, 0);
+    bytes[7] = known_area;
+    put_sealed_image(bytes);
+    ASSERT_EQ(load_image(-1), known_area);
+    put_player();
+    put_f32(pr::heading_scale, 2.0f);
+    put_u32(player + pr::player_position + 8, 0x44556677);
+    for (auto [heading, degrees] : {std::pair{362.75f, 5}, {-185.0f, -10}, {90.0f, 180}}) {
+        put_f32(player + pr::player_heading, heading);
+        call(game::progress_update_obj);
+        EXPECT_EQ(static_cast<std::int16_t>(u16_at(block_data + pr::heading_degrees)), degrees) << heading;
+        EXPECT_EQ(u32_at(block_data), reference_seal(bytes_at(block_data, size)));
+    }
+    EXPECT_EQ(u32_at(block_data + pr::position + 8), 0x44556677u);
+    EXPECT_EQ(u32_at(block_data + pr::object_bytes), 0xA0000000u);
 }
 
 }  // namespace
