@@ -27,15 +27,15 @@ inline constexpr std::int32_t no_port = -1;
 // The main screen's state (its local data).
 namespace state {
 inline constexpr std::uint32_t size = 40;
-inline constexpr std::uint32_t scanning = 0x00;       // 1 scanning, 2 summary taken at start-up, 0 port chosen
+inline constexpr std::uint32_t scanning = 0x00;  // 1 scanning, 2 summary taken at start-up, 0 port chosen
 inline constexpr std::uint32_t summary_taken = 0x04;
-inline constexpr std::uint32_t mode = 0x08;           // operation 0-4
+inline constexpr std::uint32_t mode = 0x08;  // operation 0-4
 inline constexpr std::uint32_t start_mode = 0x0C;
 inline constexpr std::uint32_t closing = 0x10;
-inline constexpr std::uint32_t page_kind = 0x14;      // page_* below
-inline constexpr std::uint32_t elapsed = 0x18;        // f32
+inline constexpr std::uint32_t page_kind = 0x14;  // page_* below
+inline constexpr std::uint32_t elapsed = 0x18;    // f32
 inline constexpr std::uint32_t lock = 0x1C;
-inline constexpr std::uint32_t poll_timer = 0x20;     // f32
+inline constexpr std::uint32_t poll_timer = 0x20;  // f32
 inline constexpr std::uint32_t leave_after = 0x24;
 
 inline constexpr std::int32_t page_panel = 0;
@@ -68,14 +68,14 @@ inline constexpr std::uint32_t size = 60;
 inline constexpr std::uint32_t file_no = 0x00;
 inline constexpr std::uint32_t present = 0x04;
 inline constexpr std::uint32_t own = 0x08;
-inline constexpr std::uint32_t summary = 0x0C;   // 16 bytes; the first word is -1 until read
+inline constexpr std::uint32_t summary = 0x0C;  // 16 bytes; the first word is -1 until read
 inline constexpr std::uint32_t summary_time = 0x10;
 inline constexpr std::uint32_t summary_scene = 0x18;  // byte
 inline constexpr std::uint32_t summary_place = 0x19;  // byte
-inline constexpr std::uint32_t name = 0x1C;      // 16 characters and a NUL
-inline constexpr std::uint32_t ext = 0x2D;       // 4 characters and a NUL
+inline constexpr std::uint32_t name = 0x1C;           // 16 characters and a NUL
+inline constexpr std::uint32_t ext = 0x2D;            // 4 characters and a NUL
 inline constexpr std::uint32_t pages = 0x34;
-inline constexpr std::uint32_t label = 0x38;     // text address, 0 none
+inline constexpr std::uint32_t label = 0x38;  // text address, 0 none
 }  // namespace entry
 
 // Address of entry `index` (0-15) of the directory block at `directory`.

@@ -23,12 +23,18 @@ struct Option {
 };
 
 const Option options[] = {
-    {game::pak_opt_close, 3, false},         {game::pak_opt_back, 200, false},
-    {game::pak_opt_rescan, 220, false},      {game::pak_opt_next_port, 221, false},
-    {game::pak_opt_next_port_leave, 221, true}, {game::pak_opt_close_leave, 3, true},
-    {game::pak_opt_retry, 218, false},       {game::pak_opt_repair_ask, 214, false},
-    {game::pak_opt_repair, 215, false},      {game::pak_opt_delete_ask, 212, false},
-    {game::pak_opt_load, 207, false},        {game::pak_opt_overwrite, 213, false},
+    {game::pak_opt_close, 3, false},
+    {game::pak_opt_back, 200, false},
+    {game::pak_opt_rescan, 220, false},
+    {game::pak_opt_next_port, 221, false},
+    {game::pak_opt_next_port_leave, 221, true},
+    {game::pak_opt_close_leave, 3, true},
+    {game::pak_opt_retry, 218, false},
+    {game::pak_opt_repair_ask, 214, false},
+    {game::pak_opt_repair, 215, false},
+    {game::pak_opt_delete_ask, 212, false},
+    {game::pak_opt_load, 207, false},
+    {game::pak_opt_overwrite, 213, false},
     {game::pak_opt_manage, 202, false},
 };
 
