@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -77,11 +78,11 @@ protected:
     struct Slot {
         std::uint32_t obj, pages, number;
     };
-    Slot make_slot(std::int32_t k) {
+    Slot make_slot(std::int32_t k, std::uint32_t parent = 0) {
         Slot s{ret(game::ui_obj_create_handler, {10 + k, slot_handler, k}),
                ret(game::ui_obj_create_handler, {27, pages_handler, 0}),
                ret(game::ui_obj_create_handler, {28, number_handler, 0})};
-        attach(screen, s.obj);
+        attach(parent != 0 ? parent : screen, s.obj);
         attach(s.obj, s.pages);
         attach(s.obj, s.number);
         return s;
@@ -163,6 +164,27 @@ TEST_F(PakFileListTest, AChosenSlotHandsItsIndexAndThePortToTheScreen) {
     ASSERT_FALSE(screen_got.empty());
     EXPECT_EQ(screen_got.back().msg, pk::msg::slot_chosen);
     EXPECT_EQ(screen_got.back().param, 11u);
+}
+
+TEST_F(PakFileListTest, TheListShowsOnlyOnItsPageAndRefreshesEverySlot) {
+    const std::uint32_t list = attach(screen, ret(game::ui_obj_create_handler, {26, 0x00441E08, 0}));
+    constexpr std::uint32_t state = 0x80302000;
+    for (const auto& [state_ptr, page, shown] :
+         {std::tuple{state, 1u, true}, {state, 0u, false}, {state, 2u, false}, {0u, 1u, false}}) {
+        put_u32(pk::state_ptr, state_ptr);
+        put_u32(state + pk::state::page_kind, page);
+        send(list, 6);
+        EXPECT_EQ(visible(list), shown) << state_ptr << " " << page;
+    }
+    put_u32(pk::dir, directory);
+    std::vector<std::uint32_t> slots;
+    for (std::int32_t k = 0; k < 16; ++k) {
+        slots.push_back(make_slot(k, list).obj);
+        put_entry(k, 1, static_cast<std::uint32_t>(k % 2), 1);
+    }
+    send(list, pk::msg::refresh_list);
+    for (std::size_t k = 0; k < slots.size(); ++k)
+        EXPECT_EQ(f32_at(slots[k] + ob::image_frame), k % 2 != 0 ? own_frame : other_frame) << k;
 }
 
 TEST_F(PakFileListTest, MovingBetweenPortItemsSwitchesThePortAndGoesBack) {
