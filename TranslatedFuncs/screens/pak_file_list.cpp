@@ -25,6 +25,8 @@ using vexo::load_u32;
 using vexo::store_u32;
 
 constexpr std::uint32_t list_tween_size = tween::size(1);
+// The screen shows the list: every slot refreshed, the list fading in, the focus on slot 0.
+constexpr std::uint32_t show_list = 29;
 constexpr std::uint32_t slot_local_size = 4;
 constexpr std::uint32_t slot_text_size = 20;
 constexpr std::int32_t max_shown_pages = 999;
@@ -33,7 +35,7 @@ constexpr std::int32_t max_shown_pages = 999;
 constexpr std::uint32_t screen_id = 1;
 constexpr std::uint32_t list_id = 26;
 constexpr std::uint32_t first_slot_id = 10;
-constexpr std::uint32_t cancel_id = 18;
+constexpr std::uint32_t return_focus_id = 18;  // focused when the list is entered with argument 1
 constexpr std::uint32_t pages_text_id = 27;
 constexpr std::uint32_t number_text_id = 28;
 constexpr std::uint32_t first_port_item_id = 6;
@@ -98,7 +100,7 @@ GAME_FUNCTION(pak_list_handler) {
             break;
         }
         case uimsg::focus_gained:
-            if (a2 == 1) abi::call(rdram, ctx, ui_focus_child_by_id, {list, cancel_id});
+            if (a2 == 1) abi::call(rdram, ctx, ui_focus_child_by_id, {list, return_focus_id});
             break;
         case uimsg::navigate_up:
         case uimsg::navigate_down:
@@ -112,7 +114,7 @@ GAME_FUNCTION(pak_list_handler) {
                 send(rdram, ctx, abi::call(rdram, ctx, obj_find_by_id, {list, first_slot_id + i}),
                      pk::msg::refresh_list);
             break;
-        case 29: {
+        case show_list: {
             send(rdram, ctx, list, pk::msg::refresh_list);
             const std::uint32_t tw = abi::call(rdram, ctx, obj_local_data, {list, list_tween_size});
             abi::call(rdram, ctx, tween1_init, {tw, bits(0.0f), bits(1.0f), bits(0.5f)});
