@@ -8,7 +8,6 @@
 
 #include "controller_pak_image.hpp"
 #include "controller_pak_store.hpp"
-#include "game/functions.hpp"
 #include "ostrel/controllers.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"

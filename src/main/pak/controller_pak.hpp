@@ -2,11 +2,26 @@
 // The game's controller-pak calls that the port answers from the pak images (controller_pak_store.hpp). The console library's
 // pak functions are replaced in the game's section 1 by game::varkon_pak_init,
 // varkon_pak_free_blocks, varkon_pak_file_state, varkon_pak_find_file,
-// varkon_pak_allocate_file, varkon_pak_delete_file and varkon_pak_read_write_file
-// (declared with every game function in game/functions.hpp).
+// varkon_pak_allocate_file, varkon_pak_delete_file and varkon_pak_read_write_file. They lie
+// below the game code, which calls them by name, so they are declared here as well as with
+// every game function in game/functions.hpp.
 
 #include <cstdint>
 
 // The repair call of a damaged pak, game::varkon_pak_stub_ok, is in accessories.hpp: the
 // game's save layer calls it, and it lies below the game code.
 #include "accessories.hpp"
+#include "vexo/game_function.hpp"
+#include "vexo/mips_context.hpp"
+
+namespace game {
+
+VEXO_GAME_FUNCTION_ATTRIBUTES void varkon_pak_init(std::uint8_t* rdram, MipsContext* ctx);
+VEXO_GAME_FUNCTION_ATTRIBUTES void varkon_pak_free_blocks(std::uint8_t* rdram, MipsContext* ctx);
+VEXO_GAME_FUNCTION_ATTRIBUTES void varkon_pak_file_state(std::uint8_t* rdram, MipsContext* ctx);
+VEXO_GAME_FUNCTION_ATTRIBUTES void varkon_pak_find_file(std::uint8_t* rdram, MipsContext* ctx);
+VEXO_GAME_FUNCTION_ATTRIBUTES void varkon_pak_allocate_file(std::uint8_t* rdram, MipsContext* ctx);
+VEXO_GAME_FUNCTION_ATTRIBUTES void varkon_pak_delete_file(std::uint8_t* rdram, MipsContext* ctx);
+VEXO_GAME_FUNCTION_ATTRIBUTES void varkon_pak_read_write_file(std::uint8_t* rdram, MipsContext* ctx);
+
+}  // namespace game
