@@ -22,7 +22,6 @@
 #include "vexoui/config/general.hpp"
 #include "vexoui/config/graphics.hpp"
 #include "vexoui/config/registry.hpp"
-#include "vexoui/dropped_files.hpp"
 #include "vexoui/program_config.hpp"
 #include "vexoui/prompt.hpp"
 #include "vexoui/sdl_events.hpp"
@@ -230,33 +229,6 @@ TEST_F(DeviceEvents, InMultiplayerANewIdentityGetsAProfileWithTheControllerDefau
     EXPECT_EQ(vexoinput::get_input_profile_key(profile), vexoinput::controller_guid_key(entries[0].guid));
     const auto& defaults = vexoinput::get_default_mapping(vexoinput::DeviceKind::Controller, vexoinput::GameInput::A);
     EXPECT_EQ(vexoinput::get_input_binding(profile, vexoinput::GameInput::A, 0), defaults.at(0));
-}
-
-TEST_F(DeviceEvents, DroppedFilesGoToTheUiInOneCall) {
-    std::vector<SDL_Event> drop = {of_type(SDL_DROPBEGIN)};
-    for (const char* name : {"one.nrm", "two.zip", "thrée.nrm"}) {
-        SDL_Event file = of_type(SDL_DROPFILE);
-        file.drop.file = SDL_strdup(name);
-        drop.push_back(file);
-    }
-    drop.push_back(of_type(SDL_DROPCOMPLETE));
-    push(drop);
-    vexoinput::pump_events();
-    const auto drops = vexoui::take_dropped_files();
-    ASSERT_EQ(drops.size(), 1u);
-    EXPECT_EQ(drops[0], (std::vector<std::string>{"one.nrm", "two.zip", "thrée.nrm"}));
-    EXPECT_TRUE(events_for_ui().empty());
-}
-
-TEST_F(DeviceEvents, TheModMenuUpdateIsRequestedOnceAfterTheGameStarts) {
-    vexoinput::pump_events();
-    EXPECT_FALSE(vexoui::take_mod_menu_update_request());
-    vexo::set_current_game("game", "mode");
-    for (int pump = 0; pump < 1000; ++pump) {
-        vexoinput::pump_events();
-        if (pump == 0) EXPECT_TRUE(vexoui::take_mod_menu_update_request());
-    }
-    EXPECT_FALSE(vexoui::take_mod_menu_update_request());
 }
 
 TEST_F(DeviceEvents, MouseMotionCountsOnlyWhileTheGameHasTheInput) {

@@ -3,6 +3,7 @@
 #include "vexoui/config/registry.hpp"
 #include "vexoui/controls_page.hpp"
 #include "vexoui/mod_menu.hpp"
+#include "vexoui/overwrite_mods.hpp"
 #include "vexoui/widgets/config_page.hpp"
 
 namespace vexoui::config {
@@ -22,6 +23,8 @@ void create_controls_tab(const std::string& label) {
 void create_mods_tab(const std::string& label) {
     register_tab(label, "mods", [](ContextId context, Element* parent) { context.create_element<ModMenu>(parent); }, {},
                  {});
+    // Without a page yet this asks nothing of anyone.
+    request_mod_list_rebuild(false);
 }
 
 }  // namespace vexoui::config

@@ -2,6 +2,7 @@
 
 #include "vexoui/mod_menu.hpp"
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <stdexcept>
@@ -16,10 +17,12 @@
 #include "vexo/config/value.hpp"
 #include "vexo/lifecycle.hpp"
 #include "vexo/mod_management.hpp"
+#include "vexoui/config/modal.hpp"
 #include "vexoui/config/options_page.hpp"
 #include "vexoui/dropped_files.hpp"
 #include "vexoui/file_dialogs.hpp"
 #include "vexoui/launcher.hpp"
+#include "vexoui/overwrite_mods.hpp"
 #include "vexoui/mod_entries.hpp"
 #include "vexoui/renderer/texture_packs.hpp"
 #include "vexoui/ui_context.hpp"
@@ -44,7 +47,10 @@ constexpr int kGapHighlightAlpha = 63;
 // Written and cleared on the UI thread with the settings modal's context open; other threads
 // read it only with that context open, so the page cannot be destroyed under them.
 ModMenu* live_mod_menu = nullptr;
-Modal* config_modal = nullptr;
+Modal* mod_configuration_modal = nullptr;
+// A rescan asked for while no page existed (files installed with the settings closed); the next
+// page takes it, or it would list the folder as it was before the install.
+std::atomic<bool> pending_rescan{false};
 
 std::mutex folder_opener_mutex;
 std::string folder_opener = "xdg-open";
@@ -53,13 +59,41 @@ bool mod_is_active(const std::string& mod_id) {
     return vexo::mods::is_mod_enabled(mod_id) || vexo::mods::is_mod_auto_enabled(mod_id);
 }
 
+// Runs the request on the live menu with the settings modal's context open, which the UI thread
+// also holds while it builds or destroys the page: the menu cannot go away in between. The
+// pointer is read only once the context is open.
+template <typename Request>
+void with_live_mod_menu(Request request) {
+    if (!config::modal_initialized()) return;  // no settings yet, so no page either
+    const ContextId modal_context = config::get_modal_context();
+    const bool opened = modal_context.open_unless_open();
+    if (live_mod_menu != nullptr) request(*live_mod_menu);
+    if (opened) modal_context.close();
+}
+
 }  // namespace
+
+void request_mod_list_rebuild(bool reload) {
+    if (!config::modal_initialized()) return;
+    const ContextId modal_context = config::get_modal_context();
+    const bool opened = modal_context.open_unless_open();
+    if (live_mod_menu != nullptr) {
+        live_mod_menu->request_rebuild(reload);
+    } else if (reload) {
+        pending_rescan.store(true);
+    }
+    if (opened) modal_context.close();
+}
+
+void request_mod_menu_update() {
+    with_live_mod_menu([](ModMenu& menu) { menu.queue_update(); });
+}
 
 std::string get_mod_thumbnail_source(const std::string& mod_id) { return "?/mods/" + mod_id + "/thumb"; }
 
 ModMenu* current_mod_menu() { return live_mod_menu; }
 
-Modal* mod_config_modal() { return config_modal; }
+Modal* mod_config_modal() { return mod_configuration_modal; }
 
 void set_folder_opener_program(const std::string& program) {
     std::lock_guard lock(folder_opener_mutex);
@@ -153,12 +187,12 @@ ModMenu::ModMenu(ResourceId resource_id, Element* parent) : Element(resource_id,
     drag_view_->set_style_enabled("checked", true);
 
     // The configuration dialog lives in a context of its own, made with none open.
-    if (config_modal == nullptr) {
+    if (mod_configuration_modal == nullptr) {
         const ContextId previous = close_current_context_if_open();
-        config_modal = Modal::create_modal(ModalType::Default);
+        mod_configuration_modal = Modal::create_modal(ModalType::Default);
         if (!previous.is_none()) previous.open();
     }
-    refresh_mods(false);
+    refresh_mods(pending_rescan.exchange(false));
 }
 
 ModMenu::~ModMenu() {
@@ -364,13 +398,13 @@ void ModMenu::drag_ended(std::uint32_t index) {
 }
 
 void ModMenu::mod_configure_requested() {
-    if (selected_index_ < 0 || config_modal == nullptr) return;
+    if (selected_index_ < 0 || mod_configuration_modal == nullptr) return;
     const std::string mod_id = mods_[static_cast<std::size_t>(selected_index_)].mod_id;
     const std::string display_name = mods_[static_cast<std::size_t>(selected_index_)].display_name;
     vexo::config::Config* config = vexo::mods::get_mod_config(mod_id);
     if (config == nullptr) return;
 
-    Modal& modal = *config_modal;
+    Modal& modal = *mod_configuration_modal;
     const ContextId previous = close_current_context_if_open();
     modal.context.open();
     modal.set_close_handler([] {
@@ -386,12 +420,12 @@ void ModMenu::mod_configure_requested() {
     header.set_flex_basis(100, Unit::Percent);
     header.clear_children();
     Button* back = modal.context.create_element<Button>(&header, "Back", ButtonStyle::Secondary, 48);
-    back->add_press_handler([] { config_modal->close(); });
+    back->add_press_handler([] { mod_configuration_modal->close(); });
     modal.set_menu_action(
         MenuAction::Back,
         [back] {
-            if (config_modal->context.get_focused_element() == back) {
-                config_modal->close();
+            if (mod_configuration_modal->context.get_focused_element() == back) {
+                mod_configuration_modal->close();
             } else {
                 back->focus();
             }
