@@ -28,7 +28,9 @@
 #include "vexoui/ui_context.hpp"
 #include "vexoui/widgets/basic_elements.hpp"
 #include "vexoui/widgets/icon_button.hpp"
+#include "vexoui/widgets/config_page.hpp"
 #include "vexoui/widgets/mod_details_panel.hpp"
+#include "vexoui/widgets/modal.hpp"
 #include "vexoui/widgets/toggle.hpp"
 
 namespace mod_menu_test {
@@ -235,6 +237,44 @@ TEST_F(ModMenu, ATexturePackSwitchOptionTurnsTheSelectedModsPackOnAndOff) {
 
     option.id = "speed";
     EXPECT_FALSE(menu->update_texture_pack_option(option, vexo::config::Value(false)));
+}
+
+TEST_F(ModMenu, ConfiguringOpensTheModsOptionsWithBackAndClosingAppliesThePackSwitch) {
+    const nlohmann::json schema = {
+        {"options",
+         {{{"id", "speed"}, {"name", "Speed"}, {"type", "Number"}, {"default", 3}},
+          {{"id", std::string(vexoui::renderer::texture_pack_option_id)}, {"name", "Pack"}, {"type", "Bool"},
+           {"default", false}}}}};
+    add_mod("plain");
+    add_mod("tuned", {{"config_schema", schema}});
+    scan();
+    vexoui::ModMenu* menu = build();
+    const std::int32_t tuned = menu->mods()[0].mod_id == "tuned" ? 0 : 1;
+    menu->mod_selected(static_cast<std::uint32_t>(1 - tuned));
+    EXPECT_FALSE(menu->details_panel()->configure_button()->is_enabled());
+    menu->mod_selected(static_cast<std::uint32_t>(tuned));
+    ASSERT_TRUE(menu->details_panel()->configure_button()->is_enabled());
+
+    vexoui::renderer::TexturePackSets sets;
+    NoTarget target;
+    vexoui::renderer::apply_texture_pack_actions(sets, target);
+    menu->details_panel()->configure_button()->dispatch_event({vexoui::EventType::Click, vexoui::EventClick{}});
+    vexoui::Modal* modal = vexoui::mod_config_modal();
+    ASSERT_TRUE(modal->is_open());
+    EXPECT_EQ(vexoui::get_current_context(), context) << "the page's context is open again";
+    ASSERT_TRUE(modal->menu_actions().contains(vexoui::MenuAction::Back));
+    EXPECT_EQ(modal->menu_actions().at(vexoui::MenuAction::Back).label, "");
+    const std::vector<vexoui::Element*>& header = modal->header->left->children();
+    ASSERT_EQ(header.size(), 2u);
+    EXPECT_EQ(header[0]->get_type_name(), "Button");
+    EXPECT_EQ(modal->content->children().size(), 1u);
+    EXPECT_EQ(modal->content->children()[0]->get_type_name(), "ConfigPageOptionsMenu");
+
+    // Back closes the dialog; closing applies the options and switches the pack as set (off).
+    header[0]->dispatch_event({vexoui::EventType::Click, vexoui::EventClick{}});
+    EXPECT_FALSE(modal->is_open());
+    vexoui::renderer::apply_texture_pack_actions(sets, target);
+    EXPECT_TRUE(sets.secondary_disabled.contains("tuned"));
 }
 
 }  // namespace mod_menu_test
