@@ -180,4 +180,40 @@ TEST_F(DropFiles, AWindowDropWhileFramesAreDrawnRunsClean) {
     EXPECT_EQ(listed().size(), 20u);
 }
 
+// Leaving the mods tab destroys its page on the UI thread while the main thread may be asking it
+// for work. A request waits for the modal's context and only then looks for the page: one that
+// found the page before the context was free would use it after the UI thread destroyed it,
+// which the sanitizer build reports.
+TEST_F(DropFiles, RequestsWaitingWhileThePageIsDestroyedFindNoPage) {
+    vexoui::config::with_modal_context([](vexoui::TabbedModal& modal) { modal.set_selected_tab("mods"); });
+    update_modal();
+    ASSERT_NE(vexoui::current_mod_menu(), nullptr);
+    write_bytes(mods() / "late.vxm", bytes_of(package_bytes("late")));
+
+    std::atomic<bool> holding{false};
+    bool destroyed = false;
+    std::thread ui([&] {
+        vexoui::config::with_modal_context([&](vexoui::TabbedModal& modal) {
+            holding.store(true);
+            // Long enough for both requests to be waiting for the context.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            modal.set_selected_tab("general");
+            modal.context.process_updates();
+            destroyed = vexoui::current_mod_menu() == nullptr;
+        });
+    });
+    while (!holding.load()) std::this_thread::yield();
+    std::thread update([] { vexoui::request_mod_menu_update(); });
+    std::thread rebuild([] { vexoui::request_mod_list_rebuild(true); });
+    update.join();
+    rebuild.join();
+    ui.join();
+    ASSERT_TRUE(destroyed) << "leaving the tab destroys its page";
+
+    // The rescan asked while no page existed is taken by the next page.
+    vexoui::config::with_modal_context([](vexoui::TabbedModal& modal) { modal.set_selected_tab("mods"); });
+    update_modal();
+    EXPECT_EQ(listed(), std::vector<std::string>{"late"});
+}
+
 }  // namespace drop_files_test
