@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "vexoui/config/registry.hpp"
 #include "vexoui/config/tabs.hpp"
 #include "vexoui/dropped_files.hpp"
+#include "vexoui/file_dialogs.hpp"
 #include "vexoui/launcher.hpp"
 #include "vexoui/mod_menu.hpp"
 #include "vexoui/overwrite_mods.hpp"
@@ -214,6 +217,45 @@ TEST_F(DropFiles, RequestsWaitingWhileThePageIsDestroyedFindNoPage) {
     vexoui::config::with_modal_context([](vexoui::TabbedModal& modal) { modal.set_selected_tab("mods"); });
     update_modal();
     EXPECT_EQ(listed(), std::vector<std::string>{"late"});
+}
+
+// "Install Mods" runs the file dialog, here a stand-in for zenity that records its arguments and
+// answers with a package; the chosen file is installed and listed. A cancelled dialog (status 1)
+// installs nothing, even with a path on its output.
+TEST_F(DropFiles, TheInstallButtonInstallsTheDialogsChoiceAndACancelNothing) {
+    vexoui::config::with_modal_context([](vexoui::TabbedModal& modal) { modal.set_selected_tab("mods"); });
+    update_modal();
+    const auto press_install = [] {
+        const vexoui::ContextId modal = vexoui::config::get_modal_context();
+        modal.open();
+        vexoui::current_mod_menu()->install_button()->dispatch_event({vexoui::EventType::Click, vexoui::EventClick{}});
+        vexoui::close_current_context_if_open();
+    };
+    const std::filesystem::path arguments = outside.path() / "arguments";
+    const auto dialog_answers = [&](const std::filesystem::path& chosen, int status) {
+        const std::filesystem::path program = outside.path() / "zenity";
+        std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << arguments.string() << "'\n"
+                               << "printf '%s\\n' '" << chosen.string() << "'\nexit " << status << "\n";
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        vexoui::set_file_dialog_program(program.string());
+    };
+    ASSERT_NE(vexoui::current_mod_menu(), nullptr);
+
+    dialog_answers(drop_mod("chosen.vxm", "chosen"), 0);
+    press_install();
+    std::ifstream recorded(arguments);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(recorded), {}), "--file-selection\n--multiple\n--separator=\n\n");
+    EXPECT_EQ(mods_folder_names(), std::vector<std::string>{"chosen.vxm"});
+    update_modal();
+    EXPECT_EQ(listed(), std::vector<std::string>{"chosen"});
+
+    std::filesystem::remove(arguments);
+    dialog_answers(drop_mod("declined.vxm", "declined"), 1);
+    press_install();
+    EXPECT_TRUE(std::filesystem::exists(arguments)) << "the dialog ran";
+    EXPECT_EQ(mods_folder_names(), std::vector<std::string>{"chosen.vxm"});
+    EXPECT_FALSE(vexoui::current_prompt().shown);
+    vexoui::set_file_dialog_program("zenity");
 }
 
 }  // namespace drop_files_test
