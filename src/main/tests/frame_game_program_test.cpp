@@ -5,20 +5,24 @@
 // the CPU, and the game never draws; a cartridge image chosen there starts the game and Escape
 // opens the settings over it. Quitting ends the program with status 0.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "frame_game.hpp"
+#include "install_fixture.hpp"
 #include "game_entry.hpp"
 #include "launcher_hooks.hpp"
 #include "program_identity.hpp"
@@ -36,11 +40,13 @@
 #include "vexoui/fonts.hpp"
 #include "vexoui/launcher.hpp"
 #include "vexoui/program_config.hpp"
+#include "vexoui/prompt.hpp"
 #include "vexoui/ui_frame.hpp"
 #include "vexoui/ui_state.hpp"
 #include "xvfb_display.hpp"
 
 // Last: Xlib's macros (None, Success, Status) would rename names of the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -124,6 +130,144 @@ void send_click(const std::string& display, unsigned long window, int x, int y) 
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     XCloseDisplay(connection);
+}
+
+// The file URI of a path, every byte outside the unreserved set and "/" percent-encoded.
+std::string file_uri(const std::filesystem::path& path) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (const unsigned char c : path.string()) {
+        if (std::isalnum(c) != 0 || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
+// Files dragged from another client and dropped on the program's window, over X's
+// drag-and-drop protocol (XDND) as a file manager does it: the source window owns the drag
+// selection, offers a URI list, moves over the window, waits for the window to accept, drops,
+// hands the list over when the window asks for it and waits for the window to finish. Empty
+// when the drop went through, else what failed.
+std::string drop_on_window(const std::string& display, unsigned long target,
+                           const std::vector<std::filesystem::path>& files) {
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) return "no display";
+    const auto atom = [connection](const char* name) { return XInternAtom(connection, name, False); };
+    const Atom aware = atom("XdndAware");
+    const Atom selection = atom("XdndSelection");
+    const Atom uri_list = atom("text/uri-list");
+    std::string failure;
+
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* value = nullptr;
+    long version = 0;
+    if (XGetWindowProperty(connection, target, aware, 0, 1, False, XA_ATOM, &type, &format, &count, &after, &value) ==
+            Success &&
+        value != nullptr && count == 1) {
+        version = std::min<long>(5, static_cast<long>(*reinterpret_cast<unsigned long*>(value)));
+    }
+    if (value != nullptr) XFree(value);
+    if (version == 0) {
+        XCloseDisplay(connection);
+        return "the window takes no drops";
+    }
+
+    std::string list;
+    for (const std::filesystem::path& file : files) list += file_uri(file) + "\r\n";
+    const Window root = DefaultRootWindow(connection);
+    const Window source = XCreateSimpleWindow(connection, root, 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(connection, selection, source, CurrentTime);
+    const auto send = [&](const char* message, long l1, long l2, long l3, long l4) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.display = connection;
+        event.xclient.window = target;
+        event.xclient.message_type = atom(message);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(source);
+        event.xclient.data.l[1] = l1;
+        event.xclient.data.l[2] = l2;
+        event.xclient.data.l[3] = l3;
+        event.xclient.data.l[4] = l4;
+        XSendEvent(connection, target, False, NoEventMask, &event);
+        XFlush(connection);
+    };
+    // Waits for the window's message, answering its requests for the list meanwhile.
+    const auto await_message = [&](const char* message, XEvent& got) {
+        const Atom wanted = atom(message);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            while (XPending(connection) > 0) {
+                XNextEvent(connection, &got);
+                if (got.type == SelectionRequest) {
+                    const XSelectionRequestEvent& request = got.xselectionrequest;
+                    XEvent reply{};
+                    reply.xselection.type = SelectionNotify;
+                    reply.xselection.display = connection;
+                    reply.xselection.requestor = request.requestor;
+                    reply.xselection.selection = request.selection;
+                    reply.xselection.target = request.target;
+                    reply.xselection.time = request.time;
+                    reply.xselection.property = 0;
+                    if (request.target == uri_list && request.property != 0) {
+                        XChangeProperty(connection, request.requestor, request.property, uri_list, 8, PropModeReplace,
+                                        reinterpret_cast<const unsigned char*>(list.data()),
+                                        static_cast<int>(list.size()));
+                        reply.xselection.property = request.property;
+                    }
+                    XSendEvent(connection, request.requestor, False, NoEventMask, &reply);
+                    XFlush(connection);
+                } else if (got.type == ClientMessage && got.xclient.message_type == wanted) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(connection, target, root, window_width / 2, window_height / 2, &x, &y, &child);
+    send("XdndEnter", version << 24, static_cast<long>(uri_list), 0, 0);
+    send("XdndPosition", 0, static_cast<long>(x) << 16 | y, CurrentTime, static_cast<long>(atom("XdndActionCopy")));
+    XEvent reply{};
+    if (!await_message("XdndStatus", reply)) {
+        failure = "the window never answered the drag";
+    } else if ((reply.xclient.data.l[1] & 1) == 0) {
+        failure = "the window refused the drag";
+        send("XdndLeave", 0, 0, 0, 0);
+    } else {
+        send("XdndDrop", 0, CurrentTime, 0, 0);
+        if (!await_message("XdndFinished", reply)) failure = "the window never finished the drop";
+    }
+    XDestroyWindow(connection, source);
+    XCloseDisplay(connection);
+    return failure;
+}
+
+std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Waits up to a minute for the file to hold the bytes.
+bool file_comes_to_hold(const std::filesystem::path& path, const std::string& bytes) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (file_bytes(path) == bytes) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
 // A 5551 colour as the window shows it, 0xRRGGBB.
@@ -222,6 +366,37 @@ vexoui::engine::RgbaImage launcher_reference(const std::filesystem::path& progra
     std::filesystem::current_path(previous);
     EXPECT_TRUE(drawn) << "the launcher was not shown";
     return cpu.image();
+}
+
+// The centre of the "Overwrite" button of the overwrite question with this text, laid out by
+// the program's own prompt, style sheet and fonts at the window's size.
+std::pair<int, int> overwrite_button_centre(const std::filesystem::path& program_folder, const std::string& content) {
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(program_folder);
+    vexoui::programconfig::set_program_name(varkon::program_name);
+    vexoui::register_primary_font(varkon::primary_font_file, varkon::primary_font_family);
+    vexoui::register_font(varkon::bold_font_file);
+    vexoui::load_registered_faces(vexoui::ui_font_engine());
+    vexoui::load_base_style_sheet(vexoui::asset_path("vexo.rcss"));
+    vexoui::create_prompt_context();
+    // The question's styles are the prompt's defaults (Xlib's macros hide their names here).
+    const vexoui::PromptView styles;
+    vexoui::open_two_button_prompt("Overwrite Mods?", content, "Overwrite", "Cancel", {}, {}, styles.confirm_style,
+                                   styles.cancel_style, true);
+    vexoui::engine::SoftwareRenderer cpu(window_width, window_height);
+    vexoui::UiState state;
+    state.document_renderer = std::make_unique<vexoui::engine::DocumentRenderer>(cpu, vexoui::ui_font_engine());
+    cpu.begin_frame(0, 0, 0, 255);
+    vexoui::update_and_draw_shown_contexts(state, window_width, window_height);
+    vexoui::prompt_context_id().open();
+    const vexoui::Button* button = vexoui::prompt_confirm_button();
+    const std::pair<int, int> centre{static_cast<int>(button->get_absolute_left() + button->get_client_width() / 2),
+                                     static_cast<int>(button->get_absolute_top() + button->get_client_height() / 2)};
+    vexoui::close_current_context_if_open();
+    state.document_renderer.reset();
+    vexoui::ui_font_engine().atlas().release(cpu);
+    std::filesystem::current_path(previous);
+    return centre;
 }
 
 class FrameGameProgram : public ::testing::Test {
@@ -395,6 +570,41 @@ TEST_F(FrameGameProgram, TheLauncherLoadsAChosenImageStartsTheGameAndEscapeOpens
         return !close_to(pixels[2 * window_width + 2], rgb8(frame_game::background), 4);
     });
     ASSERT_FALSE(settings.empty()) << "the settings never covered the game:\n" << program.err();
+
+    program.signal(SIGTERM);
+    ASSERT_TRUE(program.wait_for_end()) << program.err();
+    EXPECT_EQ(program.exit_status(), 0) << program.err();
+}
+
+// A mod package dragged from another client onto the launcher's window, through X's drop
+// protocol and the program's own event pump, is installed into the mods folder at once; its
+// newer version dropped the same way asks first and replaces it once "Overwrite" is clicked.
+TEST_F(FrameGameProgram, AModDroppedOnTheWindowIsInstalledAndItsNewerVersionReplacesItAfterTheQuestion) {
+    const std::filesystem::path drops = folder.path() / "drops";
+    std::filesystem::create_directories(drops / "newer");
+    const std::string first = package_bytes("fresh");
+    const std::string newer = package_bytes("fresh", {{"version", "1.1.0"}});
+    std::ofstream(drops / "fresh.vxm", std::ios::binary) << first;
+    std::ofstream(drops / "newer" / "fresh.vxm", std::ios::binary) << newer;
+    const std::filesystem::path installed = data_folder / "mods" / "fresh.vxm";
+    port_test::Program program(VEXO_FRAME_GAME_PROGRAM_PATH, cwd, folder.path() / "data", window_size);
+
+    const auto lit = [](const std::vector<std::uint32_t>& pixels) {
+        return std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) { return (p & 0xFFFFFF) != 0; }) >
+               static_cast<std::ptrdiff_t>(pixels.size() / 10);
+    };
+    ASSERT_FALSE(screenshot_until(program, lit).empty()) << "the launcher never showed:\n" << program.err();
+    const unsigned long window = program_window(program.display());
+
+    ASSERT_EQ(drop_on_window(program.display(), window, {drops / "fresh.vxm"}), "") << program.err();
+    ASSERT_TRUE(file_comes_to_hold(installed, first)) << "the dropped mod was not installed:\n" << program.err();
+
+    ASSERT_EQ(drop_on_window(program.display(), window, {drops / "newer" / "fresh.vxm"}), "") << program.err();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_EQ(file_bytes(installed), first) << "the installed version stays until the question is answered";
+    const auto [x, y] = overwrite_button_centre(cwd, "fresh (1.0.0 -> 1.1.0)");
+    send_click(program.display(), window, x, y);
+    EXPECT_TRUE(file_comes_to_hold(installed, newer)) << "Overwrite did not replace the mod:\n" << program.err();
 
     program.signal(SIGTERM);
     ASSERT_TRUE(program.wait_for_end()) << program.err();
