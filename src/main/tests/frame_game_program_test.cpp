@@ -3,7 +3,9 @@
 // game's frames reach the window as the video interface shows them; without it the
 // launcher's page is drawn over the frames shown before any game as the UI engine draws it on
 // the CPU, and the game never draws; a cartridge image chosen there starts the game and Escape
-// opens the settings over it. Quitting ends the program with status 0.
+// opens the settings over it. A mod package dropped on the launcher's window is installed,
+// enabled on the mods tab and loaded when the game starts. Quitting ends the program with
+// status 0.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -28,7 +30,10 @@
 #include "program_identity.hpp"
 #include "program_process.hpp"
 #include "temp_folder.hpp"
+#include "configs.hpp"
+#include "vexo/data_folder.hpp"
 #include "vexo/games.hpp"
+#include "vexo/mod_management.hpp"
 #include "vexo/version.hpp"
 #include "vexoui/base_style_sheet.hpp"
 #include "vexoui/engine/context.hpp"
@@ -38,11 +43,16 @@
 #include "vexoui/engine/rgba_image.hpp"
 #include "vexoui/engine/software_renderer.hpp"
 #include "vexoui/fonts.hpp"
+#include "vexoui/config/modal.hpp"
 #include "vexoui/launcher.hpp"
+#include "vexoui/mod_menu.hpp"
 #include "vexoui/program_config.hpp"
 #include "vexoui/prompt.hpp"
 #include "vexoui/ui_frame.hpp"
 #include "vexoui/ui_state.hpp"
+#include "vexoui/widgets/mod_details_panel.hpp"
+#include "vexoui/widgets/modal.hpp"
+#include "vexoui/widgets/toggle.hpp"
 #include "xvfb_display.hpp"
 
 // Last: Xlib's macros (None, Success, Status) would rename names of the headers above.
@@ -368,35 +378,69 @@ vexoui::engine::RgbaImage launcher_reference(const std::filesystem::path& progra
     return cpu.image();
 }
 
-// The centre of the "Overwrite" button of the overwrite question with this text, laid out by
-// the program's own prompt, style sheet and fonts at the window's size.
-std::pair<int, int> overwrite_button_centre(const std::filesystem::path& program_folder, const std::string& content) {
+// The centre of an element of the shown contexts as the UI lays them out at the window's size,
+// with the program's own style sheet and fonts (launcher_reference loads them).
+template <typename Find>
+std::pair<int, int> laid_out_centre(const std::filesystem::path& program_folder, vexoui::ContextId context, Find find) {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(program_folder);
-    vexoui::programconfig::set_program_name(varkon::program_name);
-    vexoui::register_primary_font(varkon::primary_font_file, varkon::primary_font_family);
-    vexoui::register_font(varkon::bold_font_file);
-    vexoui::load_registered_faces(vexoui::ui_font_engine());
-    vexoui::load_base_style_sheet(vexoui::asset_path("vexo.rcss"));
-    vexoui::create_prompt_context();
-    // The question's styles are the prompt's defaults (Xlib's macros hide their names here).
-    const vexoui::PromptView styles;
-    vexoui::open_two_button_prompt("Overwrite Mods?", content, "Overwrite", "Cancel", {}, {}, styles.confirm_style,
-                                   styles.cancel_style, true);
     vexoui::engine::SoftwareRenderer cpu(window_width, window_height);
     vexoui::UiState state;
     state.document_renderer = std::make_unique<vexoui::engine::DocumentRenderer>(cpu, vexoui::ui_font_engine());
-    cpu.begin_frame(0, 0, 0, 255);
-    vexoui::update_and_draw_shown_contexts(state, window_width, window_height);
-    vexoui::prompt_context_id().open();
-    const vexoui::Button* button = vexoui::prompt_confirm_button();
-    const std::pair<int, int> centre{static_cast<int>(button->get_absolute_left() + button->get_client_width() / 2),
-                                     static_cast<int>(button->get_absolute_top() + button->get_client_height() / 2)};
+    // Twice: the first pass builds what the page's updates ask for.
+    for (int pass = 0; pass < 2; ++pass) {
+        context.open();
+        context.process_updates();
+        context.close();
+        cpu.begin_frame(0, 0, 0, 255);
+        vexoui::update_and_draw_shown_contexts(state, window_width, window_height);
+    }
+    context.open();
+    const vexoui::Element* element = find();
+    const std::pair<int, int> centre{static_cast<int>(element->get_absolute_left() + element->get_client_width() / 2),
+                                     static_cast<int>(element->get_absolute_top() + element->get_client_height() / 2)};
     vexoui::close_current_context_if_open();
     state.document_renderer.reset();
     vexoui::ui_font_engine().atlas().release(cpu);
     std::filesystem::current_path(previous);
     return centre;
+}
+
+// The centre of the "Overwrite" button of the overwrite question with this text.
+std::pair<int, int> overwrite_button_centre(const std::filesystem::path& program_folder, const std::string& content) {
+    vexoui::create_prompt_context();
+    // The question's styles are the prompt's defaults (Xlib's macros hide their names here).
+    const vexoui::PromptView styles;
+    vexoui::open_two_button_prompt("Overwrite Mods?", content, "Overwrite", "Cancel", {}, {}, styles.confirm_style,
+                                   styles.cancel_style, true);
+    const std::pair<int, int> centre =
+        laid_out_centre(program_folder, vexoui::prompt_context_id(), [] { return vexoui::prompt_confirm_button(); });
+    vexoui::hide_prompt();
+    return centre;
+}
+
+// The centre of the enable switch of the mods tab as the program shows it after a drop: the
+// program's own settings tabs over a mods folder holding `package` alone, with its first mod
+// selected. Settings and mods are kept under `data_home`.
+std::pair<int, int> mod_switch_centre(const std::filesystem::path& program_folder, const std::filesystem::path& data_home,
+                                      const std::filesystem::path& package) {
+    ::setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+    vexoui::programconfig::set_program_id(varkon::program_id);
+    vexo::set_data_folder(vexoui::app_data_folder());
+    vexo::register_game({.display_name = "Varkon 3", .game_id = varkon::game_id, .mod_game_id = varkon::mod_game_id});
+    vexo::mods::init_mod_folders();
+    std::filesystem::copy_file(package, vexo::mods::get_mods_folder() / package.filename());
+    vexo::mods::scan_mods();
+    varkon::create_configs();
+    vexoui::update_game_mod_id(varkon::mod_game_id);
+    vexoui::config::init_modal();
+    vexoui::config::with_modal_context([](vexoui::TabbedModal& modal) {
+        modal.set_selected_tab("mods");
+        modal.open();
+    });
+    return laid_out_centre(program_folder, vexoui::config::get_modal_context(), [] {
+        return vexoui::current_mod_menu()->details_panel()->enable_toggle();
+    });
 }
 
 class FrameGameProgram : public ::testing::Test {
@@ -579,16 +623,29 @@ TEST_F(FrameGameProgram, TheLauncherLoadsAChosenImageStartsTheGameAndEscapeOpens
 // A mod package dragged from another client onto the launcher's window, through X's drop
 // protocol and the program's own event pump, is installed into the mods folder at once; its
 // newer version dropped the same way asks first and replaces it once "Overwrite" is clicked.
-TEST_F(FrameGameProgram, AModDroppedOnTheWindowIsInstalledAndItsNewerVersionReplacesItAfterTheQuestion) {
+// Its switch on the mods tab enables it, and "Start Game" loads it.
+TEST_F(FrameGameProgram, AModDroppedOnTheWindowIsInstalledEnabledAndLoadedAndItsNewerVersionAsksFirst) {
     const std::filesystem::path drops = folder.path() / "drops";
     std::filesystem::create_directories(drops / "newer");
-    const std::string first = package_bytes("fresh");
-    const std::string newer = package_bytes("fresh", {{"version", "1.1.0"}});
+    const nlohmann::json off = {{"enabled_by_default", false}};
+    const std::string first = package_bytes("fresh", off);
+    const std::string newer = package_bytes("fresh", {{"enabled_by_default", false}, {"version", "1.1.0"}});
     std::ofstream(drops / "fresh.vxm", std::ios::binary) << first;
     std::ofstream(drops / "newer" / "fresh.vxm", std::ios::binary) << newer;
     const std::filesystem::path installed = data_folder / "mods" / "fresh.vxm";
-    port_test::Program program(VEXO_FRAME_GAME_PROGRAM_PATH, cwd, folder.path() / "data", window_size);
 
+    // Where the program's own layouts put the launcher's start entry, the question's
+    // Overwrite button and the mods tab's switch.
+    launcher_reference(cwd);
+    vexoui::launcher_context_id().open();
+    const vexoui::GameOption* entry = vexoui::launcher_menu()->game_options_menu()->start_entry();
+    const int entry_x = static_cast<int>(entry->get_absolute_left() + entry->get_client_width() / 2);
+    const int entry_y = static_cast<int>(entry->get_absolute_top() + entry->get_client_height() / 2);
+    vexoui::close_current_context_if_open();
+    const auto [overwrite_x, overwrite_y] = overwrite_button_centre(cwd, "fresh (1.0.0 -> 1.1.0)");
+    const auto [switch_x, switch_y] = mod_switch_centre(cwd, folder.path() / "layout", drops / "newer" / "fresh.vxm");
+
+    port_test::Program program(VEXO_FRAME_GAME_PROGRAM_PATH, cwd, folder.path() / "data", window_size, {}, true);
     const auto lit = [](const std::vector<std::uint32_t>& pixels) {
         return std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) { return (p & 0xFFFFFF) != 0; }) >
                static_cast<std::ptrdiff_t>(pixels.size() / 10);
@@ -602,13 +659,42 @@ TEST_F(FrameGameProgram, AModDroppedOnTheWindowIsInstalledAndItsNewerVersionRepl
     ASSERT_EQ(drop_on_window(program.display(), window, {drops / "newer" / "fresh.vxm"}), "") << program.err();
     std::this_thread::sleep_for(std::chrono::seconds(3));
     EXPECT_EQ(file_bytes(installed), first) << "the installed version stays until the question is answered";
-    const auto [x, y] = overwrite_button_centre(cwd, "fresh (1.0.0 -> 1.1.0)");
-    send_click(program.display(), window, x, y);
-    EXPECT_TRUE(file_comes_to_hold(installed, newer)) << "Overwrite did not replace the mod:\n" << program.err();
+    send_click(program.display(), window, overwrite_x, overwrite_y);
+    ASSERT_TRUE(file_comes_to_hold(installed, newer)) << "Overwrite did not replace the mod:\n" << program.err();
+
+    // The mods tab the drop opened lists it, selected: its switch enables it, which the mod
+    // list file records.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    send_click(program.display(), window, switch_x, switch_y);
+    const auto enabled = [&] {
+        std::ifstream list(data_folder / "mods.json");
+        const nlohmann::json document = nlohmann::json::parse(list, nullptr, false);
+        return document.is_object() && document.contains("enabled_mods") &&
+               document["enabled_mods"] == nlohmann::json::array({"fresh"});
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!enabled() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(enabled()) << "the switch did not enable the mod:\n" << program.err();
+
+    // Escape closes the settings; Start Game starts the game with the mod loaded.
+    send_key(program.display(), window, XK_Escape);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    send_click(program.display(), window, entry_x, entry_y);
+    const std::size_t panel_at = static_cast<std::size_t>(
+        static_cast<int>(frame_game::panel_top + 10) * window_height / static_cast<int>(frame_game::frame_height) *
+            window_width +
+        static_cast<int>(frame_game::panel_left + 10) * window_width / static_cast<int>(frame_game::frame_width));
+    const std::vector<std::uint32_t> game = screenshot_until(program, [&](const std::vector<std::uint32_t>& pixels) {
+        return close_to(pixels[panel_at], rgb8(frame_game::panel), 4);
+    });
+    ASSERT_FALSE(game.empty()) << "the game never started:\n" << program.err();
 
     program.signal(SIGTERM);
     ASSERT_TRUE(program.wait_for_end()) << program.err();
     EXPECT_EQ(program.exit_status(), 0) << program.err();
+    EXPECT_NE(program.err().find("Loading mod fresh"), std::string::npos) << program.err();
 }
 
 }  // namespace
