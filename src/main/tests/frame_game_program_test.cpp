@@ -3,28 +3,37 @@
 // game's frames reach the window as the video interface shows them; without it the
 // launcher's page is drawn over the frames shown before any game as the UI engine draws it on
 // the CPU, and the game never draws; a cartridge image chosen there starts the game and Escape
-// opens the settings over it. Quitting ends the program with status 0.
+// opens the settings over it. A mod package dropped on the launcher's window is installed,
+// enabled on the mods tab and loaded when the game starts. Quitting ends the program with
+// status 0.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "frame_game.hpp"
+#include "install_fixture.hpp"
 #include "game_entry.hpp"
 #include "launcher_hooks.hpp"
 #include "program_identity.hpp"
 #include "program_process.hpp"
 #include "temp_folder.hpp"
+#include "configs.hpp"
+#include "vexo/data_folder.hpp"
 #include "vexo/games.hpp"
+#include "vexo/mod_management.hpp"
 #include "vexo/version.hpp"
 #include "vexoui/base_style_sheet.hpp"
 #include "vexoui/engine/context.hpp"
@@ -34,13 +43,20 @@
 #include "vexoui/engine/rgba_image.hpp"
 #include "vexoui/engine/software_renderer.hpp"
 #include "vexoui/fonts.hpp"
+#include "vexoui/config/modal.hpp"
 #include "vexoui/launcher.hpp"
+#include "vexoui/mod_menu.hpp"
 #include "vexoui/program_config.hpp"
+#include "vexoui/prompt.hpp"
 #include "vexoui/ui_frame.hpp"
 #include "vexoui/ui_state.hpp"
+#include "vexoui/widgets/mod_details_panel.hpp"
+#include "vexoui/widgets/modal.hpp"
+#include "vexoui/widgets/toggle.hpp"
 #include "xvfb_display.hpp"
 
 // Last: Xlib's macros (None, Success, Status) would rename names of the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -124,6 +140,144 @@ void send_click(const std::string& display, unsigned long window, int x, int y) 
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     XCloseDisplay(connection);
+}
+
+// The file URI of a path, every byte outside the unreserved set and "/" percent-encoded.
+std::string file_uri(const std::filesystem::path& path) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (const unsigned char c : path.string()) {
+        if (std::isalnum(c) != 0 || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
+// Files dragged from another client and dropped on the program's window, over X's
+// drag-and-drop protocol (XDND) as a file manager does it: the source window owns the drag
+// selection, offers a URI list, moves over the window, waits for the window to accept, drops,
+// hands the list over when the window asks for it and waits for the window to finish. Empty
+// when the drop went through, else what failed.
+std::string drop_on_window(const std::string& display, unsigned long target,
+                           const std::vector<std::filesystem::path>& files) {
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) return "no display";
+    const auto atom = [connection](const char* name) { return XInternAtom(connection, name, False); };
+    const Atom aware = atom("XdndAware");
+    const Atom selection = atom("XdndSelection");
+    const Atom uri_list = atom("text/uri-list");
+    std::string failure;
+
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* value = nullptr;
+    long version = 0;
+    if (XGetWindowProperty(connection, target, aware, 0, 1, False, XA_ATOM, &type, &format, &count, &after, &value) ==
+            Success &&
+        value != nullptr && count == 1) {
+        version = std::min<long>(5, static_cast<long>(*reinterpret_cast<unsigned long*>(value)));
+    }
+    if (value != nullptr) XFree(value);
+    if (version == 0) {
+        XCloseDisplay(connection);
+        return "the window takes no drops";
+    }
+
+    std::string list;
+    for (const std::filesystem::path& file : files) list += file_uri(file) + "\r\n";
+    const Window root = DefaultRootWindow(connection);
+    const Window source = XCreateSimpleWindow(connection, root, 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(connection, selection, source, CurrentTime);
+    const auto send = [&](const char* message, long l1, long l2, long l3, long l4) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.display = connection;
+        event.xclient.window = target;
+        event.xclient.message_type = atom(message);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(source);
+        event.xclient.data.l[1] = l1;
+        event.xclient.data.l[2] = l2;
+        event.xclient.data.l[3] = l3;
+        event.xclient.data.l[4] = l4;
+        XSendEvent(connection, target, False, NoEventMask, &event);
+        XFlush(connection);
+    };
+    // Waits for the window's message, answering its requests for the list meanwhile.
+    const auto await_message = [&](const char* message, XEvent& got) {
+        const Atom wanted = atom(message);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            while (XPending(connection) > 0) {
+                XNextEvent(connection, &got);
+                if (got.type == SelectionRequest) {
+                    const XSelectionRequestEvent& request = got.xselectionrequest;
+                    XEvent reply{};
+                    reply.xselection.type = SelectionNotify;
+                    reply.xselection.display = connection;
+                    reply.xselection.requestor = request.requestor;
+                    reply.xselection.selection = request.selection;
+                    reply.xselection.target = request.target;
+                    reply.xselection.time = request.time;
+                    reply.xselection.property = 0;
+                    if (request.target == uri_list && request.property != 0) {
+                        XChangeProperty(connection, request.requestor, request.property, uri_list, 8, PropModeReplace,
+                                        reinterpret_cast<const unsigned char*>(list.data()),
+                                        static_cast<int>(list.size()));
+                        reply.xselection.property = request.property;
+                    }
+                    XSendEvent(connection, request.requestor, False, NoEventMask, &reply);
+                    XFlush(connection);
+                } else if (got.type == ClientMessage && got.xclient.message_type == wanted) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(connection, target, root, window_width / 2, window_height / 2, &x, &y, &child);
+    send("XdndEnter", version << 24, static_cast<long>(uri_list), 0, 0);
+    send("XdndPosition", 0, static_cast<long>(x) << 16 | y, CurrentTime, static_cast<long>(atom("XdndActionCopy")));
+    XEvent reply{};
+    if (!await_message("XdndStatus", reply)) {
+        failure = "the window never answered the drag";
+    } else if ((reply.xclient.data.l[1] & 1) == 0) {
+        failure = "the window refused the drag";
+        send("XdndLeave", 0, 0, 0, 0);
+    } else {
+        send("XdndDrop", 0, CurrentTime, 0, 0);
+        if (!await_message("XdndFinished", reply)) failure = "the window never finished the drop";
+    }
+    XDestroyWindow(connection, source);
+    XCloseDisplay(connection);
+    return failure;
+}
+
+std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Waits up to a minute for the file to hold the bytes.
+bool file_comes_to_hold(const std::filesystem::path& path, const std::string& bytes) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (file_bytes(path) == bytes) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
 // A 5551 colour as the window shows it, 0xRRGGBB.
@@ -222,6 +376,71 @@ vexoui::engine::RgbaImage launcher_reference(const std::filesystem::path& progra
     std::filesystem::current_path(previous);
     EXPECT_TRUE(drawn) << "the launcher was not shown";
     return cpu.image();
+}
+
+// The centre of an element of the shown contexts as the UI lays them out at the window's size,
+// with the program's own style sheet and fonts (launcher_reference loads them).
+template <typename Find>
+std::pair<int, int> laid_out_centre(const std::filesystem::path& program_folder, vexoui::ContextId context, Find find) {
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(program_folder);
+    vexoui::engine::SoftwareRenderer cpu(window_width, window_height);
+    vexoui::UiState state;
+    state.document_renderer = std::make_unique<vexoui::engine::DocumentRenderer>(cpu, vexoui::ui_font_engine());
+    // Twice: the first pass builds what the page's updates ask for.
+    for (int pass = 0; pass < 2; ++pass) {
+        context.open();
+        context.process_updates();
+        context.close();
+        cpu.begin_frame(0, 0, 0, 255);
+        vexoui::update_and_draw_shown_contexts(state, window_width, window_height);
+    }
+    context.open();
+    const vexoui::Element* element = find();
+    const std::pair<int, int> centre{static_cast<int>(element->get_absolute_left() + element->get_client_width() / 2),
+                                     static_cast<int>(element->get_absolute_top() + element->get_client_height() / 2)};
+    vexoui::close_current_context_if_open();
+    state.document_renderer.reset();
+    vexoui::ui_font_engine().atlas().release(cpu);
+    std::filesystem::current_path(previous);
+    return centre;
+}
+
+// The centre of the "Overwrite" button of the overwrite question with this text.
+std::pair<int, int> overwrite_button_centre(const std::filesystem::path& program_folder, const std::string& content) {
+    vexoui::create_prompt_context();
+    // The question's styles are the prompt's defaults (Xlib's macros hide their names here).
+    const vexoui::PromptView styles;
+    vexoui::open_two_button_prompt("Overwrite Mods?", content, "Overwrite", "Cancel", {}, {}, styles.confirm_style,
+                                   styles.cancel_style, true);
+    const std::pair<int, int> centre =
+        laid_out_centre(program_folder, vexoui::prompt_context_id(), [] { return vexoui::prompt_confirm_button(); });
+    vexoui::hide_prompt();
+    return centre;
+}
+
+// The centre of the enable switch of the mods tab as the program shows it after a drop: the
+// program's own settings tabs over a mods folder holding `package` alone, with its first mod
+// selected. Settings and mods are kept under `data_home`.
+std::pair<int, int> mod_switch_centre(const std::filesystem::path& program_folder, const std::filesystem::path& data_home,
+                                      const std::filesystem::path& package) {
+    ::setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+    vexoui::programconfig::set_program_id(varkon::program_id);
+    vexo::set_data_folder(vexoui::app_data_folder());
+    vexo::register_game({.display_name = "Varkon 3", .game_id = varkon::game_id, .mod_game_id = varkon::mod_game_id});
+    vexo::mods::init_mod_folders();
+    std::filesystem::copy_file(package, vexo::mods::get_mods_folder() / package.filename());
+    vexo::mods::scan_mods();
+    varkon::create_configs();
+    vexoui::update_game_mod_id(varkon::mod_game_id);
+    vexoui::config::init_modal();
+    vexoui::config::with_modal_context([](vexoui::TabbedModal& modal) {
+        modal.set_selected_tab("mods");
+        modal.open();
+    });
+    return laid_out_centre(program_folder, vexoui::config::get_modal_context(), [] {
+        return vexoui::current_mod_menu()->details_panel()->enable_toggle();
+    });
 }
 
 class FrameGameProgram : public ::testing::Test {
@@ -399,6 +618,83 @@ TEST_F(FrameGameProgram, TheLauncherLoadsAChosenImageStartsTheGameAndEscapeOpens
     program.signal(SIGTERM);
     ASSERT_TRUE(program.wait_for_end()) << program.err();
     EXPECT_EQ(program.exit_status(), 0) << program.err();
+}
+
+// A mod package dragged from another client onto the launcher's window, through X's drop
+// protocol and the program's own event pump, is installed into the mods folder at once; its
+// newer version dropped the same way asks first and replaces it once "Overwrite" is clicked.
+// Its switch on the mods tab enables it, and "Start Game" loads it.
+TEST_F(FrameGameProgram, AModDroppedOnTheWindowIsInstalledEnabledAndLoadedAndItsNewerVersionAsksFirst) {
+    const std::filesystem::path drops = folder.path() / "drops";
+    std::filesystem::create_directories(drops / "newer");
+    const nlohmann::json off = {{"enabled_by_default", false}};
+    const std::string first = package_bytes("fresh", off);
+    const std::string newer = package_bytes("fresh", {{"enabled_by_default", false}, {"version", "1.1.0"}});
+    std::ofstream(drops / "fresh.vxm", std::ios::binary) << first;
+    std::ofstream(drops / "newer" / "fresh.vxm", std::ios::binary) << newer;
+    const std::filesystem::path installed = data_folder / "mods" / "fresh.vxm";
+
+    // Where the program's own layouts put the launcher's start entry, the question's
+    // Overwrite button and the mods tab's switch.
+    launcher_reference(cwd);
+    vexoui::launcher_context_id().open();
+    const vexoui::GameOption* entry = vexoui::launcher_menu()->game_options_menu()->start_entry();
+    const int entry_x = static_cast<int>(entry->get_absolute_left() + entry->get_client_width() / 2);
+    const int entry_y = static_cast<int>(entry->get_absolute_top() + entry->get_client_height() / 2);
+    vexoui::close_current_context_if_open();
+    const auto [overwrite_x, overwrite_y] = overwrite_button_centre(cwd, "fresh (1.0.0 -> 1.1.0)");
+    const auto [switch_x, switch_y] = mod_switch_centre(cwd, folder.path() / "layout", drops / "newer" / "fresh.vxm");
+
+    port_test::Program program(VEXO_FRAME_GAME_PROGRAM_PATH, cwd, folder.path() / "data", window_size, {}, true);
+    const auto lit = [](const std::vector<std::uint32_t>& pixels) {
+        return std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) { return (p & 0xFFFFFF) != 0; }) >
+               static_cast<std::ptrdiff_t>(pixels.size() / 10);
+    };
+    ASSERT_FALSE(screenshot_until(program, lit).empty()) << "the launcher never showed:\n" << program.err();
+    const unsigned long window = program_window(program.display());
+
+    ASSERT_EQ(drop_on_window(program.display(), window, {drops / "fresh.vxm"}), "") << program.err();
+    ASSERT_TRUE(file_comes_to_hold(installed, first)) << "the dropped mod was not installed:\n" << program.err();
+
+    ASSERT_EQ(drop_on_window(program.display(), window, {drops / "newer" / "fresh.vxm"}), "") << program.err();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_EQ(file_bytes(installed), first) << "the installed version stays until the question is answered";
+    send_click(program.display(), window, overwrite_x, overwrite_y);
+    ASSERT_TRUE(file_comes_to_hold(installed, newer)) << "Overwrite did not replace the mod:\n" << program.err();
+
+    // The mods tab the drop opened lists it, selected: its switch enables it, which the mod
+    // list file records.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    send_click(program.display(), window, switch_x, switch_y);
+    const auto enabled = [&] {
+        std::ifstream list(data_folder / "mods.json");
+        const nlohmann::json document = nlohmann::json::parse(list, nullptr, false);
+        return document.is_object() && document.contains("enabled_mods") &&
+               document["enabled_mods"] == nlohmann::json::array({"fresh"});
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!enabled() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(enabled()) << "the switch did not enable the mod:\n" << program.err();
+
+    // Escape closes the settings; Start Game starts the game with the mod loaded.
+    send_key(program.display(), window, XK_Escape);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    send_click(program.display(), window, entry_x, entry_y);
+    const std::size_t panel_at = static_cast<std::size_t>(
+        static_cast<int>(frame_game::panel_top + 10) * window_height / static_cast<int>(frame_game::frame_height) *
+            window_width +
+        static_cast<int>(frame_game::panel_left + 10) * window_width / static_cast<int>(frame_game::frame_width));
+    const std::vector<std::uint32_t> game = screenshot_until(program, [&](const std::vector<std::uint32_t>& pixels) {
+        return close_to(pixels[panel_at], rgb8(frame_game::panel), 4);
+    });
+    ASSERT_FALSE(game.empty()) << "the game never started:\n" << program.err();
+
+    program.signal(SIGTERM);
+    ASSERT_TRUE(program.wait_for_end()) << program.err();
+    EXPECT_EQ(program.exit_status(), 0) << program.err();
+    EXPECT_NE(program.err().find("Loading mod fresh"), std::string::npos) << program.err();
 }
 
 }  // namespace

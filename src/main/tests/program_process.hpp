@@ -25,11 +25,13 @@ namespace port_test {
 inline constexpr auto start_timeout = std::chrono::seconds(300);
 
 // The program running in `folder` with the arguments, XDG_DATA_HOME set to `data_home`
-// and `path_first` (when given) first in PATH; it is killed when the case ends.
+// and `path_first` (when given) first in PATH; it is killed when the case ends. Its stdout is
+// dropped, or read with its stderr when `stdout_too`.
 class Program {
 public:
     Program(const char* program, const std::filesystem::path& folder, const std::filesystem::path& data_home,
-            const std::vector<std::string>& arguments, const std::filesystem::path& path_first = {})
+            const std::vector<std::string>& arguments, const std::filesystem::path& path_first = {},
+            bool stdout_too = false)
         : display_(std::make_unique<lumora_testing::XvfbDisplay>(1600, 1200)) {
         int pipe_ends[2];
         if (::pipe(pipe_ends) != 0) return;
@@ -38,8 +40,12 @@ public:
         child_ = ::fork();
         if (child_ == 0) {
             ::dup2(pipe_ends[1], STDERR_FILENO);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, STDOUT_FILENO);
+            if (stdout_too) {
+                ::dup2(pipe_ends[1], STDOUT_FILENO);
+            } else {
+                const int null = ::open("/dev/null", O_WRONLY);
+                ::dup2(null, STDOUT_FILENO);
+            }
             ::close(pipe_ends[0]);
             if (::chdir(folder.c_str()) != 0) ::_exit(126);
             ::setenv("SDL_VIDEODRIVER", "x11", 1);

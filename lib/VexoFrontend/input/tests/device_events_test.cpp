@@ -4,12 +4,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "ostrel/renderer/renderer.hpp"
 #include "vexo/data_folder.hpp"
 #include "vexo/lifecycle.hpp"
+#include "vexo/mod_management.hpp"
 #include "vexoinput/binding_capture.hpp"
 #include "vexoinput/controller_identity.hpp"
 #include "vexoinput/controllers.hpp"
@@ -21,12 +23,18 @@
 #include "vexoinput/sensors.hpp"
 #include "vexoui/config/general.hpp"
 #include "vexoui/config/graphics.hpp"
+#include "vexoui/config/modal.hpp"
 #include "vexoui/config/registry.hpp"
-#include "vexoui/dropped_files.hpp"
+#include "vexoui/config/tabs.hpp"
+#include "vexoui/launcher.hpp"
+#include "vexoui/mod_menu.hpp"
 #include "vexoui/program_config.hpp"
 #include "vexoui/prompt.hpp"
 #include "vexoui/sdl_events.hpp"
 #include "vexoui/shown_contexts.hpp"
+#include "vexoui/ui_context.hpp"
+#include "vexoui/widgets/basic_elements.hpp"
+#include "vexoui/widgets/modal.hpp"
 #include "virtual_controller.hpp"
 
 // CTest runs each case in a process of its own: the pump's flags start clear in each.
@@ -81,6 +89,24 @@ protected:
         SDL_Event event;
         while (vexoui::take_sdl_event(event)) taken.push_back(event);
         return taken;
+    }
+
+    // The settings modal with its mods tab, as the program builds it once a game is chosen.
+    static void create_settings_with_mods_tab() {
+        vexo::mods::init_mod_folders();
+        vexoui::update_game_mod_id("varkon3");
+        vexoui::config::create_mods_tab("Mods");
+        vexoui::config::finalize();
+        vexoui::create_prompt_context();
+        vexoui::config::init_modal();
+    }
+
+    // The modal's update pass, as the UI frame delivers it.
+    static void update_modal() {
+        const vexoui::ContextId context = vexoui::config::get_modal_context();
+        context.open();
+        context.process_updates();
+        context.close();
     }
 
     static std::vector<Uint32> types_for_ui() {
@@ -232,31 +258,62 @@ TEST_F(DeviceEvents, InMultiplayerANewIdentityGetsAProfileWithTheControllerDefau
     EXPECT_EQ(vexoinput::get_input_binding(profile, vexoinput::GameInput::A, 0), defaults.at(0));
 }
 
+// One drop of several files is installed as one batch: the installer's refusal lists every file,
+// in drop order and with its name as dropped, in a single prompt.
 TEST_F(DeviceEvents, DroppedFilesGoToTheUiInOneCall) {
+    create_settings_with_mods_tab();
     std::vector<SDL_Event> drop = {of_type(SDL_DROPBEGIN)};
-    for (const char* name : {"one.nrm", "two.zip", "thrée.nrm"}) {
-        SDL_Event file = of_type(SDL_DROPFILE);
-        file.drop.file = SDL_strdup(name);
-        drop.push_back(file);
+    for (const char* name : {"one.nrm", "two.zip", "thr\xc3\xa9\x65.nrm"}) {
+        const std::filesystem::path file = folder / name;  // UTF-8 bytes, as SDL hands them over
+        std::ofstream(file) << "not a package";
+        SDL_Event event = of_type(SDL_DROPFILE);
+        event.drop.file = SDL_strdup(file.c_str());
+        drop.push_back(event);
     }
     drop.push_back(of_type(SDL_DROPCOMPLETE));
     push(drop);
     vexoinput::pump_events();
-    const auto drops = vexoui::take_dropped_files();
-    ASSERT_EQ(drops.size(), 1u);
-    EXPECT_EQ(drops[0], (std::vector<std::string>{"one.nrm", "two.zip", "thrée.nrm"}));
-    EXPECT_TRUE(events_for_ui().empty());
+    const vexoui::PromptView prompt = vexoui::current_prompt();
+    EXPECT_TRUE(prompt.shown);
+    EXPECT_EQ(prompt.header, "Error Installing Mods");
+    EXPECT_EQ(prompt.content,
+              "one.nrm is not a valid zip or mod.\n"
+              "two.zip is not a valid zip or mod.\n"
+              "thr\xc3\xa9\x65.nrm is not a valid zip or mod.");
+    EXPECT_TRUE(vexoui::is_context_shown(vexoui::config::get_modal_context())) << "the drop opened the settings";
+    EXPECT_TRUE(events_for_ui().empty()) << "drop events are not the UI's input";
 }
 
+// The live mod menu is asked for one update, in the first pump after the game starts: its
+// update locks the install button, so the button shows each update the menu took.
 TEST_F(DeviceEvents, TheModMenuUpdateIsRequestedOnceAfterTheGameStarts) {
+    create_settings_with_mods_tab();
+    vexoui::config::with_modal_context([](vexoui::TabbedModal& modal) { modal.set_selected_tab("mods"); });
+    update_modal();
+    vexoui::ModMenu* menu = vexoui::current_mod_menu();
+    ASSERT_NE(menu, nullptr);
+    const auto install_enabled = [menu] {
+        vexoui::config::get_modal_context().open();
+        const bool enabled = menu->install_button()->is_enabled();
+        vexoui::close_current_context_if_open();
+        return enabled;
+    };
+
     vexoinput::pump_events();
-    EXPECT_FALSE(vexoui::take_mod_menu_update_request());
+    update_modal();  // the page's own first update, queued as it was built
     vexo::set_current_game("game", "mode");
-    for (int pump = 0; pump < 1000; ++pump) {
-        vexoinput::pump_events();
-        if (pump == 0) EXPECT_TRUE(vexoui::take_mod_menu_update_request());
-    }
-    EXPECT_FALSE(vexoui::take_mod_menu_update_request());
+    update_modal();
+    EXPECT_TRUE(install_enabled()) << "no update was asked before a pump saw the game running";
+    vexoinput::pump_events();
+    update_modal();
+    EXPECT_FALSE(install_enabled()) << "the first pump with the game running asks for the update";
+
+    vexoui::config::get_modal_context().open();
+    menu->install_button()->set_enabled(true);
+    vexoui::close_current_context_if_open();
+    for (int pump = 0; pump < 1000; ++pump) vexoinput::pump_events();
+    update_modal();
+    EXPECT_TRUE(install_enabled()) << "later pumps ask nothing more";
 }
 
 TEST_F(DeviceEvents, MouseMotionCountsOnlyWhileTheGameHasTheInput) {

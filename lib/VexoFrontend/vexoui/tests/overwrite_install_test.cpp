@@ -42,7 +42,6 @@ TEST_F(OverwriteInstall, ANewerVersionOfADroppedModIsPutInPlaceByTheOverwriteAns
     ASSERT_EQ(details.size(), 1u);
     EXPECT_EQ(details[0].version.to_string(), "1.1.0");
     EXPECT_EQ(mods_folder_names(), std::vector<std::string>{"tidy.vxm"});
-    EXPECT_EQ(vexoui::take_mod_list_rebuild_request(), std::optional<bool>(true));
 }
 
 }  // namespace

@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 class OverwriteModsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        take_mod_list_rebuild_request();
         installed = write("a.vxm", "old a");
         staged = write("a.vxm.new", "new a");
         vexo::mods::ModInstallEntry entry;
@@ -42,7 +41,7 @@ protected:
     vexo::mods::ModInstallation pending;
 };
 
-TEST_F(OverwriteModsTest, OverwritePutsTheStagedModInPlaceAndAsksForAReloadingRebuild) {
+TEST_F(OverwriteModsTest, OverwritePutsTheStagedModInPlaceAndReopensTheCallersContext) {
     const ContextId context = create_context();
     context.open();
     make_overwrite_mods_actions(pending).overwrite();
@@ -51,8 +50,6 @@ TEST_F(OverwriteModsTest, OverwritePutsTheStagedModInPlaceAndAsksForAReloadingRe
 
     EXPECT_EQ(read(installed), "new a");
     EXPECT_FALSE(fs::exists(staged));
-    EXPECT_EQ(take_mod_list_rebuild_request(), std::optional<bool>(true));
-    EXPECT_EQ(take_mod_list_rebuild_request(), std::nullopt) << "a request is taken once";
 }
 
 TEST_F(OverwriteModsTest, CancelDeletesTheStagedFileAndKeepsTheInstalledOne) {
@@ -61,7 +58,6 @@ TEST_F(OverwriteModsTest, CancelDeletesTheStagedFileAndKeepsTheInstalledOne) {
     actions.cancel();
     EXPECT_FALSE(fs::exists(staged));
     EXPECT_EQ(read(installed), "old a");
-    EXPECT_EQ(take_mod_list_rebuild_request(), std::nullopt);
 }
 
 }  // namespace

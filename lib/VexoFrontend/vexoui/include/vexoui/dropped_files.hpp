@@ -1,19 +1,19 @@
 #pragma once
-// Files dropped on the window, for the mods screen to install, and the update requests of
-// the mod menu. Both wait here until the screens take them.
+// Files dropped on the window or chosen in the install dialog, installed as mods and texture
+// packs with the user's consent where installed files would be replaced.
 
 #include <string>
 #include <vector>
 
 namespace vexoui {
 
-// One call per drop, the paths (UTF-8) in drop order.
+// The paths (UTF-8) in drop order. Ignored while a game runs or before the settings exist. Shows
+// the mods tab and the installer's progress, errors and overwrite question; the installation
+// itself runs with no UI lock or context held.
 void drop_files(const std::vector<std::string>& paths);
-// The drops not taken yet, oldest first; taking empties the list.
-std::vector<std::vector<std::string>> take_dropped_files();
 
+// Has the live mod menu, if any, take its next update (after the game starts, to lock what may
+// no longer change).
 void request_mod_menu_update();
-// True once per request batch: whether an update was asked since the last call.
-bool take_mod_menu_update_request();
 
 }  // namespace vexoui

@@ -3,7 +3,6 @@
 // replaces installed mods. Each owns its own copy of the pending installation.
 
 #include <functional>
-#include <optional>
 
 #include "vexo/mods/mod_installation.hpp"
 
@@ -18,9 +17,8 @@ struct OverwriteModsActions {
 
 OverwriteModsActions make_overwrite_mods_actions(const vexo::mods::ModInstallation& pending);
 
-// Asks the mod menu to rebuild its list at its next update; `reload` is passed on to it.
+// Asks the live mod menu, if any, to rebuild its list at its next update, rescanning the mods
+// folder first when `reload` is set.
 void request_mod_list_rebuild(bool reload);
-// The request waiting for the mod menu, taken once: none, or the reload flag it carries.
-std::optional<bool> take_mod_list_rebuild_request();
 
 }  // namespace vexoui

@@ -27,6 +27,7 @@ inline constexpr int kDanger = 40;
 inline constexpr int kSuccess = 48;
 inline constexpr int kBorder = 56;
 inline constexpr int kBorderSoft = 57;
+inline constexpr int kBorderHard = 58;
 inline constexpr int kBorderSolid = 59;
 inline constexpr int kElevated = 60;
 inline constexpr int kElevatedBorder = 62;
