@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,8 +38,13 @@ public:
         if (::pipe(pipe_ends) != 0) return;
         const std::string path = path_first.empty() ? std::string(::getenv("PATH") != nullptr ? ::getenv("PATH") : "")
                                                      : path_first.string() + ":" + ::getenv("PATH");
+        const pid_t parent = ::getpid();
         child_ = ::fork();
         if (child_ == 0) {
+            // A test that crashes runs no destructor: the program must not outlive it and keep
+            // the test runner waiting on the output it still holds open.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(125);
             ::dup2(pipe_ends[1], STDERR_FILENO);
             if (stdout_too) {
                 ::dup2(pipe_ends[1], STDOUT_FILENO);
