@@ -89,6 +89,7 @@ protected:
     PakFile& put_file(std::uint32_t port, std::uint32_t k, std::uint32_t pages, bool own,
                       const std::string& name = "VEXO PROGRESS") {
         PakFile& f = ports[port].files[k];
+        f = PakFile{};
         f.exists = true;
         f.pages = pages;
         f.name = name;
@@ -232,7 +233,7 @@ protected:
         fake(game::obj_send_message, [this](std::uint8_t* r, MipsContext* c) {
             const object_tree_fixture::Message m{arg_u32(c, 0), arg_u32(c, 1), arg_u32(c, 2), arg_u32(c, 3)};
             messages.push_back(m);
-            if (m.obj != 0 && m.obj == screen)
+            if (m.obj != 0 && u32_at(m.obj + game::uiobj::handler) == main_handler)
                 return return_s32(c, static_cast<std::int32_t>(
                                          game::abi::call(r, c, game::pakui_main, {m.obj, m.msg, m.param, m.extra})));
             return_s32(c, 0);
@@ -241,22 +242,26 @@ protected:
         fake(game::ui_handler_common_b, [this](std::uint8_t*, MipsContext*) { ++screen_closed; });
         fake(game::ui_handler_common_a, [](std::uint8_t*, MipsContext*) {});
         fake(game::ui_handler_common_c, [](std::uint8_t*, MipsContext*) {});
-        fake(game::ui_ticker_create, [this](std::uint8_t*, MipsContext* c) {
-            return_s32(c, static_cast<std::int32_t>(make(30)));
+        // Objects made inside a fake are made on the caller's context, below its stack frame.
+        fake(game::ui_ticker_create, [](std::uint8_t* r, MipsContext* c) {
+            return_s32(c, static_cast<std::int32_t>(game::abi::call(r, c, game::ui_obj_create_id, {30})));
         });
         fake(game::ui_default_handler, [this](std::uint8_t*, MipsContext* c) {
             last_handled = arg_u32(c, 1);
             return_s32(c, static_cast<std::int32_t>(arg_u32(c, 1)));
         });
-        fake(game::ui_add_child_a, [this](std::uint8_t*, MipsContext* c) {
-            const std::uint32_t line = make(0);
-            put_u32(line + game::uiobj::text2, arg_u32(c, 1));
-            dialog_of(arg_u32(c, 0)).titles.push_back(arg_u32(c, 1));
+        // The arguments are read before the nested call takes the argument registers.
+        fake(game::ui_add_child_a, [this](std::uint8_t* r, MipsContext* c) {
+            const std::uint32_t page = arg_u32(c, 0), text = arg_u32(c, 1);
+            const std::uint32_t line = game::abi::call(r, c, game::ui_obj_create_id, {0});
+            put_u32(line + game::uiobj::text2, text);
+            dialog_of(page).titles.push_back(text);
             return_s32(c, static_cast<std::int32_t>(line));
         });
-        fake(game::ui_add_child_b, [this](std::uint8_t*, MipsContext* c) {
-            const std::uint32_t line = make(0);
-            dialog_of(arg_u32(c, 0)).options.push_back({line, arg_u32(c, 1), arg_u32(c, 2), arg_u32(c, 3)});
+        fake(game::ui_add_child_b, [this](std::uint8_t* r, MipsContext* c) {
+            const std::uint32_t page = arg_u32(c, 0), text = arg_u32(c, 1), routine = arg_u32(c, 2), arg = arg_u32(c, 3);
+            const std::uint32_t line = game::abi::call(r, c, game::ui_obj_create_id, {0});
+            dialog_of(page).options.push_back({line, text, routine, arg});
             return_s32(c, static_cast<std::int32_t>(line));
         });
         fake(game::ui_popup_open, [this](std::uint8_t*, MipsContext* c) { dialog_of(arg_u32(c, 0)).shown = true; });
@@ -337,9 +342,11 @@ protected:
             for (const Dialog::Option& o : dialogs.back().options) texts.push_back(o.text);
         return texts;
     }
+    // Id of the object at the end of the screen's focus chain, 0 none.
     std::uint32_t focus_id() {
-        const std::uint32_t f = u32_at(screen + game::uiobj::focus);
-        return f == 0 ? 0 : u32_at(f + game::uiobj::id);
+        if (u32_at(screen + game::uiobj::focus) == 0) return 0;
+        const std::uint32_t leaf = ret(game::obj_focus_leaf, {screen});
+        return leaf == 0 ? 0 : u32_at(leaf + game::uiobj::id);
     }
 
     std::array<Port, 4> ports{};
