@@ -69,10 +69,12 @@ bool codes_are_the_games(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t co
     return text_is(rdram, ctx, company, 2, company_code_text) && text_is(rdram, ctx, code, 4, game_code_text);
 }
 
-// Free pages and free directory entries of a ready pak, 0 for both when either query failed;
-// the test hooks may take either away. v0 is the port's status.
-std::int32_t free_space(std::uint8_t* rdram, MipsContext* ctx, std::int32_t port, std::int32_t& pages,
-                        std::int32_t& files) {
+}  // namespace
+
+namespace pakscreen {
+
+std::int32_t query_free_space(std::uint8_t* rdram, MipsContext* ctx, std::int32_t port, std::int32_t& pages,
+                              std::int32_t& files) {
     const auto p = static_cast<std::uint32_t>(port);
     call(rdram, ctx, pak_check_port, {p});
     auto status = static_cast<std::int32_t>(call(rdram, ctx, pak_port_status, {p}));
@@ -91,15 +93,6 @@ std::int32_t free_space(std::uint8_t* rdram, MipsContext* ctx, std::int32_t port
     if (call(rdram, ctx, util_return_zero_c, {bit}) != 0) pages = 0;
     if (call(rdram, ctx, util_return_zero_d, {bit}) != 0) files = 0;
     return status;
-}
-
-}  // namespace
-
-namespace pakscreen {
-
-std::int32_t query_free_space(std::uint8_t* rdram, MipsContext* ctx, std::int32_t port, std::int32_t& pages,
-                              std::int32_t& files) {
-    return free_space(rdram, ctx, port, pages, files);
 }
 
 std::int32_t classify_port(std::uint8_t* rdram, MipsContext* ctx, std::int32_t port, bool take_event) {
@@ -134,10 +127,10 @@ GAME_FUNCTION(pak_read_entry) {
     constexpr std::uint32_t exists = 0x00, pages = 0x04, company = 0x08, code = 0x0C;
     abi::StackFrame frame(ctx, 0x18);
     for (std::uint32_t w = 0; w < 0x18; w += 4) store_u32(rdram, frame.at(w), 0);
-    const auto status = static_cast<std::int32_t>(
-        call(rdram, ctx, pak_file_info,
-             {port, file, frame.at(exists), e + pk::entry::name, e + pk::entry::ext, frame.at(pages),
-              frame.at(company), frame.at(code)}));
+    const auto status =
+        static_cast<std::int32_t>(call(rdram, ctx, pak_file_info,
+                                       {port, file, frame.at(exists), e + pk::entry::name, e + pk::entry::ext,
+                                        frame.at(pages), frame.at(company), frame.at(code)}));
     if (status != 0) {
         zero_entry(rdram, e);
         return vexo::return_s32(ctx, status);
@@ -153,9 +146,9 @@ GAME_FUNCTION(pak_read_entry) {
     reset_summary(rdram, e);
     pad_text(rdram, e + pk::entry::name, name_length);
     pad_text(rdram, e + pk::entry::ext, ext_length);
-    store_u32(rdram, e + pk::entry::label,
-              call(rdram, ctx, pak_text_has_tilde, {e + pk::entry::name, name_length}) != 0 ? label_unprintable_name
-                                                                                            : 0);
+    store_u32(
+        rdram, e + pk::entry::label,
+        call(rdram, ctx, pak_text_has_tilde, {e + pk::entry::name, name_length}) != 0 ? label_unprintable_name : 0);
     vexo::return_s32(ctx, 0);
 }
 
@@ -209,7 +202,7 @@ GAME_FUNCTION(pak_read_directory) {
 GAME_FUNCTION(pak_can_save) {
     const auto port = static_cast<std::int32_t>(arg_u32(ctx, 0));
     std::int32_t pages = 0, files = 0;
-    if (free_space(rdram, ctx, port, pages, files) != 0) return vexo::return_s32(ctx, 0);
+    if (pk::query_free_space(rdram, ctx, port, pages, files) != 0) return vexo::return_s32(ctx, 0);
     if (pk::holds_game_file(rdram, ctx, port)) return vexo::return_s32(ctx, 1);
     vexo::return_s32(ctx, pages >= pk::save_pages(rdram, ctx) && files > 0 ? 1 : 0);
 }
@@ -221,7 +214,8 @@ GAME_FUNCTION(pak_codes_match) {
 
 // a0 port, a1 non-zero to take the pak event: v0 the port's class (ready, no pak, event, damaged).
 GAME_FUNCTION(pak_classify_port) {
-    vexo::return_s32(ctx, pk::classify_port(rdram, ctx, static_cast<std::int32_t>(arg_u32(ctx, 0)), arg_u32(ctx, 1) != 0));
+    vexo::return_s32(ctx,
+                     pk::classify_port(rdram, ctx, static_cast<std::int32_t>(arg_u32(ctx, 0)), arg_u32(ctx, 1) != 0));
 }
 
 }  // namespace game

@@ -201,7 +201,9 @@ void create_screen(const Screen& s, std::int32_t mode) {
     store_u32(s.rdram, pk::state_ptr, s.state);
 }
 
-void close_screen(const Screen& s) { call(s, ui_handler_common_b, {s.obj, 0, 0, redraw_message, dialog_shown_panel_id, 1}); }
+void close_screen(const Screen& s) {
+    call(s, ui_handler_common_b, {s.obj, 0, 0, redraw_message, dialog_shown_panel_id, 1});
+}
 
 void open_screen(const Screen& s) {
     call(s, ui_handler_common_a, {s.obj, 0, 0, 0, 0, dialog_shown_panel_id, 1});
@@ -399,7 +401,8 @@ void show_saved(const Screen& s, std::int32_t file) {
         store_u32(s.rdram, dir + pk::dirrec::selected_index, static_cast<std::uint32_t>(file));
         if (copy != 0) {
             const std::uint32_t e = pk::entry_at(dir, file);
-            for (std::uint32_t w = 0; w < pk::entry::size; w += 4) store_u32(s.rdram, copy + w, load_u32(s.rdram, e + w));
+            for (std::uint32_t w = 0; w < pk::entry::size; w += 4)
+                store_u32(s.rdram, copy + w, load_u32(s.rdram, e + w));
             set_global(s, pk::selected_entry, static_cast<std::int32_t>(copy));
         }
     }
@@ -449,11 +452,11 @@ void load(const Screen& s) {
     bool ok = false;
     if (buffer != 0) {
         for (std::uint32_t i = 0; i < size; ++i) vexo::store_u8(s.rdram, buffer + i, 0);
-        const std::uint32_t r = call(s, pak_load_game,
-                                     {load_u32(s.rdram, pk::port), load_u32(s.rdram, e + pk::entry::file_no), buffer, size});
+        const std::uint32_t r = call(
+            s, pak_load_game, {load_u32(s.rdram, pk::port), load_u32(s.rdram, e + pk::entry::file_no), buffer, size});
         if (r == 0)
-            ok = static_cast<std::int32_t>(call(s, progress_load_image, {buffer, load_u32(s.rdram, pk::chooser_port)})) !=
-                 -1;
+            ok = static_cast<std::int32_t>(
+                     call(s, progress_load_image, {buffer, load_u32(s.rdram, pk::chooser_port)})) != -1;
         call(s, mem_free, {buffer});
     }
     if (!ok) return pk::one_option_dialog(s, text_load_failed, pk::option::close, float_load_failed);
@@ -494,9 +497,7 @@ void delete_notice(const Screen& s, std::uint32_t then) {
     pk::schedule(s, then, delay_delete);
 }
 
-void show_repair_result(const Screen& s) {
-    pk::show_dialog(s, call(s, pak_repair_page, {s.obj}));
-}
+void show_repair_result(const Screen& s) { pk::show_dialog(s, call(s, pak_repair_page, {s.obj})); }
 
 void reread(const Screen& s, std::uint32_t then, std::uint32_t delay) {
     forget_directory(s);
@@ -658,7 +659,8 @@ GAME_FUNCTION(pakui_main) {
         if (st(s, pk::state::lock) != 0)
             store_u32(rdram, obj + uiobj::state, load_u32(rdram, obj + uiobj::state) | locked_state_bit);
     }
-    vexo::return_s32(ctx, static_cast<std::int32_t>(abi::call(rdram, ctx, ui_default_handler, {obj, handled, 1, msg, a2, a3})));
+    vexo::return_s32(
+        ctx, static_cast<std::int32_t>(abi::call(rdram, ctx, ui_default_handler, {obj, handled, 1, msg, a2, a3})));
 }
 
 }  // namespace game

@@ -61,9 +61,7 @@ void set_state_word(const pk::Screen& s, std::uint32_t offset, std::int32_t valu
     store_u32(s.rdram, s.state + offset, static_cast<std::uint32_t>(value));
 }
 
-pk::Screen screen_args(std::uint8_t* rdram, MipsContext* ctx) {
-    return {rdram, ctx, arg_u32(ctx, 0), arg_u32(ctx, 1)};
-}
+pk::Screen screen_args(std::uint8_t* rdram, MipsContext* ctx) { return {rdram, ctx, arg_u32(ctx, 0), arg_u32(ctx, 1)}; }
 
 // Whether the ready pak in `port` suits the screen's operation; a start-up check takes the
 // summary of the first pak holding the game's file and goes on.
@@ -206,7 +204,8 @@ GAME_FUNCTION(pak_check_scan_port) {
             break;
         default: {
             const std::int32_t first = load_s32(rdram, pk::first_ready_port);
-            if (first == pk::no_port || first > port) store_u32(rdram, pk::first_ready_port, static_cast<std::uint32_t>(port));
+            if (first == pk::no_port || first > port)
+                store_u32(rdram, pk::first_ready_port, static_cast<std::uint32_t>(port));
             check_ready_port(s, port);
             break;
         }

@@ -123,10 +123,8 @@ TEST_F(PakDirectoryTest, APakCanTakeTheSaveWithRoomOrWithTheGamesFile) {
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {"room", 3, false, false, true, 1},
-        {"a page short", 2, false, false, true, 0},
-        {"no free entry", 50, true, false, true, 0},
-        {"full but holds the game's file", 0, true, true, true, 1},
+        {"room", 3, false, false, true, 1},          {"a page short", 2, false, false, true, 0},
+        {"no free entry", 50, true, false, true, 0}, {"full but holds the game's file", 0, true, true, true, 1},
         {"no pak", 50, false, false, false, 0},
     };
     for (const Case& c : cases) {
@@ -153,10 +151,8 @@ TEST_F(PakDirectoryTest, APortIsReadyWithoutPakWithAnEventOrDamaged) {
         std::uint32_t event, take, expected, event_after;
     };
     const Case cases[] = {
-        {"ready", true, false, 0, 1, 0, 0},
-        {"no pak, event ignored", false, false, 1, 0, 1, 1},
-        {"event looked at", true, true, 1, 0, 2, 1},
-        {"event taken", true, false, 1, 1, 2, 0},
+        {"ready", true, false, 0, 1, 0, 0},          {"no pak, event ignored", false, false, 1, 0, 1, 1},
+        {"event looked at", true, true, 1, 0, 2, 1}, {"event taken", true, false, 1, 1, 2, 0},
         {"damaged", true, true, 0, 1, 3, 0},
     };
     for (const Case& c : cases) {
@@ -172,8 +168,8 @@ TEST_F(PakDirectoryTest, APortIsReadyWithoutPakWithAnEventOrDamaged) {
 
 TEST_F(PakDirectoryTest, CodesMatchOnlyTheGamesOfTheirLengths) {
     const std::uint32_t a = 0x80312000, b = 0x80312010;
-    for (const auto& [company, code, expected] : {std::tuple{"01", "NVXE", 1u}, {"01", "NVX", 0u},
-                                                  {"02", "NVXE", 0u}, {"01", "NVXEE", 0u}}) {
+    for (const auto& [company, code, expected] :
+         {std::tuple{"01", "NVXE", 1u}, {"01", "NVX", 0u}, {"02", "NVXE", 0u}, {"01", "NVXEE", 0u}}) {
         put_text(a, company);
         put_text(b, code);
         call(game::pak_codes_match, {a, b});

@@ -45,12 +45,17 @@ class PakMainScreenTest : public PakScreenTest {
 protected:
     void SetUp() override {
         PakScreenTest::SetUp();
-        for (const auto& [addr, text] :
-             {std::pair{text_checking, "CHECKING"}, {text_saving, "SAVING"}, {text_saved, "SAVED AS FILE"},
-              {text_overwrite, "OVERWRITE FILE"}, {text_delete, "DELETE FILE"}, {text_deleting, "DELETING FILE"},
-              {text_no_controller, "NO CONTROLLER"}, {text_empty_line, ""}})
+        for (const auto& [addr, text] : {std::pair{text_checking, "CHECKING"},
+                                         {text_saving, "SAVING"},
+                                         {text_saved, "SAVED AS FILE"},
+                                         {text_overwrite, "OVERWRITE FILE"},
+                                         {text_delete, "DELETE FILE"},
+                                         {text_deleting, "DELETING FILE"},
+                                         {text_no_controller, "NO CONTROLLER"},
+                                         {text_empty_line, ""}})
             put_text(addr, text);
-        for (std::uint32_t i = 0; i < save_size; ++i) put_u8(progress_data + i, static_cast<std::uint8_t>(0x70 + i % 7));
+        for (std::uint32_t i = 0; i < save_size; ++i)
+            put_u8(progress_data + i, static_cast<std::uint8_t>(0x70 + i % 7));
         ports[1].controller = ports[2].controller = ports[3].controller = false;
     }
 

@@ -126,11 +126,11 @@ protected:
             const std::uint32_t p = arg_u32(c, 0);
             return_s32(c, p < 4 ? static_cast<std::int32_t>(ports[p].event) : 0);
         });
-        fake(game::pak_check_port, [this](std::uint8_t*, MipsContext* c) { return_s32(c, status_of(arg_u32(c, 0)) == -2 ? 1 : 3); });
+        fake(game::pak_check_port,
+             [this](std::uint8_t*, MipsContext* c) { return_s32(c, status_of(arg_u32(c, 0)) == -2 ? 1 : 3); });
         fake(game::pak_port_status, [this](std::uint8_t*, MipsContext* c) { return_s32(c, status_of(arg_u32(c, 0))); });
-        fake(game::pak_port_is_damaged, [this](std::uint8_t*, MipsContext* c) {
-            return_s32(c, status_of(arg_u32(c, 0)) == -4 ? 1 : 0);
-        });
+        fake(game::pak_port_is_damaged,
+             [this](std::uint8_t*, MipsContext* c) { return_s32(c, status_of(arg_u32(c, 0)) == -4 ? 1 : 0); });
         fake(game::pak_count_free_entries, [this](std::uint8_t* r, MipsContext* c) {
             const std::uint32_t p = arg_u32(c, 0);
             if (status_of(p) != 0) return return_s32(c, -2);
@@ -259,7 +259,8 @@ protected:
             return_s32(c, static_cast<std::int32_t>(line));
         });
         fake(game::ui_add_child_b, [this](std::uint8_t* r, MipsContext* c) {
-            const std::uint32_t page = arg_u32(c, 0), text = arg_u32(c, 1), routine = arg_u32(c, 2), arg = arg_u32(c, 3);
+            const std::uint32_t page = arg_u32(c, 0), text = arg_u32(c, 1), routine = arg_u32(c, 2),
+                                arg = arg_u32(c, 3);
             const std::uint32_t line = game::abi::call(r, c, game::ui_obj_create_id, {0});
             dialog_of(page).options.push_back({line, text, routine, arg});
             return_s32(c, static_cast<std::int32_t>(line));
@@ -335,7 +336,9 @@ protected:
     std::int32_t page_kind() { return st(pk::state::page_kind); }
     std::int32_t port() { return static_cast<std::int32_t>(u32_at(pk::port)); }
     std::string panel_text() { return text_at(u32_at(panel + game::uiobj::text)); }
-    std::vector<std::uint32_t> last_titles() { return dialogs.empty() ? std::vector<std::uint32_t>{} : dialogs.back().titles; }
+    std::vector<std::uint32_t> last_titles() {
+        return dialogs.empty() ? std::vector<std::uint32_t>{} : dialogs.back().titles;
+    }
     std::vector<std::uint32_t> last_options() {
         std::vector<std::uint32_t> texts;
         if (!dialogs.empty())

@@ -70,14 +70,30 @@ TEST_F(PakScreenPagesTest, TheEndOfAScanOffersARescanByMode) {
         std::uint32_t back;
     };
     const Case cases[] = {
-        {pk::mode::load, true, {text_no_game_file, text_empty_line}, {text_rescan, text_close}, {opt::rescan, opt::close},
+        {pk::mode::load,
+         true,
+         {text_no_game_file, text_empty_line},
+         {text_rescan, text_close},
+         {opt::rescan, opt::close},
          opt::close},
-        {pk::mode::save, false, {text_no_pak_found}, {text_rescan, text_close_leave}, {opt::rescan, opt::close_leave},
+        {pk::mode::save,
+         false,
+         {text_no_pak_found},
+         {text_rescan, text_close_leave},
+         {opt::rescan, opt::close_leave},
          opt::close},
-        {pk::mode::manage, false, {text_no_pak_found}, {text_rescan, text_close_leave},
-         {opt::rescan, opt::close_leave}, opt::close},
-        {pk::mode::startup_manage, false, {text_no_pak_found}, {text_rescan, text_close_leave},
-         {opt::rescan, opt::close_leave}, opt::rescan},
+        {pk::mode::manage,
+         false,
+         {text_no_pak_found},
+         {text_rescan, text_close_leave},
+         {opt::rescan, opt::close_leave},
+         opt::close},
+        {pk::mode::startup_manage,
+         false,
+         {text_no_pak_found},
+         {text_rescan, text_close_leave},
+         {opt::rescan, opt::close_leave},
+         opt::rescan},
     };
     for (const Case& c : cases) {
         ports[0] = {};
