@@ -1,5 +1,6 @@
 // The controller-pak screen on the port's pak images: the game's progress saved into a free
-// slot through the screen lands in the pak image, and a fresh screen loads it back from there.
+// slot through the screen lands in the pak image, a fresh screen loads it back from there, and
+// managing files deletes it from the image.
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@ constexpr std::uint32_t message_frame = 5;
 constexpr std::uint32_t heap = 0x80400000;
 constexpr std::uint32_t progress = 0x80300000;
 constexpr std::uint32_t frame_time = 0x80310000;
+constexpr std::uint32_t free_entries = 0x80310010;
 constexpr std::uint32_t save_size = 600;
 
 struct Option {
@@ -199,7 +201,7 @@ protected:
     std::vector<std::uint8_t> loaded;
 };
 
-TEST_F(PakScreenImagesTest, ProgressSavedThroughTheScreenIsLoadedBackFromThePakImage) {
+TEST_F(PakScreenImagesTest, ProgressSavedThroughTheScreenIsLoadedBackAndDeletedOnThePakImage) {
     open_screen(0);
     ASSERT_EQ(u32_at(state + page_kind), 1u) << "the file list of port 0's pak";
     choose_slot(0);
@@ -216,6 +218,19 @@ TEST_F(PakScreenImagesTest, ProgressSavedThroughTheScreenIsLoadedBackFromThePakI
     choose(option_yes);
     ASSERT_EQ(loaded.size(), save_size);
     for (std::uint32_t k = 0; k < save_size; ++k) ASSERT_EQ(loaded[k], u8_at(progress + k)) << k;
+    close_screen();
+
+    // Managing files, the file is deleted from the image.
+    options.clear();
+    open_screen(2);
+    choose_slot(0);
+    choose(option_yes);
+    call(game::pak_save_release);
+    call(game::pak_save_init);
+    call(game::pak_check_port, {0});
+    put_u32(free_entries, 0);
+    call(game::pak_count_free_entries, {0, free_entries});
+    EXPECT_EQ(u32_at(free_entries), 16u);
     close_screen();
 }
 
