@@ -1,16 +1,28 @@
 // The controller-pak screen on the port's pak images: the game's progress saved into a free
 // slot through the screen lands in the pak image, a fresh screen loads it back from there, and
-// managing files deletes it from the image.
+// managing files deletes it from the image; saving over the own file after the question, a pak
+// with exactly enough or one page too few, a write the image never keeps, a damaged image, the
+// start-up check, a pak change and a screen without a controller.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include "../../../TranslatedFuncs/support/abi.hpp"
 #include "controller_pak_fixture.hpp"
+#include "controller_pak_image.hpp"
+#include "controller_pak_store.hpp"
 #include "game/functions.hpp"
+#include "screens/pak_screen_records.hpp"
+#include "screens/pak_screen_views.hpp"
+#include "state/game_state_records.hpp"
+#include "support/abi.hpp"
+#include "vexo/safe_file_steps.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
 
@@ -63,8 +75,11 @@ protected:
         fake_progress();
         fake_ui();
         call(game::ui_obj_pool_init);
-        call(game::pak_save_init);
     }
+
+    // The save layer starts on whatever the pak image on disk holds by then: the port reads a
+    // pak's image once, on its first use.
+    void start() { call(game::pak_save_init); }
 
     void put_text(std::uint32_t addr, const std::string& text) {
         for (std::size_t k = 0; k <= text.size(); ++k)
@@ -100,16 +115,25 @@ protected:
             vexo::return_s32(c, static_cast<std::int32_t>(block));
         });
     }
-    // One controller, in port 0, whose pak is never changed.
+    // The controllers in `connected`; port 0's pak reports the change in `pak_event` once.
     void fake_controllers() {
-        fake(game::input_port_connected,
-             [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, vexo::arg_u32(c, 0) == 0 ? 1 : 0); });
-        fake(game::input_next_connected_port, [](std::uint8_t*, MipsContext* c) {
-            vexo::return_s32(c, static_cast<std::int32_t>(vexo::arg_u32(c, 0)) < 0 ? 0 : -1);
+        fake(game::input_port_connected, [this](std::uint8_t*, MipsContext* c) {
+            const std::uint32_t p = vexo::arg_u32(c, 0);
+            vexo::return_s32(c, p < 4 && connected[p] ? 1 : 0);
         });
-        auto no_event = [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0); };
-        fake(game::input_take_pak_event, no_event);
-        fake(game::input_peek_pak_event, no_event);
+        fake(game::input_next_connected_port, [this](std::uint8_t*, MipsContext* c) {
+            for (auto p = static_cast<std::int32_t>(vexo::arg_u32(c, 0)) + 1; p < 4; ++p)
+                if (connected[static_cast<std::size_t>(p)]) return vexo::return_s32(c, p);
+            vexo::return_s32(c, -1);
+        });
+        fake(game::input_take_pak_event, [this](std::uint8_t*, MipsContext* c) {
+            const std::uint32_t e = vexo::arg_u32(c, 0) == 0 ? pak_event : 0;
+            if (vexo::arg_u32(c, 0) == 0) pak_event = 0;
+            vexo::return_s32(c, static_cast<std::int32_t>(e));
+        });
+        fake(game::input_peek_pak_event, [this](std::uint8_t*, MipsContext* c) {
+            vexo::return_s32(c, static_cast<std::int32_t>(vexo::arg_u32(c, 0) == 0 ? pak_event : 0));
+        });
     }
     void fake_progress() {
         fake(game::save_file_size, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, save_size); });
@@ -132,17 +156,18 @@ protected:
                 c, static_cast<std::int32_t>(game::abi::call(
                        r, c, game::pakui_main, {obj, vexo::arg_u32(c, 1), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3)})));
         });
-        for (MipsFunction f :
-             {game::obj_send_message3, game::ui_handler_common_a, game::ui_handler_common_b, game::ui_handler_common_c,
-              game::ui_popup_open, game::text_compose_fmt, game::ui_defer_call, game::ui_run_deferred})
+        for (MipsFunction f : {game::obj_send_message3, game::ui_handler_common_a, game::ui_handler_common_c,
+                               game::ui_popup_open, game::text_compose_fmt, game::ui_defer_call, game::ui_run_deferred})
             fake(f, nothing);
+        fake(game::ui_handler_common_b, [this](std::uint8_t*, MipsContext*) { ++screen_closed; });
         fake(game::ui_ticker_create, [](std::uint8_t* r, MipsContext* c) {
             vexo::return_s32(c, static_cast<std::int32_t>(game::abi::call(r, c, game::ui_obj_create_id, {30})));
         });
         fake(game::ui_default_handler, [](std::uint8_t*, MipsContext* c) {
             vexo::return_s32(c, static_cast<std::int32_t>(vexo::arg_u32(c, 1)));
         });
-        fake(game::ui_add_child_a, [](std::uint8_t* r, MipsContext* c) {
+        fake(game::ui_add_child_a, [this](std::uint8_t* r, MipsContext* c) {
+            titles.push_back(vexo::arg_u32(c, 1));
             vexo::return_s32(c, static_cast<std::int32_t>(game::abi::call(r, c, game::ui_obj_create_id, {0})));
         });
         fake(game::ui_add_child_b, [this](std::uint8_t* r, MipsContext* c) {
@@ -193,15 +218,67 @@ protected:
             }
         ADD_FAILURE() << "no option " << std::hex << text;
     }
-    void close_screen() { call(game::pakui_main, {screen, 4, 0, 0}); }
+    void close_screen() {
+        call(game::pakui_main, {screen, 4, 0, 0});
+        options.clear();
+        titles.clear();
+    }
+    std::uint32_t last_title() const { return titles.empty() ? 0 : titles.back(); }
+
+    // The game's own files in port 0's pak image on disk, each with the bytes of its pages.
+    std::vector<pak_test::Bytes> own_files_on_disk() const {
+        namespace pak = varkon::pak;
+        const pak::Image image{1, pak_test::read_file_bytes(pak_path())};
+        std::vector<pak_test::Bytes> files;
+        if (image.bytes.size() != pak::bank_size) return files;
+        for (int k = 0; k < pak::directory_entries; ++k) {
+            const std::size_t entry = pak::directory_entry_offset(image, k);
+            if (!pak::entry_in_use(image, k) || pak::read_u32(image, entry + pak::dir_field::game_code) != own_game_code)
+                continue;
+            pak_test::Bytes bytes;
+            for (const std::uint16_t page :
+                 pak::walk_chain(image, pak::read_u16(image, entry + pak::dir_field::first_page))) {
+                const auto at = image.bytes.begin() + static_cast<std::ptrdiff_t>(pak::page_offset(page >> 8, page & 0xFF));
+                bytes.insert(bytes.end(), at, at + pak::page_size);
+            }
+            files.push_back(bytes);
+        }
+        return files;
+    }
+    bool file_holds_progress(const pak_test::Bytes& file) const {
+        if (file.size() < save_size) return false;
+        for (std::uint32_t k = 0; k < save_size; ++k)
+            if (file[k] != u8_at(progress + k)) return false;
+        return true;
+    }
+    // Another game's file of `pages` pages on port 0's pak, put there before the save layer starts.
+    void put_other_file(const std::string& name, std::int32_t pages) {
+        ASSERT_EQ(init(0), 0u);
+        ASSERT_EQ(allocate(name, pages * 256), 0u);
+    }
+
+    static constexpr std::uint32_t own_game_code = 0x4E565845;  // "NVXE"
 
     std::uint32_t next_block = heap;
     std::uint32_t screen = 0, state = 0;
+    std::array<bool, 4> connected{true, false, false, false};
+    std::uint32_t pak_event = 0;
+    int screen_closed = 0;
     std::vector<Option> options;
+    std::vector<std::uint32_t> titles;
     std::vector<std::uint8_t> loaded;
 };
 
+namespace pk = game::pakscreen;
+
+constexpr std::uint32_t text_saved = 0x00412FC8;
+constexpr std::uint32_t text_save_failed = 0x00412FD4;
+constexpr std::uint32_t text_not_enough_pages = 0x00412EEC;
+constexpr std::uint32_t text_damaged = 0x00412D1C;
+constexpr std::uint32_t text_none_fits = 0x00412F90;
+
 TEST_F(PakScreenImagesTest, ProgressSavedThroughTheScreenIsLoadedBackAndDeletedOnThePakImage) {
+    start();
     open_screen(0);
     ASSERT_EQ(u32_at(state + page_kind), 1u) << "the file list of port 0's pak";
     choose_slot(0);
@@ -231,6 +308,216 @@ TEST_F(PakScreenImagesTest, ProgressSavedThroughTheScreenIsLoadedBackAndDeletedO
     put_u32(free_entries, 0);
     call(game::pak_count_free_entries, {0, free_entries});
     EXPECT_EQ(u32_at(free_entries), 16u);
+    close_screen();
+}
+
+TEST_F(PakScreenImagesTest, SavingOverTheOwnFileAfterTheQuestionReplacesItInTheImage) {
+    start();
+    open_screen(pk::mode::save);
+    choose_slot(0);
+    ASSERT_EQ(last_title(), text_saved);
+    close_screen();
+    for (std::uint32_t k = 0; k < save_size; ++k) put_u8(progress + k, static_cast<std::uint8_t>(k * 5 + 1));
+
+    open_screen(pk::mode::save);
+    ASSERT_EQ(u32_at(state + page_kind), 1u);
+    choose_slot(0);
+    EXPECT_FALSE(file_holds_progress(own_files_on_disk().at(0)));
+    choose(option_yes);
+    EXPECT_EQ(last_title(), text_saved);
+    const auto files = own_files_on_disk();
+    ASSERT_EQ(files.size(), 1u) << "the own file is replaced, not added to";
+    EXPECT_TRUE(file_holds_progress(files[0]));
+    close_screen();
+}
+
+// An empty pak has 123 data pages and the save takes 3: another game's file of 120 pages leaves
+// exactly enough, one of 121 pages one page too few. The screen offers no pak one page short for
+// the save; a pak that loses its last free page after the list was shown refuses the save.
+TEST_F(PakScreenImagesTest, ASaveNeedsItsPagesFreeInTheImage) {
+    struct Case {
+        const char* what;
+        std::int32_t other_pages;
+        bool page_taken_after_listing;
+        std::uint32_t title;
+    };
+    const Case cases[] = {
+        {"one page short", 121, false, text_none_fits},
+        {"one page short once listed", 120, true, text_not_enough_pages},
+        {"exactly enough", 120, false, text_saved},
+    };
+    ASSERT_EQ(init(0), 0u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The pak is read once per run: each case puts its files in through the port's calls.
+        remove("OTHER");
+        remove("LAST");
+        ASSERT_EQ(allocate("OTHER", c.other_pages * 256), 0u);
+        call(game::pak_save_release);
+        start();
+        put_u32(pk::saved_flag, 0);
+        open_screen(pk::mode::save);
+        if (c.title == text_none_fits) {
+            EXPECT_EQ(u32_at(state + page_kind), 2u);
+        } else {
+            ASSERT_EQ(u32_at(state + page_kind), 1u);
+            if (c.page_taken_after_listing) ASSERT_EQ(allocate("LAST", 256), 0u);
+            choose_slot(2);
+        }
+        EXPECT_EQ(last_title(), c.title);
+        EXPECT_EQ(u32_at(pk::saved_flag), c.title == text_saved ? 1u : 0u);
+        const auto files = own_files_on_disk();
+        ASSERT_EQ(files.size(), c.title == text_saved ? 1u : 0u);
+        if (c.title == text_saved) EXPECT_TRUE(file_holds_progress(files[0]));
+        close_screen();
+    }
+}
+
+// The image refuses the write at its safe write's last step, or loses what was written before
+// every read-back: the screen reports the failure and the image keeps no file of the game.
+TEST_F(PakScreenImagesTest, AWriteTheImageNeverKeepsShowsTheFailureAndLeavesNoFile) {
+    start();
+    static int replaces = 0;
+    replaces = 0;
+    int corrupted = 0;
+    struct Case {
+        const char* what;
+        bool refuse_write;
+    };
+    for (const Case c : {Case{"the file's write is refused", true}, Case{"the read-back never matches", false}}) {
+        SCOPED_TRACE(c.what);
+        if (c.refuse_write) {
+            // The new file is made, its content's write fails, the file is deleted again.
+            vexo::set_safe_write_hook([](vexo::SafeWriteStep step) {
+                return step != vexo::SafeWriteStep::Replace || ++replaces != 2;
+            });
+        } else {
+            vexo::set_safe_write_hook(nullptr);
+            // Between the write and its read-back the pak loses the file's first byte.
+            fake(game::res_get_sync_frames, [&corrupted](std::uint8_t*, MipsContext* c) {
+                std::lock_guard lock(varkon::pak::pak_mutex());
+                varkon::pak::Image& image = varkon::pak::port_record(0).image;
+                for (int k = 0; k < varkon::pak::directory_entries; ++k) {
+                    const std::size_t entry = varkon::pak::directory_entry_offset(image, k);
+                    if (!varkon::pak::entry_in_use(image, k) ||
+                        varkon::pak::read_u32(image, entry + varkon::pak::dir_field::game_code) != own_game_code)
+                        continue;
+                    const std::uint16_t first = varkon::pak::read_u16(image, entry + varkon::pak::dir_field::first_page);
+                    image.bytes[varkon::pak::page_offset(first >> 8, first & 0xFF)] ^= 0xFF;
+                    ++corrupted;
+                }
+                vexo::return_s32(c, 1);
+            });
+        }
+        testing::internal::CaptureStderr();
+        open_screen(pk::mode::save);
+        ASSERT_EQ(u32_at(state + page_kind), 1u);
+        choose_slot(0);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(last_title(), text_save_failed);
+        EXPECT_EQ(u32_at(pk::saved_flag), 0u);
+        EXPECT_TRUE(own_files_on_disk().empty());
+        if (c.refuse_write)
+            EXPECT_EQ(replaces, 3) << "made, refused, deleted";
+        else
+            EXPECT_EQ(corrupted, 4) << "every try is read back and fails";
+        close_screen();
+    }
+    vexo::set_safe_write_hook(nullptr);
+}
+
+// Another game's file whose chain leads into the pak's directory: the port repairs the image
+// as it reads it, so the screen shows no damaged pak, lists the file as far as it is intact and
+// saves beside it; the damaged image is kept aside on the first save.
+TEST_F(PakScreenImagesTest, ADamagedImageIsRepairedAndSavedBeside) {
+    namespace pak = varkon::pak;
+    pak::Image image;
+    pak::format_image(image, 0);
+    const std::vector<std::uint16_t> pages = pak::allocate_pages(image, 3);
+    ASSERT_EQ(pages.size(), 3u);
+    const std::size_t entry = pak::directory_entry_offset(image, 2);
+    pak::write_u32(image, entry + pak::dir_field::game_code, pak_test::game_code);
+    pak::write_u16(image, entry + pak::dir_field::company_code, pak_test::company);
+    pak::write_u16(image, entry + pak::dir_field::first_page, pages[0]);
+    image.bytes[entry + pak::dir_field::status] = pak::dir_status_occupied;
+    // The second page's link names page 4 of bank 0, a directory page.
+    const std::size_t link = pak::page_offset(0, 1) + 2 * (pages[1] & 0xFF);
+    image.bytes[link] = 0;
+    image.bytes[link + 1] = 4;
+    pak::refresh_index(image);
+    pak_test::write_file_bytes(pak_path(), image.bytes);
+
+    testing::internal::CaptureStderr();
+    start();
+    open_screen(pk::mode::save);
+    ASSERT_EQ(u32_at(state + page_kind), 1u) << "the file list, not the damaged pak's question";
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), text_damaged), 0);
+    const std::uint32_t other = pk::entry_at(u32_at(pak_dir), 2);
+    EXPECT_EQ(u32_at(other + pk::entry::present), 1u);
+    EXPECT_EQ(u32_at(other + pk::entry::own), 0u);
+    EXPECT_EQ(u32_at(other + pk::entry::pages), 2u) << "the file as far as its chain is intact";
+    choose_slot(0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("damaged index"), std::string::npos) << "[" << err << "]";
+    EXPECT_EQ(last_title(), text_saved);
+    const auto files = own_files_on_disk();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(file_holds_progress(files[0]));
+    std::filesystem::path aside = pak_path();
+    aside += ".damaged";
+    EXPECT_EQ(pak_test::read_file_bytes(aside), image.bytes);
+    close_screen();
+}
+
+// Port 1 has a controller and no pak (the port gives a pak to the first controller only): the
+// check passes it by and takes the summary from the first pak that holds the game's file.
+TEST_F(PakScreenImagesTest, TheStartUpCheckTakesTheSummaryOfThePakHoldingTheGamesFile) {
+    connected = {true, true, false, false};
+    put_other_file("OTHER", 2);
+    start();
+    constexpr std::uint32_t untouched = 0xA5A5A5A5;
+    put_u32(game::game_state::state_progress_word, untouched);
+    open_screen(pk::mode::startup_check);
+    EXPECT_EQ(u32_at(game::game_state::state_progress_word), untouched) << "only another game's file";
+    close_screen();
+
+    open_screen(pk::mode::save);
+    choose_slot(1);
+    ASSERT_EQ(last_title(), text_saved);
+    close_screen();
+    open_screen(pk::mode::startup_check);
+    // File bytes 12-15 are the summary's progress bytes.
+    for (std::uint32_t b = 0; b < 4; ++b)
+        EXPECT_EQ(u8_at(game::game_state::state_progress_word + b), u8_at(progress + 12 + b)) << b;
+    EXPECT_EQ(u32_at(state + pk::state::scanning), 2u);
+    close_screen();
+}
+
+TEST_F(PakScreenImagesTest, APakChangeRereadsTheListFromTheImage) {
+    start();
+    open_screen(pk::mode::save);
+    ASSERT_EQ(u32_at(state + page_kind), 1u);
+    EXPECT_EQ(u32_at(pk::entry_at(u32_at(pak_dir), 0) + pk::entry::present), 0u);
+    put_other_file("NEW", 2);
+    pak_event = 1;
+    call(game::pakui_main, {screen, message_frame, frame_time, 0});
+    run_frames();
+    choose(pk::text_ok);
+    ASSERT_EQ(u32_at(state + page_kind), 1u);
+    const std::uint32_t added = pk::entry_at(u32_at(pak_dir), 0);
+    EXPECT_EQ(u32_at(added + pk::entry::present), 1u);
+    EXPECT_EQ(u32_at(added + pk::entry::own), 0u);
+    EXPECT_EQ(u32_at(added + pk::entry::pages), 2u);
+    close_screen();
+}
+
+TEST_F(PakScreenImagesTest, WithoutAControllerTheScreenClosesAndWritesNothing) {
+    start();
+    connected = {false, false, false, false};
+    open_screen(pk::mode::save);
+    EXPECT_EQ(screen_closed, 1);
+    EXPECT_EQ(u32_at(pk::port), static_cast<std::uint32_t>(pk::no_port));
+    EXPECT_FALSE(std::filesystem::exists(pak_path())) << "the pak image is never written";
     close_screen();
 }
 
