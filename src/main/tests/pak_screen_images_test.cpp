@@ -322,6 +322,7 @@ TEST_F(PakScreenImagesTest, SavingOverTheOwnFileAfterTheQuestionReplacesItInTheI
     open_screen(pk::mode::save);
     ASSERT_EQ(u32_at(state + page_kind), 1u);
     choose_slot(0);
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), text_saved), 0) << "the question comes first";
     EXPECT_FALSE(file_holds_progress(own_files_on_disk().at(0)));
     choose(option_yes);
     EXPECT_EQ(last_title(), text_saved);
@@ -361,14 +362,18 @@ TEST_F(PakScreenImagesTest, ASaveNeedsItsPagesFreeInTheImage) {
             EXPECT_EQ(u32_at(state + page_kind), 2u);
         } else {
             ASSERT_EQ(u32_at(state + page_kind), 1u);
-            if (c.page_taken_after_listing) ASSERT_EQ(allocate("LAST", 256), 0u);
+            if (c.page_taken_after_listing) {
+                ASSERT_EQ(allocate("LAST", 256), 0u);
+            }
             choose_slot(2);
         }
         EXPECT_EQ(last_title(), c.title);
         EXPECT_EQ(u32_at(pk::saved_flag), c.title == text_saved ? 1u : 0u);
         const auto files = own_files_on_disk();
         ASSERT_EQ(files.size(), c.title == text_saved ? 1u : 0u);
-        if (c.title == text_saved) EXPECT_TRUE(file_holds_progress(files[0]));
+        if (c.title == text_saved) {
+            EXPECT_TRUE(file_holds_progress(files[0]));
+        }
         close_screen();
     }
 }
@@ -417,10 +422,11 @@ TEST_F(PakScreenImagesTest, AWriteTheImageNeverKeepsShowsTheFailureAndLeavesNoFi
         EXPECT_EQ(last_title(), text_save_failed);
         EXPECT_EQ(u32_at(pk::saved_flag), 0u);
         EXPECT_TRUE(own_files_on_disk().empty());
-        if (c.refuse_write)
+        if (c.refuse_write) {
             EXPECT_EQ(replaces, 3) << "made, refused, deleted";
-        else
+        } else {
             EXPECT_EQ(corrupted, 4) << "every try is read back and fails";
+        }
         close_screen();
     }
     vexo::set_safe_write_hook(nullptr);
