@@ -88,15 +88,24 @@ namespace msg {
 inline constexpr std::uint32_t close = 3;
 inline constexpr std::uint32_t refresh_list = 26;
 inline constexpr std::uint32_t back = 200;
-inline constexpr std::uint32_t slot_chosen = 203;
+inline constexpr std::uint32_t start_scan = 201;  // param: the mode
 inline constexpr std::uint32_t manage = 202;
+inline constexpr std::uint32_t slot_chosen = 203;
+inline constexpr std::uint32_t load = 204;
+inline constexpr std::uint32_t save = 205;
+inline constexpr std::uint32_t save_notice = 206;
 inline constexpr std::uint32_t load_ask = 207;
+inline constexpr std::uint32_t save_into_slot = 208;
+inline constexpr std::uint32_t delete_file = 210;
+inline constexpr std::uint32_t delete_then_save = 211;
 inline constexpr std::uint32_t delete_ask = 212;
 inline constexpr std::uint32_t overwrite_ask = 213;
 inline constexpr std::uint32_t repair_ask = 214;
 inline constexpr std::uint32_t repair = 215;
+inline constexpr std::uint32_t damaged = 216;
 inline constexpr std::uint32_t reread = 217;
 inline constexpr std::uint32_t recheck = 218;
+inline constexpr std::uint32_t check_port = 219;
 inline constexpr std::uint32_t rescan = 220;
 inline constexpr std::uint32_t next_port = 221;
 }  // namespace msg

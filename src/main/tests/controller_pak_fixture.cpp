@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <mutex>
 
+#include "controller_pak_store.hpp"
 #include "game/functions.hpp"
 #include "vexo/data_folder.hpp"
 #include "vexo/memory.hpp"
@@ -22,6 +24,9 @@ void PakTest::SetUp() {
     fs::remove_all(data_folder_);
     fs::create_directories(data_folder_);
     vexo::set_data_folder(data_folder_);
+    // The port reads each pak image once per run: every test starts from its own folder.
+    std::lock_guard lock(varkon::pak::pak_mutex());
+    for (std::int32_t channel = 0; channel < 4; ++channel) varkon::pak::port_record(channel) = {};
 }
 
 void PakTest::TearDown() {
