@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -263,7 +264,7 @@ TEST_F(InspectorApplicationTest, GameEditorWindowIsDrawnOverTheGameImage) {
     // A full sync in developer mode builds the game editor's frame; two of them, as a new
     // window is measured in its first frame and shown from its second.
     for (int i = 0; i < 2; ++i) app->state->inspect();
-    EXPECT_EQ(inspector().gameEditorFrames(), 2u);
+    EXPECT_EQ(ImGui::GetFrameCount(), 2);
     ImVec2 position;
     ImVec2 size;
     {
@@ -297,6 +298,64 @@ TEST_F(InspectorApplicationTest, GameEditorWindowIsDrawnOverTheGameImage) {
         EXPECT_TRUE(lumora_testing::saveWindowImage(display->name(), x11Window(app->appWindow->sdlWindow()), 640, 480,
                                                     std::filesystem::path(folder) / "inspector-over-game.ppm"));
     }
+}
+
+TEST_F(InspectorApplicationTest, F1OpensTheGameEditorWhoseFilteringReachesTheNextPresentAndF1ClosesIt) {
+    // Red left of native column 160, blue from it: at twice the size, window column 319 samples
+    // between the two under linear filtering and only red under nearest.
+    const VI vi = lumora_testing::standardVI();
+    for (std::uint32_t y = 0; y < 240; ++y) {
+        for (std::uint32_t x = 0; x < 320; ++x) {
+            memory.writeHalfword(vi.fbAddress() + (y * 320 + x) * 2, x < 160 ? 0xF801 : 0x003F);
+        }
+    }
+    memory.setVI(vi);
+    app = makeApplication();
+    app->userConfig.developerMode = true;
+    app->userConfig.filtering = UserConfiguration::Filtering::Nearest;
+    ASSERT_EQ(app->setup(0), Application::SetupResult::Ok);
+    SDL_Event f3{};
+    f3.type = SDL_KEYDOWN;
+    f3.key.keysym.scancode = SDL_SCANCODE_F3;
+    app->sdlEventFilter(&f3);  // every present shown from RDRAM
+    placeWindow(640, 480);
+    // Above the editor window, which opens at (60, 60).
+    constexpr int column = 319;
+    constexpr int row = 30;
+    ASSERT_EQ(updateScreenUntil(column, row, 0xFF0000), 0xFF0000u);
+
+    ASSERT_TRUE(pressF1());
+    ASSERT_NE(app->presentQueue->inspector, nullptr);
+    const ImGuiID tabBar = ImHashStr("##tabs", 0, ImHashStr("Game editor"));
+    const ImGuiID filtering = ImHashStr("Filtering", 0, ImHashStr("Configuration", 0, tabBar));
+    const void* linearIndex = reinterpret_cast<const void*>(std::intptr_t{1});
+    const ImGuiID linear = ImHashStr("Linear", 0, ImHashData(&linearIndex, sizeof(linearIndex), ImHashStr("##Combo_00")));
+    app->state->inspect();
+    for (ImGuiID item : {filtering, linear}) {
+        {
+            std::lock_guard lock(app->presentQueue->inspectorMutex);
+            GImGui->NavNextActivateId = item;
+        }
+        app->state->inspect();
+    }
+    EXPECT_EQ(app->userConfig.filtering, UserConfiguration::Filtering::Linear);
+
+    std::uint32_t pixel = 0xFF0000u;
+    for (int attempt = 0; attempt < 200 && pixel == 0xFF0000u; ++attempt) {
+        updateScreenAgain();
+        app->presentQueue->waitForPresentId(app->state->lastPresentId);
+        app->presentQueue->waitForIdle();
+        pixel = windowPixel(column, row);
+    }
+    EXPECT_GT(pixel & 0xFF, 0u) << std::hex << pixel << ": blue blended in";
+    EXPECT_GT(pixel >> 16, 0u) << std::hex << pixel;
+    if (const char* folder = std::getenv("VEXO_SCREENSHOT_DIR")) {
+        EXPECT_TRUE(lumora_testing::saveWindowImage(display->name(), x11Window(app->appWindow->sdlWindow()), 640, 480,
+                                                    std::filesystem::path(folder) / "game-editor-linear.ppm"));
+    }
+
+    ASSERT_TRUE(pressF1());
+    EXPECT_EQ(app->presentQueue->inspector, nullptr);
 }
 
 }  // namespace
