@@ -40,13 +40,23 @@ std::int32_t firstColorFormat = 3;
 
 constexpr const char* restartNotice = "You must restart the application for this change to be applied.";
 
-// A combo over an enumeration whose items are listed in value order.
+// A combo over an enumeration whose items are listed in value order; the current item is
+// shown selected and takes the default focus, as the antialiasing combo's.
 template <typename Enum, std::size_t N>
 bool enumCombo(const char* label, Enum& value, const std::array<const char*, N>& items) {
-    int index = static_cast<int>(value);
-    if (!ImGui::Combo(label, &index, items.data(), static_cast<int>(N))) return false;
-    value = static_cast<Enum>(index);
-    return true;
+    const auto current = static_cast<std::size_t>(value);
+    bool changed = false;
+    if (!ImGui::BeginCombo(label, current < N ? items[current] : "")) return false;
+    for (std::size_t item = 0; item < N; ++item) {
+        const bool selected = item == current;
+        if (ImGui::Selectable(items[item], selected)) {
+            value = static_cast<Enum>(item);
+            changed = true;
+        }
+        if (selected) ImGui::SetItemDefaultFocus();
+    }
+    ImGui::EndCombo();
+    return changed;
 }
 
 bool inputDouble(const char* label, double& value) {

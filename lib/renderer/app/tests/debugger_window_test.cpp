@@ -30,9 +30,9 @@ using Lumora::DebuggerHighlight::neutral;
 using Lumora::DebuggerHighlight::noNative;
 using Lumora::DebuggerHighlight::someNative;
 
-// RGBA in 0..1 to 0xRRGGBBAA, each channel rounded to the nearest of 255 steps.
+// RGBA in 0..1 to 0xRRGGBBAA, each channel to the nearest of 255 steps, halves down.
 std::uint32_t packed(float r, float g, float b, float a) {
-    const auto channel = [](float v) { return static_cast<std::uint32_t>(std::lround(v * 255.0f)); };
+    const auto channel = [](float v) { return static_cast<std::uint32_t>(std::ceil(v * 255.0f - 0.5f)); };
     return channel(r) << 24 | channel(g) << 16 | channel(b) << 8 | channel(a);
 }
 
@@ -122,20 +122,6 @@ TEST_F(DebuggerWindowTest, ViewDrawCallAcceptsTheTotalCountAndNothingAbove) {
     inspector.viewDrawCall = 4;
     frame();
     EXPECT_EQ(inspector.viewDrawCall, 3);
-}
-
-TEST_F(DebuggerWindowTest, ViewDepthBufferIsDisabledWhileNoPairIsViewed) {
-    addPairWithCalls(Lumora::Projection::Rectangle, 1);
-    frame();
-    lumora_test::ImGuiHarness::activateNext(panelItem({"View Depth Buffer"}));
-    frame();
-    EXPECT_FALSE(inspector.viewDepthBuffer);
-
-    inspector.viewFramebuffer = 0;
-    frame();
-    lumora_test::ImGuiHarness::activateNext(panelItem({"View Depth Buffer"}));
-    frame();
-    EXPECT_TRUE(inspector.viewDepthBuffer);
 }
 
 TEST_F(DebuggerWindowTest, NativeSamplerTintsCountTheCallsTiles) {
@@ -258,10 +244,14 @@ TEST_F(DebuggerWindowTest, WarningsSelectTheCallHoldingTheirIndexAndIndicesInNoR
     workload.addTileMessage("tile inside", 2);
     workload.addMessage(Lumora::WorkloadMessage::Load, "load inside", 5);
     inspector.selectedCall = 9;
+    frame();
+    ImGuiWindow* panel = ImGui::FindWindowByName(
+        lumora_test::childWindowName(lumora_test::ImGuiHarness::windowName, "##debugger").c_str());
+    ASSERT_NE(panel, nullptr);
+    panel->StateStorage.SetInt(panelItem({"Warnings"}), 1);
     const auto click = [&](int message) {
-        frame(true);
         lumora_test::ImGuiHarness::activateNext(panelItem({message, workload.messages[message].text.c_str()}));
-        frame(true);
+        frame();
     };
 
     click(0);

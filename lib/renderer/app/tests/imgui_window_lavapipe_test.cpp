@@ -328,10 +328,10 @@ TEST_F(InspectorApplicationTest, F1OpensTheGameEditorWhoseFilteringReachesTheNex
     ASSERT_NE(app->presentQueue->inspector, nullptr);
     const ImGuiID tabBar = ImHashStr("##tabs", 0, ImHashStr("Game editor"));
     const ImGuiID filtering = ImHashStr("Filtering", 0, ImHashStr("Configuration", 0, tabBar));
-    const void* linearIndex = reinterpret_cast<const void*>(std::intptr_t{1});
-    const ImGuiID linear = ImHashStr("Linear", 0, ImHashData(&linearIndex, sizeof(linearIndex), ImHashStr("##Combo_00")));
+    const ImGuiID linear = ImHashStr("Linear", 0, ImHashStr("##Combo_00"));
     app->state->inspect();
-    for (ImGuiID item : {filtering, linear}) {
+    // The combo opens, its list appears, then the item is chosen.
+    for (ImGuiID item : {filtering, ImGuiID{0}, linear}) {
         {
             std::lock_guard lock(app->presentQueue->inspectorMutex);
             GImGui->NavNextActivateId = item;

@@ -59,7 +59,8 @@ void State::inspect() {
             debuggerInspector.camera.enabled = false;
             ext_.application->inspectorJustOpened = false;
         }
-        if (debuggerInspector.camera.enabled) {
+        // ImGui reports an unknown mouse position as -FLT_MAX, which no integer holds.
+        if (debuggerInspector.camera.enabled && ImGui::IsMousePosValid()) {
             const ImGuiIO& io = ImGui::GetIO();
             const DebuggerCursor cursor{static_cast<std::int32_t>(io.MousePos.x), static_cast<std::int32_t>(io.MousePos.y)};
             const DebuggerDisplaySize display{static_cast<std::int32_t>(io.DisplaySize.x),

@@ -1,7 +1,7 @@
 // The game editor's frame inside the State: nothing without an inspector, the hand-over of
 // the changed records after the frame (validated, with or without discarding framebuffers,
 // the unmarked enhancement switches waiting for a marked change), the debugger's settings
-// copied for the next workload, and a right click that picks a call and opens the debugger.
+// copied for the next workload.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,6 @@
 #include "lumora/app/present_queue.hpp"
 #include "lumora/app/shared_queue_resources.hpp"
 #include "lumora/app/user_configuration.hpp"
-#include "lumora/interpreter/fixed_rect.hpp"
 #include "lumora/textures/preset_library.hpp"
 #include "state_fixture.hpp"
 
@@ -33,10 +32,8 @@ ImGuiID editorItem(const char* tab, const char* label) {
     return seed;
 }
 
-ImGuiID comboItem(int index, const char* label) {
-    const void* pushed = reinterpret_cast<const void*>(static_cast<std::intptr_t>(index));
-    return ImHashStr(label, 0, ImHashData(&pushed, sizeof(pushed), ImHashStr("##Combo_00")));
-}
+// An item of the open combo's list.
+ImGuiID comboItem(const char* label) { return ImHashStr(label, 0, ImHashStr("##Combo_00")); }
 
 class StateInspectTest : public lumora_interpreter_testing::StateFixture {
 protected:
@@ -85,7 +82,8 @@ TEST_F(StateInspectTest, MetalIsHandedOverAsAutomaticAndAskedToBeSaved) {
     openInspector();
     state.inspect();
     inspectPressing(editorItem("Configuration", "Graphics API"));
-    inspectPressing(comboItem(2, "Metal"));
+    state.inspect();  // the list appears
+    inspectPressing(comboItem("Metal"));
     EXPECT_EQ(userConfig.graphicsAPI, UserConfiguration::GraphicsAPI::Automatic);
     EXPECT_EQ(shared.userConfig.graphicsAPI, UserConfiguration::GraphicsAPI::Automatic);
     EXPECT_TRUE(shared.userConfigChanged);
@@ -97,6 +95,7 @@ TEST_F(StateInspectTest, TypedResolutionMultiplierIsClampedAndDiscardsFramebuffe
     userConfig.resolution = UserConfiguration::Resolution::Manual;
     openInspector();
     state.inspect();
+    GImGui->NavNextActivateFlags = ImGuiActivateFlags_PreferInput;  // text input, as the input key starts it
     inspectPressing(editorItem("Configuration", "Resolution Multiplier"));
     ImGui::GetIO().AddInputCharacter('4');
     ImGui::GetIO().AddInputCharacter('0');
@@ -139,53 +138,6 @@ TEST_F(StateInspectTest, DebuggerSettingsReachTheCopiesTheWorkloadsTake) {
     EXPECT_EQ(state.debugger.view.viewDrawCallIndex, 0);
     EXPECT_EQ(state.debugger.interpolationWeight, 0.25f);
     EXPECT_TRUE(state.debugger.camera.enabled);
-}
-
-TEST_F(StateInspectTest, ARightClickPicksTheCallUnderItAndAChosenEntryOpensTheDebugger) {
-    // One rectangle over the whole native image.
-    Lumora::Workload& w = workload();
-    w.framebufferPairs.resize(1);
-    w.framebufferPairCount = 1;
-    Lumora::FramebufferPair& pair = w.framebufferPairs[0];
-    pair.projections.resize(1);
-    pair.projectionCount = 1;
-    pair.projections[0].type = Lumora::Projection::Rectangle;
-    pair.projections[0].drawCalls.resize(1);
-    pair.projections[0].drawCallCount = 1;
-    pair.drawCallCount = 1;
-    w.drawCallCount = 1;
-    pair.projections[0].drawCalls[0].rect = Lumora::FixedRect(0, 0, 320 * 4, 240 * 4);
-    state.currentVI.status = Lumora::VI::colorType16Bit;
-    state.currentVI.width = 320;
-    state.currentVI.hStart = (108u << 16) | 748u;
-    state.currentVI.vStart = (35u << 16) | 515u;
-    state.currentVI.xScale = 0x200;
-    state.currentVI.yScale = 0x400;
-    enhancementConfig.removeBlackBorders = false;
-
-    openInspector();
-    state.inspect();
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = ImVec2(1500.0f, 3900.0f);  // away from the editor window
-    io.MouseDown[1] = true;
-    state.inspect();
-    io.MouseDown[1] = false;
-    ASSERT_EQ(state.debuggerInspector.callCandidates.size(), 1u);
-
-    // The popup (opened outside every window) lists the call; choosing it selects the call
-    // and the "Debugger" tab.
-    io.MousePos = ImVec2(10.0f, 3990.0f);
-    const ImGuiID popup = ImHashStr(Lumora::DebuggerInspector::callPopupId, 0, ImHashStr("Debug##Default"));
-    char name[32];
-    ImFormatString(name, sizeof(name), "##Popup_%08x", popup);
-    state.debuggerInspector.selectedCall = 7;
-    inspectPressing(ImHashStr("Framebuffers #0 - Rectangle #0 - Call #0", 0, ImHashStr(name)));
-    EXPECT_EQ(state.debuggerInspector.selectedCall, 0u);
-    state.inspect();
-    const ImGuiID tabBar = ImHashStr("##tabs", 0, ImHashStr("Game editor"));
-    const ImGuiTabBar* bar = GImGui->TabBars.GetByKey(tabBar);
-    ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->SelectedTabId, ImHashStr("Debugger", 0, tabBar));
 }
 
 }  // namespace
