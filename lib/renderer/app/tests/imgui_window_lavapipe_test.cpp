@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -276,9 +277,12 @@ TEST_F(InspectorApplicationTest, GameEditorWindowIsDrawnOverTheGameImage) {
     }
     ASSERT_GT(size.x, 20.0f);
     ASSERT_GT(size.y, 40.0f);
-    // The window's background, read in its bottom padding: dark grey at 94% over red.
-    const int x = static_cast<int>(position.x) + 4;
-    const int y = static_cast<int>(position.y + size.y) - 4;
+    // The window's background, read in its left padding just above its bottom or the screen's,
+    // whichever comes first (the editor's window can be taller than this small screen): dark
+    // grey at 94% over red.
+    const int x = std::max(static_cast<int>(position.x), 0) + 4;
+    const int y = std::min(static_cast<int>(position.y + size.y), 480) - 4;
+    ASSERT_GT(y, static_cast<int>(position.y) + 20) << "the window's body lies on the screen";
     std::uint32_t background = 0xFF0000u;
     for (int attempt = 0; attempt < 200 && background == 0xFF0000u; ++attempt) {
         updateScreenAgain();
