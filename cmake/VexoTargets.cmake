@@ -54,9 +54,10 @@ function(vexo_sanitized_sources)
 endfunction()
 
 # Test sources are mostly GoogleTest macro expansions: outside Debug builds they are
-# compiled with light optimisation and line-table debug information, which halves their
-# compile time; the code they test keeps the build type's options.
-set(vexo_test_compile_options $<$<NOT:$<CONFIG:Debug>>:-O1 -g1>)
+# compiled without optimisation and with line-table debug information, which takes about
+# half the compile time of the build type's options and a fifth less than -O1; the code they
+# test keeps the build type's options.
+set(vexo_test_compile_options $<$<NOT:$<CONFIG:Debug>>:-O0 -g1>)
 
 # Precompiled GoogleTest, GoogleMock and test-kit headers, built once and reused by every
 # test target (the same compile options, so the precompiled headers stay valid).

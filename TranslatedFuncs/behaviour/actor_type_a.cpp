@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "../state/game_state_records.hpp"
 #include "../world/brain_records.hpp"
 #include "../world/object_records.hpp"
 #include "actor_variants.hpp"
@@ -14,7 +15,7 @@
 namespace game {
 namespace {
 
-constexpr std::uint32_t mode_word = 0x801659C0;
+constexpr std::uint32_t mode_word = game_state::state_mode;
 constexpr std::uint32_t state_table = 0x80105CF8;
 
 constexpr std::uint32_t object_flags_set = 0x6000000;

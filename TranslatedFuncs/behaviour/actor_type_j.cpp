@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "../state/match_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/brain_records.hpp"
 #include "../world/object_records.hpp"
@@ -47,7 +48,7 @@ constexpr std::uint32_t link_kind_cleared = 0x200000, link_kind_set = 0x80000;
 constexpr std::uint32_t mark_lists = 0x8015B168;
 
 constexpr std::uint16_t type_one_shot = 1614, type_shown_clear = 1612, type_counted_clear = 1611;
-constexpr std::uint32_t selected_entry = 0x80124EE0;
+constexpr std::uint32_t selected_entry = match_rec::at(match_rec::word_40);
 constexpr std::uint32_t bigrec_selection = 0x6D8;
 constexpr std::uint32_t selection_uses = 0xDC;
 

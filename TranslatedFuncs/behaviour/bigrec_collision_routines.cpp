@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "../math/game_math.hpp"
+#include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "../world/object_records.hpp"
@@ -23,7 +24,7 @@ using vexo::load_u32;
 using vexo::store_f32;
 using vexo::store_u32;
 
-constexpr std::uint32_t game_mode = 0x801659C0;
+constexpr std::uint32_t game_mode = game_state::state_mode;
 constexpr std::uint32_t frame_index = 0x80104E6C;
 constexpr std::uint32_t last_sweep_hit = 0x80126FE0;  // word: record whose word +0 is the object hit
 constexpr std::uint32_t move_query = 0x80126E20;

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "../math/game_math.hpp"
+#include "../state/game_state_records.hpp"
+#include "../state/match_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "../world/object_records.hpp"
@@ -27,10 +29,10 @@ using vexo::load_u32;
 using vexo::store_f32;
 using vexo::store_u32;
 
-constexpr std::uint32_t mode_word = 0x801659C0;
+constexpr std::uint32_t mode_word = game_state::state_mode;
 constexpr std::uint32_t mode_selection = 5;
 constexpr std::uint32_t round_word = 0x80124EE8;
-constexpr std::uint32_t paused_byte = 0x80124ECF;
+constexpr std::uint32_t paused_byte = match_rec::at(match_rec::flag_2f);
 constexpr std::uint32_t marker_2d_mode = 0x801659B8;
 constexpr std::uint32_t screen_width = 0x801149E0;
 constexpr std::uint32_t screen_height = 0x801149E4;

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "../world/object_records.hpp"
@@ -25,7 +26,7 @@ using vexo::load_u32;
 using vexo::store_f32;
 using vexo::store_u32;
 
-constexpr std::uint32_t mode_word = 0x801659C0;
+constexpr std::uint32_t mode_word = game_state::state_mode;
 constexpr std::uint32_t mode_selection = 5;
 constexpr std::uint32_t frame_time = 0x80104E78;  // f32
 

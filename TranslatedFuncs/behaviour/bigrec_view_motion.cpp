@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "../math/game_math.hpp"
+#include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "../world/object_records.hpp"
@@ -21,7 +22,7 @@ using vexo::load_u32;
 using vexo::store_f32;
 using vexo::store_u32;
 
-constexpr std::uint32_t game_mode = 0x801659C0;
+constexpr std::uint32_t game_mode = game_state::state_mode;
 constexpr std::uint32_t last_sweep_hit = 0x80126FE0;  // word: the hit record of the last sweep
 constexpr std::uint32_t raise_query = 0x80127160;
 constexpr std::uint32_t hit_height = 0xE8;  // f32 of the hit record

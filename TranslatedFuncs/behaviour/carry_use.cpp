@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "../math/game_math.hpp"
+#include "../state/match_records.hpp"
 #include "../world/large_records.hpp"
 #include "carry_fields.hpp"
 #include "vexo/game_function.hpp"
@@ -40,7 +41,7 @@ constexpr std::uint32_t ready_rate = 0x800FE584;
 constexpr std::uint32_t chance_idle_fx = 0x800FE5AC;
 constexpr std::uint32_t chance_idle_plain = 0x800FE5FC;
 constexpr std::uint32_t idle_variant_chance = 0x8010AA4C;
-constexpr std::uint32_t use_enabled = 0x80124ECE;  // u8
+constexpr std::uint32_t use_enabled = match_rec::at(match_rec::flag_2e);  // u8
 
 constexpr std::uint32_t trigger_counter = 0x240;      // s32 of the counter record
 constexpr std::uint32_t controller_feedback = 0x168;  // f32 of the controller record

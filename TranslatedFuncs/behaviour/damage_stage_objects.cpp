@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "../math/game_math.hpp"
+#include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/behaviour_records.hpp"
 #include "../world/brain_records.hpp"
@@ -90,7 +91,7 @@ constexpr std::uint32_t frame_slot = 0x80104E6C;
 constexpr std::uint32_t percent_scale = 0x800FC620;   // f32
 constexpr std::uint32_t unsigned_bound = 0x800FC624;  // f32, 2^31
 constexpr std::uint32_t flash_value = 0x800FC628;     // f32
-constexpr std::uint32_t mode_word = 0x801659C0;
+constexpr std::uint32_t mode_word = game_state::state_mode;
 constexpr std::uint32_t mark_lists = 0x8015B168;
 constexpr std::int32_t world_mode_quiet = 4;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../math/game_math.hpp"
+#include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/brain_records.hpp"
 #include "../world/large_records.hpp"
@@ -61,7 +62,7 @@ constexpr std::uint16_t type_hidden = 1604;
 constexpr std::uint32_t flag_entry_play = object::flag_entry_play;
 constexpr std::uint32_t flag_shown = object::flag_shown;
 
-constexpr std::uint32_t mode_word = 0x801659C0;
+constexpr std::uint32_t mode_word = game_state::state_mode;
 constexpr std::uint32_t reset_delay_low = 0x800FC658;   // f32
 constexpr std::uint32_t reset_delay_high = 0x800FC65C;  // f32
 constexpr std::uint32_t delay_scale = 0x80124EAC;       // f32

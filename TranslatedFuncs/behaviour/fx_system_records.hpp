@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "../state/game_state_records.hpp"
+#include "../state/match_records.hpp"
 #include "../world/world_records.hpp"
 
 namespace game::effect {
@@ -124,13 +126,13 @@ inline constexpr std::uint32_t pair_size = 4;
 
 // Globals of the effect system.
 namespace globals {
-inline constexpr std::uint32_t paused = 0x80124ECD;               // u8
+inline constexpr std::uint32_t paused = match_rec::at(match_rec::match_flag_2d);  // u8
 inline constexpr std::uint32_t scratch_pointer = 0x80126FE0;      // address
 inline constexpr std::uint32_t scratch_idle = 0x80126FF0;         // the record used outside a spawn
 inline constexpr std::uint32_t scratch_size = 264;
 inline constexpr std::uint32_t inherited_direction = 0x801270E0;  // f32 x3
 inline constexpr std::uint32_t collision_template = 0x80127360;   // 7 words
-inline constexpr std::uint32_t game_mode = 0x801659C0;            // s32
+inline constexpr std::uint32_t game_mode = game_state::state_mode;  // s32
 inline constexpr std::uint32_t mode_byte = 0x801659B9;            // u8
 inline constexpr std::uint32_t reference_record = 0x801647A4;     // address
 inline constexpr std::uint32_t camera = 0x801647E0;               // address

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/world_records.hpp"
 #include "actor_steps.hpp"
@@ -32,7 +33,7 @@ constexpr std::uint32_t out_only_held = 0x4000, back_only_held = 0x8000;
 constexpr std::uint32_t out_only_free = 0x10000, back_only_free = 0x20000;
 
 constexpr std::uint32_t leg_end = 0x800FC770;
-constexpr std::uint32_t game_mode = 0x801659C0;
+constexpr std::uint32_t game_mode = game_state::state_mode;
 constexpr std::uint32_t leg_sound = 1198;
 constexpr std::uint32_t no_sound_owner = 0xFFFFFFFF;
 constexpr std::uint32_t object_flag_stepping = 0x100;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/brain_records.hpp"
 #include "../world/object_records.hpp"
@@ -54,7 +55,7 @@ constexpr std::uint32_t link_param = 0x7;  // u8
 
 constexpr std::uint32_t flags_set_up = 0x3000000;
 constexpr std::uint32_t flags_switched_on = object::flag_shown_active;
-constexpr std::uint32_t mode_word = 0x801659C0;
+constexpr std::uint32_t mode_word = game_state::state_mode;
 constexpr std::uint32_t draw_override = 0x80103A50;
 constexpr std::uint32_t draw_override_value = 0x80103A60;  // f32
 constexpr std::uint32_t override_rest = 0x800FC680;        // f32

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "../math/game_math.hpp"
+#include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/aim_records.hpp"
 #include "../world/brain_records.hpp"
@@ -79,7 +80,7 @@ constexpr std::uint32_t sub_trigger_first = 0x24, sub_trigger_second = 0x28;
 constexpr std::uint32_t alert_radius = 3;
 
 // Dead actor.
-constexpr std::uint32_t mode_word = 0x801659C0;
+constexpr std::uint32_t mode_word = game_state::state_mode;
 constexpr std::int16_t fall_anims_first = 7020, fall_anims_last = 7041;
 constexpr std::uint32_t flag_spawned_death = 0x1000000, flag_walking = 0x20000, flag_pooled = 0x80000;
 constexpr std::uint32_t trigger_death = 4;

@@ -2,6 +2,7 @@
 // clear, clock rate), thread 0, which starts the main thread and idles, and the main
 // thread's set-up of its queue, the scheduler, the game record and its frame ring.
 
+#include "../state/match_records.hpp"
 #include "../support/abi.hpp"
 #include "dma_glue.hpp"
 #include "game/functions.hpp"
@@ -57,7 +58,7 @@ constexpr std::uint32_t fpu_divide_by_zero_enable = 0x400;
 constexpr std::uint32_t identity_matrix = 0x80166190;
 constexpr std::uint32_t boot_hook_argument = 0x801659B0;
 constexpr std::uint32_t start_float = 0x800FB0BC;
-constexpr std::uint32_t cleared_byte = 0x80124ECD;
+constexpr std::uint32_t cleared_byte = match_rec::at(match_rec::match_flag_2d);
 constexpr std::uint32_t play_flag = 0x80125224;
 
 std::uint32_t word(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }

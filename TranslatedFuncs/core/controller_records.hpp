@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "../state/match_records.hpp"
+
 namespace game::controller {
 
 inline constexpr std::uint32_t ports = 4;
@@ -95,7 +97,7 @@ inline constexpr std::uint32_t stick_upper_y = 0x800F9C28;         // f32
 inline constexpr std::uint32_t duty_threshold = 0x800F9C2C;        // f32
 
 // Rumble mute conditions kept by other parts of the game.
-inline constexpr std::uint32_t mute_byte = 0x80124ECD;
+inline constexpr std::uint32_t mute_byte = match_rec::at(match_rec::match_flag_2d);
 inline constexpr std::uint32_t mute_word = 0x8015AAB0;
 inline constexpr std::uint32_t play_state_word = 0x801660E0;  // rumble only while it is 1
 

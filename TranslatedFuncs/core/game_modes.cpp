@@ -11,6 +11,8 @@
 
 #include <bit>
 
+#include "../state/game_state_records.hpp"
+
 namespace game {
 
 namespace {
@@ -26,7 +28,7 @@ constexpr std::uint32_t front_end_started = 0x80104EBC;
 constexpr std::uint32_t play_flag = 0x80125224;
 constexpr std::uint32_t play_word_a = 0x80104E60;
 constexpr std::uint32_t play_floats[] = {0x80104E84, 0x80104E7C, 0x80104E80};
-constexpr std::uint32_t front_end_mode = 0x801659C0;
+constexpr std::uint32_t front_end_mode = game_state::state_mode;
 constexpr std::uint32_t play_enter_hook_flag = 0x801660FC;
 constexpr std::uint32_t scene_entry_flags[] = {0x80165B5D, 0x80165B79};
 constexpr std::uint32_t world = 0x8013DC70;

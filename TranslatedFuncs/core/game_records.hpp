@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "../state/match_records.hpp"
+
 namespace game::game_record {
 
 inline constexpr std::uint32_t address = 0x8013D8C0;
@@ -94,7 +96,7 @@ inline constexpr std::uint32_t longest_list = 0x80104EA0;
 inline constexpr std::uint32_t display_length = 0x80139390;
 inline constexpr std::uint32_t last_timing = 0x801661D0;  // u64
 inline constexpr std::uint32_t tv_rate = 0x8013D8B0;
-inline constexpr std::uint32_t mode_one_byte = 0x80124ECE;
+inline constexpr std::uint32_t mode_one_byte = match_rec::at(match_rec::flag_2e);
 inline constexpr std::uint32_t restart_signature = 0x800FFE10;
 
 // The video set-up's record and words.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "../state/game_state_records.hpp"
 #include "vexo/memory.hpp"
 
 namespace game::model {
@@ -54,7 +55,7 @@ inline constexpr std::uint32_t derived_key_bit = 0x80;
 
 inline constexpr std::uint32_t frame_counter = 0x80104E68;
 inline constexpr std::uint32_t derived_key_bits = 0x80104AC0;
-inline constexpr std::uint32_t frontend_mode = 0x801659C0;
+inline constexpr std::uint32_t frontend_mode = game_state::state_mode;
 inline constexpr std::uint32_t draw_mode = 0x80103A50;
 inline constexpr std::uint32_t draw_scale = 0x80103A60;  // f32
 

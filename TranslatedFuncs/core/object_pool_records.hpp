@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "../state/game_state_records.hpp"
 #include "../world/world_records.hpp"
 
 namespace game::objpool {
@@ -62,7 +63,7 @@ inline constexpr std::uint32_t scene_visibility_box = 0x8016A4E0;
 inline constexpr std::uint32_t view_box = 0x350;           // in a view record
 inline constexpr std::uint32_t view_cull_record = 0x2F0;   // in a view record
 inline constexpr std::uint32_t spawning_enabled = 0x80104EAC;
-inline constexpr std::uint32_t frontend_mode = 0x801659C0;
+inline constexpr std::uint32_t frontend_mode = game_state::state_mode;
 inline constexpr std::uint32_t draw_list_play = 0x80138CE0;
 inline constexpr std::uint32_t draw_list_frontend = 0x80138E80;
 inline constexpr std::uint32_t time_step = 0x80104E78;     // f32

@@ -20,6 +20,7 @@ inline constexpr std::uint32_t records20_stride = 20;
 inline constexpr std::uint32_t table24_base = 0x800F12B8;
 inline constexpr std::uint32_t table24_stride = 24;
 inline constexpr std::uint32_t table24_count = 25;
+inline constexpr std::uint32_t table24_flag = 0x00;       // u8, non-zero: the entry goes first in mode 2's playlist
 inline constexpr std::uint32_t table24_world_key = 0x10;  // s32, -1 none
 inline constexpr std::int32_t no_world_key = -1;
 inline constexpr std::uint32_t table4_base = 0x800F1528;  // indexed from 0
@@ -27,6 +28,7 @@ inline constexpr std::uint32_t table4_stride = 4;
 inline constexpr std::uint32_t table8_base = 0x800FF448;  // the award table
 inline constexpr std::uint32_t table8_stride = 8;
 inline constexpr std::uint32_t table8_count = 29;
+inline constexpr std::uint32_t table8_predicate = 0x04;  // game address of the award's predicate, 0 none
 inline constexpr std::uint32_t table20b_base = 0x800FF724;
 inline constexpr std::uint32_t table20b_stride = 20;
 

@@ -15,6 +15,7 @@
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
+#include "transition_words.hpp"
 #include "widget_records.hpp"
 
 namespace game {
@@ -26,21 +27,7 @@ namespace to = transout;
 namespace ti = transin;
 namespace bl = boxlist;
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
-float f32(std::uint8_t* rdram, std::uint32_t a) { return vexo::load_f32(rdram, a); }
-void set_f32(std::uint8_t* rdram, std::uint32_t a, float v) { vexo::store_f32(rdram, a, v); }
-std::uint32_t u32(std::uint8_t* rdram, std::uint32_t a) { return vexo::load_u32(rdram, a); }
-void set_u32(std::uint8_t* rdram, std::uint32_t a, std::uint32_t v) { vexo::store_u32(rdram, a, v); }
-
-void copy_words(std::uint8_t* rdram, std::uint32_t dst, std::uint32_t src, std::uint32_t bytes) {
-    for (std::uint32_t off = 0; off < bytes; off += 4) set_u32(rdram, dst + off, u32(rdram, src + off));
-}
-
-float held(float v, float ceiling) {
-    if (v <= 0.0f) v = 0.0f;
-    if (v >= ceiling) v = ceiling;
-    return v;
-}
+using namespace transition_words;
 
 void take_over_ghost(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t t, std::uint32_t data, float duration) {
     const std::uint32_t saved = u32(rdram, to::saved);

@@ -16,6 +16,7 @@
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
+#include "transition_words.hpp"
 #include "widget_records.hpp"
 
 namespace game {
@@ -26,22 +27,7 @@ namespace tr = uitransition;
 namespace to = transout;
 namespace bl = boxlist;
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
-float f32(std::uint8_t* rdram, std::uint32_t a) { return vexo::load_f32(rdram, a); }
-void set_f32(std::uint8_t* rdram, std::uint32_t a, float v) { vexo::store_f32(rdram, a, v); }
-std::uint32_t u32(std::uint8_t* rdram, std::uint32_t a) { return vexo::load_u32(rdram, a); }
-void set_u32(std::uint8_t* rdram, std::uint32_t a, std::uint32_t v) { vexo::store_u32(rdram, a, v); }
-
-void copy_words(std::uint8_t* rdram, std::uint32_t to_addr, std::uint32_t from, std::uint32_t bytes) {
-    for (std::uint32_t off = 0; off < bytes; off += 4) set_u32(rdram, to_addr + off, u32(rdram, from + off));
-}
-
-// The value moved and held between 0 and the ceiling.
-float clamp_step(float v, float ceiling) {
-    if (v <= 0.0f) v = 0.0f;
-    if (v >= ceiling) v = ceiling;
-    return v;
-}
+using namespace transition_words;
 
 void activate(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t t, std::uint32_t root, std::uint32_t data) {
     const float duration = f32(rdram, data + tr::out_duration);
@@ -101,10 +87,10 @@ void activate(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t t, std::uint3
 
 void tick(std::uint8_t* rdram, std::uint32_t root, std::uint32_t data, float dt) {
     set_f32(rdram, root + ob::opacity,
-            clamp_step(f32(rdram, root + ob::opacity) + dt * f32(rdram, data + tr::out_parent_fade),
+            held(f32(rdram, root + ob::opacity) + dt * f32(rdram, data + tr::out_parent_fade),
                        f32(rdram, to::root_opacity_ceiling)));
     set_f32(rdram, root + ob::brightness,
-            clamp_step(f32(rdram, root + ob::brightness) + dt * f32(rdram, data + tr::out_parent_dim),
+            held(f32(rdram, root + ob::brightness) + dt * f32(rdram, data + tr::out_parent_dim),
                        f32(rdram, to::root_brightness_ceiling)));
     const std::uint32_t ghost = u32(rdram, data + tr::out_ghost);
     if (ghost != 0) {

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
+#include "../state/game_state_records.hpp"
+
 namespace game::front_records {
 
-inline constexpr std::uint32_t game_mode_word = 0x801659C0;
+inline constexpr std::uint32_t game_mode_word = game_state::state_mode;
 
 struct IdTable {
     std::uint32_t first_slot;
@@ -26,6 +28,7 @@ inline constexpr std::uint32_t param = 0x08;
 inline constexpr std::uint32_t target = 0x0C;
 inline constexpr std::uint32_t elapsed = 0x14;  // f32
 inline constexpr std::uint32_t limit = 0x18;    // f32
+inline constexpr std::uint32_t amount = 0x1C;   // s32, what a mode-8 token took from its dropper
 inline constexpr std::uint32_t running = 0xFFFFFFFF;
 inline constexpr std::uint32_t none = 0xFFFFFFFF;
 }  // namespace timed

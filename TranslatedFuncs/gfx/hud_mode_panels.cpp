@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "../state/match_records.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "gfx2d_records.hpp"
@@ -37,8 +38,8 @@ constexpr std::uint32_t slot_present = 0x05;
 constexpr std::uint32_t slot_team = 0x1B;
 
 constexpr std::uint32_t marker_timer = 0x801251E0;
-constexpr std::uint32_t marker_condition_byte = 0x80124ECE;
-constexpr std::uint32_t marker_condition_word = 0x80124EE0;  // must be -1
+constexpr std::uint32_t marker_condition_byte = match_rec::at(match_rec::flag_2e);
+constexpr std::uint32_t marker_condition_word = match_rec::at(match_rec::word_40);  // must be -1
 constexpr std::uint32_t marker_alpha_source = 0x801029C0;
 constexpr std::uint32_t marker_alpha_scale = 0x800F2AA8;
 constexpr std::uint32_t marker_place = 0x800F2AA0;  // f64, share of the view

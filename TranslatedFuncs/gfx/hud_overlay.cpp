@@ -4,6 +4,7 @@
 
 #include <bit>
 
+#include "../state/match_records.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "gfx2d_records.hpp"
@@ -20,7 +21,7 @@ constexpr std::uint32_t overlay_record = 0x8013D8C0;
 constexpr std::uint32_t layout_table = 0x800F2770;
 constexpr std::uint32_t layout_size = 96;
 constexpr std::uint32_t layout_mode_size = 32;
-constexpr std::uint32_t score_ids = 0x80124F24;  // count, then the ids
+constexpr std::uint32_t score_ids = match_rec::at(match_rec::side_count);  // count, then the ids
 constexpr std::uint32_t scores = 0x80124F90;     // s32 per id
 
 }  // namespace

@@ -4,11 +4,12 @@
 
 #include <cstdint>
 
+#include "../state/match_records.hpp"
 #include "vexo/mips_context.hpp"
 
 namespace game::hud {
 
-inline constexpr std::uint32_t no_panels_byte = 0x80124ED0;
+inline constexpr std::uint32_t no_panels_byte = match_rec::at(match_rec::match_over);
 
 struct View {
     float width;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "../state/match_records.hpp"
 #include "../support/abi.hpp"
 #include "front_records.hpp"
 #include "game/functions.hpp"
@@ -18,7 +19,7 @@ namespace {
 
 namespace op = overlay_player;
 
-constexpr std::uint32_t rank_count = 0x80124F24;
+constexpr std::uint32_t rank_count = match_rec::at(match_rec::side_count);
 constexpr std::uint32_t ranked_ids = 0x8012506C;    // id at each rank position
 constexpr std::uint32_t player_kinds = 0x80124F37;  // byte per id
 constexpr std::uint32_t player_ranks = 0x8012507B;  // byte per id, 1 to 4 labelled

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "../state/game_state_records.hpp"
+#include "../state/match_records.hpp"
 #include "../world/world_records.hpp"
 #include "model_holder_records.hpp"
 
@@ -70,10 +72,10 @@ namespace game::model_object_globals {
 
 inline constexpr std::uint32_t frame_parity = 0x80104E6C;   // u32, 0 or 1
 inline constexpr std::uint32_t frame_time = 0x80104E78;     // f32
-inline constexpr std::uint32_t mode_word = 0x801659C0;      // u32, non-zero outside the front end
+inline constexpr std::uint32_t mode_word = game_state::state_mode;  // u32, non-zero outside the front end
 inline constexpr std::uint32_t shared_yaw = 0x8015B084;     // f32
 inline constexpr std::uint32_t spin_input = 0x8015B088;     // f32
-inline constexpr std::uint32_t no_effects = 0x80124ECD;     // u8
+inline constexpr std::uint32_t no_effects = match_rec::at(match_rec::match_flag_2d);  // u8
 inline constexpr std::uint32_t default_type = 0x80138CE0;
 inline constexpr std::uint32_t world_record = ::game::world::record;
 inline constexpr std::uint32_t effects_system = 0x8013F838;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "../state/match_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/world_records.hpp"
 #include "front_records.hpp"
@@ -32,10 +33,9 @@ constexpr std::uint32_t driven_kind = 8;
 constexpr std::uint32_t plain_kind = 0;
 constexpr std::uint32_t any_id = 0xFFFFFFFF;
 
-constexpr std::uint32_t state_record = 0x80124EA0;
-constexpr std::uint32_t state_slot = state_record + 0x1CC;
-constexpr std::uint32_t state_groups = state_record + 0x1DB;  // indexed from 1
-constexpr std::uint32_t state_counts = state_record + 0x1ED;  // indexed from 1
+constexpr std::uint32_t state_slot = match_rec::at(match_rec::rank_order);
+constexpr std::uint32_t state_groups = match_rec::at(match_rec::side_rank) - 1;  // indexed from 1
+constexpr std::uint32_t state_counts = match_rec::at(match_rec::rank_sizes) - 1;  // indexed from 1
 constexpr std::int8_t free_count_limit = 2;
 
 float f32_of(std::uint32_t bits) { return std::bit_cast<float>(bits); }

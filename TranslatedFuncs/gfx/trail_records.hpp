@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "../state/match_records.hpp"
+
 namespace game::trail {
 
 inline constexpr std::uint32_t system = 0x8015B168;
@@ -108,6 +110,6 @@ inline constexpr std::uint32_t type_scale_select = 0x14;     // u32: nonzero pic
 
 // Frame words.
 inline constexpr std::uint32_t frame_parity = 0x80104E6C;  // s32, 0 or 1
-inline constexpr std::uint32_t hold = 0x80124ECD;          // u8: nonzero freezes the system
+inline constexpr std::uint32_t hold = match_rec::at(match_rec::match_flag_2d);  // u8: nonzero freezes the system
 
 }  // namespace game::trail

@@ -207,7 +207,7 @@ GAME_FUNCTION(objb_choose_node_least_seen) {
     std::vector<std::uint32_t> opponents;
     for (std::uint32_t j = 1; j <= player_slot::count; ++j) {
         const std::uint32_t slot = player_slot::at(j - 1);
-        if (load_u8(rdram, slot + player_slot::in_use) != 0 && load_u8(rdram, slot + player_slot::group) != own_team)
+        if (load_u8(rdram, slot + player_slot::active) != 0 && load_u8(rdram, slot + player_slot::group) != own_team)
             opponents.push_back(abi::call(rdram, ctx, table_word_at, {j}));
     }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "../state/match_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "../world/play_modes.hpp"
@@ -28,7 +29,7 @@ using vexo::store_u32;
 
 constexpr std::uint32_t world_state = 0x801660F4;  // 3 holds every computer player in state 3
 constexpr std::int32_t world_state_hold = 3;
-constexpr std::uint32_t special_holder = 0x80124EE0;        // s32 slot number, -1 none (mode 5)
+constexpr std::uint32_t special_holder = match_rec::at(match_rec::word_40);  // s32 slot number, -1 none (mode 5)
 constexpr std::uint32_t health_seek_allowed = 0x80124ED3;   // u8
 constexpr std::uint32_t missing_seek_allowed = 0x80124ED4;  // s8, above 0 allows it
 constexpr std::uint32_t first_enable = 0x80124F12;          // u8 per supply kind 3..9
@@ -198,14 +199,14 @@ void attack_weakest(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record,
     Weakest b;
     for (std::int32_t n = 1; n <= static_cast<std::int32_t>(player_slot::count); ++n) {
         const std::uint32_t s = player_slot::at(static_cast<std::uint32_t>(n - 1));
-        if (load_u8(rdram, s + player_slot::in_use) == 0 || load_u8(rdram, s + player_slot::group) == team ||
+        if (load_u8(rdram, s + player_slot::active) == 0 || load_u8(rdram, s + player_slot::group) == team ||
             load_u8(rdram, s + player_slot::out_of_match) != 0)
             continue;
         const std::uint32_t p = player_in_slot(rdram, ctx, n);
         if (load_f32(rdram, p + bigrec::glow_time) > 0.0f || load_f32(rdram, p + bigrec::protect_time) > 0.0f ||
             load_s32(rdram, p + bigrec::value) < 1)
             continue;
-        (load_u8(rdram, s + player_slot::flag_6) == 0 ? a : b).offer(n, load_s32(rdram, p + bigrec::value));
+        (load_u8(rdram, s + player_slot::computer) == 0 ? a : b).offer(n, load_s32(rdram, p + bigrec::value));
     }
     std::int32_t chosen = a.slot;
     if (b.slot == -1)

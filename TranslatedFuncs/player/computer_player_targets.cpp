@@ -228,8 +228,8 @@ GAME_FUNCTION(objb_cand_has_provoker) {
 GAME_FUNCTION(objb_cand_best) {
     const std::uint32_t record = vexo::arg_u32(ctx, 0);
     const std::uint32_t owner = word(rdram, record, objb::owner);
-    const std::int32_t first = nearest_qualifying(rdram, record, player_slot::active, first_best_start);
-    const std::int32_t second = nearest_qualifying(rdram, record, player_slot::flag_6, second_best_start);
+    const std::int32_t first = nearest_qualifying(rdram, record, player_slot::controlled, first_best_start);
+    const std::int32_t second = nearest_qualifying(rdram, record, player_slot::computer, second_best_start);
 
     if (load_f32(rdram, record + objb::timer_b) > 0.0f &&
         selection_byte(rdram, owner, player_slot::pending_retype) == 0 &&

@@ -276,7 +276,7 @@ GAME_FUNCTION(objb_skill_by_standing) {
     std::int32_t best_lower = 0;
     for (std::uint32_t k = 0; k < player_slot::count; ++k) {
         const std::uint32_t slot = player_slot::at(k);
-        if (load_u8(rdram, slot + player_slot::active) == 0) continue;
+        if (load_u8(rdram, slot + player_slot::controlled) == 0) continue;
         const std::uint32_t other = load_u8(rdram, slot + player_slot::second_group);
         const std::int32_t score = group_score(rdram, other);
         if (other == group) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "../math/game_math.hpp"
+#include "../state/game_state_records.hpp"
+#include "../state/match_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/large_record_modes.hpp"
 #include "../world/large_records.hpp"
@@ -28,19 +30,19 @@ using vexo::store_f32;
 using vexo::store_u32;
 using vexo::store_u8;
 
-constexpr std::uint32_t game_mode = 0x801659C0;
+constexpr std::uint32_t game_mode = game_state::state_mode;
 constexpr std::uint32_t effect_list = 0x8013F838;
 constexpr std::uint32_t path_graph = 0x8015ABD0;
 constexpr std::uint32_t current_area = 0x8015AAA8;
 constexpr std::uint32_t spawn_mode_three = 0x8015AD20;
-constexpr std::uint32_t end_screens_queued = 0x80124ECF;  // u8
+constexpr std::uint32_t end_screens_queued = match_rec::at(match_rec::flag_2f);  // u8
 constexpr std::uint32_t front_end_choice = 0x80100400;
 constexpr std::uint32_t front_end_word = 0x80114974;
 constexpr std::uint32_t restart_routine = 0x0021EE44;
 
 // Match settings.
 constexpr std::uint32_t special_value_setting = 0x80124EA8;
-constexpr std::uint32_t special_holder = 0x80124EE0;  // player number, -1 none
+constexpr std::uint32_t special_holder = match_rec::at(match_rec::word_40);  // player number, -1 none
 constexpr std::uint32_t special_word = 0x80124EE4;
 
 // Cartridge constants.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "../math/game_math.hpp"
+#include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "game/functions.hpp"
@@ -27,7 +28,7 @@ using vexo::load_u32;
 using vexo::store_f32;
 using vexo::store_u32;
 
-constexpr std::uint32_t game_mode = 0x801659C0;
+constexpr std::uint32_t game_mode = game_state::state_mode;
 constexpr std::uint32_t momentum_threshold = 0x80124EC4;  // f32 of the match settings
 constexpr std::uint32_t world_state = 0x801660F4;
 constexpr std::uint32_t world_record = 0x8013DC70;

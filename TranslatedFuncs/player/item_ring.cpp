@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "../math/game_math.hpp"
+#include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "../world/player_slot_records.hpp"
@@ -25,7 +26,7 @@ using vexo::store_f32;
 using vexo::store_u32;
 namespace rr = ring_record;
 
-constexpr std::uint32_t game_mode = 0x801659C0;
+constexpr std::uint32_t game_mode = game_state::state_mode;
 constexpr std::uint32_t frame_counter = 0x80104E70;
 constexpr std::uint32_t effect_list = 0x8013F838;
 

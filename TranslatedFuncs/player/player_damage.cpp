@@ -6,6 +6,7 @@
 
 #include "../math/game_math.hpp"
 #include "../scene/level_records.hpp"
+#include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/hit_records.hpp"
 #include "../world/large_records.hpp"
@@ -38,7 +39,7 @@ struct SwayConstants {
     std::uint32_t scale;
 };
 
-constexpr std::uint32_t game_mode = 0x801659C0;
+constexpr std::uint32_t game_mode = game_state::state_mode;
 constexpr std::uint32_t game_flags = 0x801659C8;  // bit 0: only death kind 29 applies
 constexpr std::uint32_t same_team_percent = 0x801659E8;
 constexpr std::uint32_t world_state = 0x801660F4;  // 1 and 3 stop every intake

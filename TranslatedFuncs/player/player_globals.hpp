@@ -4,11 +4,14 @@
 
 #include <cstdint>
 
+#include "../state/game_state_records.hpp"
+#include "../state/match_records.hpp"
+
 namespace game::player {
 
 // Frame and mode words.
 inline constexpr std::uint32_t frame_time = 0x80104E78;        // f32, seconds
-inline constexpr std::uint32_t mode_word = 0x801659C0;         // s32, 0 single player
+inline constexpr std::uint32_t mode_word = game_state::state_mode;  // s32, 0 single player
 inline constexpr std::uint32_t game_flags = 0x801659C8;        // u32
 inline constexpr std::uint32_t world_state = 0x801660F4;       // s32
 inline constexpr std::uint32_t world_play_state = 0x8015AAB0;  // s32, world record +0x1CE40
@@ -21,12 +24,12 @@ inline constexpr std::int32_t mode_special_type = 5;
 inline constexpr std::int32_t mode_two_buttons = 8;
 
 // Match-settings record 0x80124EA0 and the words the players read from it.
-inline constexpr std::uint32_t match_flag_c = 0x80124ECC;    // u8
-inline constexpr std::uint32_t match_paused = 0x80124ECD;    // u8
-inline constexpr std::uint32_t match_running = 0x80124ECE;   // u8
-inline constexpr std::uint32_t match_flag_f = 0x80124ECF;    // u8
+inline constexpr std::uint32_t match_flag_c = match_rec::at(match_rec::match_running);  // u8
+inline constexpr std::uint32_t match_paused = match_rec::at(match_rec::match_flag_2d);  // u8
+inline constexpr std::uint32_t match_running = match_rec::at(match_rec::flag_2e);       // u8
+inline constexpr std::uint32_t match_flag_f = match_rec::at(match_rec::flag_2f);        // u8
 inline constexpr std::uint32_t match_gravity = 0x80124EC4;   // f32
-inline constexpr std::uint32_t special_holder = 0x80124EE0;  // s32, player number or -1
+inline constexpr std::uint32_t special_holder = match_rec::at(match_rec::word_40);  // s32, player number or -1
 inline constexpr std::uint32_t special_timer = 0x801251E0;   // f32
 
 // Selection records of players 1 to 4, 264 bytes each.

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "../math/game_math.hpp"
+#include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "game/functions.hpp"
@@ -28,7 +29,7 @@ using vexo::load_u32;
 using vexo::store_f32;
 using vexo::store_u32;
 
-constexpr std::uint32_t game_mode = 0x801659C0;
+constexpr std::uint32_t game_mode = game_state::state_mode;
 constexpr std::uint32_t lowering_word = 0x80126EC0;
 constexpr std::uint32_t lowering_bit = 0x100000;
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "../state/match_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "game/functions.hpp"
@@ -33,7 +34,7 @@ constexpr std::uint32_t button_display = 0x8000;
 constexpr std::uint32_t button_vote = 0x4000;
 constexpr std::uint32_t button_next = 0x2000;
 
-constexpr std::uint32_t controls_suspended = 0x80124ED0;  // u8
+constexpr std::uint32_t controls_suspended = match_rec::at(match_rec::match_over);  // u8
 constexpr std::uint32_t countdown = 0x80124ED8;           // f32, shared by all players
 constexpr std::uint32_t lockout_time = 0x800FD944;        // f32
 constexpr std::uint32_t countdown_limit = 0x800FD948;     // f32

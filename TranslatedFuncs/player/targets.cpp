@@ -7,6 +7,7 @@
 
 #include "../math/game_math.hpp"
 #include "../routines/sweep_records.hpp"
+#include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "../world/type_descriptors.hpp"
@@ -23,7 +24,7 @@ using vexo::load_f32;
 using vexo::load_s32;
 using vexo::load_u32;
 
-constexpr std::uint32_t mode_word = 0x801659C0;
+constexpr std::uint32_t mode_word = game_state::state_mode;
 constexpr std::uint32_t world_record = 0x8013DC70;
 constexpr std::uint32_t object_table = 0x8013E8C0;
 constexpr std::uint32_t object_count = 0x8013EAC0;

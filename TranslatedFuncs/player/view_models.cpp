@@ -6,6 +6,7 @@
 
 #include "../core/display_list_writer.hpp"
 #include "../scene/camera_records.hpp"
+#include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "../world/type_descriptors.hpp"
@@ -23,7 +24,7 @@ using vexo::load_u32;
 using vexo::load_u8;
 
 constexpr std::uint32_t world_record = 0x8013DC70;
-constexpr std::uint32_t mode_word = 0x801659C0;
+constexpr std::uint32_t mode_word = game_state::state_mode;
 constexpr std::uint32_t flag_word = 0x801659C8;
 constexpr std::uint32_t world_state_word = 0x801660F4;
 constexpr std::uint32_t submodels_enabled = 0x801032EC;  // cartridge data, 0 disables the sub-model pass

@@ -4,6 +4,7 @@
 
 #include "../math/game_math.hpp"
 #include "../scene/cell_block_records.hpp"
+#include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "collision_mesh_records.hpp"
 #include "game/functions.hpp"
@@ -30,7 +31,7 @@ constexpr std::uint32_t sphere_radius_out = 0x801273F0;  // f32, read by the mes
 constexpr std::uint32_t group_plane_out = 0x80127400;    // f32, read by the mesh face tests
 constexpr std::uint32_t skipped_materials = 0x80102B88;
 constexpr std::uint32_t collide_all_types = 0x8015B088;  // f32: 0 leaves out types without flag 0x100
-constexpr std::uint32_t game_mode = 0x801659C0;
+constexpr std::uint32_t game_mode = game_state::state_mode;
 constexpr std::uint32_t player_list = 0x80164770;
 constexpr std::uint32_t mesh_wall_below = 0x800F8C50;    // f32
 constexpr std::uint32_t mesh_wall_above = 0x800F8C54;    // f32

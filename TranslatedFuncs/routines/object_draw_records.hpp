@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "../state/game_state_records.hpp"
+#include "../state/match_records.hpp"
+
 namespace game::object_draw {
 
 // Draw arguments: a2 of every object draw routine.
@@ -35,8 +38,9 @@ inline constexpr std::uint32_t fixed_matrix_size = 64;
 
 // Globals.
 inline constexpr std::uint32_t frame_buffer_index = 0x80104E6C;  // s32, 0 or 1
-inline constexpr std::uint32_t no_model_effects = 0x80124ECE;    // u8, non-zero: composer refreshes matrices, no effects
-inline constexpr std::uint32_t game_mode = 0x801659C0;           // 0: models go through the draw batch
+inline constexpr std::uint32_t no_model_effects =
+    match_rec::at(match_rec::flag_2e);  // u8, non-zero: composer refreshes matrices, no effects
+inline constexpr std::uint32_t game_mode = game_state::state_mode;  // 0: models go through the draw batch
 inline constexpr std::uint32_t matrix_pool = 0x8013DD98;         // 64-byte matrix units
 inline constexpr std::uint32_t effects_system = 0x8013F838;
 

@@ -4,6 +4,7 @@
 
 #include "../behaviour/fx_element_records.hpp"
 #include "../math/game_math.hpp"
+#include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "../world/object_access.hpp"
@@ -27,7 +28,7 @@ namespace el = effect::element;
 
 constexpr std::uint32_t sort_compare = 0x0022AC3C;  // coll_hit_compare
 constexpr std::uint32_t sort_swap = 0x0022AC00;     // coll_hit_swap
-constexpr std::uint32_t multiplayer = 0x801659C0;
+constexpr std::uint32_t multiplayer = game_state::state_mode;
 constexpr std::uint32_t owner_hit_age = 0x800F8BF0;  // f32
 
 constexpr std::uint32_t max_candidates = 32;

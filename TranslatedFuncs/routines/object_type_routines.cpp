@@ -4,6 +4,7 @@
 // resets of the animation and pose words, the marker-point bit, a constant and empty ones.
 
 #include "../math/game_math.hpp"
+#include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "../world/object_access.hpp"
@@ -22,7 +23,7 @@ constexpr std::uint32_t descriptor_table = 0x80102BB0;
 constexpr std::uint32_t descriptor_kinds = 16;
 constexpr std::uint32_t own_object_descriptor = 0x8010AEF4;
 constexpr std::uint32_t descriptor_created = 0x04;  // routine run on creation, 0 none
-constexpr std::uint32_t game_mode = 0x801659C0;
+constexpr std::uint32_t game_mode = game_state::state_mode;
 constexpr std::uint32_t constant_91e8 = 0x800F91E8;
 
 constexpr std::int32_t kind_large_record = 11;

@@ -2,6 +2,7 @@
 // pickup as the fall-back, the touch of a player's record, and the test the body sweep
 // asks before it lets a record touch a pickup.
 
+#include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "../world/object_records.hpp"
@@ -18,7 +19,7 @@ namespace {
 
 using vexo::load_u32;
 
-constexpr std::uint32_t game_mode = 0x801659C0;
+constexpr std::uint32_t game_mode = game_state::state_mode;
 constexpr std::uint32_t mode_mask_index = 0x80165B60;  // u8, 1-based, read in mode 0
 constexpr std::uint32_t mode_masks = 0x800F2630;
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "../state/game_state_records.hpp"
 #include "vexo/mips_context.hpp"
 
 namespace game::pickup {
@@ -54,7 +55,7 @@ inline constexpr Table table_g{0x801002F8, 7, 16};
 inline constexpr std::uint32_t handler_of(const Table& table) { return table.entry_size - 4; }
 
 inline constexpr std::uint32_t language = 0x800FFE00;     // index into a text array
-inline constexpr std::uint32_t mode_word = 0x801659C0;    // 0 in the one-player game
+inline constexpr std::uint32_t mode_word = game_state::state_mode;  // 0 in the one-player game
 inline constexpr std::uint32_t state_word = 0x801660F4;   // refusing: no pickup is taken
 inline constexpr std::uint32_t refusing = 3;
 inline constexpr std::uint8_t refusing_class = 17;        // a taker of this class takes no stock

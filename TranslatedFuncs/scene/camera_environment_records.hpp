@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "../state/game_state_records.hpp"
+#include "../state/match_records.hpp"
+
 namespace game::camera_environment {
 
 // Region record fields.
@@ -40,10 +43,10 @@ inline constexpr std::uint32_t alt_sound_mode = 16;
 inline constexpr std::int32_t no_surface = -1;
 
 // Globals.
-inline constexpr std::uint32_t paused = 0x80124ECD;          // u8
+inline constexpr std::uint32_t paused = match_rec::at(match_rec::match_flag_2d);  // u8
 inline constexpr std::uint32_t free_view = 0x801660C4;       // s32: the pause keeps the camera's view while set
 inline constexpr std::uint32_t first_pool_camera = 0x801647C4;
-inline constexpr std::uint32_t game_mode = 0x801659C0;
+inline constexpr std::uint32_t game_mode = game_state::state_mode;
 inline constexpr std::uint32_t playing = 0x801660E0;         // s32, 1 while playing
 inline constexpr std::uint32_t frame_counter = 0x80104E70;
 inline constexpr std::uint32_t frame_time_factor = 0x80104E78;

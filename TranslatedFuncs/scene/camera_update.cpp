@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "../math/game_math.hpp"
+#include "../state/match_records.hpp"
 #include "../support/abi.hpp"
 #include "camera_calls.hpp"
 #include "camera_hooks.hpp"
@@ -29,7 +30,7 @@ constexpr std::uint32_t frame_buffer_index = 0x80104E6C;  // s32, 0 or 1
 constexpr std::uint32_t screen_width = 0x801149E0;        // s32
 constexpr std::uint32_t screen_height = 0x801149E4;       // s32
 constexpr std::uint32_t default_visibility = 0x80104F50;
-constexpr std::uint32_t pause_flag = 0x80124ECD;  // byte
+constexpr std::uint32_t pause_flag = match_rec::at(match_rec::match_flag_2d);  // byte
 constexpr std::uint32_t pause_exception = 0x801660C4;
 constexpr std::uint32_t fixed_projection_on = 0x801647F8;
 constexpr std::uint32_t world_record = 0x8013DC70;

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "../state/game_state_records.hpp"
+#include "../state/match_records.hpp"
+
 namespace game::frame_driver {
 
 // World record fields.
@@ -131,10 +134,10 @@ inline constexpr std::uint32_t state_word_copy = 0x80104AC0;
 inline constexpr std::uint32_t state_changed = 0x80104AC4;
 inline constexpr std::uint32_t request_mode = 0x80128054;
 inline constexpr std::uint32_t request_mode_state_change = 20;
-inline constexpr std::uint32_t game_mode = 0x801659C0;
+inline constexpr std::uint32_t game_mode = game_state::state_mode;
 inline constexpr std::uint32_t mask1_index = 0x801659CC;
 inline constexpr std::uint32_t mask2_index = 0x80165B60;  // u8
-inline constexpr std::uint32_t pause = 0x80124ECD;        // u8
+inline constexpr std::uint32_t pause = match_rec::at(match_rec::match_flag_2d);  // u8
 inline constexpr std::uint32_t frame_buffer_index = 0x80104E6C;
 inline constexpr std::uint32_t overlay_hold = 0x801660CC;  // f32
 inline constexpr std::uint32_t view_box = 0x8016A4E0;      // f32 minimum x, y, z, maximum x, y, z

@@ -8,6 +8,7 @@
 #include "../core/game_records.hpp"
 #include "../core/list_records.hpp"
 #include "../math/game_math.hpp"
+#include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "camera_set_records.hpp"
@@ -25,7 +26,7 @@ namespace msg = camera_set::message;
 namespace fw = frame_words;
 
 constexpr std::uint32_t line_timer = 0x08;  // f32 in the message node
-constexpr std::uint32_t game_mode = 0x801659C0;
+constexpr std::uint32_t game_mode = game_state::state_mode;
 constexpr std::uint32_t vertical_screen_factor = 0x801149EC;
 constexpr std::uint32_t text_style = 6;
 constexpr std::uint32_t style_line_height = 8;  // f32 in the style record

@@ -6,10 +6,11 @@
 #include <cstdint>
 
 #include "../math/game_math.hpp"
+#include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "cell_block_records.hpp"
-#include "loaded_cells.hpp"
 #include "game/functions.hpp"
+#include "loaded_cells.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -22,7 +23,7 @@ using abi::call;
 using math::Vec3;
 namespace lv = cells::light_volume;
 
-constexpr std::uint32_t mode_word = 0x801659C0;
+constexpr std::uint32_t mode_word = game_state::state_mode;
 
 // Game-data floats of the blend.
 namespace blend {

@@ -182,7 +182,7 @@ void SceneSetup::rebuild_pools() {
     call(scene_fx_pool_init, {w_ + w::effect_system, load_u32(rdram_, word(w::effect_definitions))});
     call(scene_chain_init, {w_ + w::placed_pool});
     call(scene_pool888_init, {w_ + w::object_pool});
-    call(match_restart, {draw3d_record});
+    call(scene_lists_init, {draw3d_record});
     call(s0_entries_reset, {});
     call(scene_node32_init, {w_ + w::timer_nodes});
     call(snd_list_init, {sound_list, sound_nodes, sound_node_count});

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "../state/game_state_records.hpp"
+#include "../state/match_records.hpp"
+
 namespace game::view_pass {
 
 // Camera set record fields.
@@ -54,8 +57,8 @@ inline constexpr std::uint32_t player_slots = 0x80165C60;
 inline constexpr std::uint32_t player_slot_size = 0x108;
 inline constexpr std::uint32_t player_slot_playing = 5;  // u8, 1 playing
 inline constexpr std::uint32_t side_by_side = 0x801659BA;  // u8
-inline constexpr std::uint32_t pause = 0x80124ECD;         // u8
-inline constexpr std::uint32_t game_mode = 0x801659C0;
+inline constexpr std::uint32_t pause = match_rec::at(match_rec::match_flag_2d);  // u8
+inline constexpr std::uint32_t game_mode = game_state::state_mode;
 inline constexpr std::uint32_t screen_width = 0x801149E0;
 inline constexpr std::uint32_t screen_height = 0x801149E4;
 inline constexpr std::uint32_t frame_buffer_index = 0x80104E6C;

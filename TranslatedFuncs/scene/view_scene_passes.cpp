@@ -7,6 +7,7 @@
 #include "../core/display_list_writer.hpp"
 #include "../core/game_records.hpp"
 #include "../math/game_math.hpp"
+#include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "camera_records.hpp"
@@ -24,7 +25,7 @@ namespace cam = camera;
 constexpr std::uint32_t world_list = 0x8015B168;
 constexpr std::uint32_t placed_list_holder = 0x12038;  // in the world record
 constexpr std::uint32_t weather_mode = 0x1D160;        // in the world record
-constexpr std::uint32_t game_mode = 0x801659C0;
+constexpr std::uint32_t game_mode = game_state::state_mode;
 constexpr std::uint32_t state_flags = 0x801659C8;
 constexpr std::uint32_t far_depth_overlay = 0x1000;
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "../math/game_math.hpp"
+#include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "game/functions.hpp"
@@ -24,7 +25,7 @@ using vexo::load_u16;
 using vexo::load_u32;
 using vexo::store_f32;
 
-constexpr std::uint32_t game_mode_word = 0x801659C0;
+constexpr std::uint32_t game_mode_word = game_state::state_mode;
 constexpr std::uint32_t frame_time = math::frame_time_factor;
 constexpr std::uint32_t ground_depth = 0x800FB288;
 constexpr std::uint32_t sway_rate = 0x800FB28C;

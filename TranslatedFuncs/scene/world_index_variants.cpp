@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
@@ -13,7 +14,7 @@ namespace game {
 
 namespace {
 
-constexpr std::uint32_t game_mode = 0x801659C0;
+constexpr std::uint32_t game_mode = game_state::state_mode;
 constexpr std::int32_t variant_mode = 2;
 constexpr std::uint32_t selection_record = 0x6D8;  // word of the selection record
 constexpr std::uint32_t selection_byte = 0x22;     // byte of the record it points to

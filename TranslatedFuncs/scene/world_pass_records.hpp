@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "../state/game_state_records.hpp"
+
 namespace game::world_pass {
 
 namespace world {
@@ -72,7 +74,7 @@ inline constexpr std::uint32_t deferred_capacity = 512;
 }  // namespace static_list
 
 // Game words read or written by the passes.
-inline constexpr std::uint32_t mode_word = 0x801659C0;
+inline constexpr std::uint32_t mode_word = game_state::state_mode;
 inline constexpr std::uint32_t per_cell_always = 0x80104EF0;
 inline constexpr std::uint32_t keep_model_entries = 0x80104E70;  // 0: refresh each drawn model
 inline constexpr std::uint32_t frame_time = 0x80104E78;          // f32

@@ -2,6 +2,7 @@
 // volume (distance curve, envelope, levels), pan and pitch (envelope, doppler) sent to
 // the sound player.
 
+#include "../state/match_records.hpp"
 #include "../support/abi.hpp"
 #include "channel_distance.hpp"
 #include "channel_envelope.hpp"
@@ -20,7 +21,7 @@ namespace C = snd_channel;
 namespace M = snd_manager;
 namespace LR = snd_listener;
 
-constexpr std::uint32_t duck_blocked = 0x80124ECD;          // u8
+constexpr std::uint32_t duck_blocked = match_rec::at(match_rec::match_flag_2d);  // u8
 constexpr std::uint32_t range_unit = 0x80103148;            // s32, for the in-range sound
 constexpr std::uint32_t hearing_range_cap = 0x800F971C;     // f32
 constexpr std::uint32_t stretch_linear = 0x800F9720;        // f64

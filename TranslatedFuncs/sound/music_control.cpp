@@ -5,6 +5,7 @@
 #include <bit>
 
 #include "../audio/sequence_records.hpp"
+#include "../state/match_records.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "music_records.hpp"
@@ -27,7 +28,7 @@ constexpr std::int32_t player_voices = 20;
 constexpr std::int32_t player_events = 192;
 constexpr std::uint8_t player_channels = 20;
 constexpr std::int32_t initial_base_level = 50;
-constexpr std::uint32_t game_byte_no_duck = 0x80124ECD;
+constexpr std::uint32_t game_byte_no_duck = match_rec::at(match_rec::match_flag_2d);
 
 // Cartridge constants (f32 unless said).
 constexpr std::uint32_t initial_fade_time = 0x800F9878;  // also the initial duck factor and target

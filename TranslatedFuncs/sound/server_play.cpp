@@ -2,9 +2,10 @@
 // weight), and each layer of the entry starts on a channel at once or waits in the request
 // list for its delay; a started channel then gets its parameters and is played.
 
+#include "../state/match_records.hpp"
 #include "../support/abi.hpp"
-#include "game/functions.hpp"
 #include "channel_distance.hpp"
+#include "game/functions.hpp"
 #include "server_records.hpp"
 #include "sound_calls.hpp"
 #include "vexo/game_function.hpp"
@@ -30,7 +31,7 @@ constexpr std::int16_t always_audible_id = 2100;
 constexpr std::uint32_t pan_range = 0x800F9680;               // f32
 constexpr std::uint32_t default_pitch_multiplier = 0x800F9688;  // f32
 constexpr std::uint32_t duck_factor = 0x800F9678;             // f64
-constexpr std::uint32_t duck_disabled = 0x80124ECD;           // byte
+constexpr std::uint32_t duck_disabled = match_rec::at(match_rec::match_flag_2d);  // byte
 constexpr std::uint32_t max_fx_mix = 127;
 
 std::uint32_t s32_word(std::int32_t value) { return static_cast<std::uint32_t>(value); }

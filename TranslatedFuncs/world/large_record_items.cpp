@@ -1,6 +1,7 @@
 // A large record's item counters (two 4-bit counters per item id), its two short lists,
 // remembered values and effect entries, and a few flag routines.
 
+#include "../state/match_records.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "large_record_modes.hpp"
@@ -31,9 +32,9 @@ constexpr std::uint32_t mark = 0xB4;
 constexpr std::uint32_t mark_repeat = 1;
 constexpr std::uint32_t mark_done = 3;
 
-constexpr std::uint32_t silenced = 0x80124ECD;
-constexpr std::uint32_t allowed = 0x80124ECE;
-constexpr std::uint32_t held = 0x80124ECF;
+constexpr std::uint32_t silenced = match_rec::at(match_rec::match_flag_2d);
+constexpr std::uint32_t allowed = match_rec::at(match_rec::flag_2e);
+constexpr std::uint32_t held = match_rec::at(match_rec::flag_2f);
 
 bool frozen(const std::uint8_t* rdram) {
     return (vexo::load_u8(rdram, bigrec_mode::state_flags + 3) & counters_frozen) != 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "../state/match_records.hpp"
 #include "large_records.hpp"
 #include "play_modes.hpp"
 #include "vexo/memory.hpp"
@@ -14,7 +15,7 @@ inline constexpr std::uint32_t mode_slot_record = 5;  // the mode where a slot c
 inline constexpr std::uint8_t slot_record_id = 18;
 inline constexpr std::uint32_t state_flags = 0x801659C8;
 inline constexpr std::uint32_t sounds_blocked_word = 0x8015AAB0;
-inline constexpr std::uint32_t sounds_blocked_byte = 0x80124ECD;
+inline constexpr std::uint32_t sounds_blocked_byte = match_rec::at(match_rec::match_flag_2d);
 
 inline std::uint32_t mode(const std::uint8_t* rdram) { return vexo::load_u32(rdram, play_mode::multiplayer); }
 

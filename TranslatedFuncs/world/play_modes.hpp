@@ -4,12 +4,13 @@
 
 #include <cstdint>
 
+#include "../state/game_state_records.hpp"
 #include "vexo/memory.hpp"
 #include "world_records.hpp"
 
 namespace game::play_mode {
 
-inline constexpr std::uint32_t multiplayer = 0x801659C0;
+inline constexpr std::uint32_t multiplayer = game_state::state_mode;
 inline constexpr std::uint32_t single_player_kind = 0x80165B63;  // u8
 
 inline bool in_play(const std::uint8_t* rdram) {

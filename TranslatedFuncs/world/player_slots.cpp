@@ -45,7 +45,7 @@ void return_group_count(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t fie
     std::int32_t groups = 0;
     for (std::uint32_t i = 0; i < ps::count; ++i) {
         const std::uint32_t slot = ps::at(i);
-        if (!set(rdram, slot, ps::in_use)) continue;
+        if (!set(rdram, slot, ps::active)) continue;
         const std::uint8_t group = vexo::load_u8(rdram, slot + field);
         if (group == 0 || group > ps::group_count || seen[group - 1]) continue;
         seen[group - 1] = true;
@@ -56,7 +56,7 @@ void return_group_count(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t fie
 
 bool group_in_play(const std::uint8_t* rdram, std::int32_t group) {
     return count_slots([&](std::uint32_t s) {
-               return set(rdram, s, ps::in_use) && !set(rdram, s, ps::out_of_match) &&
+               return set(rdram, s, ps::active) && !set(rdram, s, ps::out_of_match) &&
                       vexo::load_u8(rdram, s + ps::group) == group;
            }) != 0;
 }
@@ -70,7 +70,7 @@ void apply_pending(std::uint8_t* rdram, MipsContext* ctx, bool clear_flags) {
             vexo::store_u8(rdram, slot + ps::out_of_match, 0);
             vexo::store_u8(rdram, slot + ps::flag_b1, 0);
         }
-        if (!pending || !set(rdram, slot, ps::in_use)) continue;
+        if (!pending || !set(rdram, slot, ps::active)) continue;
         const std::uint32_t record = vexo::load_u32(rdram, bigrec::by_player + 4 * (i + 1));
         if (record != 0) abi::call(rdram, ctx, bigrec_retype_heal, {record});
     }
@@ -83,43 +83,43 @@ void clear_field(std::uint8_t* rdram, std::uint32_t field) {
 }  // namespace
 
 GAME_FUNCTION(mode_flag_test) {
-    return_count_or(rdram, ctx, 1, [&](std::uint32_t s) { return set(rdram, s, ps::in_use); });
+    return_count_or(rdram, ctx, 1, [&](std::uint32_t s) { return set(rdram, s, ps::active); });
 }
 
 GAME_FUNCTION(rec264_count_active) {
-    return_count_or(rdram, ctx, 1, [&](std::uint32_t s) { return set(rdram, s, ps::active); });
+    return_count_or(rdram, ctx, 1, [&](std::uint32_t s) { return set(rdram, s, ps::controlled); });
 }
 
 GAME_FUNCTION(rec264_count_b21) {
     return_count_or(rdram, ctx, 1,
-                    [&](std::uint32_t s) { return set(rdram, s, ps::in_use) && set(rdram, s, ps::flag_21); });
+                    [&](std::uint32_t s) { return set(rdram, s, ps::active) && set(rdram, s, ps::may_be_controlled); });
 }
 
 GAME_FUNCTION(rec264_count_flag6) {
-    return_count_or(rdram, ctx, 0, [&](std::uint32_t s) { return set(rdram, s, ps::flag_6); });
+    return_count_or(rdram, ctx, 0, [&](std::uint32_t s) { return set(rdram, s, ps::computer); });
 }
 
 GAME_FUNCTION(rec264_count_in) {
     vexo::return_s32(ctx, count_slots([&](std::uint32_t s) {
-                         return set(rdram, s, ps::in_use) && !set(rdram, s, ps::out_of_match);
+                         return set(rdram, s, ps::active) && !set(rdram, s, ps::out_of_match);
                      }));
 }
 
 GAME_FUNCTION(rec264_count_out) {
     vexo::return_s32(ctx, count_slots([&](std::uint32_t s) {
-                         return set(rdram, s, ps::in_use) && set(rdram, s, ps::out_of_match);
+                         return set(rdram, s, ps::active) && set(rdram, s, ps::out_of_match);
                      }));
 }
 
 GAME_FUNCTION(rec264_count_not_b1) {
     vexo::return_s32(
-        ctx, count_slots([&](std::uint32_t s) { return set(rdram, s, ps::in_use) && !set(rdram, s, ps::flag_b1); }));
+        ctx, count_slots([&](std::uint32_t s) { return set(rdram, s, ps::active) && !set(rdram, s, ps::flag_b1); }));
 }
 
 // v0 0 when some slot is active and still in the match, else 1.
 GAME_FUNCTION(rec264_none_open) {
     const std::int32_t open =
-        count_slots([&](std::uint32_t s) { return set(rdram, s, ps::active) && !set(rdram, s, ps::out_of_match); });
+        count_slots([&](std::uint32_t s) { return set(rdram, s, ps::controlled) && !set(rdram, s, ps::out_of_match); });
     vexo::return_s32(ctx, open != 0 ? 0 : 1);
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "../state/match_records.hpp"
+
 namespace game::sequence {
 
 inline constexpr std::uint32_t current_record = 0x80114960;
@@ -11,7 +13,7 @@ inline constexpr std::uint32_t selection_enabled = 0x80114968;
 inline constexpr std::uint32_t idle_draw_enabled = 0x80114974;
 inline constexpr std::uint32_t screen_width = 0x801149E0;   // s32
 inline constexpr std::uint32_t screen_height = 0x801149E4;  // s32
-inline constexpr std::uint32_t clock_paused = 0x80124ECD;   // u8
+inline constexpr std::uint32_t clock_paused = match_rec::at(match_rec::match_flag_2d);  // u8
 
 inline constexpr std::uint32_t data_handle = 0x00;
 inline constexpr std::uint32_t data = 0x04;

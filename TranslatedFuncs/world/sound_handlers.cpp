@@ -2,6 +2,7 @@
 // by zone bits, varied by the receiver's state and ground, in the parameter's sound slot,
 // and nearby sounds with id ranges, distance gain and a throttle.
 
+#include "../state/match_records.hpp"
 #include "../support/abi.hpp"
 #include "event_args.hpp"
 #include "float_calls.hpp"
@@ -22,7 +23,7 @@ using math::bits;
 using vexo::load_f32;
 using vexo::load_u32;
 
-constexpr std::uint32_t sounds_off = 0x80124ECD;  // u8, silences the gated sounds
+constexpr std::uint32_t sounds_off = match_rec::at(match_rec::match_flag_2d);  // u8, silences the gated sounds
 constexpr std::uint32_t settings = 0x801659C8;
 constexpr std::uint32_t settings_volume_a = 0x100;
 constexpr std::uint32_t settings_volume_b = 0x40;

@@ -115,7 +115,7 @@ protected:
         const MipsFunction not_built[] = {
             game::warp_slots_reset,
             game::warp_slots_update,
-            game::match_restart,
+            game::scene_lists_init,
             game::s0_entries_reset,
             game::s1_rec_clear_98,
             game::scene_chain_init,

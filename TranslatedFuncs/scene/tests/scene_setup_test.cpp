@@ -103,17 +103,22 @@ protected:
                 seen.push_back(n + " " + std::to_string(u32_at(setup_world)) + " " + std::to_string(vexo::arg_u32(ctx, 0)));
             });
         }
-        for (MipsFunction quiet : {game::warp_slots_reset, game::current_rec_field38, game::scene_lists_end_frame,
-                                   game::job_drain, game::mem_purge_all, game::snd_list_stop_all, game::snd_req_detach_all,
-                                   game::snd_req_stop_flags, game::scene_lists_clear, game::scene_fx_pool_init,
-                                   game::scene_chain_init, game::scene_pool888_init, game::match_restart,
-                                   game::s0_entries_reset, game::scene_node32_init, game::snd_list_init,
-                                   game::s1_rec_clear_98, game::s1_table16_lookup, game::world_light_setup,
-                                   game::world_link_nodes, game::world_mark_special, game::objb_record_init,
-                                   game::path_nearest_node, game::world_placement_activate_kinds,
-                                   game::obj_update_sub180, game::obj_update_frame, game::objb_graph_bind_items,
-                                   game::objb_graph_bind_users, game::viewset_init_subpools, game::bigrec_list_refresh,
-                                   game::view_reset_records, game::scene_extra_release}) {
+        for (MipsFunction quiet : {game::warp_slots_reset,      game::current_rec_field38,
+                                   game::scene_lists_end_frame, game::job_drain,
+                                   game::mem_purge_all,         game::snd_list_stop_all,
+                                   game::snd_req_detach_all,    game::snd_req_stop_flags,
+                                   game::scene_lists_clear,     game::scene_fx_pool_init,
+                                   game::scene_chain_init,      game::scene_pool888_init,
+                                   game::scene_lists_init,      game::s0_entries_reset,
+                                   game::scene_node32_init,     game::snd_list_init,
+                                   game::s1_rec_clear_98,       game::s1_table16_lookup,
+                                   game::world_light_setup,     game::world_link_nodes,
+                                   game::world_mark_special,    game::objb_record_init,
+                                   game::path_nearest_node,     game::world_placement_activate_kinds,
+                                   game::obj_update_sub180,     game::obj_update_frame,
+                                   game::objb_graph_bind_items, game::objb_graph_bind_users,
+                                   game::viewset_init_subpools, game::bigrec_list_refresh,
+                                   game::view_reset_records,    game::scene_extra_release}) {
             fake(quiet, [](std::uint8_t*, MipsContext* ctx) { ctx->gpr[2] = 0; });
         }
         fake(game::current_rec_field38, [](std::uint8_t*, MipsContext* ctx) { ctx->gpr[2] = 1; });  // no banner

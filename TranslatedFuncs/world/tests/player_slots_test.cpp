@@ -35,7 +35,7 @@ protected:
 
 TEST_F(PlayerSlotTest, OnePlayerAnswersIgnoreTheRecords) {
     for (std::uint32_t i = 0; i < ps::count; ++i)
-        for (std::uint32_t field : {ps::in_use, ps::flag_6, ps::active, ps::flag_21, ps::group, ps::second_group})
+        for (std::uint32_t field : {ps::active, ps::computer, ps::controlled, ps::may_be_controlled, ps::group, ps::second_group})
             flag(i, field, static_cast<std::uint8_t>(i + 1));
     EXPECT_EQ(result(game::mode_flag_test), 1);
     EXPECT_EQ(result(game::rec264_count_active), 1);
@@ -50,18 +50,18 @@ TEST_F(PlayerSlotTest, OnePlayerAnswersIgnoreTheRecords) {
 
 TEST_F(PlayerSlotTest, CountsByFlags) {
     set_mode(2);
-    // slot 0: in use, in; slot 1: in use, out, b1; slot 2: not in use but out and active;
-    // slot 3: in use, flag 6 and 0x21, b1.
-    flag(0, ps::in_use);
-    flag(1, ps::in_use);
+    // slot 0: active, in; slot 1: active, out, b1; slot 2: not active but out and controlled;
+    // slot 3: active, computer and may be controlled, b1.
+    flag(0, ps::active);
+    flag(1, ps::active);
     flag(1, ps::out_of_match);
     flag(1, ps::flag_b1);
     flag(2, ps::out_of_match);
-    flag(2, ps::active);
-    flag(2, ps::flag_21);
-    flag(3, ps::in_use);
-    flag(3, ps::flag_6);
-    flag(3, ps::flag_21);
+    flag(2, ps::controlled);
+    flag(2, ps::may_be_controlled);
+    flag(3, ps::active);
+    flag(3, ps::computer);
+    flag(3, ps::may_be_controlled);
     flag(3, ps::flag_b1);
     EXPECT_EQ(result(game::mode_flag_test), 3);
     EXPECT_EQ(result(game::rec264_count_active), 1);
@@ -77,13 +77,13 @@ TEST_F(PlayerSlotTest, CountsByFlags) {
 }
 
 TEST_F(PlayerSlotTest, NoneOpenWithoutActiveSlots) {
-    for (std::uint32_t i = 0; i < ps::count; ++i) flag(i, ps::in_use);
+    for (std::uint32_t i = 0; i < ps::count; ++i) flag(i, ps::active);
     EXPECT_EQ(result(game::rec264_none_open), 1);
 }
 
 TEST_F(PlayerSlotTest, DistinctGroups) {
     set_mode(1);
-    for (std::uint32_t i = 0; i < 3; ++i) flag(i, ps::in_use);
+    for (std::uint32_t i = 0; i < 3; ++i) flag(i, ps::active);
     flag(0, ps::group, 3);
     flag(1, ps::group, 3);
     flag(2, ps::group, 5);
@@ -97,7 +97,7 @@ TEST_F(PlayerSlotTest, DistinctGroups) {
 
 TEST_F(PlayerSlotTest, GroupsOutsideTheTableAreNotCounted) {
     set_mode(1);
-    for (std::uint32_t i = 0; i < 3; ++i) flag(i, ps::in_use);
+    for (std::uint32_t i = 0; i < 3; ++i) flag(i, ps::active);
     flag(0, ps::group, 0);
     flag(1, ps::group, 19);
     flag(2, ps::group, 255);
@@ -105,9 +105,9 @@ TEST_F(PlayerSlotTest, GroupsOutsideTheTableAreNotCounted) {
 }
 
 TEST_F(PlayerSlotTest, SingleGroupInPlay) {
-    flag(0, ps::in_use);
+    flag(0, ps::active);
     flag(0, ps::group, 2);
-    flag(1, ps::in_use);
+    flag(1, ps::active);
     flag(1, ps::group, 4);
     flag(1, ps::out_of_match);
     flag(2, ps::group, 6);  // not in use
@@ -133,9 +133,9 @@ TEST_F(PlayerSlotTest, PendingRetypes) {
         for (std::uint32_t field : {ps::pending_retype, ps::flag_b1, ps::out_of_match}) flag(i, field);
         put_u32(game::bigrec::by_player + 4 * (i + 1), i == 2 ? 0 : records + 0x100 * i);
     }
-    flag(0, ps::in_use);
-    flag(2, ps::in_use);  // no large record
-    flag(3, ps::in_use);
+    flag(0, ps::active);
+    flag(2, ps::active);  // no large record
+    flag(3, ps::active);
 
     call(game::rec264_apply_pending);
     EXPECT_EQ(retyped, (std::vector<std::uint32_t>{records, records + 0x300}));
@@ -147,7 +147,7 @@ TEST_F(PlayerSlotTest, PendingRetypes) {
 
     retyped.clear();
     flag(1, ps::pending_retype);
-    flag(1, ps::in_use);
+    flag(1, ps::active);
     call(game::rec264_apply_pending_all);
     EXPECT_EQ(retyped, (std::vector<std::uint32_t>{records + 0x100}));
     for (std::uint32_t i = 0; i < ps::count; ++i) {

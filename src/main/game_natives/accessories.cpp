@@ -28,3 +28,11 @@ void varkon_motor_init(std::uint8_t* rdram, MipsContext* ctx) {
 }
 
 }  // namespace varkon
+
+namespace game {
+
+VEXO_GAME_FUNCTION_ATTRIBUTES void varkon_pak_stub_ok(std::uint8_t*, MipsContext* ctx) {
+    vexo::return_s32(ctx, ostrel::pfs_result::ok);
+}
+
+}  // namespace game

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "vexo/game_function.hpp"
 #include "vexo/mips_context.hpp"
 
 namespace varkon {
@@ -20,3 +21,11 @@ std::int32_t pak_accessory_kind(std::int32_t channel);
 void varkon_motor_init(std::uint8_t* rdram, MipsContext* ctx);
 
 }  // namespace varkon
+
+namespace game {
+
+// The game's repair call for a damaged pak (a0 OSPfs): the port's images are never
+// damaged in the console's sense, so it only answers v0 = 0.
+VEXO_GAME_FUNCTION_ATTRIBUTES void varkon_pak_stub_ok(std::uint8_t* rdram, MipsContext* ctx);
+
+}  // namespace game

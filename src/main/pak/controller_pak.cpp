@@ -239,8 +239,4 @@ GAME_FUNCTION(varkon_pak_read_write_file) {
     vexo::return_s32(ctx, write ? commit(channel, std::move(changed)) : ostrel::pfs_result::ok);
 }
 
-VEXO_GAME_FUNCTION_ATTRIBUTES void varkon_pak_stub_ok(std::uint8_t*, MipsContext* ctx) {
-    vexo::return_s32(ctx, ostrel::pfs_result::ok);
-}
-
 }  // namespace game

@@ -7,13 +7,6 @@
 
 #include <cstdint>
 
+// The repair call of a damaged pak, game::varkon_pak_stub_ok, is in accessories.hpp: the
+// game's save layer calls it, and it lies below the game code.
 #include "accessories.hpp"
-#include "vexo/game_function.hpp"
-
-namespace game {
-
-// The game's repair call for a damaged pak (a0 OSPfs): the port's images are never
-// damaged in the console's sense, so it only answers v0 = 0.
-VEXO_GAME_FUNCTION_ATTRIBUTES void varkon_pak_stub_ok(std::uint8_t* rdram, MipsContext* ctx);
-
-}  // namespace game

@@ -2,7 +2,8 @@
 // starts it in a window on a private X server with the renderer on lavapipe: with --boot the
 // game's frames reach the window as the video interface shows them; without it the
 // launcher's page is drawn over the frames shown before any game as the UI engine draws it on
-// the CPU, and the game never draws. Quitting ends the program with status 0.
+// the CPU, and the game never draws; a cartridge image chosen there starts the game and Escape
+// opens the settings over it. Quitting ends the program with status 0.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -24,7 +25,10 @@
 #include "program_process.hpp"
 #include "temp_folder.hpp"
 #include "vexo/games.hpp"
+#include "vexo/version.hpp"
 #include "vexoui/base_style_sheet.hpp"
+#include "vexoui/engine/context.hpp"
+#include "vexoui/engine/document.hpp"
 #include "vexoui/engine/document_renderer.hpp"
 #include "vexoui/engine/font_engine.hpp"
 #include "vexoui/engine/rgba_image.hpp"
@@ -38,6 +42,7 @@
 
 // Last: Xlib's macros (None, Success, Status) would rename names of the headers above.
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -66,6 +71,59 @@ unsigned long program_window(const std::string& display) {
     }
     XCloseDisplay(connection);
     return found;
+}
+
+// A key pressed and released in the program's window, as the X server would deliver it; the
+// window is given the keyboard focus first.
+void send_key(const std::string& display, unsigned long window, KeySym key) {
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) return;
+    XSetInputFocus(connection, window, RevertToParent, CurrentTime);
+    XKeyEvent event{};
+    event.display = connection;
+    event.window = window;
+    event.root = DefaultRootWindow(connection);
+    event.subwindow = None;
+    event.time = CurrentTime;
+    event.x = event.y = event.x_root = event.y_root = 1;
+    event.same_screen = True;
+    event.keycode = XKeysymToKeycode(connection, key);
+    for (const int type : {KeyPress, KeyRelease}) {
+        event.type = type;
+        XSendEvent(connection, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+                   reinterpret_cast<XEvent*>(&event));
+    }
+    XFlush(connection);
+    XCloseDisplay(connection);
+}
+
+// A left click at a point of the program's window: the pointer is moved there (the server
+// reports the motion), then the button is pressed and released.
+void send_click(const std::string& display, unsigned long window, int x, int y) {
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) return;
+    XWarpPointer(connection, None, window, 0, 0, 0, 0, x, y);
+    XSync(connection, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    XButtonEvent event{};
+    event.display = connection;
+    event.window = window;
+    event.root = DefaultRootWindow(connection);
+    event.subwindow = None;
+    event.time = CurrentTime;
+    event.x = x;
+    event.y = y;
+    event.same_screen = True;
+    event.button = Button1;
+    for (const int type : {ButtonPress, ButtonRelease}) {
+        event.type = type;
+        event.state = type == ButtonRelease ? Button1Mask : 0;
+        XSendEvent(connection, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                   reinterpret_cast<XEvent*>(&event));
+        XSync(connection, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    XCloseDisplay(connection);
 }
 
 // A 5551 colour as the window shows it, 0xRRGGBB.
@@ -134,6 +192,10 @@ vexoui::engine::RgbaImage rgba_image(const std::vector<std::uint32_t>& pixels) {
 vexoui::engine::RgbaImage launcher_reference(const std::filesystem::path& program_folder) {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(program_folder);
+    vexoui::programconfig::set_program_name(varkon::program_name);
+    vexo::Version version;
+    EXPECT_TRUE(vexo::Version::parse(varkon::project_version_text, version));
+    vexo::set_project_version(version);
     vexoui::register_primary_font(varkon::primary_font_file, varkon::primary_font_family);
     vexoui::register_font(varkon::bold_font_file);
     vexoui::load_registered_faces(vexoui::ui_font_engine());
@@ -148,6 +210,12 @@ vexoui::engine::RgbaImage launcher_reference(const std::filesystem::path& progra
     state.document_renderer = std::make_unique<vexoui::engine::DocumentRenderer>(cpu, vexoui::ui_font_engine());
     cpu.begin_frame(0, 0, 0, 255);
     const bool drawn = vexoui::run_ui_frame(state);
+    // The program's window shows the page with no entry focused until a key is pressed: the
+    // pointer on its X server puts the UI in mouse mode, which takes the first focus away.
+    vexoui::launcher_context_id().open();
+    vexoui::launcher_context_id().get_document()->context().focus(nullptr);
+    vexoui::launcher_context_id().process_updates();
+    vexoui::close_current_context_if_open();
     vexoui::update_and_draw_shown_contexts(state, window_width, window_height);
     state.document_renderer.reset();
     vexoui::ui_font_engine().atlas().release(cpu);
@@ -220,11 +288,19 @@ TEST_F(FrameGameProgram, UnbootedTheLauncherIsDrawnOverThePlaceholderFrameAndQui
     port_test::Program program(VEXO_FRAME_GAME_PROGRAM_PATH, cwd, folder.path() / "data", window_size);
 
     const vexoui::engine::RgbaImage reference = launcher_reference(cwd);
-    // The page is more than the frame: its panel and texts show.
-    std::size_t lit = 0;
-    for (int y = 0; y < window_height; ++y)
-        for (int x = 0; x < window_width; ++x) lit += reference.at(x, y)[0] + reference.at(x, y)[1] + reference.at(x, y)[2] > 30;
-    ASSERT_GT(lit, static_cast<std::size_t>(window_width * window_height / 10));
+    // The page is more than the frame: its dark background covers the black frame and its
+    // texts show brighter.
+    std::size_t covered = 0;
+    std::size_t bright = 0;
+    for (int y = 0; y < window_height; ++y) {
+        for (int x = 0; x < window_width; ++x) {
+            const int sum = reference.at(x, y)[0] + reference.at(x, y)[1] + reference.at(x, y)[2];
+            covered += sum > 0;
+            bright += sum > 300;
+        }
+    }
+    ASSERT_GT(covered, static_cast<std::size_t>(window_width * window_height * 9 / 10));
+    ASSERT_GT(bright, static_cast<std::size_t>(window_width * window_height / 200));
 
     // The device's blending and bilinear sampling of the glyph atlas round differently from the
     // CPU's by a step per channel (1 seen here); the UI's own golden documents hold to 2 as well.
@@ -258,6 +334,67 @@ TEST_F(FrameGameProgram, UnbootedTheLauncherIsDrawnOverThePlaceholderFrameAndQui
                                 [](std::uint32_t pixel) { return close_to(pixel, rgb8(frame_game::panel), 4); }),
                   0);
     }
+
+    program.signal(SIGTERM);
+    ASSERT_TRUE(program.wait_for_end()) << program.err();
+    EXPECT_EQ(program.exit_status(), 0) << program.err();
+}
+
+// The program as a user starts it, without --boot and without a stored image: the launcher's
+// load entry, clicked, runs the file dialog, here a stand-in that answers
+// with the synthetic cartridge; the entry then starts the game, whose frames reach the window,
+// and Escape opens the settings modal over them.
+TEST_F(FrameGameProgram, TheLauncherLoadsAChosenImageStartsTheGameAndEscapeOpensTheSettings) {
+    const std::filesystem::path stored = data_folder / (std::string(varkon::game_id) + ".z64");
+    std::filesystem::rename(stored, cwd / "chosen.z64");
+    const std::filesystem::path dialog = folder.path() / "dialog";
+    std::filesystem::create_directories(dialog);
+    std::ofstream(dialog / "zenity") << "#!/bin/sh\nprintf '%s\\n' '" << (cwd / "chosen.z64").string() << "'\n";
+    std::filesystem::permissions(dialog / "zenity", std::filesystem::perms::owner_all);
+    port_test::Program program(VEXO_FRAME_GAME_PROGRAM_PATH, cwd, folder.path() / "data", window_size, dialog);
+
+    const std::size_t panel_at = static_cast<std::size_t>(
+        static_cast<int>(frame_game::panel_top + 10) * window_height / static_cast<int>(frame_game::frame_height) *
+            window_width +
+        static_cast<int>(frame_game::panel_left + 10) * window_width / static_cast<int>(frame_game::frame_width));
+    const auto lit = [](const std::vector<std::uint32_t>& pixels) {
+        return std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) { return (p & 0xFFFFFF) != 0; }) >
+               static_cast<std::ptrdiff_t>(pixels.size() / 10);
+    };
+    ASSERT_FALSE(screenshot_until(program, lit).empty()) << "the launcher never showed:\n" << program.err();
+    const unsigned long window = program_window(program.display());
+
+    // The load entry, where the launcher's own layout puts it at the window's size, is clicked;
+    // the dialog's choice is stored.
+    launcher_reference(cwd);
+    const vexoui::ContextId launcher = vexoui::launcher_context_id();
+    launcher.open();
+    const vexoui::GameOption* entry = vexoui::launcher_menu()->game_options_menu()->start_entry();
+    const int entry_x = static_cast<int>(entry->get_absolute_left() + entry->get_client_width() / 2);
+    const int entry_y = static_cast<int>(entry->get_absolute_top() + entry->get_client_height() / 2);
+    launcher.close();
+    send_click(program.display(), window, entry_x, entry_y);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!std::filesystem::exists(stored) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(std::filesystem::exists(stored)) << "the chosen image was not stored:\n" << program.err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    // Pressed again, the entry starts the game: its frame fills the window.
+    send_click(program.display(), window, entry_x, entry_y);
+    const std::vector<std::uint32_t> game = screenshot_until(program, [&](const std::vector<std::uint32_t>& pixels) {
+        return close_to(pixels[panel_at], rgb8(frame_game::panel), 4) &&
+               close_to(pixels[2 * window_width + 2], rgb8(frame_game::background), 4);
+    });
+    ASSERT_FALSE(game.empty()) << "the game's frame never reached the window:\n" << program.err();
+
+    // Escape opens the settings over the game: its dimmed layer covers the frame.
+    send_key(program.display(), window, XK_Escape);
+    const std::vector<std::uint32_t> settings = screenshot_until(program, [&](const std::vector<std::uint32_t>& pixels) {
+        return !close_to(pixels[2 * window_width + 2], rgb8(frame_game::background), 4);
+    });
+    ASSERT_FALSE(settings.empty()) << "the settings never covered the game:\n" << program.err();
 
     program.signal(SIGTERM);
     ASSERT_TRUE(program.wait_for_end()) << program.err();

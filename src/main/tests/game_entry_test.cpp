@@ -6,6 +6,7 @@
 #include "game_entry.hpp"
 #include "launcher_hooks.hpp"
 #include "memory_mapping.hpp"
+#include "program_identity.hpp"
 #include "runtime_callbacks.hpp"
 #include "startup_options.hpp"
 #include "temp_folder.hpp"
@@ -14,6 +15,7 @@
 #include "vexo/lifecycle.hpp"
 #include "vexoui/shown_contexts.hpp"
 #include "vexoui/launcher.hpp"
+#include "vexoui/program_config.hpp"
 
 #include <xxhash.h>
 
@@ -125,6 +127,7 @@ TEST_F(BootStoredRom, AValidImageStartsTheGameAndHidesTheUi) {
 }
 
 TEST(Launcher, TheGamesMenuHasTheFiveEntries) {
+    vexoui::programconfig::set_program_name(varkon::program_name);
     varkon::install_launcher_hooks();
     vexoui::create_launcher();
     const vexoui::GameOptionsMenu* menu = vexoui::launcher_menu()->game_options_menu();
@@ -135,9 +138,9 @@ TEST(Launcher, TheGamesMenuHasTheFiveEntries) {
     EXPECT_EQ(menu->align(), vexoui::LauncherAlign::Center);
 
     std::vector<std::string> texts;
-    for (const auto& entry : menu->entries()) texts.push_back(entry->text);
+    for (const vexoui::GameOption* entry : menu->entries()) texts.push_back(entry->text());
     EXPECT_EQ(texts, (std::vector<std::string>{"Load ROM", "Controls", "Settings", "Mods", "Exit"}));
-    EXPECT_EQ(menu->entries()[0]->start_text, "Start Game");
+    EXPECT_EQ(menu->start_entry(), menu->entries()[0]);
 }
 
 }  // namespace

@@ -175,6 +175,15 @@ bool Machine::execute_memory(const Instruction& in) {
     const std::uint32_t v32 = static_cast<std::uint32_t>(value);
     const unsigned k4 = a & 3, k8 = a & 7;
     using I = InstrId;
+    // A load into $zero changes nothing, and the translated code does not read memory for it:
+    // neither does the reference, whatever address the base register gives.
+    if (rt == 0) {
+        switch (in.id()) {
+            case I::cpu_lb: case I::cpu_lbu: case I::cpu_lh: case I::cpu_lhu: case I::cpu_lw: case I::cpu_lwu:
+            case I::cpu_ld: case I::cpu_lwl: case I::cpu_lwr: case I::cpu_ldl: case I::cpu_ldr: return true;
+            default: break;
+        }
+    }
     switch (in.id()) {
         case I::cpu_lb: set_reg(rt, static_cast<std::uint64_t>(static_cast<std::int8_t>(byte(a)))); return true;
         case I::cpu_lbu: set_reg(rt, byte(a)); return true;

@@ -40,6 +40,9 @@ bool change_save_file(const std::string& sub_folder, const std::string& save_nam
     return true;
 }
 std::filesystem::path get_save_file_path() { return fake::save_path; }
+// The UI's launcher in this program reaches the game start, which sets saving up: standing in
+// here keeps the whole save module out of this test, which starts no game.
+void init_saving(std::uint8_t*) { ADD_FAILURE() << "no game starts in these tests"; }
 }  // namespace vexo::save
 
 namespace {

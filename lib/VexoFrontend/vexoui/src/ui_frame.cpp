@@ -21,6 +21,7 @@
 #include "vexoui/base_style_sheet.hpp"
 #include "vexoui/config/general.hpp"
 #include "vexoui/config/modal.hpp"
+#include "vexoui/config/registry.hpp"
 #include "vexoui/document.hpp"
 #include "vexoui/element.hpp"
 #include "vexoui/engine/context.hpp"
@@ -366,7 +367,9 @@ void setup_ui() {
     create_launcher();
     create_prompt_context();
     create_assign_players_context();
-    config::init_modal();
+    // The settings need their configurations loaded; a UI driven without them (tools, tests of
+    // other screens) has no settings modal, and a second set-up keeps the first one's.
+    if (config::configs_loaded() && !config::modal_initialized()) config::init_modal();
 }
 
 void set_ui_clock(UiClock clock) { ui_clock.store(clock != nullptr ? clock : &system_ticks); }

@@ -56,6 +56,26 @@ TEST(GeneralTab, WithoutRumbleTheOptionIsMissing) {
     EXPECT_THROW(vexoui::config::get_rumble_strength(), std::bad_variant_access);
 }
 
+TEST(GeneralTab, HandEditedPercentagesAreClampedForTheirReaders) {
+    TempFolder folder;
+    vexo::set_data_folder(folder.path());
+    std::ofstream(folder.path() / "general.json")
+        << R"({ "mouse_sensitivity": 150, "joystick_deadzone": -5, "rumble_strength": 1e12 })";
+    std::ofstream(folder.path() / "sound.json") << R"({ "main_volume": 100.5 })";
+    vexoui::config::create_general_tab({true, true, true}, "General");
+    vexo::config::Config& sound = vexoui::config::create_sound_tab("Sound");
+    vexoui::config::finalize();
+
+    EXPECT_EQ(vexoui::config::get_mouse_sensitivity(), 100.0);
+    EXPECT_EQ(vexoui::config::get_joystick_deadzone(), 0.0);
+    EXPECT_EQ(vexoui::config::get_rumble_strength(), 100.0);
+    EXPECT_EQ(vexoui::config::get_main_volume(), 100.0);
+
+    // An edit reaches the readers at once.
+    sound.set_option_value("main_volume", vexo::config::Value(40.0));
+    EXPECT_EQ(vexoui::config::get_main_volume(), 40.0);
+}
+
 TEST(ConfigGetters, BeforeTheirTabExist) {
     EXPECT_EQ(error_text([] { vexoui::config::get_mouse_sensitivity(); }),
               "General config has not been created yet. Call create_general_tab() first.");

@@ -84,6 +84,49 @@ TEST_F(GraphicsTab, DownsamplingThatIsNotANumberKeepsItsDefault) {
     EXPECT_EQ(ostrel::renderer::get_graphics_config().res_option, 0u);
 }
 
+TEST_F(GraphicsTab, HandEditedNumbersReachTheRendererInRange) {
+    vexo::config::Config& config = vexoui::config::create_graphics_tab("Graphics");
+    vexoui::config::finalize();
+
+    struct Case {
+        const char* file;
+        std::uint32_t downsampling;
+        std::int32_t manual_rate;
+    };
+    const Case cases[] = {
+        {R"({ "ds_option": 4, "rr_manual_value": 240 })", 4, 240},
+        {R"({ "ds_option": -1, "rr_manual_value": 1e12 })", 0, 240},
+        {R"({ "ds_option": 1e12, "rr_manual_value": -5 })", 0, 20},
+        {R"({ "ds_option": 3, "rr_manual_value": 19.9 })", 0, 20},
+        {R"({ "ds_option": "4x", "rr_manual_value": 240.5 })", 0, 240},
+        {R"({ "ds_option": 2.0, "rr_manual_value": 20 })", 2, 20},
+    };
+    for (const Case& c : cases) {
+        write_file(c.file);
+        config.load();
+        const ostrel::renderer::GraphicsConfig settings = ostrel::renderer::get_graphics_config();
+        EXPECT_EQ(settings.ds_option, c.downsampling) << c.file;
+        EXPECT_EQ(settings.rr_manual_value, c.manual_rate) << c.file;
+    }
+}
+
+TEST_F(GraphicsTab, MsaaChoicesFollowTheDevice) {
+    vexo::config::Config& config = vexoui::config::create_graphics_tab("Graphics");
+    vexoui::config::finalize();
+    const std::size_t msaa = config.get_schema().option_index.at("msaa_option");
+
+    // Sample positions but no multisampling (no renderer yet reports level 0): only "None" stays.
+    vexoui::config::set_msaa_available(true);
+    EXPECT_FALSE(config.is_enum_value_hidden(msaa, 0));
+    EXPECT_TRUE(config.is_enum_value_hidden(msaa, 1));
+    EXPECT_TRUE(config.is_enum_value_hidden(msaa, 2));
+    EXPECT_FALSE(disabled(config, "msaa_option"));
+
+    vexoui::config::set_msaa_available(false);
+    EXPECT_TRUE(disabled(config, "msaa_option"));
+    EXPECT_EQ(note(config, "msaa_option"), "Not available (missing sample positions support)");
+}
+
 TEST_F(GraphicsTab, PendingEditsUpdateTheNoteButNotTheRenderer) {
     vexo::config::Config& config = vexoui::config::create_graphics_tab("Graphics");
     vexoui::config::finalize();

@@ -1,25 +1,43 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include <xxhash.h>
+
+#include "temp_folder.hpp"
+#include "testkit/cartridge.hpp"
+#include "vexo/data_folder.hpp"
 #include "vexo/games.hpp"
+#include "vexo/lifecycle.hpp"
 #include "vexo/runtime_start.hpp"
-#include "vexoui/document.hpp"
+#include "vexoui/config/general.hpp"
+#include "vexoui/config/modal.hpp"
+#include "vexoui/config/registry.hpp"
 #include "vexoui/element.hpp"
-#include "vexoui/engine/document.hpp"
-#include "vexoui/engine/element.hpp"
-#include "vexoui/shown_contexts.hpp"
+#include "vexoui/event.hpp"
+#include "vexoui/file_dialogs.hpp"
 #include "vexoui/launcher.hpp"
+#include "vexoui/program_config.hpp"
+#include "vexoui/shown_contexts.hpp"
 #include "vexoui/ui_frame.hpp"
 #include "vexoui/ui_state.hpp"
+#include "vexoui/widgets/basic_elements.hpp"
+#include "vexoui/widgets/modal.hpp"
 
 namespace {
 
-const std::uint8_t thumbnail[] = {1, 2, 3};
+namespace fs = std::filesystem;
 
-// The program's menu: every kind of option, in its order.
-void fill_menu(vexoui::GameOptionsMenu* options) {
+const std::uint8_t thumbnail[] = {1, 2, 3};
+constexpr std::size_t image_size = 0x2000;
+constexpr const char* rom_title = "LAUNCHER TEST";
+
+void fill_menu(vexoui::LauncherMenu* menu) {
+    vexoui::GameOptionsMenu* options =
+        menu->add_game_options_menu("game.id", "game", "Game", thumbnail, vexoui::LauncherAlign::Center);
     options->add_start_game_or_load_rom_option("Load ROM", "Start Game");
     options->add_setup_controls_option("Controls");
     options->add_settings_option("Settings");
@@ -27,80 +45,119 @@ void fill_menu(vexoui::GameOptionsMenu* options) {
     options->add_exit_option("Exit");
 }
 
-// The texts of the panel's lines as the engine holds them once the context took its updates.
-std::vector<std::string> line_texts(const vexoui::Element& panel) {
+std::vector<std::string> entry_texts(const vexoui::GameOptionsMenu& menu) {
     std::vector<std::string> texts;
-    const vexoui::engine::Element& element = *panel.rml_element();
-    for (std::size_t i = 0; i < element.child_count(); ++i) {
-        const vexoui::engine::Element* line = element.child(i);
-        std::string text;
-        for (std::size_t j = 0; j < line->child_count(); ++j) text += line->child(j)->text();
-        texts.push_back(text);
-    }
+    for (const vexoui::GameOption* entry : menu.entries()) texts.push_back(entry->text());
     return texts;
 }
 
-TEST(LauncherPage, ShowsTheGameNameThenOneLinePerOptionInMenuOrder) {
-    struct Case {
-        const char* game_id;
-        bool stored;
-        const char* first_option;
-    };
-    // The display name is shown as text, not read as markup.
-    for (const Case& c : {Case{"game.none", false, "Load ROM"}, Case{"game.stored", true, "Start Game"}}) {
-        SCOPED_TRACE(c.game_id);
-        if (c.stored) vexo::mark_stored_rom_valid(c.game_id);
-        vexoui::LauncherMenu menu;
-        fill_menu(menu.add_game_options_menu(c.game_id, "game", "Tom & Jerry <b>3</b>", thumbnail,
-                                             vexoui::LauncherAlign::Left));
-        const vexoui::ContextId context = vexoui::create_context();
-        context.open();
-        vexoui::Element* panel = vexoui::build_launcher_document(context, menu);
-        ASSERT_NE(panel, nullptr);
-        context.process_updates();
-        EXPECT_EQ(line_texts(*panel), (std::vector<std::string>{"Tom & Jerry <b>3</b>", c.first_option, "Controls",
-                                                                "Settings", "Mods", "Exit"}));
-        context.close();
-    }
-}
-
-TEST(LauncherPage, AMenuWithoutAGameBuildsNothing) {
-    const vexoui::LauncherMenu menu;
-    const vexoui::ContextId context = vexoui::create_context();
+// Presses an entry as the launcher's context delivers a click.
+void press(vexoui::GameOption* entry) {
+    const vexoui::ContextId context = vexoui::launcher_context_id();
     context.open();
-    EXPECT_EQ(vexoui::build_launcher_document(context, menu), nullptr);
-    EXPECT_EQ(context.get_document()->child_count(), 0u);
-    context.close();
+    entry->dispatch_event({vexoui::EventType::Click, vexoui::EventClick{}});
+    vexoui::close_current_context_if_open();
 }
 
-TEST(Launcher, SetupCallbackFillsTheMenuOnce) {
+// A registered game whose digest is that of the synthetic image, and a file dialog stand-in
+// that answers with the path the case asks for.
+class Launcher : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vexoui::programconfig::set_program_name("Vexo test");
+        vexo::set_data_folder(folder.path() / "data");
+        fs::create_directories(folder.path() / "data");
+        const std::vector<std::uint8_t> image = testkit::make_cartridge_image(image_size, rom_title);
+        vexo::GameRegistration game{};
+        game.rom_hash = XXH3_64bits(image.data(), image.size());
+        game.rom_title = rom_title;
+        game.display_name = "Game";
+        game.game_id = "game.id";
+        game.mod_game_id = "game";
+        game.is_enabled = true;
+        vexo::register_game(game);
+        write("valid.z64", image);
+    }
+    void TearDown() override { vexoui::set_file_dialog_program("zenity"); }
+
+    fs::path write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        const fs::path path = folder.path() / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    // The dialog answers with the path (exit status 0), or is cancelled (status 1).
+    void answer(const fs::path& path, int status = 0) {
+        const fs::path program = folder.path() / "zenity-stand-in";
+        std::ofstream out(program);
+        out << "#!/bin/sh\nprintf '" << path.string() << "\\n'\nexit " << status << "\n";
+        out.close();
+        fs::permissions(program, fs::perms::owner_all);
+        vexoui::set_file_dialog_program(program.string());
+    }
+    vexoui::GameOptionsMenu* build() {
+        vexoui::set_launcher_setup_callback(fill_menu);
+        vexoui::setup_ui();
+        return vexoui::launcher_menu()->game_options_menu();
+    }
+
+    vexoui_test::TempFolder folder;
+};
+
+TEST_F(Launcher, SetupCallbackFillsTheMenuOnce) {
     int setups = 0;
     vexoui::set_launcher_setup_callback([&](vexoui::LauncherMenu* menu) {
         ++setups;
-        vexoui::GameOptionsMenu* options =
-            menu->add_game_options_menu("game.id", "game", "Game", thumbnail, vexoui::LauncherAlign::Center);
-        options->add_start_game_or_load_rom_option("Load ROM", "Start Game");
-        options->add_exit_option("Exit");
+        fill_menu(menu);
     });
     vexoui::setup_ui();
     vexoui::setup_ui();
 
     ASSERT_EQ(setups, 1);
-    // The launcher's context holds the page built from the filled menu.
-    EXPECT_EQ(vexoui::launcher_context_id().get_document()->child_count(), 1u);
     const vexoui::GameOptionsMenu* options = vexoui::launcher_menu()->game_options_menu();
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(options->game_id(), "game.id");
     EXPECT_EQ(options->thumbnail().data(), thumbnail);
     EXPECT_FALSE(options->has_rom());
     EXPECT_EQ(vexoui::get_game_mod_id(), "game");
-    ASSERT_EQ(options->entries().size(), 2u);
-    EXPECT_EQ(options->entries()[0]->kind, vexoui::GameOptionKind::StartGameOrLoadRom);
-    EXPECT_EQ(options->entries()[0]->start_text, "Start Game");
-    EXPECT_EQ(options->entries()[1]->text, "Exit");
+    EXPECT_EQ(entry_texts(*options), (std::vector<std::string>{"Load ROM", "Controls", "Settings", "Mods", "Exit"}));
+    EXPECT_EQ(options->start_entry(), options->entries()[0]);
+    EXPECT_TRUE(options->start_entry()->preferred_focus());
+    EXPECT_EQ(vexoui::launcher_context_id().get_autofocus_element(), options->start_entry()->rml_element());
+    EXPECT_TRUE(options->is_nav_container());
+    EXPECT_TRUE(options->nav_wrapping());
 }
 
-TEST(Launcher, ShownAndRunWhileNothingElseIsUntilTheGameStarts) {
+// Without a setup callback the launcher still offers the registered game with the standard
+// entries, so the program is usable however it was put together.
+TEST_F(Launcher, WithoutASetupCallbackTheDefaultLayoutOffersTheRegisteredGame) {
+    vexoui::set_launcher_setup_callback({});
+    vexoui::update_game_mod_id("");
+    vexoui::setup_ui();
+
+    const vexoui::GameOptionsMenu* options = vexoui::launcher_menu()->game_options_menu();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->game_id(), "game.id");
+    EXPECT_EQ(options->mod_game_id(), "game");
+    EXPECT_EQ(options->display_name(), "Game");
+    EXPECT_EQ(options->align(), vexoui::LauncherAlign::Center);
+    EXPECT_EQ(vexoui::get_game_mod_id(), "game");
+    EXPECT_EQ(entry_texts(*options), (std::vector<std::string>{"Load ROM", "Controls", "Settings", "Mods", "Exit"}));
+    EXPECT_EQ(options->start_entry(), options->entries()[0]);
+
+    // The default entries act as the port's do: a chosen valid image is stored.
+    answer(folder.path() / "valid.z64");
+    press(options->entries()[0]);
+    EXPECT_EQ(options->entries()[0]->text(), "Start Game");
+    EXPECT_TRUE(fs::exists(vexo::stored_rom_path("game.id")));
+}
+
+TEST_F(Launcher, WithAStoredImageTheEntryOffersToStartFromTheFirstFrame) {
+    vexo::mark_stored_rom_valid("game.id");
+    EXPECT_EQ(build()->start_entry()->text(), "Start Game");
+}
+
+TEST_F(Launcher, ShownAndRunWhileNothingElseIsUntilTheGameStarts) {
     int frames = 0;
     vexoui::set_launcher_frame_callback([&](vexoui::LauncherMenu*) { ++frames; });
     vexoui::UiState state;
@@ -123,6 +180,86 @@ TEST(Launcher, ShownAndRunWhileNothingElseIsUntilTheGameStarts) {
     vexoui::run_ui_frame(state);
     EXPECT_EQ(frames, 3);
     EXPECT_FALSE(vexoui::any_context_shown());
+}
+
+TEST_F(Launcher, RefusedImagesSaySoAndKeepTheLoadEntry) {
+    vexoui::GameOptionsMenu* menu = build();
+    std::vector<std::uint8_t> other_version = testkit::make_cartridge_image(image_size, rom_title);
+    other_version[0x100] ^= 0xFF;
+    std::vector<std::uint8_t> not_an_image(image_size, 0x11);
+    struct Case {
+        fs::path path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {write("empty.z64", {}), "Failed to open ROM file."},
+        {write("noise.z64", not_an_image), "This is not a valid ROM file."},
+        {write("other.z64", testkit::make_cartridge_image(image_size, "ANOTHER GAME")),
+         "This ROM is not the correct game."},
+        {write("version.z64", other_version),
+         "This ROM is the correct game, but the wrong version.\nThis project requires the NTSC-U N64 version of the "
+         "game."},
+    };
+    for (const Case& c : cases) {
+        answer(c.path);
+        testing::internal::CaptureStdout();
+        press(menu->start_entry());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string("[ERROR] ") + c.message + "\n") << c.path;
+        EXPECT_EQ(menu->start_entry()->text(), "Load ROM");
+        EXPECT_FALSE(menu->has_rom());
+    }
+
+    // A cancelled dialog says nothing.
+    answer("", 1);
+    testing::internal::CaptureStdout();
+    press(menu->start_entry());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(menu->start_entry()->text(), "Load ROM");
+}
+
+TEST_F(Launcher, AValidImageTurnsTheEntryIntoStartGameWithoutStarting) {
+    vexoui::GameOptionsMenu* menu = build();
+    answer(folder.path() / "valid.z64");
+    press(menu->start_entry());
+    EXPECT_TRUE(menu->has_rom());
+    EXPECT_EQ(menu->start_entry()->text(), "Start Game");
+    EXPECT_FALSE(vexo::game_started());
+    EXPECT_TRUE(fs::exists(vexo::stored_rom_path("game.id"))) << "the image is stored";
+
+    // Pressed again, with no game-mode mods, it starts the plain game and hides every context.
+    vexoui::show_context(vexoui::launcher_context_id());
+    press(menu->start_entry());
+    EXPECT_TRUE(vexo::game_started());
+    EXPECT_EQ(vexo::current_game_mode(), "");
+    EXPECT_FALSE(vexoui::any_context_shown());
+}
+
+TEST_F(Launcher, SettingsHidesTheLauncherOpensTheGeneralTabAndClosingBringsItBack) {
+    vexoui::config::create_general_tab({true, true, true}, "General");
+    vexoui::config::create_sound_tab("Sound");
+    vexoui::config::finalize();
+    vexoui::GameOptionsMenu* menu = build();
+    vexoui::UiState state;
+    vexoui::run_ui_frame(state);
+    ASSERT_TRUE(vexoui::is_context_shown(vexoui::launcher_context_id()));
+
+    vexoui::config::set_modal_tab("sound");
+    press(menu->entries()[2]);
+    EXPECT_EQ(vexoui::shown_context_stack(), std::vector<vexoui::ContextId>{vexoui::config::get_modal_context()});
+    const vexoui::TabbedModal* modal = vexoui::config::get_modal();
+    EXPECT_EQ(modal->tabs()[modal->current_tab()].id, "general");
+
+    vexoui::config::with_modal_context([](vexoui::TabbedModal& built) { EXPECT_TRUE(built.close()); });
+    vexoui::run_ui_frame(state);
+    EXPECT_TRUE(vexoui::is_context_shown(vexoui::launcher_context_id())) << "back on the next frame";
+}
+
+TEST_F(Launcher, AnEntryWithoutAnActionRaises) {
+    vexoui::GameOptionsMenu* menu = build();
+    vexoui::launcher_context_id().open();
+    vexoui::GameOption* entry = menu->add_option("Nothing", {});
+    EXPECT_THROW(entry->dispatch_event({vexoui::EventType::Click, vexoui::EventClick{}}), std::bad_function_call);
+    vexoui::close_current_context_if_open();
 }
 
 TEST(Contexts, ShowingTwiceOrHidingAHiddenOneIsAnError) {

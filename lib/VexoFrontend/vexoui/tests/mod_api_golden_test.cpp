@@ -6,13 +6,12 @@
 
 #include <bit>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 // The engine context every UI document lives in; the UI's start would load its faces into it.
 #include "../src/core/ui_documents.hpp"
+#include "golden_image.hpp"
 #include "mod_api_fixture.hpp"
 #include "vexoui/engine/document.hpp"
 #include "vexoui/engine/document_renderer.hpp"
@@ -22,8 +21,6 @@
 
 namespace vexoui {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kPageWidth = 360;
 constexpr int kPageHeight = 300;
@@ -134,22 +131,7 @@ TEST_F(ModUiGoldenTest, AUiBuiltThroughTheExportsMatchesItsImage) {
     engine_context.set_dimensions(width_before, height_before);
     const engine::RgbaImage& drawn = renderer.image();
 
-    const fs::path golden = fs::path(__FILE__).parent_path() / "golden" / "mod_api_ui.png";
-    if (const char* update = std::getenv("VEXO_UPDATE_GOLDENS"); update != nullptr && std::string(update) == "1") {
-        ASSERT_TRUE(engine::write_png(drawn, golden.string()));
-        return;
-    }
-    const auto expected = engine::read_png(golden.string());
-    const fs::path actual = fs::temp_directory_path() / "mod_api_ui_actual.png";
-    if (!expected) {
-        engine::write_png(drawn, actual.string());
-        FAIL() << "no golden image " << golden << "; drawn image left at " << actual;
-    }
-    const auto difference = engine::compare_images(drawn, *expected, 2);
-    ASSERT_TRUE(difference.same_size);
-    if (difference.pixels_over_tolerance != 0) engine::write_png(drawn, actual.string());
-    EXPECT_EQ(difference.pixels_over_tolerance, 0u)
-        << "largest channel difference " << difference.max_channel_difference << "; see " << actual;
+    golden_image::expect_matches_golden(drawn, "mod_api_ui");
 }
 
 }  // namespace

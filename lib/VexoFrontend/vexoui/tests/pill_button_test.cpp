@@ -60,7 +60,7 @@ TEST_F(PillButtonTest, SizesPickPaddingAndIconHeight) {
     EXPECT_EQ(text_only->label()->rml_element()->get_local_property(PropertyId::MarginLeft), nullptr);
 }
 
-TEST_F(PillButtonTest, BasicShowsNothingUntilHoveredAndDisabledTakesNoClick) {
+TEST_F(PillButtonTest, BasicShowsNothingUntilHoveredAndDisabledTakesNoClickHoverOrFocus) {
     PillButton* pill = context.create_element<PillButton>(&root(), "", "icons/x.svg", ButtonStyle::Basic, 48);
     EXPECT_EQ(colour_of(*pill, PropertyId::BorderTopColor).alpha, 0);
     EXPECT_EQ(colour_of(*pill, PropertyId::BackgroundColor).alpha, 0);
@@ -80,6 +80,9 @@ TEST_F(PillButtonTest, BasicShowsNothingUntilHoveredAndDisabledTakesNoClick) {
     pill->dispatch_event({EventType::Click, EventClick{}});
     EXPECT_EQ(ran, (std::vector<int>{1, 2}));
     EXPECT_EQ(pill->rml_element()->get_local_property(PropertyId::Focus)->keyword, engine::kw::None);
+    pill->dispatch_event({EventType::Hover, EventHover{false}});
+    pill->dispatch_event({EventType::Hover, EventHover{true}});
+    EXPECT_FALSE(pill->is_style_enabled("hover"));
 }
 
 }  // namespace pill_button_test

@@ -9,10 +9,14 @@
 #include "ui_lavapipe_frame.hpp"
 #include "vexoui/assign_players_modal.hpp"
 #include "vexoui/base_style_sheet.hpp"
+#include "temp_folder.hpp"
+#include "vexo/data_folder.hpp"
 #include "vexoui/config/modal.hpp"
+#include "vexoui/config/registry.hpp"
 #include "vexoui/engine/context.hpp"
 #include "vexoui/fonts.hpp"
 #include "vexoui/launcher.hpp"
+#include "vexoui/program_config.hpp"
 #include "vexoui/prompt.hpp"
 #include "vexoui/shown_contexts.hpp"
 #include "vexoui/ui_context.hpp"
@@ -29,12 +33,17 @@ class UiStartup : public UiLavapipeSuite {};
 
 TEST_F(UiStartup, InitBuildsTheStateTheSheetAndTheContextsInOrderAndDeinitTakesThemDown) {
     register_primary_font("Primary.ttf", "Primary");
+    programconfig::set_program_name("Vexo test");
     ASSERT_EQ(ui_state(), nullptr);
     ASSERT_EQ(base_style_sheet(), nullptr);
     ASSERT_TRUE(assign_players_context_id().is_none());
     EXPECT_THROW(config::get_modal_context(), std::runtime_error) << "no modal before the set-up";
     hide_assign_players_modal();  // never created: nothing to hide
     EXPECT_FALSE(release_image("?/before")) << "no UI to release it in";
+    // The program loads its configurations before the renderer starts; the modal needs them.
+    vexoui_test::TempFolder data;
+    vexo::set_data_folder(data.path());
+    config::finalize();
     on_renderer_init(render_interface.get(), device.get());
     UiState* state = ui_state();
     ASSERT_NE(state, nullptr);

@@ -16,6 +16,12 @@
 namespace lumora_test {
 
 class DebuggerOnLavapipe : public tessel::test_support::LavapipeTest {
+public:
+    // The cases of a suite share one device: creating it under the validation layer costs more
+    // than most of the panels' cases.
+    static void SetUpTestSuite() { shareDeviceInSuite(); }
+    static void TearDownTestSuite() { releaseSharedDevice(); }
+
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -1,5 +1,8 @@
 #include "frame_gpu_fixture.hpp"
 
+#include <memory>
+#include <utility>
+
 namespace Lumora::Testing {
 
 using namespace tessel;
@@ -49,20 +52,50 @@ RenderSampleCounts CapabilitiesOverride::getSampleCountsSupported(RenderFormat f
     return inner_.getSampleCountsSupported(format);
 }
 
+namespace {
+
+// The single-sample library of a suite that shares its device; null outside such a suite and
+// while a case holds it.
+std::unique_ptr<ShaderLibrary>& sharedLibrary() {
+    static std::unique_ptr<ShaderLibrary> library;
+    return library;
+}
+bool librarySharing = false;
+
+}  // namespace
+
+void FrameGpuTest::shareDeviceInSuite() {
+    DrawTest::shareDeviceInSuite();
+    librarySharing = true;
+}
+
+void FrameGpuTest::releaseSharedDevice() {
+    sharedLibrary().reset();
+    librarySharing = false;
+    DrawTest::releaseSharedDevice();
+}
+
 void FrameGpuTest::SetUp() {
     DrawTest::SetUp();
     if (HasFatalFailure()) return;
     worker = std::make_unique<RenderWorker>(device.get(), "Frame Test", RenderCommandListType::DIRECT);
-    setupLibrary(1);
+    if (librarySharing && sharedLibrary() != nullptr) {
+        library = std::move(sharedLibrary());
+    } else {
+        setupLibrary(1);
+    }
+    libraryFromSetUp_ = true;
 }
 
 void FrameGpuTest::TearDown() {
+    if (librarySharing && libraryFromSetUp_) sharedLibrary() = std::move(library);
     library.reset();
     worker.reset();
     DrawTest::TearDown();
 }
 
 void FrameGpuTest::setupLibrary(std::uint32_t sampleCount, bool hardwareResolve) {
+    libraryFromSetUp_ = false;
     library = std::make_unique<ShaderLibrary>(0, hardwareResolve);
     library->setupCommonShaders(renderInterface.get(), device.get());
     RenderMultisampling multisampling;

@@ -47,6 +47,16 @@ private:
 };
 
 class FrameGpuTest : public tessel::test_support::DrawTest {
+public:
+    // A suite sharing its device (LavapipeTest) shares the shader library made in SetUp too:
+    // its pipelines are made once. A case that sets up another library keeps it to itself.
+    static void shareDeviceInSuite();
+    static void releaseSharedDevice();
+    // Every frame-building suite shares them: its cases leave nothing behind on the device
+    // (the validation layer reports what one leaves when the suite ends).
+    static void SetUpTestSuite() { shareDeviceInSuite(); }
+    static void TearDownTestSuite() { releaseSharedDevice(); }
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -58,6 +68,10 @@ protected:
 
     std::unique_ptr<ShaderLibrary> library;
     std::unique_ptr<RenderWorker> worker;
+
+private:
+    // Whether `library` is the one SetUp made (and the suite's shared one, when it shares).
+    bool libraryFromSetUp_ = false;
 };
 
 }  // namespace Lumora::Testing

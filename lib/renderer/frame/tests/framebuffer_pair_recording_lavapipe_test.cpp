@@ -57,14 +57,30 @@ TEST(TransformRectangle, EdgesFollowTheirOriginsAndSnapToTheVerticalScale) {
 }
 
 class PairRecordingTest : public Testing::FrameGpuTest {
+public:
+    static void TearDownTestSuite() {
+        suiteShaderCache().reset();
+        releaseSharedDevice();
+    }
+
 protected:
+    // One cache for the suite; each case leaves it with nothing queued, built or submitted.
+    static std::unique_ptr<RasterShaderCache>& suiteShaderCache() {
+        static std::unique_ptr<RasterShaderCache> cache;
+        if (cache == nullptr) cache = std::make_unique<RasterShaderCache>(0, 8);
+        return cache;
+    }
+
     void SetUp() override {
         FrameGpuTest::SetUp();
         if (HasFatalFailure()) return;
         // Building the ubershader's pipelines takes long on lavapipe: only cases that draw or
-        // compare pipelines build them; the others prepare with an empty set.
-        rasterShaderCache.setupUber(
-            device.get(), buildsPipelines() ? RenderShaderFormat::SPIRV : RenderShaderFormat::UNKNOWN, *library, {});
+        // compare pipelines build them, once for their suite (which shares its device); the
+        // others prepare with an empty set.
+        if (rasterShaderCache.getUber() == nullptr) {
+            rasterShaderCache.setupUber(
+                device.get(), buildsPipelines() ? RenderShaderFormat::SPIRV : RenderShaderFormat::UNKNOWN, *library, {});
+        }
         rasterShaderCache.getUber()->waitForPipelineCreation();
         renderer = std::make_unique<FramebufferRenderer>(worker.get(), library.get());
         colour = std::make_unique<RenderTarget>(0x100000, RenderTarget::Color, RenderMultisampling{}, false);
@@ -90,7 +106,9 @@ protected:
         colour.reset();
         depth.reset();
         workload.drawBuffers = {};
-        rasterShaderCache.uber.reset();
+        rasterShaderCache.destroyShaders();
+        rasterShaderCache.resetQueue();
+        if (!buildsPipelines()) rasterShaderCache.uber.reset();
         FrameGpuTest::TearDown();
     }
 
@@ -140,7 +158,7 @@ protected:
         return rasterShaderCache.getUber()->getPipeline(test, write, false);
     }
 
-    RasterShaderCache rasterShaderCache{0, 8};
+    RasterShaderCache& rasterShaderCache = *suiteShaderCache();
     std::unique_ptr<FramebufferRenderer> renderer;
     std::unique_ptr<RenderTarget> colour;
     std::unique_ptr<RenderTarget> depth;

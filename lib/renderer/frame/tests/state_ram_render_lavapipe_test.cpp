@@ -82,15 +82,35 @@ FixedRect pixels(std::int32_t left, std::int32_t top, std::int32_t right, std::i
 }
 
 class StateRAMRenderTest : public Testing::StateGpuTest {
+public:
+    // The cases share the suite's device and shader library, and one ubershader set: making the
+    // set takes lavapipe several seconds of processor time, far more than any case's own work.
+    static void TearDownTestSuite() {
+        sharedShaderCache().reset();
+        releaseSharedDevice();
+    }
+
 protected:
+    // Made for the suite; each case leaves it with nothing queued, built or submitted.
+    static std::unique_ptr<RasterShaderCache>& sharedShaderCache() {
+        static std::unique_ptr<RasterShaderCache> cache;
+        return cache;
+    }
+    static RasterShaderCache& suiteShaderCache() {
+        if (sharedShaderCache() == nullptr) sharedShaderCache() = std::make_unique<RasterShaderCache>(0, 1);
+        return *sharedShaderCache();
+    }
+
     void SetUp() override {
         FrameGpuTest::SetUp();
         if (HasFatalFailure()) return;
         createStateServices();
         StateSetup setup =
             stateSetup(device.get(), queue, &rasterShaderCache, emulatorConfig, enhancementConfig, userConfig);
-        // Recording pairs needs the ubershader set; making it takes lavapipe a while.
-        if (recordsPairs) rasterShaderCache.setupUber(device.get(), RenderShaderFormat::SPIRV, *library, RenderMultisampling{});
+        // Recording pairs needs the ubershader set: the suite's first case makes it.
+        if (recordsPairs && rasterShaderCache.getUber() == nullptr) {
+            rasterShaderCache.setupUber(device.get(), RenderShaderFormat::SPIRV, *library, RenderMultisampling{});
+        }
         state.setup(setup);
         auto counting = std::make_unique<CountingQueue>(std::move(worker->commandQueue));
         submissions = counting.get();
@@ -106,7 +126,8 @@ protected:
             queue.workload(i).texturePool = TexturePool();
         }
         releaseStateServices();
-        ownedShaderCache.reset();
+        rasterShaderCache.destroyShaders();
+        rasterShaderCache.resetQueue();
         FrameGpuTest::TearDown();
     }
 
@@ -147,8 +168,7 @@ protected:
     EnhancementConfiguration enhancementConfig;
     UserConfiguration userConfig;
     WorkloadQueue queue;
-    std::unique_ptr<RasterShaderCache> ownedShaderCache = std::make_unique<RasterShaderCache>(0, 1);
-    RasterShaderCache& rasterShaderCache = *ownedShaderCache;
+    RasterShaderCache& rasterShaderCache = suiteShaderCache();
     CountingQueue* submissions = nullptr;
     bool recordsPairs = true;
     std::unique_ptr<State> ownedState = std::make_unique<State>(sandbox.data(), &miIntr, nullptr);

@@ -22,6 +22,12 @@ constexpr Rgba black{0, 0, 0, 255};
 #define SHADER(words, entry) shader(shaders::words, sizeof(shaders::words), entry)
 
 class DrawLavapipeTest : public DrawTest {
+public:
+    // The cases share one device: creating it under the validation layer costs more than most
+    // of their draws.
+    static void SetUpTestSuite() { shareDeviceInSuite(); }
+    static void TearDownTestSuite() { releaseSharedDevice(); }
+
 protected:
     // A pipeline that fills the whole target with the colour pushed to the pixel stage.
     void makeFullScreenPipeline() {

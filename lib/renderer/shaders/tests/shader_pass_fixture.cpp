@@ -1,22 +1,48 @@
 #include "shader_pass_fixture.hpp"
 
+#include <memory>
+#include <utility>
+
 #include "lumora/frame/render_target.hpp"
 
 namespace Lumora::Testing {
 
 using namespace tessel;
 
+namespace {
+
+// The suite's library while no case holds it.
+std::unique_ptr<ShaderLibrary>& suiteLibrary() {
+    static std::unique_ptr<ShaderLibrary> library;
+    return library;
+}
+
+}  // namespace
+
+void ShaderPassTest::SetUpTestSuite() { shareDeviceInSuite(); }
+
+void ShaderPassTest::TearDownTestSuite() {
+    suiteLibrary().reset();
+    releaseSharedDevice();
+}
+
 void ShaderPassTest::SetUp() {
     DrawTest::SetUp();
     if (HasFatalFailure()) return;
-    library = std::make_unique<ShaderLibrary>(0, false);
-    library->setupCommonShaders(renderInterface.get(), device.get());
-    RenderMultisampling multisampling;
-    multisampling.sampleCount = 4;
-    library->setupMultisamplingShaders(renderInterface.get(), device.get(), multisampling);
+    if (suiteLibrary() != nullptr) {
+        library = std::move(suiteLibrary());
+    } else {
+        library = std::make_unique<ShaderLibrary>(0, false);
+        library->setupCommonShaders(renderInterface.get(), device.get());
+        RenderMultisampling multisampling;
+        multisampling.sampleCount = 4;
+        library->setupMultisamplingShaders(renderInterface.get(), device.get(), multisampling);
+    }
+    sharedLibraryGiven_ = library.get();
 }
 
 void ShaderPassTest::TearDown() {
+    if (library != nullptr && library.get() == sharedLibraryGiven_) suiteLibrary() = std::move(library);
     library.reset();
     DrawTest::TearDown();
 }

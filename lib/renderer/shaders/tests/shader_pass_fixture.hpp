@@ -15,6 +15,14 @@
 namespace Lumora::Testing {
 
 class ShaderPassTest : public tessel::test_support::DrawTest {
+public:
+    // The cases of a suite share one device (LavapipeTest) and the four-sample library SetUp
+    // makes: setting the library up costs lavapipe far more than most cases' own passes. What a
+    // case leaves on the device is reported by the validation layer when the suite ends; a
+    // library a case makes itself stays its own.
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -94,6 +102,8 @@ protected:
     std::unique_ptr<ShaderLibrary> library;
 
 private:
+    // The library SetUp handed over, when it is the suite's shared one.
+    const ShaderLibrary* sharedLibraryGiven_ = nullptr;
     std::unique_ptr<tessel::RenderTexture> filledTexture(std::uint32_t width, std::uint32_t height,
                                                          tessel::RenderFormat format, tessel::RenderTextureFlags flags,
                                                          const void* bytes, std::size_t size,

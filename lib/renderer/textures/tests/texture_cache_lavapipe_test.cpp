@@ -151,6 +151,11 @@ Rgba8 expectedTexel(const CacheTmem& tmem, const TileDescriptor& tile, std::uint
 }
 
 class TextureCacheOnLavapipe : public tessel::test_support::LavapipeTest {
+public:
+    // The cases share one device: creating it under the validation layer costs more than most cases.
+    static void SetUpTestSuite() { shareDeviceInSuite(); }
+    static void TearDownTestSuite() { releaseSharedDevice(); }
+
 protected:
     void SetUp() override {
         LavapipeTest::SetUp();

@@ -21,6 +21,11 @@ struct MipRegion {
 };
 
 class TexturesOnLavapipe : public tessel::test_support::LavapipeTest {
+public:
+    // The cases share one device: creating it under the validation layer costs more than most cases.
+    static void SetUpTestSuite() { shareDeviceInSuite(); }
+    static void TearDownTestSuite() { releaseSharedDevice(); }
+
 protected:
     void SetUp() override {
         LavapipeTest::SetUp();

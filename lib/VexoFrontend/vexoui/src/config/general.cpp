@@ -1,5 +1,6 @@
 #include "vexoui/config/general.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <variant>
@@ -13,22 +14,74 @@ namespace {
 std::atomic<bool> general_created{false};
 std::atomic<bool> sound_created{false};
 
-vexo::config::Config& general() {
+void require_general() {
     if (!general_created.load()) {
         throw std::runtime_error("General config has not been created yet. Call create_general_tab() first.");
     }
-    return get_config("general");
 }
 
-vexo::config::Config& sound() {
+void require_sound() {
     if (!sound_created.load()) {
         throw std::runtime_error("sound config has not been created yet. Call create_sound_tab() first.");
     }
-    return get_config("sound");
 }
 
-double number(const vexo::config::Config& config, const std::string& id) {
-    return std::get<double>(config.get_option_value(id).data);
+// The committed values, published for the threads that read them (the vertical interrupt,
+// the event pump, game threads, the audio submission) while the UI thread edits the
+// configuration. Numbers are clamped to their option's range: a hand-edited file may hold
+// anything, and the readers scale by value / 100.
+struct PublishedNumber {
+    std::atomic<bool> exists{false};
+    std::atomic<double> value{0.0};
+
+    void publish(const vexo::config::Config& config, const std::string& id) {
+        if (!config.has_option(id)) {
+            exists.store(false);
+            return;
+        }
+        const auto& range = std::get<vexo::config::NumberOptionData>(config.get_option_by_id(id).data);
+        value.store(std::clamp(std::get<double>(config.get_option_value(id).data), range.min, range.max));
+        exists.store(true);
+    }
+    bool present() const { return exists.load(); }
+    // Like reading an absent option of the configuration.
+    double get() const {
+        if (!exists.load()) throw std::bad_variant_access();
+        return value.load();
+    }
+};
+
+struct GeneralValues {
+    PublishedNumber rumble_strength;
+    PublishedNumber mouse_sensitivity;
+    PublishedNumber joystick_deadzone;
+    std::atomic<bool> background_input_mode{false};
+    std::atomic<bool> debug_mode{false};
+};
+GeneralValues general_values;
+PublishedNumber main_volume;
+
+void publish_general() {
+    const vexo::config::Config& config = get_config("general");
+    general_values.rumble_strength.publish(config, "rumble_strength");
+    general_values.mouse_sensitivity.publish(config, "mouse_sensitivity");
+    general_values.joystick_deadzone.publish(config, "joystick_deadzone");
+    general_values.background_input_mode.store(
+        std::get<std::uint32_t>(config.get_option_value("background_input_mode").data) == 1);
+    general_values.debug_mode.store(std::get<bool>(config.get_option_value("debug_mode").data));
+}
+
+void publish_sound() { main_volume.publish(get_config("sound"), "main_volume"); }
+
+// Republishes after every committed change, after a load and after the defaults are saved.
+void publish_on_changes(vexo::config::Config& config, void (*publish)()) {
+    for (const auto& option : config.get_schema().options) {
+        config.add_option_change_callback(option.id, [publish](const vexo::config::Value&, const vexo::config::Value&,
+                                                               vexo::config::OptionChangeContext) { publish(); });
+    }
+    config.on_load_callback = publish;
+    config.on_save_callback = publish;
+    publish();
 }
 
 }  // namespace
@@ -66,6 +119,7 @@ vexo::config::Config& create_general_tab(const GeneralTabOptions& options, const
                            "Allows the game to read controller input when out of focus.<br/><b>This setting does "
                            "not affect keyboard input.</b>",
                            {{0, "Off", "Off"}, {1, "On", "On"}}, 1, false);
+    publish_on_changes(config, publish_general);
     return config;
 }
 
@@ -73,21 +127,44 @@ vexo::config::Config& create_sound_tab(const std::string& label) {
     sound_created.store(true);
     vexo::config::Config& config = create_config_tab(label, "sound", false);
     config.add_percent_option("main_volume", "Main Volume", "Controls the main volume of the game.", 100, false);
+    publish_on_changes(config, publish_sound);
     return config;
 }
 
-bool has_rumble_strength_option() { return general().has_option("rumble_strength"); }
-double get_rumble_strength() { return number(general(), "rumble_strength"); }
-bool has_mouse_sensitivity_option() { return general().has_option("mouse_sensitivity"); }
-double get_mouse_sensitivity() { return number(general(), "mouse_sensitivity"); }
-double get_joystick_deadzone() { return number(general(), "joystick_deadzone"); }
-
-bool get_background_input_mode() {
-    return std::get<std::uint32_t>(general().get_option_value("background_input_mode").data) == 1;
+bool has_rumble_strength_option() {
+    require_general();
+    return general_values.rumble_strength.present();
+}
+double get_rumble_strength() {
+    require_general();
+    return general_values.rumble_strength.get();
+}
+bool has_mouse_sensitivity_option() {
+    require_general();
+    return general_values.mouse_sensitivity.present();
+}
+double get_mouse_sensitivity() {
+    require_general();
+    return general_values.mouse_sensitivity.get();
+}
+double get_joystick_deadzone() {
+    require_general();
+    return general_values.joystick_deadzone.get();
 }
 
-bool get_debug_mode() { return std::get<bool>(general().get_option_value("debug_mode").data); }
+bool get_background_input_mode() {
+    require_general();
+    return general_values.background_input_mode.load();
+}
 
-double get_main_volume() { return number(sound(), "main_volume"); }
+bool get_debug_mode() {
+    require_general();
+    return general_values.debug_mode.load();
+}
+
+double get_main_volume() {
+    require_sound();
+    return main_volume.get();
+}
 
 }  // namespace vexoui::config

@@ -1,6 +1,9 @@
 #include "vexoui/config/graphics.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <mutex>
 #include <stdexcept>
 #include <variant>
 
@@ -52,11 +55,24 @@ std::string downsampling_note(std::uint32_t resolution, std::uint32_t downsampli
     }
 }
 
-// The downsampling factor is stored as a bare number. What is not a number (a
-// hand-edited file, a missing entry) keeps the default.
+constexpr std::uint32_t downsampling_default = 0;
+constexpr std::uint32_t downsampling_factors[] = {0, 2, 4};
+
+// The downsampling factor is stored as a bare number. Anything else (a hand-edited file: a
+// key string, a negative or huge number, a factor not offered) keeps the default, and says so:
+// the renderer multiplies its targets by the factor.
 Value read_downsampling(const nlohmann::json& member) {
-    if (!member.is_number() && !member.is_boolean()) return Value(std::uint32_t{0});
-    return Value(member.get<std::uint32_t>());
+    // A missing entry keeps the default quietly, as every other option does.
+    if (member.is_null()) return Value(downsampling_default);
+    if (member.is_number()) {
+        const double factor = member.get<double>();
+        for (const std::uint32_t known : downsampling_factors) {
+            if (factor == known) return Value(known);
+        }
+    }
+    std::fprintf(stderr, "graphics.json: \"ds_option\" is %s, not 0, 2 or 4; keeping %u\n", member.dump().c_str(),
+                 downsampling_default);
+    return Value(downsampling_default);
 }
 
 nlohmann::json write_downsampling(const Value& value) { return u32_of(value); }
@@ -79,7 +95,7 @@ void add_resolution_options(vexo::config::Config& config) {
         "resolution.<br /><br />Note: <vexo-color primary>4x</vexo-color> downsampling quality at "
         "<vexo-color primary>Original 2x</vexo-color> resolution may cause performance issues on low end devices, "
         "as it will cause the game to render <vexo-color warning>at almost 4k internal resolution</vexo-color>.",
-        {{0, "Off", "Off"}, {2, "2x", "2x"}, {4, "4x", "4x"}}, 0, false);
+        {{0, "Off", "Off"}, {2, "2x", "2x"}, {4, "4x", "4x"}}, downsampling_default, false);
     config.add_option_change_callback("ds_option", [](const Value&, const Value&, OptionChangeContext context) {
         update_downsampling_note(u32_of(get_graphics_option_value("res_option", context)), context);
     });
@@ -150,6 +166,8 @@ std::string make_framerate_description(std::uint32_t refresh_rate) {
 
 void set_msaa_available(bool sample_locations) {
     vexo::config::Config& config = graphics();
+    // From the render context on the Gfx thread, while the UI thread may edit the page.
+    std::lock_guard lock(config_mutex());
     if (!sample_locations) {
         config.set_option_note("msaa_option", "Not available (missing sample positions support)");
         config.set_option_disabled("msaa_option", true);
@@ -162,6 +180,8 @@ void set_msaa_available(bool sample_locations) {
 
 void update_graphics_options(std::uint32_t display_refresh_rate) {
     vexo::config::Config& config = graphics();
+    // From the render context on the Gfx thread, while the UI thread may edit the page.
+    std::lock_guard lock(config_mutex());
     const std::string description = make_framerate_description(display_refresh_rate);
     config.set_option_description("rr_option", description);
     config.set_option_description("rr_manual_value", description);
@@ -169,6 +189,8 @@ void update_graphics_options(std::uint32_t display_refresh_rate) {
 
 void update_window_mode() {
     vexo::config::Config& config = graphics();
+    // From the window-mode key on the main thread, while the UI thread may edit the page.
+    std::lock_guard lock(config_mutex());
     const std::uint32_t fullscreen = u32_of(config.get_pending_value("wm_option")) == 0 ? 1 : 0;
     config.set_option_value("wm_option", Value(fullscreen));
     config.apply_option("wm_option");
@@ -187,8 +209,10 @@ void apply_graphics_config() {
     settings.msaa_option = committed_u32(config, "msaa_option");
     settings.rr_option = committed_u32(config, "rr_option");
     settings.hpfb_option = committed_u32(config, "hpfb_option");
-    settings.rr_manual_value =
-        vexo::config::truncate_to_int32(std::get<double>(config.get_option_value("rr_manual_value").data));
+    // Clamped to the option's range first: a hand-edited file may hold any number.
+    const auto& manual = std::get<vexo::config::NumberOptionData>(config.get_option_by_id("rr_manual_value").data);
+    settings.rr_manual_value = vexo::config::truncate_to_int32(
+        std::clamp(std::get<double>(config.get_option_value("rr_manual_value").data), manual.min, manual.max));
     settings.ds_option = committed_u32(config, "ds_option");
     ostrel::renderer::set_graphics_config(settings);
 }

@@ -2,6 +2,7 @@
 
 #include "vexoui/widgets/icon_button.hpp"
 
+#include "pressable_looks.hpp"
 #include "theme_colors.hpp"
 #include "vexoui/ui_context.hpp"
 #include "vexoui/widgets/containers.hpp"
@@ -54,18 +55,7 @@ IconButton::IconButton(ResourceId resource_id, Element* parent, std::string_view
     set_max_height(inner, Unit::Dp);
     set_border_width(kThemeBorderWidth, Unit::Dp);
     set_border_radius(inner * 0.5f, Unit::Dp);
-    set_border_color(kTransparent, kThemeAlpha);
-    set_cursor(Cursor::Pointer);
-    set_color(kTextDim, kThemeAlpha);
-    set_tab_index_auto();
-    set_opacity(1);
-
-    hover_style_.set_color(kText, kThemeAlpha);
-    focus_style_.set_color(kText, kThemeAlpha);
-    disabled_style_.set_color(kTextDim, kThemeAlpha);
-    disabled_style_.set_cursor(Cursor::None);
-    disabled_style_.set_opacity(0.5f);
-    hover_disabled_style_.set_color(kTextDim, kThemeAlpha);
+    set_round_pressable_looks(*this, hover_style_, focus_style_, disabled_style_, hover_disabled_style_);
 
     const ContextId context = get_current_context();
     FocusBorder* ring = context.create_element<FocusBorder>(this, true);

@@ -3,10 +3,12 @@
 
 namespace vexoui::theme_index {
 
+inline constexpr int kBackground3 = 2;
 inline constexpr int kBGOverlay = 3;
 inline constexpr int kModalOverlay = 4;
 inline constexpr int kBGShadow = 5;
 inline constexpr int kText = 7;
+inline constexpr int kTextActive = 8;
 inline constexpr int kTextDim = 9;
 inline constexpr int kTextInactive = 10;
 inline constexpr int kTextA50 = 14;
@@ -27,6 +29,8 @@ inline constexpr int kBorder = 56;
 inline constexpr int kBorderSoft = 57;
 inline constexpr int kBorderSolid = 59;
 inline constexpr int kElevated = 60;
+inline constexpr int kElevatedBorder = 62;
+inline constexpr int kElevatedBorderHard = 63;
 inline constexpr int kTransparent = 64;
 inline constexpr int kWhite = 73;
 inline constexpr int kWhiteA5 = 74;

@@ -23,6 +23,7 @@ public:
     // threads included.
     std::vector<std::string> errors() const;
     std::vector<std::string> warnings() const;
+    void clear();
 
 private:
     mutable std::mutex mutex_;
@@ -34,6 +35,17 @@ private:
 VulkanInterfaceOptions lavapipeOptions(ValidationLog& log);
 
 class LavapipeTest : public ::testing::Test {
+public:
+    // Creating a device under the validation layer, and what a suite builds on it (pipelines
+    // above all: lavapipe spends seconds on each large one), costs a case far more than its
+    // checks. A suite whose cases need no device of their own calls shareDeviceInSuite from its
+    // SetUpTestSuite: its first case makes the device, every case takes it over in SetUp and
+    // hands it back in TearDown, and releaseSharedDevice, called from TearDownTestSuite, destroys
+    // it. Validation messages still go to the case that is running; those that come between
+    // cases fail the suite.
+    static void shareDeviceInSuite();
+    static void releaseSharedDevice();
+
 protected:
     void SetUp() override;
     void TearDown() override;
