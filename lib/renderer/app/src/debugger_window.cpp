@@ -1,23 +1,29 @@
 // The debugger's panel: pause and view controls, the tint pass over every recorded call with
-// the frame's statistics, the free camera, the VI registers, the warnings, the RSP lists and
-// the tree of framebuffer pairs, projections and calls. The workload is the renderer's own
-// record, but its counts and indices come from game display lists: every index is checked
-// against the lists it reaches.
+// the frame's statistics, the free camera, the VI registers, the warnings, the S2D commands,
+// the RSP lists and the tree of framebuffer pairs (with their operations), projections (with
+// their viewports and matrices) and calls. The workload is the renderer's own record, but its
+// counts and indices come from game display lists: every index is checked against the lists
+// it reaches.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <SDL.h>
 #include <imgui.h>
 
 #include "lumora/app/debugger_selection.hpp"
 #include "lumora/app/draw_call_details.hpp"
+#include "lumora/app/texture_replacement_panel.hpp"
 #include "lumora/frame/workload.hpp"
 #include "lumora/interpreter/renderer_math.hpp"
 #include "lumora/interpreter/texel.hpp"
 #include "lumora/interpreter/vi.hpp"
+#include "lumora/textures/replacement_database.hpp"
 
 namespace Lumora {
 namespace {
@@ -226,6 +232,151 @@ void forceOpen(bool openSelection, bool selected) {
     if (openSelection) ImGui::SetNextItemOpen(selected);
 }
 
+// The calls of an S2D command that the workload holds: the command's pair and projection, its
+// run of calls cut at the end of the projection.
+template <typename Visit>
+void forEachCommandCall(Workload& workload, const HashGroup& command, Visit visit) {
+    if (command.framebufferPairIndex < 0 || command.callIndex < 0 || command.callCount <= 0) return;
+    const auto p = static_cast<std::uint32_t>(command.framebufferPairIndex);
+    if (p >= pairsInUse(workload)) return;
+    FramebufferPair& pair = workload.framebufferPairs[p];
+    if (command.projectionIndex >= projectionsInUse(pair)) return;
+    Projection& projection = pair.projections[command.projectionIndex];
+    const std::uint64_t end = std::min<std::uint64_t>(
+        std::uint64_t{static_cast<std::uint32_t>(command.callIndex)} + static_cast<std::uint32_t>(command.callCount),
+        callsInUse(projection));
+    for (std::uint64_t c = static_cast<std::uint32_t>(command.callIndex); c < end; ++c) visit(projection.drawCalls[c]);
+}
+
+void tintCommand(Workload& workload, const HashGroup& command, std::uint32_t color) {
+    forEachCommandCall(workload, command, [color](DrawCall& call) { call.highlightColor = color; });
+}
+
+void labelledName(const char* label, const std::string& name) {
+    ImGui::Text("%s", label);
+    ImGui::SameLine();
+    ImGui::Text("%s", name.c_str());
+}
+
+// The lines of one framebuffer operation after its kind's name, which stands on the node's
+// own line.
+const char* operationName(std::uint32_t kind) {
+    switch (kind) {
+        case FramebufferOperation::WriteChanges:
+            return "WriteChanges";
+        case FramebufferOperation::CreateTileCopy:
+            return "CreateTileCopy";
+        case FramebufferOperation::ReinterpretTile:
+            return "ReinterpretTile";
+        default:
+            return "Unknown";
+    }
+}
+
+void operationDetails(const FramebufferOperation& operation) {
+    switch (operation.kind) {
+        case FramebufferOperation::WriteChanges: {
+            const auto& f = operation.writeChangesFields;
+            ImGui::Text("Address: 0x%08X", f.address);
+            ImGui::Text("Tile ID: %llu", static_cast<unsigned long long>(f.textureId));
+            break;
+        }
+        case FramebufferOperation::CreateTileCopy: {
+            const auto& f = operation.createTileCopyFields;
+            ImGui::Text("Address (Operation): 0x%08X", f.address);
+            ImGui::Text("Tile ID: %llu", static_cast<unsigned long long>(f.tileCopyId));
+            ImGui::Text("Address (Tile): 0x%08X", f.key.address);
+            ImGui::Text("Left: %u", f.key.left);
+            ImGui::Text("Top: %u", f.key.top);
+            ImGui::Text("Right: %u", f.key.right);
+            ImGui::Text("Bottom: %u", f.key.bottom);
+            labelledName("Pixel Size:", GbiText::pixelSize(f.key.siz));
+            labelledName("Pixel Format:", GbiText::imageFormat(f.key.fmt));
+            break;
+        }
+        case FramebufferOperation::ReinterpretTile: {
+            const auto& f = operation.reinterpretTileFields;
+            ImGui::Text("Source Tile ID: %llu", static_cast<unsigned long long>(f.srcTileCopyId));
+            labelledName("Source Pixel Size:", GbiText::pixelSize(f.srcSiz));
+            labelledName("Source Pixel Format:", GbiText::imageFormat(f.srcFmt));
+            ImGui::Text("Destination Tile ID: %llu", static_cast<unsigned long long>(f.dstTileCopyId));
+            labelledName("Destination Pixel Size:", GbiText::pixelSize(f.dstSiz));
+            labelledName("Destination Pixel Format:", GbiText::imageFormat(f.dstFmt));
+            ImGui::Text("UL Scale S: %d", static_cast<int>(f.ulScaleS));
+            ImGui::Text("UL Scale T: %d", static_cast<int>(f.ulScaleT));
+            ImGui::Text("Texel Shift: %u %u", f.texelShift[0], f.texelShift[1]);
+            ImGui::Text("Texel Mask: 0x%X 0x%X", f.texelMask[0], f.texelMask[1]);
+            ImGui::Text("TLUT Hash: 0x%016llx", static_cast<unsigned long long>(f.tlutHash));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void drawOperations(const std::vector<FramebufferOperation>& operations, int scope, const char* label) {
+    if (operations.empty()) return;
+    ImGui::PushID(scope);
+    if (ImGui::TreeNode(label)) {
+        ImGui::Indent();
+        for (std::size_t n = 0; n < operations.size(); ++n) {
+            const FramebufferOperation& operation = operations[n];
+            const bool open = ImGui::TreeNode(("Operation #" + std::to_string(n)).c_str());
+            ImGui::SameLine();
+            ImGui::Text("%s", operationName(operation.kind));
+            if (open) {
+                operationDetails(operation);
+                ImGui::TreePop();
+            }
+        }
+        ImGui::Unindent();
+        ImGui::TreePop();
+    }
+    ImGui::PopID();
+}
+
+// A 3D projection's viewport as the RSP saw it, its transform group and its three matrices;
+// records the workload does not hold are left out.
+void drawProjectionTransform(const DrawData& data, std::uint32_t transform) {
+    if (transform < data.rspViewportVector.size() && transform < data.viewportClipRatios.size()) {
+        const RSPViewport& viewport = data.rspViewportVector[transform];
+        const std::array<std::int16_t, 4>& clip = data.viewportClipRatios[transform];
+        const auto corner = [](float translate, std::int16_t ratio, float scale) {
+            return static_cast<std::int32_t>(std::lround(4.0f * (translate - static_cast<float>(ratio) * scale)));
+        };
+        const std::int32_t x1 = corner(viewport.translate[0], clip[0], viewport.scale[0]);
+        const std::int32_t y1 = corner(viewport.translate[1], clip[1], viewport.scale[1]);
+        const std::int32_t x2 = corner(viewport.translate[0], clip[2], viewport.scale[0]);
+        const std::int32_t y2 = corner(viewport.translate[1], clip[3], viewport.scale[1]);
+        ImGui::Separator();
+        ImGui::Text("Viewport Scale: %f %f %f", viewport.scale[0], viewport.scale[1], viewport.scale[2]);
+        ImGui::Text("Viewport Translate: %f %f %f", viewport.translate[0], viewport.translate[1],
+                    viewport.translate[2]);
+        ImGui::Text("Viewport Clip Ratios: %d %d %d %d", clip[0], clip[1], clip[2], clip[3]);
+        ImGui::Text("Viewport Rect: %d %d %d %d", std::min(x1, x2), std::min(y1, y2), std::max(x1, x2),
+                    std::max(y1, y2));
+        ImGui::Separator();
+    }
+    ImGui::Text("Matrix group:");
+    if (transform < data.viewProjGroupIndices.size() && data.viewProjGroupIndices[transform] < data.matrixGroups.size()) {
+        ImGui::Indent();
+        ImGui::Text("%s", transformGroupLine(data.matrixGroups[data.viewProjGroupIndices[transform]]).c_str());
+        ImGui::Unindent();
+    }
+    const std::pair<const char*, const std::vector<Matrix4>*> matrices[] = {
+        {"View (estimate):", &data.viewTransforms},
+        {"Projection (estimate):", &data.projTransforms},
+        {"Merged projection (RSP):", &data.viewProjTransforms},
+    };
+    for (std::size_t m = 0; m < 3; ++m) {
+        if (m > 0) ImGui::Separator();
+        ImGui::Text("%s", matrices[m].first);
+        if (transform < matrices[m].second->size()) matrixRowLines((*matrices[m].second)[transform]);
+    }
+    ImGui::Separator();
+    ImGui::Separator();
+}
+
 }  // namespace
 
 void DebuggerInspector::draw(const VI& vi, Workload& workload, const FramebufferManager& framebufferManager,
@@ -308,6 +459,7 @@ void DebuggerInspector::draw(const VI& vi, Workload& workload, const Framebuffer
 
     drawVI(vi);
     drawWarnings(workload);
+    drawS2DCommands(workload, textureCache);
     drawRSPLists(workload.drawData);
 
     ImGui::Separator();
@@ -339,6 +491,25 @@ void DebuggerInspector::drawWarnings(Workload& workload) {
         const WorkloadMessage& message = workload.messages[m];
         ImGui::PushID(static_cast<int>(m));
         if (ImGui::Selectable(message.text.c_str())) selectWarning(workload, message);
+        ImGui::PopID();
+    }
+    ImGui::Unindent();
+}
+
+void DebuggerInspector::drawS2DCommands(Workload& workload, TextureCache& textureCache) {
+    if (workload.hashGroups.empty()) return;
+    const bool open = ImGui::CollapsingHeader("S2D Commands");
+    if (ImGui::IsItemHovered()) {
+        for (const HashGroup& command : workload.hashGroups) tintCommand(workload, command, DebuggerHighlight::hover());
+    }
+    if (!open) return;
+    ImGui::Indent();
+    for (std::size_t i = 0; i < workload.hashGroups.size(); ++i) {
+        const HashGroup& command = workload.hashGroups[i];
+        ImGui::PushID(static_cast<int>(i));
+        const bool commandOpen = ImGui::CollapsingHeader(("Command #" + std::to_string(i)).c_str());
+        if (ImGui::IsItemHovered()) tintCommand(workload, command, DebuggerHighlight::hover());
+        if (commandOpen) TextureReplacementPanel(textureCache).draw(command.hash, ReplacementShift::Auto);
         ImGui::PopID();
     }
     ImGui::Unindent();
@@ -411,6 +582,8 @@ void DebuggerInspector::drawPairDetails(const FramebufferPair& pair) const {
     ImGui::Text("Draw Depth Area: %d %d %d %d", pair.depthArea.ulx, pair.depthArea.uly, pair.depthArea.lrx,
                 pair.depthArea.lry);
     ImGui::Separator();
+    drawOperations(pair.startOperations, 0, "Framebuffer Operations(Start)");
+    drawOperations(pair.endOperations, 1, "Framebuffer Operations(End)");
 }
 
 void DebuggerInspector::drawProjections(Workload& workload, std::uint32_t p, bool pairHovered,
@@ -429,6 +602,7 @@ void DebuggerInspector::drawProjections(Workload& workload, std::uint32_t p, boo
             const FixedRect& scissor = projection.scissorRect;
             ImGui::Text("Scissor: %d %d %d %d", scissor.ulx, scissor.uly, scissor.lrx, scissor.lry);
             ImGui::Separator();
+            if (projection.is3D()) drawProjectionTransform(workload.drawData, projection.transformIndex);
             const std::uint32_t calls = callsInUse(projection);
             for (std::uint32_t c = 0; c < calls; ++c) {
                 ImGui::PushID(static_cast<int>(c));

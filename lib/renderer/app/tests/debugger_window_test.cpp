@@ -1,11 +1,13 @@
 // The debugger panel over hand-built workloads: its sliders' ranges and clamps, the tint pass
-// by native samplers and transform groups, the statistics, the pause switch, the free camera
-// and the warnings.
+// by native samplers and transform groups, the statistics, the pause switch, the free camera,
+// the warnings, the S2D commands and the tree's framebuffer operations and projections.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,16 @@ protected:
         lumora_test::addProjection(workload, pair, type);
         for (std::uint32_t c = 0; c < calls; ++c) lumora_test::addCall(workload, pair).triangleCount = 2;
         return pair;
+    }
+
+    // Opens the panel's nodes of these paths for the following frames (the panel's child
+    // window exists after a first frame).
+    void openInPanel(const std::vector<std::vector<lumora_test::IdElement>>& paths) {
+        frame();
+        ImGuiWindow* panel = ImGui::FindWindowByName(
+            lumora_test::childWindowName(lumora_test::ImGuiHarness::windowName, "##debugger").c_str());
+        ASSERT_NE(panel, nullptr);
+        for (const auto& path : paths) panel->StateStorage.SetInt(panelItem(path), 1);
     }
 
     Lumora::DrawCall& call(std::uint32_t pair, std::uint32_t index) {
@@ -267,6 +279,130 @@ TEST_F(DebuggerWindowTest, WarningsSelectTheCallHoldingTheirIndexAndIndicesInNoR
     click(3);
     EXPECT_EQ(inspector.selectedCall, 1u);
     EXPECT_EQ(inspector.selectedLoadOperation, 5);
+}
+
+TEST_F(DebuggerWindowTest, FramebufferOperationsListEachOperationUnderItsKind) {
+    const std::uint32_t pair = addPairWithCalls(Lumora::Projection::Rectangle, 1);
+    Lumora::TileCopyKey key;
+    key.address = 0x80200;
+    key.siz = 2;
+    key.fmt = 0;
+    key.left = 1;
+    key.top = 2;
+    key.right = 30;
+    key.bottom = 40;
+    Lumora::FramebufferPair& target = workload.framebufferPairs[pair];
+    target.startOperations.push_back(Lumora::FramebufferOperation::createTileCopy(7, key));
+    target.startOperations.back().createTileCopyFields.address = 0x80000;
+    target.startOperations.push_back(Lumora::FramebufferOperation::writeChanges(0x1234, 9));
+    Lumora::FramebufferOperation::ReinterpretTileFields reinterpret;
+    reinterpret.srcTileCopyId = 7;
+    reinterpret.srcSiz = 2;
+    reinterpret.dstTileCopyId = 8;
+    reinterpret.dstSiz = 1;
+    reinterpret.dstFmt = 2;
+    reinterpret.ulScaleS = 1;
+    reinterpret.texelShift[0] = 3;
+    reinterpret.texelShift[1] = 4;
+    reinterpret.texelMask[0] = 0x1F;
+    reinterpret.tlutHash = 0xABC;
+    target.endOperations.push_back(Lumora::FramebufferOperation::reinterpretTile(reinterpret));
+    target.endOperations.emplace_back().kind = 9;
+
+    openInPanel({{0, "Framebuffers #0"},
+                 {0, 0, "Framebuffer Operations(Start)"},
+                 {0, 0, "Framebuffer Operations(Start)", "Operation #0"},
+                 {0, 0, "Framebuffer Operations(Start)", "Operation #1"},
+                 {0, 1, "Framebuffer Operations(End)"},
+                 {0, 1, "Framebuffer Operations(End)", "Operation #0"}});
+    const auto lines = frame();
+    for (const char* line :
+         {"Framebuffer Operations(Start)", "Operation #0 CreateTileCopy", "Address (Operation): 0x00080000",
+          "Tile ID: 7", "Address (Tile): 0x00080200", "Left: 1", "Top: 2", "Right: 30", "Bottom: 40",
+          "Pixel Size: G_IM_SIZ_16b", "Pixel Format: G_IM_FMT_RGBA", "Operation #1 WriteChanges", "Address: 0x00001234",
+          "Tile ID: 9", "Framebuffer Operations(End)", "Operation #0 ReinterpretTile", "Source Tile ID: 7",
+          "Source Pixel Size: G_IM_SIZ_16b", "Destination Tile ID: 8", "Destination Pixel Size: G_IM_SIZ_8b",
+          "Destination Pixel Format: G_IM_FMT_CI", "UL Scale S: 1", "UL Scale T: 0", "Texel Shift: 3 4",
+          "Texel Mask: 0x1F 0x0", "TLUT Hash: 0x0000000000000abc", "Operation #1 Unknown"}) {
+        EXPECT_TRUE(hasLineWith(lines, line)) << line;
+    }
+
+    // A pair without operations shows no operation nodes.
+    target.startOperations.clear();
+    target.endOperations.clear();
+    EXPECT_FALSE(hasLineWith(frame(), "Framebuffer Operations"));
+}
+
+TEST_F(DebuggerWindowTest, A3DProjectionShowsItsViewportGroupAndMatricesAndA2DOneDoesNot) {
+    Lumora::DrawData& data = workload.drawData;
+    // The corners fall on halves: 48.5, -2.5, 32.5 and 1.5 round away from zero, and the
+    // clip ratios put the first corner right of and above the second.
+    data.rspViewportVector.push_back({{2.0f, 0.5f, 1.0f}, 0.0f, {10.125f, -0.125f, 0.0f}, 0.0f});
+    data.viewportClipRatios.push_back({-1, 1, 1, -1});
+    Lumora::MatrixGroup group;
+    group.id = 0x42;
+    group.position = 1;
+    group.editable = 2;
+    data.matrixGroups.push_back(group);
+    data.viewProjGroupIndices.push_back(1);
+    Lumora::Matrix4 view = Lumora::Math::identityMatrix();
+    view[3][0] = 5.0f;
+    data.viewTransforms.push_back(view);
+    data.projTransforms.push_back(Lumora::Math::identityMatrix());
+    data.viewProjTransforms.push_back(Lumora::Math::identityMatrix());
+    addPairWithCalls(Lumora::Projection::Perspective, 1);
+    workload.framebufferPairs[0].projections[0].transformIndex = 1;
+    lumora_test::addProjection(workload, 0, Lumora::Projection::Rectangle).transformIndex = 1;
+    // A transform index past the workload's records shows the headings only.
+    lumora_test::addProjection(workload, 0, Lumora::Projection::Orthographic).transformIndex = 99;
+
+    openInPanel({{0, "Framebuffers #0"}, {0, 0, "Perspective #0"}, {0, 1, "Rectangle #1"}, {0, 2, "Orthographic #2"}});
+    const auto lines = frame();
+    const auto count = [&](const std::string& text) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line == text; });
+    };
+    EXPECT_EQ(count("Viewport Scale: 2.000000 0.500000 1.000000"), 1);
+    EXPECT_TRUE(hasLine(lines, "Viewport Translate: 10.125000 -0.125000 0.000000"));
+    EXPECT_TRUE(hasLine(lines, "Viewport Clip Ratios: -1 1 1 -1"));
+    EXPECT_TRUE(hasLine(lines, "Viewport Rect: 33 -3 49 2"));
+    EXPECT_EQ(count("Matrix group:"), 2) << "the two 3D projections";
+    EXPECT_EQ(count("0x00000042 (POS 1 ROT 0 SCA 0 SKEW 0 PERSP 0 VERT 0 TC 0 TILE 0 LOOKAT 0 ORDER 0 ASPECT 0 EDIT 2)"),
+              1);
+    EXPECT_EQ(count("View (estimate):"), 2);
+    EXPECT_EQ(count("Merged projection (RSP):"), 2);
+    EXPECT_EQ(count("5.000000 0.000000 0.000000 1.000000"), 1) << "the view matrix's last row";
+}
+
+TEST_F(DebuggerWindowTest, S2DCommandsTintTheirCallsWhileHoveredAndShowTheirReplacementPanel) {
+    addPairWithCalls(Lumora::Projection::Rectangle, 4);
+    workload.hashGroups = {
+        {0, 0, 1, 2, 0xAB},
+        {5, 0, -1, 1, 0xCD},   // a pair the workload does not hold
+        {0, 0, 3, 100, 0xEF},  // a run past the projection's end
+    };
+    openInPanel({{"S2D Commands"}, {0, "Command #0"}, {2, "Command #2"}});
+    auto lines = frame();
+    EXPECT_TRUE(hasLineWith(lines, "S2D Commands"));
+    EXPECT_TRUE(hasLineWith(lines, "Command #2"));
+    EXPECT_TRUE(hasLineWith(lines, "Hash: 0x00000000000000ab"));
+    EXPECT_TRUE(hasLineWith(lines, "Hash: 0x00000000000000ef"));
+
+    // The cursor runs down the panel with the commands' list open: the tints seen on the
+    // four calls, one pattern per row.
+    const std::uint32_t h = Lumora::DebuggerHighlight::hover();
+    std::set<std::vector<std::uint32_t>> seen;
+    for (float y = 0.0f; y < 800.0f; y += 4.0f) {
+        ImGui::GetIO().MousePos = ImVec2(100.0f, y);
+        frame();
+        seen.insert({call(0, 0).highlightColor, call(0, 1).highlightColor, call(0, 2).highlightColor,
+                     call(0, 3).highlightColor});
+    }
+    EXPECT_TRUE(seen.count({0, h, h, h})) << "the list's header tints every command's calls";
+    EXPECT_TRUE(seen.count({0, h, h, 0})) << "command 0";
+    EXPECT_TRUE(seen.count({0, 0, 0, h})) << "command 2, cut at the projection's end";
+
+    workload.hashGroups.clear();
+    EXPECT_FALSE(hasLineWith(frame(), "S2D Commands"));
 }
 
 }  // namespace

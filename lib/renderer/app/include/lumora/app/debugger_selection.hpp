@@ -91,6 +91,9 @@ struct DebuggerInspector {
 
 private:
     void drawWarnings(Workload& workload);
+    // The S2D commands, each tinting its calls while hovered and showing the replacement
+    // panel of its texture hash.
+    void drawS2DCommands(Workload& workload, TextureCache& textureCache);
     // A clicked warning selects its call, or the last call whose tile or load range holds
     // its index; an index in no range selects nothing.
     void selectWarning(const Workload& workload, const WorkloadMessage& message);
