@@ -322,6 +322,61 @@ struct PlottedTimer {
     const ProfilingTimer* timer;
 };
 
+// The frame-time plot's height, and the timer hidden until the user shows it.
+constexpr float frametimesHeight = 300.0f;
+constexpr std::size_t initiallyHiddenTimer = 7;
+
+// Whether the timer's line is drawn: a legend switch kept in the window's own storage.
+bool* lineShown(std::size_t timer, const char* label) {
+    return ImGui::GetStateStorage()->GetBoolRef(ImGui::GetID((std::string("Frametimes##") + label).c_str()),
+                                                timer != initiallyHiddenTimer);
+}
+
+ImU32 lineColor(std::size_t timer) {
+    return ImColor::HSV(static_cast<float>(timer) / 10.0f, 0.75f, 0.95f);
+}
+
+// The ten histories in one plot, oldest entry first. ImGui's plot draws one line per widget:
+// the first draws the frame and each further one is drawn over it on a clear background, all
+// on one scale that fits the shown lines (0 to 20 ms until one has a value). Below, the
+// legend's switches show and hide the lines. Returns whether the plot is in view.
+bool frametimesPlot(const std::array<PlottedTimer, 10>& timers) {
+    std::array<std::vector<float>, 10> lines;
+    float top = 0.0f;
+    for (std::size_t t = 0; t < timers.size(); ++t) {
+        if (timers[t].timer == nullptr || !*lineShown(t, timers[t].label)) continue;
+        lines[t] = historyOldestFirst(*timers[t].timer);
+        for (float value : lines[t]) top = std::max(top, value);
+    }
+    const float scaleMax = top > 0.0f ? top : 20.0f;
+    ImGui::Text("ms");
+    const ImVec2 origin = ImGui::GetCursorPos();
+    const ImVec2 size(ImGui::GetContentRegionAvail().x, frametimesHeight);
+    ImGui::PlotLines("##Frametimes", nullptr, 0, 0, "Frametimes", 0.0f, scaleMax, size);
+    const bool visible = ImGui::IsItemVisible();
+    const ImVec2 end = ImGui::GetCursorPos();
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
+    for (std::size_t t = 0; t < timers.size(); ++t) {
+        if (lines[t].empty()) continue;
+        ImGui::SetCursorPos(origin);
+        ImGui::PushStyleColor(ImGuiCol_PlotLines, lineColor(t));
+        ImGui::PlotLines((std::string("##") + timers[t].label).c_str(), lines[t].data(),
+                         static_cast<int>(lines[t].size()), 0, nullptr, 0.0f, scaleMax, size);
+        ImGui::PopStyleColor();
+    }
+    ImGui::PopStyleColor();
+    ImGui::SetCursorPos(end);
+    for (std::size_t t = 0; t < timers.size(); ++t) {
+        if (timers[t].timer == nullptr) continue;
+        ImGui::PushStyleColor(ImGuiCol_Text, lineColor(t));
+        ImGui::Checkbox(timers[t].label, lineShown(t, timers[t].label));
+        ImGui::PopStyleColor();
+        ImGui::SameLine();
+    }
+    ImGui::NewLine();
+    return visible;
+}
+
 void renderTab(const GameEditorTargets& targets) {
     const WorkloadQueue* workloads = targets.workloadQueue;
     const std::array<PlottedTimer, 10> timers = {{
@@ -338,17 +393,8 @@ void renderTab(const GameEditorTargets& targets) {
          targets.screenUpdateVIChangedTimer},
         {"Update Screen (CPU)", "Average Update Screen (CPU): %fms (%.1f FPS)\n", targets.screenUpdateCPUTimer},
     }};
-    // ImGui's plot draws one line per widget: the ten histories share the "Frametimes" header
-    // and the 0..20 ms scale, the first line shown the longest.
-    const bool shown = ImGui::CollapsingHeader("Frametimes", ImGuiTreeNodeFlags_DefaultOpen);
+    const bool shown = frametimesPlot(timers);
     if (shown) {
-        ImGui::Text("ms");
-        for (const PlottedTimer& plotted : timers) {
-            if (plotted.timer == nullptr) continue;
-            const std::vector<float> points = historyOldestFirst(*plotted.timer);
-            ImGui::PlotLines(plotted.label, points.data(), static_cast<int>(points.size()), 0, nullptr, 0.0f, 20.0f,
-                             ImVec2(-1.0f, 0.0f));
-        }
         for (const PlottedTimer& plotted : timers) {
             if (plotted.timer == nullptr) continue;
             const double average = plotted.timer->average();

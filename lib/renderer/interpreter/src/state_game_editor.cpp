@@ -87,6 +87,7 @@ void State::inspect() {
         targets.presentQueue = ext_.presentQueue;
         targets.displayListAPITimer = ext_.displayListTimer;
         targets.screenUpdateAPITimer = ext_.screenUpdateTimer;
+        targets.displayListCPUTimer = &displayListTimer;
         targets.screenUpdateVIChangedTimer = &frameTimer;
         targets.screenUpdateCPUTimer = &syncTimer;
         targets.debugger = &debuggerInspector;

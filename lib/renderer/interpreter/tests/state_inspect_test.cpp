@@ -1,7 +1,8 @@
 // The game editor's frame inside the State: nothing without an inspector, the hand-over of
 // the changed records after the frame (validated, with or without discarding framebuffers,
 // the unmarked enhancement switches waiting for a marked change), the debugger's settings
-// copied for the next workload.
+// copied for the next workload, and a right click on the game image picking the calls under
+// it.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,9 @@
 #include "lumora/app/present_queue.hpp"
 #include "lumora/app/shared_queue_resources.hpp"
 #include "lumora/app/user_configuration.hpp"
+#include "lumora/frame/workload.hpp"
+#include "lumora/interpreter/fixed_rect.hpp"
+#include "lumora/interpreter/vi.hpp"
 #include "lumora/textures/preset_library.hpp"
 #include "state_fixture.hpp"
 
@@ -138,6 +142,63 @@ TEST_F(StateInspectTest, DebuggerSettingsReachTheCopiesTheWorkloadsTake) {
     EXPECT_EQ(state.debugger.view.viewDrawCallIndex, 0);
     EXPECT_EQ(state.debugger.interpolationWeight, 0.25f);
     EXPECT_TRUE(state.debugger.camera.enabled);
+}
+
+TEST_F(StateInspectTest, ARightClickOnTheImagePicksItsCallAndAChosenEntryOpensTheDebugger) {
+    // A VI of 320 x 240; the 1600 x 4000 display fits the image to its width, 1600 x 1200 from
+    // y = 1400, so that (1500, 2500) is the native point (300, 220).
+    state.currentVI.status = Lumora::VI::colorType16Bit;
+    state.currentVI.width = 320;
+    state.currentVI.hStart = (108u << 16) | 748u;
+    state.currentVI.vStart = (35u << 16) | 515u;
+    state.currentVI.xScale = 0x200;
+    state.currentVI.yScale = 0x400;
+    Lumora::Workload& built = workload();
+    built.framebufferPairs.resize(1);
+    built.framebufferPairCount = 1;
+    Lumora::FramebufferPair& pair = built.framebufferPairs[0];
+    pair.projections.resize(1);
+    pair.projectionCount = 1;
+    Lumora::Projection& projection = pair.projections[0];
+    projection.type = Lumora::Projection::Rectangle;
+    projection.drawCalls.resize(2);
+    projection.drawCallCount = 2;
+    built.drawCallCount = 2;
+    projection.drawCalls[0].rect = Lumora::FixedRect(0, 0, 640, 480);
+    projection.drawCalls[1].rect = Lumora::FixedRect(640, 480, 1280, 960);
+
+    openInspector();
+    state.inspect();
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = ImVec2(1500.0f, 2500.0f);
+    io.MouseDown[1] = true;
+    state.inspect();
+    io.MouseDown[1] = false;
+    ASSERT_EQ(state.debuggerInspector.callCandidates.size(), 1u);
+    EXPECT_EQ(state.debuggerInspector.callCandidates[0].call, 1u);
+    state.inspect();  // the popup appears
+    ASSERT_FALSE(GImGui->OpenPopupStack.empty());
+    const ImGuiWindow* popup = GImGui->OpenPopupStack[0].Window;
+    ASSERT_NE(popup, nullptr);
+
+    const ImGuiID tabBar = ImHashStr("##tabs", 0, ImHashStr("Game editor"));
+    const ImGuiID debuggerTab = ImHashStr("Debugger", 0, tabBar);
+    ASSERT_NE(GImGui->TabBars.GetByKey(tabBar), nullptr);
+    EXPECT_NE(GImGui->TabBars.GetByKey(tabBar)->SelectedTabId, debuggerTab);
+    inspectPressing(ImHashStr("Framebuffers #0 - Rectangle #0 - Call #1", 0, popup->ID));
+    EXPECT_EQ(state.debuggerInspector.selectedCall, 1u);
+    state.inspect();
+    EXPECT_EQ(GImGui->TabBars.GetByKey(tabBar)->SelectedTabId, debuggerTab);
+    EXPECT_EQ(GImGui->TabBars.GetByKey(tabBar)->VisibleTabId, debuggerTab);
+}
+
+TEST_F(StateInspectTest, EveryFullSyncLogsTheDisplayListTimeSinceThePreviousOne) {
+    state.fullSync();
+    EXPECT_TRUE(state.displayListTimer.running()) << "restarted for the next workload";
+    const std::uint32_t logged = state.displayListTimer.historyIndex();
+    state.fullSync();
+    EXPECT_EQ(state.displayListTimer.historyIndex(), logged + 1);
+    EXPECT_TRUE(state.displayListTimer.running());
 }
 
 }  // namespace

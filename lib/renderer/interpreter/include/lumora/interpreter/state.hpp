@@ -218,6 +218,10 @@ public:
     // inspector is open; the settings it changed are handed over once the frame has ended,
     // and the debugger's view settings reach the next workload.
     void inspect();
+    // Times one display list outside the game's tasks; the end returns the milliseconds
+    // accumulated since the timer was last cleared.
+    void startDisplayListProfiling() { displayListTimer.start(); }
+    double endDisplayListProfiling() { return displayListTimer.end(); }
     void raiseDPInterrupt();
     void raiseSPInterrupt();
 
@@ -245,6 +249,8 @@ public:
         // projections of its target group through its view and projection.
         DebuggerCamera camera;
     } debugger;
+    // "Display List (CPU)": the time from one full sync to the next, logged at each.
+    ProfilingTimer displayListTimer{120};
     // "Update Screen (CPU)" and "Update Screen (VI Changed)".
     ProfilingTimer syncTimer{120};
     ProfilingTimer frameTimer{120};
