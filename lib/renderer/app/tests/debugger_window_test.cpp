@@ -405,4 +405,38 @@ TEST_F(DebuggerWindowTest, S2DCommandsTintTheirCallsWhileHoveredAndShowTheirRepl
     EXPECT_FALSE(hasLineWith(frame(), "S2D Commands"));
 }
 
+TEST_F(DebuggerWindowTest, AClickOnViewDepthBufferChangesNothingWhileNoPairIsViewed) {
+    addPairWithCalls(Lumora::Projection::Rectangle, 1);
+    inspector.viewFramebuffer = 0;
+    ImGuiIO& io = ImGui::GetIO();
+    // Where the cursor hovers the slider's row and then the switch beside it.
+    const auto hoverScan = [&](ImGuiID item, bool alongRow, float from, float fixed) -> float {
+        for (float at = from; at < 1600.0f; at += 4.0f) {
+            io.MousePos = alongRow ? ImVec2(at, fixed) : ImVec2(fixed, at);
+            frame();
+            if (GImGui->HoveredId == item) return at;
+        }
+        return -1.0f;
+    };
+    const float row = hoverScan(panelItem({"View Framebuffer"}), false, 0.0f, 20.0f);
+    ASSERT_GE(row, 0.0f);
+    const float column = hoverScan(panelItem({"View Depth Buffer"}), true, 20.0f, row);
+    ASSERT_GE(column, 0.0f);
+    const auto click = [&] {
+        io.MousePos = ImVec2(column, row);
+        io.MouseDown[0] = true;
+        frame();
+        io.MouseDown[0] = false;
+        frame();
+    };
+
+    inspector.viewFramebuffer = -1;
+    click();
+    EXPECT_FALSE(inspector.viewDepthBuffer) << "disabled while no pair is viewed";
+    EXPECT_EQ(inspector.viewFramebuffer, -1);
+    inspector.viewFramebuffer = 0;
+    click();
+    EXPECT_TRUE(inspector.viewDepthBuffer) << "the same click switches it once a pair is viewed";
+}
+
 }  // namespace

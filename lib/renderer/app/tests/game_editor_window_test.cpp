@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,13 +17,19 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "debugger_workload.hpp"
+#include "lumora/app/debugger_selection.hpp"
 #include "lumora/app/emulator_configuration.hpp"
 #include "lumora/app/enhancement_configuration.hpp"
 #include "lumora/app/file_dialog.hpp"
 #include "lumora/app/game_editor.hpp"
 #include "lumora/app/profiling_timer.hpp"
 #include "lumora/app/user_configuration.hpp"
+#include "lumora/frame/framebuffer_manager.hpp"
 #include "lumora/frame/render_target.hpp"
+#include "lumora/frame/workload.hpp"
+#include "lumora/interpreter/vi.hpp"
+#include "lumora/textures/preset_library.hpp"
 #include "lumora/textures/replacement_map.hpp"
 #include "lumora/textures/texture_cache.hpp"
 #include "panel_suite_fixture.hpp"
@@ -232,6 +239,24 @@ TEST_F(GameEditorWindowTest, RenderTabPlotsTheTimersWithTheirAveragesAndTheDevic
     EXPECT_TRUE(hasLine(lines, "Raytracing: 0"));
 }
 
+TEST_F(GameEditorWindowTest, FrametimesLegendHidesUpdateScreenAPIUntilItIsSwitchedOn) {
+    Lumora::ProfilingTimer timers[3] = {Lumora::ProfilingTimer(4), Lumora::ProfilingTimer(4),
+                                        Lumora::ProfilingTimer(4)};
+    timers[0].logValue(8.0);
+    targets.displayListCPUTimer = &timers[0];
+    targets.screenUpdateAPITimer = &timers[1];
+    targets.screenUpdateCPUTimer = &timers[2];
+    frame();
+    press(windowItemId(editorWindow, {"##tabs", "Render"}));
+    auto lines = frame();
+    EXPECT_TRUE(hasLineWith(lines, "Frametimes"));
+    EXPECT_TRUE(hasLine(lines, "[x] Display List (CPU) [ ] Update Screen (API) [x] Update Screen (CPU)"));
+    EXPECT_TRUE(hasLineWith(lines, "Average Display List (CPU): 2.000000ms (500.0 FPS)"));
+    press(tabItem("Render", {"Update Screen (API)"}));
+    lines = frame();
+    EXPECT_TRUE(hasLine(lines, "[x] Display List (CPU) [x] Update Screen (API) [x] Update Screen (CPU)"));
+}
+
 TEST(FrametimePlotTest, TheRingIsDrawnFromItsOldestEntry) {
     Lumora::ProfilingTimer timer(4);
     for (double value : {1.0, 2.0, 3.0, 4.0, 5.0}) timer.logValue(value);
@@ -391,6 +416,84 @@ TEST_F(GameEditorTexturesTest, DumpingStartsInTheChosenFolderAndStops) {
     // A cancelled dialog leaves dumping off.
     press("Start dumping textures");
     EXPECT_TRUE(dumpFolder.empty());
+}
+
+TEST_F(GameEditorTexturesTest, OnLavapipeTheAntialiasingComboIgnoresAClick) {
+    ASSERT_FALSE(device->getCapabilities().sampleLocations) << "lavapipe has no programmable sample locations";
+    // A device with sample locations shows where the combo lies.
+    FactsDevice facts;
+    facts.capabilities.sampleLocations = true;
+    targets.device = &facts;
+    ImGuiIO& io = ImGui::GetIO();
+    const ImGuiID combo = tabItem("Configuration", {"Antialiasing"});
+    ImVec2 spot(-1.0f, -1.0f);
+    for (float y = 0.0f; y < 1000.0f && spot.x < 0.0f; y += 4.0f) {
+        io.MousePos = ImVec2(160.0f, y);
+        frame();
+        if (GImGui->HoveredId == combo) spot = io.MousePos;
+    }
+    ASSERT_GE(spot.x, 0.0f);
+    const auto click = [&] {
+        io.MousePos = spot;
+        io.MouseDown[0] = true;
+        frame();
+        io.MouseDown[0] = false;
+        frame();
+        return ImGui::IsPopupOpen(static_cast<ImGuiID>(0), ImGuiPopupFlags_AnyPopupId);
+    };
+
+    targets.device = device.get();
+    EXPECT_FALSE(click()) << "disabled: the list does not open";
+    EXPECT_EQ(user.antialiasing, UserConfiguration::Antialiasing::None);
+    targets.device = &facts;
+    EXPECT_TRUE(click()) << "the same click opens it with sample locations";
+}
+
+TEST_F(GameEditorTexturesTest, CreateDrawCallModOpensThePresetPromptWithTheCallsKey) {
+    Lumora::DebuggerInspector inspector;
+    Lumora::Workload workload;
+    Lumora::VI vi;
+    Lumora::FramebufferManager framebufferManager;
+    Lumora::PresetLibraryInspector presets;
+    lumora_test::addPair(workload);
+    lumora_test::addProjection(workload, 0, Lumora::Projection::Rectangle);
+    Lumora::DrawCall& call = lumora_test::addCall(workload, 0);
+    call.ccL = 0x11;
+    call.ccH = 0x22;
+    call.omL = 0x33;
+    call.omH = 0x44;
+    call.geometryMode = 0x55;
+    targets.debugger = &inspector;
+    targets.vi = &vi;
+    targets.workload = &workload;
+    targets.framebufferManager = &framebufferManager;
+    targets.presetEditor = &presets;
+
+    frame();
+    ImGuiHarness::activateNext(windowItemId(editorWindow, {"##tabs", "Debugger"}));
+    frame();
+    frame();
+    const ImGuiID debuggerTab = windowItemId(editorWindow, {"##tabs", "Debugger"});
+    // The panel's child is named after its id inside the tab, not after the window's.
+    const ImGuiID childId = ImHashStr("##debugger", 0, debuggerTab);
+    char name[256];
+    std::snprintf(name, sizeof(name), "%s/%s_%08X", editorWindow, "##debugger", childId);
+    ImGuiWindow* panel = ImGui::FindWindowByName(name);
+    ASSERT_NE(panel, nullptr);
+    for (const std::vector<lumora_test::IdElement>& path : std::vector<std::vector<lumora_test::IdElement>>{
+             {0, "Framebuffers #0"}, {0, 0, "Rectangle #0"}, {0, 0, 0, "Call #0"}}) {
+        panel->StateStorage.SetInt(windowItemId(name, path), 1);
+    }
+    frame();
+    EXPECT_FALSE(presets.promptCreate);
+    ImGuiHarness::activateNext(windowItemId(name, {0, 0, 0, "Create draw call mod"}));
+    frame();
+    EXPECT_TRUE(presets.promptCreate);
+    EXPECT_EQ(presets.newPreset.key.combineL, 0x11u);
+    EXPECT_EQ(presets.newPreset.key.combineH, 0x22u);
+    EXPECT_EQ(presets.newPreset.key.otherModeL, 0x33u);
+    EXPECT_EQ(presets.newPreset.key.otherModeH, 0x44u);
+    EXPECT_EQ(presets.newPreset.key.geometryMode, 0x55u);
 }
 
 }  // namespace
