@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -401,6 +402,35 @@ TEST_F(GameEditorTexturesTest, AnEditableDirectoryShowsThePerformanceWarningsUnd
     EXPECT_TRUE(hasLine(lines, "Operation modes other than 'Stream' are not good for performance."));
     EXPECT_TRUE(hasLine(lines, "Only set this if you know what you're doing!"));
     EXPECT_TRUE(hasLineWith(lines, "Remove unused entries"));
+}
+
+TEST_F(GameEditorTexturesTest, SaveDirectoryWritesTheDatabaseAndRemoveUnusedEntriesDropsEntriesWithoutAnImage) {
+    const std::filesystem::path pack = scratch / "pack";
+    std::filesystem::create_directories(pack);
+    answer({pack});
+    openTab();
+    press("Load directory");
+    ASSERT_EQ(loadedPacks(), std::vector<std::filesystem::path>{pack});
+    {
+        const std::lock_guard lock(cache->textureMapMutex);
+        Lumora::ReplacementTexture unused;
+        unused.hashes.lumora = "00000000000000ab";
+        cache->textureMap.replacementMap.replacementDatabase.addReplacement(unused);
+    }
+    const auto entries = [&] {
+        const std::lock_guard lock(cache->textureMapMutex);
+        return cache->textureMap.replacementMap.replacementDatabase.textures.size();
+    };
+    ASSERT_EQ(entries(), 1u);
+
+    press("Save directory");
+    std::ifstream saved(pack / "lumora.json");
+    ASSERT_TRUE(saved.good()) << "the database is written into the pack's folder";
+    const std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("00000000000000ab"), std::string::npos);
+
+    press("Remove unused entries");
+    EXPECT_EQ(entries(), 0u) << "no image in the pack and no path of its own";
 }
 
 TEST_F(GameEditorTexturesTest, DumpingStartsInTheChosenFolderAndStops) {
