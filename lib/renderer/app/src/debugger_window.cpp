@@ -232,24 +232,19 @@ void forceOpen(bool openSelection, bool selected) {
     if (openSelection) ImGui::SetNextItemOpen(selected);
 }
 
-// The calls of an S2D command that the workload holds: the command's pair and projection, its
-// run of calls cut at the end of the projection.
-template <typename Visit>
-void forEachCommandCall(Workload& workload, const HashGroup& command, Visit visit) {
+// Tints the calls of an S2D command that the workload holds: the command's pair and
+// projection, its run of calls cut at the end of the projection.
+void tintCommand(Workload& workload, const HashGroup& command, std::uint32_t color) {
     if (command.framebufferPairIndex < 0 || command.callIndex < 0 || command.callCount <= 0) return;
     const auto p = static_cast<std::uint32_t>(command.framebufferPairIndex);
     if (p >= pairsInUse(workload)) return;
     FramebufferPair& pair = workload.framebufferPairs[p];
     if (command.projectionIndex >= projectionsInUse(pair)) return;
     Projection& projection = pair.projections[command.projectionIndex];
+    const auto first = static_cast<std::uint32_t>(command.callIndex);
     const std::uint64_t end = std::min<std::uint64_t>(
-        std::uint64_t{static_cast<std::uint32_t>(command.callIndex)} + static_cast<std::uint32_t>(command.callCount),
-        callsInUse(projection));
-    for (std::uint64_t c = static_cast<std::uint32_t>(command.callIndex); c < end; ++c) visit(projection.drawCalls[c]);
-}
-
-void tintCommand(Workload& workload, const HashGroup& command, std::uint32_t color) {
-    forEachCommandCall(workload, command, [color](DrawCall& call) { call.highlightColor = color; });
+        std::uint64_t{first} + static_cast<std::uint32_t>(command.callCount), callsInUse(projection));
+    for (std::uint64_t c = first; c < end; ++c) projection.drawCalls[c].highlightColor = color;
 }
 
 void labelledName(const char* label, const std::string& name) {
@@ -358,7 +353,8 @@ void drawProjectionTransform(const DrawData& data, std::uint32_t transform) {
         ImGui::Separator();
     }
     ImGui::Text("Matrix group:");
-    if (transform < data.viewProjGroupIndices.size() && data.viewProjGroupIndices[transform] < data.matrixGroups.size()) {
+    if (transform < data.viewProjGroupIndices.size() &&
+        data.viewProjGroupIndices[transform] < data.matrixGroups.size()) {
         ImGui::Indent();
         ImGui::Text("%s", transformGroupLine(data.matrixGroups[data.viewProjGroupIndices[transform]]).c_str());
         ImGui::Unindent();

@@ -59,9 +59,7 @@ bool enumCombo(const char* label, Enum& value, const std::array<const char*, N>&
     return changed;
 }
 
-bool inputDouble(const char* label, double& value) {
-    return ImGui::InputDouble(label, &value, 0.0, 0.0, "%.6f");
-}
+bool inputDouble(const char* label, double& value) { return ImGui::InputDouble(label, &value, 0.0, 0.0, "%.6f"); }
 
 void sectionTitle(const char* text) {
     ImGui::NewLine();
@@ -115,7 +113,8 @@ void configurationTab(const GameEditorTargets& targets, GameEditorChanges& chang
     if (user.graphicsAPI == UserConfiguration::GraphicsAPI::Metal) {
         ImGui::Text("This API is not available on this platform!");
     }
-    bool resolution = enumCombo("Resolution Mode", user.resolution, std::array{"Original", "Window Integer Scale", "Manual"});
+    bool resolution =
+        enumCombo("Resolution Mode", user.resolution, std::array{"Original", "Window Integer Scale", "Manual"});
     if (user.resolution == UserConfiguration::Resolution::Manual) {
         resolution |= inputDouble("Resolution Multiplier", user.resolutionMultiplier);
     }
@@ -125,11 +124,12 @@ void configurationTab(const GameEditorTargets& targets, GameEditorChanges& chang
     userChanged |= antialiasingCombo(targets);
     userChanged |= enumCombo("Filtering", user.filtering, std::array{"Nearest", "Linear", "Pixel Scaling"});
     bool aspect = enumCombo("Aspect Ratio Mode", user.aspectRatio, std::array{"Original", "Expand", "Manual"});
-    if (user.aspectRatio == UserConfiguration::AspectRatio::Manual) aspect |= inputDouble("Aspect Ratio", user.aspectTarget);
+    if (user.aspectRatio == UserConfiguration::AspectRatio::Manual)
+        aspect |= inputDouble("Aspect Ratio", user.aspectTarget);
     userChanged |= aspect;
     discard |= aspect;
-    userChanged |= enumCombo("Extended GBI Aspect Ratio Mode", user.extAspectRatio,
-                             std::array{"Original", "Expand", "Manual"});
+    userChanged |=
+        enumCombo("Extended GBI Aspect Ratio Mode", user.extAspectRatio, std::array{"Original", "Expand", "Manual"});
     if (user.extAspectRatio == UserConfiguration::AspectRatio::Manual) {
         userChanged |= inputDouble("Extended GBI Aspect Ratio", user.extAspectTarget);
     }
@@ -143,7 +143,8 @@ void configurationTab(const GameEditorTargets& targets, GameEditorChanges& chang
     if (enumCombo("Hardware Resolve", user.hardwareResolve, std::array{"Disabled", "Enabled", "Automatic"})) {
         userChanged = true;
         if (targets.shaderLibrary != nullptr) {
-            targets.shaderLibrary->usesHardwareResolve = user.hardwareResolve != UserConfiguration::HardwareResolve::Disabled;
+            targets.shaderLibrary->usesHardwareResolve =
+                user.hardwareResolve != UserConfiguration::HardwareResolve::Disabled;
         }
     }
     userChanged |= ImGui::Checkbox("Three-Point Filtering", &user.threePointFiltering);
@@ -256,7 +257,8 @@ void texturesTab(const GameEditorTargets& targets) {
             ImGui::Text("Only set this if you know what you're doing!");
         }
         ImGui::EndDisabled();
-        if (!packs.editable) ImGui::Text("Properties can only be edited when loading a texture pack as a single directory.");
+        if (!packs.editable)
+            ImGui::Text("Properties can only be edited when loading a texture pack as a single directory.");
     }
     ImGui::BeginChild("##textureReplacements", ImVec2(0.0f, -64.0f));
     ImGui::EndChild();
@@ -332,9 +334,7 @@ bool* lineShown(std::size_t timer, const char* label) {
                                                 timer != initiallyHiddenTimer);
 }
 
-ImU32 lineColor(std::size_t timer) {
-    return ImColor::HSV(static_cast<float>(timer) / 10.0f, 0.75f, 0.95f);
-}
+ImU32 lineColor(std::size_t timer) { return ImColor::HSV(static_cast<float>(timer) / 10.0f, 0.75f, 0.95f); }
 
 // The ten histories in one plot, oldest entry first. ImGui's plot draws one line per widget:
 // the first draws the frame and each further one is drawn over it on a clear background, all
@@ -476,8 +476,8 @@ std::optional<std::array<float, 2>> pickedImagePoint(const PickGeometry& geometr
           viewWidth > 0.0f && viewHeight > 0.0f)) {
         return std::nullopt;
     }
-    const float fit = imageWidth / imageHeight < windowWidth / windowHeight ? windowHeight / imageHeight
-                                                                            : windowWidth / imageWidth;
+    const float fit =
+        imageWidth / imageHeight < windowWidth / windowHeight ? windowHeight / imageHeight : windowWidth / imageWidth;
     const float w = fit * imageWidth;
     const float h = fit * imageHeight;
     const float x = windowWidth / 2.0f - w / 2.0f;

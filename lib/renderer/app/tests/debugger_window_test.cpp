@@ -25,12 +25,12 @@
 
 namespace {
 
-using lumora_test::hasLine;
-using lumora_test::hasLineWith;
 using Lumora::DebuggerHighlight::allNative;
 using Lumora::DebuggerHighlight::neutral;
 using Lumora::DebuggerHighlight::noNative;
 using Lumora::DebuggerHighlight::someNative;
+using lumora_test::hasLine;
+using lumora_test::hasLineWith;
 
 // RGBA in 0..1 to 0xRRGGBBAA, each channel to the nearest of 255 steps, halves down.
 std::uint32_t packed(float r, float g, float b, float a) {
@@ -316,14 +316,33 @@ TEST_F(DebuggerWindowTest, FramebufferOperationsListEachOperationUnderItsKind) {
                  {0, 1, "Framebuffer Operations(End)"},
                  {0, 1, "Framebuffer Operations(End)", "Operation #0"}});
     const auto lines = frame();
-    for (const char* line :
-         {"Framebuffer Operations(Start)", "Operation #0 CreateTileCopy", "Address (Operation): 0x00080000",
-          "Tile ID: 7", "Address (Tile): 0x00080200", "Left: 1", "Top: 2", "Right: 30", "Bottom: 40",
-          "Pixel Size: G_IM_SIZ_16b", "Pixel Format: G_IM_FMT_RGBA", "Operation #1 WriteChanges", "Address: 0x00001234",
-          "Tile ID: 9", "Framebuffer Operations(End)", "Operation #0 ReinterpretTile", "Source Tile ID: 7",
-          "Source Pixel Size: G_IM_SIZ_16b", "Destination Tile ID: 8", "Destination Pixel Size: G_IM_SIZ_8b",
-          "Destination Pixel Format: G_IM_FMT_CI", "UL Scale S: 1", "UL Scale T: 0", "Texel Shift: 3 4",
-          "Texel Mask: 0x1F 0x0", "TLUT Hash: 0x0000000000000abc", "Operation #1 Unknown"}) {
+    for (const char* line : {"Framebuffer Operations(Start)",
+                             "Operation #0 CreateTileCopy",
+                             "Address (Operation): 0x00080000",
+                             "Tile ID: 7",
+                             "Address (Tile): 0x00080200",
+                             "Left: 1",
+                             "Top: 2",
+                             "Right: 30",
+                             "Bottom: 40",
+                             "Pixel Size: G_IM_SIZ_16b",
+                             "Pixel Format: G_IM_FMT_RGBA",
+                             "Operation #1 WriteChanges",
+                             "Address: 0x00001234",
+                             "Tile ID: 9",
+                             "Framebuffer Operations(End)",
+                             "Operation #0 ReinterpretTile",
+                             "Source Tile ID: 7",
+                             "Source Pixel Size: G_IM_SIZ_16b",
+                             "Destination Tile ID: 8",
+                             "Destination Pixel Size: G_IM_SIZ_8b",
+                             "Destination Pixel Format: G_IM_FMT_CI",
+                             "UL Scale S: 1",
+                             "UL Scale T: 0",
+                             "Texel Shift: 3 4",
+                             "Texel Mask: 0x1F 0x0",
+                             "TLUT Hash: 0x0000000000000abc",
+                             "Operation #1 Unknown"}) {
         EXPECT_TRUE(hasLineWith(lines, line)) << line;
     }
 
@@ -366,8 +385,8 @@ TEST_F(DebuggerWindowTest, A3DProjectionShowsItsViewportGroupAndMatricesAndA2DOn
     EXPECT_TRUE(hasLine(lines, "Viewport Clip Ratios: -1 1 1 -1"));
     EXPECT_TRUE(hasLine(lines, "Viewport Rect: 33 -3 49 2"));
     EXPECT_EQ(count("Matrix group:"), 2) << "the two 3D projections";
-    EXPECT_EQ(count("0x00000042 (POS 1 ROT 0 SCA 0 SKEW 0 PERSP 0 VERT 0 TC 0 TILE 0 LOOKAT 0 ORDER 0 ASPECT 0 EDIT 2)"),
-              1);
+    EXPECT_EQ(
+        count("0x00000042 (POS 1 ROT 0 SCA 0 SKEW 0 PERSP 0 VERT 0 TC 0 TILE 0 LOOKAT 0 ORDER 0 ASPECT 0 EDIT 2)"), 1);
     EXPECT_EQ(count("View (estimate):"), 2);
     EXPECT_EQ(count("Merged projection (RSP):"), 2);
     EXPECT_EQ(count("5.000000 0.000000 0.000000 1.000000"), 1) << "the view matrix's last row";

@@ -38,11 +38,11 @@
 
 namespace {
 
+using Lumora::UserConfiguration;
 using lumora_test::hasLine;
 using lumora_test::hasLineWith;
 using lumora_test::ImGuiHarness;
 using lumora_test::windowItemId;
-using Lumora::UserConfiguration;
 
 constexpr const char* editorWindow = "Game editor";
 constexpr const char* restartNotice = "You must restart the application for this change to be applied.";
@@ -153,10 +153,8 @@ TEST_F(GameEditorWindowTest, MetalShowsItsNoticeAndTheRestartNoticeOnlyForAnothe
         bool restart;
     };
     const Case cases[] = {
-        {UserConfiguration::GraphicsAPI::Vulkan, 1, false},
-        {UserConfiguration::GraphicsAPI::Automatic, 1, false},
-        {UserConfiguration::GraphicsAPI::Automatic, 0, true},
-        {UserConfiguration::GraphicsAPI::Vulkan, 0, true},
+        {UserConfiguration::GraphicsAPI::Vulkan, 1, false},   {UserConfiguration::GraphicsAPI::Automatic, 1, false},
+        {UserConfiguration::GraphicsAPI::Automatic, 0, true}, {UserConfiguration::GraphicsAPI::Vulkan, 0, true},
         {UserConfiguration::GraphicsAPI::Metal, 1, false},
     };
     for (const Case& c : cases) {
@@ -275,12 +273,9 @@ TEST(PickedImagePointTest, ThePointFollowsThePlacementOfTheImage) {
     // A wide window places the image between bars left and right, a tall one between bars
     // above and below; the image's corners are the native corners either way.
     const Case cases[] = {
-        {800, 300, {200.0f, 0.0f}, {0.0f, 0.0f}},
-        {800, 300, {600.0f, 300.0f}, {320.0f, 240.0f}},
-        {800, 300, {400.0f, 150.0f}, {160.0f, 120.0f}},
-        {400, 900, {0.0f, 300.0f}, {0.0f, 0.0f}},
-        {400, 900, {400.0f, 600.0f}, {320.0f, 240.0f}},
-        {400, 900, {100.0f, 375.0f}, {80.0f, 60.0f}},
+        {800, 300, {200.0f, 0.0f}, {0.0f, 0.0f}},       {800, 300, {600.0f, 300.0f}, {320.0f, 240.0f}},
+        {800, 300, {400.0f, 150.0f}, {160.0f, 120.0f}}, {400, 900, {0.0f, 300.0f}, {0.0f, 0.0f}},
+        {400, 900, {400.0f, 600.0f}, {320.0f, 240.0f}}, {400, 900, {100.0f, 375.0f}, {80.0f, 60.0f}},
     };
     for (const Case& c : cases) {
         geometry.windowWidth = c.width;

@@ -52,9 +52,10 @@ struct DebuggerInspector {
                                        std::uint32_t projectionIndex);
 
     // Draws the panel for one frame: the pause and view controls, the statistics, the free
-    // camera, the VI registers, the warnings and the tree of pairs, projections and calls,
-    // writing every call's highlight colour. `presetKey` and `createMod` serve "Create draw
-    // call mod": the flag is cleared on entry and comes back set when the key was filled.
+    // camera, the VI registers, the warnings, the S2D commands, the RSP lists and the tree of
+    // pairs, projections and calls, writing every call's highlight colour. `presetKey` and
+    // `createMod` serve "Create draw call mod": the flag is cleared on entry and comes back set
+    // when the key was filled.
     void draw(const VI& vi, Workload& workload, const FramebufferManager& framebufferManager,
               TextureCache& textureCache, DrawCallKey& presetKey, bool& createMod);
 
