@@ -107,18 +107,4 @@ void Inspector::setIniFilename(const std::filesystem::path& path) {
     ImGui::GetIO().IniFilename = layoutPath.empty() ? nullptr : layoutPath.c_str();
 }
 
-void Inspector::showGameEditor(const GameEditorView& view) {
-    gameEditor_ = view;
-    ++gameEditorFrames_;
-    newFrame();
-    if (ImGui::Begin("Game editor")) {
-        ImGui::Text("Frame %llu", static_cast<unsigned long long>(view.frameNumber));
-        ImGui::Text("Framebuffer pairs: %u", view.framebufferPairCount);
-        ImGui::Text("Draw calls: %u", view.drawCallCount);
-        ImGui::Text("Messages: %u", view.messageCount);
-    }
-    ImGui::End();
-    endFrame();
-}
-
 }  // namespace Lumora

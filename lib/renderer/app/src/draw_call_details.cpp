@@ -43,12 +43,6 @@ void labelledName(const char* label, std::string_view name) {
     ImGui::TextUnformatted(name.data(), name.data() + name.size());
 }
 
-void matrixRowLines(const Matrix4& m) {
-    ImGui::Indent();
-    for (const auto& row : m) ImGui::Text("%f %f %f %f", row[0], row[1], row[2], row[3]);
-    ImGui::Unindent();
-}
-
 template <typename T>
 const T* recordAt(const std::vector<T>& array, std::uint64_t index) {
     return index < array.size() ? &array[index] : nullptr;
@@ -510,6 +504,12 @@ std::string clampMirror(std::uint32_t value) {
 }
 
 }  // namespace GbiText
+
+void matrixRowLines(const Matrix4& m) {
+    ImGui::Indent();
+    for (const auto& row : m) ImGui::Text("%f %f %f %f", row[0], row[1], row[2], row[3]);
+    ImGui::Unindent();
+}
 
 std::string transformGroupLine(const MatrixGroup& g) {
     char text[160];

@@ -1,13 +1,18 @@
 // Changing the antialiasing at run time: nothing happens on a device without sample
 // locations (lavapipe); with them (faked here) the queues are drained (the present thread has
 // shown the last present and gone idle) before everything built for the old multisampling is
-// dropped.
+// dropped. Choosing another antialiasing item in the game editor does the same once the
+// editor's frame has ended.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
 #include <mutex>
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include "application_fixture.hpp"
 #include "lumora/app/present_queue.hpp"
@@ -168,6 +173,40 @@ TEST_P(ApplicationMultisamplingTest, RebuildsOnlyWithSampleLocations) {
         EXPECT_EQ(entry.state, sampleLocations ? InterpolationEntry::endedShort : InterpolationEntry::producing)
             << "nothing may wait for interpolated frames across the rebuild";
     }
+}
+
+TEST_P(ApplicationMultisamplingTest, AnotherAntialiasingItemInTheEditorRebuildsAfterItsFrame) {
+    const bool sampleLocations = GetParam();
+    const tessel::RenderPipeline* drawColor = app->shaderLibrary->fbChangesDrawColor.pipeline.get();
+    ASSERT_NE(drawColor, nullptr);
+    app->userConfig.developerMode = true;
+    SDL_Event f1{};
+    f1.type = SDL_KEYDOWN;
+    f1.key.keysym.scancode = SDL_SCANCODE_F1;
+    ASSERT_TRUE(app->sdlEventFilter(&f1));
+    ASSERT_NE(app->presentQueue->inspector, nullptr);
+
+    // The editor's frames as full syncs build them, each item activated as by the keyboard
+    // (which ImGui 1.86 lets through a disabled combo: the device without sample locations
+    // then shows that the change alone rebuilds nothing).
+    const auto inspectPressing = [this](ImGuiID item) {
+        {
+            std::lock_guard lock(app->presentQueue->inspectorMutex);
+            GImGui->NavNextActivateId = item;
+        }
+        app->state->inspect();
+    };
+    ImGuiID seed = ImHashStr("Game editor");
+    for (const char* element : {"##tabs", "Configuration", "Antialiasing"}) seed = ImHashStr(element, 0, seed);
+    app->state->inspect();
+    app->state->inspect();
+    inspectPressing(seed);
+    app->state->inspect();  // the list appears
+    inspectPressing(ImHashStr("MSAA 4X", 0, ImHashStr("##Combo_00")));
+
+    EXPECT_EQ(app->userConfig.antialiasing, UserConfiguration::Antialiasing::MSAA4X);
+    EXPECT_EQ(app->shaderLibrary->fbChangesDrawColor.pipeline.get() != drawColor, sampleLocations)
+        << "the multisampling pipelines were rebuilt after the frame";
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleLocations, ApplicationMultisamplingTest, ::testing::Bool());

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
@@ -263,7 +265,7 @@ TEST_F(InspectorApplicationTest, GameEditorWindowIsDrawnOverTheGameImage) {
     // A full sync in developer mode builds the game editor's frame; two of them, as a new
     // window is measured in its first frame and shown from its second.
     for (int i = 0; i < 2; ++i) app->state->inspect();
-    EXPECT_EQ(inspector().gameEditorFrames(), 2u);
+    EXPECT_EQ(ImGui::GetFrameCount(), 2);
     ImVec2 position;
     ImVec2 size;
     {
@@ -275,9 +277,12 @@ TEST_F(InspectorApplicationTest, GameEditorWindowIsDrawnOverTheGameImage) {
     }
     ASSERT_GT(size.x, 20.0f);
     ASSERT_GT(size.y, 40.0f);
-    // The window's background, read in its bottom padding: dark grey at 94% over red.
-    const int x = static_cast<int>(position.x) + 4;
-    const int y = static_cast<int>(position.y + size.y) - 4;
+    // The window's background, read in its left padding just above its bottom or the screen's,
+    // whichever comes first (the editor's window can be taller than this small screen): dark
+    // grey at 94% over red.
+    const int x = std::max(static_cast<int>(position.x), 0) + 4;
+    const int y = std::min(static_cast<int>(position.y + size.y), 480) - 4;
+    ASSERT_GT(y, static_cast<int>(position.y) + 20) << "the window's body lies on the screen";
     std::uint32_t background = 0xFF0000u;
     for (int attempt = 0; attempt < 200 && background == 0xFF0000u; ++attempt) {
         updateScreenAgain();
@@ -297,6 +302,64 @@ TEST_F(InspectorApplicationTest, GameEditorWindowIsDrawnOverTheGameImage) {
         EXPECT_TRUE(lumora_testing::saveWindowImage(display->name(), x11Window(app->appWindow->sdlWindow()), 640, 480,
                                                     std::filesystem::path(folder) / "inspector-over-game.ppm"));
     }
+}
+
+TEST_F(InspectorApplicationTest, F1OpensTheGameEditorWhoseFilteringReachesTheNextPresentAndF1ClosesIt) {
+    // Red left of native column 160, blue from it: at twice the size, window column 319 samples
+    // between the two under linear filtering and only red under nearest.
+    const VI vi = lumora_testing::standardVI();
+    for (std::uint32_t y = 0; y < 240; ++y) {
+        for (std::uint32_t x = 0; x < 320; ++x) {
+            memory.writeHalfword(vi.fbAddress() + (y * 320 + x) * 2, x < 160 ? 0xF801 : 0x003F);
+        }
+    }
+    memory.setVI(vi);
+    app = makeApplication();
+    app->userConfig.developerMode = true;
+    app->userConfig.filtering = UserConfiguration::Filtering::Nearest;
+    ASSERT_EQ(app->setup(0), Application::SetupResult::Ok);
+    SDL_Event f3{};
+    f3.type = SDL_KEYDOWN;
+    f3.key.keysym.scancode = SDL_SCANCODE_F3;
+    app->sdlEventFilter(&f3);  // every present shown from RDRAM
+    placeWindow(640, 480);
+    // Above the editor window, which opens at (60, 60).
+    constexpr int column = 319;
+    constexpr int row = 30;
+    ASSERT_EQ(updateScreenUntil(column, row, 0xFF0000), 0xFF0000u);
+
+    ASSERT_TRUE(pressF1());
+    ASSERT_NE(app->presentQueue->inspector, nullptr);
+    const ImGuiID tabBar = ImHashStr("##tabs", 0, ImHashStr("Game editor"));
+    const ImGuiID filtering = ImHashStr("Filtering", 0, ImHashStr("Configuration", 0, tabBar));
+    const ImGuiID linear = ImHashStr("Linear", 0, ImHashStr("##Combo_00"));
+    app->state->inspect();
+    // The combo opens, its list appears, then the item is chosen.
+    for (ImGuiID item : {filtering, ImGuiID{0}, linear}) {
+        {
+            std::lock_guard lock(app->presentQueue->inspectorMutex);
+            GImGui->NavNextActivateId = item;
+        }
+        app->state->inspect();
+    }
+    EXPECT_EQ(app->userConfig.filtering, UserConfiguration::Filtering::Linear);
+
+    std::uint32_t pixel = 0xFF0000u;
+    for (int attempt = 0; attempt < 200 && pixel == 0xFF0000u; ++attempt) {
+        updateScreenAgain();
+        app->presentQueue->waitForPresentId(app->state->lastPresentId);
+        app->presentQueue->waitForIdle();
+        pixel = windowPixel(column, row);
+    }
+    EXPECT_GT(pixel & 0xFF, 0u) << std::hex << pixel << ": blue blended in";
+    EXPECT_GT(pixel >> 16, 0u) << std::hex << pixel;
+    if (const char* folder = std::getenv("VEXO_SCREENSHOT_DIR")) {
+        EXPECT_TRUE(lumora_testing::saveWindowImage(display->name(), x11Window(app->appWindow->sdlWindow()), 640, 480,
+                                                    std::filesystem::path(folder) / "game-editor-linear.ppm"));
+    }
+
+    ASSERT_TRUE(pressF1());
+    EXPECT_EQ(app->presentQueue->inspector, nullptr);
 }
 
 }  // namespace

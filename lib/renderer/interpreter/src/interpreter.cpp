@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "lumora/app/profiling_timer.hpp"
 #include "lumora/interpreter/display_list.hpp"
 #include "lumora/interpreter/state.hpp"
 
@@ -50,24 +49,16 @@ void Interpreter::loadUCodeGBI(std::uint32_t textAddress, std::uint32_t dataAddr
 }
 
 void Interpreter::beginList(std::uint32_t address) {
-    if (ProfilingTimer* timer = state_->ext().displayListTimer) timer->start();
     state_->currentDisplayListAddress = address;
     ++state_->displayListCounter;
     state_->beginDisplayList();
-}
-
-void Interpreter::endList() {
-    if (ProfilingTimer* timer = state_->ext().displayListTimer) timer->end();
 }
 
 void Interpreter::processDisplayLists(std::uint8_t*, std::uint32_t startAddress) {
     beginList(startAddress);
     // Without a command set that can end a list there is nothing to walk: detection has
     // reported the microcode already.
-    if (!walkable(currentGBI_)) {
-        endList();
-        return;
-    }
+    if (!walkable(currentGBI_)) return;
 
     const GBI* gbi = currentGBI_;
     const RDRAMView& rdram = state_->rdram();
@@ -102,7 +93,6 @@ void Interpreter::processDisplayLists(std::uint8_t*, std::uint32_t startAddress)
     }
     // A walk ended early leaves no return address for the next task's lists.
     clearReturnStack(*state_);
-    endList();
 }
 
 bool Interpreter::finishHeldCommand(std::uint32_t& start, std::uint32_t end) {
@@ -133,17 +123,13 @@ void Interpreter::runRawCommand(const GBI& rdpGBI, std::uint32_t address) {
 
 void Interpreter::processRDPLists(std::uint8_t* memory, std::uint32_t startAddress, const std::uint32_t* endPointer) {
     beginList(startAddress);
-    if (endPointer == nullptr) {
-        endList();
-        return;
-    }
+    if (endPointer == nullptr) return;
     // A range past RDRAM is cut at its end.
     const std::ptrdiff_t endOffset = reinterpret_cast<const std::uint8_t*>(endPointer) - memory;
     const auto end = static_cast<std::uint32_t>(
         std::clamp<std::int64_t>(endOffset, 0, static_cast<std::int64_t>(state_->rdram().size())));
     std::uint32_t address = startAddress;
     if (address >= end || (state_->rdp.partialCommand.missingBytes > 0 && !finishHeldCommand(address, end))) {
-        endList();
         return;
     }
 
@@ -174,7 +160,6 @@ void Interpreter::processRDPLists(std::uint8_t* memory, std::uint32_t startAddre
         if (std::uint64_t{address} + 8 * length >= end) break;
         address += 8 * length;
     }
-    endList();
 }
 
 }  // namespace Lumora

@@ -265,6 +265,8 @@ void State::fullSync() {
     workload.gameRate = extended.frameRateOverride != -1 ? static_cast<std::uint16_t>(extended.frameRateOverride)
                                                          : viHistory.frameRate();
     if (currentVI.isVisible()) workload.viSize = currentVI.viewRectangle();
+    if (displayListTimer.running()) displayListTimer.end();
+    displayListTimer.log();
     lastWorkloadIndex = ext_.workloadQueue->writeIndex();
     if (ext_.userConfig != nullptr && ext_.userConfig->developerMode) inspect();
     appendLightPresets(workload);
@@ -272,6 +274,8 @@ void State::fullSync() {
 
     prepareWorkloadForPresent(workload, false);
     ext_.workloadQueue->advanceToNextWorkload();
+    displayListTimer.clear();
+    displayListTimer.start();
     presentEarly(workload);
     currentWorkload().begin(frameCounter);
     ++frameCounter;

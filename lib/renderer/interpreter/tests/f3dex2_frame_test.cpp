@@ -1,6 +1,10 @@
+#include <chrono>
+#include <thread>
+
 #include <xxhash.h>
 
 #include "command_set_fixture.hpp"
+#include "lumora/app/profiling_timer.hpp"
 #include "lumora/interpreter/gbi_manager.hpp"
 #include "lumora/interpreter/interpreter.hpp"
 
@@ -176,6 +180,24 @@ TEST_F(F3DEX2FrameTest, LoadingTheSameMicrocodeRunsOnlyItsLoadFunction) {
     walk(list);
     EXPECT_EQ(state.rsp.clipRatios[0], 2) << "the load function ran";
     EXPECT_EQ(workload().drawData.faceIndices.size(), 3u) << "the list goes on after the load";
+}
+
+TEST_F(F3DEX2FrameTest, AWalkLeavesTheApplicationsTaskTimerToMeasureFromMarkToMark) {
+    // The application marks its timer once per task, just before the walk: the next mark
+    // logs the whole interval, walk included.
+    Lumora::ProfilingTimer taskTimer(4);
+    Lumora::StateSetup setup = state.ext();
+    setup.displayListTimer = &taskTimer;
+    state.setup(setup);
+    use(plainMicrocode);
+    testkit::DisplayListWriter list(sandbox.data(), listAddress);
+    list.add({f3dex2::end_display_list()});
+    taskTimer.markFrame();
+    walk(list);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    taskTimer.markFrame();
+    const std::vector<double>& logged = taskTimer.values();
+    EXPECT_GE(logged[(taskTimer.historyIndex() + logged.size() - 1) % logged.size()], 20.0);
 }
 
 TEST_F(F3DEX2FrameTest, AMicrocodeLoadedInsideAListDecodesTheRestOfIt) {

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include "lumora/app/developer_panel.hpp"
 #include "lumora/app/present_queue.hpp"
 #include "lumora/app/user_configuration.hpp"
@@ -280,15 +283,14 @@ TEST_F(FullSyncPresetTest, AnUnknownLightPresetNameAddsNoLight) {
 TEST_F(FullSyncPresetTest, TheGameEditorSeesEachSyncOnlyInDeveloperMode) {
     presentQueue.inspector = std::make_unique<Lumora::Inspector>(nullptr, nullptr, 0, nullptr);
     presentQueue.inspector->setIniFilename({});  // no layout file left in the working folder
+    ImGui::SetCurrentContext(presentQueue.inspector->context());
     drawAndSync();
-    EXPECT_EQ(presentQueue.inspector->gameEditorFrames(), 0u);
+    EXPECT_EQ(ImGui::GetFrameCount(), 0);
 
     userConfig.developerMode = true;
     drawAndSync({1, 2, 3});
-    EXPECT_EQ(presentQueue.inspector->gameEditorFrames(), 1u);
-    const Lumora::GameEditorView& view = presentQueue.inspector->gameEditor();
-    EXPECT_EQ(view.framebufferPairCount, 1u);
-    EXPECT_EQ(view.drawCallCount, 3u) << "the workload being handed on, not the next one";
+    EXPECT_EQ(ImGui::GetFrameCount(), 1);
+    EXPECT_NE(ImGui::FindWindowByName("Game editor"), nullptr);
 }
 
 }  // namespace

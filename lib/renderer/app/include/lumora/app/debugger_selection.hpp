@@ -8,9 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "lumora/app/debugger_camera.hpp"
+
 namespace Lumora {
 
+class FramebufferManager;
+class TextureCache;
+struct DrawCallInspection;
+struct DrawCallKey;
+struct FramebufferPair;
+struct VI;
 struct Workload;
+struct WorkloadMessage;
 
 // A draw call of a workload: framebuffer pair, projection within it, call within that.
 struct CallIndices {
@@ -42,6 +51,14 @@ struct DebuggerInspector {
     static std::string projectionLabel(const Workload& workload, std::uint32_t pairIndex,
                                        std::uint32_t projectionIndex);
 
+    // Draws the panel for one frame: the pause and view controls, the statistics, the free
+    // camera, the VI registers, the warnings, the S2D commands, the RSP lists and the tree of
+    // pairs, projections and calls, writing every call's highlight colour. `presetKey` and
+    // `createMod` serve "Create draw call mod": the flag is cleared on entry and comes back set
+    // when the key was filled.
+    void draw(const VI& vi, Workload& workload, const FramebufferManager& framebufferManager,
+              TextureCache& textureCache, DrawCallKey& presetKey, bool& createMod);
+
     // Every call of the workload that covers the point (the game's native screen coordinates)
     // becomes a candidate, nearest first, and the call popup opens; a point that hits nothing
     // changes nothing.
@@ -69,8 +86,21 @@ struct DebuggerInspector {
     std::uint32_t viewedFramebufferAddress = 0;
     std::int32_t viewDrawCall = -1;
     float interpolationWeight = 1.0f;
+    DebuggerCamera camera;
     bool viewTransformGroups = false;
     bool viewNativeSamplers = false;
+
+private:
+    void drawWarnings(Workload& workload);
+    // The S2D commands, each tinting its calls while hovered and showing the replacement
+    // panel of its texture hash.
+    void drawS2DCommands(Workload& workload, TextureCache& textureCache);
+    // A clicked warning selects its call, or the last call whose tile or load range holds
+    // its index; an index in no range selects nothing.
+    void selectWarning(const Workload& workload, const WorkloadMessage& message);
+    void drawPairDetails(const FramebufferPair& pair) const;
+    void drawProjections(Workload& workload, std::uint32_t pairIndex, bool pairHovered,
+                         const DrawCallInspection& inspection);
 };
 
 }  // namespace Lumora

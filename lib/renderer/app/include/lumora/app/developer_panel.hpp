@@ -28,14 +28,6 @@ namespace Lumora {
 
 class InspectorRenderer;
 
-// What the game editor window shows of the workload a full sync is about to hand on.
-struct GameEditorView {
-    std::uint64_t frameNumber = 0;
-    std::uint32_t framebufferPairCount = 0;
-    std::uint32_t drawCallCount = 0;
-    std::uint32_t messageCount = 0;
-};
-
 class Inspector {
 public:
     // graphicsAPI is the resolved UserConfiguration::GraphicsAPI value (1 Vulkan). Without an
@@ -63,12 +55,6 @@ public:
     void setIniFilename(const std::filesystem::path& path);
     const std::filesystem::path& iniFilename() const { return iniFilename_; }
 
-    // Builds the game editor window for the workload being filled, as one UI frame.
-    void showGameEditor(const GameEditorView& view);
-    const GameEditorView& gameEditor() const { return gameEditor_; }
-    // How many times the game editor was shown.
-    std::uint64_t gameEditorFrames() const { return gameEditorFrames_; }
-
     ImGuiContext* context() const { return context_; }
     // Whether draw has a graphics back end to record with.
     bool hasRenderer() const { return renderer_ != nullptr; }
@@ -79,8 +65,6 @@ private:
     SDL_Window* window_ = nullptr;
     std::unique_ptr<InspectorRenderer> renderer_;
     std::filesystem::path iniFilename_;
-    GameEditorView gameEditor_;
-    std::uint64_t gameEditorFrames_ = 0;
 };
 
 }  // namespace Lumora

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "lumora/app/debugger_selection.hpp"
+#include "lumora/interpreter/renderer_math.hpp"
 
 namespace Lumora {
 
@@ -42,5 +43,7 @@ std::string clampMirror(std::uint32_t value);
 
 // "0x%08X (POS %u ROT %u ...)": the group's identifier and its twelve interpolation flags.
 std::string transformGroupLine(const MatrixGroup& group);
+// The matrix as four indented lines "%f %f %f %f", one per row.
+void matrixRowLines(const Matrix4& matrix);
 
 }  // namespace Lumora

@@ -52,7 +52,6 @@ public:
 
 private:
     void beginList(std::uint32_t address);
-    void endList();
     // Runs the raw command held from the last range once the rest has arrived; false while
     // bytes are still missing.
     bool finishHeldCommand(std::uint32_t& start, std::uint32_t end);

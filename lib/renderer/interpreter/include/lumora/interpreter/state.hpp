@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lumora/app/debugger_camera.hpp"
+#include "lumora/app/debugger_selection.hpp"
 #include "lumora/app/profiling_timer.hpp"
 #include "lumora/frame/framebuffer_manager.hpp"
 #include "lumora/frame/framebuffer_renderer.hpp"
@@ -213,8 +214,14 @@ public:
     // changed (or `force`), publishes a present request. While the debugger is paused the last
     // workload and present are submitted again with new ids instead.
     void updateScreen(const VI& vi, bool force);
-    // Shows the workload being filled in the inspector's game editor, when the inspector is open.
+    // One frame of the inspector's game editor over the workload being filled, when the
+    // inspector is open; the settings it changed are handed over once the frame has ended,
+    // and the debugger's view settings reach the next workload.
     void inspect();
+    // Times one display list outside the game's tasks; the end returns the milliseconds
+    // accumulated since the timer was last cleared.
+    void startDisplayListProfiling() { displayListTimer.start(); }
+    double endDisplayListProfiling() { return displayListTimer.end(); }
     void raiseDPInterrupt();
     void raiseSPInterrupt();
 
@@ -226,6 +233,11 @@ public:
     std::array<VIFramebuffer, 8> viFramebuffers{};
     std::uint32_t viFramebufferIndex = 0;
     std::uint32_t sampleCountLog2 = 0;
+    // The debugger panel of the game editor. Its pause and view settings are copied into
+    // debuggerPaused and debugger after every editor frame.
+    DebuggerInspector debuggerInspector;
+    // The mouse position of the free camera's previous frame.
+    DebuggerCursor debuggerCursor;
     bool debuggerPaused = false;
     // The debugger's view settings, handed to every workload and present.
     struct DebuggerSnapshot {
@@ -237,6 +249,8 @@ public:
         // projections of its target group through its view and projection.
         DebuggerCamera camera;
     } debugger;
+    // "Display List (CPU)": the time from one full sync to the next, logged at each.
+    ProfilingTimer displayListTimer{120};
     // "Update Screen (CPU)" and "Update Screen (VI Changed)".
     ProfilingTimer syncTimer{120};
     ProfilingTimer frameTimer{120};
@@ -293,6 +307,8 @@ private:
     // The debugger's values copied into a workload or a present.
     void stampWorkload(Workload& workload) const;
     void stampPresent(Present& present) const;
+    // The debugger panel's pause and view settings into the copies the workloads take.
+    void copyDebuggerSettings();
     // "Present Early": the screen update of the full sync's workload when it drew the shown image.
     void presentEarly(const Workload& workload);
     void resetDrawCall();
