@@ -1,8 +1,9 @@
 #pragma once
 // A synthetic game that draws: its cartridge image holds the boot code's full megabyte, and
-// its entry (frame_game_program/) builds one F3DEX2 display list per video retrace that
-// fills a 320 x 240 16-bit framebuffer with a background and a panel, then shows it. The
-// program built for it (vexo_frame_game_program) takes this image as the game.
+// its entry (frame_game_program/) raises an event mods may hook, then at every video retrace
+// reads controller 1 and builds one F3DEX2 display list that fills a 320 x 240 16-bit
+// framebuffer with a background and a panel, then shows it. The program built for it
+// (vexo_frame_game_program) takes this image as the game.
 
 #include <array>
 #include <cstdint>
@@ -24,6 +25,19 @@ inline constexpr std::uint32_t frame_height = 240;
 // RGBA 5551 colours of the frame, and the panel's inclusive corners in frame pixels.
 inline constexpr std::uint16_t background = 0x07C1;  // green
 inline constexpr std::uint16_t panel = 0xF801;       // red
+// The panel once the game has read the A button held on controller 1: the game reads the
+// controller at every retrace and keeps this colour from the first read that holds A.
+inline constexpr std::uint16_t panel_after_a = 0x003F;  // blue
+inline constexpr std::uint16_t a_button = 0x8000;
+
+// The base event the game raises as its entry starts, before its threads: mods may attach
+// callbacks to it by this name. The game clears a word at `entry_mark` first and, after the
+// callbacks ran, reports on its standard error the word as they left it
+// (`entry_mark_report` followed by eight hexadecimal digits and a new line).
+inline constexpr const char* entry_event = "frame_game_entry";
+inline constexpr std::uint32_t entry_mark = 0x80200400;
+inline constexpr const char* entry_mark_report = "frame game: entry mark ";
+
 inline constexpr std::uint32_t panel_left = 80;
 inline constexpr std::uint32_t panel_top = 60;
 inline constexpr std::uint32_t panel_right = 239;

@@ -2,14 +2,16 @@
 // starts it in a window on a private X server with the renderer on lavapipe: with --boot the
 // game's frames reach the window as the video interface shows them; without it the
 // launcher's page is drawn over the frames shown before any game as the UI engine draws it on
-// the CPU, and the game never draws; a cartridge image chosen there starts the game and Escape
-// opens the settings over it. A mod package dropped on the launcher's window is installed,
+// the CPU, and the game never draws; a cartridge image chosen there starts the game with an
+// enabled mod, Escape opens the settings over it, and once they are closed a bound key reaches
+// the game's controller read. A mod package dropped on the launcher's window is installed,
 // enabled on the mods tab and loaded when the game starts. Quitting ends the program with
 // status 0.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -22,20 +24,24 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include "assembler.hpp"
+#include "configs.hpp"
 #include "frame_game.hpp"
 #include "install_fixture.hpp"
 #include "game_entry.hpp"
 #include "launcher_hooks.hpp"
 #include "program_identity.hpp"
 #include "program_process.hpp"
+#include "symbol_file_builder.hpp"
 #include "temp_folder.hpp"
-#include "configs.hpp"
 #include "vexo/data_folder.hpp"
 #include "vexo/games.hpp"
 #include "vexo/mod_management.hpp"
 #include "vexo/version.hpp"
 #include "vexoui/base_style_sheet.hpp"
+#include "vexoui/config/modal.hpp"
 #include "vexoui/engine/context.hpp"
 #include "vexoui/engine/document.hpp"
 #include "vexoui/engine/document_renderer.hpp"
@@ -43,15 +49,17 @@
 #include "vexoui/engine/rgba_image.hpp"
 #include "vexoui/engine/software_renderer.hpp"
 #include "vexoui/fonts.hpp"
-#include "vexoui/config/modal.hpp"
 #include "vexoui/launcher.hpp"
 #include "vexoui/mod_menu.hpp"
 #include "vexoui/program_config.hpp"
 #include "vexoui/prompt.hpp"
+#include "vexoui/shown_contexts.hpp"
 #include "vexoui/ui_frame.hpp"
 #include "vexoui/ui_state.hpp"
+#include "vexoui/widgets/basic_elements.hpp"
 #include "vexoui/widgets/mod_details_panel.hpp"
 #include "vexoui/widgets/modal.hpp"
+#include "vexoui/widgets/tabs.hpp"
 #include "vexoui/widgets/toggle.hpp"
 #include "xvfb_display.hpp"
 
@@ -90,8 +98,10 @@ unsigned long program_window(const std::string& display) {
 }
 
 // A key pressed and released in the program's window, as the X server would deliver it; the
-// window is given the keyboard focus first.
-void send_key(const std::string& display, unsigned long window, KeySym key) {
+// window is given the keyboard focus first. A held key stays down for that long, so that
+// reads of the keyboard's state in between see it.
+void send_key(const std::string& display, unsigned long window, KeySym key,
+              std::chrono::milliseconds held = std::chrono::milliseconds(0)) {
     Display* connection = XOpenDisplay(display.c_str());
     if (connection == nullptr) return;
     XSetInputFocus(connection, window, RevertToParent, CurrentTime);
@@ -108,8 +118,15 @@ void send_key(const std::string& display, unsigned long window, KeySym key) {
         event.type = type;
         XSendEvent(connection, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
                    reinterpret_cast<XEvent*>(&event));
+        XFlush(connection);
+        // Held, the press repeats as the server's auto-repeat would send it.
+        const auto until = std::chrono::steady_clock::now() + held;
+        while (type == KeyPress && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            XSendEvent(connection, window, True, KeyPressMask, reinterpret_cast<XEvent*>(&event));
+            XFlush(connection);
+        }
     }
-    XFlush(connection);
     XCloseDisplay(connection);
 }
 
@@ -443,6 +460,112 @@ std::pair<int, int> mod_switch_centre(const std::filesystem::path& program_folde
     });
 }
 
+// The settings modal's layer as the software renderer draws it over `background` (the game's
+// frame as the window showed it), after launcher_reference has set the UI up: the program's
+// own settings, read from the data folder the program wrote, and the modal opened on its
+// first tab, whose tab keeps the focus the modal gives it (Escape leaves the UI in the mouse
+// mode the click put it in, which moves no focus). The focused tab's label and indicator
+// pulse with the UI's clock, so the layer is drawn twice, with the clock held at either end
+// of the pulse: the window's picture lies between the two.
+struct SettingsReference {
+    vexoui::engine::RgbaImage pulse_low;
+    vexoui::engine::RgbaImage pulse_high;
+};
+
+SettingsReference settings_reference(const std::filesystem::path& program_folder, const std::filesystem::path& data_home,
+                                     const vexoui::engine::RgbaImage& background) {
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(program_folder);
+    ::setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+    vexoui::programconfig::set_program_id(varkon::program_id);
+    vexo::set_data_folder(vexoui::app_data_folder());
+    varkon::create_configs();
+    vexoui::config::init_modal();
+    vexoui::hide_all_contexts();
+    vexoui::config::open_modal();
+
+    vexoui::engine::SoftwareRenderer cpu(window_width, window_height);
+    vexoui::UiState state;
+    state.document_renderer = std::make_unique<vexoui::engine::DocumentRenderer>(cpu, vexoui::ui_font_engine());
+    const vexoui::ContextId modal = vexoui::config::get_modal_context();
+    // The pulse runs from one theme colour at the start of its period to the other at its
+    // middle.
+    constexpr std::uint64_t half_period_ns = std::uint64_t{vexoui::Tab::kPulsePeriodMs} * 1'000'000 / 2;
+    const auto draw_at = [&](std::uint64_t clock_ns) {
+        vexoui::set_pulse_clock([clock_ns] { return clock_ns; });
+        modal.open();
+        modal.process_updates();
+        vexoui::close_current_context_if_open();
+        cpu.begin_frame(background);
+        vexoui::update_and_draw_shown_contexts(state, window_width, window_height);
+        return cpu.image();
+    };
+    SettingsReference reference{draw_at(half_period_ns), draw_at(0)};
+    vexoui::set_pulse_clock(nullptr);
+    state.document_renderer.reset();
+    vexoui::ui_font_engine().atlas().release(cpu);
+    std::filesystem::current_path(previous);
+    return reference;
+}
+
+// The image nearest to `actual` whose every channel lies between the two references': where
+// they agree, that reference itself. Compared with `actual`, it counts only what falls
+// outside the range the references span.
+vexoui::engine::RgbaImage nearest_between(const vexoui::engine::RgbaImage& actual, const SettingsReference& reference) {
+    vexoui::engine::RgbaImage nearest = reference.pulse_low;
+    if (actual.pixels.size() != nearest.pixels.size() || reference.pulse_high.pixels.size() != nearest.pixels.size()) {
+        return nearest;
+    }
+    for (std::size_t i = 0; i < nearest.pixels.size(); ++i) {
+        const auto [low, high] = std::minmax(reference.pulse_low.pixels[i], reference.pulse_high.pixels[i]);
+        nearest.pixels[i] = std::clamp(actual.pixels[i], low, high);
+    }
+    return nearest;
+}
+
+// A code mod, enabled in the program's mod list, whose one function is a callback on the
+// synthetic game's entry event and stores `mark` at the game's entry mark.
+constexpr const char* listener_mod_id = "frame_game_listener";
+constexpr std::uint32_t listener_mark = 0x600D;
+
+void write_entry_listener_mod(const std::filesystem::path& data_folder) {
+    constexpr std::uint32_t code_vram = 0x80F00000;
+    const std::string source = "lui $t0, " + std::to_string(frame_game::entry_mark >> 16) + "; ori $t1, $zero, " +
+                               std::to_string(listener_mark) + "; sw $t1, " +
+                               std::to_string(frame_game::entry_mark & 0xFFFF) + "($t0); jr $ra; nop";
+    const std::vector<std::uint32_t> words = mipsweave_test::assemble(code_vram, source);
+    std::string binary;
+    for (const std::uint32_t word : words) {
+        for (int shift = 24; shift >= 0; shift -= 8) binary.push_back(static_cast<char>(word >> shift));
+    }
+    mipsweave_test::SymbolFile symbols;
+    mipsweave_test::SymbolSection& section = symbols.sections.emplace_back();
+    section.vram = code_vram;
+    section.size = static_cast<std::uint32_t>(binary.size());
+    section.funcs.push_back({0, section.size});
+    // Dependency "*" is the runtime: its events are the base events.
+    symbols.dependencies = {"*"};
+    symbols.dependency_events.push_back({frame_game::entry_event, 0});
+    symbols.callbacks.push_back({0, 0});
+    const std::vector<std::uint8_t> symbol_bytes = symbols.build();
+
+    const std::filesystem::path mod = data_folder / "mods" / listener_mod_id;
+    std::filesystem::create_directories(mod);
+    std::ofstream(mod / "mod.json") << nlohmann::json{{"game_id", varkon::mod_game_id},
+                                                      {"id", listener_mod_id},
+                                                      {"display_name", "Entry listener"},
+                                                      {"version", "1.0.0"},
+                                                      {"authors", nlohmann::json::array()},
+                                                      {"minimum_vexo_version", "0.0.0"}}
+                                             .dump();
+    std::ofstream(mod / "mod_syms.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(symbol_bytes.data()), static_cast<std::streamsize>(symbol_bytes.size()));
+    std::ofstream(mod / "mod_binary.bin", std::ios::binary) << binary;
+    std::ofstream(data_folder / "mods.json")
+        << nlohmann::json{{"enabled_mods", {listener_mod_id}}, {"mod_order", {listener_mod_id}}, {"latest_game_mode", ""}}
+               .dump();
+}
+
 class FrameGameProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -559,10 +682,12 @@ TEST_F(FrameGameProgram, UnbootedTheLauncherIsDrawnOverThePlaceholderFrameAndQui
     EXPECT_EQ(program.exit_status(), 0) << program.err();
 }
 
-// The program as a user starts it, without --boot and without a stored image: the launcher's
-// load entry, clicked, runs the file dialog, here a stand-in that answers
-// with the synthetic cartridge; the entry then starts the game, whose frames reach the window,
-// and Escape opens the settings modal over them.
+// The program as a user starts it, without --boot and without a stored image but with an
+// enabled mod: the launcher's load entry, clicked, runs the file dialog, here a stand-in that
+// answers with the synthetic cartridge; the entry then starts the game, which loads the mod
+// (its callback on the game's entry event runs) and whose frames reach the window, and Escape
+// opens the settings modal over them. Once Escape has closed it again, the key bound to the A
+// button by default (E) reaches the game's controller read: the game turns its panel blue.
 TEST_F(FrameGameProgram, TheLauncherLoadsAChosenImageStartsTheGameAndEscapeOpensTheSettings) {
     const std::filesystem::path stored = data_folder / (std::string(varkon::game_id) + ".z64");
     std::filesystem::rename(stored, cwd / "chosen.z64");
@@ -570,6 +695,7 @@ TEST_F(FrameGameProgram, TheLauncherLoadsAChosenImageStartsTheGameAndEscapeOpens
     std::filesystem::create_directories(dialog);
     std::ofstream(dialog / "zenity") << "#!/bin/sh\nprintf '%s\\n' '" << (cwd / "chosen.z64").string() << "'\n";
     std::filesystem::permissions(dialog / "zenity", std::filesystem::perms::owner_all);
+    write_entry_listener_mod(data_folder);
     port_test::Program program(VEXO_FRAME_GAME_PROGRAM_PATH, cwd, folder.path() / "data", window_size, dialog);
 
     const std::size_t panel_at = static_cast<std::size_t>(
@@ -607,13 +733,62 @@ TEST_F(FrameGameProgram, TheLauncherLoadsAChosenImageStartsTheGameAndEscapeOpens
                close_to(pixels[2 * window_width + 2], rgb8(frame_game::background), 4);
     });
     ASSERT_FALSE(game.empty()) << "the game's frame never reached the window:\n" << program.err();
+    // The mod was loaded for the game, and its callback ran when the game's entry raised the
+    // event: the game found its mark.
+    program.read_available();
+    char mark_line[64];
+    std::snprintf(mark_line, sizeof(mark_line), "%s%08X\n", frame_game::entry_mark_report, listener_mark);
+    EXPECT_NE(program.err().find(mark_line), std::string::npos) << program.err();
 
-    // Escape opens the settings over the game: its dimmed layer covers the frame.
+    // Escape opens the settings over the game, as the UI engine draws them on the CPU over the
+    // frame the window showed (the tolerance of the launcher's comparison); the focused tab's
+    // pulse may take any colour between its ends.
+    const SettingsReference reference = settings_reference(cwd, folder.path() / "data", rgba_image(game));
+    // The two ends differ only where the focused tab is drawn: the rest is compared exactly.
+    std::size_t pulsing = 0;
+    for (int y = 0; y < window_height; ++y) {
+        for (int x = 0; x < window_width; ++x) {
+            pulsing += !std::equal(reference.pulse_low.at(x, y), reference.pulse_low.at(x, y) + 4, reference.pulse_high.at(x, y));
+        }
+    }
+    ASSERT_GT(pulsing, 0u) << "no focused tab pulses in the reference";
+    ASSERT_LT(pulsing, static_cast<std::size_t>(window_width * window_height / 100));
+    constexpr int tolerance = 2;
+    vexoui::engine::ImageDifference difference;
+    std::vector<std::uint32_t> last;
     send_key(program.display(), window, XK_Escape);
     const std::vector<std::uint32_t> settings = screenshot_until(program, [&](const std::vector<std::uint32_t>& pixels) {
-        return !close_to(pixels[2 * window_width + 2], rgb8(frame_game::background), 4);
+        last = pixels;
+        const vexoui::engine::RgbaImage shown = rgba_image(pixels);
+        difference = vexoui::engine::compare_images(shown, nearest_between(shown, reference), tolerance);
+        return difference.same_size && difference.pixels_over_tolerance == 0;
     });
-    ASSERT_FALSE(settings.empty()) << "the settings never covered the game:\n" << program.err();
+    if (settings.empty() && !last.empty()) {
+        const std::filesystem::path out = std::filesystem::temp_directory_path();
+        vexoui::engine::write_png(rgba_image(last), (out / "settings_window.png").string());
+        vexoui::engine::write_png(reference.pulse_low, (out / "settings_cpu_pulse_low.png").string());
+        vexoui::engine::write_png(reference.pulse_high, (out / "settings_cpu_pulse_high.png").string());
+        vexoui::engine::write_png(difference.map, (out / "settings_difference.png").string());
+    }
+    ASSERT_FALSE(settings.empty()) << "the settings over the game never matched the CPU reference: "
+                                   << difference.pixels_over_tolerance << " pixels over " << tolerance
+                                   << ", largest channel difference " << difference.max_channel_difference
+                                   << " (images in " << std::filesystem::temp_directory_path() << ")\n"
+                                   << program.err();
+
+    send_key(program.display(), window, XK_Escape);
+    const std::vector<std::uint32_t> closed = screenshot_until(program, [&](const std::vector<std::uint32_t>& pixels) {
+        return close_to(pixels[2 * window_width + 2], rgb8(frame_game::background), 4);
+    });
+    ASSERT_FALSE(closed.empty()) << "the settings never closed:\n" << program.err();
+    EXPECT_TRUE(close_to(closed[panel_at], rgb8(frame_game::panel), 4)) << "A was read before it was pressed";
+
+    send_key(program.display(), window, XK_e, std::chrono::milliseconds(1000));
+    const std::vector<std::uint32_t> pressed = screenshot_until(program, [&](const std::vector<std::uint32_t>& pixels) {
+        return close_to(pixels[panel_at], rgb8(frame_game::panel_after_a), 4) &&
+               close_to(pixels[2 * window_width + 2], rgb8(frame_game::background), 4);
+    });
+    ASSERT_FALSE(pressed.empty()) << "the game never read the A button:\n" << program.err();
 
     program.signal(SIGTERM);
     ASSERT_TRUE(program.wait_for_end()) << program.err();

@@ -1,10 +1,11 @@
 // The program's game entry and digest for the synthetic game of frame_game.hpp. The entry
 // starts the game's drawing thread, which starts an idle thread, programs the video
-// interface, and at each retrace builds one F3DEX2 display list, runs it as a graphics task
-// and shows the framebuffer it drew once the RDP reports it done.
+// interface, and at each retrace reads the controllers, builds one F3DEX2 display list, runs
+// it as a graphics task and shows the framebuffer it drew once the RDP reports it done.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -13,13 +14,16 @@
 #include "frame_game.hpp"
 #include "game_entry.hpp"
 #include "lumora/interpreter/gbi_manager.hpp"
+#include "ostrel/controllers.hpp"
 #include "ostrel/events.hpp"
 #include "ostrel/messages.hpp"
+#include "ostrel/records/controllers.hpp"
 #include "ostrel/records/task.hpp"
 #include "ostrel/tasks.hpp"
 #include "ostrel/threads.hpp"
 #include "testkit/gbi_commands.hpp"
 #include "vexo/memory.hpp"
+#include "vexo/mods/mod_events.hpp"
 #include "vexo/overlays.hpp"
 
 namespace varkon {
@@ -45,6 +49,8 @@ constexpr std::uint32_t event_ring = 0x80200120;
 constexpr std::uint32_t event_slots = 8;
 constexpr std::uint32_t received_message = 0x80200180;
 constexpr std::uint32_t task_record = 0x80200200;
+constexpr std::uint32_t controller_status = 0x80200300;
+constexpr std::uint32_t controller_pads = 0x80200340;
 constexpr std::uint32_t microcode_text = 0x80201000;
 constexpr std::uint32_t microcode_data = 0x80202000;
 constexpr std::uint32_t display_list = 0x80203000;
@@ -67,7 +73,7 @@ void write_words(std::uint8_t* rdram, std::uint32_t address, const std::array<st
     for (std::uint32_t i = 0; i < words.size(); ++i) vexo::store_u32(rdram, address + 4 * i, words[i]);
 }
 
-void write_frame_list(std::uint8_t* rdram, std::uint32_t framebuffer) {
+void write_frame_list(std::uint8_t* rdram, std::uint32_t framebuffer, std::uint16_t panel_colour) {
     namespace rdp = testkit::rdp;
     namespace f3dex2 = testkit::f3dex2;
     using namespace frame_game;
@@ -78,7 +84,7 @@ void write_frame_list(std::uint8_t* rdram, std::uint32_t framebuffer) {
               f3dex2::set_other_modes(cycle_type_fill, 0),
               rdp::set_fill_color(std::uint32_t{background} << 16 | background),
               rdp::fill_rectangle(0, 0, (frame_width - 1) * 4, (frame_height - 1) * 4),
-              rdp::set_fill_color(std::uint32_t{panel} << 16 | panel),
+              rdp::set_fill_color(std::uint32_t{panel_colour} << 16 | panel_colour),
               rdp::fill_rectangle(panel_left * 4, panel_top * 4, panel_right * 4, panel_bottom * 4),
               rdp::full_sync(),
               f3dex2::end_display_list()});
@@ -90,6 +96,20 @@ void write_task(std::uint8_t* rdram) {
     vexo::store_u32(rdram, task_record + offsetof(ostrel::OSTask, ucode), microcode_text);
     vexo::store_u32(rdram, task_record + offsetof(ostrel::OSTask, ucode_data), microcode_data);
     vexo::store_u32(rdram, task_record + offsetof(ostrel::OSTask, data_ptr), display_list);
+}
+
+// True when controller 1 answered this read with the A button held, as the game sees its
+// read data in RDRAM.
+bool read_a_button(std::uint8_t* rdram) {
+    ostrel::start_controller_read(event_queue);
+    ostrel::ControllerPad pads[ostrel::controller_ports]{};
+    ostrel::get_controller_read_data(pads);
+    for (std::uint32_t offset = 0; offset < ostrel::cont_pad::size * ostrel::controller_ports; ++offset) {
+        vexo::store_u8(rdram, controller_pads + offset, 0);
+    }
+    ostrel::store_controller_read_data(rdram, controller_pads, pads);
+    const bool answered = vexo::load_u8(rdram, controller_pads + ostrel::cont_pad::error) == 0;
+    return answered && (vexo::load_u16(rdram, controller_pads + ostrel::cont_pad::button) & frame_game::a_button) != 0;
 }
 
 void idle_loop(std::uint8_t* rdram, MipsContext*) { ostrel::wait_forever(rdram); }
@@ -119,14 +139,18 @@ void draw_frames(std::uint8_t* rdram, MipsContext*) {
     ostrel::set_vi_mode(rdram, vi_mode_record);
     ostrel::set_event_message(static_cast<std::uint32_t>(ostrel::Event::DP), event_queue, rdp_done_message);
     ostrel::set_vi_event(event_queue, retrace_message, 1);
+    std::uint8_t controllers_present = 0;
+    ostrel::init_controllers(rdram, event_queue, &controllers_present, controller_status);
 
     bool drawing = false;
+    bool a_seen = false;
     std::uint32_t next = 0;
     for (;;) {
         ostrel::recv_message(rdram, event_queue, received_message, ostrel::mesg_block);
         const std::uint32_t message = vexo::load_u32(rdram, received_message);
         if (message == retrace_message && !drawing) {
-            write_frame_list(rdram, framebuffers[next]);
+            a_seen = a_seen || read_a_button(rdram);
+            write_frame_list(rdram, framebuffers[next], a_seen ? frame_game::panel_after_a : frame_game::panel);
             write_task(rdram);
             ostrel::submit_rsp_task(rdram, task_record);
             drawing = true;
@@ -138,17 +162,25 @@ void draw_frames(std::uint8_t* rdram, MipsContext*) {
     }
 }
 
-// As the console's boot hands over to the game's first thread.
-void frame_game_entry(std::uint8_t* rdram, MipsContext*) {
+// As the console's boot hands over to the game's first thread; the mods' callbacks on the
+// entry event run first, and what they left at the mark is reported.
+void frame_game_entry(std::uint8_t* rdram, MipsContext* ctx) {
+    vexo::store_u32(rdram, frame_game::entry_mark, 0);
+    const std::int64_t event = vexo::overlays::find_base_event(frame_game::entry_event);
+    if (event >= 0) vexo_trigger_event(rdram, ctx, static_cast<std::uint32_t>(event));
+    std::fprintf(stderr, "%s%08X\n", frame_game::entry_mark_report, vexo::load_u32(rdram, frame_game::entry_mark));
+    std::fflush(stderr);
     vexo::overlays::register_function(drawing_entry, draw_frames);
     vexo::overlays::register_function(idle_entry, idle_loop);
     ostrel::create_thread(rdram, drawing_thread, 2, drawing_entry, 0, drawing_stack_top, drawing_priority);
     ostrel::start_thread(rdram, drawing_thread);
 }
 
-// Before main: the program's one game entry becomes this game, and the renderer learns the
-// game's microcode as F3DEX2.
+// Before main: the program's one game entry becomes this game, its entry event is a base
+// event mods may hook, and the renderer learns the game's microcode as F3DEX2.
 [[maybe_unused]] const bool installed = [] {
+    static const char* const base_events[] = {frame_game::entry_event, nullptr};
+    vexo::overlays::register_base_events(base_events);
     vexo::GameRegistration& game = varkon::games().front();
     game.entry = frame_game_entry;
     // The port's start-up maps the real game's code and hooks its lists: nothing here.

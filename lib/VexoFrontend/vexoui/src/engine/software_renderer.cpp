@@ -75,6 +75,11 @@ void SoftwareRenderer::begin_frame(std::uint8_t red, std::uint8_t green, std::ui
     mvp_ = projection_;
 }
 
+void SoftwareRenderer::begin_frame(const RgbaImage& background) {
+    begin_frame();
+    if (background.pixels.size() == target_.pixels.size()) target_.pixels = background.pixels;
+}
+
 void SoftwareRenderer::queue_image_from_bytes(const std::string& source, std::vector<std::uint8_t> file_bytes) {
     std::lock_guard lock(queue_mutex_);
     queue_.push_back({source, {0, 0, 0, std::move(file_bytes)}});

@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 
 #include "vexoui/engine/property.hpp"
+#include "vexoui/engine/rgba_image.hpp"
 #include "vexoui/engine/software_renderer.hpp"
 
 namespace vexoui::engine {
@@ -38,6 +41,25 @@ TEST(SoftwareRenderer, BlendsWithTheUiPipelineEquationsAndNoSeamOnSharedEdges) {
     r.begin_frame();
     Quad(0, 0, 8, 8, {10, 20, 30, 64}).draw(r);
     EXPECT_EQ(pixel(r, 3, 3), (std::array<int, 4>{3, 5, 8, 64}));
+}
+
+// A layer drawn over a picture already there: the picture shows where nothing is drawn and is
+// blended under what is; a picture of another size is not used and the frame starts clear.
+TEST(SoftwareRenderer, AFrameBegunOverABackgroundBlendsOverIt) {
+    SoftwareRenderer r(8, 8);
+    RgbaImage background(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            std::uint8_t* p = background.at(x, y);
+            p[0] = static_cast<std::uint8_t>(x * 30), p[1] = static_cast<std::uint8_t>(y * 30), p[2] = 255, p[3] = 255;
+        }
+    r.begin_frame(background);
+    Quad(0, 0, 4, 8, {255, 0, 0, 128}).draw(r);
+    EXPECT_EQ(pixel(r, 6, 5), (std::array<int, 4>{180, 150, 255, 255}));
+    EXPECT_EQ(pixel(r, 2, 4), (std::array<int, 4>{158, 60, 127, 255}));
+
+    r.begin_frame(RgbaImage(4, 4));
+    EXPECT_EQ(pixel(r, 6, 5), (std::array<int, 4>{0, 0, 0, 0}));
 }
 
 TEST(SoftwareRenderer, ScissorClipsToItsRectangle) {

@@ -21,6 +21,9 @@ public:
 
     // Clears the target, the scissor and the transform for a new frame.
     void begin_frame(std::uint8_t red = 0, std::uint8_t green = 0, std::uint8_t blue = 0, std::uint8_t alpha = 0);
+    // The same, with the target starting as a copy of `background` (of the target's size), as a
+    // layer drawn over a picture that is already there.
+    void begin_frame(const RgbaImage& background);
     const RgbaImage& image() const { return target_; }
 
     // Images handed over under a source name, from any thread; the first one queued under a name stays.
