@@ -1,7 +1,8 @@
 // A scene played end to end on the game threads: a synthetic world of two scenes in the
 // cartridge, set up through the real resource cache, then frame by frame with the cells
-// streamed by the job thread and a transition to the second scene. The level's own loaders
-// and the player, effect and behaviour code stand in as fakes.
+// streamed by the job thread and a transition to the second scene. The scene pools, lists
+// and light and the player, effect and behaviour code are real; the level's own loaders and
+// the placement, view-set and player-list routines not built yet stand in as fakes.
 
 #include <gtest/gtest.h>
 
@@ -113,35 +114,11 @@ protected:
         fake(game::xfer_start_threads, [](std::uint8_t*, MipsContext*) {});
         // Routines not built yet that the scene reaches: they do nothing here.
         const MipsFunction not_built[] = {
-            game::warp_slots_reset,
-            game::warp_slots_update,
-            game::scene_lists_init,
-            game::s0_entries_reset,
-            game::s1_rec_clear_98,
-            game::scene_chain_init,
-            game::scene_fx_pool_init,
-            game::scene_node32_init,
-            game::scene_pool888_init,
             game::viewset_init_subpools,
-            game::world_light_setup,
             game::world_placement_activate_kinds,
             game::world_placement_release_links,
             game::bigrec_list_refresh,
             game::rec_release_snd_nodes,
-            game::obj_update_frame,
-            game::obj_update_sub180,
-            game::objb_graph_bind_items,
-            game::objb_graph_bind_users,
-            game::fx_list_update,
-            game::players_frame_clear,
-            game::players_update_submodels,
-            game::players_collect,
-            game::players_run_view_routines,
-            game::fx_draw_setup,
-            game::rec_init_slots,
-            game::view_draw_player_bodies,
-            game::view_draw_player_submodels,
-            game::view_draw_timer_text,
         };
         for (MipsFunction f : not_built) fake(f, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0); });
         // Steps of the set-up whose load state is watched.
@@ -155,15 +132,7 @@ protected:
         // marker with its address.
         fake(game::obj_reload_model, [](std::uint8_t*, MipsContext*) {});
         fake(game::obj_model_draw_lod, scene_test::marker_fake(play_model_marker));
-        // Not built yet: no cell model is of a kind the object passes draw as well.
-        fake(game::obj_kind_predicate, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0); });
-        // The level's set-up routines, doing what the scene needs of them.
-        fake(game::scene_mtx_pool_init, [this](std::uint8_t* rd, MipsContext* c) {
-            const std::uint32_t pool = core_test::arg(c, 0);
-            put_u32(pool, core_test::arg(c, 1));
-            put_u32(pool + 4, core_test::arg(c, 2) / 2);
-            game::abi::call(rd, c, game::scene_advance_counter, {pool});
-        });
+        // The level's loaders, doing what the scene needs of them.
         fake_at(play_geometry_loader, [this](std::uint8_t* rd, MipsContext* c) {
             const std::uint32_t block = fetch(rd, c);
             const std::uint32_t triangles = block + u32_at(block + 4 + 4 * 2);
