@@ -69,7 +69,8 @@ std::uint32_t mode_mask(const std::uint8_t* rdram) {
     return load_u32(rdram, mode_masks + 4 * static_cast<std::uint32_t>(mode - 1));
 }
 
-// Calls `each`(object, type record) for every object of the array enabled in this mode.
+// Calls `each`(object, type record) for every object of the array enabled in this mode,
+// until it answers false.
 template <typename Each>
 void each_enabled_object(std::uint8_t* rdram, std::uint32_t world, Each each) {
     const std::uint32_t mask = mode_mask(rdram);
@@ -78,7 +79,8 @@ void each_enabled_object(std::uint8_t* rdram, std::uint32_t world, Each each) {
     for (std::int32_t i = 0; i < count; ++i) {
         const std::uint32_t obj = objects + object::size * static_cast<std::uint32_t>(i);
         const std::uint32_t type = load_u32(rdram, obj + object::type_record);
-        if ((load_u32(rdram, type + type_record::flags) & mask) == 0) continue;
+        // An object whose type id names no table entry has no type record to read.
+        if (type == 0 || (load_u32(rdram, type + type_record::flags) & mask) == 0) continue;
         if (!each(obj, type)) return;
     }
 }

@@ -172,6 +172,19 @@ TEST_F(NodeLinkTest, TheGuideObjectTakesItsNodeInItsMode) {
     EXPECT_EQ(u32_at(entry_at(2) + 0x34), object_at(0));
 }
 
+TEST_F(NodeLinkTest, AnObjectWithoutATypeRecordIsPassedOver) {
+    put_object(0, 0, 2.0f);
+    put_object(1, 0, 1.0f);
+    put_u32(object_at(0) + 0x18, 0);  // its type id named no entry
+    call(game::world_link_nodes, {world});
+    EXPECT_EQ(queried, std::vector<std::uint32_t>{object_at(1) + 8});
+    EXPECT_EQ(u32_at(object_at(0) + 0x2F0), 0xAAAAu);
+    EXPECT_EQ(u32_at(entry_at(1) + 0x34), object_at(1));
+    put_u8(match_flag, 1);
+    call(game::world_mark_special, {world});
+    EXPECT_EQ(u8_at(match_flag), 1);
+}
+
 TEST_F(NodeLinkTest, AnEmptyObjectArrayOnlyClearsTheNodes) {
     call(game::world_link_nodes, {world});
     EXPECT_TRUE(queried.empty());
