@@ -1,8 +1,8 @@
 // A scene played end to end on the game threads: a synthetic world of two scenes in the
 // cartridge, set up through the real resource cache, then frame by frame with the cells
-// streamed by the job thread and a transition to the second scene. The scene pools, lists
-// and light and the player, effect and behaviour code are real; the level's own loaders and
-// the placement, view-set and player-list routines not built yet stand in as fakes.
+// streamed by the job thread and a transition to the second scene. The scene pools, lists,
+// light, placement, view-set and player-list routines and the player, effect and behaviour
+// code are real; the level's own loaders stand in as fakes.
 
 #include <gtest/gtest.h>
 
@@ -112,15 +112,6 @@ protected:
         CoreTest::SetUp();
         if (HasFatalFailure()) return;
         fake(game::xfer_start_threads, [](std::uint8_t*, MipsContext*) {});
-        // Routines not built yet that the scene reaches: they do nothing here.
-        const MipsFunction not_built[] = {
-            game::viewset_init_subpools,
-            game::world_placement_activate_kinds,
-            game::world_placement_release_links,
-            game::bigrec_list_refresh,
-            game::rec_release_snd_nodes,
-        };
-        for (MipsFunction f : not_built) fake(f, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0); });
         // Steps of the set-up whose load state is watched.
         for (MipsFunction f : {game::world_placement_activate_all, game::obj_created_hook})
             fake(f, [this](std::uint8_t*, MipsContext*) { load_states.push_back(u32_at(play_world)); });
