@@ -64,7 +64,7 @@ constexpr std::uint32_t kind_plain = 0;
 constexpr std::uint32_t wait = 1;
 constexpr std::uint32_t record_head_size = 0x20;
 constexpr std::uint32_t record_words = ll::record28_size / 4;
-constexpr std::uint32_t record_entry_break = 0x00449004;  // the division's zero check
+constexpr std::uint32_t record_entry_break = 0x00448F50;  // world_load_rec28_by_id, whose division it is
 
 constexpr std::uint32_t rec28_3500 = 3500, rec28_3504 = 3504, rec28_3505 = 3505;
 constexpr std::int32_t none = -1;
