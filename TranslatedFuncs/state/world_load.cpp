@@ -5,6 +5,7 @@
 // and a loaded record is read only inside the block that holds it.
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "../core/game_records.hpp"
 #include "../core/heap_records.hpp"
@@ -78,7 +79,7 @@ struct LevelTable {
     std::uint32_t key = 0;
 
     bool holds(const std::uint8_t* rdram, std::uint32_t index) const {
-        return table != 0 && index < word(rdram, table);
+        return table != 0 && static_cast<std::int64_t>(index) < vexo::load_s32(rdram, table);
     }
     std::uint32_t address(const std::uint8_t* rdram, std::uint32_t index) const {
         return key + word(rdram, table + 4 + 4 * index);
