@@ -5,6 +5,7 @@
 // and a loaded record is read only inside the block that holds it.
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "../core/game_records.hpp"
 #include "../core/heap_records.hpp"
@@ -64,7 +65,7 @@ constexpr std::uint32_t kind_plain = 0;
 constexpr std::uint32_t wait = 1;
 constexpr std::uint32_t record_head_size = 0x20;
 constexpr std::uint32_t record_words = ll::record28_size / 4;
-constexpr std::uint32_t record_entry_break = 0x00449004;  // the division's zero check
+constexpr std::uint32_t record_entry_break = 0x00448F50;  // world_load_rec28_by_id, whose division it is
 
 constexpr std::uint32_t rec28_3500 = 3500, rec28_3504 = 3504, rec28_3505 = 3505;
 constexpr std::int32_t none = -1;
@@ -78,7 +79,7 @@ struct LevelTable {
     std::uint32_t key = 0;
 
     bool holds(const std::uint8_t* rdram, std::uint32_t index) const {
-        return table != 0 && index < word(rdram, table);
+        return table != 0 && static_cast<std::int64_t>(index) < vexo::load_s32(rdram, table);
     }
     std::uint32_t address(const std::uint8_t* rdram, std::uint32_t index) const {
         return key + word(rdram, table + 4 + 4 * index);

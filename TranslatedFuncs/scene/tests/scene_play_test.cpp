@@ -1,8 +1,9 @@
 // A scene played end to end on the game threads: a synthetic world of two scenes in the
 // cartridge, set up through the real resource cache, then frame by frame with the cells
 // streamed by the job thread and a transition to the second scene. The scene pools, lists,
-// light, placement, view-set and player-list routines and the player, effect and behaviour
-// code are real; the level's own loaders stand in as fakes.
+// light, placement, view-set and player-list routines, the sub-level's path and placement-table
+// routines and the player, effect and behaviour code are real; the level's geometry and object
+// loaders stand in as fakes.
 
 #include <gtest/gtest.h>
 
@@ -38,9 +39,7 @@ constexpr std::uint32_t play_frame_pointer = 0x8013DC68;
 constexpr std::uint32_t play_frame_record = 0x806BF000;
 constexpr std::uint32_t play_frame_buffer = 0x80780000;
 constexpr std::uint32_t play_geometry_loader = 0x00449DA0;
-constexpr std::uint32_t play_paths_loader = 0x0044B8A4;
 constexpr std::uint32_t play_objects_loader = 0x0044A180;
-constexpr std::uint32_t play_entry7_loader = 0x00449AD4;
 constexpr std::uint32_t play_sequence_pointer = 0x80114960;
 
 // Level-directory entry numbers.
@@ -134,8 +133,6 @@ protected:
                 }
             }
         });
-        fake_at(play_paths_loader, [this](std::uint8_t* rd, MipsContext* c) { fetch(rd, c); });
-        fake_at(play_entry7_loader, [this](std::uint8_t* rd, MipsContext* c) { fetch(rd, c); });
         fake_at(play_objects_loader, [this](std::uint8_t* rd, MipsContext* c) {
             load_states.push_back(u32_at(play_world));
             const std::uint32_t count = u32_at(fetch(rd, c));

@@ -352,4 +352,22 @@ TEST_F(ObjectsTest, AFailedAllocationEmptiesTheSlotAndClearsTheDoneWord) {
     EXPECT_EQ(u32_at(world + game::world::object_count), 9u);
 }
 
+TEST_F(ObjectsTest, APlacementGridTallerThanItsBlockIsNotBuilt) {
+    players_on_teams({});
+    std::vector<testkit::LevelBytes> records(2, testkit::LevelBytes(40));
+    const testkit::LevelBytes g = grid(records, 40);
+    put_bytes(block, g.data());
+    put_u32(slot, handle(block, 8 + 80));
+    call(game::world_build_objects, {world, slot});
+    EXPECT_FALSE(replaced.empty());
+    EXPECT_EQ(initialised.size(), 2u) << "the block holds both records";
+    replaced.clear();
+    initialised.clear();
+    put_bytes(block, g.data());
+    put_u32(slot, handle(block, 8 + 79));
+    call(game::world_build_objects, {world, slot});
+    EXPECT_EQ(replaced, (std::vector<std::uint32_t>{0}));
+    EXPECT_TRUE(initialised.empty());
+}
+
 }  // namespace level_builders_test

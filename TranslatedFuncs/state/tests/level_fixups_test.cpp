@@ -148,6 +148,31 @@ TEST_F(LevelFixupsTest, PathRecordsPointAtTrianglesInsideTheTable) {
     EXPECT_EQ(u32_at(world + ll::sub_entry2_data), block);
 }
 
+TEST_F(LevelFixupsTest, PathCountsAreCutToTheRecordsTheirChunkHolds) {
+    testkit::ChunkedBlock g;
+    g.add(testkit::LevelBytes(4));
+    g.add(testkit::LevelBytes(4));
+    g.add(words_of({32, 2}, 32));  // claims two triangles, holds one
+    put_bytes(geometry, g.bytes().data());
+    put_u32(world + ll::geometry_block, geometry);
+    // Two records held, three claimed; the word after them is the next chunk's.
+    testkit::LevelBytes path_records = words_of({56, 3}, 2 * 56);
+    path_records.u32(8 + 0xC, 0).u32(8 + 56 + 0xC, 1);
+    testkit::ChunkedBlock path;
+    path.add(testkit::LevelBytes(4));
+    path.add(path_records);
+    path.add(words_of({0x1234, 0x5678, 0x9ABC, 1}, 0));
+    testkit::ChunkedBlock paths;
+    paths.add(path);
+    put_bytes(block, paths.bytes().data());
+    put_slot(static_cast<std::uint32_t>(paths.bytes().size()));
+    call(game::world_fix_subentry2, {world, slot});
+    const std::uint32_t records = block + paths.offset_of(0) + path.offset_of(1) + 8;
+    EXPECT_EQ(u32_at(records + 0xC), geometry + g.offset_of(2) + 8);
+    EXPECT_EQ(u32_at(records + 56 + 0xC), 0u) << "triangle 1 lies past the triangles held";
+    EXPECT_EQ(u32_at(block + paths.offset_of(0) + path.offset_of(2) + 0xC), 1u) << "the third record is not held";
+}
+
 TEST_F(LevelFixupsTest, TheLevelBuilderRelocatesPathsAsTheRoutineDoes) {
     testkit::LevelData data;
     testkit::LevelDirectory level;

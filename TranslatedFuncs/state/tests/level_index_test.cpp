@@ -260,6 +260,13 @@ TEST_F(PreloadCellsTest, LoadsEveryCellWithABlockAndRefreshesItsModels) {
     EXPECT_EQ(switched[1], std::make_pair(cells + cell.offset_of(0) + 8 + 312, 7u));
     EXPECT_EQ(textures, (std::vector<std::uint32_t>{0x7006, 0x7009, 0x7006, 0x7009}));
     EXPECT_TRUE(released.empty()) << "the cell handles stay";
+
+    // A grid whose cells the cell chunk does not hold loads nothing.
+    gets.clear();
+    const std::uint32_t row_chunk = grid + g.offset_of(2);
+    put_u32(row_chunk + 4, 3);
+    call(game::world_preload_cells, {world});
+    EXPECT_TRUE(gets.empty());
 }
 
 }  // namespace level_index_test

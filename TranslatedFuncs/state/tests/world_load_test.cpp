@@ -145,6 +145,13 @@ TEST_F(WorldLoadTest, ALevelWhoseTableCannotBeHadLoadsNoEntry) {
     EXPECT_TRUE(entry_loads.empty());
     EXPECT_EQ(u32_at(world + ll::entry2_data), 0u);
     EXPECT_EQ(calls.back(), "scene setup");
+
+    // A table whose count is negative holds no entry either.
+    counted_fails = false;
+    put_u32(level_key, 0xFFFFFFF0);
+    load();
+    EXPECT_TRUE(entry_loads.empty());
+    EXPECT_EQ(u32_at(world + ll::entry5_address), 0u);
 }
 
 TEST_F(WorldLoadTest, ReloadRunsTheProgressApplyOnlyWhileARequestAsksForIt) {
