@@ -29,10 +29,10 @@ namespace lr = camera_environment::lights;
 
 // The level's environment record (the data of sub-level entry 0).
 namespace env {
-inline constexpr std::uint32_t light_colour = 0x0A;     // u8 x3
-inline constexpr std::uint32_t ambient_colour = 0x0D;   // u8 x3
-inline constexpr std::uint32_t flags = 0x10;            // u8
-inline constexpr std::uint32_t direction = 0x11;        // s8 x3
+inline constexpr std::uint32_t light_colour = 0x0A;    // u8 x3
+inline constexpr std::uint32_t ambient_colour = 0x0D;  // u8 x3
+inline constexpr std::uint32_t flags = 0x10;           // u8
+inline constexpr std::uint32_t direction = 0x11;       // s8 x3
 inline constexpr std::uint8_t flag_published = 0x04;
 }  // namespace env
 
@@ -41,7 +41,7 @@ constexpr std::uint32_t light_direction = 0x1CC74;  // s16 x3
 constexpr std::uint32_t node_system = w::entry9_data;
 constexpr std::uint32_t level_list = w::entry9_nodes;
 
-constexpr std::uint32_t published_flag = 0x80103A40;  // u32
+constexpr std::uint32_t published_flag = 0x80103A40;    // u32
 constexpr std::uint32_t direction_length = 0x800FAC8C;  // f32
 
 // Mode masks (game data): mode 0 picks by the menu choice, the others by the mode.
@@ -55,9 +55,9 @@ constexpr std::uint32_t special_entry_kind = 8;
 constexpr std::uint16_t special_type_value = 0x83B;
 
 // Always released, in this order; then the optional ones when set.
-constexpr std::uint32_t level_handles[] = {w::entry12_handle, w::directory_handle, w::geometry_handle,
-                                           w::cell_grid_handle, w::entry5_handle,  w::header_handle,
-                                           w::objects_handle,   w::entry7_handle,  w::paths_handle,
+constexpr std::uint32_t level_handles[] = {w::entry12_handle,   w::directory_handle,  w::geometry_handle,
+                                           w::cell_grid_handle, w::entry5_handle,     w::header_handle,
+                                           w::objects_handle,   w::entry7_handle,     w::paths_handle,
                                            w::entry6_handle,    w::matrix_pool_handle};
 constexpr std::uint32_t optional_handles[] = {w::entry9_handle, w::entry10_handle, w::entry11_handle};
 
@@ -111,7 +111,8 @@ GAME_FUNCTION(world_light_setup) {
     if (len == 0.0f) return;
     const float f = vexo::load_f32(rdram, direction_length) / len;
     for (std::uint32_t i = 0; i < 3; ++i) {
-        vexo::store_u16(rdram, world + light_direction + 2 * i, static_cast<std::uint16_t>(abi::truncate_to_s32(d[i] * f)));
+        vexo::store_u16(rdram, world + light_direction + 2 * i,
+                        static_cast<std::uint16_t>(abi::truncate_to_s32(d[i] * f)));
     }
 }
 
@@ -155,10 +156,12 @@ GAME_FUNCTION(world_mark_special) {
     each_enabled_object(rdram, world, [&](std::uint32_t, std::uint32_t type) {
         if (vexo::load_s32(rdram, type + type_record::kind) != kind_node_bound) return true;
         if (load_u32(rdram, type + tb::coding) != 0) return true;
-        const auto entry_id = static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s16(rdram, type + tb::entry_id)));
+        const auto entry_id =
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s16(rdram, type + tb::entry_id)));
         const std::uint32_t entry = call(rdram, ctx, scene_helper_d, {world, entry_id});
         if (entry == 0 || load_u32(rdram, entry) != special_entry_kind) return true;
-        const auto index = static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s16(rdram, type + tb::type_index)));
+        const auto index =
+            static_cast<std::uint32_t>(static_cast<std::int32_t>(vexo::load_s16(rdram, type + tb::type_index)));
         if ((call(rdram, ctx, scene_type_field, {world, index}) & 0xFFFF) != special_type_value) return true;
         found = true;
         return false;

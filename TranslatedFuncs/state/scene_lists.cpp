@@ -40,7 +40,8 @@ GAME_FUNCTION(scene_lists_init) {
     }
     abi::call(rdram, ctx, list_init, {b + gm::free_list, mark_prev_link, mark_next_link});
     for (std::uint32_t kind = 0; kind < gm::kind_count; ++kind) {
-        abi::call(rdram, ctx, list_init, {b + gm::kind_lists + list_header_bytes * kind, mark_prev_link, mark_next_link});
+        abi::call(rdram, ctx, list_init,
+                  {b + gm::kind_lists + list_header_bytes * kind, mark_prev_link, mark_next_link});
     }
     for (std::uint32_t i = 0; i < gm::record_count; ++i) {
         abi::call(rdram, ctx, list_push_back, {b + gm::free_list, b + gm::records + mark_bytes * i});

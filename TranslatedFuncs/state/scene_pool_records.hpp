@@ -9,12 +9,12 @@ namespace game::scene_pools {
 
 // Shared 32-byte draw-list template (effect elements, pooled objects).
 namespace draw_template {
-inline constexpr std::uint32_t kind = 0x00;        // u32
-inline constexpr std::uint32_t flags = 0x04;       // u32
-inline constexpr std::uint32_t byte_16 = 0x16;     // u8
-inline constexpr std::uint32_t word_18 = 0x18;     // u32
-inline constexpr std::uint32_t scale_a = 0x1C;     // f32
-inline constexpr std::uint32_t scale_b = 0x20;     // f32
+inline constexpr std::uint32_t kind = 0x00;     // u32
+inline constexpr std::uint32_t flags = 0x04;    // u32
+inline constexpr std::uint32_t byte_16 = 0x16;  // u8
+inline constexpr std::uint32_t word_18 = 0x18;  // u32
+inline constexpr std::uint32_t scale_a = 0x1C;  // f32
+inline constexpr std::uint32_t scale_b = 0x20;  // f32
 }  // namespace draw_template
 
 inline constexpr std::uint32_t effect_template = 0x80138700;
@@ -33,9 +33,9 @@ inline constexpr std::uint32_t t = 0xA;       // s16
 inline constexpr std::uint32_t colour = 0xC;  // u8 r, g, b, a
 }  // namespace vertex
 
-inline constexpr std::uint32_t effect_quad = 0x801388E0;  // four vertices
+inline constexpr std::uint32_t effect_quad = 0x801388E0;       // four vertices
 inline constexpr std::uint32_t effect_quad_turn = 0x801388A0;  // f32 4x4, a quarter turn about X
-inline constexpr std::uint32_t main_quad = 0x8013D400;    // four vertices
+inline constexpr std::uint32_t main_quad = 0x8013D400;         // four vertices
 
 // The light pool of the world (+0x1CD0C): a list of lit items, a free list, eight items.
 namespace light_pool {

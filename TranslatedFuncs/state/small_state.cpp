@@ -68,7 +68,8 @@ GAME_FUNCTION(stat_test_a) {
 GAME_FUNCTION(stat_test_b) {
     const std::uint32_t r = vexo::arg_u32(ctx, 1);
     std::uint32_t sum = 0;
-    for (std::uint32_t i = 0; i < stats::summed_count; ++i) sum += vexo::load_u32(rdram, r + stats::summed_words + 4 * i);
+    for (std::uint32_t i = 0; i < stats::summed_count; ++i)
+        sum += vexo::load_u32(rdram, r + stats::summed_words + 4 * i);
     answer(ctx, outside_excluded_mode(rdram) && load_s32(rdram, r + stats::word_28) <= 0 &&
                     static_cast<std::int32_t>(sum) <= 0 && load_s32(rdram, r + stats::word_b8) <= 0 &&
                     load_s32(rdram, r + stats::word_d0) <= 0 && load_s32(rdram, r + stats::word_cc) <= 0);
@@ -108,7 +109,8 @@ __attribute__((patchable_function_entry(16))) GAME_FUNCTION(item_preset_label) {
 __attribute__((patchable_function_entry(16))) GAME_FUNCTION(func_00410004) {
     using namespace vexo::reg;
     const auto t3_word = static_cast<std::uint32_t>(ctx->gpr[t3]);
-    ctx->gpr[t5] = static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(t3_word + t5_addend)));
+    ctx->gpr[t5] =
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int32_t>(t3_word + t5_addend)));
     ctx->gpr[s1] = static_cast<std::int64_t>(ctx->gpr[t9]) < s1_limit ? 1 : 0;
 }
 

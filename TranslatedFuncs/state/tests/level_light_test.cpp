@@ -82,7 +82,8 @@ TEST_F(LevelLightTest, ColoursAndDirectionReachTheLightRecordAndTheWorldKeepsThe
         std::vector<std::int16_t> scaled;
     };
     // 100 / |d| per component, truncated toward zero.
-    for (const Case& c : {Case{-30, 40, 0, {-60, 80, 0}}, Case{1, 1, -1, {57, 57, -57}}, Case{0, 0, -128, {0, 0, -100}}}) {
+    for (const Case& c :
+         {Case{-30, 40, 0, {-60, 80, 0}}, Case{1, 1, -1, {57, 57, -57}}, Case{0, 0, -128, {0, 0, -100}}}) {
         for (std::uint32_t at = light; at < light + 0x14; at += 4) put_u32(at, 0xEEEEEEEE);
         put_env(0, c.x, c.y, c.z);
         call(game::world_light_setup, {world});
@@ -136,9 +137,9 @@ protected:
             queried.push_back(vexo::arg_u32(c, 1));
             vexo::return_s32(c, static_cast<std::int32_t>(f32_at(vexo::arg_u32(c, 1))));
         });
-        put_type(0, 3, 1);      // node-bound, enabled
-        put_type(1, 3, 2);      // node-bound, not enabled in any mode here
-        put_type(2, 5, 1);      // other kind, enabled
+        put_type(0, 3, 1);  // node-bound, enabled
+        put_type(1, 3, 2);  // node-bound, not enabled in any mode here
+        put_type(2, 5, 1);  // other kind, enabled
     }
     std::vector<std::uint32_t> queried;
 };
@@ -195,11 +196,11 @@ TEST_F(LevelLightTest, SpecialObjectClearsTheMatchFlagOnlyWhenEveryConditionHold
     constexpr std::uint32_t helper_entries = 0x80440000;
     fake(game::scene_helper_d, [](std::uint8_t*, MipsContext* c) {
         const auto id = static_cast<std::int32_t>(vexo::arg_u32(c, 1));
-        vexo::return_s32(c, id < 0 ? 0 : static_cast<std::int32_t>(helper_entries + 16 * static_cast<std::uint32_t>(id)));
+        vexo::return_s32(c,
+                         id < 0 ? 0 : static_cast<std::int32_t>(helper_entries + 16 * static_cast<std::uint32_t>(id)));
     });
-    fake(game::scene_type_field, [](std::uint8_t*, MipsContext* c) {
-        vexo::return_s32(c, vexo::arg_u32(c, 1) == 7 ? 0x83B : 0x83A);
-    });
+    fake(game::scene_type_field,
+         [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, vexo::arg_u32(c, 1) == 7 ? 0x83B : 0x83A); });
     put_u32(helper_entries + 16 * 1, 8);
     put_u32(helper_entries + 16 * 2, 7);
     struct Case {
@@ -209,9 +210,9 @@ TEST_F(LevelLightTest, SpecialObjectClearsTheMatchFlagOnlyWhenEveryConditionHold
         bool cleared;
     };
     const Case cases[] = {
-        {"every condition", 1, 0, 1, 7, true},   {"not in this mode", 2, 0, 1, 7, false},
-        {"coded type", 1, 2, 1, 7, false},       {"entry of another kind", 1, 0, 2, 7, false},
-        {"no entry", 1, 0, -1, 7, false},        {"other type value", 1, 0, 1, 6, false},
+        {"every condition", 1, 0, 1, 7, true}, {"not in this mode", 2, 0, 1, 7, false},
+        {"coded type", 1, 2, 1, 7, false},     {"entry of another kind", 1, 0, 2, 7, false},
+        {"no entry", 1, 0, -1, 7, false},      {"other type value", 1, 0, 1, 6, false},
     };
     for (const Case& c : cases) {
         put_type(0, 3, c.modes);

@@ -67,9 +67,8 @@ protected:
 
 TEST_F(ScenePoolsTest, EffectElementsAreFreeInAddressOrderWithTheSharedQuad) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> turns;
-    fake(game::math_mtx_rot_x, [&](std::uint8_t*, MipsContext* c) {
-        turns.emplace_back(vexo::arg_u32(c, 0), vexo::arg_u32(c, 1));
-    });
+    fake(game::math_mtx_rot_x,
+         [&](std::uint8_t*, MipsContext* c) { turns.emplace_back(vexo::arg_u32(c, 0), vexo::arg_u32(c, 1)); });
     for (std::uint32_t i = 0; i < 128; ++i) {
         put_u32(fx_pool + 520 * i + 0x5C, 0xFFFF);
         put_u32(fx_pool + 520 * i + 0x1E4, 7);
@@ -96,7 +95,8 @@ TEST_F(ScenePoolsTest, EffectElementsAreFreeInAddressOrderWithTheSharedQuad) {
     EXPECT_EQ(u32_at(fx_pool + 0x10464), 0x80500000u);
     EXPECT_EQ(u32_at(fx_pool + 0x10468), 0u);
     EXPECT_EQ(u32_at(0x80138700 + 4), 1u);  // the template's own set-up ran
-    expect_quad(0x801388E0, {{-1, 1, 0, -32768, -32768}, {1, 1, 0, 0, -32768}, {1, -1, 0, 0, 0}, {-1, -1, 0, -32768, 0}});
+    expect_quad(0x801388E0,
+                {{-1, 1, 0, -32768, -32768}, {1, 1, 0, 0, -32768}, {1, -1, 0, 0, 0}, {-1, -1, 0, -32768, 0}});
     EXPECT_EQ(turns, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0x801388A0, 0x3FC90FDB}}));
 }
 
