@@ -43,12 +43,11 @@ protected:
         put_u32(r + br::sel, contestant);
         put_u32(r + br::pad, game::controller::record_of(0));
         put_f32(0x800FE170, 2.0f);  // the protection block's factor
-        for (MipsFunction f : {game::input_rumble_set, game::bigrec_reset_fields, game::bigrec_retype_heal,
-                               game::bigrec_start_kit, game::objb_record_init, game::util_empty_c,
-                               game::snd_req_stream_start, game::bigrec_clear_ccc, game::bigrec_bump_counter,
-                               game::scene_helper_b, game::ring_init,
-                               game::obj_spawn_placed, game::obj_start_entry_by_id, game::carry_switch,
-                               game::view_frame_draw, game::current_rec_run_359})
+        for (MipsFunction f :
+             {game::input_rumble_set, game::bigrec_reset_fields, game::bigrec_retype_heal, game::bigrec_start_kit,
+              game::objb_record_init, game::util_empty_c, game::snd_req_stream_start, game::bigrec_clear_ccc,
+              game::bigrec_bump_counter, game::scene_helper_b, game::ring_init, game::obj_spawn_placed,
+              game::obj_start_entry_by_id, game::carry_switch, game::view_frame_draw, game::current_rec_run_359})
             log_calls(f);
         fake(game::game_mode_is_one, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 1); });
     }
@@ -129,9 +128,8 @@ TEST_F(LargeRecordSetupTest, NewGameTakesAViewAndTheEnabledSlotKinds) {
     fake(game::viewset_take_view, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0x80650000); });
     log_calls(game::bigrec_apply_snapshot);
     log_calls(game::bigrec_state_init);
-    fake(game::obj_next_enabled_id, [](std::uint8_t*, MipsContext* c) {
-        vexo::return_s32(c, vexo::arg_u32(c, 1) == 2 ? -1 : 20);
-    });
+    fake(game::obj_next_enabled_id,
+         [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, vexo::arg_u32(c, 1) == 2 ? -1 : 20); });
     call(game::bigrec_player_init, {r});
     EXPECT_EQ(u32_at(r + br::view_mode), 1u);
     EXPECT_EQ(u8_at(r + br::char_type), 7);
@@ -201,7 +199,9 @@ TEST_F(LargeRecordSetupTest, EquipmentLevelsAndTheTableReadAtTheRecordsBounds) {
     for (std::uint32_t i = 0; i < std::size(entries); ++i) {
         put_u8(loadout_table + 4 * i, static_cast<std::uint8_t>(entries[i].id));
         put_u8(loadout_table + 4 * i + 1, entries[i].minimum);
-        if (entries[i].id >= 0) put_u8(type_info + 4 * static_cast<std::uint32_t>(entries[i].id), static_cast<std::uint8_t>(entries[i].kind));
+        if (entries[i].id >= 0)
+            put_u8(type_info + 4 * static_cast<std::uint32_t>(entries[i].id),
+                   static_cast<std::uint8_t>(entries[i].kind));
     }
     put_u8(contestant + ps::marker, 3);
     const std::uint32_t past_owned = r + br::owned + br::owned_count;

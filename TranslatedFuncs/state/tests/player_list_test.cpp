@@ -48,9 +48,8 @@ protected:
         fake(game::mem_purge_all, nothing);
         fake(game::bigrec_reset_fields, nothing);
         fake(game::rec264_apply_pending_all, [this](std::uint8_t*, MipsContext*) { log.push_back("pending"); });
-        fake(game::objb_record_attach, [this](std::uint8_t*, MipsContext* ctx) {
-            attached[vexo::arg_u32(ctx, 1)] = vexo::arg_u32(ctx, 0);
-        });
+        fake(game::objb_record_attach,
+             [this](std::uint8_t*, MipsContext* ctx) { attached[vexo::arg_u32(ctx, 1)] = vexo::arg_u32(ctx, 0); });
         fake(game::bigrec_player_init, [this](std::uint8_t*, MipsContext* ctx) {
             log.push_back("init " + std::to_string(index_of(vexo::arg_u32(ctx, 0))));
         });
@@ -139,8 +138,8 @@ TEST_F(PlayerListTest, TwoHumansShareTheScreenAndComputersHaveNoPlace) {
         EXPECT_EQ(u32_at(r + br::screen_place), expected_place[i]);
         const bool computer = i % 2 == 1;
         EXPECT_EQ(u32_at(r + br::ai_driven), computer ? 1u : 0u);
-        EXPECT_EQ(u32_at(r + br::pad), computer ? game::controller::computer_record
-                                                : game::controller::record_of(i == 0 ? 2 : 0));
+        EXPECT_EQ(u32_at(r + br::pad),
+                  computer ? game::controller::computer_record : game::controller::record_of(i == 0 ? 2 : 0));
     }
     EXPECT_EQ(u32_at(record(1) + br::player_index), 0xFFFFFFFFu);
 }

@@ -54,7 +54,8 @@ protected:
         fake(game::view_mode_enter, logged("mode"));
         fake(game::view_subpool_init_00293C90, logged("last"));
         fake(game::view_camera_update, logged("camera"));
-        fake(game::snd_req_set_listener, [this](std::uint8_t*, MipsContext* ctx) { listeners.push_back(vexo::arg_u32(ctx, 0)); });
+        fake(game::snd_req_set_listener,
+             [this](std::uint8_t*, MipsContext* ctx) { listeners.push_back(vexo::arg_u32(ctx, 0)); });
         fake(game::mem_purge_all, [](std::uint8_t*, MipsContext*) {});
         fake(game::mem_free_block, [this](std::uint8_t*, MipsContext* ctx) { freed.push_back(vexo::arg_u32(ctx, 0)); });
         fake(game::mem_alloc_block, [this](std::uint8_t* r, MipsContext* ctx) {
@@ -72,7 +73,8 @@ protected:
     std::vector<std::uint32_t> list(std::uint32_t header) {
         std::vector<std::uint32_t> nodes;
         const std::uint32_t next = u32_at(header + il::next_offset);
-        for (std::uint32_t n = u32_at(header + il::head); n != 0 && nodes.size() < 64; n = u32_at(n + next)) nodes.push_back(n);
+        for (std::uint32_t n = u32_at(header + il::head); n != 0 && nodes.size() < 64; n = u32_at(n + next))
+            nodes.push_back(n);
         EXPECT_EQ(nodes.size(), u32_at(header + il::count));
         return nodes;
     }
@@ -165,8 +167,8 @@ TEST_F(ViewSetTest, ViewInitResetsTheRecordAroundTheCameraRoutines) {
     call(game::view_init, {v});
     EXPECT_EQ(calls, (std::vector<std::string>{"pose 36", "fc 0", "mode 0", "last 0"}));
 
-    for (std::uint32_t m : {cam::camera_to_world, cam::world_to_camera, cam::view_projection, cam::orientation_matrix,
-                            cam::yaw_matrix}) {
+    for (std::uint32_t m :
+         {cam::camera_to_world, cam::world_to_camera, cam::view_projection, cam::orientation_matrix, cam::yaw_matrix}) {
         for (std::uint32_t i = 0; i < 16; ++i) EXPECT_EQ(f32_at(v + m + 4 * i), i % 5 == 0 ? 1.0f : 0.0f) << m;
     }
     EXPECT_EQ(f32_at(v + cam::full_orientation), 0.0f);
