@@ -20,16 +20,17 @@ namespace {
 
 namespace c = controller;
 
-constexpr std::uint32_t si_event = 5;          // OS_EVENT_SI
+constexpr std::uint32_t si_event = 5;  // OS_EVENT_SI
 constexpr std::uint32_t si_event_message = 1;
 constexpr std::uint32_t queue_slots = 1;
 constexpr std::uint8_t counter_repeat_start = 48;
 constexpr std::uint32_t counter_entries = 32;
-constexpr std::uint32_t cleared_words[] = {c::connected, c::motor_ready, c::rumble_request, c::detect_cleared,
-                                           c::listen_position, c::listen_position + 4, c::listen_position + 8};
+constexpr std::uint32_t cleared_words[] = {c::connected,          c::motor_ready,     c::rumble_request,
+                                           c::detect_cleared,     c::listen_position, c::listen_position + 4,
+                                           c::listen_position + 8};
 constexpr std::uint32_t event_words_first = c::previous_buttons;  // six words up to `repeated`
 constexpr std::uint32_t event_words = 6;
-constexpr std::uint32_t stick_bytes = 4;                          // +0xC4 .. +0xC7
+constexpr std::uint32_t stick_bytes = 4;  // +0xC4 .. +0xC7
 
 // Word cleared when the game is left: the running game's play flag.
 constexpr std::uint32_t play_flag = 0x80125224;
@@ -69,7 +70,8 @@ GAME_FUNCTION(input_init) {
         abi::call(rdram, ctx, input_unwatch_port, {p});
         if (abi::call(rdram, ctx, input_port_init, {c::record_of(p), p}) == 0) continue;
         vexo::store_u16(rdram, c::first_port, static_cast<std::uint16_t>(p));
-        vexo::store_u8(rdram, c::connected_count, static_cast<std::uint8_t>(vexo::load_u8(rdram, c::connected_count) + 1));
+        vexo::store_u8(rdram, c::connected_count,
+                       static_cast<std::uint8_t>(vexo::load_u8(rdram, c::connected_count) + 1));
     }
     abi::call(rdram, ctx, input_port_init, {c::combined, c::ports});
     vexo::store_u8(rdram, c::enabled, 1);

@@ -38,28 +38,28 @@ constexpr std::uint32_t any = 0xFFFFFFFF;
 constexpr std::int32_t none = -1;
 
 // Globals.
-constexpr std::uint32_t level_value = 0x8015AAD0;          // s32, the current level's value
-constexpr std::uint32_t kind_slot_table = 0x8010BAC8;      // 27 pointers to a slot number each
-constexpr std::uint32_t stored_snapshot = 0x8010A290;      // pointer, 0 none
+constexpr std::uint32_t level_value = 0x8015AAD0;      // s32, the current level's value
+constexpr std::uint32_t kind_slot_table = 0x8010BAC8;  // 27 pointers to a slot number each
+constexpr std::uint32_t stored_snapshot = 0x8010A290;  // pointer, 0 none
 constexpr std::uint32_t builtin_snapshot = 0x801713B0;
 constexpr std::uint32_t request_builtin_snapshot = 0x8016610C;
 constexpr std::uint32_t request_loadout = 0x80166108;
 constexpr std::uint32_t request_loadout_value = 0x80166100;
 constexpr std::uint32_t request_progress = 0x801660FC;
-constexpr std::uint32_t progress_port = 0x801027B4;        // s32, -1 none
+constexpr std::uint32_t progress_port = 0x801027B4;  // s32, -1 none
 constexpr std::uint32_t progress_restored = 0x80100400;
-constexpr std::uint32_t difficulty = 0x801659CC;           // s32
-constexpr std::uint32_t frame_counter = 0x80104E70;        // s32
-constexpr std::uint32_t life_sounds = 0x8010A9A4;          // s16 per restart value
+constexpr std::uint32_t difficulty = 0x801659CC;     // s32
+constexpr std::uint32_t frame_counter = 0x80104E70;  // s32
+constexpr std::uint32_t life_sounds = 0x8010A9A4;    // s16 per restart value
 constexpr std::int32_t life_sound_min_frames = 11;
 constexpr std::int32_t life_sound_count = 11;
-constexpr std::uint32_t checkpoint_time = 0x8015B078;      // f32
-constexpr std::uint32_t checkpoint_ids = 0x8015B07C;       // s32 x2, -1 none
+constexpr std::uint32_t checkpoint_time = 0x8015B078;  // f32
+constexpr std::uint32_t checkpoint_ids = 0x8015B07C;   // s32 x2, -1 none
 constexpr std::uint32_t event_word = 0x8015AD28;
 constexpr std::uint32_t event_bits = 0x8015AD24;
 constexpr std::uint32_t spawn_entry_off = 0x8015AD20;
-constexpr std::uint32_t selection_flags = 0x801659CA;      // s16
-constexpr std::uint32_t screen_height_halves = 0x801149E4; // two halfwords
+constexpr std::uint32_t selection_flags = 0x801659CA;       // s16
+constexpr std::uint32_t screen_height_halves = 0x801149E4;  // two halfwords
 
 // Cartridge data.
 constexpr std::uint32_t companion_scale_one_player = 0x800FD85C;
@@ -109,7 +109,8 @@ void clear_slot_kinds(std::uint8_t* rdram, std::uint32_t r) {
         vexo::store_u8(rdram, r + bigrec::slot_kind + bigrec::slot_kind_stride * j, 0xFF);
 }
 void clear_pending_ids(std::uint8_t* rdram, std::uint32_t r) {
-    for (std::uint32_t i = 0; i < bigrec::pending_id_count; ++i) vexo::store_u8(rdram, r + bigrec::pending_ids + i, 0xFF);
+    for (std::uint32_t i = 0; i < bigrec::pending_id_count; ++i)
+        vexo::store_u8(rdram, r + bigrec::pending_ids + i, 0xFF);
 }
 
 // The slot number the kind-slot table gives kind j; -1 for a kind outside the table, a
@@ -221,9 +222,9 @@ GAME_FUNCTION(bigrec_state_init) {
     zero(rdram, r + bigrec::kind_time, bigrec::timed_block_size);
     vexo::store_u8(rdram, r + bigrec::kit_byte_e30, 0);
     vexo::store_u8(rdram, r + bigrec::kit_byte_e31, 0);
-    for (std::uint32_t field : {bigrec::last_hit_source, bigrec::last_hit_record, bigrec::shake_hit_source,
-                                bigrec::last_history, bigrec::notice_count, bigrec::notice_time, bigrec::last_band,
-                                bigrec::word_13c0})
+    for (std::uint32_t field :
+         {bigrec::last_hit_source, bigrec::last_hit_record, bigrec::shake_hit_source, bigrec::last_history,
+          bigrec::notice_count, bigrec::notice_time, bigrec::last_band, bigrec::word_13c0})
         vexo::store_u32(rdram, r + field, 0);
     zero(rdram, r + bigrec::block_1388, 16);
     vexo::store_u8(rdram, r + bigrec::respawn_byte, 0);
@@ -269,7 +270,8 @@ GAME_FUNCTION(bigrec_player_init) {
             if (pointer == 0 || vexo::load_u32(rdram, pointer) != j) continue;
             const auto id = static_cast<std::int32_t>(call(rdram, ctx, obj_next_enabled_id, {r, j}));
             if (id != none)
-                vexo::store_u8(rdram, r + bigrec::slot_kind + bigrec::slot_kind_stride * j, static_cast<std::uint8_t>(id));
+                vexo::store_u8(rdram, r + bigrec::slot_kind + bigrec::slot_kind_stride * j,
+                               static_cast<std::uint8_t>(id));
         }
     }
 
@@ -278,7 +280,8 @@ GAME_FUNCTION(bigrec_player_init) {
     vexo::store_u16(rdram, r + bigrec::tokens, 0);
     vexo::store_u16(rdram, r + bigrec::max_health_single, 100);
     vexo::store_u16(rdram, r + bigrec::lives, static_cast<std::uint16_t>(restart_value(rdram)));
-    for (std::uint32_t field : {bigrec::word_13a8, bigrec::word_bcc, bigrec::word_bd0}) vexo::store_u32(rdram, r + field, 0);
+    for (std::uint32_t field : {bigrec::word_13a8, bigrec::word_bcc, bigrec::word_bd0})
+        vexo::store_u32(rdram, r + field, 0);
     zero(rdram, r + bigrec::byte_6e1, 4);
     call(rdram, ctx, bigrec_start_kit, {r});
     zero(rdram, r + bigrec::protect_time, bigrec::timed_block_size);
@@ -373,8 +376,9 @@ GAME_FUNCTION(bigrec_level_refresh) {
     call(rdram, ctx, current_rec_select_off, {});
     const std::uint32_t cell = call(rdram, ctx, scene_helper_a, {world::record, r + bigrec::pos, 0, 0});
     vexo::store_u32(rdram, r + bigrec::floor_tri, cell);
-    if (cell != 0 && call(rdram, ctx, coll_tri_contains_xz,
-                          {cell, vexo::load_u32(rdram, r + bigrec::pos), vexo::load_u32(rdram, r + bigrec::pos + 8)}) != 0)
+    if (cell != 0 &&
+        call(rdram, ctx, coll_tri_contains_xz,
+             {cell, vexo::load_u32(rdram, r + bigrec::pos), vexo::load_u32(rdram, r + bigrec::pos + 8)}) != 0)
         call(rdram, ctx, objlink_spawn_b, {r});
     call(rdram, ctx, current_rec_select_on, {});
     vexo::store_u32(rdram, r + bigrec::effect_end_flag, 1);
@@ -404,7 +408,8 @@ GAME_FUNCTION(bigrec_spawn) {
     vexo::store_u32(rdram, r + bigrec::companion_self, r);
     call(rdram, ctx, obj_spawn_placed, {r + bigrec::companion, placement, scene, 0});
     vexo::store_u32(rdram, r + bigrec::companion_self, r);
-    vexo::store_u32(rdram, r + bigrec::companion_flags, vexo::load_u32(rdram, r + bigrec::companion_flags) | companion_flag_set);
+    vexo::store_u32(rdram, r + bigrec::companion_flags,
+                    vexo::load_u32(rdram, r + bigrec::companion_flags) | companion_flag_set);
     const float scale = vexo::load_f32(rdram, one_player ? companion_scale_one_player : companion_scale_match);
     for (std::uint32_t i = 0; i < 3; ++i) vexo::store_f32(rdram, r + bigrec::companion_scale + 4 * i, scale);
     vexo::store_u32(rdram, r + bigrec::companion_matrix_routine, handler_companion_matrix);
@@ -412,7 +417,8 @@ GAME_FUNCTION(bigrec_spawn) {
     vexo::store_u32(rdram, r + bigrec::companion_routine_2d0, handler_2d0);
     vexo::store_u8(rdram, r + bigrec::companion_state_code, 0xFF);
     vexo::store_u32(rdram, r + bigrec::cur_kind, any);
-    vexo::store_u32(rdram, r + bigrec::companion_flags, vexo::load_u32(rdram, r + bigrec::companion_flags) & ~companion_flag_clear);
+    vexo::store_u32(rdram, r + bigrec::companion_flags,
+                    vexo::load_u32(rdram, r + bigrec::companion_flags) & ~companion_flag_clear);
 
     if (vexo::load_u32(rdram, spawn_entry_off) == 0)
         call(rdram, ctx, obj_start_entry_by_id, {r + bigrec::companion, r + bigrec::companion_brain, 0});
@@ -424,7 +430,8 @@ GAME_FUNCTION(bigrec_spawn) {
     const std::uint32_t type = vexo::load_u32(rdram, r + bigrec::type_rec);
     if (type == 0) return;
     for (std::uint32_t i = 0; i < 3; ++i)
-        vexo::store_u32(rdram, r + bigrec::type_copy + 4 * i, vexo::load_u32(rdram, type + type_record::kind11_triple + 4 * i));
+        vexo::store_u32(rdram, r + bigrec::type_copy + 4 * i,
+                        vexo::load_u32(rdram, type + type_record::kind11_triple + 4 * i));
     vexo::store_u32(rdram, type + type_record::flags,
                     vexo::load_u32(rdram, type + type_record::flags) & ~type_record::flag_floor_query);
 }
@@ -438,9 +445,10 @@ GAME_FUNCTION(bigrec_set_character) {
     const bool shown_roster = mode(rdram) == mode_selection && vexo::load_u8(rdram, p + ps::pending_retype) != 0;
 
     const std::uint32_t roster = call(rdram, ctx, find_record28, {shown_roster ? selection_roster : id});
-    std::uint32_t entry = roster == 0 ? 0
-                                      : call(rdram, ctx, scene_find_entry7c,
-                                             {world::record, kind_character, vexo::load_u32(rdram, roster + roster_key)});
+    std::uint32_t entry = roster == 0
+                              ? 0
+                              : call(rdram, ctx, scene_find_entry7c,
+                                     {world::record, kind_character, vexo::load_u32(rdram, roster + roster_key)});
     if (entry == 0) entry = call(rdram, ctx, scene_find_entry7c, {world::record, kind_character, any});
     if (entry == 0) entry = call(rdram, ctx, scene_find_entry7c, {world::record, any, any});
     vexo::store_u32(rdram, r + bigrec::type_rec, entry);
@@ -460,11 +468,12 @@ GAME_FUNCTION(bigrec_set_character) {
 
     std::uint32_t model = one_player_model;
     if (mode(rdram) != 0) {
-        const std::uint32_t source = call(rdram, ctx, find_record28,
-                                          {shown_roster ? selection_roster : vexo::load_u8(rdram, r + bigrec::char_type)});
+        const std::uint32_t source = call(
+            rdram, ctx, find_record28, {shown_roster ? selection_roster : vexo::load_u8(rdram, r + bigrec::char_type)});
         model = source != 0 ? vexo::load_u32(rdram, source + roster_model) : 0;
         if (!shown_roster)
-            vexo::store_u8(rdram, r + bigrec::held_variant, vexo::load_u8(rdram, p + ps::marker) == marked_roster ? 4 : 0);
+            vexo::store_u8(rdram, r + bigrec::held_variant,
+                           vexo::load_u8(rdram, p + ps::marker) == marked_roster ? 4 : 0);
         if (vexo::load_s16(rdram, selection_flags) < 0) {
             vexo::store_u32(rdram, r + bigrec::word_118, 0);
             vexo::store_u32(rdram, r + bigrec::sub_mode, any);
@@ -506,7 +515,8 @@ GAME_FUNCTION(bigrec_set_loadout) {
         const std::int32_t kind = vexo::load_s8(rdram, info);
         if (kind < 0 || kind >= static_cast<std::int32_t>(bigrec::kind_count)) continue;
         const auto k = static_cast<std::uint32_t>(kind);
-        vexo::store_u16(rdram, r + bigrec::counts + 2 * k, static_cast<std::uint16_t>(call(rdram, ctx, rec_kind_cap, {r, k, 0})));
+        vexo::store_u16(rdram, r + bigrec::counts + 2 * k,
+                        static_cast<std::uint16_t>(call(rdram, ctx, rec_kind_cap, {r, k, 0})));
     }
 
     std::uint8_t bits = 0;

@@ -55,8 +55,9 @@ void bind(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t r, std::uint32_t 
     const auto port = static_cast<std::int8_t>(vexo::load_u8(rdram, p + ps::control_entry));
     vexo::store_u32(rdram, r + bigrec::player_index, static_cast<std::uint32_t>(static_cast<std::int32_t>(port)));
     const std::uint32_t input =
-        computer != 0 ? controller::computer_record
-                      : controller::records + controller::size * static_cast<std::uint32_t>(static_cast<std::int32_t>(port));
+        computer != 0
+            ? controller::computer_record
+            : controller::records + controller::size * static_cast<std::uint32_t>(static_cast<std::int32_t>(port));
     call(rdram, ctx, rec_init_clear, {r + bigrec::input, input});
     vexo::store_u32(rdram, r + bigrec::sel, p);
     vexo::store_u8(rdram, r + bigrec::held_variant, 0);
@@ -78,7 +79,8 @@ void bind(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t r, std::uint32_t 
     vexo::store_u32(rdram, r + bigrec::slope_drop, 0);
     vexo::store_u32(rdram, r + bigrec::vertical_hit_value, 0);
     vexo::store_f32(rdram, r + bigrec::node_check_time, vexo::load_f32(rdram, node_time));
-    for (std::uint32_t i = 0; i < bigrec::pending_id_count; ++i) vexo::store_u8(rdram, r + bigrec::pending_ids + i, 0xFF);
+    for (std::uint32_t i = 0; i < bigrec::pending_id_count; ++i)
+        vexo::store_u8(rdram, r + bigrec::pending_ids + i, 0xFF);
 }
 
 // The split-screen place of a contestant that may be controlled, with `placed` such players
@@ -161,7 +163,9 @@ GAME_FUNCTION(plist_build) {
     vexo::store_u32(rdram, list + bigrec::holder_count, n);
     const std::uint64_t bytes = static_cast<std::uint64_t>(n) * bigrec::size;
     const std::uint32_t block =
-        bytes > 0xFFFFFFFFu ? 0 : call(rdram, ctx, mem_alloc_block, {static_cast<std::uint32_t>(bytes), block_kind, records_tag});
+        bytes > 0xFFFFFFFFu
+            ? 0
+            : call(rdram, ctx, mem_alloc_block, {static_cast<std::uint32_t>(bytes), block_kind, records_tag});
     if (block == 0) heap_exhausted("plist_build", "large records", n, "records", static_cast<std::uint32_t>(bytes));
     const std::uint32_t first = vexo::load_u32(rdram, block);
     vexo::store_u32(rdram, list + bigrec::holder_handle, block);
@@ -185,7 +189,9 @@ GAME_FUNCTION(plist_build) {
 }
 
 // a0 large record, a1 contestant record.
-GAME_FUNCTION(bigrec_bind) { bind(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1), node_time_alone); }
+__attribute__((patchable_function_entry(16))) GAME_FUNCTION(bigrec_bind) {
+    bind(rdram, ctx, vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1), node_time_alone);
+}
 
 // a0 player list: each active record's level refresh, scene cell and view.
 GAME_FUNCTION(bigrec_list_refresh) {
@@ -205,12 +211,14 @@ GAME_FUNCTION(bigrec_list_refresh) {
 
 GAME_FUNCTION(bigrec_list_walk_a) {
     const std::uint32_t list = vexo::arg_u32(ctx, 0);
-    for (std::uint32_t r = active_head(rdram, list); r != 0; r = next(rdram, r)) call(rdram, ctx, bigrec_kinds_init, {r});
+    for (std::uint32_t r = active_head(rdram, list); r != 0; r = next(rdram, r))
+        call(rdram, ctx, bigrec_kinds_init, {r});
 }
 
 GAME_FUNCTION(bigrec_list_walk_b) {
     const std::uint32_t list = vexo::arg_u32(ctx, 0);
-    for (std::uint32_t r = active_head(rdram, list); r != 0; r = next(rdram, r)) call(rdram, ctx, bigrec_kinds_reset, {r});
+    for (std::uint32_t r = active_head(rdram, list); r != 0; r = next(rdram, r))
+        call(rdram, ctx, bigrec_kinds_reset, {r});
 }
 
 // a0 large record: its first two sound-list nodes dropped.

@@ -33,9 +33,9 @@ constexpr std::uint32_t view_tag = 0x800FB5AC;
 constexpr std::uint32_t message_tag = 0x800FB5B4;
 
 // Cartridge floats.
-constexpr std::uint32_t unit_value = 0x800FB324;      // C1
-constexpr std::uint32_t far_value = 0x800FB328;       // C2
-constexpr std::uint32_t fov_value = 0x800FB32C;       // C3
+constexpr std::uint32_t unit_value = 0x800FB324;  // C1
+constexpr std::uint32_t far_value = 0x800FB328;   // C2
+constexpr std::uint32_t fov_value = 0x800FB32C;   // C3
 constexpr std::uint32_t shake_radius_value = 0x800FB5C4;
 
 constexpr std::uint32_t fog_near_start_value = 995;
@@ -102,7 +102,8 @@ GAME_FUNCTION(view_init) {
     call(rdram, ctx, math_mtx_identity, {v + cam::world_to_camera});
     const std::uint32_t width = vexo::load_u32(rdram, camera_hud::frame_width);
     vexo::store_f32(rdram, v + cam::viewport_width, static_cast<float>(static_cast<std::int32_t>(width)));
-    vexo::store_f32(rdram, v + cam::viewport_height, static_cast<float>(vexo::load_s32(rdram, camera_hud::frame_height)));
+    vexo::store_f32(rdram, v + cam::viewport_height,
+                    static_cast<float>(vexo::load_s32(rdram, camera_hud::frame_height)));
 
     vexo::store_u32(rdram, v + cam::env_surface, 0xFFFFFFFF);
     vexo::store_f32(rdram, v + cam::viewport_left, 0.0f);
@@ -233,7 +234,8 @@ GAME_FUNCTION(viewset_init_subpools) {
     const std::uint32_t first = vexo::load_u32(rdram, set + cs::camera_pool);
     const std::int32_t count = vexo::load_s32(rdram, set + cs::camera_pool_count);
     for (std::int32_t i = 0; i < count; ++i)
-        call(rdram, ctx, view_subpool_init_0044C430, {first + cam::size * static_cast<std::uint32_t>(i) + cam::layer_set});
+        call(rdram, ctx, view_subpool_init_0044C430,
+             {first + cam::size * static_cast<std::uint32_t>(i) + cam::layer_set});
     call(rdram, ctx, view_subpool_init_0044C430, {set + cs::main_camera + cam::layer_set});
 }
 
