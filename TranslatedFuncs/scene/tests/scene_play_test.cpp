@@ -1,7 +1,7 @@
 // A scene played end to end on the game threads: a synthetic world of two scenes in the
 // cartridge, set up through the real resource cache, then frame by frame with the cells
-// streamed by the job thread and a transition to the second scene. The level's geometry and
-// object loaders and the player, effect and behaviour code stand in as fakes.
+// streamed by the job thread and a transition to the second scene. The level's object
+// loader and the player, effect and behaviour code stand in as fakes.
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,6 @@ constexpr std::uint32_t play_main_camera = 0x80164800;
 constexpr std::uint32_t play_frame_pointer = 0x8013DC68;
 constexpr std::uint32_t play_frame_record = 0x806BF000;
 constexpr std::uint32_t play_frame_buffer = 0x80780000;
-constexpr std::uint32_t play_geometry_loader = 0x00449DA0;
 constexpr std::uint32_t play_objects_loader = 0x0044A180;
 constexpr std::uint32_t play_sequence_pointer = 0x80114960;
 
@@ -159,16 +158,6 @@ protected:
             put_u32(pool, core_test::arg(c, 1));
             put_u32(pool + 4, core_test::arg(c, 2) / 2);
             game::abi::call(rd, c, game::scene_advance_counter, {pool});
-        });
-        fake_at(play_geometry_loader, [this](std::uint8_t* rd, MipsContext* c) {
-            const std::uint32_t block = fetch(rd, c);
-            const std::uint32_t triangles = block + u32_at(block + 4 + 4 * 2);
-            for (std::uint32_t t = 0; t < u32_at(triangles + 4); ++t) {
-                for (std::uint32_t corner = 0; corner < 3; ++corner) {
-                    const std::uint32_t vertex_word = triangles + 8 + 32 * t + 4 + 4 * corner;
-                    put_u32(vertex_word, u32_at(vertex_word) + block);
-                }
-            }
         });
         fake_at(play_objects_loader, [this](std::uint8_t* rd, MipsContext* c) {
             load_states.push_back(u32_at(play_world));
@@ -298,6 +287,13 @@ TEST_F(ScenePlayTest, SetUpLoadsTheSceneThroughTheResourceCache) {
     const std::uint32_t grid = u32_at(play_world + 0x6C);
     ASSERT_NE(grid, 0u);
     EXPECT_EQ(u32_at(grid + u32_at(grid + 4 + 4 * 4) + 4), 4u);  // four cell rectangles
+    // The geometry rebuilt from its byte grids: four parts, the one region record.
+    const std::uint32_t geometry = u32_at(play_world + 0x70);
+    ASSERT_NE(geometry, 0u);
+    EXPECT_EQ(u32_at(geometry), 4u);
+    EXPECT_EQ(u32_at(geometry + u32_at(geometry + 4)), 136u);
+    EXPECT_EQ(u32_at(geometry + u32_at(geometry + 4) + 4), 1u);
+    EXPECT_EQ(u32_at(geometry + u32_at(geometry + 4 + 4 * 2)), 32u);
     EXPECT_EQ(u32_at(play_world + 0x138), play_objects);
     EXPECT_EQ(u32_at(play_world + 0x140), 2u);
     // The matrix pool: a heap block of 800 matrices, half of them per frame.
