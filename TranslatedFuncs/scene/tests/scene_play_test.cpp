@@ -1,9 +1,9 @@
 // A scene played end to end on the game threads: a synthetic world of two scenes in the
 // cartridge, set up through the real resource cache, then frame by frame with the cells
 // streamed by the job thread and a transition to the second scene. The scene pools, lists,
-// light, placement, view-set and player-list routines, the sub-level's path and placement-table
-// routines and the player, effect and behaviour code are real; the level's geometry and object
-// loaders stand in as fakes.
+// light, geometry, placement, view-set and player-list routines, the sub-level's path and
+// placement-table routines and the player, effect and behaviour code are real; the level's
+// object loader stands in as a fake.
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,6 @@ constexpr std::uint32_t play_main_camera = 0x80164800;
 constexpr std::uint32_t play_frame_pointer = 0x8013DC68;
 constexpr std::uint32_t play_frame_record = 0x806BF000;
 constexpr std::uint32_t play_frame_buffer = 0x80780000;
-constexpr std::uint32_t play_geometry_loader = 0x00449DA0;
 constexpr std::uint32_t play_objects_loader = 0x0044A180;
 constexpr std::uint32_t play_sequence_pointer = 0x80114960;
 
@@ -122,17 +121,7 @@ protected:
         // marker with its address.
         fake(game::obj_reload_model, [](std::uint8_t*, MipsContext*) {});
         fake(game::obj_model_draw_lod, scene_test::marker_fake(play_model_marker));
-        // The level's loaders, doing what the scene needs of them.
-        fake_at(play_geometry_loader, [this](std::uint8_t* rd, MipsContext* c) {
-            const std::uint32_t block = fetch(rd, c);
-            const std::uint32_t triangles = block + u32_at(block + 4 + 4 * 2);
-            for (std::uint32_t t = 0; t < u32_at(triangles + 4); ++t) {
-                for (std::uint32_t corner = 0; corner < 3; ++corner) {
-                    const std::uint32_t vertex_word = triangles + 8 + 32 * t + 4 + 4 * corner;
-                    put_u32(vertex_word, u32_at(vertex_word) + block);
-                }
-            }
-        });
+        // The level's object loader, doing what the scene needs of it.
         fake_at(play_objects_loader, [this](std::uint8_t* rd, MipsContext* c) {
             load_states.push_back(u32_at(play_world));
             const std::uint32_t count = u32_at(fetch(rd, c));
@@ -261,6 +250,13 @@ TEST_F(ScenePlayTest, SetUpLoadsTheSceneThroughTheResourceCache) {
     const std::uint32_t grid = u32_at(play_world + 0x6C);
     ASSERT_NE(grid, 0u);
     EXPECT_EQ(u32_at(grid + u32_at(grid + 4 + 4 * 4) + 4), 4u);  // four cell rectangles
+    // The geometry rebuilt from its byte grids: four parts, the one region record.
+    const std::uint32_t geometry = u32_at(play_world + 0x70);
+    ASSERT_NE(geometry, 0u);
+    EXPECT_EQ(u32_at(geometry), 4u);
+    EXPECT_EQ(u32_at(geometry + u32_at(geometry + 4)), 136u);
+    EXPECT_EQ(u32_at(geometry + u32_at(geometry + 4) + 4), 1u);
+    EXPECT_EQ(u32_at(geometry + u32_at(geometry + 4 + 4 * 2)), 32u);
     EXPECT_EQ(u32_at(play_world + 0x138), play_objects);
     EXPECT_EQ(u32_at(play_world + 0x140), 2u);
     // The matrix pool: a heap block of 800 matrices, half of them per frame.

@@ -12,6 +12,7 @@
 #include "level_load_fixture.hpp"
 #include "state/game_state_records.hpp"
 #include "testkit/level_bytes.hpp"
+#include "testkit/level_data.hpp"
 #include "vexo/native_args.hpp"
 #include "world/large_records.hpp"
 #include "world/player_slot_records.hpp"
@@ -165,6 +166,53 @@ TEST_F(GeometryTest, AGridTallerThanItsChunkIsNotRead) {
     put_u32(vertices + 4, 4);
     call(game::world_build_geometry, {world, slot});
     EXPECT_EQ(replaced, (std::vector<std::uint32_t>{0}));
+}
+
+TEST_F(GeometryTest, TheLevelBuildersCartridgeGeometryRebuildsIntoItsLoadedForm) {
+    put_f32(0x800FA4F8, 1.0f);
+    put_u32(world + game::world::current_area, 0xFFFFFFFF);  // no enable bits
+    testkit::LevelData data;
+    testkit::LevelDirectory level;
+    level.regions.push_back(testkit::LevelBytes(136).u32(0x48, 0xABCD));
+    testkit::TriangleGroup group{0.0f, 0.0f, 10.0f, 10.0f, {}};
+    group.triangles.push_back({3, 0x0008, {{1.0f, 2.0f, 3.0f}, {4.0f, -5.0f, 6.0f}, {7.0f, 8.0f, 9.0f}}});
+    group.triangles.push_back({0, 0x0000, {{10.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 10.0f}, {10.0f, 0.0f, 10.0f}}});
+    level.groups.push_back(group);
+    data.levels.push_back(level);
+    testkit::LevelPlacement at;
+    at.arena = 0x80400000;
+    const testkit::InstalledLevel installed = testkit::install_level_data(rdram, data, at);
+
+    const std::uint32_t directory = u32_at(world + testkit::level_header::level_directory_address);
+    const std::uint32_t table = u32_at(world + testkit::level_header::level_directory);
+    const std::uint32_t from = u32_at(table + 4 + 4 * 1), to = u32_at(table + 4 + 4 * 2);
+    const auto bytes = installed.cartridge_bytes(directory + from, to - from);
+    put_bytes(block, bytes);
+    put_u32(slot, handle(block, static_cast<std::uint32_t>(bytes.size())));
+    call(game::world_build_geometry, {world, slot});
+    ASSERT_EQ(replaced.size(), 1u);
+    ASSERT_NE(replaced[0], 0u);
+
+    const std::uint32_t b = new_block;
+    const auto part = [&](std::uint32_t k) { return b + u32_at(b + 4 + 4 * k); };
+    const std::uint32_t loaded = installed.geometry_block;
+    const auto loaded_part = [&](std::uint32_t k) { return loaded + u32_at(loaded + 4 + 4 * k); };
+    EXPECT_EQ(u32_at(part(0)), 136u);
+    EXPECT_EQ(u32_at(part(0) + 4), 1u);
+    EXPECT_EQ(u32_at(part(0) + 8 + 0x48), u32_at(installed.region(0) + 0x48));
+    EXPECT_EQ(u32_at(part(2) + 4), installed.triangle_count());
+    for (std::uint32_t t = 0; t < 2; ++t) {
+        const std::uint32_t tri = part(2) + 8 + 32 * t;
+        EXPECT_EQ(u16_at(tri), u16_at(installed.triangle(t))) << t;
+        EXPECT_EQ(u16_at(tri + 2), u16_at(installed.triangle(t) + 2)) << t;
+        for (std::uint32_t c = 0; c < 3; ++c) {
+            const std::uint32_t v = u32_at(tri + 4 + 4 * c);
+            for (std::uint32_t axis = 0; axis < 3; ++axis)
+                EXPECT_EQ(f32_at(v + 4 * axis), f32_at(installed.vertex(t, c) + 4 * axis)) << t << "/" << c;
+        }
+    }
+    // The groups: the same records behind the same header.
+    for (std::uint32_t k = 0; k < 8 + 20; k += 4) EXPECT_EQ(u32_at(part(3) + k), u32_at(loaded_part(3) + k)) << k;
 }
 
 // Objects: placement records of 40 bytes.
