@@ -93,20 +93,6 @@ ChunkedBlock geometry_block(const LevelDirectory& level, std::uint32_t base) {
     return build(base + build(0).offset_of(1));
 }
 
-// Records as the cartridge keeps a table of them: a byte grid {record size, count} whose
-// bytes run column by column (byte c of every record, then byte c + 1).
-LevelBytes byte_grid(std::uint32_t record_size, std::span<const LevelBytes> records) {
-    const auto height = static_cast<std::uint32_t>(records.size());
-    LevelBytes grid((table_header + std::size_t{record_size} * height + 3) & ~std::size_t{3});
-    grid.u32(0, record_size).u32(4, height);
-    for (std::uint32_t r = 0; r < height; ++r) {
-        const auto bytes = records[r].data();
-        for (std::uint32_t c = 0; c < record_size && c < bytes.size(); ++c)
-            grid.u8(table_header + std::size_t{c} * height + r, bytes[c]);
-    }
-    return grid;
-}
-
 // The geometry entry as the cartridge holds it, before the level's geometry builder makes
 // the loaded form of geometry_block from it: byte grids of the region records, of the
 // vertices (whole units, for a vertex scale of 1), of the packed triangles (three vertices
