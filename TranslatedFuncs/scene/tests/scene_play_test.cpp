@@ -31,6 +31,14 @@ constexpr std::uint32_t play_kind_descriptors = 0x80102BB0;
 constexpr std::uint32_t play_descriptor = 0x806A0000;
 constexpr std::uint32_t play_created_routine = 0x80003100;  // clear of the kit's thread entries
 constexpr std::uint32_t play_attaching_done = 0x80114968;
+constexpr std::uint32_t play_players = 0x80164774;
+constexpr std::uint32_t play_player_count = 0x8016478C;
+constexpr std::uint32_t play_player_list = 0x80164770;
+constexpr std::uint32_t play_type_table = 0x8010BAC8;
+constexpr std::uint32_t play_type_descriptors = 0x806A1000;
+constexpr std::uint32_t play_type_info = 0x806A2000;
+constexpr std::uint32_t play_start_raise = 0x800FADC8;
+constexpr std::uint32_t play_last_start = 0x80164838;
 constexpr std::uint32_t play_sequence = 0x806B0000;
 constexpr std::uint32_t play_camera_set = 0x801647C0;
 constexpr std::uint32_t play_camera = 0x806C0000;
@@ -302,6 +310,45 @@ TEST_F(ScenePlayTest, SetUpLoadsTheSceneThroughTheResourceCache) {
     ASSERT_NE(pool_handle, 0u);
     EXPECT_EQ(u32_at(play_world + 0x128), u32_at(pool_handle));
     EXPECT_EQ(u32_at(play_world + 0x128 + 4), 400u);
+}
+
+TEST_F(ScenePlayTest, SetUpPutsThePlayerOnTheStartRecord) {
+    install(play_scenes());
+    put_f32(play_start_raise, 2.5f);
+    // The player's equipment types, as the cartridge data describes them: each of group 0,
+    // ending its chain, with no count.
+    put_u8(play_type_info, 0xFF);
+    for (std::uint32_t id = 0; id < 27; ++id) {
+        const std::uint32_t descriptor = play_type_descriptors + 0x80 * id;
+        put_u32(play_type_table + 4 * id, descriptor);
+        put_u32(descriptor + 0x04, 0xFFFFFFFF);
+        put_u32(descriptor + 0x28, play_type_info);
+        put_u16(descriptor + 0x18, 0xFFFF);  // no aim markers
+    }
+    std::uint32_t player = 0;
+    run_main([&](MipsContext* c) {
+        call_on(c, game::start_service_threads, {});
+        // The one-player game's player list, as the main loop builds it on entering a game.
+        call_on(c, game::plist_build, {play_player_list, 1});
+        player = u32_at(play_players);
+        put_u32(player + 0xE1C, 0);  // the equipment type the player comes in with
+        call_on(c, game::scene_setup, {play_world, 0, 0});
+    });
+    ASSERT_NE(player, 0u);
+    EXPECT_EQ(u32_at(play_player_count), 1u);
+    // Placement record 0 starts the player: the character and its view model both stand on
+    // its point, and the last start point is that point raised.
+    EXPECT_EQ(u32_at(player + 0x1E8), player);
+    for (const std::uint32_t part : {0u, 0x368u}) {
+        EXPECT_EQ(f32_at(player + part + 0x08), 50.0f) << part;
+        EXPECT_EQ(f32_at(player + part + 0x0C), 0.0f) << part;
+        EXPECT_EQ(f32_at(player + part + 0x10), 50.0f) << part;
+        EXPECT_EQ(u32_at(player + part + 0x18), world_entry0) << part;
+    }
+    EXPECT_EQ(f32_at(play_last_start), 50.0f);
+    EXPECT_EQ(f32_at(play_last_start + 4), 2.5f);
+    EXPECT_EQ(f32_at(play_last_start + 8), 50.0f);
+    EXPECT_EQ(u32_at(play_world + 0x13C), 1u);
 }
 
 TEST_F(ScenePlayTest, FramesStreamTheCellsUnderTheViewAndDrawTheirModels) {
