@@ -135,9 +135,10 @@ protected:
     void SetUp() override {
         CoreTest::SetUp();
         if (HasFatalFailure()) return;
-        // What stays faked is served outside the scene and its objects: the transfer threads
-        // of the cartridge (the kit installs the cartridge image directly), the sound server
-        // and the drawing code's model files and model drawing.
+        // The fakes left stand for services outside the scene, its level and its objects:
+        // the cartridge transfer threads (the console services' own; the cartridge image is
+        // read directly here), the sound server's stops (no sound server runs) and the
+        // drawing code's model files and model drawing (a drawn model leaves a marker).
         fake(game::xfer_start_threads, [](std::uint8_t*, MipsContext*) {});
         // Every placed object is of kind 0; the kind's descriptor names a creation routine
         // that notes the world's load state and the object it is run for.
