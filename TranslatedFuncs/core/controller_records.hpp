@@ -82,6 +82,13 @@ inline constexpr std::uint32_t enabled = 0x80103280;       // byte
 inline constexpr std::uint32_t rumble_paused = 0x80103288; // s32
 inline constexpr std::uint32_t first_scan = 0x8010328C;    // s32
 inline constexpr std::uint32_t lock_holder_priority = 0x80103290;  // s32, -1 when free
+inline constexpr std::uint32_t lock_slot = 0x80131C40;     // the lock queue's one message
+inline constexpr std::uint32_t request_nodes = 0x80131CE0; // the world effect list's 60-byte nodes
+inline constexpr std::uint32_t request_node_count = 8;
+inline constexpr std::uint32_t first_port = 0x80131C80;    // s16, lowest connected port, -1 none
+inline constexpr std::uint32_t cont_pattern = 0x80103281;  // byte, written by osContInit
+inline constexpr std::uint32_t connected_count = 0x80103282;  // byte
+inline constexpr std::uint32_t computer_record = 0x80132990;  // what a computer player reads
 
 // Cartridge data.
 inline constexpr std::uint32_t combined_stick_scale = 0x800F9BF0;  // f64

@@ -16,6 +16,8 @@ namespace {
 
 namespace t = s0table;
 
+constexpr std::uint32_t index_entry_size = 20;
+
 void return_addr(MipsContext* ctx, std::uint32_t addr) { vexo::return_s32(ctx, static_cast<std::int32_t>(addr)); }
 
 // Slot id-1 is made to hold the record with that id: the first slot holding it trades its
@@ -61,7 +63,8 @@ GAME_FUNCTION(table24_has_world_entries) {
     if (n - 1 < t::table24_count) {
         const std::int32_t key = vexo::load_s32(rdram, t::table24_base + t::table24_stride * n + t::table24_world_key);
         if (key != t::no_world_key) {
-            abi::StackFrame frame(ctx, 8);
+            // Room for the one 20-byte index entry the query copies out.
+            abi::StackFrame frame(ctx, index_entry_size);
             const std::uint32_t found = frame.at(0);
             const auto count =
                 static_cast<std::int32_t>(abi::call(rdram, ctx, world_index_entries,

@@ -49,6 +49,7 @@ inline constexpr std::uint32_t jitter_amplitude = 0xF4;  // f32 x 2
 inline constexpr std::uint32_t viewport_scale = 0x110;   // f32 x, y
 inline constexpr std::uint32_t static_effect = 0x120;    // s32
 inline constexpr std::uint32_t recovery_counter = 0x124; // u16, 0..50
+inline constexpr std::uint32_t recovery_word = 0x126;    // s16
 inline constexpr std::uint32_t eye = 0x128;              // f32 x 3
 inline constexpr std::uint32_t pitch_used = 0x134;       // f32
 inline constexpr std::uint32_t yaw_used = 0x138;         // f32

@@ -9,10 +9,16 @@
 namespace game::camera_set {
 
 inline constexpr std::uint32_t record = 0x801647C0;
+inline constexpr std::uint32_t size = 0x11F0;
 inline constexpr std::uint32_t camera_pool_handle = 0x00;  // heap block of the pool, 0 none
 inline constexpr std::uint32_t camera_pool = 0x04;         // first pool camera
 inline constexpr std::uint32_t camera_pool_count = 0x08;
+inline constexpr std::uint32_t free_cameras = 0x0C;          // list record, links at camera +0 and +4
 inline constexpr std::uint32_t active_cameras = 0x20;        // list record, links at camera +0 and +4
+inline constexpr std::uint32_t word_34 = 0x34;
+inline constexpr std::uint32_t word_38 = 0x38;               // 2 once the set is built
+inline constexpr std::uint32_t word_48 = 0x48;
+inline constexpr std::uint32_t built_word_38 = 2;
 inline constexpr std::uint32_t main_camera = 0x40;           // camera record, inline
 inline constexpr std::uint32_t message_pool_handle = 0xF00;  // heap block of the nodes, 0 none
 inline constexpr std::uint32_t message_pool = 0xF04;         // first node
@@ -20,6 +26,8 @@ inline constexpr std::uint32_t message_pool_count = 0xF08;
 inline constexpr std::uint32_t free_messages = 0xF0C;      // list record, links at node +0 and +4
 inline constexpr std::uint32_t listener_is_main = 0x11E8;  // s32: 1 while there is no camera pool
 inline constexpr std::uint32_t message_size = 64;
+inline constexpr std::uint32_t message_count = 16;
+inline constexpr std::uint32_t max_cameras = 4;  // one per player
 
 // Camera record (camera_records.hpp).
 namespace camera = ::game::camera;

@@ -20,7 +20,12 @@ inline constexpr std::uint32_t holder_handle = 0x00;    // heap handle of the ar
 inline constexpr std::uint32_t holder_array = 0x04;
 inline constexpr std::uint32_t holder_by_player = 0x08;
 inline constexpr std::uint32_t holder_count = 0x1C;
-inline constexpr std::uint32_t holder_list_head = 0x34;
+inline constexpr std::uint32_t holder_free_list = 0x20;   // list record, links prev_player/next_player
+inline constexpr std::uint32_t holder_list_head = 0x34;   // the active list's record, its head word first
+inline constexpr std::uint32_t holder_word_48 = 0x48;
+inline constexpr std::uint32_t holder_word_4c = 0x4C;
+inline constexpr std::uint32_t holder_size = 0x50;
+inline constexpr std::uint32_t holder_slots = 5;          // contestant records 0..4
 inline constexpr std::uint32_t holder_reference_object = 0x70;
 inline constexpr std::uint32_t holder_reference_blocked = 0x1250;
 
@@ -77,6 +82,8 @@ inline constexpr std::uint32_t sel = 0x6D8;               // selection record
 inline constexpr std::uint32_t view = 0x6DC;              // view record, 0 none
 inline constexpr std::uint32_t char_type = 0x6E0;         // u8, character type 1..18
 inline constexpr std::uint32_t snapshot_size = 95 * 16;   // bytes from char_type kept by the draw save area
+inline constexpr std::uint32_t byte_6e1 = 0x6E1;          // u8
+inline constexpr std::uint32_t byte_6e2 = 0x6E2;          // u8
 inline constexpr std::uint32_t area_bits = 0x6E3;         // u8
 inline constexpr std::uint32_t band_bits = 0x6E4;         // u8, the five bands of id 1811
 inline constexpr std::uint32_t value = 0x6E8;             // s32, 24.8
@@ -89,6 +96,7 @@ inline constexpr std::uint32_t id_counters = 0x700;       // 200 bytes of nibble
 // Kinds and counts.
 inline constexpr std::uint32_t marked_ids = 0xB00;        // u32 x3
 inline constexpr std::uint32_t pending_ids = 0xB0C;       // s8 x8, -1 free
+inline constexpr std::uint32_t pending_id_count = 8;
 inline constexpr std::uint32_t area_code = 0xB14;         // s32
 inline constexpr std::uint32_t counts = 0xB18;            // s16 x13
 inline constexpr std::uint32_t owned = 0xB32;             // u8 x27
@@ -276,7 +284,10 @@ inline constexpr std::uint32_t link_saved_position = 0x15B4;
 inline constexpr std::uint32_t saved_heading = 0x15C0;
 inline constexpr std::uint32_t attached_created = 0x15C4;
 inline constexpr std::uint32_t link_flag_seen = 0x15DC;
+inline constexpr std::uint32_t prev_player = 0x15EC;
 inline constexpr std::uint32_t next_player = 0x15F0;      // 0 ends the list
+inline constexpr std::uint32_t screen_place = 0x1398;     // s32, place in the split screen
+inline constexpr std::uint32_t ai_block_size = 0x354;     // the block at `ai`
 
 // Kit, view start and 2D layer fields of the kit, the field reset and the overlay.
 inline constexpr std::uint32_t kind_word_514 = 0x514;    // kind descriptor word +0x58 of the current kind
@@ -293,6 +304,48 @@ inline constexpr std::uint32_t items_2d = 0x11E8;        // three 60-byte 2D ite
 inline constexpr std::uint32_t item_2d_size = 0x3C;
 inline constexpr std::uint32_t counter_item = 0x1260;    // the third of them
 inline constexpr std::uint32_t counter_shown = 0x1298;   // s32, tokens value the counter item last started for
+
+// Fields the state set-up of a new game, a restart and a level entry writes.
+inline constexpr std::uint32_t kit_byte_e30 = 0xE30;      // u8
+inline constexpr std::uint32_t current_rec_copy = 0xE0C;  // 16 bytes of the current record's +0x140
+inline constexpr std::uint32_t word_bd8 = 0xBD8;
+inline constexpr std::uint32_t marked_id_count = 3;       // words at marked_ids
+inline constexpr std::uint32_t ids_bdc = 0xBDC;           // s32 x5, -1 none
+inline constexpr std::uint32_t ids_bf0 = 0xBF0;           // s32 x5, -1 none
+inline constexpr std::uint32_t id_word_count = 5;
+inline constexpr std::uint32_t point_entry_total = 0xCCE; // s16
+inline constexpr std::uint32_t word_1350 = 0x1350;
+inline constexpr std::uint32_t block_1388 = 0x1388;       // 16 bytes
+inline constexpr std::uint32_t word_13c0 = 0x13C0;
+inline constexpr std::uint32_t word_13c4 = 0x13C4;
+inline constexpr std::uint32_t list_words = 5;            // words at list_a and list_b
+inline constexpr std::uint32_t id_counter_bytes = 0x400;  // at id_counters
+inline constexpr std::uint32_t kind_count = 13;           // s16 counts
+inline constexpr std::uint32_t owned_count = 27;          // bytes at owned, entries at slot_kind
+inline constexpr std::uint32_t slot_kind_stride = 4;
+inline constexpr std::uint32_t timed_block_size = 16;     // protect_time, glow_time, kind_time
+inline constexpr std::uint32_t items_2d_second = 0x1224;
+inline constexpr std::uint32_t items_2d_fourth = 0x12D8;
+inline constexpr std::uint32_t items_2d_fifth = 0x1314;
+// The overlay's words the level entry resets (offsets within the record).
+inline constexpr std::uint32_t overlay_ids = 0xFD0;       // s32 x2, -1 none
+inline constexpr std::uint32_t overlay_word_fd8 = 0xFD8;
+inline constexpr std::uint32_t overlay_scale_a = 0x1060;  // f32 x2
+inline constexpr std::uint32_t overlay_scale_b = 0x1068;  // f32
+inline constexpr std::uint32_t overlay_word_106c = 0x106C;
+inline constexpr std::uint32_t overlay_scale_c = 0x1070;  // f32
+inline constexpr std::uint32_t overlay_words_1074 = 0x1074;  // 3 words
+inline constexpr std::uint32_t overlay_scale_d = 0x1080;  // f32
+inline constexpr std::uint32_t overlay_words_1084 = 0x1084;  // 2 words
+// The companion's fields written at a spawn (its own offsets plus companion).
+inline constexpr std::uint32_t companion_scale = 0x3B8;   // f32 x3
+inline constexpr std::uint32_t companion_flags = 0x47C;
+inline constexpr std::uint32_t companion_brain = 0x4E8;
+inline constexpr std::uint32_t companion_hook_routine = 0x630;
+inline constexpr std::uint32_t companion_routine_2d0 = 0x638;
+inline constexpr std::uint32_t companion_matrix_routine = 0x63C;
+// Handler slots of the character's world object.
+inline constexpr std::uint32_t routine_2d0 = 0x2D0;
 
 // Selection record (264 bytes, address in sel); the record of player n lies at
 // sel_base + sel_size * n.

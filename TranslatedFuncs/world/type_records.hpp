@@ -87,6 +87,7 @@ namespace binding {
 inline constexpr std::uint32_t flags = 0x18;       // 0x80, 0x40: the flag-coded item type
 inline constexpr std::uint32_t coding = 0x1C;      // word 2: flag-coded type; its u16 non-zero: offset point
 inline constexpr std::uint32_t type_index = 0x2C;  // s16, index for scene_type_field
+inline constexpr std::uint32_t entry_id = 0x2E;    // s16, type-table entry for scene_helper_d
 inline constexpr std::uint32_t height = 0x44;      // f32
 inline constexpr std::uint32_t radius = 0x48;      // f32
 inline constexpr std::uint32_t angle = 0x4C;       // f32

@@ -83,4 +83,17 @@ LevelBytes counted_u32(std::span<const std::uint32_t> values) {
     return out;
 }
 
+LevelBytes byte_grid(std::uint32_t record_size, std::span<const LevelBytes> records) {
+    constexpr std::size_t header = 8;
+    const auto height = static_cast<std::uint32_t>(records.size());
+    LevelBytes grid((header + std::size_t{record_size} * height + 3) & ~std::size_t{3});
+    grid.u32(0, record_size).u32(4, height);
+    for (std::uint32_t r = 0; r < height; ++r) {
+        const auto bytes = records[r].data();
+        for (std::uint32_t c = 0; c < record_size && c < bytes.size(); ++c)
+            grid.u8(header + std::size_t{c} * height + r, bytes[c]);
+    }
+    return grid;
+}
+
 }  // namespace testkit

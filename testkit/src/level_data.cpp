@@ -1,6 +1,8 @@
 #include "testkit/level_data.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <stdexcept>
 
 #include "vexo/memory.hpp"
@@ -91,6 +93,41 @@ ChunkedBlock geometry_block(const LevelDirectory& level, std::uint32_t base) {
     return build(base + build(0).offset_of(1));
 }
 
+// The geometry entry as the cartridge holds it, before the level's geometry builder makes
+// the loaded form of geometry_block from it: byte grids of the region records, of the
+// vertices (whole units, for a vertex scale of 1), of the packed triangles (three vertices
+// each, no neighbours) and of the groups.
+LevelBytes cartridge_geometry(const LevelDirectory& level) {
+    constexpr std::uint32_t packed_triangle_size = 20;
+    constexpr std::uint16_t no_neighbour = 0xFFFF;
+    const std::vector<const FloorTriangle*> triangles = triangles_of(level);
+    std::vector<LevelBytes> vertices, packed;
+    for (std::size_t i = 0; i < triangles.size(); ++i) {
+        LevelBytes t(packed_triangle_size);
+        t.u16(0, triangles[i]->region).u16(2, triangles[i]->flags);
+        for (std::uint32_t c = 0; c < 3; ++c) {
+            const LevelVertex& v = triangles[i]->corners[c];
+            const auto whole = [](float f) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(f))); };
+            vertices.push_back(LevelBytes(vertex_size).u32(0, whole(v.x)).u32(4, whole(v.y)).u32(8, whole(v.z)).u32(12, whole(v.y)));
+            t.u16(4 + 2 * c, static_cast<std::uint16_t>(3 * i + c)).u16(0xA + 2 * c, no_neighbour);
+        }
+        packed.push_back(t);
+    }
+    std::vector<LevelBytes> groups;
+    for (const TriangleGroup& g : level.groups) {
+        LevelBytes r(group_size);
+        r.f32(0, g.min_x).f32(4, g.min_z).f32(8, g.max_x).f32(12, g.max_z);
+        r.u32(16, static_cast<std::uint32_t>(g.triangles.size()));
+        groups.push_back(r);
+    }
+    ChunkedBlock block;
+    block.add(byte_grid(region_size, level.regions));
+    block.add(byte_grid(vertex_size, vertices));
+    block.add(byte_grid(packed_triangle_size, packed));
+    block.add(byte_grid(group_size, groups));
+    return block.bytes();
+}
+
 ChunkedBlock path_block(const LevelDirectory& level) {
     ChunkedBlock block;
     for (const LevelPath& path : level.paths) {
@@ -114,7 +151,7 @@ LevelBytes level_directory(const LevelDirectory& level) {
     ChunkedBlock dir;
     for (std::uint32_t k = 0; k < count; ++k) {
         if (k == 1) {
-            dir.add(geometry_block(level, 0));
+            dir.add(cartridge_geometry(level));
         } else if (k == 2) {
             dir.add(path_block(level));
         } else if (const auto it = level.entries.find(k); it != level.entries.end()) {
@@ -337,7 +374,7 @@ InstalledLevel install_level_data(std::uint8_t* rdram, const LevelData& data, co
     for (const LevelLoad& load : level_loads) {
         std::uint32_t data_at = 0;
         if (load.entry == 1) {
-            geometry_at = arena.reserve(dir.size(1));
+            geometry_at = arena.reserve(static_cast<std::uint32_t>(geometry_block(level, 0).bytes().size()));
             const LevelBytes loaded = geometry_block(level, geometry_at).bytes();
             vexo::copy_to_rdram(rdram, geometry_at, loaded.data().data(), loaded.size());
             data_at = geometry_at;

@@ -1,6 +1,6 @@
 #pragma once
-// The trail system record with its pools set up as the game-state code does at a match
-// start, a trail definition, an owner object and float matrices to add nodes from.
+// The trail system record with its pools set up by the scene's list set-up, a trail
+// definition, an owner object and float matrices to add nodes from.
 
 #include <cstdint>
 #include <vector>
@@ -41,21 +41,9 @@ protected:
         put_u32(owner + 0x120, owner_type);
     }
 
-    // Lists and pools as the match start leaves them: every record free, in address order.
-    void build_pools() {
-        call(game::dlist_init, {system + 0x6A88});
-        for (std::uint32_t i = 0; i < 96; ++i) call(game::dlist_append, {system + 0x6A88, node_at(i)});
-        for (std::uint32_t list : {0x7514u, 0x7520u, 0x7580u, 0x758Cu}) call(game::dlist_init, {system + list});
-        for (std::uint32_t i = 0; i < 32; ++i) call(game::dlist_append, {system + 0x7514, element_at(i)});
-        for (std::uint32_t i = 0; i < 3; ++i) call(game::dlist_append, {system + 0x7580, system + 0x752C + 28 * i});
-        for (std::uint32_t kind = 0; kind <= 14; ++kind) {
-            const std::uint32_t list = kind == 14 ? free_marks : mark_kind_list(kind);
-            put_u32(list + 0x08, 4);  // previous link
-            put_u32(list + 0x0C, 0);  // next link
-        }
-        for (std::uint32_t i = 0; i < 100; ++i) call(game::list_push_back, {free_marks, mark_at(i)});
-        put_u32(system + 0x2580, 0);
-    }
+    // Lists and pools as the scene set-up leaves them: every record free, in address order.
+    // The set-up ends with a frame's update, which finds nothing to do on empty lists.
+    void build_pools() { call(game::scene_lists_init, {system}); }
 
     // A float matrix at slot i of the scratch area: identity turned into a translation.
     std::uint32_t translation(std::uint32_t i, float x, float y, float z) {

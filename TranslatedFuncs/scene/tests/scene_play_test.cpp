@@ -1,7 +1,9 @@
 // A scene played end to end on the game threads: a synthetic world of two scenes in the
 // cartridge, set up through the real resource cache, then frame by frame with the cells
-// streamed by the job thread and a transition to the second scene. The level's own loaders
-// and the player, effect and behaviour code stand in as fakes.
+// streamed by the job thread and a transition to the second scene. The scene pools, lists,
+// light, geometry, object-array, placement, view-set and player-list routines, the
+// sub-level's path and placement-table routines and the player, effect and behaviour code
+// are real.
 
 #include <gtest/gtest.h>
 
@@ -25,8 +27,18 @@ constexpr std::uint32_t play_rom_offset = 0x10000;
 constexpr std::uint32_t play_cartridge = 0x10000000 + play_rom_offset;
 constexpr std::uint32_t play_arena = 0x80500000;
 constexpr std::uint32_t play_name_texts = 0x80680000;
-constexpr std::uint32_t play_objects = 0x80690000;
-constexpr std::uint32_t play_object_type = 0x806A0000;
+constexpr std::uint32_t play_kind_descriptors = 0x80102BB0;
+constexpr std::uint32_t play_descriptor = 0x806A0000;
+constexpr std::uint32_t play_created_routine = 0x80003100;  // clear of the kit's thread entries
+constexpr std::uint32_t play_attaching_done = 0x80114968;
+constexpr std::uint32_t play_players = 0x80164774;
+constexpr std::uint32_t play_player_count = 0x8016478C;
+constexpr std::uint32_t play_player_list = 0x80164770;
+constexpr std::uint32_t play_type_table = 0x8010BAC8;
+constexpr std::uint32_t play_type_descriptors = 0x806A1000;
+constexpr std::uint32_t play_type_info = 0x806A2000;
+constexpr std::uint32_t play_start_raise = 0x800FADC8;
+constexpr std::uint32_t play_last_start = 0x80164838;
 constexpr std::uint32_t play_sequence = 0x806B0000;
 constexpr std::uint32_t play_camera_set = 0x801647C0;
 constexpr std::uint32_t play_camera = 0x806C0000;
@@ -36,10 +48,6 @@ constexpr std::uint32_t play_main_camera = 0x80164800;
 constexpr std::uint32_t play_frame_pointer = 0x8013DC68;
 constexpr std::uint32_t play_frame_record = 0x806BF000;
 constexpr std::uint32_t play_frame_buffer = 0x80780000;
-constexpr std::uint32_t play_geometry_loader = 0x00449DA0;
-constexpr std::uint32_t play_paths_loader = 0x0044B8A4;
-constexpr std::uint32_t play_objects_loader = 0x0044A180;
-constexpr std::uint32_t play_entry7_loader = 0x00449AD4;
 constexpr std::uint32_t play_sequence_pointer = 0x80114960;
 
 // Level-directory entry numbers.
@@ -47,12 +55,29 @@ constexpr std::uint32_t play_entry_header = 0, play_entry_objects = 3, play_entr
                         play_entry_elements = 6, play_entry7 = 7, play_entry_name = 8, play_entry_camera_grid = 12,
                         play_entry_extras = 13;
 
+struct PlayPlace {
+    float x = 0.0f, z = 0.0f;
+};
+
 struct PlayScene {
     std::string name;
     testkit::CellGrid grid;
     std::vector<testkit::CellSources> cells;
-    std::uint32_t objects = 0;
+    std::vector<PlayPlace> objects;  // the level's placed objects, all of world entry 0
 };
+
+// The level's placement records as the cartridge keeps them: a byte grid of 40-byte records,
+// each at its point, unscaled, unturned, on no floor record and in no marker slot.
+testkit::LevelBytes play_placements(const std::vector<PlayPlace>& objects) {
+    std::vector<testkit::LevelBytes> records;
+    for (const PlayPlace& at : objects) {
+        testkit::LevelBytes r(40);
+        r.f32(0x04, at.x).f32(0x0C, at.z).f32(0x10, 1.0f).f32(0x14, 1.0f).f32(0x18, 1.0f);
+        r.u16(0x20, 0xFFFF).u16(0x22, 0).u8(0x27, 0xFF);
+        records.push_back(r);
+    }
+    return testkit::byte_grid(40, records);
+}
 
 // A cell's models and objects at (x, z), boxed 10 units around it, all of world entry 0.
 testkit::CellSources play_cell(float x, float z, std::uint32_t models, std::uint32_t objects) {
@@ -76,7 +101,7 @@ testkit::LevelDirectory play_directory(const PlayScene& scene, std::uint32_t nam
     testkit::LevelDirectory dir;
     dir.regions.push_back(testkit::LevelBytes(136));
     dir.entries[play_entry_header] = testkit::LevelBytes(0x40);
-    dir.entries[play_entry_objects] = testkit::LevelBytes::words({scene.objects});
+    dir.entries[play_entry_objects] = play_placements(scene.objects);
     dir.entries[play_entry_grid] = testkit::cell_grid_block(scene.grid);
     dir.entries[play_entry_cells] = testkit::cell_data_block(scene.cells);
     dir.entries[play_entry_elements] = testkit::LevelBytes::words({0, 0});
@@ -95,8 +120,8 @@ std::vector<PlayScene> play_scenes() {
     return {{"hall#one",
              {2, 2, 0.0f, 0.0f, 100.0f},
              {play_cell(50, 50, 1, 1), play_cell(150, 50, 1, 0), play_cell(50, 150, 0, 1), play_cell(150, 150, 2, 0)},
-             2},
-            {"yard#two", {1, 1, 0.0f, 0.0f, 100.0f}, {play_cell(50, 50, 1, 1)}, 1}};
+             {{50, 50}, {50, 150}}},
+            {"yard#two", {1, 1, 0.0f, 0.0f, 100.0f}, {play_cell(50, 50, 1, 1)}, {{50, 50}}}};
 }
 
 struct PlayFrame {
@@ -110,43 +135,20 @@ protected:
     void SetUp() override {
         CoreTest::SetUp();
         if (HasFatalFailure()) return;
+        // The fakes left stand for services outside the scene, its level and its objects:
+        // the cartridge transfer threads (the console services' own; the cartridge image is
+        // read directly here), the sound server's stops (no sound server runs) and the
+        // drawing code's model files and model drawing (a drawn model leaves a marker).
         fake(game::xfer_start_threads, [](std::uint8_t*, MipsContext*) {});
-        // Routines not built yet that the scene reaches: they do nothing here.
-        const MipsFunction not_built[] = {
-            game::warp_slots_reset,
-            game::warp_slots_update,
-            game::scene_lists_init,
-            game::s0_entries_reset,
-            game::s1_rec_clear_98,
-            game::scene_chain_init,
-            game::scene_fx_pool_init,
-            game::scene_node32_init,
-            game::scene_pool888_init,
-            game::viewset_init_subpools,
-            game::world_light_setup,
-            game::world_placement_activate_kinds,
-            game::world_placement_release_links,
-            game::bigrec_list_refresh,
-            game::rec_release_snd_nodes,
-            game::obj_update_frame,
-            game::obj_update_sub180,
-            game::objb_graph_bind_items,
-            game::objb_graph_bind_users,
-            game::fx_list_update,
-            game::players_frame_clear,
-            game::players_update_submodels,
-            game::players_collect,
-            game::players_run_view_routines,
-            game::fx_draw_setup,
-            game::rec_init_slots,
-            game::view_draw_player_bodies,
-            game::view_draw_player_submodels,
-            game::view_draw_timer_text,
-        };
-        for (MipsFunction f : not_built) fake(f, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0); });
-        // Steps of the set-up whose load state is watched.
-        for (MipsFunction f : {game::world_placement_activate_all, game::obj_created_hook})
-            fake(f, [this](std::uint8_t*, MipsContext*) { load_states.push_back(u32_at(play_world)); });
+        // Every placed object is of kind 0; the kind's descriptor names a creation routine
+        // that notes the world's load state and the object it is run for.
+        put_u32(play_kind_descriptors, play_descriptor);
+        put_u32(play_descriptor + 4, play_created_routine);
+        fake_at(play_created_routine, [this](std::uint8_t*, MipsContext* c) {
+            load_states.push_back(u32_at(play_world));
+            created.push_back(core_test::arg(c, 0));
+        });
+        put_u32(play_attaching_done, 0xDEADBEEF);  // no placement activation has run
         // No sound server runs here: the set-up's sounds of the previous scene are not stopped.
         for (MipsFunction f : {game::snd_list_stop_all, game::snd_req_detach_all, game::snd_req_stop_flags})
             fake(f, [](std::uint8_t*, MipsContext*) {});
@@ -155,35 +157,6 @@ protected:
         // marker with its address.
         fake(game::obj_reload_model, [](std::uint8_t*, MipsContext*) {});
         fake(game::obj_model_draw_lod, scene_test::marker_fake(play_model_marker));
-        // Not built yet: no cell model is of a kind the object passes draw as well.
-        fake(game::obj_kind_predicate, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0); });
-        // The level's set-up routines, doing what the scene needs of them.
-        fake(game::scene_mtx_pool_init, [this](std::uint8_t* rd, MipsContext* c) {
-            const std::uint32_t pool = core_test::arg(c, 0);
-            put_u32(pool, core_test::arg(c, 1));
-            put_u32(pool + 4, core_test::arg(c, 2) / 2);
-            game::abi::call(rd, c, game::scene_advance_counter, {pool});
-        });
-        fake_at(play_geometry_loader, [this](std::uint8_t* rd, MipsContext* c) {
-            const std::uint32_t block = fetch(rd, c);
-            const std::uint32_t triangles = block + u32_at(block + 4 + 4 * 2);
-            for (std::uint32_t t = 0; t < u32_at(triangles + 4); ++t) {
-                for (std::uint32_t corner = 0; corner < 3; ++corner) {
-                    const std::uint32_t vertex_word = triangles + 8 + 32 * t + 4 + 4 * corner;
-                    put_u32(vertex_word, u32_at(vertex_word) + block);
-                }
-            }
-        });
-        fake_at(play_paths_loader, [this](std::uint8_t* rd, MipsContext* c) { fetch(rd, c); });
-        fake_at(play_entry7_loader, [this](std::uint8_t* rd, MipsContext* c) { fetch(rd, c); });
-        fake_at(play_objects_loader, [this](std::uint8_t* rd, MipsContext* c) {
-            load_states.push_back(u32_at(play_world));
-            const std::uint32_t count = u32_at(fetch(rd, c));
-            for (std::uint32_t i = 0; i < count; ++i) put_u32(play_objects + 872 * i + 0x18, play_object_type);
-            put_u32(play_world + 0x138, play_objects);
-            put_u32(play_world + 0x13C, 0);
-            put_u32(play_world + 0x140, count);
-        });
     }
 
     void install(const std::vector<PlayScene>& scenes) {
@@ -202,6 +175,7 @@ protected:
         at.arena = play_arena;
         at.cartridge = play_cartridge;
         const testkit::InstalledLevel level = testkit::install_level_data(rdram, data, at);
+        world_entry0 = level.world_entry(0);
         const std::uint32_t end = level.master_entry_address(20);
         std::vector<std::uint8_t> image =
             testkit::make_cartridge_image(play_rom_offset + (end - play_cartridge), "SCENES");
@@ -278,7 +252,9 @@ protected:
             put_u8(at + static_cast<std::uint32_t>(i), i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
     }
 
-    std::vector<std::uint32_t> load_states;  // the world's load state at the watched steps
+    std::vector<std::uint32_t> load_states;  // the world's load state at each creation routine
+    std::vector<std::uint32_t> created;      // the objects the creation routine ran for
+    std::uint32_t world_entry0 = 0;          // the loaded world entry 0
 
     std::string text_at(std::uint32_t at) const {
         std::string s;
@@ -293,8 +269,10 @@ TEST_F(ScenePlayTest, SetUpLoadsTheSceneThroughTheResourceCache) {
         call_on(c, game::start_service_threads, {});
         call_on(c, game::scene_setup, {play_world, 0, 0});
     });
-    // Objects loaded at state 1, attached at 2, each told of its creation at 3, done at 4.
-    EXPECT_EQ(load_states, (std::vector<std::uint32_t>{1, 2, 3, 3}));
+    // The placement entries offered to the activation, every object but the start object
+    // told of its creation at state 3, done at 4.
+    EXPECT_EQ(u32_at(play_attaching_done), 1u);
+    EXPECT_EQ(load_states, (std::vector<std::uint32_t>{3}));
     EXPECT_EQ(u32_at(play_world), 4u);
     EXPECT_EQ(u32_at(play_world + 0x1CE38), 0u);
     EXPECT_EQ(text_at(play_world + 0x1CC7C), "hall#one");
@@ -304,13 +282,74 @@ TEST_F(ScenePlayTest, SetUpLoadsTheSceneThroughTheResourceCache) {
     const std::uint32_t grid = u32_at(play_world + 0x6C);
     ASSERT_NE(grid, 0u);
     EXPECT_EQ(u32_at(grid + u32_at(grid + 4 + 4 * 4) + 4), 4u);  // four cell rectangles
-    EXPECT_EQ(u32_at(play_world + 0x138), play_objects);
+    // The geometry rebuilt from its byte grids: four parts, the one region record.
+    const std::uint32_t geometry = u32_at(play_world + 0x70);
+    ASSERT_NE(geometry, 0u);
+    EXPECT_EQ(u32_at(geometry), 4u);
+    EXPECT_EQ(u32_at(geometry + u32_at(geometry + 4)), 136u);
+    EXPECT_EQ(u32_at(geometry + u32_at(geometry + 4) + 4), 1u);
+    EXPECT_EQ(u32_at(geometry + u32_at(geometry + 4 + 4 * 2)), 32u);
+    // The object array built from the placement grid: record 0 is the start record, the
+    // others follow it; each object at its record's point and of world entry 0.
+    const std::uint32_t objects = u32_at(play_world + 0x138);
+    ASSERT_NE(objects, 0u);
+    EXPECT_EQ(u32_at(objects - 8), 872u);
+    EXPECT_EQ(u32_at(objects - 4), 2u);
+    EXPECT_EQ(u32_at(play_world + 0x13C), 1u);
     EXPECT_EQ(u32_at(play_world + 0x140), 2u);
+    EXPECT_EQ(created, (std::vector<std::uint32_t>{objects + 872}));
+    const float places[][2] = {{50.0f, 50.0f}, {50.0f, 150.0f}};
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        const std::uint32_t obj = objects + 872 * i;
+        EXPECT_EQ(u32_at(obj + 0x18), world_entry0) << i;
+        EXPECT_EQ(f32_at(obj + 0x08), places[i][0]) << i;
+        EXPECT_EQ(f32_at(obj + 0x10), places[i][1]) << i;
+        EXPECT_EQ(u32_at(obj + 0x1E8), 0u) << i;  // no partner
+    }
     // The matrix pool: a heap block of 800 matrices, half of them per frame.
     const std::uint32_t pool_handle = u32_at(play_world + 0xE8);
     ASSERT_NE(pool_handle, 0u);
     EXPECT_EQ(u32_at(play_world + 0x128), u32_at(pool_handle));
     EXPECT_EQ(u32_at(play_world + 0x128 + 4), 400u);
+}
+
+TEST_F(ScenePlayTest, SetUpPutsThePlayerOnTheStartRecord) {
+    install(play_scenes());
+    put_f32(play_start_raise, 2.5f);
+    // The player's equipment types, as the cartridge data describes them: each of group 0,
+    // ending its chain, with no count.
+    put_u8(play_type_info, 0xFF);
+    for (std::uint32_t id = 0; id < 27; ++id) {
+        const std::uint32_t descriptor = play_type_descriptors + 0x80 * id;
+        put_u32(play_type_table + 4 * id, descriptor);
+        put_u32(descriptor + 0x04, 0xFFFFFFFF);
+        put_u32(descriptor + 0x28, play_type_info);
+        put_u16(descriptor + 0x18, 0xFFFF);  // no aim markers
+    }
+    std::uint32_t player = 0;
+    run_main([&](MipsContext* c) {
+        call_on(c, game::start_service_threads, {});
+        // The one-player game's player list, as the main loop builds it on entering a game.
+        call_on(c, game::plist_build, {play_player_list, 1});
+        player = u32_at(play_players);
+        put_u32(player + 0xE1C, 0);  // the equipment type the player comes in with
+        call_on(c, game::scene_setup, {play_world, 0, 0});
+    });
+    ASSERT_NE(player, 0u);
+    EXPECT_EQ(u32_at(play_player_count), 1u);
+    // Placement record 0 starts the player: the character and its view model both stand on
+    // its point, and the last start point is that point raised.
+    EXPECT_EQ(u32_at(player + 0x1E8), player);
+    for (const std::uint32_t part : {0u, 0x368u}) {
+        EXPECT_EQ(f32_at(player + part + 0x08), 50.0f) << part;
+        EXPECT_EQ(f32_at(player + part + 0x0C), 0.0f) << part;
+        EXPECT_EQ(f32_at(player + part + 0x10), 50.0f) << part;
+        EXPECT_EQ(u32_at(player + part + 0x18), world_entry0) << part;
+    }
+    EXPECT_EQ(f32_at(play_last_start), 50.0f);
+    EXPECT_EQ(f32_at(play_last_start + 4), 2.5f);
+    EXPECT_EQ(f32_at(play_last_start + 8), 50.0f);
+    EXPECT_EQ(u32_at(play_world + 0x13C), 1u);
 }
 
 TEST_F(ScenePlayTest, FramesStreamTheCellsUnderTheViewAndDrawTheirModels) {

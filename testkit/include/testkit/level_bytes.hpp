@@ -56,4 +56,8 @@ LevelBytes counted_table(std::uint32_t element_size, std::span<const LevelBytes>
 LevelBytes counted_u16(std::span<const std::uint16_t> values);
 LevelBytes counted_u32(std::span<const std::uint32_t> values);
 
+// Records as the cartridge keeps a table of them: a byte grid {record size, count} whose
+// bytes run column by column (byte c of every record, then byte c + 1), padded to a word.
+LevelBytes byte_grid(std::uint32_t record_size, std::span<const LevelBytes> records);
+
 }  // namespace testkit

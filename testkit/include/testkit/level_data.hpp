@@ -5,6 +5,8 @@
 // world record as the world set-up and then the scene set-up of the current level leave
 // it: loaded copies in an arena (the master entries loaded whole behind the header of a
 // heap block, as the heap lays them), a handle per loaded item, cartridge addresses and bases.
+// The cartridge keeps a level's geometry as byte grids (whole-unit vertices, packed
+// triangles), the form the level's geometry builder rebuilds into the loaded one.
 
 #include <cstddef>
 #include <cstdint>
