@@ -57,6 +57,7 @@ protected:
         fake(game::mem_free_block, [this](std::uint8_t*, MipsContext* ctx) { freed.push_back(vexo::arg_u32(ctx, 0)); });
         fake(game::mem_alloc, [this](std::uint8_t*, MipsContext* ctx) {
             EXPECT_EQ(vexo::arg_u32(ctx, 0), br::ai_block_size);
+            if (heap_full) return vexo::return_s32(ctx, 0);
             vexo::return_s32(ctx, static_cast<std::int32_t>(next_small));
             next_small += 0x400;
         });
@@ -97,6 +98,7 @@ protected:
 
     std::uint32_t next_block = heap;
     std::uint32_t next_small = small_heap;
+    bool heap_full = false;
     std::vector<std::string> log;
     std::vector<std::uint32_t> freed;
     std::map<std::uint32_t, std::uint32_t> attached;
@@ -278,6 +280,12 @@ TEST_F(PlayerListTest, RestartValueByMode) {
     put_u32(br::count, 2);
     call(game::bigrec_reset_for_restart, {r});
     EXPECT_EQ(reset[2], 2u);
+}
+
+TEST_F(PlayerListTest, BindingWithoutRoomForTheComputerBlockStops) {
+    heap_full = true;
+    EXPECT_EXIT(call(game::bigrec_bind, {0x80500000, ps::record(1)}), testing::ExitedWithCode(1),
+                "bigrec_bind: the game heap is exhausted; no room for the computer-player block");
 }
 
 }  // namespace player_list_test

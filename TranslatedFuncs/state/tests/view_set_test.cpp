@@ -60,6 +60,7 @@ protected:
         fake(game::mem_free_block, [this](std::uint8_t*, MipsContext* ctx) { freed.push_back(vexo::arg_u32(ctx, 0)); });
         fake(game::mem_alloc_block, [this](std::uint8_t* r, MipsContext* ctx) {
             const std::uint32_t bytes = vexo::arg_u32(ctx, 0);
+            if (heap_full) return vexo::return_s32(ctx, 0);
             EXPECT_EQ(vexo::arg_u32(ctx, 1), 35u);
             tags.push_back(vexo::arg_u32(ctx, 2));
             const std::uint32_t handle = next_block;
@@ -87,6 +88,7 @@ protected:
 
     std::uint32_t base = 0;  // subtracted from the logged addresses
     std::uint32_t next_block = heap;
+    bool heap_full = false;
     std::vector<std::string> calls;
     std::vector<std::uint32_t> listeners, freed, tags;
 };
@@ -238,6 +240,13 @@ TEST_F(ViewSetTest, SubpoolsOfEveryPlayerViewAndTheMainView) {
         EXPECT_EQ(u16_at(pool + game::layer::set::active_bits), 0);
     }
     EXPECT_EQ(cam::layer_set + game::layer::set::free_list, 0xDF8u);
+}
+
+TEST_F(ViewSetTest, AHeapWithoutRoomStopsWithTheHeapMessage) {
+    call(game::viewset_clear, {set});
+    heap_full = true;
+    EXPECT_EXIT(call(game::viewset_init, {set, 2}), testing::ExitedWithCode(1),
+                "viewset_init: the game heap is exhausted; no room for the player views \\(2 records, 7552 bytes\\)");
 }
 
 }  // namespace view_set_test
