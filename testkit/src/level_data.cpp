@@ -145,13 +145,13 @@ ChunkedBlock path_block(const LevelDirectory& level) {
     return block;
 }
 
-LevelBytes level_directory(const LevelDirectory& level) {
+LevelBytes level_directory(const LevelDirectory& level, bool geometry_as_grids) {
     std::uint32_t count = minimum_level_entries;
     if (!level.entries.empty()) count = std::max(count, level.entries.rbegin()->first + 1);
     ChunkedBlock dir;
     for (std::uint32_t k = 0; k < count; ++k) {
         if (k == 1) {
-            dir.add(cartridge_geometry(level));
+            dir.add(geometry_as_grids ? cartridge_geometry(level) : geometry_block(level, 0).bytes());
         } else if (k == 2) {
             dir.add(path_block(level));
         } else if (const auto it = level.entries.find(k); it != level.entries.end()) {
@@ -203,7 +203,7 @@ LevelBytes master_directory(const LevelData& data) {
     entries[2] = counted_u16(data.type_ids);
     entries[3] = empty_block();
     std::vector<LevelBytes> directories;
-    for (const LevelDirectory& level : data.levels) directories.push_back(level_directory(level));
+    for (const LevelDirectory& level : data.levels) directories.push_back(level_directory(level, data.geometry_as_grids));
     entries[5] = block_of(directories);
     entries[6] = primary_flag_block(data);
     entries[7] = secondary_flag_block(data);

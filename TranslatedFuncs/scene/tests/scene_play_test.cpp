@@ -161,6 +161,7 @@ protected:
 
     void install(const std::vector<PlayScene>& scenes) {
         testkit::LevelData data;
+        data.geometry_as_grids = true;  // rebuilt by the level's geometry builder
         data.type_data.push_back(testkit::LevelBytes(16));
         // World entry 0, the type of every model and object: kind bits 0x101, shown (words +4
         // and +8).

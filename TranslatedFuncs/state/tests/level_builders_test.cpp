@@ -179,6 +179,7 @@ TEST_F(GeometryTest, TheLevelBuildersCartridgeGeometryRebuildsIntoItsLoadedForm)
     group.triangles.push_back({0, 0x0000, {{10.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 10.0f}, {10.0f, 0.0f, 10.0f}}});
     level.groups.push_back(group);
     data.levels.push_back(level);
+    data.geometry_as_grids = true;
     testkit::LevelPlacement at;
     at.arena = 0x80400000;
     const testkit::InstalledLevel installed = testkit::install_level_data(rdram, data, at);

@@ -5,8 +5,9 @@
 // world record as the world set-up and then the scene set-up of the current level leave
 // it: loaded copies in an arena (the master entries loaded whole behind the header of a
 // heap block, as the heap lays them), a handle per loaded item, cartridge addresses and bases.
-// The cartridge keeps a level's geometry as byte grids (whole-unit vertices, packed
-// triangles), the form the level's geometry builder rebuilds into the loaded one.
+// The cartridge keeps a level's geometry in its loaded form (vertex words as offsets from the
+// block), or, with geometry_as_grids, as the game's cartridge does: byte grids (whole-unit
+// vertices, packed triangles) that the level's geometry builder rebuilds into that form.
 
 #include <cstddef>
 #include <cstdint>
@@ -125,6 +126,7 @@ struct LevelData {
     // Master entries of other contents by number (3, 4, 11, 12, 18 ...). Entries 3 and 18
     // are offset tables: give them the bytes of a chunked block.
     std::map<std::uint32_t, LevelBytes> master_entries;
+    bool geometry_as_grids = false;
 };
 
 struct LevelPlacement {
