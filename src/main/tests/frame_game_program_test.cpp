@@ -523,12 +523,12 @@ vexoui::engine::RgbaImage nearest_between(const vexoui::engine::RgbaImage& actua
     return nearest;
 }
 
-// A code mod, enabled in the program's mod list, whose one function is a callback on the
-// synthetic game's entry event and stores `mark` at the game's entry mark.
+// A code mod's files (its symbols and its code; no manifest) whose one function is a callback
+// on the synthetic game's entry event and stores `listener_mark` at the game's entry mark.
 constexpr const char* listener_mod_id = "frame_game_listener";
 constexpr std::uint32_t listener_mark = 0x600D;
 
-void write_entry_listener_mod(const std::filesystem::path& data_folder) {
+PackageFiles entry_listener_code() {
     constexpr std::uint32_t code_vram = 0x80F00000;
     const std::string source = "lui $t0, " + std::to_string(frame_game::entry_mark >> 16) + "; ori $t1, $zero, " +
                                std::to_string(listener_mark) + "; sw $t1, " +
@@ -548,22 +548,30 @@ void write_entry_listener_mod(const std::filesystem::path& data_folder) {
     symbols.dependency_events.push_back({frame_game::entry_event, 0});
     symbols.callbacks.push_back({0, 0});
     const std::vector<std::uint8_t> symbol_bytes = symbols.build();
+    return {{"mod_syms.bin", std::string(symbol_bytes.begin(), symbol_bytes.end())}, {"mod_binary.bin", binary}};
+}
 
-    const std::filesystem::path mod = data_folder / "mods" / listener_mod_id;
-    std::filesystem::create_directories(mod);
-    std::ofstream(mod / "mod.json") << nlohmann::json{{"game_id", varkon::mod_game_id},
-                                                      {"id", listener_mod_id},
-                                                      {"display_name", "Entry listener"},
-                                                      {"version", "1.0.0"},
-                                                      {"authors", nlohmann::json::array()},
-                                                      {"minimum_vexo_version", "0.0.0"}}
-                                             .dump();
-    std::ofstream(mod / "mod_syms.bin", std::ios::binary)
-        .write(reinterpret_cast<const char*>(symbol_bytes.data()), static_cast<std::streamsize>(symbol_bytes.size()));
-    std::ofstream(mod / "mod_binary.bin", std::ios::binary) << binary;
+// The entry listener as a mod folder, enabled in the program's mod list.
+void write_entry_listener_mod(const std::filesystem::path& data_folder) {
+    PackageFiles files = entry_listener_code();
+    files.emplace_back("mod.json", nlohmann::json{{"game_id", varkon::mod_game_id},
+                                                  {"id", listener_mod_id},
+                                                  {"display_name", "Entry listener"},
+                                                  {"version", "1.0.0"},
+                                                  {"authors", nlohmann::json::array()},
+                                                  {"minimum_vexo_version", "0.0.0"}}
+                                       .dump());
+    write_folder(data_folder / "mods" / listener_mod_id, files);
     std::ofstream(data_folder / "mods.json")
         << nlohmann::json{{"enabled_mods", {listener_mod_id}}, {"mod_order", {listener_mod_id}}, {"latest_game_mode", ""}}
                .dump();
+}
+
+// The line the synthetic game prints at its entry when the listener has run.
+std::string listener_mark_line() {
+    char line[64];
+    std::snprintf(line, sizeof(line), "%s%08X\n", frame_game::entry_mark_report, listener_mark);
+    return line;
 }
 
 class FrameGameProgram : public ::testing::Test {
@@ -736,9 +744,7 @@ TEST_F(FrameGameProgram, TheLauncherLoadsAChosenImageStartsTheGameAndEscapeOpens
     // The mod was loaded for the game, and its callback ran when the game's entry raised the
     // event: the game found its mark.
     program.read_available();
-    char mark_line[64];
-    std::snprintf(mark_line, sizeof(mark_line), "%s%08X\n", frame_game::entry_mark_report, listener_mark);
-    EXPECT_NE(program.err().find(mark_line), std::string::npos) << program.err();
+    EXPECT_NE(program.err().find(listener_mark_line()), std::string::npos) << program.err();
 
     // Escape opens the settings over the game, as the UI engine draws them on the CPU over the
     // frame the window showed (the tolerance of the launcher's comparison); the focused tab's
@@ -798,13 +804,20 @@ TEST_F(FrameGameProgram, TheLauncherLoadsAChosenImageStartsTheGameAndEscapeOpens
 // A mod package dragged from another client onto the launcher's window, through X's drop
 // protocol and the program's own event pump, is installed into the mods folder at once; its
 // newer version dropped the same way asks first and replaces it once "Overwrite" is clicked.
-// Its switch on the mods tab enables it, and "Start Game" loads it.
+// Its switch on the mods tab enables it, and "Start Game" loads it: its callback on the game's
+// entry event runs.
 TEST_F(FrameGameProgram, AModDroppedOnTheWindowIsInstalledEnabledAndLoadedAndItsNewerVersionAsksFirst) {
     const std::filesystem::path drops = folder.path() / "drops";
     std::filesystem::create_directories(drops / "newer");
     const nlohmann::json off = {{"enabled_by_default", false}};
-    const std::string first = package_bytes("fresh", off);
-    const std::string newer = package_bytes("fresh", {{"enabled_by_default", false}, {"version", "1.1.0"}});
+    const auto package = [](const nlohmann::json& changes) {
+        PackageFiles files = entry_listener_code();
+        files.emplace_back("mod.json", manifest_text("fresh", changes));
+        const std::vector<std::uint8_t> bytes = zip_bytes(files);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::string first = package(off);
+    const std::string newer = package({{"enabled_by_default", false}, {"version", "1.1.0"}});
     std::ofstream(drops / "fresh.vxm", std::ios::binary) << first;
     std::ofstream(drops / "newer" / "fresh.vxm", std::ios::binary) << newer;
     const std::filesystem::path installed = data_folder / "mods" / "fresh.vxm";
@@ -870,6 +883,7 @@ TEST_F(FrameGameProgram, AModDroppedOnTheWindowIsInstalledEnabledAndLoadedAndIts
     ASSERT_TRUE(program.wait_for_end()) << program.err();
     EXPECT_EQ(program.exit_status(), 0) << program.err();
     EXPECT_NE(program.err().find("Loading mod fresh"), std::string::npos) << program.err();
+    EXPECT_NE(program.err().find(listener_mark_line()), std::string::npos) << program.err();
 }
 
 }  // namespace

@@ -27,11 +27,6 @@ float length_of(const Element& element, PropertyId id) {
     return property == nullptr ? -1000.0f : property->number;
 }
 
-engine::Colour colour_of(const Element& element, PropertyId id) {
-    const engine::Property* property = local(element, id);
-    return property == nullptr ? engine::Colour{1, 2, 3, 4} : property->colour;
-}
-
 std::string shown_text(const Element& element) {
     const engine::Element* rml = element.rml_element();
     return rml->child_count() == 0 ? std::string() : rml->child(0)->text();
@@ -105,20 +100,20 @@ TEST_F(BasicElementsTest, ButtonKindsColourBaseAndStateStyles) {
                          Case{ButtonStyle::Tertiary, elevated, 204, 13, 255, 26},
                          Case{ButtonStyle::Basic, elevated, 0, 0, 26, 26}}) {
         Button* button = context.create_element<Button>(&root(), "Go", c.kind);
-        const engine::Colour border = colour_of(*button, PropertyId::BorderTopColor);
-        const engine::Colour background = colour_of(*button, PropertyId::BackgroundColor);
+        const engine::Colour border = local_colour(*button, PropertyId::BorderTopColor);
+        const engine::Colour background = local_colour(*button, PropertyId::BackgroundColor);
         EXPECT_EQ((engine::Colour{border.red, border.green, border.blue, 0}), c.rgb);
         EXPECT_EQ(border.alpha, c.base_border);
         EXPECT_EQ(background.alpha, c.base_background);
         button->set_style_enabled("hover", true);
-        EXPECT_EQ(colour_of(*button, PropertyId::BorderTopColor).alpha, c.hover_border);
-        EXPECT_EQ(colour_of(*button, PropertyId::BackgroundColor).alpha, c.hover_background);
+        EXPECT_EQ(local_colour(*button, PropertyId::BorderTopColor).alpha, c.hover_border);
+        EXPECT_EQ(local_colour(*button, PropertyId::BackgroundColor).alpha, c.hover_background);
         button->set_style_enabled("disabled", true);
-        EXPECT_EQ(colour_of(*button, PropertyId::BorderTopColor).alpha, c.hover_border >> 2);
-        EXPECT_EQ(colour_of(*button, PropertyId::BackgroundColor).alpha, c.hover_background >> 2);
+        EXPECT_EQ(local_colour(*button, PropertyId::BorderTopColor).alpha, c.hover_border >> 2);
+        EXPECT_EQ(local_colour(*button, PropertyId::BackgroundColor).alpha, c.hover_background >> 2);
         button->set_style_enabled("hover", false);
-        EXPECT_EQ(colour_of(*button, PropertyId::BorderTopColor).alpha, c.base_border >> 2);
-        EXPECT_EQ(colour_of(*button, PropertyId::BackgroundColor).alpha, c.base_background >> 2);
+        EXPECT_EQ(local_colour(*button, PropertyId::BorderTopColor).alpha, c.base_border >> 2);
+        EXPECT_EQ(local_colour(*button, PropertyId::BackgroundColor).alpha, c.base_background >> 2);
     }
 }
 
@@ -126,18 +121,18 @@ TEST_F(BasicElementsTest, AButtonDisabledWhileHoveredKeepsHoverUntilThePointerLe
     Button* hovered = context.create_element<Button>(&root(), "Go", ButtonStyle::Primary);
     hovered->dispatch_event({EventType::Hover, EventHover{true}});
     hovered->set_enabled(false);
-    EXPECT_EQ(colour_of(*hovered, PropertyId::BorderTopColor).alpha, 63);
-    EXPECT_EQ(colour_of(*hovered, PropertyId::BackgroundColor).alpha, 19);
+    EXPECT_EQ(local_colour(*hovered, PropertyId::BorderTopColor).alpha, 63);
+    EXPECT_EQ(local_colour(*hovered, PropertyId::BackgroundColor).alpha, 19);
     EXPECT_EQ(local(*hovered, PropertyId::Cursor)->text, "");
     hovered->dispatch_event({EventType::Hover, EventHover{false}});
-    EXPECT_EQ(colour_of(*hovered, PropertyId::BorderTopColor).alpha, 51);
+    EXPECT_EQ(local_colour(*hovered, PropertyId::BorderTopColor).alpha, 51);
 
     Button* disabled = context.create_element<Button>(&root(), "Go", ButtonStyle::Primary);
     disabled->set_enabled(false);
     disabled->dispatch_event({EventType::Hover, EventHover{true}});
     EXPECT_FALSE(disabled->is_style_enabled("hover"));
-    EXPECT_EQ(colour_of(*disabled, PropertyId::BorderTopColor).alpha, 51);
-    EXPECT_EQ(colour_of(*disabled, PropertyId::BackgroundColor).alpha, 3);
+    EXPECT_EQ(local_colour(*disabled, PropertyId::BorderTopColor).alpha, 51);
+    EXPECT_EQ(local_colour(*disabled, PropertyId::BackgroundColor).alpha, 3);
     disabled->set_enabled(true);
     EXPECT_EQ(local(*disabled, PropertyId::Cursor)->text, "pointer");
 }
@@ -220,7 +215,7 @@ TEST_F(BasicElementsTest, AFocusRingPulsesWhileItsParentHoldsFocusAndUpdatesEver
     Element* owner = make(&root());
     FocusBorder* ring = context.create_element<FocusBorder>(owner, false);
     context.process_updates();
-    EXPECT_EQ(colour_of(*ring, PropertyId::BorderTopColor), (engine::Colour{167, 191, 241, 0}));
+    EXPECT_EQ(local_colour(*ring, PropertyId::BorderTopColor), (engine::Colour{167, 191, 241, 0}));
 
     owner->set_style_enabled("focus", true);
     now = 375 * kMs;
@@ -228,11 +223,11 @@ TEST_F(BasicElementsTest, AFocusRingPulsesWhileItsParentHoldsFocusAndUpdatesEver
     const engine::Colour middle{kSecondaryColour.r, kSecondaryColour.g, kSecondaryColour.b, kSecondaryColour.a};
     for (PropertyId id : {PropertyId::BorderTopColor, PropertyId::BorderRightColor, PropertyId::BorderBottomColor,
                           PropertyId::BorderLeftColor})
-        EXPECT_EQ(colour_of(*ring, id), middle);
+        EXPECT_EQ(local_colour(*ring, id), middle);
 
     owner->set_style_enabled("focus", false);
     context.process_updates();
-    EXPECT_EQ(colour_of(*ring, PropertyId::BorderTopColor).alpha, 0);
+    EXPECT_EQ(local_colour(*ring, PropertyId::BorderTopColor).alpha, 0);
 }
 
 TEST_F(BasicElementsTest, ContainersFallBackForOutOfRangeKinds) {

@@ -19,16 +19,6 @@ float length_of(const Element& element, PropertyId id) {
     return property == nullptr ? -1.0f : property->number;
 }
 
-engine::Colour colour_of(const Element& element, PropertyId id) {
-    const engine::Property* property = element.rml_element()->get_local_property(id);
-    return property == nullptr ? engine::Colour{1, 2, 3, 4} : property->colour;
-}
-
-engine::Colour named(const char* name) {
-    const Color c = *theme_color_by_name(name);
-    return engine::Colour{c.r, c.g, c.b, c.a};
-}
-
 class IconButtonTest : public OpenContextTest {};
 
 TEST_F(IconButtonTest, SizesGiveTheirCircleAndIcon) {
@@ -63,27 +53,27 @@ TEST_F(IconButtonTest, HandlersRunInOrderOnEveryClickWhileEnabled) {
     EXPECT_FALSE(button->is_style_enabled("hover"));
     EXPECT_TRUE(button->is_style_enabled("disabled"));
     EXPECT_EQ(button->rml_element()->get_local_property(PropertyId::Focus)->keyword, engine::kw::None);
-    EXPECT_EQ(colour_of(*button->icon(), PropertyId::Color), named("TextDim"));
+    EXPECT_EQ(local_colour(*button->icon(), PropertyId::Color), theme_colour("TextDim"));
 
     button->set_enabled(true);
     EXPECT_EQ(button->rml_element()->get_local_property(PropertyId::Focus)->keyword, engine::kw::Auto);
     button->dispatch_event({EventType::Hover, EventHover{true}});
     EXPECT_TRUE(button->is_style_enabled("hover"));
-    EXPECT_EQ(colour_of(*button->icon(), PropertyId::Color), named("Text"));
+    EXPECT_EQ(local_colour(*button->icon(), PropertyId::Color), theme_colour("Text"));
     button->dispatch_event({EventType::Click, EventClick{}});
     EXPECT_EQ(ran.size(), 6u);
 }
 
 TEST_F(IconButtonTest, KindsColourTheBaseAndTheHoverLook) {
     IconButton* basic = context.create_element<IconButton>(&root(), "icons/x.svg", ButtonStyle::Basic, 56);
-    EXPECT_EQ(colour_of(*basic, PropertyId::BorderTopColor).alpha, 0);
+    EXPECT_EQ(local_colour(*basic, PropertyId::BorderTopColor).alpha, 0);
     basic->dispatch_event({EventType::Hover, EventHover{true}});
-    EXPECT_EQ(colour_of(*basic, PropertyId::BackgroundColor), named("Elevated"));
+    EXPECT_EQ(local_colour(*basic, PropertyId::BackgroundColor), theme_colour("Elevated"));
     IconButton* danger = context.create_element<IconButton>(&root(), "icons/x.svg", ButtonStyle::Danger, 56);
-    EXPECT_EQ(colour_of(*danger, PropertyId::BorderTopColor), named("DangerA80"));
+    EXPECT_EQ(local_colour(*danger, PropertyId::BorderTopColor), theme_colour("DangerA80"));
     danger->dispatch_event({EventType::Focus, EventFocus{true}});
-    EXPECT_EQ(colour_of(*danger, PropertyId::BackgroundColor), named("DangerA30"));
-    EXPECT_EQ(colour_of(*danger, PropertyId::Color), named("Text"));
+    EXPECT_EQ(local_colour(*danger, PropertyId::BackgroundColor), theme_colour("DangerA30"));
+    EXPECT_EQ(local_colour(*danger, PropertyId::Color), theme_colour("Text"));
 }
 
 }  // namespace icon_button_test

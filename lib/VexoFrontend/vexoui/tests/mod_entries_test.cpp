@@ -21,16 +21,6 @@ float height_of(const Element& element) {
     return property == nullptr ? -1.0f : property->number;
 }
 
-engine::Colour colour_of(const Element& element, PropertyId id) {
-    const engine::Property* property = element.rml_element()->get_local_property(id);
-    return property == nullptr ? engine::Colour{1, 2, 3, 4} : property->colour;
-}
-
-engine::Colour named(const char* name, int alpha = -1) {
-    const Color c = *theme_color_by_name(name);
-    return engine::Colour{c.r, c.g, c.b, static_cast<std::uint8_t>(alpha < 0 ? c.a : alpha)};
-}
-
 class ModEntriesTest : public OpenContextTest {
 protected:
     void SetUp() override {
@@ -89,8 +79,8 @@ TEST_F(ModEntriesTest, AClockReadingBeforeTheLastStepMovesNothingButKeepsAnimati
 
     spacer->set_highlighted(true, 17, 63);  // PrimaryL
     EXPECT_TRUE(spacer->highlighted());
-    EXPECT_EQ(colour_of(*spacer, PropertyId::BorderTopColor), named("PrimaryL"));
-    EXPECT_EQ(colour_of(*spacer, PropertyId::BackgroundColor), named("PrimaryL", 63));
+    EXPECT_EQ(local_colour(*spacer, PropertyId::BorderTopColor), theme_colour("PrimaryL"));
+    EXPECT_EQ(local_colour(*spacer, PropertyId::BackgroundColor), theme_colour("PrimaryL", 63));
     spacer->jump_to_height(0);
     EXPECT_EQ(spacer->target_height(), 0.0f);
     EXPECT_EQ(height_of(*spacer), 0.0f);
@@ -127,26 +117,26 @@ TEST_F(ModEntriesTest, AViewCheckedAndHoveredAtOnceAndItsFocusPulse) {
     ModEntryButton* entry = context.create_element<ModEntryButton>(&root(), 0u);
     entry->selected_callback = [](std::uint32_t) {};
     ModEntryView* view = entry->view();
-    EXPECT_EQ(colour_of(*view, PropertyId::BorderLeftColor), named("WhiteA5"));
+    EXPECT_EQ(local_colour(*view, PropertyId::BorderLeftColor), theme_colour("WhiteA5"));
 
     view->set_style_enabled("checked", true);
     entry->dispatch_event({EventType::Hover, EventHover{true}});
-    EXPECT_EQ(colour_of(*view, PropertyId::BorderLeftColor), named("Text"));
-    EXPECT_EQ(colour_of(*view, PropertyId::Color), named("White"));
-    EXPECT_EQ(colour_of(*view, PropertyId::BackgroundColor), named("WhiteA20"));
+    EXPECT_EQ(local_colour(*view, PropertyId::BorderLeftColor), theme_colour("Text"));
+    EXPECT_EQ(local_colour(*view, PropertyId::Color), theme_colour("White"));
+    EXPECT_EQ(local_colour(*view, PropertyId::BackgroundColor), theme_colour("WhiteA20"));
     entry->dispatch_event({EventType::Hover, EventHover{false}});
-    EXPECT_EQ(colour_of(*view, PropertyId::BorderLeftColor), named("BorderSolid"));
+    EXPECT_EQ(local_colour(*view, PropertyId::BorderLeftColor), theme_colour("BorderSolid"));
 
     // Focused: the text pulses with the clock, from SecondaryL at the start of a period.
     view->set_style_enabled("checked", false);
     entry->dispatch_event({EventType::Focus, EventFocus{true}});
     frame_at(0);
-    EXPECT_EQ(colour_of(*view, PropertyId::Color), named("SecondaryL"));
+    EXPECT_EQ(local_colour(*view, PropertyId::Color), theme_colour("SecondaryL"));
     frame_at(375'000'000);
-    EXPECT_EQ(colour_of(*view, PropertyId::Color), named("Secondary"));
+    EXPECT_EQ(local_colour(*view, PropertyId::Color), theme_colour("Secondary"));
     entry->dispatch_event({EventType::Focus, EventFocus{false}});
     frame_at(0);
-    EXPECT_EQ(colour_of(*view, PropertyId::Color), named("Text"));
+    EXPECT_EQ(local_colour(*view, PropertyId::Color), theme_colour("Text"));
 }
 
 }  // namespace mod_entries_test

@@ -10,9 +10,27 @@
 #include "vexoui/engine/context.hpp"
 #include "vexoui/engine/document.hpp"
 #include "vexoui/program_config.hpp"
+#include "vexoui/theme.hpp"
 #include "vexoui/ui_context.hpp"
 
 namespace vexoui {
+
+// A colour property set on the element itself; {1, 2, 3, 4}, which no style gives, when it
+// has none.
+inline engine::Colour local_colour(const engine::Element& element, engine::PropertyId id) {
+    const engine::Property* property = element.get_local_property(id);
+    return property == nullptr ? engine::Colour{1, 2, 3, 4} : property->colour;
+}
+
+inline engine::Colour local_colour(const Element& element, engine::PropertyId id) {
+    return local_colour(*element.rml_element(), id);
+}
+
+// A theme colour, with its own alpha or the one given.
+inline engine::Colour theme_colour(const char* name, int alpha = -1) {
+    const Color c = *theme_color_by_name(name);
+    return engine::Colour{c.r, c.g, c.b, static_cast<std::uint8_t>(alpha < 0 ? c.a : alpha)};
+}
 
 class OpenContextTest : public ::testing::Test {
 protected:

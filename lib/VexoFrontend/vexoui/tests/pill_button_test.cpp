@@ -19,16 +19,6 @@ float length_of(const Element& element, PropertyId id) {
     return property == nullptr ? -1.0f : property->number;
 }
 
-engine::Colour colour_of(const Element& element, PropertyId id) {
-    const engine::Property* property = element.rml_element()->get_local_property(id);
-    return property == nullptr ? engine::Colour{1, 2, 3, 4} : property->colour;
-}
-
-engine::Colour named(const char* name, int alpha = -1) {
-    const Color c = *theme_color_by_name(name);
-    return engine::Colour{c.r, c.g, c.b, static_cast<std::uint8_t>(alpha < 0 ? c.a : alpha)};
-}
-
 class PillButtonTest : public OpenContextTest {};
 
 TEST_F(PillButtonTest, TheAddPlayerPillsShape) {
@@ -40,8 +30,8 @@ TEST_F(PillButtonTest, TheAddPlayerPillsShape) {
     ASSERT_NE(pill->icon(), nullptr);
     EXPECT_EQ(length_of(*pill->icon(), PropertyId::Height), 12.0f);
     EXPECT_EQ(pill->label(), nullptr);
-    EXPECT_EQ(colour_of(*pill, PropertyId::BorderTopColor), named("Text", 204));
-    EXPECT_EQ(colour_of(*pill, PropertyId::BackgroundColor), named("Text", 13));
+    EXPECT_EQ(local_colour(*pill, PropertyId::BorderTopColor), theme_colour("Text", 204));
+    EXPECT_EQ(local_colour(*pill, PropertyId::BackgroundColor), theme_colour("Text", 13));
 }
 
 TEST_F(PillButtonTest, SizesPickPaddingAndIconHeight) {
@@ -62,15 +52,15 @@ TEST_F(PillButtonTest, SizesPickPaddingAndIconHeight) {
 
 TEST_F(PillButtonTest, BasicShowsNothingUntilHoveredAndDisabledTakesNoClickHoverOrFocus) {
     PillButton* pill = context.create_element<PillButton>(&root(), "", "icons/x.svg", ButtonStyle::Basic, 48);
-    EXPECT_EQ(colour_of(*pill, PropertyId::BorderTopColor).alpha, 0);
-    EXPECT_EQ(colour_of(*pill, PropertyId::BackgroundColor).alpha, 0);
+    EXPECT_EQ(local_colour(*pill, PropertyId::BorderTopColor).alpha, 0);
+    EXPECT_EQ(local_colour(*pill, PropertyId::BackgroundColor).alpha, 0);
     pill->dispatch_event({EventType::Hover, EventHover{true}});
-    EXPECT_EQ(colour_of(*pill, PropertyId::BorderTopColor), named("Text", 77));
-    EXPECT_EQ(colour_of(*pill, PropertyId::BackgroundColor), named("Text", 77));
+    EXPECT_EQ(local_colour(*pill, PropertyId::BorderTopColor), theme_colour("Text", 77));
+    EXPECT_EQ(local_colour(*pill, PropertyId::BackgroundColor), theme_colour("Text", 77));
     pill->dispatch_event({EventType::Focus, EventFocus{true}});
     pill->dispatch_event({EventType::Focus, EventFocus{false}});
     EXPECT_TRUE(pill->is_style_enabled("hover"));
-    EXPECT_EQ(colour_of(*pill->icon(), PropertyId::ImageColor), named("TextDim"));
+    EXPECT_EQ(local_colour(*pill->icon(), PropertyId::ImageColor), theme_colour("TextDim"));
 
     std::vector<int> ran;
     pill->add_press_handler([&] { ran.push_back(1); });

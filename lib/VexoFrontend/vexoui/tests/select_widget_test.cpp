@@ -25,18 +25,6 @@ float length_of(const Element& element, PropertyId id) {
     return property == nullptr ? -1.0f : property->number;
 }
 
-engine::Colour colour_of(const engine::Element& element, PropertyId id) {
-    const engine::Property* property = element.get_local_property(id);
-    return property == nullptr ? engine::Colour{1, 2, 3, 4} : property->colour;
-}
-
-engine::Colour colour_of(const Element& element, PropertyId id) { return colour_of(*element.rml_element(), id); }
-
-engine::Colour named(const char* name, int alpha = -1) {
-    const Color c = *theme_color_by_name(name);
-    return engine::Colour{c.r, c.g, c.b, static_cast<std::uint8_t>(alpha < 0 ? c.a : alpha)};
-}
-
 // The text an engine subtree shows.
 std::string shown_text(const engine::Element& element) {
     if (element.is_text()) return element.text();
@@ -117,16 +105,16 @@ TEST_F(SelectTest, BuildsItsTreeAndShowsTheSelectedValue) {
     EXPECT_EQ(length_of(*select, PropertyId::MinWidth), 192.0f);
     EXPECT_EQ(length_of(*select, PropertyId::BorderTopLeftRadius), 12.0f);
     EXPECT_EQ(length_of(*select, PropertyId::FontSize), 20.0f);
-    EXPECT_EQ(colour_of(*select, PropertyId::BorderTopColor), named("ElevatedBorder"));
+    EXPECT_EQ(local_colour(*select, PropertyId::BorderTopColor), theme_colour("ElevatedBorder"));
     EXPECT_EQ(length_of(*select->caret(), PropertyId::Width), 24.0f);
     EXPECT_EQ(length_of(*select->caret(), PropertyId::Right), 16.0f);
     EXPECT_EQ(length_of(*select->option_elements()[1], PropertyId::MinWidth), 128.0f);
     EXPECT_EQ(length_of(*select->option_elements()[1], PropertyId::FontSize), 18.0f);
-    EXPECT_EQ(colour_of(*select->option_elements()[1], PropertyId::BorderLeftColor), named("PrimaryL"));
-    EXPECT_EQ(colour_of(*select->option_elements()[0], PropertyId::BorderLeftColor), named("Transparent"));
+    EXPECT_EQ(local_colour(*select->option_elements()[1], PropertyId::BorderLeftColor), theme_colour("PrimaryL"));
+    EXPECT_EQ(local_colour(*select->option_elements()[0], PropertyId::BorderLeftColor), theme_colour("Transparent"));
 
     const engine::SelectElement& parts = engine_select(*select);
-    EXPECT_EQ(colour_of(parts.select_box(), PropertyId::BackgroundColor), named("Background3"));
+    EXPECT_EQ(local_colour(parts.select_box(), PropertyId::BackgroundColor), theme_colour("Background3"));
     EXPECT_EQ(parts.find_child_by_tag("selectarrow")->get_local_property(PropertyId::Display)->keyword,
               engine::kw::DisplayNone);
 }
@@ -192,13 +180,13 @@ TEST_F(SelectTest, HoveringAnOptionPrintsItOnEntryAndExit) {
     testing::internal::CaptureStdout();
     custom->dispatch_event({EventType::Hover, EventHover{true}});
     const bool hovered = custom->is_style_enabled("hover");
-    const engine::Colour hover_text = colour_of(*custom, PropertyId::Color);
+    const engine::Colour hover_text = local_colour(*custom, PropertyId::Color);
     custom->dispatch_event({EventType::Hover, EventHover{false}});
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Option hovered: Custom\nOption hovered: Custom\n");
     EXPECT_TRUE(hovered);
     EXPECT_FALSE(custom->is_style_enabled("hover"));
-    EXPECT_EQ(hover_text, named("TextActive"));
-    EXPECT_EQ(colour_of(*custom, PropertyId::Color), named("TextDim"));
+    EXPECT_EQ(hover_text, theme_colour("TextActive"));
+    EXPECT_EQ(local_colour(*custom, PropertyId::Color), theme_colour("TextDim"));
 }
 
 TEST_F(SelectTest, ADisabledSelectDimsAndTakesNoClickHoverOrFocus) {
@@ -209,8 +197,8 @@ TEST_F(SelectTest, ADisabledSelectDimsAndTakesNoClickHoverOrFocus) {
     for (const bool hovered : {false, true}) {
         select->dispatch_event({EventType::Hover, EventHover{hovered}});
         EXPECT_FALSE(select->is_style_enabled("hover"));
-        EXPECT_EQ(colour_of(*select, PropertyId::BorderTopColor), named("ElevatedBorder", 51)) << hovered;
-        EXPECT_EQ(colour_of(*select, PropertyId::Color), named("TextDim", 128)) << hovered;
+        EXPECT_EQ(local_colour(*select, PropertyId::BorderTopColor), theme_colour("ElevatedBorder", 51)) << hovered;
+        EXPECT_EQ(local_colour(*select, PropertyId::Color), theme_colour("TextDim", 128)) << hovered;
     }
     EXPECT_EQ(select->rml_element()->get_local_property(PropertyId::Focus)->keyword, engine::kw::None);
     update_layout();
@@ -227,7 +215,7 @@ TEST_F(SelectTest, ADisabledSelectDimsAndTakesNoClickHoverOrFocus) {
     EXPECT_FALSE(custom->is_style_enabled("hover"));
 
     select->set_enabled(true);
-    EXPECT_EQ(colour_of(*select, PropertyId::BorderTopColor), named("ElevatedBorder"));
+    EXPECT_EQ(local_colour(*select, PropertyId::BorderTopColor), theme_colour("ElevatedBorder"));
     update_layout();
     EXPECT_TRUE(select->focus());
     EXPECT_TRUE(select->is_style_enabled("focus"));

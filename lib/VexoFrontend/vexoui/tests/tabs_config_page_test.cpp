@@ -21,16 +21,6 @@ const engine::Property* local(const Element& element, PropertyId id) {
     return element.rml_element()->get_local_property(id);
 }
 
-engine::Colour colour_of(const Element& element, PropertyId id) {
-    const engine::Property* property = local(element, id);
-    return property == nullptr ? engine::Colour{1, 2, 3, 4} : property->colour;
-}
-
-engine::Colour named(const char* name) {
-    const Color c = *theme_color_by_name(name);
-    return engine::Colour{c.r, c.g, c.b, c.a};
-}
-
 int display_of(const Element& element) {
     const engine::Property* property = local(element, PropertyId::Display);
     return property == nullptr ? -1 : property->keyword;
@@ -61,12 +51,12 @@ protected:
         std::vector<bool> states;
         for (const Tab* tab : set.tabs()) {
             // The flag, the state, the indicator and the preferred-focus mark agree for every tab.
-            const bool lit = colour_of(*tab->indicator(), PropertyId::BackgroundColor) == named("BorderSolid");
+            const bool lit = local_colour(*tab->indicator(), PropertyId::BackgroundColor) == theme_colour("BorderSolid");
             EXPECT_EQ(tab->is_active(), tab->is_style_enabled("checked"));
             EXPECT_EQ(tab->is_active(), lit);
             EXPECT_EQ(tab->is_active(), tab->preferred_focus());
             if (!tab->is_active()) {
-                EXPECT_EQ(colour_of(*tab->indicator(), PropertyId::BackgroundColor), named("Transparent"));
+                EXPECT_EQ(local_colour(*tab->indicator(), PropertyId::BackgroundColor), theme_colour("Transparent"));
             }
             states.push_back(tab->is_active());
         }
@@ -90,7 +80,7 @@ TEST_F(TabsTest, TheFirstTabIsActiveSilentlyAndLaterOnesInactive) {
     EXPECT_EQ(set->tabs()[0]->rml_element()->tag(), "button");
     EXPECT_TRUE(set->is_nav_container());
     EXPECT_EQ(set->nav_type(), NavigationType::Horizontal);
-    EXPECT_EQ(colour_of(*set->tabs()[1], PropertyId::Color), named("TextInactive"));
+    EXPECT_EQ(local_colour(*set->tabs()[1], PropertyId::Color), theme_colour("TextInactive"));
 }
 
 TEST_F(TabsTest, ClicksSwitchTheActiveTabAndNotifyOnceButTheActiveTabRunsNothing) {
@@ -170,26 +160,26 @@ TEST_F(TabsTest, AFocusedTabPulsesUntilTheFocusLeaves) {
     now = 375'000'000;  // the middle of the 750 ms period
     active->dispatch_event({EventType::Focus, EventFocus{true}});
     context.process_updates();
-    EXPECT_EQ(colour_of(*active, PropertyId::Color), named("Secondary"));
-    EXPECT_EQ(colour_of(*active->indicator(), PropertyId::BackgroundColor), named("Secondary"));
+    EXPECT_EQ(local_colour(*active, PropertyId::Color), theme_colour("Secondary"));
+    EXPECT_EQ(local_colour(*active->indicator(), PropertyId::BackgroundColor), theme_colour("Secondary"));
     now = 750'000'000;
     context.process_updates();
-    EXPECT_EQ(colour_of(*active, PropertyId::Color), named("SecondaryL"));
+    EXPECT_EQ(local_colour(*active, PropertyId::Color), theme_colour("SecondaryL"));
 
     active->dispatch_event({EventType::Focus, EventFocus{false}});
     context.process_updates();
-    EXPECT_EQ(colour_of(*active, PropertyId::Color), named("White"));  // checked again
+    EXPECT_EQ(local_colour(*active, PropertyId::Color), theme_colour("White"));  // checked again
 
     Tab* other = set->tabs()[1];
     now = 375'000'000;
     other->dispatch_event({EventType::Focus, EventFocus{true}});
     context.process_updates();
-    EXPECT_EQ(colour_of(*other, PropertyId::Color), named("Secondary"));
-    EXPECT_EQ(colour_of(*other->indicator(), PropertyId::BackgroundColor), named("Transparent"));
+    EXPECT_EQ(local_colour(*other, PropertyId::Color), theme_colour("Secondary"));
+    EXPECT_EQ(local_colour(*other->indicator(), PropertyId::BackgroundColor), theme_colour("Transparent"));
     other->dispatch_event({EventType::Focus, EventFocus{false}});
     other->dispatch_event({EventType::Hover, EventHover{true}});
     context.process_updates();
-    EXPECT_EQ(colour_of(*other, PropertyId::Color), named("WhiteA80"));
+    EXPECT_EQ(local_colour(*other, PropertyId::Color), theme_colour("WhiteA80"));
 }
 
 class ConfigPageTest : public OpenContextTest {};
@@ -225,12 +215,12 @@ TEST_F(ConfigPageTest, TheRoundedCornersMoveToTheFooterAndBack) {
 TEST_F(ConfigPageTest, HeaderAndFooterBarsDifferInTheirLineAndCorners) {
     ConfigHeaderFooter* header = context.create_element<ConfigHeaderFooter>(&root(), true);
     ConfigHeaderFooter* footer = context.create_element<ConfigHeaderFooter>(&root(), false);
-    EXPECT_EQ(colour_of(*header, PropertyId::BorderBottomColor), named("BorderSoft"));
+    EXPECT_EQ(local_colour(*header, PropertyId::BorderBottomColor), theme_colour("BorderSoft"));
     EXPECT_EQ(local(*header, PropertyId::BorderTopColor), nullptr);
     EXPECT_EQ(local(*header, PropertyId::BorderBottomLeftRadius), nullptr);
-    EXPECT_EQ(colour_of(*footer, PropertyId::BorderTopColor), named("BorderSoft"));
+    EXPECT_EQ(local_colour(*footer, PropertyId::BorderTopColor), theme_colour("BorderSoft"));
     EXPECT_EQ(local(*footer, PropertyId::BorderBottomColor), nullptr);
-    EXPECT_EQ(colour_of(*header, PropertyId::BackgroundColor), named("BGShadow"));
+    EXPECT_EQ(local_colour(*header, PropertyId::BackgroundColor), theme_colour("BGShadow"));
     for (const ConfigHeaderFooter* bar : {header, footer}) {
         EXPECT_EQ(bar->children(), (std::vector<Element*>{bar->left, bar->right}));
         EXPECT_TRUE(bar->is_nav_container());

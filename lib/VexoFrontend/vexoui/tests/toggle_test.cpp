@@ -21,16 +21,6 @@ float length_of(const Element& element, PropertyId id) {
     return property == nullptr ? -1.0f : property->number;
 }
 
-engine::Colour colour_of(const Element& element, PropertyId id) {
-    const engine::Property* property = element.rml_element()->get_local_property(id);
-    return property == nullptr ? engine::Colour{1, 2, 3, 4} : property->colour;
-}
-
-engine::Colour named(const char* name, int alpha = -1) {
-    const Color c = *theme_color_by_name(name);
-    return engine::Colour{c.r, c.g, c.b, static_cast<std::uint8_t>(alpha < 0 ? c.a : alpha)};
-}
-
 class ToggleTest : public OpenContextTest {
 protected:
     void SetUp() override {
@@ -61,7 +51,7 @@ TEST_F(ToggleTest, NewTogglesAreOffWithTheKnobAtTheLeft) {
     EXPECT_EQ(length_of(*large->knob(), PropertyId::Left), 8.0f);
     EXPECT_EQ(length_of(*large->knob(), PropertyId::Width), 56.0f);
     EXPECT_FALSE(small->is_style_enabled("checked"));
-    EXPECT_EQ(colour_of(*small->knob(), PropertyId::BackgroundColor), named("TextDim"));
+    EXPECT_EQ(local_colour(*small->knob(), PropertyId::BackgroundColor), theme_colour("TextDim"));
 
     // Code jumps the knob and runs no handler; the same state again does nothing.
     int handled = 0;
@@ -123,9 +113,9 @@ TEST_F(ToggleTest, ADisabledToggleTakesNoClickOrHoverAndDimsItsKnob) {
     EXPECT_FALSE(toggle->checked());
     EXPECT_FALSE(toggle->is_style_enabled("hover"));
     EXPECT_EQ(toggle->rml_element()->get_local_property(PropertyId::Focus)->keyword, engine::kw::None);
-    EXPECT_EQ(colour_of(*toggle->knob(), PropertyId::BackgroundColor), named("TextDim", 128));
+    EXPECT_EQ(local_colour(*toggle->knob(), PropertyId::BackgroundColor), theme_colour("TextDim", 128));
     toggle->set_checked(true);
-    EXPECT_EQ(colour_of(*toggle->knob(), PropertyId::BackgroundColor), named("PrimaryD", 128));
+    EXPECT_EQ(local_colour(*toggle->knob(), PropertyId::BackgroundColor), theme_colour("PrimaryD", 128));
 }
 
 TEST_F(ToggleTest, AnIconToggleShowsTheChosenSideAtFullOpacity) {
@@ -135,11 +125,11 @@ TEST_F(ToggleTest, AnIconToggleShowsTheChosenSideAtFullOpacity) {
     EXPECT_EQ(toggle->left_icon()->rml_element()->get_local_property(PropertyId::Opacity), nullptr);
     EXPECT_EQ(length_of(*toggle->left_icon(), PropertyId::Width), 40.0f);
     EXPECT_EQ(length_of(*toggle->right_icon(), PropertyId::Right), 16.0f);
-    EXPECT_EQ(colour_of(*toggle->knob(), PropertyId::BackgroundColor), named("Secondary"));
+    EXPECT_EQ(local_colour(*toggle->knob(), PropertyId::BackgroundColor), theme_colour("Secondary"));
     toggle->set_checked(true);
     EXPECT_EQ(length_of(*toggle->left_icon(), PropertyId::Opacity), 0.5f);
     EXPECT_EQ(length_of(*toggle->right_icon(), PropertyId::Opacity), 1.0f);
-    EXPECT_EQ(colour_of(*toggle->knob(), PropertyId::BackgroundColor), named("Primary"));
+    EXPECT_EQ(local_colour(*toggle->knob(), PropertyId::BackgroundColor), theme_colour("Primary"));
     toggle->set_checked(false, false, false, false);
     EXPECT_EQ(length_of(*toggle->left_icon(), PropertyId::Opacity), 1.0f);
     EXPECT_EQ(length_of(*toggle->right_icon(), PropertyId::Opacity), 0.5f);

@@ -12,7 +12,7 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,10 +87,6 @@ bool XvfbDisplay::start(int width, int height) {
         error_ = std::strerror(errno);
         return false;
     }
-    // Only the write end goes to the server.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     // -noreset: a server whose last client leaves resets itself and refuses connections for a
     // moment, and the check below and the tests' screenshots come and go as clients.
@@ -98,11 +94,22 @@ bool XvfbDisplay::start(int width, int height) {
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+        // The server ends with the test process even when that crashes or is killed at its
+        // time-out: a server left behind keeps the test runner's output open.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(125);
+        // Only the write end goes to the server.
+        if (dup2(fds[1], 3) < 0) _exit(126);
+        execvp("Xvfb", argv.data());
+        _exit(127);
+    }
+    const int forkError = errno;
     close(fds[1]);
-    if (spawned != 0) {
-        error_ = std::string("cannot run Xvfb: ") + std::strerror(spawned);
+    if (pid_ < 0) {
+        error_ = std::string("cannot run Xvfb: ") + std::strerror(forkError);
         pid_ = -1;
         close(fds[0]);
         return false;
@@ -110,7 +117,13 @@ bool XvfbDisplay::start(int width, int height) {
     const std::string number = readDisplayNumber(fds[0]);
     close(fds[0]);
     if (number.empty()) {
-        error_ = "Xvfb reported no display number";
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            error_ = WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "cannot run Xvfb" : "Xvfb ended without a display";
+        } else {
+            error_ = "Xvfb reported no display number";
+        }
         return false;
     }
     error_.clear();
