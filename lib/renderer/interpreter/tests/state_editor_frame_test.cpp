@@ -39,7 +39,7 @@ ImGuiID editorItem(const char* tab, const char* label) {
 // An item of the open combo's list.
 ImGuiID comboItem(const char* label) { return ImHashStr(label, 0, ImHashStr("##Combo_00")); }
 
-class StateInspectTest : public lumora_interpreter_testing::StateFixture {
+class StateEditorFrameTest : public lumora_interpreter_testing::StateFixture {
 protected:
     void SetUp() override {
         StateFixture::SetUp();
@@ -72,7 +72,7 @@ protected:
     Lumora::SharedQueueResources shared;
 };
 
-TEST_F(StateInspectTest, WithoutAnInspectorNothingIsTouched) {
+TEST_F(StateEditorFrameTest, WithoutAnInspectorNothingIsTouched) {
     userConfig.graphicsAPI = UserConfiguration::GraphicsAPI::Metal;
     state.debuggerInspector.paused = true;
     state.inspect();
@@ -82,7 +82,7 @@ TEST_F(StateInspectTest, WithoutAnInspectorNothingIsTouched) {
     EXPECT_FALSE(state.debuggerPaused);
 }
 
-TEST_F(StateInspectTest, MetalIsHandedOverAsAutomaticAndAskedToBeSaved) {
+TEST_F(StateEditorFrameTest, MetalIsHandedOverAsAutomaticAndAskedToBeSaved) {
     openInspector();
     state.inspect();
     inspectPressing(editorItem("Configuration", "Graphics API"));
@@ -95,7 +95,7 @@ TEST_F(StateInspectTest, MetalIsHandedOverAsAutomaticAndAskedToBeSaved) {
     EXPECT_TRUE(state.configurationSaveRequested);
 }
 
-TEST_F(StateInspectTest, TypedResolutionMultiplierIsClampedAndDiscardsFramebuffers) {
+TEST_F(StateEditorFrameTest, TypedResolutionMultiplierIsClampedAndDiscardsFramebuffers) {
     userConfig.resolution = UserConfiguration::Resolution::Manual;
     openInspector();
     state.inspect();
@@ -109,7 +109,7 @@ TEST_F(StateInspectTest, TypedResolutionMultiplierIsClampedAndDiscardsFramebuffe
     EXPECT_TRUE(shared.discardFramebuffers);
 }
 
-TEST_F(StateInspectTest, DownsampleMultiplierAloneIsHandedOverWithoutDiscarding) {
+TEST_F(StateEditorFrameTest, DownsampleMultiplierAloneIsHandedOverWithoutDiscarding) {
     openInspector();
     state.inspect();
     const ImGuiID plus = ImHashStr("+", 0, editorItem("Configuration", "Downsample Multiplier"));
@@ -119,7 +119,7 @@ TEST_F(StateInspectTest, DownsampleMultiplierAloneIsHandedOverWithoutDiscarding)
     EXPECT_FALSE(shared.discardFramebuffers);
 }
 
-TEST_F(StateInspectTest, ForceBranchWaitsForTheNextMarkedEnhancementChange) {
+TEST_F(StateEditorFrameTest, ForceBranchWaitsForTheNextMarkedEnhancementChange) {
     openInspector();
     state.inspect();
     inspectPressing(editorItem("Configuration", "Force Branch"));
@@ -131,7 +131,7 @@ TEST_F(StateInspectTest, ForceBranchWaitsForTheNextMarkedEnhancementChange) {
     EXPECT_FALSE(shared.userConfigChanged) << "the user record did not change";
 }
 
-TEST_F(StateInspectTest, DebuggerSettingsReachTheCopiesTheWorkloadsTake) {
+TEST_F(StateEditorFrameTest, DebuggerSettingsReachTheCopiesTheWorkloadsTake) {
     openInspector();
     state.debuggerInspector.paused = true;
     state.debuggerInspector.viewDrawCall = 0;
@@ -144,7 +144,7 @@ TEST_F(StateInspectTest, DebuggerSettingsReachTheCopiesTheWorkloadsTake) {
     EXPECT_TRUE(state.debugger.camera.enabled);
 }
 
-TEST_F(StateInspectTest, ARightClickOnTheImagePicksItsCallAndAChosenEntryOpensTheDebugger) {
+TEST_F(StateEditorFrameTest, ARightClickOnTheImagePicksItsCallAndAChosenEntryOpensTheDebugger) {
     // A VI of 320 x 240; the 1600 x 4000 display fits the image to its width, 1600 x 1200 from
     // y = 1400, so that (1500, 2500) is the native point (300, 220).
     state.currentVI.status = Lumora::VI::colorType16Bit;
@@ -192,7 +192,7 @@ TEST_F(StateInspectTest, ARightClickOnTheImagePicksItsCallAndAChosenEntryOpensTh
     EXPECT_EQ(GImGui->TabBars.GetByKey(tabBar)->VisibleTabId, debuggerTab);
 }
 
-TEST_F(StateInspectTest, EveryFullSyncLogsTheDisplayListTimeSinceThePreviousOne) {
+TEST_F(StateEditorFrameTest, EveryFullSyncLogsTheDisplayListTimeSinceThePreviousOne) {
     state.fullSync();
     EXPECT_TRUE(state.displayListTimer.running()) << "restarted for the next workload";
     const std::uint32_t logged = state.displayListTimer.historyIndex();
