@@ -39,7 +39,12 @@ std::atomic<std::uint64_t> max_players{4};
 
 PlayerTable& table(bool assignment) { return assignment ? assigned_players : live_players; }
 
-std::int64_t now() { return static_cast<std::int64_t>(ostrel::time_since_start()); }
+std::atomic<PlayerClock> player_clock{nullptr};
+
+std::int64_t now() {
+    const PlayerClock clock = player_clock.load();
+    return clock != nullptr ? clock() : static_cast<std::int64_t>(ostrel::time_since_start());
+}
 
 std::uint32_t checked_player(std::int32_t player) {
     const auto index = static_cast<std::uint32_t>(player);
@@ -192,6 +197,8 @@ bool is_keyboard_assigned() {
     std::lock_guard lock(tables_mutex);
     return keyboard_assigned_locked();
 }
+
+void set_player_clock(PlayerClock clock) { player_clock.store(clock); }
 
 std::int64_t get_player_assignment_age(std::int32_t player) {
     if (!is_player_assigned(player, true)) return 0;
