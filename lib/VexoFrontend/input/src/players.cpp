@@ -208,7 +208,7 @@ std::int64_t get_player_assignment_age(std::int32_t player) {
 void handle_assignment_event(const SDL_Event& event) {
     if (assignment_ended.exchange(false)) {
         vexoui::hide_assign_players_modal();
-        if (vexoui::ConfigPageControls* page = vexoui::get_controls_page()) page->queue_refresh();
+        vexoui::request_controls_page_refresh();
         return;
     }
     if (!assigning.load()) return;
