@@ -160,8 +160,12 @@ TEST_P(AssignPlayersGrid, CardsFillRowsOfFourWithFillersAndScrollFromThirteen) {
     EXPECT_TRUE(modal().player_cards()[0]->compact());
     EXPECT_EQ(length_of(*modal().card_grid(), PropertyId::MaxHeight), c.scrolling ? 528.0f : 1080.0f);
     EXPECT_EQ(length_of(*modal().card_grid(), PropertyId::BorderTopWidth), c.scrolling ? 1.1f : 0.0f);
-    if (c.max_players == 6) EXPECT_EQ(length_of(*modal().player_cards()[0], PropertyId::PaddingBottom), 20.0f);
-    if (c.scrolling) EXPECT_EQ(length_of(*modal().player_cards()[12], PropertyId::MarginTop), -20.0f);
+    if (c.max_players == 6) {
+        EXPECT_EQ(length_of(*modal().player_cards()[0], PropertyId::PaddingBottom), 20.0f);
+    }
+    if (c.scrolling) {
+        EXPECT_EQ(length_of(*modal().player_cards()[12], PropertyId::MarginTop), -20.0f);
+    }
     context.close();
 }
 
