@@ -39,7 +39,12 @@ std::atomic<std::uint64_t> max_players{4};
 
 PlayerTable& table(bool assignment) { return assignment ? assigned_players : live_players; }
 
-std::int64_t now() { return static_cast<std::int64_t>(ostrel::time_since_start()); }
+std::atomic<PlayerClock> player_clock{nullptr};
+
+std::int64_t now() {
+    const PlayerClock clock = player_clock.load();
+    return clock != nullptr ? clock() : static_cast<std::int64_t>(ostrel::time_since_start());
+}
 
 std::uint32_t checked_player(std::int32_t player) {
     const auto index = static_cast<std::uint32_t>(player);
@@ -193,6 +198,8 @@ bool is_keyboard_assigned() {
     return keyboard_assigned_locked();
 }
 
+void set_player_clock(PlayerClock clock) { player_clock.store(clock); }
+
 std::int64_t get_player_assignment_age(std::int32_t player) {
     if (!is_player_assigned(player, true)) return 0;
     return now() - get_player_slot(player, true).time;
@@ -201,7 +208,7 @@ std::int64_t get_player_assignment_age(std::int32_t player) {
 void handle_assignment_event(const SDL_Event& event) {
     if (assignment_ended.exchange(false)) {
         vexoui::hide_assign_players_modal();
-        if (vexoui::ConfigPageControls* page = vexoui::get_controls_page()) page->queue_refresh();
+        vexoui::request_controls_page_refresh();
         return;
     }
     if (!assigning.load()) return;

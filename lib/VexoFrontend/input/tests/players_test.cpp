@@ -12,7 +12,6 @@
 #include "vexoinput/profiles.hpp"
 #include "vexoui/config/general.hpp"
 #include "vexoui/config/tabs.hpp"
-#include "vexoui/controls_page.hpp"
 #include "virtual_controller.hpp"
 
 // CTest runs each case in a process of its own: every case starts with no players.
@@ -120,25 +119,21 @@ TEST_F(Players, EscapeAbandonsTheAssignment) {
     EXPECT_FALSE(vexoinput::is_keyboard_assigned());
 }
 
-TEST_F(Players, TheEventAfterAnEndedAssignmentRefreshesTheControlsPageAndIsNotLookedAt) {
+// What the UI does with that event (hiding the modal, refreshing the controls page) is tested
+// with the UI's screens.
+TEST_F(Players, TheEventAfterAnEndedAssignmentIsNotLookedAt) {
     vexoinput::start_player_assignment();
     vexoinput::stop_player_assignment();
-    press_key(SDL_SCANCODE_X);  // no controls page yet: nothing to refresh
+    press_key(SDL_SCANCODE_X);  // no settings yet: nothing to hide or refresh
     vexoui::config::create_controls_tab("Controls");
-    const vexoui::ConfigPageControls* page = vexoui::get_controls_page();
-    ASSERT_NE(page, nullptr);
 
     vexoinput::start_player_assignment();
     vexoinput::stop_player_assignment();
     vexoinput::start_player_assignment();
     press_key(SDL_SCANCODE_X);  // consumed by the ended assignment
     EXPECT_FALSE(vexoinput::is_keyboard_assigned());
-    EXPECT_EQ(page->queued_refreshes(), 1u);
     press_key(SDL_SCANCODE_X);
     EXPECT_TRUE(vexoinput::is_keyboard_assigned());
-    press_key(SDL_SCANCODE_ESCAPE);
-    press_key(SDL_SCANCODE_X);
-    EXPECT_EQ(page->queued_refreshes(), 1u) << "Escape leaves the page to the UI";
 }
 
 TEST_F(Players, MoreControllersThanTheMaximumJoinAndTheTableStopsAt128) {

@@ -29,6 +29,7 @@
 #include "vexoui/widgets/basic_elements.hpp"
 #include "vexoui/widgets/icon_button.hpp"
 #include "vexoui/widgets/config_page.hpp"
+#include "vexoui/widgets/containers.hpp"
 #include "vexoui/widgets/mod_details_panel.hpp"
 #include "vexoui/widgets/modal.hpp"
 #include "vexoui/widgets/toggle.hpp"

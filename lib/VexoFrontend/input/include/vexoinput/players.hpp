@@ -55,6 +55,9 @@ bool is_next_player_to_assign(std::int32_t player);
 bool is_keyboard_assigned();
 // Nanoseconds since the player of the assignment table joined or last pressed; 0 for none.
 std::int64_t get_player_assignment_age(std::int32_t player);
+// The clock of the join times and ages (nanoseconds since start); null restores the program's own.
+using PlayerClock = std::int64_t (*)();
+void set_player_clock(PlayerClock clock);
 // Every handled SDL event, last: controller buttons and keys join the assignment (the arrow
 // keys do not; Escape abandons it), and the first event after an assignment ended hides
 // the modal and queues a refresh of the controls page.

@@ -1,25 +1,29 @@
 #include "vexoui/config/tabs.hpp"
 
+#include "vexo/data_folder.hpp"
+#include "vexoinput/profile_file.hpp"
 #include "vexoui/config/registry.hpp"
 #include "vexoui/controls_page.hpp"
 #include "vexoui/mod_menu.hpp"
 #include "vexoui/overwrite_mods.hpp"
-#include "vexoui/widgets/config_page.hpp"
 
 namespace vexoui::config {
 
 namespace {
 
-// The controls page comes with its own screen; until then its tab shows an empty page frame.
-void create_empty_page(ContextId context, Element* parent) { context.create_element<ConfigPage>(parent, 0u); }
+// Bindings are edited in place; they reach the disk whenever the tab is left, changed or not.
+void save_controls(TabCloseContext) { vexoinput::save_input_profiles(vexo::get_data_folder() / "controls.json"); }
 
 }  // namespace
 
+// Each visit of a tab builds a fresh page.
 void create_controls_tab(const std::string& label) {
-    register_tab(label, "controls", create_empty_page, {}, {});
-    create_controls_page();
+    register_tab(
+        label, "controls",
+        [](ContextId context, Element* parent) { context.create_element<ConfigPageControls>(parent); }, {},
+        save_controls);
 }
-// Each visit of the tab builds a fresh mod menu.
+
 void create_mods_tab(const std::string& label) {
     register_tab(label, "mods", [](ContextId context, Element* parent) { context.create_element<ModMenu>(parent); }, {},
                  {});
