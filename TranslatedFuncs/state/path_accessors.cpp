@@ -87,7 +87,9 @@ GAME_FUNCTION(current_rec_item_table_b) {
 }
 
 // a0 item index: v0 = the item's hold word of the eye curve.
-GAME_FUNCTION(current_rec_item_hold_eye) { return_u32(ctx, hold_word(rdram, ctx, vexo::arg_u32(ctx, 0), cp::item::hold_eye)); }
+GAME_FUNCTION(current_rec_item_hold_eye) {
+    return_u32(ctx, hold_word(rdram, ctx, vexo::arg_u32(ctx, 0), cp::item::hold_eye));
+}
 
 // a0 item index: v0 = the item's hold word of the target curve.
 GAME_FUNCTION(current_rec_item_hold_target) {

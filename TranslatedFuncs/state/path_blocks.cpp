@@ -93,7 +93,7 @@ std::optional<Item> item_of(const std::uint8_t* rdram, Span item) {
 // The stored path checked whole, with the sizes of its converted form.
 struct StoredPath {
     std::vector<Item> items;
-    Array tracks[4];        // colour keys, events, track 3, track 4
+    Array tracks[4];                // colour keys, events, track 3, track 4
     std::uint64_t items_bytes = 0;  // the converted chunk 0
     std::uint64_t total_bytes = 0;  // the converted block
 };
@@ -104,7 +104,8 @@ std::optional<StoredPath> read_stored_path(const std::uint8_t* rdram, Span store
                                             cp::track_key::bytes};
     std::uint64_t tracks_bytes = 0;
     for (std::uint32_t k = 0; k < 4; ++k) {
-        const auto track = array_of(rdram, chunk_of(rdram, stored, cp::colour_chunk + k, cp::path_chunks), element_bytes[k]);
+        const auto track =
+            array_of(rdram, chunk_of(rdram, stored, cp::colour_chunk + k, cp::path_chunks), element_bytes[k]);
         if (!track) return std::nullopt;
         path.tracks[k] = *track;
         tracks_bytes += track->bytes;
@@ -128,7 +129,8 @@ std::optional<StoredPath> read_stored_path(const std::uint8_t* rdram, Span store
     return path;
 }
 
-std::uint32_t append(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t block, std::uint32_t source, std::uint64_t bytes) {
+std::uint32_t append(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t block, std::uint32_t source,
+                     std::uint64_t bytes) {
     return call(rdram, ctx, chunk_table_append, {block, source, static_cast<std::uint32_t>(bytes)});
 }
 
@@ -143,13 +145,15 @@ void build_converted(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t block,
         const std::uint32_t converted = append(rdram, ctx, items, 0, item.converted_bytes());
         call(rdram, ctx, chunk_table_init, {converted, cp::item::chunks});
         const std::uint32_t eye = append(rdram, ctx, converted, 0, std::uint64_t{spline_table::entry_bytes} * nE + 8);
-        const std::uint32_t target = append(rdram, ctx, converted, 0, std::uint64_t{spline_table::entry_bytes} * nT + 8);
+        const std::uint32_t target =
+            append(rdram, ctx, converted, 0, std::uint64_t{spline_table::entry_bytes} * nT + 8);
         append(rdram, ctx, converted, item.holds, cp::item::hold_bytes);
         call(rdram, ctx, spline_table_build,
-             {nE, item.eye_points.addr + cp::array_block::elements, item.eye_keys.addr + cp::array_block::elements, eye});
+             {nE, item.eye_points.addr + cp::array_block::elements, item.eye_keys.addr + cp::array_block::elements,
+              eye});
         call(rdram, ctx, spline_table_build,
-             {nT, item.target_points.addr + cp::array_block::elements, item.target_keys.addr + cp::array_block::elements,
-              target});
+             {nT, item.target_points.addr + cp::array_block::elements,
+              item.target_keys.addr + cp::array_block::elements, target});
     }
 }
 
@@ -161,7 +165,8 @@ GAME_FUNCTION(path_block_convert) {
     const std::uint32_t request = vexo::arg_u32(ctx, 1);
     if (call(rdram, ctx, res_fetch, {request, 1}) == 0) return;
     const std::uint32_t header = vexo::load_u32(rdram, request + res_request::header);
-    const Span stored{vexo::load_u32(rdram, header + heap::block::mem), vexo::load_u32(rdram, header + heap::block::size)};
+    const Span stored{vexo::load_u32(rdram, header + heap::block::mem),
+                      vexo::load_u32(rdram, header + heap::block::size)};
     const auto path = read_stored_path(rdram, stored);
     const std::uint32_t converted =
         path ? call(rdram, ctx, mem_block_alloc_flags, {request, static_cast<std::uint32_t>(path->total_bytes)}) : 0;

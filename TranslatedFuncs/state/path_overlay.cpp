@@ -191,9 +191,11 @@ GAME_FUNCTION(current_rec_draw_overlay) {
     const std::uint32_t x0 = pixel(rdram, load_f32(rdram, v + view_field::left), overlay_constant::left_bound);
     const std::uint32_t y0 = pixel(rdram, load_f32(rdram, v + view_field::top), overlay_constant::top_bound);
     const std::uint32_t x1 =
-        pixel(rdram, widened(rdram, x0, overlay_constant::widen_x) + load_f32(rdram, v + view_field::width), overlay_constant::right_bound);
+        pixel(rdram, widened(rdram, x0, overlay_constant::widen_x) + load_f32(rdram, v + view_field::width),
+              overlay_constant::right_bound);
     const std::uint32_t y1 =
-        pixel(rdram, widened(rdram, y0, overlay_constant::widen_y) + load_f32(rdram, v + view_field::height), overlay_constant::bottom_bound);
+        pixel(rdram, widened(rdram, y0, overlay_constant::widen_y) + load_f32(rdram, v + view_field::height),
+              overlay_constant::bottom_bound);
 
     const float t = seq::field_f32(rdram, seq::time);
     const abi::StackFrame frame(ctx, math::vec3_bytes + 4);
@@ -214,7 +216,8 @@ GAME_FUNCTION(current_rec_draw_overlay) {
     for (std::uint32_t c = 0; c < 4; ++c) {
         const float scale = load_f32(rdram, overlay_constant::channel_scales[c]);
         const float value = std::max(0.0f, std::min(scale, channels[c] * scale));
-        vexo::store_u8(rdram, bytes_at + c, static_cast<std::uint8_t>(pixel(rdram, value, overlay_constant::channel_scales[c] + 4)));
+        vexo::store_u8(rdram, bytes_at + c,
+                       static_cast<std::uint8_t>(pixel(rdram, value, overlay_constant::channel_scales[c] + 4)));
     }
     call(rdram, ctx, frame_overlay_dl, {0, bytes_at, x0, y0, x1, y1});
     call(rdram, ctx, current_rec_draw_bars, {});

@@ -116,10 +116,14 @@ Where locate(const std::uint8_t* rdram, const Track& track, float t, Between& be
 float colour_value(const std::uint8_t* rdram, const Track& track, float t, std::uint32_t field, std::uint32_t unit) {
     Between b{};
     switch (locate(rdram, track, t, b)) {
-    case Where::none: return 0.0f;
-    case Where::first: return load_f32(rdram, track.element(0) + field);
-    case Where::last: return load_f32(rdram, track.element(track.count - 1) + field);
-    case Where::between: break;
+        case Where::none:
+            return 0.0f;
+        case Where::first:
+            return load_f32(rdram, track.element(0) + field);
+        case Where::last:
+            return load_f32(rdram, track.element(track.count - 1) + field);
+        case Where::between:
+            break;
     }
     return (load_f32(rdram, unit) - b.u) * load_f32(rdram, track.element(b.k - 1) + field) +
            b.u * load_f32(rdram, track.element(b.k) + field);
@@ -138,7 +142,8 @@ Vec3 curve_at(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t out, float t,
         const float length =
             count < 1 ? 0.0f
                       : load_f32(rdram, table + spline_table::entries +
-                                            spline_table::entry_bytes * static_cast<std::uint32_t>(count - 1) + spline_table::key);
+                                            spline_table::entry_bytes * static_cast<std::uint32_t>(count - 1) +
+                                            spline_table::key);
         const float end = start + length;
         const bool last = i + 1 == load_u32(rdram, items + cp::chunk_block::count);
         if ((i == 0 && t <= 0.0f) || (last && t > end) || (start <= t && t <= end)) {
@@ -175,13 +180,15 @@ void set_reference(std::uint8_t* rdram, Vec3 position, float yaw) {
 // record from the target toward the eye and putting it back afterwards.
 Vec3 pulled_in_eye(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t lead, Vec3 eye, Vec3 target) {
     const abi::StackFrame saved(ctx, lead_saved_bytes);
-    for (std::uint32_t i = 0; i < lead_saved_bytes; i += 4) vexo::store_u32(rdram, saved.at(i), load_u32(rdram, lead + i));
+    for (std::uint32_t i = 0; i < lead_saved_bytes; i += 4)
+        vexo::store_u32(rdram, saved.at(i), load_u32(rdram, lead + i));
     math::store_vec3(rdram, lead + bigrec::pos, target);
     call(rdram, ctx, scene_cells_stream, {world::record});
-    const std::uint32_t hit = call(rdram, ctx, s0_float_1237,
-                                   {lead, math::bits(eye.x), math::bits(eye.y), math::bits(eye.z), move_query});
+    const std::uint32_t hit =
+        call(rdram, ctx, s0_float_1237, {lead, math::bits(eye.x), math::bits(eye.y), math::bits(eye.z), move_query});
     call(rdram, ctx, scene_lists_end_frame, {world::record});
-    for (std::uint32_t i = 0; i < lead_saved_bytes; i += 4) vexo::store_u32(rdram, lead + i, load_u32(rdram, saved.at(i)));
+    for (std::uint32_t i = 0; i < lead_saved_bytes; i += 4)
+        vexo::store_u32(rdram, lead + i, load_u32(rdram, saved.at(i)));
     return hit != 0 ? math::load_vec3(rdram, move_contact) : eye;
 }
 
@@ -247,14 +254,21 @@ GAME_FUNCTION(current_rec_track3_at) {
     Between b{};
     float result = 0.0f;
     switch (locate(rdram, track, t, b)) {
-    case Where::none: result = load_f32(rdram, playback_constant::track3_default); break;
-    case Where::first: result = value(0); break;
-    case Where::last: result = value(track.count - 1); break;
-    case Where::between: {
-        const float s = load_f32(rdram, playback_constant::smoothstep_square) * (b.u * b.u) - 2.0f * (b.u * b.u * b.u);
-        result = (load_f32(rdram, playback_constant::smoothstep_unit) - s) * value(b.k - 1) + s * value(b.k);
-        break;
-    }
+        case Where::none:
+            result = load_f32(rdram, playback_constant::track3_default);
+            break;
+        case Where::first:
+            result = value(0);
+            break;
+        case Where::last:
+            result = value(track.count - 1);
+            break;
+        case Where::between: {
+            const float s =
+                load_f32(rdram, playback_constant::smoothstep_square) * (b.u * b.u) - 2.0f * (b.u * b.u * b.u);
+            result = (load_f32(rdram, playback_constant::smoothstep_unit) - s) * value(b.k - 1) + s * value(b.k);
+            break;
+        }
     }
     math::return_f32(ctx, result);
 }
@@ -267,14 +281,20 @@ GAME_FUNCTION(current_rec_track4_at) {
     Between b{};
     float result = 0.0f;
     switch (locate(rdram, track, t, b)) {
-    case Where::none: break;
-    case Where::first: result = value(0); break;
-    case Where::last: result = value(track.count - 1); break;
-    case Where::between: {
-        const float v0 = value(b.k - 1);
-        result = v0 + (value(b.k) - v0) / (track.key(rdram, b.k) - track.key(rdram, b.k - 1)) * (t - track.key(rdram, b.k - 1));
-        break;
-    }
+        case Where::none:
+            break;
+        case Where::first:
+            result = value(0);
+            break;
+        case Where::last:
+            result = value(track.count - 1);
+            break;
+        case Where::between: {
+            const float v0 = value(b.k - 1);
+            result = v0 + (value(b.k) - v0) / (track.key(rdram, b.k) - track.key(rdram, b.k - 1)) *
+                              (t - track.key(rdram, b.k - 1));
+            break;
+        }
     }
     math::return_f32(ctx, result);
 }
@@ -305,7 +325,8 @@ GAME_FUNCTION(current_rec_camera_update) {
     const bool follows = (flags & cp::path_entry::relative_to_object) != 0 && followed != 0;
     if (follows || (flags & cp::path_entry::relative_to_lead) != 0) {
         if (follows) {
-            const double yaw = vexo::load_f64(rdram, playback_constant::follow_yaw_offset) + load_f32(rdram, followed + object::heading);
+            const double yaw = vexo::load_f64(rdram, playback_constant::follow_yaw_offset) +
+                               load_f32(rdram, followed + object::heading);
             set_reference(rdram, math::load_vec3(rdram, followed + object::position), static_cast<float>(yaw));
         }
         const std::uint32_t lead = load_u32(rdram, bigrec::list_head);
@@ -313,7 +334,8 @@ GAME_FUNCTION(current_rec_camera_update) {
             if (lead == 0)
                 set_reference(rdram, {0.0f, 0.0f, 0.0f}, 0.0f);
             else
-                set_reference(rdram, math::load_vec3(rdram, lead + bigrec::pos), load_f32(rdram, lead + bigrec::heading));
+                set_reference(rdram, math::load_vec3(rdram, lead + bigrec::pos),
+                              load_f32(rdram, lead + bigrec::heading));
         }
         call(rdram, ctx, math_mtx_identity, {matrix});
         call(rdram, ctx, math_mtx_from_euler, {matrix, 0, seq::field(rdram, seq::anchor + 12), 0});
@@ -344,7 +366,8 @@ GAME_FUNCTION(current_rec_start_eye) {
         math::store_vec3(rdram, out, {0.0f, 0.0f, 0.0f});
     } else {
         const std::uint32_t table = call(rdram, ctx, current_rec_item_table_a, {0});
-        call(rdram, ctx, spline_table_eval, {out, table + spline_table::entries, load_u32(rdram, table + spline_table::count), 0});
+        call(rdram, ctx, spline_table_eval,
+             {out, table + spline_table::entries, load_u32(rdram, table + spline_table::count), 0});
     }
     return_address(ctx, out);
 }
@@ -356,7 +379,8 @@ GAME_FUNCTION(current_rec_start_target) {
         math::store_vec3(rdram, out, {load_f32(rdram, playback_constant::idle_target_x), 0.0f, 0.0f});
     } else {
         const std::uint32_t table = call(rdram, ctx, current_rec_item_table_b, {0});
-        call(rdram, ctx, spline_table_eval, {out, table + spline_table::entries, load_u32(rdram, table + spline_table::count), 0});
+        call(rdram, ctx, spline_table_eval,
+             {out, table + spline_table::entries, load_u32(rdram, table + spline_table::count), 0});
     }
     return_address(ctx, out);
 }

@@ -2,7 +2,6 @@
 // marks the entry pending; the path driver starts it. Nothing is selected while path
 // triggers are off.
 
-
 #include "../support/abi.hpp"
 #include "../world/sequence_access.hpp"
 #include "../world/sequence_records.hpp"

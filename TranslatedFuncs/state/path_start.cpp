@@ -29,7 +29,8 @@ bool last_key(const std::uint8_t* rdram, std::uint32_t table, float& key) {
     const auto count = vexo::load_s32(rdram, table + spline_table::count);
     if (count < 1) return false;
     key = vexo::load_f32(rdram, table + spline_table::entries +
-                                    spline_table::entry_bytes * static_cast<std::uint32_t>(count - 1) + spline_table::key);
+                                    spline_table::entry_bytes * static_cast<std::uint32_t>(count - 1) +
+                                    spline_table::key);
     return true;
 }
 
@@ -46,12 +47,14 @@ float camera_time(std::uint8_t* rdram, MipsContext* ctx) {
 }
 
 void set_reference(std::uint8_t* rdram, std::uint32_t position, float yaw) {
-    for (std::uint32_t k = 0; k < 3; ++k) seq::set_field_f32(rdram, seq::anchor + 4 * k, vexo::load_f32(rdram, position + 4 * k));
+    for (std::uint32_t k = 0; k < 3; ++k)
+        seq::set_field_f32(rdram, seq::anchor + 4 * k, vexo::load_f32(rdram, position + 4 * k));
     seq::set_field_f32(rdram, seq::anchor + 12, yaw);
 }
 
 void copy_entry(std::uint8_t* rdram, std::uint32_t entry) {
-    for (std::uint32_t w = 0; w < pe::bytes; w += 4) seq::set_field(rdram, seq::entry_copy + w, vexo::load_u32(rdram, entry + w));
+    for (std::uint32_t w = 0; w < pe::bytes; w += 4)
+        seq::set_field(rdram, seq::entry_copy + w, vexo::load_u32(rdram, entry + w));
 }
 
 bool start_entry(std::uint8_t* rdram, MipsContext* ctx, std::int32_t index) {
@@ -73,8 +76,9 @@ bool start_entry(std::uint8_t* rdram, MipsContext* ctx, std::int32_t index) {
     const std::uint32_t colours = call(rdram, ctx, current_rec_colour_track, {});
     const auto keys = vexo::load_s32(rdram, colours + cp::array_block::count);
     for (std::int32_t k = 0; k < keys; ++k) {
-        const float key = vexo::load_f32(rdram, colours + cp::array_block::elements +
-                                                     cp::colour_key::bytes * static_cast<std::uint32_t>(k) + cp::colour_key::key);
+        const float key =
+            vexo::load_f32(rdram, colours + cp::array_block::elements +
+                                      cp::colour_key::bytes * static_cast<std::uint32_t>(k) + cp::colour_key::key);
         if (key < earliest) earliest = key;
         if (key > latest) latest = key;
     }
@@ -82,7 +86,8 @@ bool start_entry(std::uint8_t* rdram, MipsContext* ctx, std::int32_t index) {
     seq::set_field_f32(rdram, seq::window_end, camera_end);
     seq::set_field_f32(rdram, seq::earliest_time, earliest);
     seq::set_field_f32(rdram, seq::end_time, latest);
-    for (std::uint32_t field : {seq::time, seq::previous_time, seq::first_time}) seq::set_field_f32(rdram, field, earliest);
+    for (std::uint32_t field : {seq::time, seq::previous_time, seq::first_time})
+        seq::set_field_f32(rdram, field, earliest);
 
     // Loading the path may have pushed the list out of the cache: it is asked for again.
     const std::uint32_t previous_key = seq::field(rdram, seq::entry_key);
@@ -96,13 +101,15 @@ bool start_entry(std::uint8_t* rdram, MipsContext* ctx, std::int32_t index) {
     seq::set_field(rdram, seq::save_player_place, requested);
     seq::set_field(rdram, seq::active, 1);
     seq::set_field(rdram, seq::triggered, 0);
-    for (std::uint32_t field : {seq::trigger_done, seq::window_close_done, seq::end_done}) seq::set_field(rdram, field, 0);
+    for (std::uint32_t field : {seq::trigger_done, seq::window_close_done, seq::end_done})
+        seq::set_field(rdram, field, 0);
     seq::set_field(rdram, seq::selected_entry, seq::field(rdram, seq::entry_key));
 
     const std::uint32_t flags = seq::field(rdram, seq::follow_flags);
     const std::uint32_t followed = seq::field(rdram, seq::follow_object);
     if ((flags & pe::relative_to_object) != 0 && followed != 0) {
-        const double yaw = vexo::load_f64(rdram, cp::follow_yaw_offset) + vexo::load_f32(rdram, followed + object::heading);
+        const double yaw =
+            vexo::load_f64(rdram, cp::follow_yaw_offset) + vexo::load_f32(rdram, followed + object::heading);
         set_reference(rdram, followed + object::position, static_cast<float>(yaw));
     }
     if ((flags & pe::relative_to_lead) != 0) {

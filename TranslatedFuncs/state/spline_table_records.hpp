@@ -15,11 +15,11 @@ inline constexpr std::uint32_t header_bytes = 8;
 
 // Entry, 36 bytes, all floats.
 inline constexpr std::uint32_t entry_bytes = 36;
-inline constexpr std::uint32_t point = 0x00;        // x, y, z
-inline constexpr std::uint32_t point_d2 = 0x0C;     // x'', y'', z'' over the arc length
-inline constexpr std::uint32_t length = 0x18;       // arc length from the first point
-inline constexpr std::uint32_t key = 0x1C;          // time of the point
-inline constexpr std::uint32_t length_d2 = 0x20;    // length'' over the key
+inline constexpr std::uint32_t point = 0x00;      // x, y, z
+inline constexpr std::uint32_t point_d2 = 0x0C;   // x'', y'', z'' over the arc length
+inline constexpr std::uint32_t length = 0x18;     // arc length from the first point
+inline constexpr std::uint32_t key = 0x1C;        // time of the point
+inline constexpr std::uint32_t length_d2 = 0x20;  // length'' over the key
 
 // A stored point of a curve: x, y, z.
 inline constexpr std::uint32_t stored_point_bytes = 12;

@@ -81,7 +81,8 @@ void solve_field(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t first, std
         set_f32(rdram, knots, i, vexo::load_f32(rdram, entry_at(first, i) + knot_field));
     }
     abi::call(rdram, ctx, spline_second_derivs, {n, values, knots, out});
-    for (std::uint32_t i = 0; i < n; ++i) vexo::store_f32(rdram, entry_at(first, i) + result_field, f32_at(rdram, out, i));
+    for (std::uint32_t i = 0; i < n; ++i)
+        vexo::store_f32(rdram, entry_at(first, i) + result_field, f32_at(rdram, out, i));
 }
 
 void zero_second_derivatives(std::uint8_t* rdram, std::uint32_t entry) {

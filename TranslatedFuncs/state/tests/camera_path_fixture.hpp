@@ -153,17 +153,16 @@ protected:
             next_converted += (vexo::arg_u32(ctx, 1) + 15) & ~15u;
             ctx->gpr[2] = static_cast<std::int32_t>(header);
         });
-        fake(game::mem_slot_replace, [this](std::uint8_t*, MipsContext* ctx) {
-            put_u32(vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1));
-        });
+        fake(game::mem_slot_replace,
+             [this](std::uint8_t*, MipsContext* ctx) { put_u32(vexo::arg_u32(ctx, 0), vexo::arg_u32(ctx, 1)); });
         // The cache: an entry list is handed over where it lies; a path goes through the
         // conversion routine the request names.
         fake(game::res_get, [this](std::uint8_t* rd, MipsContext* ctx) {
             const std::uint32_t source = vexo::arg_u32(ctx, 1);
             const std::uint32_t size = vexo::arg_u32(ctx, 2);
             const std::uint32_t convert = vexo::stack_arg_u32(rd, ctx, 1);
-            requests.push_back({vexo::arg_u32(ctx, 0), source, size, vexo::arg_u32(ctx, 3), convert,
-                                vexo::stack_arg_u32(rd, ctx, 3)});
+            requests.push_back(
+                {vexo::arg_u32(ctx, 0), source, size, vexo::arg_u32(ctx, 3), convert, vexo::stack_arg_u32(rd, ctx, 3)});
             if (cache_refuses) {
                 ctx->gpr[2] = 0;
                 return;

@@ -97,9 +97,7 @@ protected:
 
 StoredItem one_point_item() { return {{1, 2, 3}, {0.5f}, {4, 5, 6}, {0.25f}, 0, 1}; }
 
-StoredItem longer_item() {
-    return {{0, 0, 0, 3, 4, 0, 3, 4, 12}, {0, 1, 2}, {9, 9, 9, 10, 9, 9}, {0, 4}, 0, 0};
-}
+StoredItem longer_item() { return {{0, 0, 0, 3, 4, 0, 3, 4, 12}, {0, 1, 2}, {9, 9, 9, 10, 9, 9}, {0, 4}, 0, 0}; }
 
 TEST_F(PathBlocksTest, AnEmptyPathConvertsToAnEmptyItemBlockAndItsTracks) {
     convert(stored_path({}, {}));
@@ -169,10 +167,8 @@ TEST_F(PathBlocksTest, ItemsWhoseKeysDoNotCoverTheirPointsAreRefused) {
         bool converts;
     };
     const Case cases[] = {
-        {"as many keys as points", 3, 2, true},
-        {"more keys than points", 4, 3, true},
-        {"one eye key short", 2, 2, false},
-        {"one target key short", 3, 1, false},
+        {"as many keys as points", 3, 2, true}, {"more keys than points", 4, 3, true},
+        {"one eye key short", 2, 2, false},     {"one target key short", 3, 1, false},
         {"no eye keys", 0, 2, false},
     };
     for (const Case& c : cases) {

@@ -62,8 +62,9 @@ protected:
 };
 
 TEST_F(PathEntriesTest, SelectingByKeyTakesTheFirstMatchAndOnlyMarksItPending) {
-    install_level({{11, 0, 5, 0}, {12, 0, 7, 0}, {13, 0, 7, 0}, {14, 0, 8, game::camera_path::path_entry::relative_to_lead}},
-                  {plain_path(), plain_path(), plain_path(), plain_path()});
+    install_level(
+        {{11, 0, 5, 0}, {12, 0, 7, 0}, {13, 0, 7, 0}, {14, 0, 8, game::camera_path::path_entry::relative_to_lead}},
+        {plain_path(), plain_path(), plain_path(), plain_path()});
     put_u32(record + seq::caption_count, 3);
     EXPECT_EQ(select(7), 12);
     EXPECT_EQ(field_s(seq::pending_id), 1);

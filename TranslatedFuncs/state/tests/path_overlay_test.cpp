@@ -36,13 +36,13 @@ protected:
         CameraPathTest::SetUp();
         put_u32(seq::screen_width, 320);
         put_u32(seq::screen_height, 240);
-        put_f32(0x801147E4, 1.0f);   // bar factor
-        put_f32(0x801147E8, 2.0f);   // easing time
-        put_f32(0x801147EC, 0.5f);   // share of the free height
-        put_f32(0x801147F0, 1.0f);   // ease-in ceiling
-        put_f32(0x801147F4, 1.0f);   // ease-out ceiling
-        put_f32(0x801147F8, 0.5f);   // forced factor
-        put_f32(0x80114824, 1.0f);   // black unit
+        put_f32(0x801147E4, 1.0f);  // bar factor
+        put_f32(0x801147E8, 2.0f);  // easing time
+        put_f32(0x801147EC, 0.5f);  // share of the free height
+        put_f32(0x801147F0, 1.0f);  // ease-in ceiling
+        put_f32(0x801147F4, 1.0f);  // ease-out ceiling
+        put_f32(0x801147F8, 0.5f);  // forced factor
+        put_f32(0x80114824, 1.0f);  // black unit
         for (std::uint32_t scale : {0x80114828u, 0x80114830u, 0x80114838u, 0x80114840u}) put_f32(scale, 255.0f);
         // Every conversion bound is 2^31 and every widening 2^32, as the compiled code has them.
         for (std::uint32_t offset : {0x80114720u, 0x80114728u, 0x80114738u, 0x80114740u, 0x8011474Cu, 0x80114754u,
@@ -51,20 +51,23 @@ protected:
             put_f32(offset, 0.0f);
             put_f32(offset + 4, 2147483648.0f);
         }
-        for (std::uint32_t a : {0x801147FCu, 0x80114800u, 0x80114804u, 0x80114810u, 0x80114820u, 0x8011482Cu, 0x80114834u,
-                                0x8011483Cu, 0x80114844u})
+        for (std::uint32_t a : {0x801147FCu, 0x80114800u, 0x80114804u, 0x80114810u, 0x80114820u, 0x8011482Cu,
+                                0x80114834u, 0x8011483Cu, 0x80114844u})
             put_f32(a, 2147483648.0f);
         put_f64(0x80114808, 4294967296.0);
         put_f64(0x80114818, 4294967296.0);
         put_f32(0x801146FC, 1.0f);
         put_f32(0x80114700, 1.0f);
         put_f32(0x80114704, 1.0f);
-        fake(game::gfx_set_rendermode, [this](std::uint8_t*, MipsContext* ctx) { modes.push_back(vexo::arg_u32(ctx, 0)); });
-        fake(game::gfx_set_combine, [this](std::uint8_t*, MipsContext* ctx) { modes.push_back(vexo::arg_u32(ctx, 0)); });
+        fake(game::gfx_set_rendermode,
+             [this](std::uint8_t*, MipsContext* ctx) { modes.push_back(vexo::arg_u32(ctx, 0)); });
+        fake(game::gfx_set_combine,
+             [this](std::uint8_t*, MipsContext* ctx) { modes.push_back(vexo::arg_u32(ctx, 0)); });
         fake(game::frame_overlay_dl, [this](std::uint8_t* rd, MipsContext* ctx) {
             const std::uint32_t c = vexo::arg_u32(ctx, 1);
             overlays.push_back({u8_at(c), u8_at(c + 1), u8_at(c + 2), u8_at(c + 3), vexo::arg_u32(ctx, 2),
-                                vexo::arg_u32(ctx, 3), vexo::stack_arg_u32(rd, ctx, 0), vexo::stack_arg_u32(rd, ctx, 1)});
+                                vexo::arg_u32(ctx, 3), vexo::stack_arg_u32(rd, ctx, 0),
+                                vexo::stack_arg_u32(rd, ctx, 1)});
         });
         put_f32(view_at + 0x29C, 300.0f);
         put_f32(view_at + 0x2A0, 200.0f);
@@ -79,7 +82,8 @@ protected:
     }
 
     void start_path(float aspect, const StoredTracks& tracks = {}) {
-        install_level({{1, 0, 5, 0, "", aspect}}, {stored_path({{{0, 0, 0, 1, 0, 0}, {0, 4}, {0, 0, 0}, {0}}}, tracks)});
+        install_level({{1, 0, 5, 0, "", aspect}},
+                      {stored_path({{{0, 0, 0, 1, 0, 0}, {0, 4}, {0, 0, 0}, {0}}}, tracks)});
         call(game::current_rec_start_entry, {0});
         ASSERT_EQ(v0(), 1u);
     }

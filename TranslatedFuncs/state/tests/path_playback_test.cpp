@@ -49,9 +49,9 @@ class PathPlaybackTest : public CameraPathTest {
 protected:
     void SetUp() override {
         CameraPathTest::SetUp();
-        put_f32(0x801146FC, 1.0f);  // colour unit
-        put_f32(0x80114700, 1.0f);  // fade unit
-        put_f32(0x80114704, 1.0f);  // fade ceiling
+        put_f32(0x801146FC, 1.0f);   // colour unit
+        put_f32(0x80114700, 1.0f);   // fade unit
+        put_f32(0x80114704, 1.0f);   // fade ceiling
         put_f32(0x80114708, 0.75f);  // track 3 without keys
         put_f32(0x8011470C, 3.0f);
         put_f32(0x80114710, 1.0f);
@@ -62,7 +62,8 @@ protected:
         put_u32(game::world::record + game::world::object_link_count, 3);
         put_u32(game::world::record + game::world::key_links, rows_b);
         put_u32(game::world::record + game::world::key_link_count, 2);
-        fake(game::objlink_attach_entry, [this](std::uint8_t*, MipsContext* ctx) { attached.push_back(vexo::arg_u32(ctx, 0)); });
+        fake(game::objlink_attach_entry,
+             [this](std::uint8_t*, MipsContext* ctx) { attached.push_back(vexo::arg_u32(ctx, 0)); });
         fake(game::scene_flag2_set_link, [this](std::uint8_t*, MipsContext* ctx) {
             EXPECT_EQ(vexo::arg_u32(ctx, 2), 0u);
             read_rows.push_back(vexo::arg_u32(ctx, 1));
@@ -89,7 +90,8 @@ protected:
             game::math::store_element(rdram, m, 2, 0, std::sin(yaw));
             game::math::store_element(rdram, m, 2, 2, std::cos(yaw));
         };
-        fake(game::math_mtx_identity, [put_yaw](std::uint8_t*, MipsContext* ctx) { put_yaw(vexo::arg_u32(ctx, 0), 0.0f); });
+        fake(game::math_mtx_identity,
+             [put_yaw](std::uint8_t*, MipsContext* ctx) { put_yaw(vexo::arg_u32(ctx, 0), 0.0f); });
         fake(game::math_mtx_from_euler, [this, put_yaw](std::uint8_t*, MipsContext* ctx) {
             EXPECT_EQ(vexo::arg_u32(ctx, 1), 0u);
             EXPECT_EQ(vexo::arg_u32(ctx, 3), 0u);
@@ -130,11 +132,10 @@ TEST_F(PathPlaybackTest, EyeAndTargetFollowTheItemsAndTheEarlierItemTakesTheBoun
         float target_z;
     };
     const Case cases[] = {
-        {-1.0f, 0.0f, 0.0f},   // before the path: item 0 at its first point
-        {0.0f, 0.0f, 0.0f},
-        {2.0f, 10.0f, 4.0f},   // the boundary: item 0 at its last key
-        {5.0f, 130.0f, 80.0f}, // item 1 at its last key
-        {9.0f, 130.0f, 80.0f}, // past the end: the last item clamped
+        {-1.0f, 0.0f, 0.0f},                         // before the path: item 0 at its first point
+        {0.0f, 0.0f, 0.0f},    {2.0f, 10.0f, 4.0f},  // the boundary: item 0 at its last key
+        {5.0f, 130.0f, 80.0f},                       // item 1 at its last key
+        {9.0f, 130.0f, 80.0f},                       // past the end: the last item clamped
     };
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(read(game::current_rec_eye_at, c.t).x, c.eye_x) << c.t;

@@ -97,7 +97,8 @@ protected:
     }
 
     void put_floats(std::uint32_t addr, const std::vector<double>& values) {
-        for (std::size_t i = 0; i < values.size(); ++i) put_f32(addr + 4 * static_cast<std::uint32_t>(i), static_cast<float>(values[i]));
+        for (std::size_t i = 0; i < values.size(); ++i)
+            put_f32(addr + 4 * static_cast<std::uint32_t>(i), static_cast<float>(values[i]));
     }
 
     std::vector<float> second_derivs(const std::vector<double>& x, const std::vector<double>& y) {
@@ -120,10 +121,13 @@ protected:
         call(game::spline_table_build, {static_cast<std::int64_t>(points.size()), points_at, keys_at, table_at});
     }
 
-    float field(std::uint32_t i, std::uint32_t offset) { return f32_at(table_at + st::entries + st::entry_bytes * i + offset); }
+    float field(std::uint32_t i, std::uint32_t offset) {
+        return f32_at(table_at + st::entries + st::entry_bytes * i + offset);
+    }
 
     Point eval(std::uint32_t n, float t) {
-        call(game::spline_table_eval, {out_at, table_at + st::entries, n, static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(t))});
+        call(game::spline_table_eval,
+             {out_at, table_at + st::entries, n, static_cast<std::int64_t>(std::bit_cast<std::uint32_t>(t))});
         EXPECT_EQ(v0(), out_at);
         return {f32_at(out_at), f32_at(out_at + 4), f32_at(out_at + 8)};
     }
@@ -206,7 +210,8 @@ TEST_F(SplineTablesTest, ZeroOrOnePointAndAZeroLengthSegment) {
     build({}, {});
     EXPECT_EQ(u32_at(table_at + st::element_size), 36u);
     EXPECT_EQ(u32_at(table_at + st::count), 0u);
-    for (std::uint32_t i = 0; i < 9; ++i) EXPECT_EQ(u32_at(table_at + 8 + 4 * i), 0xA5A5A5A5u) << "only the header is written";
+    for (std::uint32_t i = 0; i < 9; ++i)
+        EXPECT_EQ(u32_at(table_at + 8 + 4 * i), 0xA5A5A5A5u) << "only the header is written";
 
     build({{1, 2, 3}}, {7.0});
     EXPECT_EQ(field(0, st::key), 0.0f) << "a lone point's key reads 0";
