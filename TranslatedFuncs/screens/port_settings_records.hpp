@@ -14,4 +14,15 @@ inline constexpr std::uint32_t port_records = 0x80166080;
 inline constexpr std::uint32_t record_size = 8;
 inline constexpr std::int32_t no_port = -1;
 
+// The fields of a port's record.
+inline constexpr std::uint32_t slider_a = 0;   // u8, 8..248
+inline constexpr std::uint32_t slider_b = 1;   // u8, 8..248
+inline constexpr std::uint32_t choice_lo = 2;  // u8, with choice_hi the four-way choice lo + 2 hi
+inline constexpr std::uint32_t choice_hi = 3;  // u8
+inline constexpr std::uint32_t choice = 2;     // u16, both choice bytes as one halfword
+inline constexpr std::uint32_t toggle_a = 4;   // u8, 0/1
+inline constexpr std::uint32_t toggle_b = 5;   // u8, 0/1
+inline constexpr std::uint32_t toggle_c = 6;   // u8, 0/1
+inline constexpr std::uint32_t level = 7;      // u8, 0..20
+
 }  // namespace game::portset
