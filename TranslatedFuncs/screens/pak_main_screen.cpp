@@ -13,6 +13,7 @@
 #include "game/functions.hpp"
 #include "pak_screen_records.hpp"
 #include "pak_screen_views.hpp"
+#include "setup_screen_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -40,10 +41,10 @@ constexpr std::uint32_t help_message = 24;
 constexpr std::uint32_t redraw_message = 30;
 
 // Game words: the combined held buttons (a button held at opening turns the start-up check
-// into managing files), the request to start play and the port it is for.
+// into managing files) and the port that asked to start play; the gate flag (set before the
+// screens that follow are queued) is the set-up screen's.
 constexpr std::uint32_t held_buttons = 0x80132810;
 constexpr std::uint32_t manage_button = 0x1000;
-constexpr std::uint32_t start_request = 0x801027B0;
 constexpr std::uint32_t start_port = 0x801027B4;
 // Deferred front-end actions reached by address: start play from the loaded progress, then
 // open the screen that follows.
@@ -219,7 +220,7 @@ void open_screen(const Screen& s) {
     if (mode == pk::mode::startup_check && (load_u32(s.rdram, held_buttons) & manage_button) != 0)
         mode = pk::mode::startup_manage;
     pk::send_self(s, pk::msg::start_scan, static_cast<std::uint32_t>(mode));
-    set_global(s, start_request, 1);
+    set_global(s, setup_screen::ui_gate_flag, 1);
 }
 
 void destroy_screen(const Screen& s) {
@@ -462,7 +463,7 @@ void load(const Screen& s) {
     if (!ok) return pk::one_option_dialog(s, text_load_failed, pk::option::close, float_load_failed);
     call(s, obj_send_message3, {s.obj});
     call(s, ui_defer_call, {action_start_play});
-    set_global(s, start_request, 1);
+    set_global(s, setup_screen::ui_gate_flag, 1);
     store_u32(s.rdram, start_port, load_u32(s.rdram, pk::chooser_port));
     call(s, ui_defer_call, {action_followup_screen});
     call(s, ui_run_deferred, {});
