@@ -142,6 +142,11 @@ TEST_F(ModelViewTest, ActivationChoosesTheModelOnceArmsTheCaptureAndDestructionR
     EXPECT_EQ(calls, std::vector<std::string>{"message 29"}) << "a chosen model draws no random number";
     EXPECT_EQ(u32_at(model_id), 1234u);
 
+    calls.clear();
+    fake(game::view_init, [this](std::uint8_t*, MipsContext* c) { calls.push_back("view init " + std::to_string(vexo::arg_u32(c, 0))); });
+    EXPECT_EQ(handle(29), 0u);
+    EXPECT_EQ(calls, std::vector<std::string>{"view init " + std::to_string(0x80164800u)}) << "the main view's reset";
+
     put_u32(fog_switch, 0);
     put_f32(view_float, 9.0f);
     handle(4);

@@ -328,3 +328,52 @@ TEST_F(FlowStepsTest, TheRumbleStepBeforeTheMatchOpensTheIntroScreenItself) {
 
 }  // namespace
 }  // namespace screen_openers_test
+
+namespace screen_openers_test {
+namespace {
+
+// The model view on the real screen stack and object core.
+class ModelViewScreenTest : public testkit::GameTest {
+protected:
+    static constexpr std::uint32_t heap = 0x80500000;
+    static constexpr std::uint32_t screen_count = 0x80125CCC;
+    static constexpr std::uint32_t screens = 0x80125984;
+
+    void SetUp() override {
+        testkit::GameTest::SetUp();
+        put_f32(0x800F5A6C, 1.0f);
+        fake(game::mem_alloc, [this](std::uint8_t*, MipsContext* c) {
+            const std::uint32_t at = next_block;
+            next_block += (vexo::arg_u32(c, 0) + 15) & ~15u;
+            vexo::return_s32(c, static_cast<std::int32_t>(at));
+        });
+        fake(game::mem_free, [](std::uint8_t*, MipsContext*) {});
+        fake(game::view_init, [](std::uint8_t*, MipsContext*) {});
+        call(game::ui_obj_pool_init);
+    }
+    std::uint32_t next_block = heap;
+};
+
+TEST_F(ModelViewScreenTest, ShowingTwiceLeavesOneBackgroundScreenThatHidingRemoves) {
+    call(game::ui_show_model_view);
+    call(game::ui_show_model_view);
+    ASSERT_EQ(u32_at(screen_count), 1u);
+    const std::uint32_t record = screens;
+    const std::uint32_t view = u32_at(record);
+    ASSERT_NE(view, 0u);
+    EXPECT_EQ(u32_at(view + 0x14), 0x00414FD0u) << "the model view's handler";
+    EXPECT_EQ(u32_at(record + 0x10), 3u) << "flags";
+    EXPECT_EQ(u32_at(record + 0x14), 0u) << "no ports";
+    EXPECT_EQ(u32_at(record + 0x18), 0x00419AC0u) << "tag";
+    EXPECT_EQ(u32_at(0x801256B0 + 0x10), 1u) << "activated: the capture is armed";
+    call(game::ui_screen_object_by_tag, {0x00419AC0});
+    EXPECT_EQ(v0(), view);
+
+    call(game::ui_hide_model_view);
+    EXPECT_EQ(u32_at(screen_count), 0u);
+    call(game::ui_screen_object_by_tag, {0x00419AC0});
+    EXPECT_EQ(v0(), 0u);
+}
+
+}  // namespace
+}  // namespace screen_openers_test
