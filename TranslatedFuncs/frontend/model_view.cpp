@@ -306,6 +306,9 @@ GAME_FUNCTION(ui_model_view_tex_hook) {
     const std::uint32_t k = static_cast<std::uint32_t>(abi::truncate_to_s32(position)) % rows;
     const std::uint32_t tail = shifted(rows - k, a) / divisor;
     const std::uint32_t head = shifted(k, a) / divisor;
+    // Exponents whose shifts overflow a word describe no real texture: the parts would reach
+    // beyond the capture.
+    if (std::uint64_t{tail} + head > u32(rdram, state + tr::bytes)) return;
     copy_bytes(rdram, buffer + head, image, tail);
     copy_bytes(rdram, buffer, image + tail, head);
     if (position >= static_cast<float>(rows)) put_f32(rdram, state + tr::position, position - static_cast<float>(rows));

@@ -396,6 +396,21 @@ TEST_F(TextureHookTest, AHeapWithoutRoomForTheCaptureCapturesNothing) {
     EXPECT_EQ(allocated.size(), 1u);
 }
 
+TEST_F(TextureHookTest, SizeExponentsThatOverflowAWordRotateNothingBeyondTheCapture) {
+    put_u32(rotation + rot::armed, 1);
+    texture(0, 2, 2);
+    put_u8(record + 2, 31);
+    put_u8(record + 3, 1);
+    run_hook();
+    EXPECT_EQ(allocated, std::vector<std::uint32_t>{0}) << "(1 << 31) << 1 wraps to 0 bytes";
+    ASSERT_EQ(u32_at(rotation + rot::buffer), copy);
+    put_f32(rotation + rot::position, 1.0f);
+    run_hook();
+    EXPECT_EQ(u8_at(image), 0);
+    EXPECT_EQ(u8_at(image + 5), 16 + 1);
+    EXPECT_FLOAT_EQ(f32_at(rotation + rot::position), 1.0f);
+}
+
 TEST_F(TextureHookTest, NoRecordOrNoImageIsIgnored) {
     put_u32(rotation + rot::armed, 1);
     call_at(hook, {0, image});
