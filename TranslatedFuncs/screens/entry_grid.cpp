@@ -116,7 +116,8 @@ struct Ctx {
     std::uint32_t list() const { return load_u32(rdram, es::entry_list_ptr); }
     std::int32_t count() const {
         const std::uint32_t l = list();
-        return l == 0 ? 0 : std::min(load_s32(rdram, l + es::list::count), static_cast<std::int32_t>(es::list::id_slots));
+        return l == 0 ? 0
+                      : std::min(load_s32(rdram, l + es::list::count), static_cast<std::int32_t>(es::list::id_slots));
     }
     std::int32_t first() const { return list() == 0 ? 0 : load_s32(rdram, list() + es::list::first); }
     // The id at `index`, 0 past the valid ids.
@@ -130,7 +131,8 @@ struct Ctx {
         store_u32(rdram, obj + ob::state, on ? v | mask : v & ~mask);
     }
     void show_spare_column(std::uint32_t grid_obj, bool shown) const {
-        for (std::uint32_t id : spare_column) set_state_bit(call(obj_find_by_id, {grid_obj, id}), ob::state_visible, shown);
+        for (std::uint32_t id : spare_column)
+            set_state_bit(call(obj_find_by_id, {grid_obj, id}), ob::state_visible, shown);
     }
     void focus_sibling(std::uint32_t grid_obj, std::uint32_t link) const {
         const std::uint32_t leaf = call(obj_focus_leaf, {grid_obj});
@@ -204,9 +206,11 @@ std::uint32_t layout(const Ctx& c, std::uint32_t grid_obj, std::uint32_t local, 
     store_u32(c.rdram, grid_obj + ob::opacity, load_u32(c.rdram, local + grid::appear + tween_current));
     if (load_s32(c.rdram, local + grid::scrolling) == 0) return 0;
     c.call(obj_layout, {grid_obj});
-    for (std::uint32_t i = 0; i < 16; i += 4) store_u32(c.rdram, local + grid::rect + i, load_u32(c.rdram, grid_obj + ob::x + i));
+    for (std::uint32_t i = 0; i < 16; i += 4)
+        store_u32(c.rdram, local + grid::rect + i, load_u32(c.rdram, grid_obj + ob::x + i));
     const float slide = load_f32(c.rdram, local + grid::slide + tween_current);
-    store_f32(c.rdram, grid_obj + ob::x, load_f32(c.rdram, grid_obj + ob::x) + slide * load_f32(c.rdram, local + grid::pitch));
+    store_f32(c.rdram, grid_obj + ob::x,
+              load_f32(c.rdram, grid_obj + ob::x) + slide * load_f32(c.rdram, local + grid::pitch));
     c.call(obj_broadcast_children, {grid_obj, uimsg::layout, a2, a3});
     const float fade = load_f32(c.rdram, local + grid::fade + tween_current);
     fade_column(c, grid_obj, load_s32(c.rdram, local + grid::fade_in), fade);
@@ -231,7 +235,8 @@ std::uint32_t draw(const Ctx& c, std::uint32_t grid_obj, std::uint32_t local, st
         const std::uint32_t second = c.call(ui_obj_child_at, {grid_obj, 1});
         const std::uint32_t first = c.call(ui_obj_child_at, {grid_obj, 0});
         if (first != 0 && second != 0)
-            store_f32(c.rdram, local + grid::pitch, load_f32(c.rdram, second + ob::x) - load_f32(c.rdram, first + ob::x));
+            store_f32(c.rdram, local + grid::pitch,
+                      load_f32(c.rdram, second + ob::x) - load_f32(c.rdram, first + ob::x));
     }
     std::uint32_t result = 0;
     if (load_s32(c.rdram, local + grid::scrolling) != 0) {
@@ -249,9 +254,9 @@ std::uint32_t draw(const Ctx& c, std::uint32_t grid_obj, std::uint32_t local, st
         result = 1;
     }
     const std::uint32_t on_focus_chain = c.call(obj_focus_chain_has, {c.call(ui_obj_root, {grid_obj}), grid_obj});
-    c.call(ui_draw_side_markers, {grid_obj + ob::x, bits(arrow_gap), bits(arrow_size), load_u32(c.rdram, grid_obj + ob::opacity),
-                                  load_u32(c.rdram, local + grid::more_left), load_u32(c.rdram, local + grid::more_right), 1,
-                                  on_focus_chain});
+    c.call(ui_draw_side_markers, {grid_obj + ob::x, bits(arrow_gap), bits(arrow_size),
+                                  load_u32(c.rdram, grid_obj + ob::opacity), load_u32(c.rdram, local + grid::more_left),
+                                  load_u32(c.rdram, local + grid::more_right), 1, on_focus_chain});
     return result;
 }
 
@@ -265,7 +270,8 @@ void start_scroll(const Ctx& c, std::uint32_t local, float from, float to, std::
     store_u32(c.rdram, local + grid::fade_out, static_cast<std::uint32_t>(out));
 }
 
-void scroll(const Ctx& c, std::uint32_t grid_obj, std::uint32_t local, std::uint32_t msg, std::uint32_t a2, std::uint32_t a3) {
+void scroll(const Ctx& c, std::uint32_t grid_obj, std::uint32_t local, std::uint32_t msg, std::uint32_t a2,
+            std::uint32_t a3) {
     if (load_f32(c.rdram, local + grid::pitch) == 0.0f || load_s32(c.rdram, local + grid::scrolling) != 0) return;
     // Focus moving between visible cells is the base handler's.
     if (c.call(obj_call_handler, {grid_obj, msg, a2, a3}) != 0 || c.list() == 0) return;
@@ -324,9 +330,11 @@ void grow_or_shrink(const Ctx& c, std::uint32_t cell, std::uint32_t local) {
     const bool available = load_s32(c.rdram, local + cell_available) != 0;
     float s = load_f32(c.rdram, cell + ob::opacity);
     if (c.call(ui_obj_on_focus_path, {cell}) != 0)
-        s = std::min(s * load_f32(c.rdram, growth), load_f32(c.rdram, available ? largest_available : largest_unavailable));
+        s = std::min(s * load_f32(c.rdram, growth),
+                     load_f32(c.rdram, available ? largest_available : largest_unavailable));
     else
-        s = std::max(s * load_f32(c.rdram, shrink), load_f32(c.rdram, available ? smallest_available : smallest_unavailable));
+        s = std::max(s * load_f32(c.rdram, shrink),
+                     load_f32(c.rdram, available ? smallest_available : smallest_unavailable));
     store_f32(c.rdram, cell + ob::opacity, s);
 }
 
@@ -341,28 +349,28 @@ GAME_FUNCTION(scr_entry_grid_handler) {
     const std::uint32_t local = c.call(obj_local_data, {grid_obj, grid::size});
     std::uint32_t result = 0;
     switch (msg) {
-    case uimsg::activate:
-        lay_out_cells(c, grid_obj, local);
-        break;
-    case uimsg::tick:
-        update(c, grid_obj, local, a2);
-        break;
-    case uimsg::layout:
-        result = layout(c, grid_obj, local, a2, a3);
-        break;
-    case uimsg::draw:
-        result = draw(c, grid_obj, local, a2, a3);
-        break;
-    case uimsg::navigate_left:
-    case uimsg::navigate_right:
-        scroll(c, grid_obj, local, msg, a2, a3);
-        result = 1;
-        break;
-    case es::msg_refresh:
-        refresh(c, grid_obj, local);
-        break;
-    default:
-        break;
+        case uimsg::activate:
+            lay_out_cells(c, grid_obj, local);
+            break;
+        case uimsg::tick:
+            update(c, grid_obj, local, a2);
+            break;
+        case uimsg::layout:
+            result = layout(c, grid_obj, local, a2, a3);
+            break;
+        case uimsg::draw:
+            result = draw(c, grid_obj, local, a2, a3);
+            break;
+        case uimsg::navigate_left:
+        case uimsg::navigate_right:
+            scroll(c, grid_obj, local, msg, a2, a3);
+            result = 1;
+            break;
+        case es::msg_refresh:
+            refresh(c, grid_obj, local);
+            break;
+        default:
+            break;
     }
     vexo::return_s32(ctx, static_cast<std::int32_t>(result));
 }
@@ -376,37 +384,37 @@ GAME_FUNCTION(scr_entry_cell_handler) {
     const std::uint32_t local = c.call(obj_local_data, {cell, cell_local_size});
     const bool available = load_s32(rdram, local + cell_available) != 0;
     switch (msg) {
-    case uimsg::create: {
-        const std::uint32_t label = c.call(ui_obj_new);
-        c.call(ui_obj_attach, {cell, label});
-        c.call(ui_obj_set_words_30, {label, bits(1.0f), 0});
-        vexo::store_u8(rdram, label + ob::box_alpha, cell_label_alpha);
-        store_u32(rdram, label + ob::style, load_u32(rdram, label + ob::style) | style_label);
-        break;
-    }
-    case uimsg::tick:
-        grow_or_shrink(c, cell, local);
-        break;
-    case uimsg::action_a:
-        if (!available) break;
-        store_u32(rdram, gs::state_entry_current, static_cast<std::uint32_t>(id));
-        if (const std::int32_t pick = load_s32(rdram, gs::state_entry_pick_mode); pick == 1 || pick == 2)
-            c.call(state_playlist_restart, {static_cast<std::uint32_t>(id)});
-        c.call(obj_send_message3, {cell});
-        break;
-    case uimsg::action_b:
-        if (!available) break;
-        store_u32(rdram, gs::state_entry_chosen, static_cast<std::uint32_t>(id));
-        store_u32(rdram, gs::state_entry_confirmed, 0);
-        c.call(ui_defer_and_drop, {0});
-        for (std::uint32_t step : start_steps) c.call(ui_defer_call, {step});
-        c.call(obj_send_message3, {cell});
-        break;
-    case es::msg_show_entry:
-        show_entry(c, cell, local, a2);
-        break;
-    default:
-        break;
+        case uimsg::create: {
+            const std::uint32_t label = c.call(ui_obj_new);
+            c.call(ui_obj_attach, {cell, label});
+            c.call(ui_obj_set_words_30, {label, bits(1.0f), 0});
+            vexo::store_u8(rdram, label + ob::box_alpha, cell_label_alpha);
+            store_u32(rdram, label + ob::style, load_u32(rdram, label + ob::style) | style_label);
+            break;
+        }
+        case uimsg::tick:
+            grow_or_shrink(c, cell, local);
+            break;
+        case uimsg::action_a:
+            if (!available) break;
+            store_u32(rdram, gs::state_entry_current, static_cast<std::uint32_t>(id));
+            if (const std::int32_t pick = load_s32(rdram, gs::state_entry_pick_mode); pick == 1 || pick == 2)
+                c.call(state_playlist_restart, {static_cast<std::uint32_t>(id)});
+            c.call(obj_send_message3, {cell});
+            break;
+        case uimsg::action_b:
+            if (!available) break;
+            store_u32(rdram, gs::state_entry_chosen, static_cast<std::uint32_t>(id));
+            store_u32(rdram, gs::state_entry_confirmed, 0);
+            c.call(ui_defer_and_drop, {0});
+            for (std::uint32_t step : start_steps) c.call(ui_defer_call, {step});
+            c.call(obj_send_message3, {cell});
+            break;
+        case es::msg_show_entry:
+            show_entry(c, cell, local, a2);
+            break;
+        default:
+            break;
     }
     vexo::return_s32(ctx, 0);
 }

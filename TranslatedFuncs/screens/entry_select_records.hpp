@@ -10,7 +10,7 @@ namespace game::entry_select {
 inline constexpr std::uint32_t entry_list_ptr = 0x80102A14;
 
 namespace list {
-inline constexpr std::uint32_t ids = 0x00;             // s32 [25], display order
+inline constexpr std::uint32_t ids = 0x00;  // s32 [25], display order
 inline constexpr std::uint32_t id_slots = 25;
 inline constexpr std::uint32_t count = 0x64;           // s32, valid ids
 inline constexpr std::uint32_t first = 0x68;           // s32, first visible index, a multiple of 3

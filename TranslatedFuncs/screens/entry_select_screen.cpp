@@ -123,7 +123,8 @@ std::uint32_t open(const Screen& s, std::uint32_t a2, std::uint32_t a3) {
 
     s.call(ui_handler_common_a, {s.obj, 0, 0, 0, 1, 5, 2});
     s.call(ui_handler_common_c, {s.obj, 1, 2, 5, 2});
-    const std::uint32_t ticker = s.call(ui_ticker_create, {ticker_id, s.obj, ticker_partner_id, bits(ticker_default_delay)});
+    const std::uint32_t ticker =
+        s.call(ui_ticker_create, {ticker_id, s.obj, ticker_partner_id, bits(ticker_default_delay)});
     s.call(ui_obj_attach, {s.obj, ticker});
     s.clear_timer();
     return taken;
@@ -131,62 +132,63 @@ std::uint32_t open(const Screen& s, std::uint32_t a2, std::uint32_t a3) {
 
 std::uint32_t handle(const Screen& s, std::uint32_t msg, std::uint32_t a2, std::uint32_t a3) {
     switch (msg) {
-    case uimsg::create:
-        allocate_list(s);
-        return 0;
-    case uimsg::activate:
-        return open(s, a2, a3);
-    case uimsg::changed: {
-        const std::uint32_t forward = s.s32(es::list::cancelled) == 0 ? 1 : 0;
-        s.call(ui_handler_common_b, {s.obj, 0, forward, msg_transition_end, 5, 2});
-        return 1;
-    }
-    case uimsg::destroy:
-        s.call(mem_free, {s.list()});
-        vexo::store_u32(s.rdram, es::entry_list_ptr, 0);
-        return 0;
-    case uimsg::button_down:
-    case uimsg::button_up:
-        s.call(obj_send_message, {s.call(ui_obj_find_descendant, {s.obj, ticker_id}), msg_transition_end, 0, 0});
-        s.clear_timer();
-        return 0;
-    case uimsg::timer_expired:
-        vexo::store_u32(s.rdram, s.obj + close_flags, vexo::load_u32(s.rdram, s.obj + close_flags) | flag_left_backwards);
-        s.call(obj_send_message3, {s.obj});
-        return 0;
-    case uimsg::action_c:
-        s.put(es::list::cancelled, 1);
-        s.call(obj_send_message3, {s.obj});
-        return 0;
-    case uimsg::navigate_up:
-    case uimsg::navigate_down:
-    case uimsg::navigate_left:
-    case uimsg::navigate_right: {
-        const std::uint32_t before = s.call(obj_focus_leaf, {s.obj});
-        s.call(obj_call_handler, {s.obj, msg, a2, a3});
-        if (s.call(obj_focus_leaf, {s.obj}) != before) s.call(ui_play_sound_504);
-        return 1;
-    }
-    case msg_text_request: {
-        const std::uint32_t leaf = s.call(obj_focus_leaf, {s.obj});
-        if (leaf == 0) return 0;
-        const std::uint32_t text = s.call(ui_lookup_pair, {entry_texts, vexo::load_u32(s.rdram, leaf + ob::id)});
-        vexo::store_u32(s.rdram, a2, text != 0 ? text : s.call(ptr_or_default, {default_text}));
-        return 0;
-    }
-    case es::msg_refresh: {
-        s.fill();
-        const std::int32_t first = s.s32(es::list::first);
-        if (first < 0 || first > s.s32(es::list::count) - 1) s.put(es::list::first, 0);
-        s.call(ui_obj_send_descendants, {s.obj, es::msg_refresh, a2, a3});
-        return 0;
-    }
-    case msg_transition_end:
-        s.call(ui_obj_mark_removed, {s.obj});
-        s.call(ui_run_deferred);
-        return 0;
-    default:
-        return 0;
+        case uimsg::create:
+            allocate_list(s);
+            return 0;
+        case uimsg::activate:
+            return open(s, a2, a3);
+        case uimsg::changed: {
+            const std::uint32_t forward = s.s32(es::list::cancelled) == 0 ? 1 : 0;
+            s.call(ui_handler_common_b, {s.obj, 0, forward, msg_transition_end, 5, 2});
+            return 1;
+        }
+        case uimsg::destroy:
+            s.call(mem_free, {s.list()});
+            vexo::store_u32(s.rdram, es::entry_list_ptr, 0);
+            return 0;
+        case uimsg::button_down:
+        case uimsg::button_up:
+            s.call(obj_send_message, {s.call(ui_obj_find_descendant, {s.obj, ticker_id}), msg_transition_end, 0, 0});
+            s.clear_timer();
+            return 0;
+        case uimsg::timer_expired:
+            vexo::store_u32(s.rdram, s.obj + close_flags,
+                            vexo::load_u32(s.rdram, s.obj + close_flags) | flag_left_backwards);
+            s.call(obj_send_message3, {s.obj});
+            return 0;
+        case uimsg::action_c:
+            s.put(es::list::cancelled, 1);
+            s.call(obj_send_message3, {s.obj});
+            return 0;
+        case uimsg::navigate_up:
+        case uimsg::navigate_down:
+        case uimsg::navigate_left:
+        case uimsg::navigate_right: {
+            const std::uint32_t before = s.call(obj_focus_leaf, {s.obj});
+            s.call(obj_call_handler, {s.obj, msg, a2, a3});
+            if (s.call(obj_focus_leaf, {s.obj}) != before) s.call(ui_play_sound_504);
+            return 1;
+        }
+        case msg_text_request: {
+            const std::uint32_t leaf = s.call(obj_focus_leaf, {s.obj});
+            if (leaf == 0) return 0;
+            const std::uint32_t text = s.call(ui_lookup_pair, {entry_texts, vexo::load_u32(s.rdram, leaf + ob::id)});
+            vexo::store_u32(s.rdram, a2, text != 0 ? text : s.call(ptr_or_default, {default_text}));
+            return 0;
+        }
+        case es::msg_refresh: {
+            s.fill();
+            const std::int32_t first = s.s32(es::list::first);
+            if (first < 0 || first > s.s32(es::list::count) - 1) s.put(es::list::first, 0);
+            s.call(ui_obj_send_descendants, {s.obj, es::msg_refresh, a2, a3});
+            return 0;
+        }
+        case msg_transition_end:
+            s.call(ui_obj_mark_removed, {s.obj});
+            s.call(ui_run_deferred);
+            return 0;
+        default:
+            return 0;
     }
 }
 

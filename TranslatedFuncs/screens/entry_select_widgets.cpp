@@ -31,7 +31,8 @@ constexpr std::uint32_t opened = 0x4;           // s32
 constexpr std::uint32_t confirm_local_size = 8;
 constexpr std::uint32_t entry_name_id = 9;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args = {}) {
+std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f,
+                   std::initializer_list<std::uint32_t> args = {}) {
     return abi::call(rdram, ctx, f, args);
 }
 
@@ -80,46 +81,47 @@ GAME_FUNCTION(scr_confirm_handler) {
     const std::uint32_t a3 = vexo::arg_u32(ctx, 3);
     std::uint32_t taken = 0;
     switch (msg) {
-    case uimsg::activate: {
-        call(rdram, ctx, ui_handler_common_a, {screen, 1, 0, 0, 0, 0, 0});
-        call(rdram, ctx, ui_handler_common_c, {screen, 0, 0, 0, 0});
-        const std::uint32_t local = call(rdram, ctx, obj_local_data, {screen, confirm_local_size});
-        vexo::store_u32(rdram, local + show_entry_name, 1);
-        vexo::store_u32(rdram, local + opened, 1);
-        break;
-    }
-    case uimsg::changed:
-        call(rdram, ctx, ui_handler_common_b, {screen, 0, 0, msg_transition_end, 0, 0});
-        taken = 1;
-        break;
-    case uimsg::layout: {
-        const std::int32_t chosen = vexo::load_s32(rdram, gs::state_entry_chosen);
-        const std::uint32_t child = call(rdram, ctx, ui_obj_find_descendant, {screen, entry_name_id});
-        const std::uint32_t entry = call(rdram, ctx, table24_entry, {static_cast<std::uint32_t>(chosen)});
-        if (chosen >= 1 && chosen <= static_cast<std::int32_t>(t::table24_count) && child != 0) {
+        case uimsg::activate: {
+            call(rdram, ctx, ui_handler_common_a, {screen, 1, 0, 0, 0, 0, 0});
+            call(rdram, ctx, ui_handler_common_c, {screen, 0, 0, 0, 0});
             const std::uint32_t local = call(rdram, ctx, obj_local_data, {screen, confirm_local_size});
-            const bool shown = vexo::load_s32(rdram, local + show_entry_name) != 0;
-            vexo::store_u32(rdram, child + ob::text2, shown ? vexo::load_u32(rdram, entry + t::table24_name) : 0);
+            vexo::store_u32(rdram, local + show_entry_name, 1);
+            vexo::store_u32(rdram, local + opened, 1);
+            break;
         }
-        break;
+        case uimsg::changed:
+            call(rdram, ctx, ui_handler_common_b, {screen, 0, 0, msg_transition_end, 0, 0});
+            taken = 1;
+            break;
+        case uimsg::layout: {
+            const std::int32_t chosen = vexo::load_s32(rdram, gs::state_entry_chosen);
+            const std::uint32_t child = call(rdram, ctx, ui_obj_find_descendant, {screen, entry_name_id});
+            const std::uint32_t entry = call(rdram, ctx, table24_entry, {static_cast<std::uint32_t>(chosen)});
+            if (chosen >= 1 && chosen <= static_cast<std::int32_t>(t::table24_count) && child != 0) {
+                const std::uint32_t local = call(rdram, ctx, obj_local_data, {screen, confirm_local_size});
+                const bool shown = vexo::load_s32(rdram, local + show_entry_name) != 0;
+                vexo::store_u32(rdram, child + ob::text2, shown ? vexo::load_u32(rdram, entry + t::table24_name) : 0);
+            }
+            break;
+        }
+        case uimsg::action_a:
+        case uimsg::action_b:
+            vexo::store_u32(rdram, gs::state_entry_confirmed, 1);
+            call(rdram, ctx, obj_send_message3, {screen});
+            break;
+        case uimsg::action_c:
+            vexo::store_u32(rdram, gs::state_entry_confirmed, 0);
+            call(rdram, ctx, obj_send_message3, {screen});
+            break;
+        case msg_transition_end:
+            call(rdram, ctx, ui_obj_mark_removed, {screen});
+            call(rdram, ctx, ui_run_deferred);
+            break;
+        default:
+            break;
     }
-    case uimsg::action_a:
-    case uimsg::action_b:
-        vexo::store_u32(rdram, gs::state_entry_confirmed, 1);
-        call(rdram, ctx, obj_send_message3, {screen});
-        break;
-    case uimsg::action_c:
-        vexo::store_u32(rdram, gs::state_entry_confirmed, 0);
-        call(rdram, ctx, obj_send_message3, {screen});
-        break;
-    case msg_transition_end:
-        call(rdram, ctx, ui_obj_mark_removed, {screen});
-        call(rdram, ctx, ui_run_deferred);
-        break;
-    default:
-        break;
-    }
-    vexo::return_s32(ctx, static_cast<std::int32_t>(call(rdram, ctx, ui_default_handler, {screen, taken, 0, msg, a2, a3})));
+    vexo::return_s32(ctx,
+                     static_cast<std::int32_t>(call(rdram, ctx, ui_default_handler, {screen, taken, 0, msg, a2, a3})));
 }
 
 }  // namespace game

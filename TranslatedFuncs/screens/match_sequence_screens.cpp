@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
+#include "../behaviour/fx_system_records.hpp"
 #include "../frontend/frontend_records.hpp"
 #include "../frontend/ui_messages.hpp"
 #include "../math/game_math.hpp"
-#include "../behaviour/fx_system_records.hpp"
 #include "../player/player_globals.hpp"
 #include "../scene/camera_hud_records.hpp"
 #include "../state/game_state_records.hpp"
@@ -75,15 +75,15 @@ struct Clock {
 constexpr Clock intro_clock{0x800F7024, 0x800F7028, 0x800F702C, 0x800F7030};
 constexpr Clock ready_clock{0x800F70F4, 0x800F70F8, 0x800F70FC, 0x800F7100};
 
-constexpr std::uint32_t intro_countdown = 0x800F7020;   // f32
-constexpr std::uint32_t winner_countdown = 0x800F7080;  // f32
-constexpr std::uint32_t winner_min_age = 0x800F7088;    // f64
-constexpr std::uint32_t ready_countdown = 0x800F70D8;   // f32
-constexpr std::uint32_t ready_ramp_floor = 0x800F70E0;  // f64
-constexpr std::uint32_t ready_ramp_top = 0x800F70E8;    // f64
-constexpr std::uint32_t ready_ramp_hold = 0x800F70F0;   // f32
-constexpr std::uint32_t results_countdown = 0x800F7150; // f32
-constexpr std::uint32_t results_min_age = 0x800F7158;   // f64
+constexpr std::uint32_t intro_countdown = 0x800F7020;    // f32
+constexpr std::uint32_t winner_countdown = 0x800F7080;   // f32
+constexpr std::uint32_t winner_min_age = 0x800F7088;     // f64
+constexpr std::uint32_t ready_countdown = 0x800F70D8;    // f32
+constexpr std::uint32_t ready_ramp_floor = 0x800F70E0;   // f64
+constexpr std::uint32_t ready_ramp_top = 0x800F70E8;     // f64
+constexpr std::uint32_t ready_ramp_hold = 0x800F70F0;    // f32
+constexpr std::uint32_t results_countdown = 0x800F7150;  // f32
+constexpr std::uint32_t results_min_age = 0x800F7158;    // f64
 
 // The ready screen's pulse value.
 constexpr std::uint32_t ramp = ob::opacity;
@@ -117,8 +117,8 @@ struct Screen {
         const bool high = call(video_mode_word) != 0;
         const float f = vexo::load_f32(rdram, high ? c.x_factor_high : c.x_factor_low);
         const float x = static_cast<float>(vexo::load_s32(rdram, camera_hud::frame_width)) * f;
-        const float y = static_cast<float>(vexo::load_s32(rdram, camera_hud::frame_height)) *
-                        vexo::load_f32(rdram, c.y_factor);
+        const float y =
+            static_cast<float>(vexo::load_s32(rdram, camera_hud::frame_height)) * vexo::load_f32(rdram, c.y_factor);
         const float s = vexo::load_f32(rdram, c.size);
         const auto seconds = abi::truncate_to_s32(vexo::load_f32(rdram, obj + ob::timer));
         call(hud_draw_formatted, {static_cast<std::uint32_t>(seconds), bits(x), bits(y), bits(s), bits(s), bits(s)});
@@ -132,94 +132,94 @@ std::uint32_t contestant(std::uint32_t k) { return ps::record(k); }
 
 void handle_intro(const Screen& s, std::uint32_t msg) {
     switch (msg) {
-    case uimsg::activate:
-        s.call(state_enter_mode);
-        s.call(match_clear_flag_2d);
-        s.clear_match_byte();
-        s.call(snd_req_music_set, {all_sounds});
-        if (s.bouts()) {
-            handle_intro(s, uimsg::timer_expired);
+        case uimsg::activate:
+            s.call(state_enter_mode);
+            s.call(match_clear_flag_2d);
+            s.clear_match_byte();
+            s.call(snd_req_music_set, {all_sounds});
+            if (s.bouts()) {
+                handle_intro(s, uimsg::timer_expired);
+                return;
+            }
+            vexo::store_f32(s.rdram, s.obj + ob::timer, vexo::load_f32(s.rdram, intro_countdown));
+            vexo::store_u32(s.rdram, mr::restart_word, 1);
+            s.show(0, s.text(intro_text), vexo::load_f32(s.rdram, s.obj + ob::timer));
+            s.call(scr_show_player_labels);
             return;
-        }
-        vexo::store_f32(s.rdram, s.obj + ob::timer, vexo::load_f32(s.rdram, intro_countdown));
-        vexo::store_u32(s.rdram, mr::restart_word, 1);
-        s.show(0, s.text(intro_text), vexo::load_f32(s.rdram, s.obj + ob::timer));
-        s.call(scr_show_player_labels);
-        return;
-    case uimsg::changed:
-        s.call(ui_obj_mark_removed, {s.obj});
-        s.call(ui_run_deferred);
-        return;
-    case uimsg::draw:
-        s.draw_clock(intro_clock);
-        return;
-    case uimsg::timer_expired:
-        s.call(ui_defer_call, {open_ready});
-        s.close();
-        return;
-    case uimsg::action_a:
-    case uimsg::action_b:
-    case uimsg::action_c:
-        if (!s.in_demo()) return;
-        s.call(ui_defer_call, {demo_end});
-        s.close();
-        return;
-    default:
-        return;
+        case uimsg::changed:
+            s.call(ui_obj_mark_removed, {s.obj});
+            s.call(ui_run_deferred);
+            return;
+        case uimsg::draw:
+            s.draw_clock(intro_clock);
+            return;
+        case uimsg::timer_expired:
+            s.call(ui_defer_call, {open_ready});
+            s.close();
+            return;
+        case uimsg::action_a:
+        case uimsg::action_b:
+        case uimsg::action_c:
+            if (!s.in_demo()) return;
+            s.call(ui_defer_call, {demo_end});
+            s.close();
+            return;
+        default:
+            return;
     }
 }
 
 void handle_ready(const Screen& s, std::uint32_t msg, std::uint32_t a2) {
     switch (msg) {
-    case uimsg::activate: {
-        s.call(match_clear_flag_2d);
-        s.clear_match_byte();
-        if (!s.bouts()) {
-            s.close();
+        case uimsg::activate: {
+            s.call(match_clear_flag_2d);
+            s.clear_match_byte();
+            if (!s.bouts()) {
+                s.close();
+                return;
+            }
+            match_restart(s.rdram, s.ctx);
+            s.call(match_clear_flag_2d);
+            vexo::store_f32(s.rdram, s.obj + ob::timer, vexo::load_f32(s.rdram, ready_countdown));
+            s.clear_match_byte();
+            vexo::store_u32(s.rdram, mr::restart_word, 1);
+            s.call(scr_show_player_labels);
+            abi::StackFrame buffer(s.ctx, text_buffer_bytes);
+            s.call(strcpy, {buffer.at(0), s.text(ready_format)});
+            s.call(text_compose_fmt, {buffer.at(0), vexo::load_u32(s.rdram, mr::at(mr::restart_count)), 0});
+            s.show(0, buffer.at(0), default_display_time);
+            vexo::store_f32(s.rdram, s.obj + ramp, 0.0f);
             return;
         }
-        match_restart(s.rdram, s.ctx);
-        s.call(match_clear_flag_2d);
-        vexo::store_f32(s.rdram, s.obj + ob::timer, vexo::load_f32(s.rdram, ready_countdown));
-        s.clear_match_byte();
-        vexo::store_u32(s.rdram, mr::restart_word, 1);
-        s.call(scr_show_player_labels);
-        abi::StackFrame buffer(s.ctx, text_buffer_bytes);
-        s.call(strcpy, {buffer.at(0), s.text(ready_format)});
-        s.call(text_compose_fmt, {buffer.at(0), vexo::load_u32(s.rdram, mr::at(mr::restart_count)), 0});
-        s.show(0, buffer.at(0), default_display_time);
-        vexo::store_f32(s.rdram, s.obj + ramp, 0.0f);
-        return;
-    }
-    case uimsg::changed:
-        s.call(ui_obj_mark_removed, {s.obj});
-        s.call(ui_defer_call, {open_in_match});
-        s.call(ui_run_deferred);
-        return;
-    case uimsg::tick: {
-        const double v = static_cast<double>(vexo::load_f32(s.rdram, s.obj + ramp)) +
-                         2.0 * static_cast<double>(vexo::load_f32(s.rdram, a2));
-        float next = static_cast<float>(v);
-        if (vexo::load_f64(s.rdram, ready_ramp_floor) >= v)
-            next = 0.0f;
-        else if (v >= vexo::load_f64(s.rdram, ready_ramp_top))
-            next = vexo::load_f32(s.rdram, ready_ramp_hold);
-        vexo::store_f32(s.rdram, s.obj + ramp, next);
-        return;
-    }
-    case uimsg::draw:
-        s.draw_clock(ready_clock);
-        return;
-    case uimsg::timer_expired:
-        s.close();
-        return;
-    case uimsg::action_a:
-    case uimsg::action_b:
-    case uimsg::action_c:
-        if (s.in_demo()) s.finish_with(demo_end);
-        return;
-    default:
-        return;
+        case uimsg::changed:
+            s.call(ui_obj_mark_removed, {s.obj});
+            s.call(ui_defer_call, {open_in_match});
+            s.call(ui_run_deferred);
+            return;
+        case uimsg::tick: {
+            const double v = static_cast<double>(vexo::load_f32(s.rdram, s.obj + ramp)) +
+                             2.0 * static_cast<double>(vexo::load_f32(s.rdram, a2));
+            float next = static_cast<float>(v);
+            if (vexo::load_f64(s.rdram, ready_ramp_floor) >= v)
+                next = 0.0f;
+            else if (v >= vexo::load_f64(s.rdram, ready_ramp_top))
+                next = vexo::load_f32(s.rdram, ready_ramp_hold);
+            vexo::store_f32(s.rdram, s.obj + ramp, next);
+            return;
+        }
+        case uimsg::draw:
+            s.draw_clock(ready_clock);
+            return;
+        case uimsg::timer_expired:
+            s.close();
+            return;
+        case uimsg::action_a:
+        case uimsg::action_b:
+        case uimsg::action_c:
+            if (s.in_demo()) s.finish_with(demo_end);
+            return;
+        default:
+            return;
     }
 }
 
@@ -251,85 +251,86 @@ void show_results(const Screen& s) {
 
 void handle_results(const Screen& s, std::uint32_t msg) {
     switch (msg) {
-    case uimsg::activate: {
-        const bool bouts = s.bouts();
-        if (bouts) s.call(snd_req_stream_start, {results_sound, bits(1.0f), all_sounds});
-        if (s.in_demo()) {
-            s.finish_with(demo_end);
+        case uimsg::activate: {
+            const bool bouts = s.bouts();
+            if (bouts) s.call(snd_req_stream_start, {results_sound, bits(1.0f), all_sounds});
+            if (s.in_demo()) {
+                s.finish_with(demo_end);
+                return;
+            }
+            const bool time_left = vexo::load_f32(s.rdram, mr::at(mr::time_left)) > 0.0f;
+            if (!(bouts && (vexo::load_s32(s.rdram, gs::state_mode) != gs::mode_unmarked || time_left))) {
+                s.close();
+                return;
+            }
+            s.call(match_set_flag_2d);
+            vexo::store_f32(s.rdram, s.obj + ob::timer, vexo::load_f32(s.rdram, results_countdown));
+            vexo::store_u32(s.rdram, mr::restart_word, 1);
+            show_results(s);
             return;
         }
-        const bool time_left = vexo::load_f32(s.rdram, mr::at(mr::time_left)) > 0.0f;
-        if (!(bouts && (vexo::load_s32(s.rdram, gs::state_mode) != gs::mode_unmarked || time_left))) {
+        case uimsg::changed:
+            s.call(ui_obj_mark_removed, {s.obj});
+            if (s.bouts() && s.call(state_check_and_reset) == 0) {
+                for (std::uint32_t action : {bout_next_a, bout_next_b, bout_next_c}) s.call(ui_defer_call, {action});
+            } else {
+                for (std::uint32_t action : {open_winner, after_results}) s.call(ui_defer_call, {action});
+            }
+            s.call(ui_run_deferred);
+            return;
+        case uimsg::timer_expired:
             s.close();
             return;
-        }
-        s.call(match_set_flag_2d);
-        vexo::store_f32(s.rdram, s.obj + ob::timer, vexo::load_f32(s.rdram, results_countdown));
-        vexo::store_u32(s.rdram, mr::restart_word, 1);
-        show_results(s);
-        return;
-    }
-    case uimsg::changed:
-        s.call(ui_obj_mark_removed, {s.obj});
-        if (s.bouts() && s.call(state_check_and_reset) == 0) {
-            for (std::uint32_t action : {bout_next_a, bout_next_b, bout_next_c}) s.call(ui_defer_call, {action});
-        } else {
-            for (std::uint32_t action : {open_winner, after_results}) s.call(ui_defer_call, {action});
-        }
-        s.call(ui_run_deferred);
-        return;
-    case uimsg::timer_expired:
-        s.close();
-        return;
-    case uimsg::action_a:
-    case uimsg::action_b:
-    case uimsg::action_c:
-        if (s.older_than(results_min_age)) s.close();
-        return;
-    default:
-        return;
+        case uimsg::action_a:
+        case uimsg::action_b:
+        case uimsg::action_c:
+            if (s.older_than(results_min_age)) s.close();
+            return;
+        default:
+            return;
     }
 }
 
 void handle_winner(const Screen& s, std::uint32_t msg) {
     switch (msg) {
-    case uimsg::activate:
-        s.call(match_set_flag_2d);
-        vexo::store_u32(s.rdram, mr::restart_word, 1);
-        vexo::store_f32(s.rdram, s.obj + ob::timer, vexo::load_f32(s.rdram, winner_countdown));
-        s.call(snd_req_stream_start, {winner_sound, bits(1.0f), all_sounds});
-        s.call(snd_req_music_set, {all_sounds});
-        if (s.in_demo())
-            s.finish_with(demo_end);
-        else
-            s.call(ui_show_winner_text);
-        return;
-    case uimsg::changed:
-        s.call(ui_obj_mark_removed, {s.obj});
-        s.call(ui_defer_call, {after_winner});
-        s.call(ui_run_deferred);
-        return;
-    case uimsg::draw: {
-        const std::uint32_t leader = s.call(state_reset_get_slot);
-        if (vexo::load_s32(s.rdram, effect::globals::camera_mode) == camera_mode_no_hud || leader == 0) return;
-        for (std::uint32_t k = 1; k <= ps::count; ++k) {
-            const std::uint32_t r = contestant(k);
-            if (vexo::load_u8(s.rdram, r + ps::active) == 0 || vexo::load_u8(s.rdram, r + ps::second_group) != leader)
-                continue;
-            s.call(hud_draw_icon_box, {s.call(table_word_at, {k}), bits(1.0f)});
+        case uimsg::activate:
+            s.call(match_set_flag_2d);
+            vexo::store_u32(s.rdram, mr::restart_word, 1);
+            vexo::store_f32(s.rdram, s.obj + ob::timer, vexo::load_f32(s.rdram, winner_countdown));
+            s.call(snd_req_stream_start, {winner_sound, bits(1.0f), all_sounds});
+            s.call(snd_req_music_set, {all_sounds});
+            if (s.in_demo())
+                s.finish_with(demo_end);
+            else
+                s.call(ui_show_winner_text);
+            return;
+        case uimsg::changed:
+            s.call(ui_obj_mark_removed, {s.obj});
+            s.call(ui_defer_call, {after_winner});
+            s.call(ui_run_deferred);
+            return;
+        case uimsg::draw: {
+            const std::uint32_t leader = s.call(state_reset_get_slot);
+            if (vexo::load_s32(s.rdram, effect::globals::camera_mode) == camera_mode_no_hud || leader == 0) return;
+            for (std::uint32_t k = 1; k <= ps::count; ++k) {
+                const std::uint32_t r = contestant(k);
+                if (vexo::load_u8(s.rdram, r + ps::active) == 0 ||
+                    vexo::load_u8(s.rdram, r + ps::second_group) != leader)
+                    continue;
+                s.call(hud_draw_icon_box, {s.call(table_word_at, {k}), bits(1.0f)});
+            }
+            return;
         }
-        return;
-    }
-    case uimsg::timer_expired:
-        s.close();
-        return;
-    case uimsg::action_a:
-    case uimsg::action_b:
-    case uimsg::action_c:
-        if (s.older_than(winner_min_age)) s.close();
-        return;
-    default:
-        return;
+        case uimsg::timer_expired:
+            s.close();
+            return;
+        case uimsg::action_a:
+        case uimsg::action_b:
+        case uimsg::action_c:
+            if (s.older_than(winner_min_age)) s.close();
+            return;
+        default:
+            return;
     }
 }
 

@@ -79,7 +79,8 @@ struct Builder {
         store_u32(rdram, picture + ob::rel_w, f32_word(picture_width));
         store_u32(rdram, picture + ob::rel_h, f32_word(picture_height));
         store_u32(rdram, picture + ob::style, load_u32(rdram, picture + ob::style) | picture_style);
-        const double y = static_cast<double>(load_f32(rdram, picture + ob::rel_y)) + vexo::load_f64(rdram, picture_y_shift);
+        const double y =
+            static_cast<double>(load_f32(rdram, picture + ob::rel_y)) + vexo::load_f64(rdram, picture_y_shift);
         store_f32(rdram, picture + ob::rel_y, static_cast<float>(y));
         vexo::store_u16(rdram, picture + ob::image,
                         static_cast<std::uint16_t>(vexo::load_u8(rdram, record + ps::marker) + roster_image_base));

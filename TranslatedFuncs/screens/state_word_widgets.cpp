@@ -9,6 +9,7 @@
 #include "../frontend/frontend_records.hpp"
 #include "../frontend/section0_table_records.hpp"
 #include "../frontend/ui_messages.hpp"
+#include "../gfx/front_records.hpp"
 #include "../math/game_math.hpp"
 #include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
@@ -31,14 +32,7 @@ using vexo::store_u32;
 constexpr std::int32_t custom_preset = 11;
 constexpr std::int32_t percent_full = 100;
 
-// Mode records found with `find_record48`.
-constexpr std::uint32_t mode_share_flag = 0x19;  // u8, the mode may share the percent switch
-constexpr std::uint32_t mode_time_label = gs::mode_data::time_reset;
-constexpr std::uint32_t mode_extra_time = gs::mode_data::extra_time;
-// Mode entries reached with `id_table28_slot`.
-constexpr std::uint32_t mode_label = 0x00;
-constexpr std::uint32_t limit_format = 0x10;
-constexpr std::uint32_t no_limit_format = 0x14;
+namespace me = front_records::mode_entry;
 
 constexpr std::uint32_t percent_on_label = 0x800F35A4;
 constexpr std::uint32_t off_text = 0x800F35A8;
@@ -50,9 +44,9 @@ constexpr std::uint32_t no_minutes_text = 0x800F42D4;
 constexpr std::int32_t extra_minutes_most = 10;
 constexpr std::int32_t extra_until_decided_value = 11;
 
-constexpr std::uint32_t pulse_peak = 0x800F7860;     // f32
-constexpr std::uint32_t box_opacity = 0x800F7864;    // f32
-constexpr std::uint32_t rows_spread = 0x800F7868;    // f32
+constexpr std::uint32_t pulse_peak = 0x800F7860;   // f32
+constexpr std::uint32_t box_opacity = 0x800F7864;  // f32
+constexpr std::uint32_t rows_spread = 0x800F7868;  // f32
 constexpr float pulse_rise_time = 0.6f;
 constexpr std::uint32_t open_setup_step = 0x0041959C;  // ui_step_open_setup
 
@@ -64,7 +58,8 @@ constexpr std::uint32_t tween_size = 16;
 constexpr std::uint32_t box_side = 0x0;
 constexpr std::uint32_t box_local_size = 4;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args = {}) {
+std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f,
+                   std::initializer_list<std::uint32_t> args = {}) {
     return abi::call(rdram, ctx, f, args);
 }
 
@@ -86,7 +81,9 @@ void copy_words(std::uint8_t* rdram, std::uint32_t to, std::uint32_t from, std::
     for (std::uint32_t i = 0; i < bytes; i += 4) store_u32(rdram, to + i, load_u32(rdram, from + i));
 }
 
-void set_label(std::uint8_t* rdram, std::uint32_t obj, std::uint32_t label) { store_u32(rdram, obj + ob::text2, label); }
+void set_label(std::uint8_t* rdram, std::uint32_t obj, std::uint32_t label) {
+    store_u32(rdram, obj + ob::text2, label);
+}
 
 // The text buffer a text widget made on creation, 0 when it has none.
 std::uint32_t text_of(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj) {
@@ -141,7 +138,7 @@ GAME_FUNCTION(scr_mode_label_handler) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     if (vexo::arg_u32(ctx, 1) == uimsg::layout) {
         const std::uint32_t entry = call(rdram, ctx, id_table28_slot, {selected_mode(rdram)});
-        if (entry != 0) set_label(rdram, obj, load_u32(rdram, entry + mode_label));
+        if (entry != 0) set_label(rdram, obj, load_u32(rdram, entry + me::label));
     }
     vexo::return_s32(ctx, 0);
 }
@@ -167,7 +164,8 @@ GAME_FUNCTION(scr_scale_pulse_handler) {
         } else {
             const std::uint32_t peak = load_u32(rdram, pulse_peak);
             if (call(rdram, ctx, tween1_step, {tween, load_u32(rdram, vexo::arg_u32(ctx, 2)), peak}) != 0) {
-                const bool rising = vexo::load_f32(rdram, tween + tween_target) > vexo::load_f32(rdram, tween + tween_start);
+                const bool rising =
+                    vexo::load_f32(rdram, tween + tween_target) > vexo::load_f32(rdram, tween + tween_start);
                 if (rising)
                     call(rdram, ctx, tween1_init, {tween, peak, bits(0.0f), peak});
                 else
@@ -220,7 +218,7 @@ GAME_FUNCTION(scr_setup_limit_text_handler) {
         const std::uint32_t limit = load_u32(rdram, gs::state_mode_limit);
         const std::uint32_t entry = call(rdram, ctx, id_table28_slot, {mode});
         if (entry == 0) return;
-        const std::uint32_t format = load_u32(rdram, entry + (limit != 0 ? limit_format : no_limit_format));
+        const std::uint32_t format = load_u32(rdram, entry + (limit != 0 ? me::limit_format : me::no_limit_format));
         call(rdram, ctx, strcpy, {text, call(rdram, ctx, ptr_or_default, {format})});
         call(rdram, ctx, text_compose, {text, call(rdram, ctx, text_format_value, {mode, limit}), 0});
     });
@@ -228,7 +226,7 @@ GAME_FUNCTION(scr_setup_limit_text_handler) {
 
 GAME_FUNCTION(scr_mode_minutes_text_handler) {
     text_widget(rdram, ctx, [&](std::uint32_t text) {
-        const bool resets = mode_byte(rdram, ctx, mode_time_label) != 0;
+        const bool resets = mode_byte(rdram, ctx, gs::mode_data::time_reset) != 0;
         const std::int32_t minutes = load_s32(rdram, gs::state_mode_minutes);
         if (minutes > 0) {
             call(rdram, ctx, strcpy, {text, resets ? minutes_format_reset : minutes_format});
@@ -241,7 +239,8 @@ GAME_FUNCTION(scr_mode_minutes_text_handler) {
 
 GAME_FUNCTION(scr_extra_minutes_text_handler) {
     text_widget(rdram, ctx, [&](std::uint32_t text) {
-        const bool on = mode_byte(rdram, ctx, mode_extra_time) != 0 && load_s32(rdram, gs::state_mode_minutes) > 0;
+        const bool on =
+            mode_byte(rdram, ctx, gs::mode_data::extra_time) != 0 && load_s32(rdram, gs::state_mode_minutes) > 0;
         const std::int32_t extra = load_s32(rdram, gs::state_extra_minutes);
         if (on && extra >= 1 && extra <= extra_minutes_most) {
             call(rdram, ctx, strcpy, {text, extra_minutes_format});
@@ -260,7 +259,7 @@ GAME_FUNCTION(scr_percent_switch_handler) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t msg = vexo::arg_u32(ctx, 1);
     if (msg == uimsg::layout) {
-        const bool disabled = mode_byte(rdram, ctx, mode_share_flag) == 0 || plain_sides(rdram, ctx);
+        const bool disabled = mode_byte(rdram, ctx, gs::mode_data::shares_percent) == 0 || plain_sides(rdram, ctx);
         call(rdram, ctx, ui_obj_set_inactive, {obj, disabled ? 1u : 0u});
     } else if (msg == uimsg::navigate_left || msg == uimsg::navigate_right) {
         const std::int32_t value = load_s32(rdram, gs::state_percent_switch);
@@ -273,7 +272,7 @@ GAME_FUNCTION(scr_percent_switch_handler) {
 GAME_FUNCTION(scr_percent_switch_label_handler) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     if (vexo::arg_u32(ctx, 1) == uimsg::layout) {
-        const bool on = mode_byte(rdram, ctx, mode_share_flag) != 0 && !plain_sides(rdram, ctx) &&
+        const bool on = mode_byte(rdram, ctx, gs::mode_data::shares_percent) != 0 && !plain_sides(rdram, ctx) &&
                         load_s32(rdram, gs::state_percent_switch) != 0;
         set_label(rdram, obj, on ? percent_on_label : off_text);
     }

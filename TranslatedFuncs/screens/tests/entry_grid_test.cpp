@@ -43,10 +43,9 @@ protected:
         put_f32(0x800F5D0C, 0.2f);   // right scroll time
         put_f32(0x800F5D10, 0.2f);   // left scroll time
         put_f32(0x800F5D14, 1.0f);
-        put_f32(0x800F5D18, 4.0f);   // scissor units per screen unit
-        fake(game::obj_call_handler, [this](std::uint8_t*, MipsContext* c) {
-            vexo::return_s32(c, base_takes ? 1 : 0);
-        });
+        put_f32(0x800F5D18, 4.0f);  // scissor units per screen unit
+        fake(game::obj_call_handler,
+             [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, base_takes ? 1 : 0); });
         fake(game::ui_focus_by_id, [this](std::uint8_t*, MipsContext* c) {
             focus_ids.push_back(vexo::arg_u32(c, 1));
             focus_args.push_back(vexo::arg_u32(c, 2));
@@ -201,7 +200,8 @@ class EntryCellTest : public EntryGridTest {
 protected:
     void SetUp() override {
         EntryGridTest::SetUp();
-        fake(game::state_playlist_restart, [this](std::uint8_t*, MipsContext* c) { picks.push_back(vexo::arg_u32(c, 0)); });
+        fake(game::state_playlist_restart,
+             [this](std::uint8_t*, MipsContext* c) { picks.push_back(vexo::arg_u32(c, 0)); });
         fake(game::ui_defer_and_drop, [this](std::uint8_t*, MipsContext*) { steps.push_back(0); });
         fake(game::ui_defer_call, [this](std::uint8_t*, MipsContext* c) { steps.push_back(vexo::arg_u32(c, 0)); });
         fake(game::obj_send_message3, [this](std::uint8_t*, MipsContext* c) { closes.push_back(vexo::arg_u32(c, 0)); });

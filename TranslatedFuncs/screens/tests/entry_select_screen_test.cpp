@@ -37,18 +37,23 @@ protected:
             if (vexo::arg_u32(c, 1) >= 20 && vexo::arg_u32(c, 1) <= 23) leaf = moved_leaf;
             vexo::return_s32(c, 1);
         });
-        fake(game::ui_focus_child_by_id, [this](std::uint8_t*, MipsContext* c) { focused.push_back(vexo::arg_u32(c, 1)); });
+        fake(game::ui_focus_child_by_id,
+             [this](std::uint8_t*, MipsContext* c) { focused.push_back(vexo::arg_u32(c, 1)); });
         fake(game::ui_obj_send_descendants, [this](std::uint8_t*, MipsContext* c) {
             if (vexo::arg_u32(c, 1) == es::msg_refresh) ++refreshes;
         });
         fake(game::ui_handler_common_a, [](std::uint8_t*, MipsContext*) {});
         fake(game::ui_handler_common_c, [](std::uint8_t*, MipsContext*) {});
-        fake(game::ui_handler_common_b, [this](std::uint8_t*, MipsContext* c) { close_forward.push_back(vexo::arg_u32(c, 2)); });
-        fake(game::ui_ticker_create, [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(make(3))); });
-        fake(game::state_playlist_restart, [this](std::uint8_t*, MipsContext* c) { picks.push_back(vexo::arg_u32(c, 0)); });
+        fake(game::ui_handler_common_b,
+             [this](std::uint8_t*, MipsContext* c) { close_forward.push_back(vexo::arg_u32(c, 2)); });
+        fake(game::ui_ticker_create,
+             [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(make(3))); });
+        fake(game::state_playlist_restart,
+             [this](std::uint8_t*, MipsContext* c) { picks.push_back(vexo::arg_u32(c, 0)); });
         fake(game::ui_run_deferred, [this](std::uint8_t*, MipsContext*) { ++continued; });
         fake(game::obj_send_message3, [this](std::uint8_t*, MipsContext* c) { closes.push_back(vexo::arg_u32(c, 0)); });
-        fake(game::obj_focus_leaf, [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(leaf)); });
+        fake(game::obj_focus_leaf,
+             [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(leaf)); });
         fake(game::ui_play_sound_504, [this](std::uint8_t*, MipsContext*) { ++cursor_sounds; });
         screen = make(1);
         put_u32(screen + ob::handler, handler);
@@ -105,7 +110,8 @@ TEST_F(EntrySelectScreenTest, OpeningScrollsAndFocusesThePreselectedEntry) {
         EXPECT_EQ(focused, (std::vector<std::uint32_t>{c.cell})) << c.chosen;
         EXPECT_EQ(u32_at(list() + es::list::count), 25u);
         EXPECT_EQ(u32_at(list() + es::list::ids + 4 * 24), 25u);
-        EXPECT_EQ(u32_at(list() + es::list::opened_current), c.current == 0 ? 1u : static_cast<std::uint32_t>(c.current));
+        EXPECT_EQ(u32_at(list() + es::list::opened_current),
+                  c.current == 0 ? 1u : static_cast<std::uint32_t>(c.current));
         handle(4);
     }
     EXPECT_EQ(u32_at(gs::state_entry_current), 4u);
@@ -127,9 +133,7 @@ TEST_F(EntrySelectScreenTest, AConfirmedChoiceIsTakenAndTheSequenceGoesOn) {
 
 TEST_F(EntrySelectScreenTest, ARefreshKeepsTheFirstVisibleIndexInRange) {
     handle(1);
-    const struct {
-        std::int32_t before, after;
-    } cases[] = {{24, 24}, {-3, 0}, {27, 0}, {25, 0}, {9, 9}};
+    const struct { std::int32_t before, after; } cases[] = {{24, 24}, {-3, 0}, {27, 0}, {25, 0}, {9, 9}};
     for (const auto& c : cases) {
         put_u32(list() + es::list::first, static_cast<std::uint32_t>(c.before));
         refreshes = 0;

@@ -30,7 +30,8 @@ class EntrySelectWidgetsTest : public object_tree_fixture::ObjectTreeTest {
 protected:
     void SetUp() override {
         ObjectTreeTest::SetUp();
-        fake(game::state_playlist_restart, [this](std::uint8_t*, MipsContext* c) { picks.push_back(vexo::arg_u32(c, 0)); });
+        fake(game::state_playlist_restart,
+             [this](std::uint8_t*, MipsContext* c) { picks.push_back(vexo::arg_u32(c, 0)); });
         fake(game::ui_play_sound_516, [this](std::uint8_t*, MipsContext*) { ++change_sounds; });
         fake(game::ui_default_handler, [this](std::uint8_t*, MipsContext* c) {
             sounds_flag.push_back(vexo::arg_u32(c, 2));
@@ -83,9 +84,8 @@ TEST_F(EntrySelectWidgetsTest, ThePickModeLabelShowsTheModesWord) {
 }
 
 TEST_F(EntrySelectWidgetsTest, TheCursorHostCarriesACursorWidget) {
-    fake(game::ui_cursor_box_create, [this](std::uint8_t*, MipsContext* c) {
-        vexo::return_s32(c, static_cast<std::int32_t>(make(50)));
-    });
+    fake(game::ui_cursor_box_create,
+         [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(make(50))); });
     handle(cursor_host, 1);
     EXPECT_EQ(u32_at(obj + ob::cursor), 0u);
     handle(cursor_host, 2);
@@ -95,9 +95,7 @@ TEST_F(EntrySelectWidgetsTest, TheCursorHostCarriesACursorWidget) {
 }
 
 TEST_F(EntrySelectWidgetsTest, AcceptAndBackBothCloseTheConfirmationOnlyTheFlagDiffers) {
-    const struct {
-        std::uint32_t msg, flag;
-    } cases[] = {{17, 1}, {18, 1}, {19, 0}};
+    const struct { std::uint32_t msg, flag; } cases[] = {{17, 1}, {18, 1}, {19, 0}};
     for (const auto& c : cases) {
         closes.clear();
         put_u32(gs::state_entry_confirmed, 7);

@@ -47,9 +47,9 @@ protected:
     void SetUp() override {
         ObjectTreeTest::SetUp();
         fake(game::rec48_flag14, [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, bouts ? 1 : 0); });
-        for (MipsFunction f : {game::state_enter_mode, game::match_clear_flag_2d, game::match_set_flag_2d,
-                               game::snd_req_music_set, game::snd_req_stream_start, game::ui_show_winner_text,
-                               game::ui_obj_mark_removed})
+        for (MipsFunction f :
+             {game::state_enter_mode, game::match_clear_flag_2d, game::match_set_flag_2d, game::snd_req_music_set,
+              game::snd_req_stream_start, game::ui_show_winner_text, game::ui_obj_mark_removed})
             fake(f, [this, f](std::uint8_t*, MipsContext*) { called.push_back(f); });
         fake(game::match_restart, [this](std::uint8_t*, MipsContext*) { called.push_back(game::match_restart); });
         fake(game::ui_defer_call, [this](std::uint8_t*, MipsContext* c) { deferred.push_back(vexo::arg_u32(c, 0)); });
@@ -59,11 +59,11 @@ protected:
             vexo::return_s32(c, static_cast<std::int32_t>(hud_base + vexo::arg_u32(c, 0)));
         });
         fake(game::hud_show_message, [this](std::uint8_t*, MipsContext* c) {
-            hud.push_back({vexo::arg_u32(c, 0), text_at(vexo::arg_u32(c, 1)), std::bit_cast<float>(vexo::arg_u32(c, 2))});
+            hud.push_back(
+                {vexo::arg_u32(c, 0), text_at(vexo::arg_u32(c, 1)), std::bit_cast<float>(vexo::arg_u32(c, 2))});
         });
-        fake(game::text_compose, [this](std::uint8_t*, MipsContext* c) {
-            fill_tab(vexo::arg_u32(c, 0), text_at(vexo::arg_u32(c, 1)));
-        });
+        fake(game::text_compose,
+             [this](std::uint8_t*, MipsContext* c) { fill_tab(vexo::arg_u32(c, 0), text_at(vexo::arg_u32(c, 1))); });
         fake(game::text_compose_fmt, [this](std::uint8_t*, MipsContext* c) {
             fill_tab(vexo::arg_u32(c, 0), std::to_string(static_cast<std::int32_t>(vexo::arg_u32(c, 1))));
         });
@@ -332,8 +332,10 @@ TEST_F(MatchSequenceTest, CreatorsMakeScreensWithTheirHandlers) {
     const struct {
         MipsFunction create;
         std::uint32_t handler;
-    } cases[] = {{game::scr_match_intro_create, intro},     {game::scr_match_winner_create, winner},
-                 {game::scr_match_ready_create, ready},     {game::scr_match_results_create, results},
+    } cases[] = {{game::scr_match_intro_create, intro},
+                 {game::scr_match_winner_create, winner},
+                 {game::scr_match_ready_create, ready},
+                 {game::scr_match_results_create, results},
                  {game::scr_match_play_create, 0x00224AB8}};
     for (const auto& c : cases) {
         const std::uint32_t obj = ret(c.create, {});

@@ -48,13 +48,13 @@ protected:
         });
         fake(game::rec264_count_groups, [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, groups); });
         fake(game::mode_flag_test, [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, active_players); });
-        fake(game::ui_obj_set_inactive, [this](std::uint8_t*, MipsContext* c) { inactive.push_back(vexo::arg_u32(c, 1)); });
+        fake(game::ui_obj_set_inactive,
+             [this](std::uint8_t*, MipsContext* c) { inactive.push_back(vexo::arg_u32(c, 1)); });
         fake(game::text_compose_fmt, [this](std::uint8_t*, MipsContext* c) {
             fill_tab(vexo::arg_u32(c, 0), std::to_string(static_cast<std::int32_t>(vexo::arg_u32(c, 1))));
         });
-        fake(game::text_compose, [this](std::uint8_t*, MipsContext* c) {
-            fill_tab(vexo::arg_u32(c, 0), text_at(vexo::arg_u32(c, 1)));
-        });
+        fake(game::text_compose,
+             [this](std::uint8_t*, MipsContext* c) { fill_tab(vexo::arg_u32(c, 0), text_at(vexo::arg_u32(c, 1))); });
         put_text(0x800F35A8, "OFF");
         put_text(0x800F3778, "\t MIN");
         put_text(0x800F423C, "UNTIL DECIDED");
@@ -118,9 +118,7 @@ TEST_F(StateWordWidgetsTest, CyclingThePresetKeepsTheCustomSettingsAside) {
 }
 
 TEST_F(StateWordWidgetsTest, ThePercentSwitchTurnsTheWordRoundAHundred) {
-    const struct {
-        std::int32_t before, after;
-    } cases[] = {{100, 0}, {0, 100}, {30, 70}};
+    const struct { std::int32_t before, after; } cases[] = {{100, 0}, {0, 100}, {30, 70}};
     for (const auto& c : cases) {
         put_u32(gs::state_percent_switch, static_cast<std::uint32_t>(c.before));
         handle(percent_switch, 23);
@@ -252,7 +250,8 @@ TEST_F(StateWordWidgetsTest, ThePlayersStripOpensTheSetUpScreenOnStart) {
         vexo::return_s32(c, 2);
     });
     fake(game::player_rows_build, [&](std::uint8_t* r, MipsContext* c) {
-        built = {vexo::arg_u32(c, 0), vexo::load_u32(r, vexo::arg_u32(c, 1) + 4), vexo::arg_u32(c, 2), vexo::arg_u32(c, 3)};
+        built = {vexo::arg_u32(c, 0), vexo::load_u32(r, vexo::arg_u32(c, 1) + 4), vexo::arg_u32(c, 2),
+                 vexo::arg_u32(c, 3)};
     });
     handle(player_rows, 2);
     EXPECT_EQ(built, (std::vector<std::uint32_t>{obj, 1, 2, 1}));
