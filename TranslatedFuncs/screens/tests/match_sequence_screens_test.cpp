@@ -241,6 +241,19 @@ TEST_F(MatchSequenceTest, ButtonsEndTheIntroAndReadyScreensOnlyInTheDemo) {
     EXPECT_TRUE(ran(game::ui_obj_mark_removed));
 }
 
+TEST_F(MatchSequenceTest, InTheDemoTheResultsAndWinnerScreensLeaveForItsEnd) {
+    put_u32(world_state, 2);
+    for (std::uint32_t handler : {results, winner}) {
+        deferred.clear();
+        hud.clear();
+        handle(handler, 2);
+        EXPECT_EQ(deferred, (std::vector<std::uint32_t>{demo_end, run_mark})) << handler;
+        EXPECT_TRUE(hud.empty()) << handler;
+    }
+    EXPECT_FALSE(ran(game::ui_show_winner_text));
+    EXPECT_TRUE(closes.empty());
+}
+
 TEST_F(MatchSequenceTest, ButtonsCloseTheWinnerAndResultsScreensOnlyAfterTheirAgeLimit) {
     const struct {
         std::uint32_t handler;
