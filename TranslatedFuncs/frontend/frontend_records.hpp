@@ -95,6 +95,8 @@ inline constexpr std::uint32_t taken_count = 0x80102A00;
 inline constexpr std::uint32_t returned_count = 0x80102A04;
 // f32 start value of opacity, scales and brightness.
 inline constexpr std::uint32_t unit_float = 0x800F5A6C;
+// f32 the fade step multiplies into an object's effective opacity; set by the screen that fades.
+inline constexpr std::uint32_t fade_factor = 0x80102A10;
 
 }  // namespace game::uiobj
 

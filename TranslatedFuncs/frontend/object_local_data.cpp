@@ -21,7 +21,6 @@ using frontend::random_between;
 namespace ob = uiobj;
 
 constexpr std::uint32_t default_text_length = 100;
-constexpr std::uint32_t fade_factor = 0x80102A10;      // f32, set by the screen that fades
 constexpr std::uint32_t game_flags_high = 0x801659C8;  // u16, the upper half of the flags word
 constexpr std::uint16_t flag_shake = 0x1;
 constexpr std::uint32_t screen_scale_x = 0x801149E8;     // f32
@@ -188,7 +187,7 @@ GAME_FUNCTION(ui_obj_on_focus_path) {
 GAME_FUNCTION(obj_apply_fade) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     if (obj == 0) return;
-    vexo::store_f32(rdram, obj + ob::eff_opacity, f32(rdram, obj + ob::eff_opacity) * f32(rdram, fade_factor));
+    vexo::store_f32(rdram, obj + ob::eff_opacity, f32(rdram, obj + ob::eff_opacity) * f32(rdram, ob::fade_factor));
 }
 
 // a0 position 1..17, a1 step: the position moved by the step with wrap-around. The sum

@@ -19,6 +19,13 @@ inline constexpr std::uint32_t id_slots = 8;
 inline constexpr std::uint32_t body = 4;
 inline constexpr std::uint32_t body_flag14 = 0x14;
 
+// The mode entries of table28, as `id_table28_slot` returns them.
+namespace mode_entry {
+inline constexpr std::uint32_t label = 0x00;
+inline constexpr std::uint32_t limit_format = 0x10;     // text with a tab for the limit
+inline constexpr std::uint32_t no_limit_format = 0x14;  // the same when the limit is 0
+}  // namespace mode_entry
+
 namespace timed {
 inline constexpr std::uint32_t done = 0x01;
 inline constexpr std::uint32_t mode = 0x02;

@@ -77,6 +77,7 @@ inline constexpr std::uint32_t default_limit = 0x0C;    // s16
 inline constexpr std::uint32_t time_reset = 0x15;       // u8, non-zero: a restart resets the time
 inline constexpr std::uint32_t extra_time = 0x1A;       // u8, non-zero: a tie may go to extra time
 inline constexpr std::uint32_t default_minutes = 0x18;  // s8
+inline constexpr std::uint32_t shares_percent = 0x19;   // u8, non-zero: the 100-or-0 switch applies to teams
 }  // namespace mode_data
 
 // The mode-options record (44 bytes): the set-up's copies and the match record's live one.
