@@ -85,6 +85,11 @@ std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::i
     return abi::call(rdram, ctx, f, args);
 }
 
+// The console's 32-bit add: a word from the record wraps as it does there, never a host overflow.
+std::int32_t add_s32(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
 bool is_item(std::int32_t id) { return id >= ss::first_item && id <= ss::last_item; }
 
 std::uint32_t state_word(std::int32_t item) { return gs::state_item_settings + gs::item_settings::item(item); }
@@ -156,7 +161,7 @@ void draw_row(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::int
 
 void step_row(std::uint8_t* rdram, MipsContext* ctx, std::int32_t item, bool up) {
     const std::int32_t old = load_s32(rdram, state_word(item));
-    std::int32_t now = up ? old + 1 : old - 1;
+    std::int32_t now = add_s32(old, up ? 1 : -1);
     now = now < 0 ? 2 : now >= 3 ? 0 : now;
     if (two_valued(load_s32(rdram, gs::state_mode))) now = old == 0 ? 1 : 0;
     store_u32(rdram, state_word(item), static_cast<std::uint32_t>(now));

@@ -115,6 +115,11 @@ std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::i
     return abi::call(rdram, ctx, f, args);
 }
 
+// The console's 32-bit add: a word from the record wraps as it does there, never a host overflow.
+std::int32_t add_s32(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
 // trunc(d + f x k1): the product in single precision, the sum in double.
 std::int32_t level_of(const std::uint8_t* rdram, float f, std::uint32_t k1, std::uint32_t d) {
     return abi::truncate_to_s32(load_f64(rdram, d) + static_cast<double>(f * load_f32(rdram, k1)));
@@ -127,7 +132,7 @@ void step(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_
     const std::int32_t v = a.scaled ? level_of(rdram, load_f32(rdram, w), a.k1, a.d) : load_s32(rdram, w);
     const bool up = msg == msg_step_up;
     const std::int32_t size = v > a.threshold || (v == a.threshold && up) ? a.coarse : a.fine;
-    std::int32_t n = up ? v + size : v - size;
+    std::int32_t n = add_s32(v, up ? size : -size);
     n = n < a.lo ? a.lo : n > a.hi ? a.hi : n;
     if (a.scaled)
         store_f32(rdram, w, static_cast<float>(n) * load_f32(rdram, a.k2));
@@ -193,7 +198,7 @@ void refresh(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t row, const Dis
     const float divisor = load_f32(rdram, d.fill_divisor);
     if (d.shown == Shown::scaled_int || d.shown == Shown::plain_int) {
         const std::int32_t v = w != 0 ? load_s32(rdram, w) : 0;
-        store_f32(rdram, bar + uiobj::rel_w, static_cast<float>(v + d.fill_bias) / divisor);
+        store_f32(rdram, bar + uiobj::rel_w, static_cast<float>(add_s32(v, d.fill_bias)) / divisor);
         if (d.shown == Shown::plain_int) {
             call(rdram, ctx, sprintf, {buf, number_format, static_cast<std::uint32_t>(v)});
             call(rdram, ctx, text_measure_pass, {buf});
@@ -204,7 +209,7 @@ void refresh(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t row, const Dis
     }
     const float x = w != 0 ? load_f32(rdram, w) : 0.0f;
     const std::int32_t level = level_of(rdram, x, d.k1, d.d);
-    store_f32(rdram, bar + uiobj::rel_w, static_cast<float>(level + d.fill_bias) / divisor);
+    store_f32(rdram, bar + uiobj::rel_w, static_cast<float>(add_s32(level, d.fill_bias)) / divisor);
     if (d.shown == Shown::level) {
         number_text(rdram, ctx, buf, x, d);
         return;

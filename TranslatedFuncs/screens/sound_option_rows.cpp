@@ -82,6 +82,11 @@ std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::i
     return abi::call(rdram, ctx, f, args);
 }
 
+// The console's 32-bit add: a word from the record wraps as it does there, never a host overflow.
+std::int32_t add_s32(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
 bool keeps_music(const std::uint8_t* rdram) {
     return load_s32(rdram, gs::state_mode) != 0 && load_u8(rdram, ss::keep_music_flag) != 0;
 }
@@ -128,7 +133,7 @@ void preview(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t local, const L
 
 void step_selection(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t msg, bool first_press) {
     const std::int32_t count = static_cast<std::int32_t>(call(rdram, ctx, track_table_count, {}));
-    std::int32_t n = load_s32(rdram, gs::setup_word_b10) + (msg == msg_step_up ? 1 : -1);
+    std::int32_t n = add_s32(load_s32(rdram, gs::setup_word_b10), msg == msg_step_up ? 1 : -1);
     if (first_press)
         n = n < random_track ? count : n > count ? random_track : n;
     else

@@ -295,5 +295,86 @@ TEST_F(ItemPreviewTest, DrawingWithoutAModelDrawsOnlyTheObjectAndItsChildren) {
     EXPECT_EQ(u32_at(0x80103A50), 0u);
 }
 
+TEST_F(ItemPreviewTest, AModelTheSceneHoldsIsDrawnTurnedInTheFramesMatrixSlot) {
+    const struct {
+        MipsFunction f;
+        const char* name;
+        unsigned args;
+    } drawing[] = {
+        {game::obj_draw, "draw", 2},
+        {game::obj_draw_children, "children", 2},
+        {game::frame_fill_dl, "fill", 6},
+        {game::tex_set_palette_mode, "texture_state", 0},
+        {game::view_setup_dl, "view", 2},
+        {game::math_mtx_translation, "translate", 4},
+        {game::math_mtx_scale_rows, "scale", 4},
+        {game::math_mtx_prerotate_y, "turn_y", 2},
+        {game::math_mtx_prerotate_z, "turn_z", 2},
+        {game::math_mtx_swap_rows_yz, "swap", 1},
+        {game::math_mtx_f2l, "fixed", 2},
+        {game::gfx_state_clear, "clear", 0},
+        {game::gfx_draw_model_set1, "model", 5},
+        {game::gfx_draw_model_pair, "finish", 0},
+        {game::gfx2d_reset_state, "reset", 0},
+    };
+    for (const auto& d : drawing) record(d.f, d.name, d.args);
+    record(game::scene_find_id, "find", 2, 2);
+    record(game::scene_table58_entry, "entry", 2, 0x80690000);
+    put_f32(0x800F89C4, 0.6f);   // fog level
+    put_f32(0x800F89C8, 7.0f);   // depth
+    put_f32(0x800F89CC, 3.0f);   // model scale
+    put_f32(0x800F89D0, 0.5f);   // angle unit
+    put_u32(0x801149E0, 320);
+    put_u32(0x801149E4, 240);
+    put_u32(0x80104E6C, 1);
+    put_u32(local(0), 3702);
+    put_f32(local(28), 4.0f);
+    put_f32(local(32), 6.0f);
+    put_f32(preview + ob::eff_opacity, 2.0f);
+    EXPECT_EQ(handle(game::ui_item_preview_handler, preview, 7), 1u);
+    EXPECT_EQ(names(), (std::vector<std::string>{"draw", "find", "fill", "texture_state", "view", "translate", "scale",
+                                                 "turn_y", "turn_z", "swap", "fixed", "entry", "clear", "model",
+                                                 "finish", "reset", "children"}));
+    for (std::uint32_t c = 0; c < 3; ++c) EXPECT_EQ(f32_at(0x80103A54 + 4 * c), 0.6f);
+    EXPECT_EQ(f32_at(0x80103A60), 0.6f) << "the alpha is limited to the level";
+    EXPECT_EQ(f32_at(0x80164D30), 7.0f);
+    EXPECT_EQ(named("fill")[0].args, (std::vector<std::uint32_t>{0x8013D8C0, 0, 320, 0, 240, 0}));
+    EXPECT_EQ(named("translate")[0].args[1], std::bit_cast<std::uint32_t>(-60.0f));
+    EXPECT_EQ(named("translate")[0].args[3], std::bit_cast<std::uint32_t>(-400.0f));
+    EXPECT_EQ(named("scale")[0].args[2], std::bit_cast<std::uint32_t>(3.0f));
+    EXPECT_EQ(named("turn_y")[0].args[1], std::bit_cast<std::uint32_t>(2.0f));
+    EXPECT_EQ(named("turn_z")[0].args[1], std::bit_cast<std::uint32_t>(3.0f));
+    const std::uint32_t slot = 0x80125FE0 + 64;
+    EXPECT_EQ(named("fixed")[0].args[1], slot);
+    EXPECT_EQ(named("entry")[0].args, (std::vector<std::uint32_t>{0x8013DC70, 2}));
+    EXPECT_EQ(named("model")[0].args, (std::vector<std::uint32_t>{0x80690000, slot, 0x80103328, 0, 0xFFFFFFFFu}));
+    EXPECT_EQ(named("children")[0].args, (std::vector<std::uint32_t>{preview, 1}));
+    EXPECT_EQ(u32_at(0x80103A50), 0u);
+}
+
+TEST_F(ItemRowsTest, TheListMakesRowsThreeToNineAndHighlightsTheFocusedRow) {
+    record(game::ui_create_child_row, "rows", 7);
+    record(game::ui_obj_place, "place", 6);
+    record(game::ui_draw_side_markers, "highlight", 8);
+    const std::uint32_t list = child();
+    handle(game::ui_item_list_handler, list, 2);
+    EXPECT_EQ(named("rows")[0].args, (std::vector<std::uint32_t>{list, 7, 1, 3, 0x004470D0, 0, 0}));
+    EXPECT_EQ(named("place")[0].args, (std::vector<std::uint32_t>{list, 1, 0, 0, 0, 0}));
+
+    handle(game::ui_item_list_handler, list, 7);
+    EXPECT_TRUE(named("highlight").empty()) << "the list has no focus";
+    put_u32(screen + ob::focus, list);
+    handle(game::ui_item_list_handler, list, 7);
+    EXPECT_TRUE(named("highlight").empty()) << "no row of it has the focus";
+    const std::uint32_t row = object(5);
+    put_u32(list + ob::focus, row);
+    put_f32(list + ob::opacity, 0.75f);
+    handle(game::ui_item_list_handler, list, 7);
+    ASSERT_EQ(named("highlight").size(), 1u);
+    EXPECT_EQ(named("highlight")[0].args,
+              (std::vector<std::uint32_t>{row + ob::x, std::bit_cast<std::uint32_t>(0.05f), std::bit_cast<std::uint32_t>(0.5f),
+                                          std::bit_cast<std::uint32_t>(0.75f), 1, 1, 1, 1}));
+}
+
 }  // namespace
 }  // namespace item_rows_test

@@ -95,7 +95,7 @@ TEST_F(SoundOptionRowsTest, LevelsClampAndEveryStepPreviews) {
     }
     put_u32(ss::preview_music, 23);
     calls.clear();
-    handle(game::ui_level_row_handler, current = row(game::ui_level_row_handler, 5), 29);
+    handle(game::ui_level_row_handler, row(game::ui_level_row_handler, 5), 29);
     EXPECT_EQ(named("music")[0].args[0], 23u);
 }
 
@@ -192,7 +192,7 @@ TEST_F(SoundOptionRowsTest, TheMusicRowWrapsOnAFirstPressAndStopsWhenHeld) {
     EXPECT_EQ(named("send")[0].args, (std::vector<std::uint32_t>{r, 27, 1, 0}));
 }
 
-TEST_F(SoundOptionRowsTest, StepppingOntoNoneStopsThePreviewAndKeepsNoMusic) {
+TEST_F(SoundOptionRowsTest, SteppingOntoNoneStopsThePreviewAndKeepsNoMusic) {
     const std::uint32_t r = row(game::ui_music_row_handler, 8);
     put_u32(gs::state_mode, 2);
     put_u8(ss::keep_music_flag, 1);
@@ -217,6 +217,16 @@ TEST_F(SoundOptionRowsTest, StepppingOntoNoneStopsThePreviewAndKeepsNoMusic) {
     put_u32(gs::setup_word_b10, 0xFFFFFFFFu);
     handle(game::ui_music_row_handler, r, 10);
     EXPECT_EQ(named("music").back().args[0], 0xFFFFFFFFu);
+}
+
+TEST_F(SoundOptionRowsTest, ALevelRowShowsItsLevelOnItsBar) {
+    record(game::obj_find_by_id, "find", 2, 0x80690000);
+    put_u8(gs::option_streams, 77);
+    put_u32(ss::preview_stream, 0x1234);
+    const std::uint32_t r = row(game::ui_level_row_handler, 7);
+    handle(game::ui_level_row_handler, r, 6);
+    EXPECT_EQ(named("find")[0].args, (std::vector<std::uint32_t>{r, 11}));
+    EXPECT_EQ(named("send")[0].args, (std::vector<std::uint32_t>{0x80690000, 200, 77, 0x1234}));
 }
 
 TEST_F(SoundOptionRowsTest, TheMusicNameFollowsTheSelection) {
