@@ -190,6 +190,15 @@ TEST_F(SoundOptionRowsTest, TheMusicRowWrapsOnAFirstPressAndStopsWhenHeld) {
     calls.clear();
     handle(game::ui_music_row_handler, r, 23);
     EXPECT_EQ(named("send")[0].args, (std::vector<std::uint32_t>{r, 27, 1, 0}));
+
+    // Confirming plays the chosen track again; random and none request no music.
+    for (const auto& [selection, requested] : {std::pair{9, 109u}, std::pair{-1, 0xFFFFFFFFu}, std::pair{0, 0xFFFFFFFFu}}) {
+        put_u32(gs::setup_word_b10, static_cast<std::uint32_t>(selection));
+        calls.clear();
+        handle(game::ui_music_row_handler, r, 18);
+        ASSERT_EQ(named("music").size(), 1u);
+        EXPECT_EQ(named("music")[0].args[0], requested) << selection;
+    }
 }
 
 TEST_F(SoundOptionRowsTest, SteppingOntoNoneStopsThePreviewAndKeepsNoMusic) {
