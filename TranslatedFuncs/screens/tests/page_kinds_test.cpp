@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -329,6 +330,57 @@ TEST_F(EntryPageTest, AnEntryFadesInThenOutAndGoes) {
     handle(entry_handler, entry, 12);
     EXPECT_EQ(of_number(3).size(), 1u) << "the fade-out ends in closing";
     EXPECT_EQ(handle(entry_handler, entry, 3), 1u);
+}
+
+TEST_F(EntryPageTest, TheHeadingRisesAboveThePageAndGetsItsUnderlineOnArrival) {
+    put_f32(game::tween::one::default_rate, 1.0f);
+    put_f32(0x800F679C, 1.25f);
+    put_f32(0x800F67A0, 0.1f);
+    put_f32(0x800F67A4, 1.0f);
+    put_f32(0x800F67A8, 0.25f);
+    put_f32(0x800F67AC, 0.5f);
+    put_f32(0x801149E8, 2.0f);
+    put_f32(0x801149EC, 1.0f);
+    std::vector<std::vector<float>> boxes;
+    fake(game::ui_draw_fade_rect, [&](std::uint8_t* r, MipsContext* c) {
+        std::vector<float> box;
+        for (std::uint32_t i = 0; i < 4; ++i) box.push_back(vexo::load_f32(r, vexo::arg_u32(c, 0) + 4 * i));
+        box.push_back(static_cast<float>(vexo::arg_u32(c, 1) - 0x800F6700));
+        box.push_back(std::bit_cast<float>(vexo::arg_u32(c, 2)));
+        boxes.push_back(box);
+    });
+    const std::uint32_t page = make(0);
+    put_f32(page + ob::y, 100.0f);
+    put_f32(page + ob::h, 200.0f);
+    const std::uint32_t heading = make(0);
+    attach(page, heading);
+    put_f32(heading + ob::y, 50.0f);
+    put_f32(heading + ob::h, 40.0f);
+    put_f32(heading + ob::eff_opacity, 0.5f);
+    put_text(texts, "Title\tRight");
+    handle(heading_handler, heading, 1, texts);
+    const std::uint32_t first = u32_at(local(heading) + ps::heading_local::columns);
+    EXPECT_EQ(column_texts(first), (std::vector<std::string>{"Title", "Right", ""}));
+    handle(heading_handler, heading, 2);
+    EXPECT_EQ(f32_at(heading + ob::timer), 1.25f);
+
+    handle(heading_handler, heading, 7);
+    EXPECT_EQ(f32_at(first + ob::y), 70.0f) << "placed half way down its free height";
+    handle(heading_handler, heading, 27);
+    put_f32(dt, 2.0f);
+    handle(heading_handler, heading, 5, dt);
+    EXPECT_EQ(f32_at(local(heading) + ps::heading_local::underline), 1.0f) << "grown and limited on arrival";
+    EXPECT_EQ(f32_at(heading + ob::opacity), 1.0f);
+    EXPECT_TRUE(boxes.empty());
+
+    const std::uint32_t second = field(first, ob::link_a4);
+    put_f32(second + ob::x, 5.0f);
+    put_f32(second + ob::w, 30.0f);
+    put_f32(second + ob::h, 8.0f);
+    handle(heading_handler, heading, 7);
+    EXPECT_EQ(f32_at(first + ob::y), 50.0f) << "risen to a quarter page above the page";
+    EXPECT_EQ(boxes, (std::vector<std::vector<float>>{{7.0f, 59.0f, 30.0f, 1.0f, 0x28, 0.5f},
+                                                      {5.0f, 58.0f, 30.0f, 1.0f, 0x24, 0.5f}}));
 }
 
 }  // namespace
