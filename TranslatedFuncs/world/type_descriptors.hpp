@@ -23,6 +23,8 @@ inline constexpr std::uint32_t info_multi = 0x2C;  // 0: info_single is used
 inline constexpr std::uint32_t flag_bit4 = 0x10;
 inline constexpr std::uint32_t use_word_58 = 0x58;   // copied to the player record at the start kit
 inline constexpr std::uint32_t use_word_5c = 0x5C;
+inline constexpr std::uint32_t name_texts = 0x08;      // address of the name's list by text set
+inline constexpr std::uint32_t flag_listed = 0x100;    // named among the linked types
 
 // Info record fields.
 inline constexpr std::uint32_t info_kind = 0x0;    // s8, -1 the type uses no count
