@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "settings_screen_records.hpp"
+
 namespace game::menu_screen {
 
 // A dialog built by a menu action and not yet shown: the dialog menu hangs it under its host on
@@ -12,11 +14,11 @@ inline constexpr std::uint32_t ui_pending_dialog = 0x80102A60;
 // 1 once the confirmation dialog's first choice ran; a new dialog clears it.
 inline constexpr std::uint32_t ui_dialog_confirmed = 0x80102A64;
 
-// The choice dialog the turning-model menu attaches under its child 11 on the next message 18;
-// 0 = none.
-inline constexpr std::uint32_t model_menu_pending_page = 0x80102AF0;
-// What leaving the turning-model menu does, 0..3; cleared when the menu opens.
-inline constexpr std::uint32_t model_menu_choice = 0x80102AF4;
+// The turning-model menu's pending dialog and the choice its leaving carries out are the
+// three-choice dialog's words (settings_screen_records.hpp): the menu attaches the dialog under
+// its child 11 on the next message 18, and the dialog's answers 1-3 are the choice.
+inline constexpr std::uint32_t model_menu_pending_page = settings_screen::choice_dialog;
+inline constexpr std::uint32_t model_menu_choice = settings_screen::choice_answer;
 
 // Bit of a screen's word +0xAC: the screen was left backwards.
 inline constexpr std::uint32_t close_flags = 0xAC;
