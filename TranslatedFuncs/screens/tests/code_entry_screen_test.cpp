@@ -86,6 +86,15 @@ TEST_F(CodeEntryTest, ButtonsHoldTheCountdownBeforeTheCheck) {
 }
 
 TEST_F(CodeEntryTest, BackTakesTheLastSymbolHomeOrClosesWhenNoneIsEntered) {
+    // The target lies on the handler's frame only while the message is delivered.
+    struct Target {
+        std::uint32_t slot;
+        float x, y;
+    };
+    std::vector<Target> targets;
+    on_message = [&](const Message& m) {
+        if (m.msg == 201) targets.push_back({m.obj, f32_at(m.param), f32_at(m.extra)});
+    };
     build();
     send(19);
     EXPECT_EQ(closes, (std::vector<std::uint32_t>{root}));
@@ -100,25 +109,25 @@ TEST_F(CodeEntryTest, BackTakesTheLastSymbolHomeOrClosesWhenNoneIsEntered) {
     focus_symbol(9);
     send(18);
     put_u32(root + ob::focus, 0);
-    messages.clear();
+    targets.clear();
     send(19);
     EXPECT_TRUE(closes.empty());
     EXPECT_EQ(count(), 1);
     EXPECT_EQ(symbol(1), 0);
     EXPECT_EQ(symbol(0), 4);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].obj, find(ce::first_slot_id + 1));
-    EXPECT_EQ(messages[0].msg, 201u);
-    EXPECT_EQ(f32_at(messages[0].param), (10.0f + 300.0f) * 0.5f);
-    EXPECT_EQ(f32_at(messages[0].extra), (200.0f + 20.0f) * 0.5f);
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(targets[0].slot, find(ce::first_slot_id + 1));
+    EXPECT_EQ(targets[0].x, (10.0f + 300.0f) * 0.5f);
+    EXPECT_EQ(targets[0].y, (200.0f + 20.0f) * 0.5f);
     // With a focused symbol the slot goes back to it.
     focus_symbol(11);
-    messages.clear();
+    targets.clear();
     send(19);
     EXPECT_EQ(count(), 0);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(f32_at(messages[0].param), f32_at(find(15) + ob::x));
-    EXPECT_EQ(f32_at(messages[0].extra), f32_at(find(15) + ob::y));
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(targets[0].slot, find(ce::first_slot_id));
+    EXPECT_EQ(targets[0].x, f32_at(find(15) + ob::x));
+    EXPECT_EQ(targets[0].y, f32_at(find(15) + ob::y));
 }
 
 TEST_F(CodeEntryTest, AFocusRegainedAfterSixSymbolsEntersNoSeventh) {
@@ -153,8 +162,12 @@ TEST_F(CodeEntryTest, TheTextRequestFollowsTheEntryUntilTheCheck) {
     EXPECT_EQ(live_blocks.count(record), 0u) << "the record is given back";
 }
 
+// The slots get the root's messages through the real dispatch, while the points they name still
+// lie on the root handler's frame.
 class CodeSlotTest : public CodeEntryTest {
 protected:
+    CodeSlotTest() { real_delivery = true; }
+
     void SetUp() override {
         CodeEntryTest::SetUp();
         build();
@@ -190,8 +203,6 @@ TEST_F(CodeSlotTest, AConfirmedSymbolFliesFromItsPlaceToTheMarkWithATrail) {
     focus_symbol(6);
     send(18);
     const std::uint32_t symbol_obj = find(10);
-    for (const Message& m : messages)
-        if (m.obj == slot) handle(m.msg, m.param, m.extra);
     tick(0.0f);
     // Still at its start point: drawn once, without a trail.
     EXPECT_EQ(handle(7), 1u);
@@ -219,15 +230,11 @@ TEST_F(CodeSlotTest, AConfirmedSymbolFliesFromItsPlaceToTheMarkWithATrail) {
 TEST_F(CodeSlotTest, ASlotTakenBackShowsItsSymbolUntilItArrives) {
     focus_symbol(3);
     send(18);
-    for (const Message& m : messages)
-        if (m.obj == slot) handle(m.msg, m.param, m.extra);
     for (int n = 0; n < 20; ++n) tick(0.1f);
     handle(7);
-    messages.clear();
     put_u32(root + ob::focus, 0);
     send(19);
-    ASSERT_EQ(messages.size(), 1u);
-    handle(messages[0].msg, messages[0].param, messages[0].extra);
+    EXPECT_EQ(u32_at(record + ce::symbols), 0u);
     tick(0.1f);
     drawn.clear();
     EXPECT_EQ(handle(7), 1u);

@@ -72,6 +72,7 @@ protected:
         call(game::ui_create_child_row, {panel, 24, 1, 6, item_handler, 0, 0});
         items = children(panel);
         for (const std::uint32_t item : items) call_at(item_handler, {item, 2, 0, 0});
+        messages.clear();
     }
     void feature(std::uint32_t n, std::uint32_t kind, std::uint32_t with_routine) {
         const std::uint32_t entry = t::table20c + t::table20c_stride * n;

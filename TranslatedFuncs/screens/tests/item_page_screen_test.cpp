@@ -45,6 +45,11 @@ protected:
         fake(game::text_compose_fmt, [this](std::uint8_t*, MipsContext* c) {
             composed.push_back({vexo::arg_u32(c, 0), vexo::arg_u32(c, 1)});
         });
+        fake(game::ui_obj_create, [this](std::uint8_t*, MipsContext* c) {
+            created.push_back(vexo::arg_u32(c, 0));
+            created.push_back(vexo::arg_u32(c, 1));
+            vexo::return_s32(c, 0x00123450);
+        });
         put_u8(title_text, 0);
         for (std::uint32_t w = 0; w < 4; ++w) put_u32(chosen + 4 * w, 0xEEEEEEEE);
     }
@@ -61,6 +66,7 @@ protected:
     }
     void open(std::uint32_t index) {
         call(game::scr_itempage_create, {index});
+        EXPECT_EQ(v0(), 0x00123450u);
         root = make(1);
         list = attach(root, make(32));
         title = attach(root, make(2));
@@ -75,7 +81,7 @@ protected:
         bool operator==(const Composed&) const = default;
     };
     std::uint32_t root = 0, list = 0, title = 0;
-    std::vector<std::uint32_t> closes, deferred, continued;
+    std::vector<std::uint32_t> closes, deferred, continued, created;
     std::vector<Composed> composed;
 };
 
@@ -83,6 +89,7 @@ TEST_F(ItemPageTest, ThePageListsItsPairsUnderItsNumberAndHandsOnTheChosenEntry)
     page(3, {41, 7, 12});
     open(3);
     EXPECT_EQ(u32_at(il::ui_item_page_index), 3u);
+    EXPECT_EQ(created, (std::vector<std::uint32_t>{0x0042A564, 3}));
     const auto entries = children(list);
     ASSERT_EQ(entries.size(), 3u);
     const std::uint32_t ids[] = {41, 7, 12};
