@@ -31,10 +31,10 @@ constexpr std::uint32_t mark_init = 0x0042B744;
 constexpr std::uint32_t columns = 6;
 constexpr std::uint32_t mark_image = 3342;
 
-constexpr std::uint32_t symbol_margin_x = 0x800F6304;  // f32
-constexpr std::uint32_t symbol_margin_y = 0x800F6308;  // f32
-constexpr std::uint32_t mark_margin = 0x800F6318;      // f32
-constexpr std::uint32_t fade_per_second = 0x800F6310;  // f64, times the result countdown
+constexpr std::uint32_t symbol_margin_x = 0x800F6304;     // f32
+constexpr std::uint32_t symbol_margin_y = 0x800F6308;     // f32
+constexpr std::uint32_t mark_margin = 0x800F6318;         // f32
+constexpr std::uint32_t fade_per_second = 0x800F6310;     // f64, times the result countdown
 constexpr std::uint32_t result_rate_factor = 0x800F631C;  // f32
 constexpr std::uint32_t result_limit = 0x800F6320;        // f32
 constexpr std::uint32_t text_granted = 0x004132A0;
@@ -82,8 +82,7 @@ GAME_FUNCTION(scr_code_symbols_handler) {
                  {obj, ce::symbol_count, uiobj::style_focusable, ce::first_symbol_id, symbol_handler, 0, 0});
             for (std::uint32_t n = 1; n <= ce::symbol_count; ++n) {
                 const std::uint32_t data = call(rdram, ctx, id_table20_slot, {n});
-                const std::uint32_t item =
-                    call(rdram, ctx, ui_obj_find_descendant, {obj, n + ce::symbol_id_offset});
+                const std::uint32_t item = call(rdram, ctx, ui_obj_find_descendant, {obj, n + ce::symbol_id_offset});
                 if (item != 0) show_symbol(rdram, item, data);
             }
             call(rdram, ctx, ui_obj_place,
@@ -92,7 +91,8 @@ GAME_FUNCTION(scr_code_symbols_handler) {
             call(rdram, ctx, tween1_init, {local, bits(0.0f), bits(1.0f), bits(0.0f)});
         } else {
             // The fade out starts once: afterwards the record runs from 1 down to 0.
-            if (checked(rdram) && load_f32(rdram, local + tween::start(1)) <= load_f32(rdram, local + tween::target(1))) {
+            if (checked(rdram) &&
+                load_f32(rdram, local + tween::start(1)) <= load_f32(rdram, local + tween::target(1))) {
                 const auto time = static_cast<float>(vexo::load_f64(rdram, fade_per_second) *
                                                      static_cast<double>(load_f32(rdram, ce::ui_code_result_time)));
                 call(rdram, ctx, tween1_init, {local, bits(1.0f), bits(0.0f), bits(time)});
@@ -133,9 +133,7 @@ GAME_FUNCTION(scr_code_marks_handler) {
     vexo::return_s32(ctx, 0);
 }
 
-GAME_FUNCTION(scr_code_mark_init) {
-    call(rdram, ctx, ui_obj_set_words_54, {vexo::arg_u32(ctx, 0), mark_image, 0});
-}
+GAME_FUNCTION(scr_code_mark_init) { call(rdram, ctx, ui_obj_set_words_54, {vexo::arg_u32(ctx, 0), mark_image, 0}); }
 
 GAME_FUNCTION(scr_code_result_handler) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
@@ -154,8 +152,10 @@ GAME_FUNCTION(scr_code_result_handler) {
         if (load_s32(rdram, local + result_line::started) != 0) {
             value = value + load_f32(rdram, a2) * load_f32(rdram, local + result_line::rate);
             const float limit = load_f32(rdram, result_limit);
-            if (value <= 0.0f) value = 0.0f;
-            else if (value > limit) value = limit;
+            if (value <= 0.0f)
+                value = 0.0f;
+            else if (value > limit)
+                value = limit;
         }
         store_f32(rdram, obj + uiobj::opacity, value);
     } else if (msg == uimsg::layout) {

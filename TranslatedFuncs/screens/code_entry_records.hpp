@@ -23,8 +23,8 @@ inline constexpr std::uint32_t ui_code_result_time = 0x80125E90;
 // Object ids on the screen.
 inline constexpr std::uint32_t first_symbol_id = 5;  // symbol n has id n + 4
 inline constexpr std::uint32_t symbol_count = 18;
-inline constexpr std::uint32_t first_slot_id = 23;   // slots 23..28
-inline constexpr std::uint32_t first_mark_id = 29;   // marks 29..34
+inline constexpr std::uint32_t first_slot_id = 23;  // slots 23..28
+inline constexpr std::uint32_t first_mark_id = 29;  // marks 29..34
 inline constexpr std::uint32_t symbol_id_offset = 4;
 
 // The data of a symbol in the 20-byte id table (the address id_table20_slot answers).

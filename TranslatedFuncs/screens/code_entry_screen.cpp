@@ -43,8 +43,8 @@ constexpr std::uint32_t msg_transition_end = 30;
 
 constexpr std::uint32_t text_nothing_entered = 0x00411314;
 constexpr std::uint32_t text_symbols_entered = 0x00411360;
-constexpr std::uint32_t centre_factor = 0x800F62FC;  // f32
-constexpr std::uint32_t trail_scale = 0x800F62F8;    // f32
+constexpr std::uint32_t centre_factor = 0x800F62FC;     // f32
+constexpr std::uint32_t trail_scale = 0x800F62F8;       // f32
 constexpr std::uint32_t result_countdown = 0x800F6300;  // f32
 constexpr std::uint32_t sound_granted = 11050;
 constexpr std::uint32_t sound_nothing = 11052;
@@ -52,15 +52,15 @@ constexpr std::uint32_t sound_nothing = 11052;
 // The slots' local data.
 namespace slot {
 inline constexpr std::uint32_t size = 76;
-inline constexpr std::uint32_t trail = 0x00;        // 4 x {x, y}, newest first
+inline constexpr std::uint32_t trail = 0x00;  // 4 x {x, y}, newest first
 inline constexpr std::uint32_t trail_points = 4;
-inline constexpr std::uint32_t drawn = 0x20;        // {x, y} drawn last
-inline constexpr std::uint32_t motion = 0x28;       // a two-component tween record
+inline constexpr std::uint32_t drawn = 0x20;                          // {x, y} drawn last
+inline constexpr std::uint32_t motion = 0x28;                         // a two-component tween record
 inline constexpr std::uint32_t start = motion + tween::start(2);      // {x, y}
 inline constexpr std::uint32_t current = motion + tween::current(2);  // {x, y}
 inline constexpr std::uint32_t target = motion + tween::target(2);    // {x, y}
-inline constexpr std::uint32_t shown = 0x44;        // s32, symbol shown while moving, 0 none
-inline constexpr std::uint32_t start_pending = 0x48;  // s32, 1: start a motion at the next tick
+inline constexpr std::uint32_t shown = 0x44;                          // s32, symbol shown while moving, 0 none
+inline constexpr std::uint32_t start_pending = 0x48;                  // s32, 1: start a motion at the next tick
 }  // namespace slot
 
 constexpr float move_time = 0.5f;
@@ -235,8 +235,7 @@ GAME_FUNCTION(scr_code_slot_handler) {
     const std::uint32_t a3 = vexo::arg_u32(ctx, 3);
     const std::uint32_t record = load_u32(rdram, ce::ui_code_entry);
     const std::uint32_t k = load_u32(rdram, obj + uiobj::id) - ce::first_slot_id;
-    const std::int32_t symbol =
-        record != 0 && k < ce::symbol_slots ? load_s32(rdram, record + ce::symbols + 4 * k) : 0;
+    const std::int32_t symbol = record != 0 && k < ce::symbol_slots ? load_s32(rdram, record + ce::symbols + 4 * k) : 0;
     const std::uint32_t local = call(rdram, ctx, obj_local_data, {obj, slot::size});
     std::int32_t result = 0;
     switch (msg) {
@@ -248,7 +247,8 @@ GAME_FUNCTION(scr_code_slot_handler) {
         case msg_move_to:
             store_u32(rdram, local + slot::target, load_u32(rdram, a2 != 0 ? a2 : obj + uiobj::x));
             store_u32(rdram, local + slot::target + 4, load_u32(rdram, a3 != 0 ? a3 : obj + uiobj::y));
-            if (load_s32(rdram, local + slot::start_pending) == 0) copy_point(rdram, local + slot::start, obj + uiobj::x);
+            if (load_s32(rdram, local + slot::start_pending) == 0)
+                copy_point(rdram, local + slot::start, obj + uiobj::x);
             store_u32(rdram, local + slot::start_pending, 1);
             break;
         case uimsg::tick: {

@@ -31,7 +31,8 @@ void build_row(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::ui
     for (std::uint32_t i = 0; i < ce::symbol_slots && child != 0; ++i) {
         const std::uint32_t data = call(rdram, ctx, id_table20_slot, {vexo::load_u32(rdram, symbols + 4 * i)});
         call(rdram, ctx, ui_obj_set_words_54,
-             {child, vexo::load_u32(rdram, data + ce::symbol_image_word), vexo::load_u32(rdram, data + ce::symbol_frame)});
+             {child, vexo::load_u32(rdram, data + ce::symbol_image_word),
+              vexo::load_u32(rdram, data + ce::symbol_frame)});
         for (std::uint32_t c = 0; c < 3; ++c)
             vexo::store_u8(rdram, child + uiobj::colour + c, vexo::load_u8(rdram, data + ce::symbol_colour + c));
         child = vexo::load_u32(rdram, child + uiobj::next);

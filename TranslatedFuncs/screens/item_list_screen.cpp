@@ -45,7 +45,7 @@ constexpr std::uint32_t ticker_id = 30;
 constexpr std::uint32_t list_help_id = 31;
 constexpr std::uint32_t msg_text_request = 24;
 constexpr std::uint32_t msg_transition_end = 30;
-constexpr std::uint32_t msg_highlight = 201;  // a2: the item's index
+constexpr std::uint32_t msg_highlight = 201;       // a2: the item's index
 constexpr std::uint32_t msg_highlight_bits = 202;  // a2: the bits granted
 constexpr std::uint32_t close_flags = 0xAC;
 constexpr std::uint32_t flag_left_backwards = 0x20000000;
@@ -121,10 +121,14 @@ ItemState state_of(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t bit) {
 
 std::uint32_t text_of(const StateTexts& texts, ItemState state) {
     switch (state) {
-        case ItemState::locked: return texts.locked;
-        case ItemState::action: return texts.action;
-        case ItemState::on: return texts.on;
-        case ItemState::off: break;
+        case ItemState::locked:
+            return texts.locked;
+        case ItemState::action:
+            return texts.action;
+        case ItemState::on:
+            return texts.on;
+        case ItemState::off:
+            break;
     }
     return texts.off;
 }
@@ -163,8 +167,8 @@ void show_panel_texts(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t panel
     store_u32(rdram, state + uiobj::text2, empty_text);
     const std::uint32_t parent = load_u32(rdram, panel + uiobj::parent);
     if (parent == 0 || load_u32(rdram, parent + uiobj::focus) != panel) return;
-    const auto n = static_cast<std::int32_t>(
-        call(rdram, ctx, ui_obj_child_index, {panel, load_u32(rdram, panel + uiobj::focus)}));
+    const auto n =
+        static_cast<std::int32_t>(call(rdram, ctx, ui_obj_child_index, {panel, load_u32(rdram, panel + uiobj::focus)}));
     const std::uint32_t bit = 1u << (static_cast<std::uint32_t>(n) & 31);
     const ItemState s = n >= 0 ? state_of(rdram, ctx, bit) : ItemState::locked;
     if (s == ItemState::locked) {
@@ -183,7 +187,8 @@ GAME_FUNCTION(scr_itemlist_create) {
     const std::uint32_t panel = call(rdram, ctx, ui_obj_find_descendant, {root, panel_id});
     call(rdram, ctx, ui_create_child_row,
          {panel, il::item_count, uiobj::style_focusable, il::first_item_id, item_handler, 0, 0});
-    call(rdram, ctx, ui_obj_place, {panel, columns, bits(0.0f), bits(0.0f), load_u32(rdram, column_margin), bits(0.0f)});
+    call(rdram, ctx, ui_obj_place,
+         {panel, columns, bits(0.0f), bits(0.0f), load_u32(rdram, column_margin), bits(0.0f)});
     vexo::return_s32(ctx, static_cast<std::int32_t>(root));
 }
 
@@ -197,11 +202,13 @@ GAME_FUNCTION(scr_itemlist_handler) {
         case uimsg::activate:
             call(rdram, ctx, ui_handler_common_a, {obj, 0, 0, 1, 0, 1, 1});
             call(rdram, ctx, ui_handler_common_c, {obj, 1, 2, 1, 1});
-            call(rdram, ctx, ui_obj_attach, {obj, call(rdram, ctx, ui_ticker_create, {ticker_id, obj, 2, bits(-1.0f)})});
+            call(rdram, ctx, ui_obj_attach,
+                 {obj, call(rdram, ctx, ui_ticker_create, {ticker_id, obj, 2, bits(-1.0f)})});
             store_f32(rdram, obj + uiobj::timer, 0.0f);
             break;
         case uimsg::changed:
-            call(rdram, ctx, ui_handler_common_b, {obj, 0, left_backwards(rdram, obj) ? 0u : 1u, msg_transition_end, 1, 1});
+            call(rdram, ctx, ui_handler_common_b,
+                 {obj, 0, left_backwards(rdram, obj) ? 0u : 1u, msg_transition_end, 1, 1});
             consumed = 1;
             break;
         case uimsg::button_down:
@@ -322,8 +329,10 @@ GAME_FUNCTION(scr_itemlist_item_handler) {
             if (progress == final_progress) break;
             const float dt = load_f32(rdram, a2);
             float next = progress + dt * load_f32(rdram, highlight_rate);
-            if (next <= 0.0f) next = 0.0f;
-            else if (next > final_progress) next = final_progress;
+            if (next <= 0.0f)
+                next = 0.0f;
+            else if (next > final_progress)
+                next = final_progress;
             store_f32(rdram, local + item::progress, next);
             float frame = load_f32(rdram, local + item::frame) + dt * load_f32(rdram, local + item::fps);
             const std::int32_t frames = load_s32(rdram, local + item::frame_count);
@@ -344,13 +353,15 @@ GAME_FUNCTION(scr_itemlist_item_handler) {
                 } else {
                     vexo::store_u16(rdram, image + uiobj::image, vexo::load_u16(rdram, entry + t::table20c_image));
                     const bool active = (load_u32(rdram, gs::state_active_bits) & bit) != 0;
-                    store_u32(rdram, image + uiobj::opacity, load_u32(rdram, active ? opacity_active : opacity_inactive));
+                    store_u32(rdram, image + uiobj::opacity,
+                              load_u32(rdram, active ? opacity_active : opacity_inactive));
                 }
             }
             if (progress != load_f32(rdram, highlight_unscaled)) {
                 call(rdram, ctx, obj_call_handler, {obj, msg, a2, a3});
                 if (image != 0)
-                    store_f32(rdram, image + uiobj::eff_opacity, load_f32(rdram, image + uiobj::eff_opacity) * progress);
+                    store_f32(rdram, image + uiobj::eff_opacity,
+                              load_f32(rdram, image + uiobj::eff_opacity) * progress);
                 store_f32(rdram, obj + uiobj::eff_opacity, load_f32(rdram, obj + uiobj::eff_opacity) * progress);
                 result = 1;
             }

@@ -26,7 +26,7 @@ using vexo::store_u32;
 constexpr std::uint32_t templates = 0x0042A564;  // cartridge data
 constexpr std::uint32_t template_count = 3;
 constexpr std::uint32_t restart_action = 0x0021ED44;
-constexpr std::uint32_t title_text = 0x800F393C;   // with a tab-marked field for the number
+constexpr std::uint32_t title_text = 0x800F393C;  // with a tab-marked field for the number
 constexpr std::uint32_t answer_text = 0x00412034;
 
 constexpr std::uint32_t list_id = 32;

@@ -21,10 +21,10 @@ namespace tn = timed_notice;
 
 constexpr std::uint32_t templates = 0x00435ECC;  // cartridge data
 constexpr std::uint32_t template_count = 3;
-constexpr std::uint32_t sounds_on_age = 0x800F72C0;     // f64
+constexpr std::uint32_t sounds_on_age = 0x800F72C0;      // f64
 constexpr std::uint32_t swallow_until_age = 0x800F7340;  // f64
-constexpr std::uint32_t countdown = 0x800F733C;         // f32
-constexpr std::uint32_t fixed_image = 0x0040F4C0;       // an image record in section 1
+constexpr std::uint32_t countdown = 0x800F733C;          // f32
+constexpr std::uint32_t fixed_image = 0x0040F4C0;        // an image record in section 1
 constexpr std::uint32_t msg_transition_end = 30;
 
 std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
@@ -72,8 +72,8 @@ GAME_FUNCTION(scr_notice_handler) {
         default:
             break;
     }
-    vexo::return_s32(ctx,
-                     static_cast<std::int32_t>(call(rdram, ctx, ui_default_handler, {obj, handled, sound, msg, a2, a3})));
+    vexo::return_s32(
+        ctx, static_cast<std::int32_t>(call(rdram, ctx, ui_default_handler, {obj, handled, sound, msg, a2, a3})));
 }
 
 GAME_FUNCTION(scr_fixed_image_handler) {

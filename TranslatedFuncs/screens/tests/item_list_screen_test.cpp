@@ -53,7 +53,8 @@ protected:
             vexo::return_s32(c, 0);
         });
         fake(game::ui_defer_call, [this](std::uint8_t*, MipsContext* c) { deferred.push_back(vexo::arg_u32(c, 0)); });
-        fake(game::snd_req_server_a_ex, [this](std::uint8_t*, MipsContext* c) { sounds.push_back(vexo::arg_u32(c, 0)); });
+        fake(game::snd_req_server_a_ex,
+             [this](std::uint8_t*, MipsContext* c) { sounds.push_back(vexo::arg_u32(c, 0)); });
         fake(game::gfx2d_image_header_short, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 12); });
         fake_at(routine, [this](std::uint8_t*, MipsContext*) { ++routine_runs; });
         put_f32(opacity_active, 1.0f);

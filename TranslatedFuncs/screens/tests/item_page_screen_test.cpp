@@ -29,8 +29,8 @@ class ItemPageTest : public object_tree_fixture::ObjectTreeTest {
 protected:
     void SetUp() override {
         ObjectTreeTest::SetUp();
-        for (MipsFunction f : {game::ui_handler_common_a, game::ui_handler_common_b, game::ui_handler_common_c,
-                               game::ui_play_sound_504})
+        for (MipsFunction f :
+             {game::ui_handler_common_a, game::ui_handler_common_b, game::ui_handler_common_c, game::ui_play_sound_504})
             fake(f, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0); });
         fake(game::ui_default_handler, [](std::uint8_t*, MipsContext* c) {
             vexo::return_s32(c, static_cast<std::int32_t>(vexo::arg_u32(c, 1)));

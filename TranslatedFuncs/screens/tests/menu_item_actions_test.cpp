@@ -27,11 +27,9 @@ class MenuItemActionsTest : public testkit::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        for (const std::uint32_t a : actions)
-            fake_at(a, [this, a](std::uint8_t*, MipsContext*) { ran.push_back(a); });
-        fake(game::state_playlist_restart, [this](std::uint8_t*, MipsContext* c) {
-            picks.push_back(vexo::arg_u32(c, 0));
-        });
+        for (const std::uint32_t a : actions) fake_at(a, [this, a](std::uint8_t*, MipsContext*) { ran.push_back(a); });
+        fake(game::state_playlist_restart,
+             [this](std::uint8_t*, MipsContext* c) { picks.push_back(vexo::arg_u32(c, 0)); });
         put_u32(st::deferred_count, 0);
         put_u32(st::call_list_count, 0);
         put_u32(st::call_list_pos, 0xFFFFFFFFu);

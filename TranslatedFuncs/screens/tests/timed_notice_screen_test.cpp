@@ -27,8 +27,8 @@ class TimedNoticeTest : public object_tree_fixture::ObjectTreeTest {
 protected:
     void SetUp() override {
         ObjectTreeTest::SetUp();
-        for (MipsFunction f : {game::ui_handler_common_a, game::ui_handler_common_b, game::ui_handler_common_c,
-                               game::ui_run_deferred})
+        for (MipsFunction f :
+             {game::ui_handler_common_a, game::ui_handler_common_b, game::ui_handler_common_c, game::ui_run_deferred})
             fake(f, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0); });
         fake(game::ui_default_handler, [this](std::uint8_t*, MipsContext* c) {
             handled = vexo::arg_u32(c, 1);

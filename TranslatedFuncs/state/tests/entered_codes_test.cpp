@@ -139,9 +139,8 @@ TEST_F(EnteredCodesTest, AnAwardShowsItsCodeOrTheFallback) {
         std::int32_t row, column;
         Code code;
     } cases[] = {
-        {2, 3, own_a},  {3, 4, third}, {3, 9, third}, {1, 4, first},
-        {1, 0, own_b},  {2, -1, own_b}, {0, 1, own_b}, {4, 1, own_b},
-        {1, 1, own_b},  // 0x1000 has no code of its own
+        {2, 3, own_a},  {3, 4, third}, {3, 9, third}, {1, 4, first}, {1, 0, own_b},
+        {2, -1, own_b}, {0, 1, own_b}, {4, 1, own_b}, {1, 1, own_b},  // 0x1000 has no code of its own
     };
     for (const auto& c : cases) {
         call(game::code_for_award, {c.row, c.column});
