@@ -233,6 +233,10 @@ GAME_FUNCTION(scr_code_slot_handler) {
     const std::uint32_t msg = vexo::arg_u32(ctx, 1);
     const std::uint32_t a2 = vexo::arg_u32(ctx, 2);
     const std::uint32_t a3 = vexo::arg_u32(ctx, 3);
+    // Only these take the slot's local data, which the heap holds: a message at the slot's end
+    // must not make it anew.
+    if (msg != msg_move_from && msg != msg_move_to && msg != uimsg::tick && msg != uimsg::draw)
+        return vexo::return_s32(ctx, 0);
     const std::uint32_t record = load_u32(rdram, ce::ui_code_entry);
     const std::uint32_t k = load_u32(rdram, obj + uiobj::id) - ce::first_slot_id;
     const std::int32_t symbol = record != 0 && k < ce::symbol_slots ? load_s32(rdram, record + ce::symbols + 4 * k) : 0;

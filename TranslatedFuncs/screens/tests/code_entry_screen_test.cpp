@@ -247,5 +247,15 @@ TEST_F(CodeSlotTest, ASlotTakenBackShowsItsSymbolUntilItArrives) {
     EXPECT_EQ(u16_at(slot + ob::image), 0u);
 }
 
+TEST_F(CodeSlotTest, OnlyTheMotionAndDrawingTakeTheSlotsLocalData) {
+    const std::uint32_t fresh = attach(root, make(ce::first_slot_id + 5));
+    const std::size_t blocks = live_blocks.size();
+    for (const std::uint32_t msg : {1u, 2u, 4u, 6u, 18u}) call_at(slot_handler, {fresh, msg, 0, 0});
+    EXPECT_EQ(live_blocks.size(), blocks);
+    put_f32(dt, 0.1f);
+    call_at(slot_handler, {fresh, 5, dt, 0});
+    EXPECT_EQ(live_blocks.size(), blocks + 1);
+}
+
 }  // namespace
 }  // namespace code_entry_screen_test
