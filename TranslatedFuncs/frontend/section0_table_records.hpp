@@ -40,6 +40,11 @@ inline constexpr std::uint32_t table20c = 0x800F15F0;
 inline constexpr std::uint32_t table20c_stride = 20;
 inline constexpr std::uint32_t table20c_count = 24;
 inline constexpr std::uint32_t table20c_key = 0x00;
+// What the entries of the keyed table describe: the feature of one granted bit (the key).
+inline constexpr std::uint32_t table20c_kind = 0x04;     // u32, 0 a toggle, else an action
+inline constexpr std::uint32_t table20c_text = 0x08;     // address of the description
+inline constexpr std::uint32_t table20c_image = 0x0E;    // u16, image of a granted feature
+inline constexpr std::uint32_t table20c_routine = 0x10;  // game routine run on confirming, 0 none
 
 // The world record the world-entry query runs on, and the query's "any" selector.
 inline constexpr std::uint32_t world_record = 0x8013DC70;

@@ -16,6 +16,7 @@ inline constexpr std::uint32_t match_flag_2d = 0x02D;  // u8
 inline constexpr std::uint32_t flag_2e = 0x02E;        // u8
 inline constexpr std::uint32_t flag_2f = 0x02F;        // u8
 inline constexpr std::uint32_t match_over = 0x030;     // u8, while set nothing is credited
+inline constexpr std::uint32_t code_revealed = 0x031;  // u8, 1 once the code reveal row was built
 inline constexpr std::uint32_t flag_32 = 0x032;        // u8
 inline constexpr std::uint32_t flag_33 = 0x033;        // u8
 inline constexpr std::uint32_t set_a_count = 0x034;    // u8
