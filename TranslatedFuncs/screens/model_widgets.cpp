@@ -77,14 +77,15 @@ void draw_model(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, const 
     const std::uint32_t matrix = frame.at(0);
     abi::call(rdram, ctx, math_mtx_identity, {matrix});
     vexo::store_u32(rdram, rs::scene_draw_flag, 0);
-    const auto index = static_cast<std::int32_t>(abi::call(rdram, ctx, scene_find_id,
-                                                          {world::record, static_cast<std::uint32_t>(d.model_id)}));
+    const auto index = static_cast<std::int32_t>(
+        abi::call(rdram, ctx, scene_find_id, {world::record, static_cast<std::uint32_t>(d.model_id)}));
     const float level = d.colour_level;
     const float alpha = std::min(std::max(level * f32(rdram, obj + uiobj::eff_opacity), 0.0f), level);
     for (std::uint32_t c = 0; c < 3; ++c) vexo::store_f32(rdram, rs::model_env_color + 4 * c, level);
     vexo::store_f32(rdram, rs::model_env_color + 12, alpha);
-    abi::call(rdram, ctx, frame_fill_dl,
-              {fd::main_record, 0, vexo::load_u32(rdram, fd::screen_width), 0, vexo::load_u32(rdram, fd::screen_height), 0});
+    abi::call(
+        rdram, ctx, frame_fill_dl,
+        {fd::main_record, 0, vexo::load_u32(rdram, fd::screen_width), 0, vexo::load_u32(rdram, fd::screen_height), 0});
     if (index != -1) {
         vexo::store_u32(rdram, rs::model_env_override, d.override_colour ? 1u : 0u);
         vexo::store_u32(rdram, fe_view + rs::fe_view_word_120, 0);

@@ -111,10 +111,9 @@ void add_pose_model(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t row, st
     const std::uint32_t side = u8(rdram, ps::record(contestant) + ps::second_group);
     if (side < 1 || side > mr::side_slots) return;
     const std::int32_t rank = u8(rdram, mr::side_entry(mr::side_rank, side, 1));
-    const std::int32_t holders =
-        rank >= 1 && rank <= static_cast<std::int32_t>(mr::max_sides)
-            ? u8(rdram, mr::at(mr::rank_sizes) + static_cast<std::uint32_t>(rank - 1))
-            : 0;
+    const std::int32_t holders = rank >= 1 && rank <= static_cast<std::int32_t>(mr::max_sides)
+                                     ? u8(rdram, mr::at(mr::rank_sizes) + static_cast<std::uint32_t>(rank - 1))
+                                     : 0;
     const std::int32_t worst = vexo::load_s8(rdram, mr::at(mr::worst_rank));
     const Pose pose = pose_for(rdram, rank, holders, worst);
     const std::uint32_t holder = call(rdram, ctx, obj_find_by_id, {row, pose_holder_id});
@@ -189,13 +188,14 @@ void write_winner_line(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t scre
     } else {
         std::uint32_t name = 0;
         std::uint32_t table = side_winner_phrases;
-        const bool single = leader >= 1 && leader <= mr::side_slots &&
-                            u8(rdram, mr::side_entry(mr::side_sizes, leader, 1)) == 1;
+        const bool single =
+            leader >= 1 && leader <= mr::side_slots && u8(rdram, mr::side_entry(mr::side_sizes, leader, 1)) == 1;
         if (single) {
             table = single_winner_phrases;
             const std::uint32_t first = u32(rdram, list);
             const std::uint32_t roster =
-                call(rdram, ctx, find_record28, {first >= 1 && first <= ps::count ? u8(rdram, ps::record(first) + ps::marker) : 0u});
+                call(rdram, ctx, find_record28,
+                     {first >= 1 && first <= ps::count ? u8(rdram, ps::record(first) + ps::marker) : 0u});
             if (roster != 0) name = u32(rdram, roster + roster_name);
         } else {
             const std::uint32_t side = call(rdram, ctx, find_record8, {leader});
@@ -258,8 +258,8 @@ GAME_FUNCTION(scr_results_ready_mark_handler) {
     } else if (local != 0 && msg == uimsg::layout) {
         const std::uint32_t p = u32(rdram, local);
         // Before its contestant is known the mark stands for nobody and stays off.
-        const bool on = is_contestant(p) && (u8(rdram, ps::record(p) + ps::computer) != 0 ||
-                                             u32(rdram, rs::ready_flag(p)) != 0);
+        const bool on =
+            is_contestant(p) && (u8(rdram, ps::record(p) + ps::computer) != 0 || u32(rdram, rs::ready_flag(p)) != 0);
         vexo::store_u16(rdram, obj + uiobj::image, static_cast<std::uint16_t>(ready_mark_image));
         put(rdram, obj + uiobj::image_frame, 0);
         put(rdram, obj + uiobj::opacity, u32(rdram, on ? ready_mark_on_scale : ready_mark_off_scale));
@@ -301,8 +301,9 @@ GAME_FUNCTION(scr_results_score_text_handler) {
         call(rdram, ctx, obj_alloc_text, {obj, text20_length});
     } else if (msg == msg_contestant && is_contestant(p)) {
         const std::uint32_t text = u32(rdram, obj + uiobj::text);
-        const std::uint32_t value = call(rdram, ctx, text_format_value,
-                                         {u32(rdram, game_state::state_selected_mode), u32(rdram, ps::record(p) + ps::key1)});
+        const std::uint32_t value =
+            call(rdram, ctx, text_format_value,
+                 {u32(rdram, game_state::state_selected_mode), u32(rdram, ps::record(p) + ps::key1)});
         if (text != 0) call(rdram, ctx, strcpy, {text, value});
     }
     vexo::return_s32(ctx, 0);

@@ -31,12 +31,12 @@ inline constexpr std::uint32_t fe_view_value = 0x530;              // f32 of the
 
 // Local data of the turning-model widget.
 namespace viewport {
-inline constexpr std::uint32_t yaw = 0x00;        // f32
-inline constexpr std::uint32_t pitch = 0x04;      // f32
-inline constexpr std::uint32_t model_id = 0x08;   // s32
-inline constexpr std::uint32_t speed = 0x0C;      // f32
-inline constexpr std::uint32_t word_10 = 0x10;    // the third creation word, kept
-inline constexpr std::uint32_t matrices = 0x18;   // two 64-byte fixed-point matrices
+inline constexpr std::uint32_t yaw = 0x00;       // f32
+inline constexpr std::uint32_t pitch = 0x04;     // f32
+inline constexpr std::uint32_t model_id = 0x08;  // s32
+inline constexpr std::uint32_t speed = 0x0C;     // f32
+inline constexpr std::uint32_t word_10 = 0x10;   // the third creation word, kept
+inline constexpr std::uint32_t matrices = 0x18;  // two 64-byte fixed-point matrices
 inline constexpr std::uint32_t matrix_size = 64;
 inline constexpr std::uint32_t size = 152;
 }  // namespace viewport
@@ -59,9 +59,9 @@ inline constexpr std::uint32_t size = 28;
 // Local data of the statistics widget of a results row.
 namespace stats_widget {
 inline constexpr std::uint32_t contestant = 0x00;
-inline constexpr std::uint32_t phase = 0x04;        // 0 waiting, 1 growing, 2 holding, 3 shrinking
-inline constexpr std::uint32_t written = 0x08;      // 2 after a statistic was written
-inline constexpr std::uint32_t showing = 0x0C;      // 1 the next cycle shows the title, 2 statistics
+inline constexpr std::uint32_t phase = 0x04;    // 0 waiting, 1 growing, 2 holding, 3 shrinking
+inline constexpr std::uint32_t written = 0x08;  // 2 after a statistic was written
+inline constexpr std::uint32_t showing = 0x0C;  // 1 the next cycle shows the title, 2 statistics
 inline constexpr std::uint32_t next_stat = 0x10;
 inline constexpr std::uint32_t record = 0x14;       // a statistic record
 inline constexpr std::uint32_t label_scale = 0x30;  // f32

@@ -68,18 +68,21 @@ constexpr std::array<std::uint32_t, 53> labels = {
 // The label a statistic takes for the marked roster entry, 0 where it keeps its own.
 std::uint32_t marked_label(std::int32_t k) {
     switch (k) {
-    case 17: return 0x00413490;
-    case 27:
-    case 28: return 0x0041335C;
-    case 37: return 0x004133F4;
-    case 45: return 0x0041353C;
-    default: return 0;
+        case 17:
+            return 0x00413490;
+        case 27:
+        case 28:
+            return 0x0041335C;
+        case 37:
+            return 0x004133F4;
+        case 45:
+            return 0x0041353C;
+        default:
+            return 0;
     }
 }
 
-bool ordered(std::int32_t k) {
-    return !(k == 1 || k == 2 || k == 3 || k == 6 || k == 12 || k == 13 || k == 26);
-}
+bool ordered(std::int32_t k) { return !(k == 1 || k == 2 || k == 3 || k == 6 || k == 12 || k == 13 || k == 26); }
 
 struct Taken {
     std::int32_t value;
@@ -215,45 +218,48 @@ void next_cycle(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::u
 void phase_step(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t local) {
     const std::uint32_t rec = local + sw::record;
     switch (vexo::load_u32(rdram, local + sw::phase)) {
-    case 0: {
-        empty_text(rdram, ctx, obj, value_child);
-        empty_text(rdram, ctx, obj, share_child);
-        if (vexo::load_u32(rdram, local + sw::showing) == sw::showing_title) {
+        case 0: {
+            empty_text(rdram, ctx, obj, value_child);
+            empty_text(rdram, ctx, obj, share_child);
+            if (vexo::load_u32(rdram, local + sw::showing) == sw::showing_title) {
+                vexo::store_u32(rdram, local + sw::phase, 1);
+                set_timer(rdram, obj, title_grow_time);
+                vexo::store_u32(rdram, local + sw::showing, sw::showing_stats);
+                break;
+            }
+            const std::int32_t value = vexo::load_s32(rdram, rec + sr::value);
+            const bool percent = vexo::load_u8(rdram, rec + sr::percent) != 0;
+            if (vexo::load_u8(rdram, rec + sr::show_value) != 0 && (value > 0 || percent))
+                print_into(rdram, ctx, obj, value_child, percent ? percent_format : number_format, value);
+            if (vexo::load_u8(rdram, rec + sr::show_share) != 0 && value > 0) {
+                const std::int32_t total = vexo::load_s32(rdram, rec + sr::total);
+                const std::int32_t share =
+                    total > 0 ? abi::div_s32_unguarded(
+                                    static_cast<std::int32_t>(static_cast<std::uint32_t>(value) * 100u), total)
+                                    .quotient
+                              : 0;
+                print_into(rdram, ctx, obj, share_child, percent_format, share);
+            }
+            set_timer(rdram, obj, stat_grow_time);
+            vexo::store_u32(rdram, local + sw::written, 2);
             vexo::store_u32(rdram, local + sw::phase, 1);
-            set_timer(rdram, obj, title_grow_time);
-            vexo::store_u32(rdram, local + sw::showing, sw::showing_stats);
             break;
         }
-        const std::int32_t value = vexo::load_s32(rdram, rec + sr::value);
-        const bool percent = vexo::load_u8(rdram, rec + sr::percent) != 0;
-        if (vexo::load_u8(rdram, rec + sr::show_value) != 0 && (value > 0 || percent))
-            print_into(rdram, ctx, obj, value_child, percent ? percent_format : number_format, value);
-        if (vexo::load_u8(rdram, rec + sr::show_share) != 0 && value > 0) {
-            const std::int32_t total = vexo::load_s32(rdram, rec + sr::total);
-            const std::int32_t share =
-                total > 0 ? abi::div_s32_unguarded(static_cast<std::int32_t>(static_cast<std::uint32_t>(value) * 100u),
-                                                   total)
-                                .quotient
-                          : 0;
-            print_into(rdram, ctx, obj, share_child, percent_format, share);
-        }
-        set_timer(rdram, obj, stat_grow_time);
-        vexo::store_u32(rdram, local + sw::written, 2);
-        vexo::store_u32(rdram, local + sw::phase, 1);
-        break;
-    }
-    case 1:
-        vexo::store_u32(rdram, local + sw::phase, 2);
-        vexo::store_u32(rdram, local + sw::label_scale, vexo::load_u32(rdram, held_scale));
-        vexo::store_u32(rdram, local + sw::value_scale, vexo::load_u32(rdram, held_scale));
-        set_timer(rdram, obj, hold_time);
-        break;
-    case 2:
-        vexo::store_u32(rdram, local + sw::phase, 3);
-        set_timer(rdram, obj, shrink_time);
-        break;
-    case 3: abi::call(rdram, ctx, obj_send_message, {obj, msg_cycle, 0, 0}); break;
-    default: break;
+        case 1:
+            vexo::store_u32(rdram, local + sw::phase, 2);
+            vexo::store_u32(rdram, local + sw::label_scale, vexo::load_u32(rdram, held_scale));
+            vexo::store_u32(rdram, local + sw::value_scale, vexo::load_u32(rdram, held_scale));
+            set_timer(rdram, obj, hold_time);
+            break;
+        case 2:
+            vexo::store_u32(rdram, local + sw::phase, 3);
+            set_timer(rdram, obj, shrink_time);
+            break;
+        case 3:
+            abi::call(rdram, ctx, obj_send_message, {obj, msg_cycle, 0, 0});
+            break;
+        default:
+            break;
     }
 }
 

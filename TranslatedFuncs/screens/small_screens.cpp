@@ -87,9 +87,9 @@ std::uint32_t ready_count(const std::uint8_t* rdram) {
 }
 
 std::uint32_t finish(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t consumed) {
-    return call(rdram, ctx, ui_default_handler,
-                {vexo::arg_u32(ctx, 0), consumed, 1, vexo::arg_u32(ctx, 1), vexo::arg_u32(ctx, 2),
-                 vexo::arg_u32(ctx, 3)});
+    return call(
+        rdram, ctx, ui_default_handler,
+        {vexo::arg_u32(ctx, 0), consumed, 1, vexo::arg_u32(ctx, 1), vexo::arg_u32(ctx, 2), vexo::arg_u32(ctx, 3)});
 }
 
 }  // namespace
@@ -100,67 +100,68 @@ GAME_FUNCTION(scr_ready_handler) {
     const std::uint32_t a2 = vexo::arg_u32(ctx, 2);
     std::uint32_t consumed = 0;
     switch (msg) {
-    case uimsg::activate: {
-        call(rdram, ctx, ui_handler_common_a, {screen, 0, 0, 1, 0, 0, 0});
-        call(rdram, ctx, ui_handler_common_c, {screen, 1, ready_text_id, 0, 0});
-        attach_ticker(rdram, ctx, screen, ready_ticker_id, ready_text_id);
-        for (std::uint32_t p = 1; p <= rs::ready_players; ++p) vexo::store_u32(rdram, rs::ready_flag(p), 0);
-        vexo::store_u32(rdram, screen + uiobj::timer, 0);
-        if (vexo::load_u8(rdram, match_rec::at(match_rec::flag_32)) != 0) {
-            const std::uint32_t text = call(rdram, ctx, obj_find_by_id, {screen, ready_text_id});
-            if (text != 0) vexo::store_u32(rdram, text + uiobj::text2, ready_replay_text);
+        case uimsg::activate: {
+            call(rdram, ctx, ui_handler_common_a, {screen, 0, 0, 1, 0, 0, 0});
+            call(rdram, ctx, ui_handler_common_c, {screen, 1, ready_text_id, 0, 0});
+            attach_ticker(rdram, ctx, screen, ready_ticker_id, ready_text_id);
+            for (std::uint32_t p = 1; p <= rs::ready_players; ++p) vexo::store_u32(rdram, rs::ready_flag(p), 0);
+            vexo::store_u32(rdram, screen + uiobj::timer, 0);
+            if (vexo::load_u8(rdram, match_rec::at(match_rec::flag_32)) != 0) {
+                const std::uint32_t text = call(rdram, ctx, obj_find_by_id, {screen, ready_text_id});
+                if (text != 0) vexo::store_u32(rdram, text + uiobj::text2, ready_replay_text);
+            }
+            break;
         }
-        break;
-    }
-    case uimsg::changed:
-        call(rdram, ctx, ui_handler_common_b, {screen, 0, 0, msg_transition_end, 0, 0});
-        consumed = 1;
-        break;
-    case uimsg::tick:
-        if ((vexo::load_u32(rdram, screen + uiobj::state) & uiobj::state_input_blocked) == 0) {
-            const std::uint32_t n = call(rdram, ctx, rec264_count_active, {});
-            if (n > 0 && ready_count(rdram) == n) call(rdram, ctx, obj_send_message3, {screen});
+        case uimsg::changed:
+            call(rdram, ctx, ui_handler_common_b, {screen, 0, 0, msg_transition_end, 0, 0});
+            consumed = 1;
+            break;
+        case uimsg::tick:
+            if ((vexo::load_u32(rdram, screen + uiobj::state) & uiobj::state_input_blocked) == 0) {
+                const std::uint32_t n = call(rdram, ctx, rec264_count_active, {});
+                if (n > 0 && ready_count(rdram) == n) call(rdram, ctx, obj_send_message3, {screen});
+            }
+            break;
+        case uimsg::button_down:
+        case uimsg::button_up:
+            send(rdram, ctx, call(rdram, ctx, obj_find_by_id, {screen, ready_ticker_id}), msg_transition_end);
+            vexo::store_u32(rdram, screen + uiobj::timer, 0);
+            break;
+        case uimsg::timer_expired:
+            set_left_backwards(rdram, screen);
+            call(rdram, ctx, obj_send_message3, {screen});
+            break;
+        case uimsg::action_a:
+        case uimsg::action_b:
+        case uimsg::action_c: {
+            const auto player = static_cast<std::int32_t>(call(rdram, ctx, util_one_from_index, {a2}));
+            // Only the four contestants have a ready word.
+            if (player >= 1 && player <= static_cast<std::int32_t>(rs::ready_players) &&
+                vexo::load_u8(rdram, ps::record(static_cast<std::uint32_t>(player)) + ps::controlled) != 0) {
+                const auto p = static_cast<std::uint32_t>(player);
+                const std::uint32_t panel = call(rdram, ctx, obj_find_by_id, {screen, p + 1});
+                vexo::store_u32(rdram, rs::ready_flag(p), 1);
+                if (panel != 0) call(rdram, ctx, ui_focus_child, {panel, 0});
+            }
+            if (call(rdram, ctx, rec264_count_active, {}) == 0) call(rdram, ctx, obj_send_message3, {screen});
+            break;
         }
-        break;
-    case uimsg::button_down:
-    case uimsg::button_up:
-        send(rdram, ctx, call(rdram, ctx, obj_find_by_id, {screen, ready_ticker_id}), msg_transition_end);
-        vexo::store_u32(rdram, screen + uiobj::timer, 0);
-        break;
-    case uimsg::timer_expired:
-        set_left_backwards(rdram, screen);
-        call(rdram, ctx, obj_send_message3, {screen});
-        break;
-    case uimsg::action_a:
-    case uimsg::action_b:
-    case uimsg::action_c: {
-        const auto player = static_cast<std::int32_t>(call(rdram, ctx, util_one_from_index, {a2}));
-        // Only the four contestants have a ready word.
-        if (player >= 1 && player <= static_cast<std::int32_t>(rs::ready_players) &&
-            vexo::load_u8(rdram, ps::record(static_cast<std::uint32_t>(player)) + ps::controlled) != 0) {
-            const auto p = static_cast<std::uint32_t>(player);
-            const std::uint32_t panel = call(rdram, ctx, obj_find_by_id, {screen, p + 1});
-            vexo::store_u32(rdram, rs::ready_flag(p), 1);
-            if (panel != 0) call(rdram, ctx, ui_focus_child, {panel, 0});
-        }
-        if (call(rdram, ctx, rec264_count_active, {}) == 0) call(rdram, ctx, obj_send_message3, {screen});
-        break;
-    }
-    case msg_result_text:
-        if (a2 != 0) vexo::store_u32(rdram, a2, call(rdram, ctx, ptr_or_default, {ready_result_text}));
-        break;
-    case msg_transition_end:
-        call(rdram, ctx, ui_run_deferred, {});
-        call(rdram, ctx, ui_obj_mark_removed, {screen});
-        break;
-    default: break;
+        case msg_result_text:
+            if (a2 != 0) vexo::store_u32(rdram, a2, call(rdram, ctx, ptr_or_default, {ready_result_text}));
+            break;
+        case msg_transition_end:
+            call(rdram, ctx, ui_run_deferred, {});
+            call(rdram, ctx, ui_obj_mark_removed, {screen});
+            break;
+        default:
+            break;
     }
     vexo::return_s32(ctx, static_cast<std::int32_t>(finish(rdram, ctx, consumed)));
 }
 
 GAME_FUNCTION(scr_ready_create) {
-    vexo::return_s32(ctx, static_cast<std::int32_t>(
-                              call(rdram, ctx, ui_obj_create, {ready_templates, ready_template_count, 0})));
+    vexo::return_s32(
+        ctx, static_cast<std::int32_t>(call(rdram, ctx, ui_obj_create, {ready_templates, ready_template_count, 0})));
 }
 
 GAME_FUNCTION(scr_memory_notice_handler) {
@@ -193,8 +194,8 @@ GAME_FUNCTION(scr_memory_notice_handler) {
 }
 
 GAME_FUNCTION(scr_memory_notice_create) {
-    vexo::return_s32(ctx, static_cast<std::int32_t>(
-                              call(rdram, ctx, ui_obj_create, {notice_templates, notice_template_count, 0})));
+    vexo::return_s32(
+        ctx, static_cast<std::int32_t>(call(rdram, ctx, ui_obj_create, {notice_templates, notice_template_count, 0})));
 }
 
 GAME_FUNCTION(scr_choice6_handler) {
@@ -203,52 +204,60 @@ GAME_FUNCTION(scr_choice6_handler) {
     const std::uint32_t a2 = vexo::arg_u32(ctx, 2);
     std::uint32_t consumed = 0;
     switch (msg) {
-    case uimsg::activate:
-        call(rdram, ctx, ui_handler_common_a, {screen, 0, 0, 1, 0, 1, 1});
-        call(rdram, ctx, ui_handler_common_c, {screen, 1, 2, 1, 1});
-        attach_ticker(rdram, ctx, screen, choice_ticker_id, 0);
-        vexo::store_u32(rdram, screen + uiobj::timer, 0);
-        break;
-    case uimsg::changed:
-        call(rdram, ctx, ui_handler_common_b,
-             {screen, 0, left_backwards(rdram, screen) ? 0u : 1u, msg_transition_end, 1, 1});
-        consumed = 1;
-        break;
-    case uimsg::button_down:
-    case uimsg::button_up:
-        send(rdram, ctx, call(rdram, ctx, obj_find_by_id, {screen, choice_ticker_id}), msg_transition_end);
-        vexo::store_u32(rdram, screen + uiobj::timer, 0);
-        break;
-    case uimsg::timer_expired: call(rdram, ctx, obj_send_message3, {screen}); break;
-    case uimsg::action_a:
-    case uimsg::action_b: vexo::store_u32(rdram, portset::request, a2); break;
-    case uimsg::action_c: set_left_backwards(rdram, screen); break;
-    case uimsg::navigate_up:
-    case uimsg::navigate_down:
-    case uimsg::navigate_left:
-    case uimsg::navigate_right:
-        move_focus(rdram, ctx, screen, msg, a2, vexo::arg_u32(ctx, 3));
-        consumed = 1;
-        break;
-    case msg_result_text: {
-        const std::uint32_t leaf = call(rdram, ctx, obj_focus_leaf, {screen});
-        if (leaf != 0 && a2 != 0)
-            vexo::store_u32(rdram, a2,
-                            call(rdram, ctx, ui_lookup_pair, {choice_pairs, vexo::load_u32(rdram, leaf + uiobj::id)}));
-        break;
-    }
-    case msg_transition_end:
-        call(rdram, ctx, ui_run_deferred_or_back, {left_backwards(rdram, screen) ? 0u : 1u});
-        call(rdram, ctx, ui_obj_mark_removed, {screen});
-        break;
-    default: break;
+        case uimsg::activate:
+            call(rdram, ctx, ui_handler_common_a, {screen, 0, 0, 1, 0, 1, 1});
+            call(rdram, ctx, ui_handler_common_c, {screen, 1, 2, 1, 1});
+            attach_ticker(rdram, ctx, screen, choice_ticker_id, 0);
+            vexo::store_u32(rdram, screen + uiobj::timer, 0);
+            break;
+        case uimsg::changed:
+            call(rdram, ctx, ui_handler_common_b,
+                 {screen, 0, left_backwards(rdram, screen) ? 0u : 1u, msg_transition_end, 1, 1});
+            consumed = 1;
+            break;
+        case uimsg::button_down:
+        case uimsg::button_up:
+            send(rdram, ctx, call(rdram, ctx, obj_find_by_id, {screen, choice_ticker_id}), msg_transition_end);
+            vexo::store_u32(rdram, screen + uiobj::timer, 0);
+            break;
+        case uimsg::timer_expired:
+            call(rdram, ctx, obj_send_message3, {screen});
+            break;
+        case uimsg::action_a:
+        case uimsg::action_b:
+            vexo::store_u32(rdram, portset::request, a2);
+            break;
+        case uimsg::action_c:
+            set_left_backwards(rdram, screen);
+            break;
+        case uimsg::navigate_up:
+        case uimsg::navigate_down:
+        case uimsg::navigate_left:
+        case uimsg::navigate_right:
+            move_focus(rdram, ctx, screen, msg, a2, vexo::arg_u32(ctx, 3));
+            consumed = 1;
+            break;
+        case msg_result_text: {
+            const std::uint32_t leaf = call(rdram, ctx, obj_focus_leaf, {screen});
+            if (leaf != 0 && a2 != 0)
+                vexo::store_u32(
+                    rdram, a2,
+                    call(rdram, ctx, ui_lookup_pair, {choice_pairs, vexo::load_u32(rdram, leaf + uiobj::id)}));
+            break;
+        }
+        case msg_transition_end:
+            call(rdram, ctx, ui_run_deferred_or_back, {left_backwards(rdram, screen) ? 0u : 1u});
+            call(rdram, ctx, ui_obj_mark_removed, {screen});
+            break;
+        default:
+            break;
     }
     vexo::return_s32(ctx, static_cast<std::int32_t>(finish(rdram, ctx, consumed)));
 }
 
 GAME_FUNCTION(scr_choice6_create) {
-    vexo::return_s32(ctx, static_cast<std::int32_t>(
-                              call(rdram, ctx, ui_obj_create, {choice_templates, choice_template_count, 0})));
+    vexo::return_s32(
+        ctx, static_cast<std::int32_t>(call(rdram, ctx, ui_obj_create, {choice_templates, choice_template_count, 0})));
 }
 
 }  // namespace game

@@ -30,7 +30,7 @@ constexpr std::uint32_t mode_image = 0x22;   // s16 in the mode record's data
 constexpr std::uint32_t mode_word = 0x00;    // in the mode's 28-byte entry
 constexpr std::uint32_t limit_label = 0x10;  // label with a limit set
 constexpr std::uint32_t no_limit_label = 0x14;
-constexpr std::uint32_t entry_word = 0x04;   // in the 24-byte entry
+constexpr std::uint32_t entry_word = 0x04;  // in the 24-byte entry
 
 constexpr std::uint32_t time_text = 0x800F42C0;
 constexpr std::uint32_t ended_text = 0x800F35FC;
@@ -121,7 +121,8 @@ GAME_FUNCTION(scr_mode_limit_text_handler) {
             copy_text(rdram, ctx, text, ended_text);
         } else if (text != 0) {
             const std::uint32_t limit = u32(rdram, gs::state_mode_limit);
-            const std::uint32_t label = entry != 0 ? u32(rdram, entry + (limit != 0 ? limit_label : no_limit_label)) : 0;
+            const std::uint32_t label =
+                entry != 0 ? u32(rdram, entry + (limit != 0 ? limit_label : no_limit_label)) : 0;
             const std::uint32_t value = call(rdram, ctx, text_format_value, {mode, limit});
             copy_text(rdram, ctx, text, label);
             call(rdram, ctx, text_compose, {text, value, 0});
@@ -150,8 +151,9 @@ GAME_FUNCTION(scr_ranking_rows_handler) {
         const auto sides = static_cast<std::int32_t>(call(rdram, ctx, match_update_ranking, {}));
         if (sides > 1 && vexo::load_u8(rdram, mr::at(mr::rank_sizes)) == 1) {
             const std::uint32_t leader = u32(rdram, mr::at(mr::rank_order));
-            const std::uint32_t members =
-                leader >= 1 && leader <= mr::side_slots ? vexo::load_u8(rdram, mr::side_entry(mr::side_sizes, leader, 1)) : 0;
+            const std::uint32_t members = leader >= 1 && leader <= mr::side_slots
+                                              ? vexo::load_u8(rdram, mr::side_entry(mr::side_sizes, leader, 1))
+                                              : 0;
             for (std::uint32_t m = 0; m < members; ++m) {
                 const std::uint32_t row = call(rdram, ctx, ui_obj_find_descendant, {obj, m + row_id_base});
                 if (row != 0) vexo::store_u32(rdram, row + uiobj::handler, pulse_handler);

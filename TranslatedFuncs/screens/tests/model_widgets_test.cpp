@@ -42,7 +42,7 @@ protected:
         put_f32(0x800F7884, 20.0f);  // fast yaw rate
         put_f32(0x800F7888, 5.0f);   // fast pitch rate
         put_f32(0x800F788C, full_turn);
-        put_f32(0x800F7890, 1.0f);   // opacity without override
+        put_f32(0x800F7890, 1.0f);  // opacity without override
         put_f32(0x800F7894, level);
         put_f32(0x800F79A0, level);
         put_u32(0x801149E0, 320);
@@ -56,9 +56,9 @@ protected:
         fake(game::gfx_draw_model_set1, [this](std::uint8_t*, MipsContext* c) {
             draws.push_back({vexo::arg_u32(c, 1), u32_at(rs::model_env_override)});
         });
-        for (MipsFunction f : {game::tex_set_palette_mode, game::view_setup_dl, game::gfx_state_clear,
-                               game::gfx_draw_model_pair, game::gfx2d_reset_state, game::obj_draw,
-                               game::obj_draw_children})
+        for (MipsFunction f :
+             {game::tex_set_palette_mode, game::view_setup_dl, game::gfx_state_clear, game::gfx_draw_model_pair,
+              game::gfx2d_reset_state, game::obj_draw, game::obj_draw_children})
             fake(f, [](std::uint8_t*, MipsContext*) {});
     }
 

@@ -11,11 +11,11 @@
 #include "frontend/frontend_records.hpp"
 #include "frontend/tests/object_tree_fixture.hpp"
 #include "game/functions.hpp"
+#include "gfx/tests/print_tables.hpp"
 #include "screens/results_screen_records.hpp"
 #include "state/match_records.hpp"
-#include "world/player_slot_records.hpp"
-#include "gfx/tests/print_tables.hpp"
 #include "vexo/native_args.hpp"
+#include "world/player_slot_records.hpp"
 
 namespace results_screen_test {
 namespace {
@@ -98,7 +98,8 @@ protected:
         put_u8(ps::record(k) + ps::second_group, static_cast<std::uint8_t>(side));
         put_u8(ps::record(k) + ps::controlled, person ? 1 : 0);
         put_u8(ps::record(k) + ps::control_entry, person ? static_cast<std::uint8_t>(k - 1) : 0xFF);
-        put_u8(mr::side_entry(mr::side_sizes, side, 1), static_cast<std::uint8_t>(u8_at(mr::side_entry(mr::side_sizes, side, 1)) + 1));
+        put_u8(mr::side_entry(mr::side_sizes, side, 1),
+               static_cast<std::uint8_t>(u8_at(mr::side_entry(mr::side_sizes, side, 1)) + 1));
     }
     // The ranking as the match record holds it: side ids best first with their ranks.
     void ranks(std::vector<std::pair<std::uint32_t, std::uint8_t>> side_ranks) {
@@ -107,7 +108,8 @@ protected:
             const auto [side, rank] = side_ranks[i];
             put_u32(mr::at(mr::rank_order) + 4 * static_cast<std::uint32_t>(i), side);
             put_u8(mr::side_entry(mr::side_rank, side, 1), rank);
-            put_u8(mr::at(mr::rank_sizes) + rank - 1u, static_cast<std::uint8_t>(u8_at(mr::at(mr::rank_sizes) + rank - 1u) + 1));
+            put_u8(mr::at(mr::rank_sizes) + rank - 1u,
+                   static_cast<std::uint8_t>(u8_at(mr::at(mr::rank_sizes) + rank - 1u) + 1));
             worst = std::max(worst, rank);
         }
         put_u8(mr::at(mr::worst_rank), worst);
@@ -154,8 +156,8 @@ TEST_F(ResultsScreenTest, RowsFollowTheRankOrderWithTheirPoses) {
     open(screen);
     ASSERT_EQ(rows_made.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(u32_at(rows_made[i] + ob::id), order[i] + 1);
-    const std::vector<Pose> expected = {{0, 3702, 0x7904, 0}, {0, 3703, 0x7914, 0x7918},
-                                        {0, 3704, 0x791C, 0x78FC}, {0, 3706, 0x7910, 0x78FC}};
+    const std::vector<Pose> expected = {
+        {0, 3702, 0x7904, 0}, {0, 3703, 0x7914, 0x7918}, {0, 3704, 0x791C, 0x78FC}, {0, 3706, 0x7910, 0x78FC}};
     EXPECT_EQ(poses, expected);
 
     const std::uint32_t first = rows_made[0];
@@ -231,9 +233,8 @@ TEST_F(ResultsScreenTest, RowWidgets) {
     contestant(1, 1, true);
     contestant(2, 2, false);
     put_u8(ps::record(2) + ps::computer, 1);
-    fake(game::ui_cursor_brackets_create, [this](std::uint8_t*, MipsContext* c) {
-        vexo::return_s32(c, static_cast<std::int32_t>(make(0)));
-    });
+    fake(game::ui_cursor_brackets_create,
+         [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(make(0))); });
     const std::uint32_t person_row = make(2);
     attach(person_row, make(9));
     put_u32(person_row + ob::style, 1);

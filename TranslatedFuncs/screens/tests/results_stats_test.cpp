@@ -10,10 +10,10 @@
 #include "frontend/frontend_records.hpp"
 #include "frontend/tests/object_tree_fixture.hpp"
 #include "game/functions.hpp"
-#include "screens/results_screen_records.hpp"
-#include "world/player_slot_records.hpp"
 #include "gfx/tests/print_tables.hpp"
+#include "screens/results_screen_records.hpp"
 #include "vexo/native_args.hpp"
+#include "world/player_slot_records.hpp"
 
 namespace results_stats_test {
 namespace {
@@ -149,11 +149,8 @@ TEST_F(ResultsStatsTest, ValuesAcrossTheTable) {
         std::uint8_t show_value, show_share;
     } cases[] = {
         {25, -2, 0x00413320, 0, 1},  // shifted right by 8, sign kept
-        {15, 9, 0x00413684, 1, 1},
-        {27, 45, 0x00413340, 1, 1},
-        {28, 3, 0x0041334C, 1, 1},
-        {35, 9, 0x004133CC, 1, 1},
-        {52, 4, 0x004135AC, 1, 1},
+        {15, 9, 0x00413684, 1, 1},  {27, 45, 0x00413340, 1, 1}, {28, 3, 0x0041334C, 1, 1},
+        {35, 9, 0x004133CC, 1, 1},  {52, 4, 0x004135AC, 1, 1},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(scan(2, c.index), 1u) << c.index;

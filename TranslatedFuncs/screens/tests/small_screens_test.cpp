@@ -12,8 +12,8 @@
 #include "game/functions.hpp"
 #include "screens/port_settings_records.hpp"
 #include "screens/results_screen_records.hpp"
-#include "world/player_slot_records.hpp"
 #include "vexo/native_args.hpp"
+#include "world/player_slot_records.hpp"
 
 namespace small_screens_test {
 namespace {
@@ -43,12 +43,10 @@ protected:
         });
         fake(game::obj_send_message3, [this](std::uint8_t*, MipsContext* c) { closes.push_back(vexo::arg_u32(c, 0)); });
         fake(game::ui_run_deferred, [this](std::uint8_t*, MipsContext*) { continued.push_back('F'); });
-        fake(game::ui_run_deferred_or_back, [this](std::uint8_t*, MipsContext* c) {
-            continued.push_back(vexo::arg_u32(c, 0) != 0 ? 'F' : 'B');
-        });
-        fake(game::util_mem_size, [this](std::uint8_t*, MipsContext* c) {
-            vexo::return_s32(c, static_cast<std::int32_t>(memory));
-        });
+        fake(game::ui_run_deferred_or_back,
+             [this](std::uint8_t*, MipsContext* c) { continued.push_back(vexo::arg_u32(c, 0) != 0 ? 'F' : 'B'); });
+        fake(game::util_mem_size,
+             [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(memory)); });
         put_u32(state_mode, 1);
     }
     std::uint32_t handle(std::uint32_t handler, std::uint32_t screen, std::uint32_t msg, std::uint32_t a2 = 0) {

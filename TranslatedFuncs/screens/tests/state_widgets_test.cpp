@@ -12,10 +12,10 @@
 #include "frontend/frontend_records.hpp"
 #include "frontend/tests/object_tree_fixture.hpp"
 #include "game/functions.hpp"
-#include "state/match_records.hpp"
-#include "world/player_slot_records.hpp"
 #include "gfx/tests/print_tables.hpp"
+#include "state/match_records.hpp"
 #include "vexo/native_args.hpp"
+#include "world/player_slot_records.hpp"
 
 namespace state_widgets_test {
 namespace {
@@ -131,8 +131,8 @@ TEST_F(StateWidgetsTest, RankingRowsPulseOnlyForASoleLeader) {
         float spread;
     } cases[] = {
         {{1, 2, 3, 4}, 2, 1, 2, {4, 5}, 0.8f},
-        {{1, 2, 3}, 3, 2, 1, {}, 0.6f},  // two sides share the lead
-        {{1, 2}, 1, 1, 2, {}, 0.6f},     // one side alone leads nobody
+        {{1, 2, 3}, 3, 2, 1, {}, 0.6f},      // two sides share the lead
+        {{1, 2}, 1, 1, 2, {}, 0.6f},         // one side alone leads nobody
         {{1, 2, 3}, 2, 1, 3, {4, 5}, 0.6f},  // the leader's third row is missing
     };
     for (const auto& c : cases) {
