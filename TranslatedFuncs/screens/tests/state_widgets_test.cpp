@@ -31,6 +31,7 @@ constexpr std::uint32_t table_handler = 0x00430980;
 constexpr std::uint32_t pulse_handler = 0x00430C70;
 constexpr std::uint32_t selected_mode = 0x801659D8;
 constexpr std::uint32_t mode_limit = 0x801659DC;
+constexpr std::uint32_t game_state_entry = 0x801659F0;
 constexpr std::uint32_t mode_entry = 0x80460000;
 constexpr std::uint32_t minutes_text = 0x80461000;
 
@@ -84,6 +85,27 @@ protected:
     std::int32_t sides = 0;
     std::vector<std::uint32_t> order, seconds;
 };
+
+TEST_F(StateWidgetsTest, ModeAndEntryWidgetsShowTheirWords) {
+    put_u32(selected_mode, 3);
+    const std::uint32_t mode_record = 0x800FFB90 + 48 * 2;
+    put_u32(mode_record, 3);
+    put_u16(mode_record + 4 + 0x22, 1234);
+    put_u32(mode_entry, 0x80465000);
+    put_u32(game_state_entry, 6);
+    put_u32(0x800F12B8 + 24 * 6 + 4, 0x80466000);
+    const struct {
+        std::uint32_t handler;
+        std::uint32_t offset, value;
+    } cases[] = {
+        {0x004304B0, ob::image, 1234}, {0x00430524, ob::text2, 0x80465000}, {0x004307D8, ob::text2, 0x80466000}};
+    for (const auto& c : cases) {
+        const std::uint32_t obj = widget(c.handler);
+        call_at(c.handler, {obj, 26, 0, 0});
+        EXPECT_EQ(c.offset == ob::image ? u16_at(obj + c.offset) : u32_at(obj + c.offset), c.value)
+            << std::hex << c.handler;
+    }
+}
 
 TEST_F(StateWidgetsTest, TheMatchTimeTruncatesAndKeepsItsTextAtZero) {
     const std::uint32_t obj = widget(time_handler);
