@@ -18,4 +18,10 @@ void run_track_camera_hook(std::uint8_t* rdram, std::uint32_t matrix);
 // `points`: game address of `count` float 3-vectors, 12 bytes apart.
 void run_stretch_points_hook(std::uint8_t* rdram, std::uint32_t points, std::uint32_t count);
 
+// The widescreen widening of a model view's float matrix, installed beside the camera hooks.
+using MatrixStretchHook = void (*)(std::uint8_t* rdram, std::uint32_t matrix);
+void set_projection_stretch_hook(MatrixStretchHook stretch_projection);
+// `matrix`: game address of a 4x4 float matrix, widened in place when the window asks for it.
+void run_stretch_projection_hook(std::uint8_t* rdram, std::uint32_t matrix);
+
 }  // namespace varkon

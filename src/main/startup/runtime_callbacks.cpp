@@ -63,6 +63,7 @@ void on_game_init(std::uint8_t* rdram, MipsContext* ctx) {
     set_frame_hooks(varkon_dl_reserve_header, varkon_dl_frame_end);
     set_overlay_hooks(varkon_dl_write_header, varkon_dl_patch_scissors);
     set_camera_hooks(varkon_dl_track_camera, varkon_hud_stretch_x);
+    set_projection_stretch_hook(varkon_stretch_projection);
     set_mouse_aim_hook(varkon_read_mouse_aim);
 }
 
