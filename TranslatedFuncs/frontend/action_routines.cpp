@@ -10,6 +10,7 @@
 #include "../screens/setup_screen_records.hpp"
 #include "flow_records.hpp"
 #include "flow_routines.hpp"
+#include "path_screen_records.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -37,7 +38,7 @@ void push_path_screen(std::uint8_t* rdram, MipsContext* ctx, MipsFunction creato
 
 // The intro's path screens are passed over once the player skipped the intro's path.
 void push_scene_screen_unless_skipped(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t which) {
-    if (load_u32(rdram, ui_flow::path_skipped) != 0) {
+    if (load_u32(rdram, path_screen::path_skipped) != 0) {
         abi::call(rdram, ctx, ui_run_deferred, {});
         return;
     }

@@ -1,15 +1,12 @@
 #pragma once
-// Words of the front end's flows and action routines: what a flow leaves for the routines it
+// Words of the front end's flows and action routines (the path-skipped word is the path
+// screens' and the chosen port the openers'): what a flow leaves for the routines it
 // programs, the player data kept between games and the parameters of the next stage.
 
 #include <cstdint>
 
 namespace game::ui_flow {
 
-// Non-zero once the player skipped the intro's path: the path openers then go on at once.
-inline constexpr std::uint32_t path_skipped = 0x80102780;  // u32
-// The controller port chosen for a one-player flow, -1 none.
-inline constexpr std::uint32_t chosen_port = 0x801027B4;  // s32
 // The 1520-byte heap block of a player's data kept between games, 0 none.
 inline constexpr std::uint32_t kept_block = 0x8010A290;  // u32
 inline constexpr std::uint32_t kept_bytes = 1520;

@@ -17,6 +17,8 @@
 #include "../world/player_slot_records.hpp"
 #include "flow_records.hpp"
 #include "flow_routines.hpp"
+#include "path_screen_records.hpp"
+#include "screen_opener_records.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -173,7 +175,7 @@ GAME_FUNCTION(ui_flow_intro) {
     call(rdram, ctx, ui_clear_input_screens);
     reset_lists(rdram, ctx);
     call(rdram, ctx, match_stop);
-    store_u32(rdram, ui_flow::path_skipped, 0);
+    store_u32(rdram, path_screen::path_skipped, 0);
     set_front_float(rdram, ui_flow::front_float_intro);
     queue(rdram, ctx,
           {r::step_music_none, r::open_screen_435fc8, r::open_screen_43c748, r::open_fade_box_in, r::hide_model_view,
@@ -404,7 +406,7 @@ GAME_FUNCTION(ui_flow_match_start) {
     call(rdram, ctx, match_setup);
     call(rdram, ctx, match_clear_flag_2d);
     set_front_float(rdram, ui_flow::front_float_match);
-    const auto port = static_cast<std::int32_t>(load_u32(rdram, ui_flow::chosen_port));
+    const auto port = static_cast<std::int32_t>(load_u32(rdram, opener::chosen_port));
     const std::uint32_t bound = port == -1 ? 0 : static_cast<std::uint32_t>(port);
     store_u8(rdram, profile_active, 1);
     store_u8(rdram, profile_may_control, 1);
