@@ -62,6 +62,7 @@ constexpr std::uint32_t unlock_bit = 0x20;
 constexpr std::uint32_t after_game_bits = 0xC00000;
 constexpr std::uint32_t mode_bits = 15;
 constexpr std::uint32_t name_rules_id = 3;
+constexpr std::uint32_t record28_text = 0x08;  // in the 28-byte record's data: its text, 0 none
 
 // Match-record bytes the flows mark.
 constexpr std::uint32_t match_byte_31 = match_rec::at(0x031);
@@ -377,10 +378,9 @@ GAME_FUNCTION(ui_flow_match_prepare) {
         if (!any_param) push(rdram, ctx, {r::open_screen_437068, r::open_screen_140, r::open_fade_box_out});
     } else {
         store_u8(rdram, profile_marker, static_cast<std::uint8_t>(name_rules_id));
-        // An id without a record names nothing: the default text stands in.
+        // A record without a text of its own names the default text.
         const std::uint32_t record = call(rdram, ctx, find_record28, {name_rules_id});
-        const std::uint32_t named = record != 0 ? load_u32(rdram, record + 0x08) : 0;
-        const std::uint32_t text = call(rdram, ctx, ptr_or_default, {named});
+        const std::uint32_t text = call(rdram, ctx, ptr_or_default, {load_u32(rdram, record + record28_text)});
         call(rdram, ctx, strcpy, {profile_name, text});
     }
     push(rdram, ctx, {r::hide_model_view, r::step_clear_state_c4, r::open_fade_box_in});
