@@ -146,6 +146,17 @@ TEST_F(FrontFlowsTest, AfterGameOfAMarkedPlayerLeavesTheCounterAlone) {
     EXPECT_EQ(u8_at(counter_advanced), 1u);
 }
 
+TEST_F(FrontFlowsTest, AfterGameWithoutAPlayerObjectCountsTheGame) {
+    steps({pause_game});
+    openers({fade_box_in});
+    quiet({game::progress_rec_store, game::progress_sync_word});
+    put_u8(roster_byte, 1);
+    call(game::ui_flow_after_game);
+    EXPECT_EQ(u8_at(0x801659CF + 1), 1u) << "no object to read the mark from: an ordinary game";
+    EXPECT_EQ(u8_at(counter_advanced), 1u);
+    EXPECT_EQ(take_log(), (Log{pause_game, fade_box_in}));
+}
+
 class DemoTest : public FrontFlowsTest {
 protected:
     void SetUp() override {
