@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "../screens/item_list_records.hpp"
 #include "../screens/pak_screen_records.hpp"
-#include "../screens/screen_creator_records.hpp"
 #include "../screens/setup_screen_records.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
@@ -35,8 +35,7 @@ void run_deferred(std::uint8_t* rdram, MipsContext* ctx) { abi::call(rdram, ctx,
 // The chosen port, or the first connected one when none is chosen; -1 when there is none.
 std::int32_t pak_port(std::uint8_t* rdram, MipsContext* ctx) {
     auto port = vexo::load_s32(rdram, op::chosen_port);
-    if (port == -1)
-        port = static_cast<std::int32_t>(abi::call(rdram, ctx, input_next_connected_port, {0xFFFFFFFFu}));
+    if (port == -1) port = static_cast<std::int32_t>(abi::call(rdram, ctx, input_next_connected_port, {0xFFFFFFFFu}));
     return port;
 }
 
@@ -127,7 +126,7 @@ GAME_FUNCTION(ui_open_screen_42a660) { open(rdram, ctx, scr_itemlist_create); }
 
 // The page screen is handed the page its caller chose.
 GAME_FUNCTION(ui_open_screen_42a700) {
-    open(rdram, ctx, scr_itempage_create, op::push_covering, {vexo::load_u32(rdram, screen_creator::item_page_index)});
+    open(rdram, ctx, scr_itempage_create, op::push_covering, {vexo::load_u32(rdram, item_list::ui_item_page_index)});
 }
 
 GAME_FUNCTION(ui_open_screen_42b49c) { open(rdram, ctx, scr_code_create); }
