@@ -85,9 +85,10 @@ void draw_old(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uin
 void fading_item(std::uint8_t* rdram, MipsContext* ctx, const FadeItem& item) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t msg = vexo::arg_u32(ctx, 1);
+    const std::uint32_t a2 = vexo::arg_u32(ctx, 2);
     const std::uint32_t local = call(rdram, ctx, obj_local_data, {obj, fade_size});
     if (msg == uimsg::tick) {
-        const std::uint32_t dt = load_u32(rdram, vexo::arg_u32(ctx, 2));
+        const std::uint32_t dt = load_u32(rdram, a2);
         if (load_u32(rdram, local + previous) != 0) {
             if (call(rdram, ctx, tween1_step, {local + fade, dt, load_u32(rdram, item.level)}) != 0) {
                 store_u32(rdram, local + previous, 0);
@@ -121,11 +122,12 @@ void fading_item(std::uint8_t* rdram, MipsContext* ctx, const FadeItem& item) {
 GAME_FUNCTION(scr_mode_preview_a_handler) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t msg = vexo::arg_u32(ctx, 1);
+    const std::uint32_t a2 = vexo::arg_u32(ctx, 2);
     const std::uint32_t local = call(rdram, ctx, obj_local_data, {obj, cross_fade_size});
     if (msg == uimsg::activate) {
         store_f32(rdram, local + sound_delay, load_f32(rdram, first_delay));
     } else if (msg == uimsg::tick) {
-        const float dt = load_f32(rdram, vexo::arg_u32(ctx, 2));
+        const float dt = load_f32(rdram, a2);
         if (call(rdram, ctx, tween1_step, {local + fade, bits(dt), bits(1.0f)}) != 0) store_u32(rdram, local + previous, 0);
         const std::uint32_t old = load_u32(rdram, local + previous);
         if (old != 0 && old != load_u32(rdram, local + shown))

@@ -75,10 +75,11 @@ GAME_FUNCTION(scr_setup_options_handler) {
 
 // The entry item closes the screen on a button only while the current entry can be played.
 GAME_FUNCTION(scr_entry_gate_handler) {
+    const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t msg = vexo::arg_u32(ctx, 1);
     if ((msg == uimsg::action_a || msg == uimsg::action_b) &&
         call(rdram, ctx, table24_has_world_entries, {vexo::load_u32(rdram, gs::state_entry_current)}) != 0)
-        call(rdram, ctx, obj_send_message3, {vexo::arg_u32(ctx, 0)});
+        call(rdram, ctx, obj_send_message3, {obj});
     vexo::return_s32(ctx, 0);
 }
 

@@ -158,8 +158,8 @@ bool paired_words_changed(const std::uint8_t* rdram, std::int32_t limit, std::in
     return load_s32(rdram, gs::state_mode_limit) != limit || load_s32(rdram, gs::state_mode_minutes) != minutes;
 }
 
-void set_inactive(std::uint8_t* rdram, MipsContext* ctx, bool inactive) {
-    call(rdram, ctx, ui_obj_set_inactive, {vexo::arg_u32(ctx, 0), inactive ? 1u : 0u});
+void set_inactive(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, bool inactive) {
+    call(rdram, ctx, ui_obj_set_inactive, {obj, inactive ? 1u : 0u});
 }
 
 void copy_options(std::uint8_t* rdram, std::uint32_t to, std::uint32_t from) {
@@ -187,13 +187,14 @@ GAME_FUNCTION(scr_entry_value_handler) {
 
 GAME_FUNCTION(scr_limit_value_handler) {
     Step step{};
+    const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t msg = vexo::arg_u32(ctx, 1);
     const bool stepping = repeat_item(rdram, ctx, step);
     if (msg == uimsg::layout || stepping) {
         const std::uint32_t rec = mode_record(rdram, ctx);
         const bool off = load_s32(rdram, rec + md::limit_kind) == 0;
         if (msg == uimsg::layout) {
-            set_inactive(rdram, ctx, off);
+            set_inactive(rdram, ctx, obj, off);
         } else if (!off) {
             const std::int32_t limit = load_s32(rdram, gs::state_mode_limit);
             const std::int32_t minutes = load_s32(rdram, gs::state_mode_minutes);
@@ -207,13 +208,14 @@ GAME_FUNCTION(scr_limit_value_handler) {
 
 GAME_FUNCTION(scr_minutes_value_handler) {
     Step step{};
+    const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t msg = vexo::arg_u32(ctx, 1);
     const bool stepping = repeat_item(rdram, ctx, step);
     if (msg == uimsg::layout || stepping) {
         const std::uint32_t rec = mode_record(rdram, ctx);
         const bool off = load_s32(rdram, rec + md::time_kind) == 0;
         if (msg == uimsg::layout) {
-            set_inactive(rdram, ctx, off);
+            set_inactive(rdram, ctx, obj, off);
         } else if (!off) {
             const std::int32_t limit = load_s32(rdram, gs::state_mode_limit);
             const std::int32_t minutes = load_s32(rdram, gs::state_mode_minutes);
@@ -230,6 +232,7 @@ GAME_FUNCTION(scr_minutes_value_handler) {
 
 GAME_FUNCTION(scr_extra_minutes_value_handler) {
     Step step{};
+    const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t msg = vexo::arg_u32(ctx, 1);
     if (repeat_item(rdram, ctx, step)) {
         const std::int32_t v = load_s32(rdram, gs::state_extra_minutes);
@@ -240,7 +243,7 @@ GAME_FUNCTION(scr_extra_minutes_value_handler) {
         const std::uint32_t rec = mode_record(rdram, ctx);
         const bool offered =
             vexo::load_u8(rdram, rec + md::extra_time) != 0 && load_s32(rdram, gs::state_mode_minutes) > 0;
-        set_inactive(rdram, ctx, !offered);
+        set_inactive(rdram, ctx, obj, !offered);
     }
     vexo::return_s32(ctx, 0);
 }
@@ -248,13 +251,14 @@ GAME_FUNCTION(scr_extra_minutes_value_handler) {
 GAME_FUNCTION(scr_mode_value_handler) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t msg = vexo::arg_u32(ctx, 1);
+    const std::uint32_t a2 = vexo::arg_u32(ctx, 2);
     const std::uint32_t delay = call(rdram, ctx, obj_local_data, {obj, 4});
     if (msg == uimsg::activate) {
         vexo::store_f32(rdram, delay, vexo::load_f32(rdram, mode_sound_first_delay));
     } else if (msg == uimsg::tick) {
         float left = vexo::load_f32(rdram, delay);
         if (left > 0.0f) {
-            left -= vexo::load_f32(rdram, vexo::arg_u32(ctx, 2));
+            left -= vexo::load_f32(rdram, a2);
             vexo::store_f32(rdram, delay, left);
             if (left <= 0.0f) {
                 const std::uint32_t rec = call(rdram, ctx, find_record48, {load_u32(rdram, gs::state_mode)});
