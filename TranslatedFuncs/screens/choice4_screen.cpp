@@ -59,7 +59,8 @@ GAME_FUNCTION(scr_choice4_handler) {
     if (msg == uimsg::activate) {
         call(rdram, ctx, ui_handler_common_a, {screen, 0, 0, 1, 0, 2, 1});
         call(rdram, ctx, ui_handler_common_c, {screen, 1, common_id, 2, 1});
-        call(rdram, ctx, ui_obj_attach, {screen, call(rdram, ctx, ui_ticker_create, {ticker_id, screen, 0, bits(-1.0f)})});
+        call(rdram, ctx, ui_obj_attach,
+             {screen, call(rdram, ctx, ui_ticker_create, {ticker_id, screen, 0, bits(-1.0f)})});
         vexo::store_f32(rdram, screen + uiobj::timer, 0.0f);
         call(rdram, ctx, ui_focus_child_by_id, {screen, item_of_stored_value(rdram)});
     } else if (msg == uimsg::changed) {

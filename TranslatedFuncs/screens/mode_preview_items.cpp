@@ -92,8 +92,7 @@ void fading_item(std::uint8_t* rdram, MipsContext* ctx, const FadeItem& item) {
         if (load_u32(rdram, local + previous) != 0) {
             if (call(rdram, ctx, tween1_step, {local + fade, dt, load_u32(rdram, item.level)}) != 0) {
                 store_u32(rdram, local + previous, 0);
-                call(rdram, ctx, tween1_init,
-                     {local + fade, bits(0.0f), load_u32(rdram, item.level), bits(item.time)});
+                call(rdram, ctx, tween1_init, {local + fade, bits(0.0f), load_u32(rdram, item.level), bits(item.time)});
             }
         } else {
             call(rdram, ctx, tween1_step, {local + fade, dt, bits(1.0f)});
@@ -128,7 +127,8 @@ GAME_FUNCTION(scr_mode_preview_a_handler) {
         store_f32(rdram, local + sound_delay, load_f32(rdram, first_delay));
     } else if (msg == uimsg::tick) {
         const float dt = load_f32(rdram, a2);
-        if (call(rdram, ctx, tween1_step, {local + fade, bits(dt), bits(1.0f)}) != 0) store_u32(rdram, local + previous, 0);
+        if (call(rdram, ctx, tween1_step, {local + fade, bits(dt), bits(1.0f)}) != 0)
+            store_u32(rdram, local + previous, 0);
         const std::uint32_t old = load_u32(rdram, local + previous);
         if (old != 0 && old != load_u32(rdram, local + shown))
             store_f32(rdram, local + sound_delay, load_f32(rdram, settle_delay));

@@ -52,14 +52,15 @@ void open(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t screen) {
     for (std::uint32_t mode = 1; mode <= modes; ++mode) {
         const std::uint32_t rec = call(rdram, ctx, find_record48, {mode});
         const std::uint32_t item = call(rdram, ctx, ui_obj_find_descendant, {screen, mode + item_id_offset});
-        if (item != 0) vexo::store_u16(rdram, item + uiobj::image, vexo::load_u16(rdram, rec + gs::mode_data::item_image));
+        if (item != 0)
+            vexo::store_u16(rdram, item + uiobj::image, vexo::load_u16(rdram, rec + gs::mode_data::item_image));
     }
     call(rdram, ctx, ui_obj_place, {row, modes, 0, 0, vexo::load_u32(rdram, row_spacing), bits(0.0f)});
-    call(rdram, ctx, ui_focus_child_by_id,
-         {screen, vexo::load_u32(rdram, gs::state_selected_mode) + item_id_offset});
+    call(rdram, ctx, ui_focus_child_by_id, {screen, vexo::load_u32(rdram, gs::state_selected_mode) + item_id_offset});
     call(rdram, ctx, ui_handler_common_a, {screen, 0, 0, 0, 1, 2, 3});
     call(rdram, ctx, ui_handler_common_c, {screen, 1, common_id, 2, 3});
-    call(rdram, ctx, ui_obj_attach, {screen, call(rdram, ctx, ui_ticker_create, {ticker_id, screen, common_id, bits(-1.0f)})});
+    call(rdram, ctx, ui_obj_attach,
+         {screen, call(rdram, ctx, ui_ticker_create, {ticker_id, screen, common_id, bits(-1.0f)})});
     vexo::store_f32(rdram, screen + uiobj::timer, 0.0f);
 }
 
@@ -114,8 +115,9 @@ GAME_FUNCTION(scr_mode_item_handler) {
         const std::uint32_t parent = vexo::load_u32(rdram, item + uiobj::parent);
         const float current = vexo::load_f32(rdram, item + zoom);
         const bool focused = parent != 0 && vexo::load_u32(rdram, parent + uiobj::focus) == item;
-        const float next = focused ? std::min(current * vexo::load_f32(rdram, zoom_grow), vexo::load_f32(rdram, zoom_max))
-                                   : std::max(current * vexo::load_f32(rdram, zoom_shrink), vexo::load_f32(rdram, zoom_min));
+        const float next =
+            focused ? std::min(current * vexo::load_f32(rdram, zoom_grow), vexo::load_f32(rdram, zoom_max))
+                    : std::max(current * vexo::load_f32(rdram, zoom_shrink), vexo::load_f32(rdram, zoom_min));
         vexo::store_f32(rdram, item + zoom, next);
     } else if (msg == uimsg::focus_gained) {
         call(rdram, ctx, s1_select_record48, {vexo::load_u32(rdram, item + uiobj::id) - item_id_offset, 1});

@@ -76,16 +76,16 @@ void show(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t row, const Edited
 // The field's next value as the word it is stored as.
 std::uint32_t stepped(const std::uint8_t* rdram, std::uint32_t field, const EditedField& f, bool up) {
     switch (f.width) {
-    case Width::byte: {
-        const std::int32_t v = vexo::load_u8(rdram, field) + (up ? 1 : -1);
-        return static_cast<std::uint32_t>(v < 0 ? byte_max : v > byte_max ? 0 : v);
-    }
-    case Width::word: {
-        const std::int32_t v = vexo::load_s32(rdram, field) + (up ? word_step : -word_step);
-        return static_cast<std::uint32_t>(v < 0 ? word_max : v > word_max ? 0 : v);
-    }
-    case Width::real:
-        break;
+        case Width::byte: {
+            const std::int32_t v = vexo::load_u8(rdram, field) + (up ? 1 : -1);
+            return static_cast<std::uint32_t>(v < 0 ? byte_max : v > byte_max ? 0 : v);
+        }
+        case Width::word: {
+            const std::int32_t v = vexo::load_s32(rdram, field) + (up ? word_step : -word_step);
+            return static_cast<std::uint32_t>(v < 0 ? word_max : v > word_max ? 0 : v);
+        }
+        case Width::real:
+            break;
     }
     const float step = vexo::load_f32(rdram, up ? f.bounds.up : f.bounds.down);
     float v = static_cast<float>(abi::truncate_to_s32(vexo::load_f32(rdram, field))) + step;
@@ -110,7 +110,8 @@ void put_everywhere(std::uint8_t* rdram, const EditedField& f, std::uint32_t val
     if (!records.holds(0, level::collision_block::chunk_header)) return;
     const std::int32_t count = vexo::load_s32(rdram, records.at + level::counted::count);
     for (std::int32_t i = 0; i < count; ++i) {
-        const std::uint64_t at = level::collision_block::chunk_header + std::uint64_t{rg::size} * static_cast<std::uint32_t>(i);
+        const std::uint64_t at =
+            level::collision_block::chunk_header + std::uint64_t{rg::size} * static_cast<std::uint32_t>(i);
         if (!records.holds(at, rg::size)) return;
         put(rdram, records.at + static_cast<std::uint32_t>(at), f, value);
     }
@@ -202,11 +203,14 @@ GAME_FUNCTION(scr_edit_float10_handler) { edit_row(rdram, ctx, float10); }
 GAME_FUNCTION(scr_edit_float14_handler) { edit_row(rdram, ctx, float14); }
 
 GAME_FUNCTION(scr_value_byte_handler) {
-    value_text(rdram, ctx, 10, byte_format, [](const std::uint8_t* rdram, std::uint32_t f) -> std::uint32_t { return std::uint32_t{vexo::load_u8(rdram, f)}; });
+    value_text(rdram, ctx, 10, byte_format, [](const std::uint8_t* rdram, std::uint32_t f) -> std::uint32_t {
+        return std::uint32_t{vexo::load_u8(rdram, f)};
+    });
 }
 
 GAME_FUNCTION(scr_value_word_handler) {
-    value_text(rdram, ctx, 30, word_format, [](const std::uint8_t* rdram, std::uint32_t f) -> std::uint32_t { return vexo::load_u32(rdram, f); });
+    value_text(rdram, ctx, 30, word_format,
+               [](const std::uint8_t* rdram, std::uint32_t f) -> std::uint32_t { return vexo::load_u32(rdram, f); });
 }
 
 GAME_FUNCTION(scr_value_float_handler) {

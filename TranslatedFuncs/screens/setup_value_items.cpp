@@ -163,7 +163,8 @@ void set_inactive(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, bool
 }
 
 void copy_options(std::uint8_t* rdram, std::uint32_t to, std::uint32_t from) {
-    for (std::uint32_t i = 0; i < gs::mode_options::size; i += 4) vexo::store_u32(rdram, to + i, load_u32(rdram, from + i));
+    for (std::uint32_t i = 0; i < gs::mode_options::size; i += 4)
+        vexo::store_u32(rdram, to + i, load_u32(rdram, from + i));
 }
 
 }  // namespace

@@ -89,7 +89,8 @@ GAME_FUNCTION(scr_title_menu_handler) {
         call(rdram, ctx, ui_set_enabled_ports, {all_ports});
         call(rdram, ctx, ui_handler_common_a, {screen, 0, 0, 1, 0, 2, 1});
         call(rdram, ctx, ui_handler_common_c, {screen, 1, common_id, 2, 1});
-        call(rdram, ctx, ui_obj_attach, {screen, call(rdram, ctx, ui_ticker_create, {ticker_id, screen, 0, bits(-1.0f)})});
+        call(rdram, ctx, ui_obj_attach,
+             {screen, call(rdram, ctx, ui_ticker_create, {ticker_id, screen, 0, bits(-1.0f)})});
         vexo::store_u32(rdram, setup_screen::ui_gate_flag, 1);
         vexo::store_f32(rdram, screen + uiobj::timer, vexo::load_f32(rdram, first_countdown));
     } else if (msg == uimsg::changed) {
@@ -97,8 +98,9 @@ GAME_FUNCTION(scr_title_menu_handler) {
         handled = 1;
     } else if (msg == uimsg::tick) {
         if (first_pad_holds(rdram, ms::title_hurry_combination))
-            vexo::store_f32(rdram, screen + uiobj::timer,
-                            std::min(vexo::load_f32(rdram, screen + uiobj::timer), vexo::load_f32(rdram, held_countdown)));
+            vexo::store_f32(
+                rdram, screen + uiobj::timer,
+                std::min(vexo::load_f32(rdram, screen + uiobj::timer), vexo::load_f32(rdram, held_countdown)));
     } else if (msg == uimsg::button_down || msg == uimsg::button_up) {
         call(rdram, ctx, obj_send_message,
              {call(rdram, ctx, ui_obj_find_descendant, {screen, ticker_id}), ms::msg_closing_done, 0, 0});

@@ -98,7 +98,8 @@ GAME_FUNCTION(scr_mode_text_handler) {
     if (vexo::arg_u32(ctx, 1) == uimsg::layout) {
         const std::uint32_t rec = ms::chosen_large_record(rdram);
         std::uint32_t text = no_record_text;
-        if (rec != 0) text = vexo::load_s32(rdram, rec + bigrec::view_mode) == eye_view ? eye_view_text : orbit_view_text;
+        if (rec != 0)
+            text = vexo::load_s32(rdram, rec + bigrec::view_mode) == eye_view ? eye_view_text : orbit_view_text;
         vexo::store_u32(rdram, obj + uiobj::text, text);
     }
     vexo::return_s32(ctx, 0);

@@ -78,9 +78,8 @@ TEST_F(Choice4ScreenTest, TheSettersStoreTheirValue) {
     const struct {
         MipsFunction setter;
         std::uint32_t value;
-    } cases[] = {{game::state_set_menu_choice_1, 1},
-                 {game::state_set_menu_choice_2, 2},
-                 {game::state_set_menu_choice_3, 3}};
+    } cases[] = {
+        {game::state_set_menu_choice_1, 1}, {game::state_set_menu_choice_2, 2}, {game::state_set_menu_choice_3, 3}};
     for (const auto& c : cases) {
         call(c.setter);
         EXPECT_EQ(u32_at(gs::state_menu_choice), c.value);

@@ -27,9 +27,8 @@ protected:
         fake(game::ui_play_sound_516, [this](std::uint8_t*, MipsContext*) { ++change_sounds; });
         fake(game::ui_play_sound_504, [this](std::uint8_t*, MipsContext*) { ++cursor_sounds; });
         fake(game::ui_defer_call, [this](std::uint8_t*, MipsContext* c) { deferred.push_back(vexo::arg_u32(c, 0)); });
-        fake(game::ui_defer_and_drop, [this](std::uint8_t*, MipsContext* c) {
-            deferred.push_back(drop_marker + vexo::arg_u32(c, 0));
-        });
+        fake(game::ui_defer_and_drop,
+             [this](std::uint8_t*, MipsContext* c) { deferred.push_back(drop_marker + vexo::arg_u32(c, 0)); });
         fake(game::ui_run_deferred, [this](std::uint8_t*, MipsContext*) { continued.push_back('F'); });
         fake(game::ui_run_deferred_or_back,
              [this](std::uint8_t*, MipsContext* c) { continued.push_back(vexo::arg_u32(c, 0) != 0 ? 'F' : 'B'); });
@@ -55,7 +54,8 @@ protected:
         return v0();
     }
     void put_text(std::uint32_t addr, const std::string& s) {
-        for (std::uint32_t i = 0; i <= s.size(); ++i) put_u8(addr + i, i < s.size() ? static_cast<std::uint8_t>(s[i]) : 0);
+        for (std::uint32_t i = 0; i <= s.size(); ++i)
+            put_u8(addr + i, i < s.size() ? static_cast<std::uint8_t>(s[i]) : 0);
     }
     std::string text_at(std::uint32_t addr) {
         std::string s;

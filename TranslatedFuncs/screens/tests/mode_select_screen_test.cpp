@@ -44,7 +44,8 @@ protected:
             selections.push_back(vexo::arg_u32(c, 0));
             put_u32(gs::state_selected_mode, vexo::arg_u32(c, 0));
         });
-        fake(game::snd_req_stream_start, [this](std::uint8_t*, MipsContext* c) { played.push_back(vexo::arg_u32(c, 0)); });
+        fake(game::snd_req_stream_start,
+             [this](std::uint8_t*, MipsContext* c) { played.push_back(vexo::arg_u32(c, 0)); });
         fake(game::obj_draw, [this](std::uint8_t*, MipsContext* c) {
             const std::uint32_t obj = vexo::arg_u32(c, 0);
             draws.push_back({field(obj, ob::text2), f32_at(obj + ob::eff_opacity)});
@@ -139,7 +140,8 @@ TEST_F(ModeSelectTest, AnItemSelectsItsModeOnFocusAndGrowsWhileFocused) {
 TEST_F(ModeSelectTest, DirectionsSoundOnlyWhenTheFocusMoves) {
     const std::uint32_t screen = make(0);
     std::uint32_t leaf = 0x80450000;
-    fake(game::obj_focus_leaf, [&](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(leaf)); });
+    fake(game::obj_focus_leaf,
+         [&](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(leaf)); });
     std::vector<std::uint32_t> passed;
     fake(game::obj_call_handler, [&](std::uint8_t*, MipsContext* c) {
         passed.push_back(vexo::arg_u32(c, 1));

@@ -103,9 +103,7 @@ TEST_F(RecordEditorTest, TheEditorBuildsSevenRowsAndItsCursor) {
 }
 
 TEST_F(RecordEditorTest, TheKeyChoosesTheLargeRecordWhoseLevelRecordIsEdited) {
-    const struct {
-        std::uint32_t key, region;
-    } cases[] = {{0xFFFFFFFFu, 1}, {0, 1}, {2, 2}};
+    const struct { std::uint32_t key, region; } cases[] = {{0xFFFFFFFFu, 1}, {0, 1}, {2, 2}};
     for (const auto& c : cases) {
         put_u32(ms::ui_bigrec_key, c.key);
         step(game::scr_edit_byte1_handler, 27);
@@ -255,9 +253,7 @@ TEST_F(RecordEditorTest, TheToggleScreenSwitchesTheViewModeAndTheFlags) {
     EXPECT_EQ(field(children(rows[3])[1], ob::handler), 0x00433218u);
 
     const std::uint32_t row = make(0);
-    const struct {
-        std::uint32_t from, to;
-    } modes[] = {{1, 2}, {2, 1}, {3, 3}};
+    const struct { std::uint32_t from, to; } modes[] = {{1, 2}, {2, 1}, {3, 3}};
     for (const auto& m : modes) {
         put_u32(first_large + br::view_mode, m.from);
         change_sounds = 0;

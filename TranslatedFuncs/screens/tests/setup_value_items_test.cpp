@@ -39,7 +39,8 @@ protected:
             put_u32(gs::state_selected_mode, vexo::arg_u32(c, 0));
             put_u32(gs::state_mode, vexo::arg_u32(c, 0));
         });
-        fake(game::snd_req_stream_start, [this](std::uint8_t*, MipsContext* c) { played.push_back(vexo::arg_u32(c, 0)); });
+        fake(game::snd_req_stream_start,
+             [this](std::uint8_t*, MipsContext* c) { played.push_back(vexo::arg_u32(c, 0)); });
         put_u32(gs::state_selected_mode, 3);
         item = make(20);
     }
@@ -67,8 +68,8 @@ TEST_F(SetupValueItemsTest, TheEntryWrapsOnAPressAndStopsWhenHeld) {
         std::int32_t from;
         std::uint32_t msg, a2;
         std::int32_t to;
-    } cases[] = {{25, 27, press, 1}, {25, 27, held, 25}, {1, 28, press, 25}, {1, 28, held, 1},
-                 {12, 27, held, 13}, {12, 28, press, 11}, {2, 28, held, 1}, {24, 27, held, 25}};
+    } cases[] = {{25, 27, press, 1}, {25, 27, held, 25},  {1, 28, press, 25}, {1, 28, held, 1},
+                 {12, 27, held, 13}, {12, 28, press, 11}, {2, 28, held, 1},   {24, 27, held, 25}};
     for (const auto& c : cases) {
         put_u32(gs::state_entry_current, static_cast<std::uint32_t>(c.from));
         change_sounds = 0;
@@ -131,9 +132,7 @@ TEST_F(SetupValueItemsTest, TheLimitStepsWrapsAndSwitchesOffAtItsMaximum) {
         {1, 0, 28, press, 50, 0},   // a press down wraps to the maximum
         {1, 0, 28, held, 0, 3},     // held down it stays off
         {2, 50, 27, press, 5, 0},   // a limit that cannot be off wraps to its minimum
-        {2, 5, 28, press, 50, 0},
-        {2, 5, 28, held, 5, 0},
-        {2, 20, 28, press, 15, 0},
+        {2, 5, 28, press, 50, 0},  {2, 5, 28, held, 5, 0}, {2, 20, 28, press, 15, 0},
     };
     time_record(1, 1, 10);
     for (const auto& c : cases) {

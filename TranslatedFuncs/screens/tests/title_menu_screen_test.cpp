@@ -30,8 +30,10 @@ protected:
             EXPECT_EQ(vexo::arg_u32(c, 1), 100u);
             vexo::return_s32(c, draw);
         });
-        fake(game::ui_set_enabled_ports, [this](std::uint8_t*, MipsContext* c) { ports.push_back(vexo::arg_u32(c, 0)); });
-        fake(game::ui_enable_single_port, [this](std::uint8_t*, MipsContext* c) { picked.push_back(vexo::arg_u32(c, 0)); });
+        fake(game::ui_set_enabled_ports,
+             [this](std::uint8_t*, MipsContext* c) { ports.push_back(vexo::arg_u32(c, 0)); });
+        fake(game::ui_enable_single_port,
+             [this](std::uint8_t*, MipsContext* c) { picked.push_back(vexo::arg_u32(c, 0)); });
     }
     std::int32_t draw = 50;
     std::vector<std::uint32_t> ports, picked;
