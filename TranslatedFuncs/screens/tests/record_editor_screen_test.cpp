@@ -222,6 +222,21 @@ TEST_F(RecordEditorTest, ValueTextsPrintTheFieldOrThePlaceholder) {
     }
 }
 
+// A value that is shown before it was opened has no text block yet: nothing is copied or
+// printed through address 0.
+TEST_F(RecordEditorTest, AValueShownBeforeItsTextBlockWritesNothing) {
+    put_text(0x800F6A3C, "--");
+    put_text(0x800F6AC4, "%d");
+    const std::uint32_t value_at = take(4);
+    for (MipsFunction handler : {game::scr_value_byte_handler, game::scr_value_word_handler}) {
+        const std::uint32_t obj = make(0);
+        ASSERT_EQ(field(obj, ob::text), 0u);
+        handle(handler, obj, ms::msg_show_value, value_at);
+        handle(handler, obj, ms::msg_show_value, 0);
+        EXPECT_EQ(field(obj, ob::text), 0u);
+    }
+}
+
 TEST_F(RecordEditorTest, TheApplyAllRowSwitchesAndShowsItsState) {
     const std::uint32_t row = make(0);
     for (std::uint32_t msg : {17u, 18u, 22u, 23u}) {
