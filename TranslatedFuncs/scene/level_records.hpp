@@ -74,6 +74,13 @@ inline constexpr std::uint32_t byte61 = 0x61;
 inline constexpr std::uint32_t marks = 0x63;
 inline constexpr std::uint32_t mode = 0x64;
 inline constexpr std::uint32_t size = 136;
+// The six values the level-record editor screen changes live.
+inline constexpr std::uint32_t byte_00 = 0x00;  // u8
+inline constexpr std::uint32_t byte_01 = 0x01;  // u8
+inline constexpr std::uint32_t byte_02 = 0x02;  // u8
+inline constexpr std::uint32_t word_08 = 0x08;  // s32, 0..2000
+inline constexpr std::uint32_t float_10 = 0x10;
+inline constexpr std::uint32_t float_14 = 0x14;
 
 inline constexpr std::uint32_t state_on = 0x00000001;
 inline constexpr std::uint32_t state_4000 = 0x00004000;

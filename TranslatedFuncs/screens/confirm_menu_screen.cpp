@@ -70,13 +70,13 @@ GAME_FUNCTION(scr_menu_dialog_handler) {
             break;
         }
         case uimsg::changed:
-            call(rdram, ctx, ui_handler_common_b, {screen, 0, 0, ms::transition_end, marker_id, marker_ports});
+            call(rdram, ctx, ui_handler_common_b, {screen, 0, 0, ms::msg_closing_done, marker_id, marker_ports});
             handled = 1;
             break;
         case uimsg::button_down:
         case uimsg::button_up:
             call(rdram, ctx, obj_send_message,
-                 {call(rdram, ctx, ui_obj_find_descendant, {screen, ticker_id}), ms::transition_end, 0, 0});
+                 {call(rdram, ctx, ui_obj_find_descendant, {screen, ticker_id}), ms::msg_closing_done, 0, 0});
             break;
         case uimsg::action_b: {
             call(rdram, ctx, obj_call_handler, {screen, msg, a2, a3});
@@ -96,10 +96,10 @@ GAME_FUNCTION(scr_menu_dialog_handler) {
             menu_common::move_focus(rdram, ctx, screen, msg, a2, a3);
             handled = 1;
             break;
-        case ms::help_text_message:
+        case ms::msg_text_request:
             menu_common::help_text(rdram, ctx, screen, help_pairs, a2);
             break;
-        case ms::transition_end:
+        case ms::msg_closing_done:
             menu_common::transition_ended(rdram, ctx, screen);
             break;
         default:

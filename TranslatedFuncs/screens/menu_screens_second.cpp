@@ -112,12 +112,12 @@ GAME_FUNCTION(scr_menu_plain_handler) {
         call(rdram, ctx, ui_handler_common_a, {screen, 0, 0, 1, 0, 0, 0});
         call(rdram, ctx, ui_handler_common_c, {screen, 0, 1, 0, 0});
     } else if (msg == uimsg::changed) {
-        call(rdram, ctx, ui_handler_common_b, {screen, 0, 0, ms::transition_end, 0, 0});
+        call(rdram, ctx, ui_handler_common_b, {screen, 0, 0, ms::msg_closing_done, 0, 0});
         handled = 1;
     } else if (is_navigation(msg)) {
         menu_common::move_focus(rdram, ctx, screen, msg, a2, a3);
         handled = 1;
-    } else if (msg == ms::transition_end) {
+    } else if (msg == ms::msg_closing_done) {
         menu_common::transition_ended(rdram, ctx, screen);
     }
     vexo::return_s32(
@@ -142,13 +142,13 @@ GAME_FUNCTION(scr_menu_timed_handler) {
             break;
         }
         case uimsg::changed:
-            call(rdram, ctx, ui_handler_common_b, {screen, 0, 0, ms::transition_end, 0, 1});
+            call(rdram, ctx, ui_handler_common_b, {screen, 0, 0, ms::msg_closing_done, 0, 1});
             handled = 1;
             break;
         case uimsg::button_down:
         case uimsg::button_up:
             call(rdram, ctx, obj_send_message,
-                 {call(rdram, ctx, ui_obj_find_descendant, {screen, ticker_id}), ms::transition_end, 0, 0});
+                 {call(rdram, ctx, ui_obj_find_descendant, {screen, ticker_id}), ms::msg_closing_done, 0, 0});
             vexo::store_f32(rdram, screen + uiobj::timer, 0.0f);
             break;
         case uimsg::timer_expired:
@@ -163,10 +163,10 @@ GAME_FUNCTION(scr_menu_timed_handler) {
             menu_common::move_focus(rdram, ctx, screen, msg, a2, a3);
             handled = 1;
             break;
-        case ms::help_text_message:
+        case ms::msg_text_request:
             menu_common::help_text(rdram, ctx, screen, timed_help_pairs, a2);
             break;
-        case ms::transition_end:
+        case ms::msg_closing_done:
             menu_common::transition_ended(rdram, ctx, screen);
             break;
         default:
@@ -197,7 +197,7 @@ GAME_FUNCTION(scr_menu_choice_handler) {
         }
         case uimsg::changed:
             // Left unconsumed: the object core's own closing follows.
-            call(rdram, ctx, ui_handler_common_b, {screen, 0, 0, ms::transition_end, 1, 1});
+            call(rdram, ctx, ui_handler_common_b, {screen, 0, 0, ms::msg_closing_done, 1, 1});
             break;
         case uimsg::action_a:
         case uimsg::action_b: {
@@ -221,7 +221,7 @@ GAME_FUNCTION(scr_menu_choice_handler) {
             menu_common::move_focus(rdram, ctx, screen, msg, a2, a3);
             handled = 1;
             break;
-        case ms::transition_end:
+        case ms::msg_closing_done:
             menu_common::transition_ended(rdram, ctx, screen);
             break;
         default:

@@ -206,7 +206,7 @@ GAME_FUNCTION(model_menu_handler) {
             break;
         }
         case uimsg::changed:
-            call(rdram, ctx, ui_handler_common_b, {screen, 0, 1, ms::transition_end, marker_id, marker_ports});
+            call(rdram, ctx, ui_handler_common_b, {screen, 0, 1, ms::msg_closing_done, marker_id, marker_ports});
             handled = 1;
             call(rdram, ctx, progress_rec_store, {});
             break;
@@ -220,7 +220,7 @@ GAME_FUNCTION(model_menu_handler) {
         case uimsg::button_down:
         case uimsg::button_up:
             call(rdram, ctx, obj_send_message,
-                 {call(rdram, ctx, ui_obj_find_descendant, {screen, ticker_id}), ms::transition_end, 0, 0});
+                 {call(rdram, ctx, ui_obj_find_descendant, {screen, ticker_id}), ms::msg_closing_done, 0, 0});
             break;
         case uimsg::action_b: {
             call(rdram, ctx, obj_call_handler, {screen, msg, a2, a3});
@@ -240,10 +240,10 @@ GAME_FUNCTION(model_menu_handler) {
             menu_common::move_focus(rdram, ctx, screen, msg, a2, a3);
             handled = 1;
             break;
-        case ms::help_text_message:
+        case ms::msg_text_request:
             menu_common::help_text(rdram, ctx, screen, help_pairs, a2);
             break;
-        case ms::transition_end:
+        case ms::msg_closing_done:
             menu_common::transition_ended(rdram, ctx, screen);
             break;
         default:

@@ -78,6 +78,15 @@ inline constexpr std::uint32_t time_reset = 0x15;       // u8, non-zero: a resta
 inline constexpr std::uint32_t extra_time = 0x1A;       // u8, non-zero: a tie may go to extra time
 inline constexpr std::uint32_t default_minutes = 0x18;  // s8
 inline constexpr std::uint32_t shares_percent = 0x19;   // u8, non-zero: the 100-or-0 switch applies to teams
+inline constexpr std::uint32_t limit_kind = 0x04;      // s32: 0 no limit, 1 the limit may be off
+inline constexpr std::uint32_t limit_step = 0x08;      // s8
+inline constexpr std::uint32_t limit_min = 0x09;       // s8
+inline constexpr std::uint32_t limit_max = 0x0A;       // s16
+inline constexpr std::uint32_t time_kind = 0x10;       // s32: 0 no time, 1 the time may be off
+inline constexpr std::uint32_t time_min = 0x16;        // s8, minutes
+inline constexpr std::uint32_t time_max = 0x17;        // s8, minutes
+inline constexpr std::uint32_t item_image = 0x22;      // s16, the mode's picture on its item
+inline constexpr std::uint32_t sound = 0x28;           // s32, the mode's sound id
 }  // namespace mode_data
 
 // The mode-options record (44 bytes): the set-up's copies and the match record's live one.
