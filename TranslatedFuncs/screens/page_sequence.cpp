@@ -124,7 +124,7 @@ GAME_FUNCTION(scr_page_sequence_handler) {
             break;
         }
         case uimsg::changed:
-            call(rdram, ctx, ui_handler_common_b, {screen, 0, 0, menu_screen::transition_end, 1, 1});
+            call(rdram, ctx, ui_handler_common_b, {screen, 0, 0, menu_screen::msg_closing_done, 1, 1});
             handled = 1;
             call(rdram, ctx, current_rec_release, {});
             break;
@@ -136,7 +136,7 @@ GAME_FUNCTION(scr_page_sequence_handler) {
         case ps::next_message:
             build_next_page(rdram, ctx, screen, local);
             break;
-        case menu_screen::transition_end:
+        case menu_screen::msg_closing_done:
             menu_common::transition_ended(rdram, ctx, screen);
             break;
         default:
