@@ -131,7 +131,7 @@ endfunction()
 # define). The tests themselves are never sanitized: the sanitizers watch the libraries
 # they test (vexo_sanitized).
 function(vexo_add_test_folder name)
-  cmake_parse_arguments(ARG "GAME_CODE;PER_SUITE" "LABEL;FOLDER" "LIBS;LABELED;SEPARATE;SEPARATE_LIBS;ISOLATED" ${ARGN})
+  cmake_parse_arguments(ARG "GAME_CODE;PER_SUITE" "LABEL;FOLDER;SUITES_PER_PROCESS" "LIBS;LABELED;SEPARATE;SEPARATE_LIBS;ISOLATED" ${ARGN})
   if(NOT ARG_FOLDER)
     set(ARG_FOLDER ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -167,7 +167,8 @@ function(vexo_add_test_folder name)
     vexo_test_cases_filter(other_cases ${ARG_LABELED})
   endif()
   if(ARG_PER_SUITE)
-    vexo_discover_test_suites(${name} ${ARG_LABEL} "${other_cases}" "${other_label}" "${ARG_ISOLATED}")
+    vexo_discover_test_suites(${name} ${ARG_LABEL} "${other_cases}" "${other_label}" "${ARG_ISOLATED}"
+      "${ARG_SUITES_PER_PROCESS}")
   elseif(ARG_LABELED)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_FILTER "-${other_cases}"
       PROPERTIES LABELS ${ARG_LABEL})
@@ -180,9 +181,10 @@ endfunction()
 
 # One CTest test per GoogleTest suite of <target>, labelled <label>, one per case of the
 # <isolated> suites, and one for the cases of the filter <other_cases>, labelled
-# <other_label>; the suites are listed when CTest starts (see VexoTestSuites.cmake).
+# <other_label>; the suites are listed when CTest starts (see VexoTestSuites.cmake). With
+# <per_process> set, that many suites in a row share one test and so one process.
 set(vexo_test_suites_script ${CMAKE_CURRENT_LIST_DIR}/VexoTestSuites.cmake)
-function(vexo_discover_test_suites target label other_cases other_label isolated)
+function(vexo_discover_test_suites target label other_cases other_label isolated per_process)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT
 "set(VEXO_SUITES_EXECUTABLE [==[$<TARGET_FILE:${target}>]==])
@@ -192,6 +194,7 @@ set(VEXO_SUITES_WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(VEXO_SUITES_OTHER_CASES [==[${other_cases}]==])
 set(VEXO_SUITES_OTHER_LABEL [==[${other_label}]==])
 set(VEXO_SUITES_ISOLATED [==[${isolated}]==])
+set(VEXO_SUITES_PER_PROCESS [==[${per_process}]==])
 include([==[${vexo_test_suites_script}]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})

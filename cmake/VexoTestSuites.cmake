@@ -6,7 +6,10 @@
 # Set by the including file: VEXO_SUITES_EXECUTABLE, VEXO_SUITES_FILE, VEXO_SUITES_LABEL,
 # VEXO_SUITES_WORKING_DIRECTORY; maybe VEXO_SUITES_OTHER_CASES (a GoogleTest filter of cases
 # that carry VEXO_SUITES_OTHER_LABEL instead: they run together in one more process) and
-# VEXO_SUITES_ISOLATED (suites whose cases each run in a process of their own).
+# VEXO_SUITES_ISOLATED (suites whose cases each run in a process of their own) and
+# VEXO_SUITES_PER_PROCESS (that many suites in a row run as one test, in one process, named by
+# the suites it runs joined by "+": a start of a test program costs more than most suites of
+# the game's code take to run).
 
 if(NOT EXISTS "${VEXO_SUITES_EXECUTABLE}")
   # Not built: one test that fails and names the missing program.
@@ -44,6 +47,12 @@ if(NOT EXISTS "${VEXO_SUITES_FILE}"
   set(script "")
   set(suite "")
   set(isolated FALSE)
+  set(group_names "")
+  set(group_filter "")
+  set(group_size 0)
+  if(NOT VEXO_SUITES_PER_PROCESS)
+    set(VEXO_SUITES_PER_PROCESS 1)
+  endif()
   foreach(line IN LISTS lines)
     if(line MATCHES "^([^ ]+)\\.$")
       set(suite "${CMAKE_MATCH_1}")
@@ -53,12 +62,26 @@ if(NOT EXISTS "${VEXO_SUITES_FILE}"
         set(isolated TRUE)
       else()
         set(isolated FALSE)
-        vexo_suites_add("${suite}" "${suite}.*${own_cases}" "${VEXO_SUITES_LABEL}")
+        if(group_size EQUAL 0)
+          set(group_names "${suite}")
+          set(group_filter "${suite}.*")
+        else()
+          string(APPEND group_names "+${suite}")
+          string(APPEND group_filter ":${suite}.*")
+        endif()
+        math(EXPR group_size "${group_size} + 1")
+        if(NOT group_size LESS VEXO_SUITES_PER_PROCESS)
+          vexo_suites_add("${group_names}" "${group_filter}${own_cases}" "${VEXO_SUITES_LABEL}")
+          set(group_size 0)
+        endif()
       endif()
     elseif(isolated AND line MATCHES "^  ([^ ]+)$")
       vexo_suites_add("${suite}.${CMAKE_MATCH_1}" "${suite}.${CMAKE_MATCH_1}" "${VEXO_SUITES_LABEL}")
     endif()
   endforeach()
+  if(group_size GREATER 0)
+    vexo_suites_add("${group_names}" "${group_filter}${own_cases}" "${VEXO_SUITES_LABEL}")
+  endif()
   if(VEXO_SUITES_OTHER_CASES)
     get_filename_component(program "${VEXO_SUITES_EXECUTABLE}" NAME)
     vexo_suites_add("${program}.${VEXO_SUITES_OTHER_LABEL}" "${VEXO_SUITES_OTHER_CASES}" "${VEXO_SUITES_OTHER_LABEL}")
