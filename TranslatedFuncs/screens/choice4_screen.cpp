@@ -11,6 +11,7 @@
 #include "game/functions.hpp"
 #include "menu_screen_records.hpp"
 #include "menu_screen_steps.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -32,7 +33,7 @@ constexpr std::uint32_t first_item_id = 12;
 constexpr std::uint32_t choice_count = 4;
 constexpr std::uint32_t fallback_item_id = 13;
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using screen_helpers::bits;
 
 std::uint32_t item_of_stored_value(const std::uint8_t* rdram) {
     const std::uint32_t value = vexo::load_u32(rdram, gs::state_menu_choice);

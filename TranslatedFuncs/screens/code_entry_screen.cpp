@@ -14,6 +14,7 @@
 #include "../support/heap_exhausted.hpp"
 #include "code_entry_records.hpp"
 #include "game/functions.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -66,11 +67,8 @@ inline constexpr std::uint32_t start_pending = 0x48;                  // s32, 1:
 constexpr float move_time = 0.5f;
 constexpr float move_shape = 0.9f;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
-
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+using screen_helpers::bits;
+using screen_helpers::call;
 
 void copy_point(std::uint8_t* rdram, std::uint32_t to, std::uint32_t from) {
     store_u32(rdram, to, load_u32(rdram, from));

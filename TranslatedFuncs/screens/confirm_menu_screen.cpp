@@ -11,6 +11,7 @@
 #include "game/functions.hpp"
 #include "menu_screen_common.hpp"
 #include "menu_screen_records.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -38,9 +39,7 @@ constexpr std::uint32_t item_list_step = 0x004194B8;
 constexpr std::uint32_t root_focus_confirmed = 0;
 constexpr std::uint32_t root_focus_declined = 17;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::call;
 
 void defer_after_running_step(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t step) {
     call(rdram, ctx, ui_defer_and_drop, {0});

@@ -14,6 +14,7 @@
 #include "page_columns.hpp"
 #include "page_order.hpp"
 #include "page_sequence_records.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -70,7 +71,7 @@ constexpr std::uint32_t underline_shadow = 0x800F6728;  // colour record
 constexpr std::uint32_t screen_scale_x = 0x801149E8;    // f32
 constexpr std::uint32_t screen_scale_y = 0x801149EC;    // f32
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using screen_helpers::bits;
 float f32_at(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_f32(rdram, addr); }
 
 bool all_held(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t combination) {

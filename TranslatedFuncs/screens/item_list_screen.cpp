@@ -15,6 +15,7 @@
 #include "code_entry_records.hpp"
 #include "game/functions.hpp"
 #include "item_list_records.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -93,11 +94,8 @@ constexpr struct {
     std::int32_t page;
 } page_items[] = {{1u << 18, 1}, {1u << 19, 2}, {1u << 20, 3}, {1u << 21, 4}, {1u << 22, 5}};
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
-
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+using screen_helpers::bits;
+using screen_helpers::call;
 
 bool left_backwards(const std::uint8_t* rdram, std::uint32_t obj) {
     return (load_u32(rdram, obj + close_flags) & flag_left_backwards) != 0;

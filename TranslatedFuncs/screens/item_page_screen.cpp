@@ -11,6 +11,7 @@
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "item_list_records.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -38,9 +39,7 @@ constexpr std::uint32_t msg_transition_end = 30;
 constexpr std::uint32_t close_flags = 0xAC;
 constexpr std::uint32_t flag_left_backwards = 0x20000000;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::call;
 
 bool left_backwards(const std::uint8_t* rdram, std::uint32_t obj) {
     return (load_u32(rdram, obj + close_flags) & flag_left_backwards) != 0;

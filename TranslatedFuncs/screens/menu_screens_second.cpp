@@ -14,6 +14,7 @@
 #include "game/functions.hpp"
 #include "menu_screen_common.hpp"
 #include "menu_screen_records.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -61,9 +62,7 @@ constexpr std::uint32_t format_many = 0x800F6EF8;
 constexpr std::uint32_t format_none = 0x800F6F10;
 constexpr std::uint32_t text_more_choices = 0x800F6F24;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::call;
 
 std::uint32_t u(std::int32_t v) { return static_cast<std::uint32_t>(v); }
 

@@ -11,6 +11,7 @@
 #include "game/functions.hpp"
 #include "menu_screen_records.hpp"
 #include "menu_screen_steps.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -43,7 +44,7 @@ constexpr std::uint32_t zoom_max = 0x800F72AC;
 constexpr std::uint32_t zoom_shrink = 0x800F72B0;
 constexpr std::uint32_t zoom_min = 0x800F72B4;
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using screen_helpers::bits;
 
 void open(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t screen) {
     const std::uint32_t row = call(rdram, ctx, obj_find_by_id, {screen, row_id});

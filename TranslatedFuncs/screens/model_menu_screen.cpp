@@ -18,6 +18,7 @@
 #include "game/functions.hpp"
 #include "menu_screen_common.hpp"
 #include "menu_screen_records.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -77,12 +78,9 @@ constexpr std::uint32_t scene_draw_flag = gfx_state::fog_switch;
 constexpr std::uint32_t model_env_override = gfx_state::fog_mode;
 constexpr std::uint32_t model_env_color = gfx_state::fog_colour;
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using screen_helpers::bits;
+using screen_helpers::call;
 float f32_at(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_f32(rdram, addr); }
-
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
 
 void focus_root_child(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t panel, std::uint32_t id) {
     call(rdram, ctx, ui_focus_child_by_id, {call(rdram, ctx, ui_obj_root, {panel}), id});

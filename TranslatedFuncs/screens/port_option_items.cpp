@@ -10,6 +10,7 @@
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "port_settings_records.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -48,9 +49,7 @@ constexpr std::uint32_t bar_step = 0x800F66E4;    // f32 per level
 constexpr std::uint32_t bar_width = 0x800F66E8;   // f32 at level 0
 constexpr std::uint32_t fade_limit = 0x800F6668;  // f32
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::call;
 
 std::uint32_t record(const std::uint8_t* rdram) { return load_u32(rdram, ps::record); }
 

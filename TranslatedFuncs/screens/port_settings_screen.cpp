@@ -9,6 +9,7 @@
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "port_settings_records.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -37,9 +38,7 @@ constexpr std::uint32_t redraw_message = 30;
 constexpr std::uint32_t close_flags = 0xAC;
 constexpr std::uint32_t run_deferred_after_close = 0x20000000;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::call;
 
 void edit_port(std::uint8_t* rdram, std::int32_t port) {
     store_u32(rdram, portset::port, static_cast<std::uint32_t>(port));

@@ -11,6 +11,7 @@
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "port_settings_records.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -49,11 +50,8 @@ constexpr std::uint32_t panel_size = 0x800F6588;  // f32
 constexpr std::uint32_t bar_unit = 0x800F658C;    // f32
 constexpr std::uint32_t text_colour = 0x800F64A0;
 
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::bits;
+using screen_helpers::call;
 
 // The record byte an item works on by its id; 0 when there is no record or the id names none.
 std::uint32_t byte_of(const std::uint8_t* rdram, std::uint32_t obj, std::uint32_t id_a, std::uint32_t id_b) {

@@ -12,6 +12,7 @@
 #include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -111,9 +112,7 @@ constexpr Display display_f{{word(6)}, Shown::level_or_none, 0x800F87A4, 0x3DCCC
 constexpr Display display_g{{0, {{{8, word(2)}}}, 1}, Shown::plain_int, 0x800F8934, 0x3E4CCCCD, 0, 0, 0,
                             0x800F8938, 0, 0};
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::call;
 
 // The console's 32-bit add: a word from the record wraps as it does there, never a host overflow.
 std::int32_t add_s32(std::int32_t a, std::int32_t b) {

@@ -11,6 +11,7 @@
 #include "game/functions.hpp"
 #include "menu_screen_records.hpp"
 #include "menu_screen_steps.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -45,7 +46,7 @@ constexpr std::uint32_t fade_reset = 0x004199F4;
 constexpr std::uint32_t first_entry_action = 0x0021ECDC;
 constexpr std::uint32_t second_entry_action = 0x0021ED08;
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using screen_helpers::bits;
 
 void choose(std::uint8_t* rdram, MipsContext* ctx, std::uint8_t roster_id) {
     vexo::store_u8(rdram, choice, roster_id);

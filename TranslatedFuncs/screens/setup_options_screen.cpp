@@ -11,6 +11,7 @@
 #include "game/functions.hpp"
 #include "menu_screen_records.hpp"
 #include "menu_screen_steps.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -30,7 +31,7 @@ constexpr std::uint32_t ticker_target_id = 2;
 constexpr std::uint32_t common_id = 17;
 constexpr std::uint32_t ticker_id = 3;
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using screen_helpers::bits;
 
 }  // namespace
 

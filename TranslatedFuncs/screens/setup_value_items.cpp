@@ -12,6 +12,7 @@
 #include "game/functions.hpp"
 #include "menu_screen_records.hpp"
 #include "menu_screen_steps.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -49,7 +50,7 @@ constexpr std::uint32_t limit_division = 0x00437C08;
 constexpr std::uint32_t mode_sound_first_delay = 0x800F7858;
 constexpr std::uint32_t mode_sound_delay = 0x800F785C;
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using screen_helpers::bits;
 
 void store_s32(std::uint8_t* rdram, std::uint32_t addr, std::int32_t value) {
     vexo::store_u32(rdram, addr, static_cast<std::uint32_t>(value));

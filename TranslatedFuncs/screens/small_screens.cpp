@@ -13,6 +13,7 @@
 #include "game/functions.hpp"
 #include "port_settings_records.hpp"
 #include "results_screen_records.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -45,11 +46,8 @@ constexpr std::uint32_t choice_ticker_id = 3;
 constexpr std::uint32_t choice_pairs = 0x800F7A30;
 constexpr float default_ticker_speed = -1.0f;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
-
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+using screen_helpers::bits;
+using screen_helpers::call;
 
 bool left_backwards(const std::uint8_t* rdram, std::uint32_t obj) {
     return (vexo::load_u32(rdram, obj + close_flags) & flag_left_backwards) != 0;

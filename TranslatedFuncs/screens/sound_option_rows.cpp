@@ -10,6 +10,7 @@
 #include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
+#include "screen_helpers.hpp"
 #include "settings_screen_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -76,11 +77,8 @@ constexpr LevelRow level_rows[] = {
     {7, gs::option_streams, 11, ss::preview_stream, Preview::stream},
 };
 
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::bits;
+using screen_helpers::call;
 
 // The console's 32-bit add: a word from the record wraps as it does there, never a host overflow.
 std::int32_t add_s32(std::int32_t a, std::int32_t b) {

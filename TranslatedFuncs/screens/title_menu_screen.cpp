@@ -12,6 +12,7 @@
 #include "game/functions.hpp"
 #include "menu_screen_records.hpp"
 #include "menu_screen_steps.hpp"
+#include "screen_helpers.hpp"
 #include "setup_screen_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -47,7 +48,7 @@ constexpr std::uint32_t hide_model_view = 0x00419B2C;
 constexpr std::uint32_t fade_box_in = 0x00419990;
 constexpr std::uint32_t demonstration_percent = 100;
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using screen_helpers::bits;
 
 bool first_pad_holds(const std::uint8_t* rdram, std::uint32_t combination) {
     return vexo::load_u32(rdram, ms::first_pad_buttons) == combination;

@@ -11,6 +11,7 @@
 #include "../core/heap_records.hpp"
 #include "../core/request_records.hpp"
 #include "../math/collision_records.hpp"
+#include "../screens/screen_helpers.hpp"
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "../world/player_slot_records.hpp"
@@ -37,8 +38,8 @@ namespace ps = player_slot;
 using abi::call;
 
 std::uint32_t word(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }
-void put(std::uint8_t* rdram, std::uint32_t addr, std::uint32_t value) { vexo::store_u32(rdram, addr, value); }
-float f32(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_f32(rdram, addr); }
+using screen_helpers::f32;
+using screen_helpers::put;
 
 // Byte grid: {width, height}, then the bytes.
 constexpr std::uint32_t grid_width = 0, grid_height = 4, grid_bytes = 8;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "../core/list_records.hpp"
+#include "../screens/screen_helpers.hpp"
 #include "../support/abi.hpp"
 #include "../world/world_records.hpp"
 #include "game/functions.hpp"
@@ -28,7 +29,7 @@ namespace lb = level_blocks;
 using abi::call;
 
 std::uint32_t word(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }
-void put(std::uint8_t* rdram, std::uint32_t addr, std::uint32_t value) { vexo::store_u32(rdram, addr, value); }
+using screen_helpers::put;
 
 // The factor of the type table's distances, in the game's data.
 constexpr std::uint32_t type_scale = 0x800FAFAC;

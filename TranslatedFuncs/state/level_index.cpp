@@ -11,6 +11,7 @@
 #include "../core/list_records.hpp"
 #include "../frontend/section0_table_records.hpp"
 #include "../scene/scene_setup_records.hpp"
+#include "../screens/screen_helpers.hpp"
 #include "../support/abi.hpp"
 #include "../world/world_records.hpp"
 #include "game/functions.hpp"
@@ -33,7 +34,7 @@ namespace sw = scene_setup_words;
 using abi::call;
 
 std::uint32_t word(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }
-void put(std::uint8_t* rdram, std::uint32_t addr, std::uint32_t value) { vexo::store_u32(rdram, addr, value); }
+using screen_helpers::put;
 
 // Candidate node on the stack: {entry index, prev link, next link}.
 constexpr std::uint32_t candidate_size = 12;

@@ -10,6 +10,7 @@
 #include "../core/game_records.hpp"
 #include "../core/heap_records.hpp"
 #include "../scene/level_chunks.hpp"
+#include "../screens/screen_helpers.hpp"
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "../world/world_records.hpp"
@@ -71,7 +72,7 @@ constexpr std::uint32_t rec28_3500 = 3500, rec28_3504 = 3504, rec28_3505 = 3505;
 constexpr std::int32_t none = -1;
 
 std::uint32_t word(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }
-void put(std::uint8_t* rdram, std::uint32_t addr, std::uint32_t value) { vexo::store_u32(rdram, addr, value); }
+using screen_helpers::put;
 
 // The level's offset table (count word, then count + 1 offsets) as res_load_counted laid it.
 struct LevelTable {
