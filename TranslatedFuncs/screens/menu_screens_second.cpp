@@ -74,11 +74,6 @@ std::int32_t stepped(std::int32_t value, std::uint32_t msg, std::int32_t last) {
     return next;
 }
 
-bool is_navigation(std::uint32_t msg) {
-    return msg == uimsg::navigate_up || msg == uimsg::navigate_down || msg == uimsg::navigate_left ||
-           msg == uimsg::navigate_right;
-}
-
 void video_mode_step(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t row, std::uint32_t msg) {
     if (call(rdram, ctx, util_mem_size, {}) <= smallest_memory_bytes) return;
     if (vexo::load_f32(rdram, row + uiobj::timer) > 0.0f) return;
@@ -113,14 +108,11 @@ GAME_FUNCTION(scr_menu_plain_handler) {
     } else if (msg == uimsg::changed) {
         call(rdram, ctx, ui_handler_common_b, {screen, 0, 0, ms::msg_closing_done, 0, 0});
         handled = 1;
-    } else if (is_navigation(msg)) {
-        menu_common::move_focus(rdram, ctx, screen, msg, a2, a3);
-        handled = 1;
-    } else if (msg == ms::msg_closing_done) {
-        menu_common::transition_ended(rdram, ctx, screen);
+    } else {
+        menu_common::shared_cases(rdram, ctx, screen, msg, a2, a3, menu_common::no_help,
+                                  menu_common::Closing::removes_then_runs, handled);
     }
-    vexo::return_s32(
-        ctx, static_cast<std::int32_t>(menu_common::default_handling(rdram, ctx, screen, handled, msg, a2, a3)));
+    vexo::return_s32(ctx, static_cast<std::int32_t>(ms::finish(rdram, ctx, screen, handled, msg, a2, a3)));
 }
 
 GAME_FUNCTION(scr_menu_timed_handler) {
@@ -146,8 +138,7 @@ GAME_FUNCTION(scr_menu_timed_handler) {
             break;
         case uimsg::button_down:
         case uimsg::button_up:
-            call(rdram, ctx, obj_send_message,
-                 {call(rdram, ctx, ui_obj_find_descendant, {screen, ticker_id}), ms::msg_closing_done, 0, 0});
+            menu_common::restart_ticker(rdram, ctx, screen, ticker_id);
             vexo::store_f32(rdram, screen + uiobj::timer, 0.0f);
             break;
         case uimsg::timer_expired:
@@ -155,24 +146,12 @@ GAME_FUNCTION(scr_menu_timed_handler) {
                             vexo::load_u32(rdram, screen + ms::close_flags) | ms::left_backwards);
             call(rdram, ctx, obj_send_message3, {screen});
             break;
-        case uimsg::navigate_up:
-        case uimsg::navigate_down:
-        case uimsg::navigate_left:
-        case uimsg::navigate_right:
-            menu_common::move_focus(rdram, ctx, screen, msg, a2, a3);
-            handled = 1;
-            break;
-        case ms::msg_text_request:
-            menu_common::help_text(rdram, ctx, screen, timed_help_pairs, a2);
-            break;
-        case ms::msg_closing_done:
-            menu_common::transition_ended(rdram, ctx, screen);
-            break;
         default:
+            menu_common::shared_cases(rdram, ctx, screen, msg, a2, a3, timed_help_pairs,
+                                      menu_common::Closing::removes_then_runs, handled);
             break;
     }
-    vexo::return_s32(
-        ctx, static_cast<std::int32_t>(menu_common::default_handling(rdram, ctx, screen, handled, msg, a2, a3)));
+    vexo::return_s32(ctx, static_cast<std::int32_t>(ms::finish(rdram, ctx, screen, handled, msg, a2, a3)));
 }
 
 GAME_FUNCTION(scr_menu_choice_handler) {
@@ -213,21 +192,12 @@ GAME_FUNCTION(scr_menu_choice_handler) {
             }
             break;
         }
-        case uimsg::navigate_up:
-        case uimsg::navigate_down:
-        case uimsg::navigate_left:
-        case uimsg::navigate_right:
-            menu_common::move_focus(rdram, ctx, screen, msg, a2, a3);
-            handled = 1;
-            break;
-        case ms::msg_closing_done:
-            menu_common::transition_ended(rdram, ctx, screen);
-            break;
         default:
+            menu_common::shared_cases(rdram, ctx, screen, msg, a2, a3, menu_common::no_help,
+                                      menu_common::Closing::removes_then_runs, handled);
             break;
     }
-    vexo::return_s32(
-        ctx, static_cast<std::int32_t>(menu_common::default_handling(rdram, ctx, screen, handled, msg, a2, a3)));
+    vexo::return_s32(ctx, static_cast<std::int32_t>(ms::finish(rdram, ctx, screen, handled, msg, a2, a3)));
 }
 
 GAME_FUNCTION(scr_video_mode_row_handler) {

@@ -141,8 +141,7 @@ GAME_FUNCTION(scr_page_sequence_handler) {
         default:
             break;
     }
-    vexo::return_s32(
-        ctx, static_cast<std::int32_t>(menu_common::default_handling(rdram, ctx, screen, handled, msg, a2, a3)));
+    vexo::return_s32(ctx, static_cast<std::int32_t>(menu_screen::finish(rdram, ctx, screen, handled, msg, a2, a3)));
 }
 
 }  // namespace game
