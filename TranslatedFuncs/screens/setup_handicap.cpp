@@ -10,6 +10,7 @@
 #include "../support/abi.hpp"
 #include "../world/player_slot_records.hpp"
 #include "game/functions.hpp"
+#include "repeat_steps.hpp"
 #include "screen_helpers.hpp"
 #include "setup_slot_records.hpp"
 #include "setup_slots.hpp"
@@ -128,13 +129,11 @@ GAME_FUNCTION(scr_handicap_slider_handler) {
                 size_bar(rdram, slider, record);
             break;
         case uimsg::focus_lost:
-            call(rdram, ctx, ui_zero8_b, {local + slider_repeat});
+            repeat_steps::stop(rdram, ctx, local + slider_repeat);
             break;
         case uimsg::navigate_left:
         case uimsg::navigate_right:
-            call(rdram, ctx, obj_send_message,
-                 {slider, msg == uimsg::navigate_left ? msg_step_down : msg_step_up, 0, 0});
-            call(rdram, ctx, ui_input_repeat_init, {local + slider_repeat});
+            repeat_steps::step(rdram, ctx, slider, msg, msg_step_up, msg_step_down, 0, local + slider_repeat);
             break;
         case msg_step_up:
         case msg_step_down:

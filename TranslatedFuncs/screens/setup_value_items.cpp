@@ -12,6 +12,7 @@
 #include "game/functions.hpp"
 #include "menu_screen_records.hpp"
 #include "menu_screen_steps.hpp"
+#include "repeat_steps.hpp"
 #include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -85,11 +86,9 @@ bool repeat_item(std::uint8_t* rdram, MipsContext* ctx, Step& step) {
         const std::uint32_t buttons = call(rdram, ctx, ui_active_buttons, {});
         call(rdram, ctx, ui_input_repeat, {local, load_u32(rdram, a2), buttons, obj, 0});
     } else if (msg == uimsg::focus_lost) {
-        call(rdram, ctx, ui_zero8_b, {local});
+        repeat_steps::stop(rdram, ctx, local);
     } else if (msg == uimsg::navigate_left || msg == uimsg::navigate_right) {
-        const std::uint32_t to = msg == uimsg::navigate_right ? ms::msg_step_up : ms::msg_step_down;
-        call(rdram, ctx, obj_send_message, {obj, to, 1, 0});
-        call(rdram, ctx, ui_input_repeat_init, {local});
+        repeat_steps::step(rdram, ctx, obj, msg, ms::msg_step_up, ms::msg_step_down, 1, local);
     } else if (msg == ms::msg_step_up || msg == ms::msg_step_down) {
         step = {msg == ms::msg_step_up, a2 != 0};
         return true;

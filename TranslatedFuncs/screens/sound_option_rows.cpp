@@ -10,6 +10,7 @@
 #include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
+#include "repeat_steps.hpp"
 #include "screen_helpers.hpp"
 #include "settings_screen_records.hpp"
 #include "vexo/game_function.hpp"
@@ -193,14 +194,12 @@ GAME_FUNCTION(ui_level_row_handler) {
                 }
                 break;
             case uimsg::focus_lost:
-                call(rdram, ctx, ui_zero8_b, {local});
+                repeat_steps::stop(rdram, ctx, local);
                 call(rdram, ctx, snd_req_stop_all_except, {stop_all});
                 break;
             case uimsg::navigate_left:
             case uimsg::navigate_right:
-                call(rdram, ctx, obj_send_message,
-                     {obj, msg == uimsg::navigate_left ? msg_step_down : msg_step_up, 0, 0});
-                call(rdram, ctx, ui_input_repeat_init, {local});
+                repeat_steps::step(rdram, ctx, obj, msg, msg_step_up, msg_step_down, 0, local);
                 break;
             case msg_step_up:
             case msg_step_down:
@@ -279,7 +278,7 @@ GAME_FUNCTION(ui_music_row_handler) {
             break;
         }
         case uimsg::focus_lost:
-            call(rdram, ctx, ui_zero8_b, {local});
+            repeat_steps::stop(rdram, ctx, local);
             request_music(rdram, ctx, no_music);
             break;
         case uimsg::action_b:
@@ -287,8 +286,7 @@ GAME_FUNCTION(ui_music_row_handler) {
             break;
         case uimsg::navigate_left:
         case uimsg::navigate_right:
-            call(rdram, ctx, obj_send_message, {obj, msg == uimsg::navigate_left ? msg_step_down : msg_step_up, 1, 0});
-            call(rdram, ctx, ui_input_repeat_init, {local});
+            repeat_steps::step(rdram, ctx, obj, msg, msg_step_up, msg_step_down, 1, local);
             break;
         case msg_step_up:
         case msg_step_down:
