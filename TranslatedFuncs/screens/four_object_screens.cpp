@@ -8,6 +8,7 @@
 #include "../frontend/ui_messages.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
+#include "menu_screen_common.hpp"
 #include "screen_helpers.hpp"
 #include "setup_screen_records.hpp"
 #include "vexo/game_function.hpp"
@@ -85,8 +86,7 @@ GAME_FUNCTION(scr_gated_handler) {
     } else {
         close_request(rdram, ctx, obj, msg);
     }
-    vexo::return_s32(ctx,
-                     static_cast<std::int32_t>(call(rdram, ctx, ui_default_handler, {obj, consumed, 1, msg, a2, a3})));
+    vexo::return_s32(ctx, static_cast<std::int32_t>(menu_screen::finish(rdram, ctx, obj, consumed, msg, a2, a3)));
 }
 
 GAME_FUNCTION(scr_plain_handler) {
@@ -106,8 +106,7 @@ GAME_FUNCTION(scr_plain_handler) {
     } else {
         close_request(rdram, ctx, obj, msg);
     }
-    vexo::return_s32(ctx,
-                     static_cast<std::int32_t>(call(rdram, ctx, ui_default_handler, {obj, consumed, 1, msg, a2, a3})));
+    vexo::return_s32(ctx, static_cast<std::int32_t>(menu_screen::finish(rdram, ctx, obj, consumed, msg, a2, a3)));
 }
 
 }  // namespace game

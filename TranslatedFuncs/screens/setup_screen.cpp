@@ -11,6 +11,7 @@
 #include "../support/heap_exhausted.hpp"
 #include "../world/player_slot_records.hpp"
 #include "game/functions.hpp"
+#include "menu_screen_common.hpp"
 #include "screen_helpers.hpp"
 #include "setup_screen_records.hpp"
 #include "setup_slot_records.hpp"
@@ -464,8 +465,7 @@ GAME_FUNCTION(scr_setup_handler) {
         default:
             break;
     }
-    vexo::return_s32(ctx,
-                     static_cast<std::int32_t>(call(rdram, ctx, ui_default_handler, {root, handled, 1, msg, a2, a3})));
+    vexo::return_s32(ctx, static_cast<std::int32_t>(menu_screen::finish(rdram, ctx, root, handled, msg, a2, a3)));
 }
 
 }  // namespace game

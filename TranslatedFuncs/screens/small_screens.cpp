@@ -11,6 +11,7 @@
 #include "../support/abi.hpp"
 #include "../world/player_slot_records.hpp"
 #include "game/functions.hpp"
+#include "menu_screen_common.hpp"
 #include "port_settings_records.hpp"
 #include "results_screen_records.hpp"
 #include "screen_helpers.hpp"
@@ -244,8 +245,7 @@ GAME_FUNCTION(scr_choice6_handler) {
             break;
         }
         case msg_transition_end:
-            call(rdram, ctx, ui_run_deferred_or_back, {left_backwards(rdram, screen) ? 0u : 1u});
-            call(rdram, ctx, ui_obj_mark_removed, {screen});
+            menu_common::transition_ended_or_back(rdram, ctx, screen);
             break;
         default:
             break;

@@ -9,6 +9,7 @@
 #include "../frontend/ui_messages.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
+#include "menu_screen_common.hpp"
 #include "screen_helpers.hpp"
 #include "timed_notice_records.hpp"
 #include "vexo/game_function.hpp"
@@ -65,8 +66,7 @@ GAME_FUNCTION(scr_notice_handler) {
             if (!seen && vexo::load_f64(rdram, swallow_until_age) >= age) handled = 1;
             break;
         case msg_transition_end:
-            call(rdram, ctx, ui_obj_mark_removed, {obj});
-            call(rdram, ctx, ui_run_deferred, {});
+            menu_common::transition_ended(rdram, ctx, obj);
             break;
         default:
             break;
