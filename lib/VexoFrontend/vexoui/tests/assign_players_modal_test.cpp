@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "element_probes.hpp"
 #include "vexoinput/controllers.hpp"
 #include "vexoinput/devices.hpp"
 #include "vexoinput/players.hpp"
@@ -34,24 +35,9 @@ namespace assign_players_modal_test {
 
 using engine::PropertyId;
 
-bool displayed(const Element& element) {
-    const engine::Property* display = element.rml_element()->get_local_property(PropertyId::Display);
-    return display == nullptr || display->keyword != engine::kw::DisplayNone;
-}
-
-float length_of(const Element& element, PropertyId id) {
-    const engine::Property* property = element.rml_element()->get_local_property(id);
-    return property == nullptr ? -1.0f : property->number;
-}
-
-std::string first_text(const engine::Element& element) {
-    for (std::size_t i = 0; i < element.child_count(); ++i) {
-        const engine::Element* child = element.child(i);
-        if (child->is_text()) return child->text();
-        if (std::string text = first_text(*child); !text.empty()) return text;
-    }
-    return {};
-}
+using element_probes::displayed;
+using element_probes::first_text;
+using element_probes::length_of;
 
 // Every case changes the player tables and the process-wide modal: one process each.
 class AssignPlayers : public ::testing::Test {

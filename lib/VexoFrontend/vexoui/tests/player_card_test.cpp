@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "element_probes.hpp"
 #include "open_context_fixture.hpp"
 #include "vexoinput/controller_identity.hpp"
 #include "vexoinput/controllers.hpp"
@@ -36,19 +37,8 @@ using vexoinput::DeviceKind;
 std::atomic<std::int64_t> test_now{0};
 std::int64_t test_clock() { return test_now.load(); }
 
-bool displayed(const Element& element) {
-    const engine::Property* display = element.rml_element()->get_local_property(PropertyId::Display);
-    return display == nullptr || display->keyword != engine::kw::DisplayNone;
-}
-
-std::string first_text(const engine::Element& element) {
-    for (std::size_t i = 0; i < element.child_count(); ++i) {
-        const engine::Element* child = element.child(i);
-        if (child->is_text()) return child->text();
-        if (std::string text = first_text(*child); !text.empty()) return text;
-    }
-    return {};
-}
+using element_probes::displayed;
+using element_probes::first_text;
 
 // The icon's transform as (rotation, scale x); an icon without one turns 0 and scales 1.
 struct IconTransform {
