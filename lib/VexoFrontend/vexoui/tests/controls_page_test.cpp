@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "element_probes.hpp"
+#include "sdl_event_steps.hpp"
 #include "temp_folder.hpp"
 #include "vexo/data_folder.hpp"
 #include "vexoinput/binding_capture.hpp"
@@ -105,13 +106,7 @@ protected:
         for (int i = 0; i < count; ++i) vexoinput::add_keyboard_player();
         vexoinput::stop_player_assignment_and_apply();
     }
-    static void press_key(SDL_Scancode key) {
-        SDL_Event event{};
-        event.type = SDL_KEYDOWN;
-        event.key.keysym.scancode = key;
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
-        vexoinput::pump_events();
-    }
+    static void press_key(SDL_Scancode key) { sdl_event_steps::press_key(key); }
 
     vexoui_test::TempFolder folder;
 };

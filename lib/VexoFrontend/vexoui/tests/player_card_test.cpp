@@ -14,6 +14,7 @@
 
 #include "element_probes.hpp"
 #include "open_context_fixture.hpp"
+#include "sdl_event_steps.hpp"
 #include "vexoinput/controller_identity.hpp"
 #include "vexoinput/controllers.hpp"
 #include "vexoinput/devices.hpp"
@@ -84,24 +85,10 @@ protected:
     vexoui::PlayerCard* card(std::int32_t player, bool compact) {
         return context.create_element<vexoui::PlayerCard>(&root(), player, compact);
     }
-    static void press_key(SDL_Scancode key) {
-        SDL_Event event{};
-        event.type = SDL_KEYDOWN;
-        event.key.keysym.scancode = key;
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
-        vexoinput::pump_events();
-    }
+    static void press_key(SDL_Scancode key) { sdl_event_steps::press_key(key); }
     // A virtual controller, opened by the input through its device event.
     static SDL_GameController* attach_controller() {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        EXPECT_GE(index, 0) << SDL_GetError();
-        SDL_Joystick* joystick = SDL_JoystickOpen(index);
-        vexoinput::pump_events();
+        SDL_Joystick* joystick = sdl_event_steps::attach_virtual_controller();
         return vexoinput::get_controller_by_instance_id(SDL_JoystickInstanceID(joystick));
     }
     // A keyboard player made live, who then plays with the controller.
