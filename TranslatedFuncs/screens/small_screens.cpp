@@ -68,15 +68,8 @@ std::uint32_t attach_ticker(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t
     return w;
 }
 
-// The focus moves as the default handling moves it; a move is heard.
-void move_focus(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t screen, std::uint32_t msg, std::uint32_t a2,
-                std::uint32_t a3) {
-    const std::uint32_t before = call(rdram, ctx, obj_focus_leaf, {screen});
-    call(rdram, ctx, obj_call_handler, {screen, msg, a2, a3});
-    if (call(rdram, ctx, obj_focus_leaf, {screen}) != before) call(rdram, ctx, ui_play_sound_504, {});
-}
-
-bool is_direction(std::uint32_t msg) { return msg >= uimsg::navigate_up && msg <= uimsg::navigate_right; }
+using menu_screen::is_direction;
+using menu_screen::move_focus;
 
 std::uint32_t ready_count(const std::uint8_t* rdram) {
     std::uint32_t n = 0;
