@@ -80,7 +80,7 @@ constexpr std::uint32_t model_env_color = gfx_state::fog_colour;
 
 using screen_helpers::bits;
 using screen_helpers::call;
-float f32_at(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_f32(rdram, addr); }
+using screen_helpers::f32;
 
 void focus_root_child(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t panel, std::uint32_t id) {
     call(rdram, ctx, ui_focus_child_by_id, {call(rdram, ctx, ui_obj_root, {panel}), id});
@@ -125,15 +125,15 @@ float turned(float angle, float step, float full) {
 }
 
 void advance_turn(std::uint8_t* rdram, std::uint32_t local, float t) {
-    float a = f32_at(rdram, turn_rate_y);
+    float a = f32(rdram, turn_rate_y);
     float b = 0.0f;
     if ((vexo::load_u32(rdram, game_state::state_active_bits) & fast_turn_feature) != 0) {
-        a = f32_at(rdram, fast_turn_rate_y);
-        b = f32_at(rdram, fast_turn_rate_x);
+        a = f32(rdram, fast_turn_rate_y);
+        b = f32(rdram, fast_turn_rate_x);
     }
-    const float full = f32_at(rdram, full_turn);
-    vexo::store_f32(rdram, local + turn::y, turned(f32_at(rdram, local + turn::y), a * t, full));
-    vexo::store_f32(rdram, local + turn::x, turned(f32_at(rdram, local + turn::x), b * t, full));
+    const float full = f32(rdram, full_turn);
+    vexo::store_f32(rdram, local + turn::y, turned(f32(rdram, local + turn::y), a * t, full));
+    vexo::store_f32(rdram, local + turn::x, turned(f32(rdram, local + turn::x), b * t, full));
 }
 
 bool panel_shown(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t panel) {
@@ -148,10 +148,10 @@ void draw_model(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t panel, std:
     const std::uint32_t world = s0table::world_record;
     const auto index = static_cast<std::int32_t>(call(rdram, ctx, scene_find_id, {world, panel_model_id}));
 
-    const float k = f32_at(rdram, model_light);
+    const float k = f32(rdram, model_light);
     for (std::uint32_t c = 0; c < 3; ++c) vexo::store_f32(rdram, model_env_color + 4 * c, k);
     vexo::store_u32(rdram, model_env_override, 1);
-    float alpha = k * f32_at(rdram, panel + uiobj::eff_opacity);
+    float alpha = k * f32(rdram, panel + uiobj::eff_opacity);
     if (alpha < 0.0f) alpha = 0.0f;
     if (alpha > k) alpha = k;
     vexo::store_f32(rdram, model_env_color + 12, alpha);
@@ -169,9 +169,9 @@ void draw_model(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t panel, std:
         call(rdram, ctx, math_mtx_translation, {m, bits(model_x), bits(model_y), bits(model_z)});
         const std::uint32_t depth = vexo::load_u32(rdram, model_depth_scale);
         call(rdram, ctx, math_mtx_scale_rows, {m, bits(model_width_scale), depth, depth});
-        const float r = f32_at(rdram, turn_to_angle);
-        call(rdram, ctx, math_mtx_prerotate_y, {m, bits(f32_at(rdram, local + turn::y) * r)});
-        call(rdram, ctx, math_mtx_prerotate_x, {m, bits(f32_at(rdram, local + turn::x) * r)});
+        const float r = f32(rdram, turn_to_angle);
+        call(rdram, ctx, math_mtx_prerotate_y, {m, bits(f32(rdram, local + turn::y) * r)});
+        call(rdram, ctx, math_mtx_prerotate_x, {m, bits(f32(rdram, local + turn::x) * r)});
         call(rdram, ctx, math_mtx_swap_rows_yz, {m});
         const std::uint32_t dest =
             model_matrices + matrix_bytes * vexo::load_u32(rdram, camera_hud::frame_buffer_index);
@@ -246,7 +246,7 @@ GAME_FUNCTION(model_panel_handler) {
             result = 1;
             break;
         case uimsg::tick:
-            advance_turn(rdram, local, f32_at(rdram, a2));
+            advance_turn(rdram, local, f32(rdram, a2));
             break;
         case uimsg::layout: {
             const std::uint32_t first = vexo::load_u32(rdram, panel + uiobj::first_child);
