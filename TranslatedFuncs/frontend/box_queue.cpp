@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "../gfx/gfx2d_records.hpp"
+#include "../screens/screen_helpers.hpp"
 #include "../support/abi.hpp"
 #include "box_queue_records.hpp"
 #include "game/functions.hpp"
@@ -17,9 +18,9 @@ namespace {
 
 namespace bq = ui_boxes;
 
-float f32(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_f32(rdram, addr); }
-void put_f32(std::uint8_t* rdram, std::uint32_t addr, float value) { vexo::store_f32(rdram, addr, value); }
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+using screen_helpers::bits;
+using screen_helpers::f32;
+using screen_helpers::put_f32;
 std::int32_t trunc(float value) { return abi::truncate_to_s32(value); }
 
 void draw_image_at(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t image, std::uint32_t frame, std::uint32_t rect,

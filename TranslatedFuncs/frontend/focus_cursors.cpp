@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "../screens/screen_helpers.hpp"
 #include "../support/abi.hpp"
 #include "focus_cursors.hpp"
 #include "frontend_records.hpp"
@@ -62,7 +63,7 @@ constexpr float focus_frame_glide_time = 0.5f;
 constexpr std::uint32_t style_no_layout = 0x400000;
 constexpr std::uint32_t mode_set_by_creators = 1;
 
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+using screen_helpers::bits;
 std::uint32_t word(const std::uint8_t* rdram, std::uint32_t addr) { return load_u32(rdram, addr); }
 
 std::uint32_t cursor_data(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t cursor) {

@@ -9,6 +9,7 @@
 
 #include "../core/controller_records.hpp"
 #include "../gfx/gfx2d_records.hpp"
+#include "../screens/screen_helpers.hpp"
 #include "../support/abi.hpp"
 #include "frontend_records.hpp"
 #include "game/functions.hpp"
@@ -49,10 +50,10 @@ constexpr std::uint32_t frame_counter = 0x80104E70;
 constexpr std::uint32_t pulse_counter_step = 25;
 constexpr std::uint32_t all_ports = 15;
 
-float f32(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_f32(rdram, addr); }
-void put_f32(std::uint8_t* rdram, std::uint32_t addr, float value) { vexo::store_f32(rdram, addr, value); }
-std::uint32_t u32(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+using screen_helpers::bits;
+using screen_helpers::f32;
+using screen_helpers::put_f32;
+using screen_helpers::u32;
 
 // The count word is game memory: a value outside 0..30 is taken as the nearest end.
 std::int32_t screen_count(const std::uint8_t* rdram) {

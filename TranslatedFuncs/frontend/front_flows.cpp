@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../screens/pak_screen_records.hpp"
+#include "../screens/screen_helpers.hpp"
 #include "../state/game_state_records.hpp"
 #include "../state/match_records.hpp"
 #include "../support/abi.hpp"
@@ -79,9 +80,7 @@ constexpr std::int32_t mode3_limit = 1000;
 constexpr float menu_message_hold = 2.5f;
 constexpr std::uint32_t menu_message_text = 0x8015A92C;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args = {}) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::call;
 
 void push(std::uint8_t* rdram, MipsContext* ctx, std::initializer_list<std::uint32_t> routines) {
     for (std::uint32_t routine : routines) call(rdram, ctx, ui_defer_call, {routine});

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "../screens/screen_helpers.hpp"
 #include "../support/abi.hpp"
 #include "../support/heap_exhausted.hpp"
 #include "frontend_records.hpp"
@@ -24,8 +25,8 @@ constexpr std::uint32_t later_chunk_records = 10;
 constexpr std::uint32_t release_empty_chunks = 1;
 constexpr std::uint32_t msg_create = 1;
 
-std::uint32_t u32(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }
-void put(std::uint8_t* rdram, std::uint32_t addr, std::uint32_t value) { vexo::store_u32(rdram, addr, value); }
+using screen_helpers::put;
+using screen_helpers::u32;
 
 void copy_bytes(std::uint8_t* rdram, std::uint32_t from, std::uint32_t to, std::uint32_t count) {
     for (std::uint32_t i = 0; i < count; ++i) vexo::store_u8(rdram, to + i, vexo::load_u8(rdram, from + i));

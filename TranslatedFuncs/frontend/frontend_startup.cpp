@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "../core/game_records.hpp"
+#include "../screens/screen_helpers.hpp"
 #include "../support/abi.hpp"
 #include "../support/heap_exhausted.hpp"
 #include "game/functions.hpp"
@@ -56,7 +57,7 @@ constexpr std::uint32_t audio_bytes = 0x22000;
 constexpr std::uint32_t command_bytes = 8;
 constexpr std::uint32_t dl_copies = 2;
 
-std::uint32_t word(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }
+using screen_helpers::u32;
 
 [[noreturn]] void stop_start_up(const char* what, std::uint64_t at, std::uint64_t bytes) {
     std::fprintf(stderr, "gfx_buffers_setup: the game heap cannot give the %s its fixed range (0x%08llX, %llu bytes)\n",
@@ -92,7 +93,7 @@ void clear(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t at, std::uint32_
 
 void release_blocks(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record) {
     for (std::uint32_t slot : release_order) {
-        const std::uint32_t header = word(rdram, record + slot);
+        const std::uint32_t header = u32(rdram, record + slot);
         if (header != 0) abi::call(rdram, ctx, mem_free_block, {header});
     }
     vexo::fill_rdram(rdram, record, 0, 4 * gb::words);
@@ -109,7 +110,7 @@ Buffers claim_small(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record,
     const auto at = static_cast<std::uint32_t>(small_memory_end - bytes);
     const std::uint32_t block = claim(rdram, ctx, "frame buffers and z-buffer", at, bytes, small_owner);
     vexo::store_u32(rdram, record + gb::fb_block, block);
-    const std::uint32_t d = word(rdram, block);
+    const std::uint32_t d = u32(rdram, block);
     return {d, d + n * small_buffer_bytes, small_buffer_bytes};
 }
 
@@ -119,11 +120,11 @@ Buffers claim_large(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record,
     const std::uint32_t z = claim(rdram, ctx, "z-buffer", end - z_below_end, large_buffer_bytes, z_owner);
     const std::uint64_t fb_bytes = std::uint64_t{n} * large_buffer_bytes + fb_lead;
     const std::uint32_t fb = claim(rdram, ctx, "frame buffers", end - fb_below_end, fb_bytes, fb_owner);
-    clear(rdram, ctx, word(rdram, fb), fb_cleared_bytes);
-    clear(rdram, ctx, word(rdram, z), large_buffer_bytes);
+    clear(rdram, ctx, u32(rdram, fb), fb_cleared_bytes);
+    clear(rdram, ctx, u32(rdram, z), large_buffer_bytes);
     vexo::store_u32(rdram, record + gb::z_block, z);
     vexo::store_u32(rdram, record + gb::fb_block, fb);
-    return {word(rdram, fb) + fb_lead, word(rdram, z), large_buffer_bytes};
+    return {u32(rdram, fb) + fb_lead, u32(rdram, z), large_buffer_bytes};
 }
 
 }  // namespace
@@ -139,7 +140,7 @@ GAME_FUNCTION(gfx_buffers_setup) {
     const std::uint32_t record = vexo::arg_u32(ctx, 0);
     release_blocks(rdram, ctx, record);
     const std::uint32_t memory = abi::call(rdram, ctx, util_mem_size, {});
-    const std::uint32_t n = word(rdram, fw::frame_buffer_count);
+    const std::uint32_t n = u32(rdram, fw::frame_buffer_count);
     if (n > max_frame_buffers) {
         std::fprintf(stderr, "gfx_buffers_setup: the game asks for %u frame buffers; there is room for %u\n", n,
                      max_frame_buffers);
@@ -151,11 +152,11 @@ GAME_FUNCTION(gfx_buffers_setup) {
         vexo::store_u32(rdram, fw::frame_buffers + 4 * i, b.first_frame_buffer + i * b.bytes);
     }
     vexo::store_u32(rdram, fw::z_buffer, b.z_buffer);
-    for (std::uint32_t i = 0; i < n; ++i) clear(rdram, ctx, word(rdram, fw::frame_buffers + 4 * i), b.bytes);
+    for (std::uint32_t i = 0; i < n; ++i) clear(rdram, ctx, u32(rdram, fw::frame_buffers + 4 * i), b.bytes);
     clear(rdram, ctx, b.z_buffer, b.bytes);
 
-    const std::uint32_t a = word(rdram, gb::dl_len_a);
-    const std::uint32_t bl = word(rdram, gb::dl_len_b);
+    const std::uint32_t a = u32(rdram, gb::dl_len_a);
+    const std::uint32_t bl = u32(rdram, gb::dl_len_b);
     const std::uint64_t dl_bytes = (std::uint64_t{a} + bl) * command_bytes * dl_copies;
     const std::uint32_t dl = allocate(rdram, ctx, "display-list buffers", dl_bytes, dl_owner);
     vexo::store_u32(rdram, record + gb::dl_block, dl);
@@ -167,13 +168,13 @@ GAME_FUNCTION(gfx_buffers_setup) {
     vexo::store_u32(rdram, gb::audio_heap_size, audio_bytes);
 
     // A and B of copy 0, then A and B of copy 1.
-    const std::uint32_t d = word(rdram, dl);
+    const std::uint32_t d = u32(rdram, dl);
     vexo::store_u32(rdram, fw::list_start_half0, d);
     vexo::store_u32(rdram, fw::list_bound_half1, d + command_bytes * a);
     vexo::store_u32(rdram, fw::list_start_half1, d + command_bytes * (a + bl));
     vexo::store_u32(rdram, fw::list_bound_half0, d + command_bytes * (2 * a + bl));
-    vexo::store_u32(rdram, gb::audio_heap, word(rdram, audio));
-    vexo::store_u32(rdram, fw::rdp_output, word(rdram, fifo));
+    vexo::store_u32(rdram, gb::audio_heap, u32(rdram, audio));
+    vexo::store_u32(rdram, fw::rdp_output, u32(rdram, fifo));
 
     vexo::store_u32(rdram, record + gb::ready, 1);
     vexo::return_s32(ctx, 1);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "../gfx/gfx2d_records.hpp"
+#include "../screens/screen_helpers.hpp"
 #include "../support/abi.hpp"
 #include "frontend_calls.hpp"
 #include "game/functions.hpp"
@@ -93,10 +94,10 @@ constexpr std::uint8_t newline = 10;
 constexpr std::uint32_t chunk_buffer_bytes = 200;
 constexpr std::uint32_t longest_chunk = chunk_buffer_bytes - 1;
 
-float f32(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_f32(rdram, addr); }
-void put_f32(std::uint8_t* rdram, std::uint32_t addr, float value) { vexo::store_f32(rdram, addr, value); }
+using screen_helpers::bits;
+using screen_helpers::f32;
+using screen_helpers::put_f32;
 std::uint8_t u8(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u8(rdram, addr); }
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 float as_float(std::uint32_t word) { return std::bit_cast<float>(word); }
 float arg_f32(const MipsContext* ctx, unsigned n) { return as_float(vexo::arg_u32(ctx, n)); }
 float stack_f32(const std::uint8_t* rdram, const MipsContext* ctx, unsigned n) {
@@ -125,8 +126,6 @@ std::uint32_t clamped_alpha(const std::uint8_t* rdram, float opacity, std::uint3
 }
 
 bool shaking(const std::uint8_t* rdram) { return (vexo::load_u16(rdram, shake_flags) & shake_bit) != 0; }
-
-
 
 float as_size(std::uint32_t value) { return static_cast<float>(static_cast<std::int32_t>(value)); }
 

@@ -8,6 +8,7 @@
 
 #include "../gfx/front_records.hpp"
 #include "../math/game_math.hpp"
+#include "../screens/screen_helpers.hpp"
 #include "../state/game_state_records.hpp"
 #include "../state/match_records.hpp"
 #include "../support/abi.hpp"
@@ -97,7 +98,7 @@ constexpr KillTexts marked_kill_texts{0x800F4590, 0x800F4574};
 constexpr KillTexts team_kill_texts{0x800F467C, 0x800F4664};
 constexpr std::uint32_t suicide_text = 0x800F4690;
 
-std::uint32_t f32_bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using screen_helpers::bits;
 
 void bump(std::uint8_t* rdram, std::uint32_t word) { store_u32(rdram, word, load_u32(rdram, word) + 1); }
 
@@ -124,7 +125,7 @@ std::int32_t rules_points(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t f
 }
 
 void sound(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t id) {
-    abi::call(rdram, ctx, snd_req_stream_start, {id, f32_bits(1.0f), 0xFFFFFFFF});
+    abi::call(rdram, ctx, snd_req_stream_start, {id, bits(1.0f), 0xFFFFFFFF});
 }
 
 std::uint32_t text_at(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t text) {
@@ -133,11 +134,11 @@ std::uint32_t text_at(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t text)
 
 // A text shown to one player (object) or to everybody (0), with a name filled in.
 void show_named(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t object, std::uint32_t text, std::uint32_t name) {
-    abi::call(rdram, ctx, hud_show_text, {object, text_at(rdram, ctx, text), name, f32_bits(0.0f)});
+    abi::call(rdram, ctx, hud_show_text, {object, text_at(rdram, ctx, text), name, bits(0.0f)});
 }
 
 void show(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t object, std::uint32_t text) {
-    abi::call(rdram, ctx, hud_show_message, {object, text_at(rdram, ctx, text), f32_bits(0.0f)});
+    abi::call(rdram, ctx, hud_show_message, {object, text_at(rdram, ctx, text), bits(0.0f)});
 }
 
 bool carries(const std::uint8_t* rdram, std::uint32_t object, std::int32_t item) {
@@ -293,7 +294,7 @@ std::uint32_t spawn_at_player(std::uint8_t* rdram, MipsContext* ctx, std::uint32
     if (object == 0) return 0;
     return abi::call(rdram, ctx, obj_spawn_at,
                      {object, load_u32(rdram, object + bigrec::pos), load_u32(rdram, object + bigrec::pos + 4),
-                      load_u32(rdram, object + bigrec::pos + 8), kind, f32_bits(param)});
+                      load_u32(rdram, object + bigrec::pos + 8), kind, bits(param)});
 }
 
 void announce(std::uint8_t* rdram, MipsContext* ctx, const Notice& n, std::uint32_t name) {
@@ -427,7 +428,7 @@ GAME_FUNCTION(state_side_token_dropped) {
     store_u8(rdram, c.record + ct::pending_retype, 0);
     store_u8(rdram, c.record + ct::flag_b1, 0);
     bump(rdram, c.record + ct::token_dropped);
-    abi::call(rdram, ctx, rec18_retarget, {token, c.player, load_u32(rdram, token + tk::target), f32_bits(lying_time)});
+    abi::call(rdram, ctx, rec18_retarget, {token, c.player, load_u32(rdram, token + tk::target), bits(lying_time)});
     announce(rdram, ctx, side_dropped[c.side], c.record + ct::name);
 }
 
@@ -448,7 +449,7 @@ GAME_FUNCTION(state_side_token_scored) {
     bump(rdram, c.record + ct::token_scored);
     if (load_u8(rdram, token + token_flag) != 0) bump(rdram, c.record + ct::token_scored_flagged);
     add_score(rdram, ctx, c.player, 1, true);
-    abi::call(rdram, ctx, rec18_retarget, {token, c.player, 0, f32_bits(0.0f)});
+    abi::call(rdram, ctx, rec18_retarget, {token, c.player, 0, bits(0.0f)});
     announce(rdram, ctx, side_scored[c.side], c.record + ct::name);
 }
 
@@ -470,7 +471,7 @@ GAME_FUNCTION(state_held_token_drop) {
     if (c.record == 0) return;
     const std::uint32_t token = mr::base + mr::held_token;
     abi::call(rdram, ctx, bigrec_retype, {player_object(rdram, ctx, static_cast<std::int32_t>(c.player))});
-    abi::call(rdram, ctx, rec18_retarget, {token, c.player, load_u32(rdram, token + tk::target), f32_bits(lying_time)});
+    abi::call(rdram, ctx, rec18_retarget, {token, c.player, load_u32(rdram, token + tk::target), bits(lying_time)});
     bump(rdram, c.record + ct::held_dropped);
     show_named(rdram, ctx, 0, held_dropped_text, c.record + ct::name);
 }
@@ -518,7 +519,7 @@ GAME_FUNCTION(state_drop_carried_items) {
             if (carries(rdram, q, first_item_of_kind(rdram, k))) kind = k;
         if (kind == 0) return;
         const std::uint32_t token = rules::kind_token(kind);
-        abi::call(rdram, ctx, rec18_retarget, {token, p, 0, f32_bits(0.0f)});
+        abi::call(rdram, ctx, rec18_retarget, {token, p, 0, bits(0.0f)});
         const std::uint32_t entry = abi::call(rdram, ctx, table20_entry, {kind});
         const auto n = static_cast<std::int32_t>(abi::call(rdram, ctx, mode_scaled_int_b, {load_u32(rdram, entry)}));
         const auto c = static_cast<std::int32_t>(abi::call(

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "../math/game_math.hpp"
+#include "../screens/screen_helpers.hpp"
 #include "../state/game_state_records.hpp"
 #include "../state/match_records.hpp"
 #include "../support/abi.hpp"
@@ -93,10 +94,10 @@ constexpr std::uint32_t pak_entry_progress = 20;
 constexpr std::uint32_t pick_done = 0x04;  // word of the picking record
 constexpr std::uint32_t progress_bit = 32;
 
-std::uint32_t f32_bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using screen_helpers::bits;
 
 void play(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t sound) {
-    abi::call(rdram, ctx, snd_req_stream_start, {sound, f32_bits(1.0f), 0xFFFFFFFF});
+    abi::call(rdram, ctx, snd_req_stream_start, {sound, bits(1.0f), 0xFFFFFFFF});
 }
 
 // Leaves the demonstration: the timer goes and the front end's routine runs.
@@ -178,8 +179,7 @@ void on_draw(std::uint8_t* rdram, MipsContext* ctx) {
     }
     const std::uint32_t format = load_u32(rdram, draw_format);
     abi::call(rdram, ctx, hud_draw_formatted,
-              {static_cast<std::uint32_t>(abi::truncate_to_s32(t)), f32_bits(x), f32_bits(y), format, format,
-               f32_bits(size)});
+              {static_cast<std::uint32_t>(abi::truncate_to_s32(t)), bits(x), bits(y), format, format, bits(size)});
 }
 
 void on_time_up(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj) {
@@ -187,7 +187,7 @@ void on_time_up(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj) {
     if (load_u8(rdram, mr::base + mr::flag_2f) != 0) return;
     if (abi::call(rdram, ctx, match_check_end, {}) != 0) {
         const std::uint32_t text = abi::call(rdram, ctx, ptr_or_default, {overtime_text});
-        abi::call(rdram, ctx, hud_show_message, {0, text, f32_bits(0.0f)});
+        abi::call(rdram, ctx, hud_show_message, {0, text, bits(0.0f)});
         play(rdram, ctx, overtime_sound);
         return;
     }
@@ -287,7 +287,7 @@ GAME_FUNCTION(ui_show_winner_text) {
         abi::call(rdram, ctx, strcpy, {buffer, abi::call(rdram, ctx, ptr_or_default, {format})});
         abi::call(rdram, ctx, text_compose, {buffer, shown_name, 0});
     }
-    abi::call(rdram, ctx, hud_show_message, {0, buffer, f32_bits(winner_display_time)});
+    abi::call(rdram, ctx, hud_show_message, {0, buffer, bits(winner_display_time)});
 }
 
 // a0 picking record: once, the progress bytes of the pak's best entry become the game's.

@@ -10,6 +10,7 @@
 #include "../gfx/gfx_state_records.hpp"
 #include "../gfx/texture_records.hpp"
 #include "../math/float_call.hpp"
+#include "../screens/screen_helpers.hpp"
 #include "../state/game_state_records.hpp"
 #include "../state/match_records.hpp"
 #include "../support/abi.hpp"
@@ -34,11 +35,11 @@ constexpr std::uint32_t template_address = 0x00414CD0;
 constexpr std::uint32_t template_count = 3;
 constexpr std::uint32_t matrix_bytes = 64;
 
-float f32(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_f32(rdram, addr); }
-void put_f32(std::uint8_t* rdram, std::uint32_t addr, float value) { vexo::store_f32(rdram, addr, value); }
-std::uint32_t u32(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }
-void put(std::uint8_t* rdram, std::uint32_t addr, std::uint32_t value) { vexo::store_u32(rdram, addr, value); }
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+using screen_helpers::bits;
+using screen_helpers::f32;
+using screen_helpers::put;
+using screen_helpers::put_f32;
+using screen_helpers::u32;
 
 // cvt to an unsigned word as the compiled code does it: values from 2^31 up lose 2^31 first.
 std::uint8_t low_byte_unsigned(float value) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "../gfx/gfx2d_records.hpp"
+#include "../screens/screen_helpers.hpp"
 #include "../support/abi.hpp"
 #include "frontend_calls.hpp"
 #include "frontend_records.hpp"
@@ -80,10 +81,10 @@ constexpr std::uint8_t default_focus_rgb[3] = {70, 140, 200};
 constexpr std::uint32_t default_style_id = 1;
 constexpr std::uint8_t newline = 10;
 
-std::uint32_t u32(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }
-float f32(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_f32(rdram, addr); }
-void put_f32(std::uint8_t* rdram, std::uint32_t addr, float value) { vexo::store_f32(rdram, addr, value); }
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+using screen_helpers::bits;
+using screen_helpers::f32;
+using screen_helpers::put_f32;
+using screen_helpers::u32;
 std::uint32_t word(std::int32_t value) { return static_cast<std::uint32_t>(value); }
 std::int32_t trunc(float value) { return abi::truncate_to_s32(value); }
 // A screen coordinate as the drawing routines take it: 16 bits, signed.
@@ -110,8 +111,6 @@ bool black(const std::uint8_t* rdram, std::uint32_t rgb) {
 void copy_rgb(std::uint8_t* rdram, std::uint32_t to, std::uint32_t from) {
     for (std::uint32_t i = 0; i < 3; ++i) vexo::store_u8(rdram, to + i, vexo::load_u8(rdram, from + i));
 }
-
-
 
 float text_width(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t text, std::uint32_t style_id) {
     abi::call(rdram, ctx, gfx2d_text_width, {text, style_id});

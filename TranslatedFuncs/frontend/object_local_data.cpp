@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "../screens/screen_helpers.hpp"
 #include "../support/abi.hpp"
 #include "frontend_calls.hpp"
 #include "../support/heap_exhausted.hpp"
@@ -31,15 +32,14 @@ constexpr std::uint32_t unsigned_bias = 0x800F5C5C;      // f32 2^31
 constexpr std::uint32_t overlay_record = 0x8013D8C0;     // the display-list record of the frame
 constexpr std::uint32_t positions = 17;
 
-std::uint32_t u32(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }
-void put(std::uint8_t* rdram, std::uint32_t addr, std::uint32_t value) { vexo::store_u32(rdram, addr, value); }
-float f32(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_f32(rdram, addr); }
+using screen_helpers::f32;
+using screen_helpers::put;
+using screen_helpers::u32;
 float arg_f32(const MipsContext* ctx, unsigned n) { return std::bit_cast<float>(vexo::arg_u32(ctx, n)); }
 
 void move_by(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, float dx, float dy) {
     abi::call(rdram, ctx, ui_obj_move_by, {obj, std::bit_cast<std::uint32_t>(dx), std::bit_cast<std::uint32_t>(dy)});
 }
-
 
 // The float-to-unsigned conversion of the compiled code: values from 2^31 on are biased down
 // before the truncation and get the top bit back.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "../screens/screen_helpers.hpp"
 #include "../support/abi.hpp"
 #include "frontend_records.hpp"
 #include "game/functions.hpp"
@@ -20,8 +21,8 @@ constexpr std::uint32_t msg_focus_gained = 10;
 constexpr std::uint32_t msg_focus_lost = 11;
 constexpr std::int32_t no_position = -1;
 
-std::uint32_t u32(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }
-void put(std::uint8_t* rdram, std::uint32_t addr, std::uint32_t value) { vexo::store_u32(rdram, addr, value); }
+using screen_helpers::put;
+using screen_helpers::u32;
 void return_addr(MipsContext* ctx, std::uint32_t addr) { vexo::return_s32(ctx, static_cast<std::int32_t>(addr)); }
 
 std::uint32_t child_with_id(const std::uint8_t* rdram, std::uint32_t obj, std::uint32_t id, std::uint32_t skip) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "../screens/screen_helpers.hpp"
 #include "../support/abi.hpp"
 #include "frontend_records.hpp"
 #include "game/functions.hpp"
@@ -22,8 +23,8 @@ constexpr std::uint32_t msg_destroy = 4;
 // An object's clone owns a fresh, empty text buffer of this many characters.
 constexpr std::uint32_t clone_text_length = 100;
 
-std::uint32_t u32(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }
-void put(std::uint8_t* rdram, std::uint32_t addr, std::uint32_t value) { vexo::store_u32(rdram, addr, value); }
+using screen_helpers::put;
+using screen_helpers::u32;
 
 void attach(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t parent, std::uint32_t child, MipsFunction push) {
     if (parent == 0 || child == 0) return;

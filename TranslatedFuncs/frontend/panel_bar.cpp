@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "../screens/screen_helpers.hpp"
 #include "../support/abi.hpp"
 #include "frontend_records.hpp"
 #include "game/functions.hpp"
@@ -19,7 +20,7 @@ namespace {
 namespace ob = uiobj;
 namespace pb = panelbar;
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using screen_helpers::bits;
 float arg_f32(MipsContext* ctx, unsigned n) { return std::bit_cast<float>(vexo::arg_u32(ctx, n)); }
 
 struct Rect {

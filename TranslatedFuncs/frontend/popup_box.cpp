@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "../screens/screen_helpers.hpp"
 #include "../support/abi.hpp"
 #include "frontend_records.hpp"
 #include "game/functions.hpp"
@@ -20,7 +21,7 @@ namespace {
 namespace ob = uiobj;
 namespace pp = popup;
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using screen_helpers::bits;
 
 void add_style(std::uint8_t* rdram, std::uint32_t obj, std::uint32_t bits_to_set) {
     vexo::store_u32(rdram, obj + ob::style, vexo::load_u32(rdram, obj + ob::style) | bits_to_set);

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "../screens/screen_helpers.hpp"
 #include "../support/abi.hpp"
 #include "focus_cursors.hpp"
 #include "frontend_records.hpp"
@@ -70,7 +71,7 @@ constexpr std::int16_t default_cursor_image = 3385;
 constexpr std::int16_t low_mode_image = 3221;
 constexpr std::int16_t high_mode_image = 3222;
 
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+using screen_helpers::bits;
 
 std::uint32_t sound_frame_word(std::uint32_t msg) {
     switch (msg) {

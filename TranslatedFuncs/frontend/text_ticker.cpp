@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "../screens/screen_helpers.hpp"
 #include "../support/abi.hpp"
 #include "../support/heap_exhausted.hpp"
 #include "frontend_records.hpp"
@@ -21,7 +22,7 @@ namespace {
 namespace ob = uiobj;
 namespace tk = ticker;
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using screen_helpers::bits;
 
 void send(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t msg, std::uint32_t param) {
     abi::call(rdram, ctx, obj_send_message, {obj, msg, param, 0});

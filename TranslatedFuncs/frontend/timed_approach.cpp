@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "../screens/screen_helpers.hpp"
 #include "../support/abi.hpp"
 #include "frontend_records.hpp"
 #include "game/functions.hpp"
@@ -17,10 +18,10 @@
 namespace game {
 namespace {
 
-float f32(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_f32(rdram, addr); }
-void put_f32(std::uint8_t* rdram, std::uint32_t addr, float value) { vexo::store_f32(rdram, addr, value); }
+using screen_helpers::bits;
+using screen_helpers::f32;
+using screen_helpers::put_f32;
 float arg_f32(const MipsContext* ctx, unsigned n) { return std::bit_cast<float>(vexo::arg_u32(ctx, n)); }
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
 
 int sign(float value) { return value > 0.0f ? 1 : value < 0.0f ? -1 : 0; }
 

@@ -7,6 +7,7 @@
 
 #include "../core/game_records.hpp"
 #include "../gfx/gfx2d_records.hpp"
+#include "../screens/screen_helpers.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "vexo/game_function.hpp"
@@ -45,7 +46,7 @@ constexpr std::int32_t y_scale_unit = 2048;
 constexpr std::int32_t v_end_margin = 3;
 
 std::int32_t s32(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_s32(rdram, addr); }
-std::uint32_t u32(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }
+using screen_helpers::u32;
 void put(std::uint8_t* rdram, std::uint32_t addr, std::int32_t value) {
     vexo::store_u32(rdram, addr, static_cast<std::uint32_t>(value));
 }

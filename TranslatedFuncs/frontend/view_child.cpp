@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "../screens/screen_helpers.hpp"
 #include "../support/abi.hpp"
 #include "frontend_calls.hpp"
 #include "frontend_records.hpp"
@@ -137,7 +138,7 @@ constexpr float glow_rise_time = 1.5f;
 constexpr float glow_end = -0.01f;
 constexpr float glow_rate = 1.0f;
 
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+using screen_helpers::bits;
 std::uint32_t word(const std::uint8_t* rdram, std::uint32_t addr) { return load_u32(rdram, addr); }
 float f32(const std::uint8_t* rdram, std::uint32_t addr) { return load_f32(rdram, addr); }
 float larger(float a, float b) { return a > b ? a : b; }
@@ -150,7 +151,6 @@ std::uint32_t send(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std
                    std::uint32_t extra) {
     return abi::call(rdram, ctx, obj_send_message, {obj, msg, param, extra});
 }
-
 
 float random_in(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t low, std::uint32_t high) {
     return random_between(rdram, ctx, f32(rdram, low), f32(rdram, high));

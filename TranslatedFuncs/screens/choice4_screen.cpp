@@ -9,8 +9,10 @@
 #include "../frontend/ui_messages.hpp"
 #include "../state/game_state_records.hpp"
 #include "game/functions.hpp"
+#include "menu_screen_common.hpp"
 #include "menu_screen_records.hpp"
 #include "menu_screen_steps.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -32,7 +34,7 @@ constexpr std::uint32_t first_item_id = 12;
 constexpr std::uint32_t choice_count = 4;
 constexpr std::uint32_t fallback_item_id = 13;
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using screen_helpers::bits;
 
 std::uint32_t item_of_stored_value(const std::uint8_t* rdram) {
     const std::uint32_t value = vexo::load_u32(rdram, gs::state_menu_choice);
@@ -68,8 +70,7 @@ GAME_FUNCTION(scr_choice4_handler) {
              {screen, 0, ms::left_backwards_set(rdram, screen) ? 0u : 1u, ms::msg_closing_done, 2, 1});
         handled = 1;
     } else if (msg == uimsg::button_down || msg == uimsg::button_up) {
-        call(rdram, ctx, obj_send_message,
-             {call(rdram, ctx, ui_obj_find_descendant, {screen, ticker_id}), ms::msg_closing_done, 0, 0});
+        menu_common::restart_ticker(rdram, ctx, screen, ticker_id);
         vexo::store_f32(rdram, screen + uiobj::timer, 0.0f);
     } else if (msg == uimsg::timer_expired) {
         call(rdram, ctx, obj_send_message3, {screen});
@@ -81,14 +82,9 @@ GAME_FUNCTION(scr_choice4_handler) {
     } else if (msg == uimsg::action_c) {
         ms::mark_left_backwards(rdram, screen);
         call(rdram, ctx, obj_send_message3, {screen});
-    } else if (ms::is_direction(msg)) {
-        ms::move_focus(rdram, ctx, screen, msg, a2, a3);
-        handled = 1;
-    } else if (msg == ms::msg_text_request) {
-        ms::answer_text_request(rdram, ctx, screen, help_texts, a2);
-    } else if (msg == ms::msg_closing_done) {
-        call(rdram, ctx, ui_run_deferred_or_back, {ms::left_backwards_set(rdram, screen) ? 0u : 1u});
-        call(rdram, ctx, ui_obj_mark_removed, {screen});
+    } else {
+        menu_common::shared_cases(rdram, ctx, screen, msg, a2, a3, help_texts, menu_common::Closing::runs_or_back,
+                                  handled);
     }
     vexo::return_s32(ctx, static_cast<std::int32_t>(ms::finish(rdram, ctx, screen, handled, msg, a2, a3)));
 }

@@ -12,6 +12,7 @@
 #include "../support/abi.hpp"
 #include "code_entry_records.hpp"
 #include "game/functions.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -48,11 +49,8 @@ inline constexpr std::uint32_t rate = 0x0;     // f32 per second
 inline constexpr std::uint32_t started = 0x4;  // s32
 }  // namespace result_line
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
-
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+using screen_helpers::bits;
+using screen_helpers::call;
 
 // Whether the code went through the check; without a record it has not.
 bool checked(const std::uint8_t* rdram) {

@@ -14,6 +14,8 @@
 #include "../support/heap_exhausted.hpp"
 #include "code_entry_records.hpp"
 #include "game/functions.hpp"
+#include "menu_screen_common.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -66,11 +68,8 @@ inline constexpr std::uint32_t start_pending = 0x48;                  // s32, 1:
 constexpr float move_time = 0.5f;
 constexpr float move_shape = 0.9f;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
-
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+using screen_helpers::bits;
+using screen_helpers::call;
 
 void copy_point(std::uint8_t* rdram, std::uint32_t to, std::uint32_t from) {
     store_u32(rdram, to, load_u32(rdram, from));
@@ -200,13 +199,10 @@ GAME_FUNCTION(scr_code_handler) {
         case uimsg::navigate_up:
         case uimsg::navigate_down:
         case uimsg::navigate_left:
-        case uimsg::navigate_right: {
-            const std::uint32_t before = call(rdram, ctx, obj_focus_leaf, {obj});
-            call(rdram, ctx, obj_call_handler, {obj, msg, a2, a3});
+        case uimsg::navigate_right:
+            menu_screen::move_focus(rdram, ctx, obj, msg, a2, a3);
             consumed = 1;
-            if (call(rdram, ctx, obj_focus_leaf, {obj}) != before) call(rdram, ctx, ui_play_sound_504, {});
             break;
-        }
         case msg_text_request:
             if (record != 0 && !is_done(rdram, record)) {
                 const std::uint32_t text =
@@ -215,8 +211,7 @@ GAME_FUNCTION(scr_code_handler) {
             }
             break;
         case msg_transition_end:
-            call(rdram, ctx, ui_obj_mark_removed, {obj});
-            call(rdram, ctx, ui_run_deferred, {});
+            menu_common::transition_ended(rdram, ctx, obj);
             break;
         case msg_check:
             if (record != 0) check(rdram, ctx, obj, record);
@@ -224,8 +219,7 @@ GAME_FUNCTION(scr_code_handler) {
         default:
             break;
     }
-    vexo::return_s32(ctx,
-                     static_cast<std::int32_t>(call(rdram, ctx, ui_default_handler, {obj, consumed, 1, msg, a2, a3})));
+    vexo::return_s32(ctx, static_cast<std::int32_t>(menu_screen::finish(rdram, ctx, obj, consumed, msg, a2, a3)));
 }
 
 GAME_FUNCTION(scr_code_slot_handler) {

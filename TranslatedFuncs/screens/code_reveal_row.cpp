@@ -11,6 +11,7 @@
 #include "../world/player_slot_records.hpp"
 #include "code_entry_records.hpp"
 #include "game/functions.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -20,9 +21,7 @@ namespace {
 
 namespace ce = code_entry;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::call;
 
 void build_row(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t symbols) {
     call(rdram, ctx, ui_create_child_row, {obj, ce::symbol_slots, 0, 0, 0, 0, 0});

@@ -11,6 +11,7 @@
 #include "game/functions.hpp"
 #include "menu_screen_common.hpp"
 #include "menu_screen_records.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -38,9 +39,7 @@ constexpr std::uint32_t item_list_step = 0x004194B8;
 constexpr std::uint32_t root_focus_confirmed = 0;
 constexpr std::uint32_t root_focus_declined = 17;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::call;
 
 void defer_after_running_step(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t step) {
     call(rdram, ctx, ui_defer_and_drop, {0});
@@ -75,38 +74,19 @@ GAME_FUNCTION(scr_menu_dialog_handler) {
             break;
         case uimsg::button_down:
         case uimsg::button_up:
-            call(rdram, ctx, obj_send_message,
-                 {call(rdram, ctx, ui_obj_find_descendant, {screen, ticker_id}), ms::msg_closing_done, 0, 0});
+            menu_common::restart_ticker(rdram, ctx, screen, ticker_id);
             break;
-        case uimsg::action_b: {
-            call(rdram, ctx, obj_call_handler, {screen, msg, a2, a3});
-            handled = 1;
+        case uimsg::action_b:
             // The item's action may just have built a dialog.
-            const std::uint32_t dialog = vexo::load_u32(rdram, ms::ui_pending_dialog);
-            if (dialog != 0) {
-                menu_common::show_dialog(rdram, ctx, screen, dialog_host_id, dialog);
-                vexo::store_u32(rdram, ms::ui_pending_dialog, 0);
-            }
-            break;
-        }
-        case uimsg::navigate_up:
-        case uimsg::navigate_down:
-        case uimsg::navigate_left:
-        case uimsg::navigate_right:
-            menu_common::move_focus(rdram, ctx, screen, msg, a2, a3);
+            menu_common::act_then_show_pending(rdram, ctx, screen, msg, a2, a3, dialog_host_id, ms::ui_pending_dialog);
             handled = 1;
-            break;
-        case ms::msg_text_request:
-            menu_common::help_text(rdram, ctx, screen, help_pairs, a2);
-            break;
-        case ms::msg_closing_done:
-            menu_common::transition_ended(rdram, ctx, screen);
             break;
         default:
+            menu_common::shared_cases(rdram, ctx, screen, msg, a2, a3, help_pairs,
+                                      menu_common::Closing::removes_then_runs, handled);
             break;
     }
-    vexo::return_s32(
-        ctx, static_cast<std::int32_t>(menu_common::default_handling(rdram, ctx, screen, handled, msg, a2, a3)));
+    vexo::return_s32(ctx, static_cast<std::int32_t>(ms::finish(rdram, ctx, screen, handled, msg, a2, a3)));
 }
 
 // A dialog whose second choice holds the focus first, starting transparent, kept pending for

@@ -14,6 +14,7 @@
 #include "page_columns.hpp"
 #include "page_order.hpp"
 #include "page_sequence_records.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -70,8 +71,8 @@ constexpr std::uint32_t underline_shadow = 0x800F6728;  // colour record
 constexpr std::uint32_t screen_scale_x = 0x801149E8;    // f32
 constexpr std::uint32_t screen_scale_y = 0x801149EC;    // f32
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
-float f32_at(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_f32(rdram, addr); }
+using screen_helpers::bits;
+using screen_helpers::f32;
 
 bool all_held(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t combination) {
     return (abi::call(rdram, ctx, input_buttons_of_mask, {all_ports}) & combination) == combination;
@@ -123,7 +124,7 @@ void show_next_entry(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t page, 
         vexo::store_u32(rdram, block + ep::scale_word, vexo::load_u32(rdram, local + ps::params::scale_word));
         const std::uint32_t entry = abi::call(rdram, ctx, ui_obj_create_handler, {0, entry_handler, block});
         abi::call(rdram, ctx, ui_obj_attach, {page, entry});
-        set_timer(rdram, page, f32_at(rdram, entry_delay_factor) * f32_at(rdram, block + ep::time));
+        set_timer(rdram, page, f32(rdram, entry_delay_factor) * f32(rdram, block + ep::time));
         vexo::store_u32(rdram, local + pl::timer_message, ps::next_message);
         ++next;
     } else {
@@ -134,8 +135,8 @@ void show_next_entry(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t page, 
 
 // The time an entry stays, its fades taking a share of it up to a longest fade.
 void entry_times(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t local) {
-    float t = f32_at(rdram, local + el::time);
-    if (t <= 0.0f) t = f32_at(rdram, default_entry_time);
+    float t = f32(rdram, local + el::time);
+    if (t <= 0.0f) t = f32(rdram, default_entry_time);
     if (vexo::load_u32(rdram, local + el::scale_word) != 0) {
         const auto length = abi::call(rdram, ctx, strlen, {vexo::load_u32(rdram, local + el::text)});
         double factor = static_cast<double>(length) * vexo::load_f64(rdram, time_per_char);
@@ -143,9 +144,9 @@ void entry_times(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t local) {
         if (factor < least) factor = least;
         t = static_cast<float>(static_cast<double>(t) * factor);
     }
-    if (all_held(rdram, ctx, longer_buttons)) t = t * f32_at(rdram, longer_factor);
-    float fade = t * f32_at(rdram, fade_share);
-    if (fade > f32_at(rdram, longest_fade)) fade = f32_at(rdram, longest_fade);
+    if (all_held(rdram, ctx, longer_buttons)) t = t * f32(rdram, longer_factor);
+    float fade = t * f32(rdram, fade_share);
+    if (fade > f32(rdram, longest_fade)) fade = f32(rdram, longest_fade);
     vexo::store_f32(rdram, local + el::time, t);
     vexo::store_f32(rdram, local + el::fade_in, fade);
     vexo::store_f32(rdram, local + el::fade_out, fade);
@@ -153,20 +154,20 @@ void entry_times(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t local) {
 
 // Columns drawn with their row's top placed `share` of the way down the free height.
 float placed_top(const std::uint8_t* rdram, std::uint32_t obj, std::uint32_t first, std::uint32_t share) {
-    float gap = f32_at(rdram, obj + uiobj::h) - ps::tallest_column(rdram, first);
+    float gap = f32(rdram, obj + uiobj::h) - ps::tallest_column(rdram, first);
     if (gap < 0.0f) gap = 0.0f;
-    return f32_at(rdram, obj + uiobj::y) + gap * f32_at(rdram, share);
+    return f32(rdram, obj + uiobj::y) + gap * f32(rdram, share);
 }
 
 void draw_underline(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t heading, std::uint32_t first, float strength) {
     const std::uint32_t second = vexo::load_u32(rdram, first + uiobj::link_a4);
-    const float x = f32_at(rdram, second + uiobj::x);
-    const float y = f32_at(rdram, second + uiobj::y);
-    const float w = f32_at(rdram, second + uiobj::w);
-    const float h = f32_at(rdram, second + uiobj::h);
-    const float sx = f32_at(rdram, screen_scale_x);
-    const float sy = f32_at(rdram, screen_scale_y);
-    const float alpha = strength * f32_at(rdram, heading + uiobj::eff_opacity);
+    const float x = f32(rdram, second + uiobj::x);
+    const float y = f32(rdram, second + uiobj::y);
+    const float w = f32(rdram, second + uiobj::w);
+    const float h = f32(rdram, second + uiobj::h);
+    const float sx = f32(rdram, screen_scale_x);
+    const float sy = f32(rdram, screen_scale_y);
+    const float alpha = strength * f32(rdram, heading + uiobj::eff_opacity);
     abi::StackFrame frame(ctx, 16);
     const std::uint32_t rect = frame.at(0);
     const auto draw_box = [&](float bx, float by, std::uint32_t colour) {
@@ -187,9 +188,9 @@ void draw_heading(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t heading, 
         fade_set(rdram, ctx, local + hl::position, start, start, 0.0f);
         vexo::store_u32(rdram, local + hl::placed, 1);
     }
-    ps::draw_columns_at(rdram, ctx, first, f32_at(rdram, local + hl::position + ps::fade::current));
+    ps::draw_columns_at(rdram, ctx, first, f32(rdram, local + hl::position + ps::fade::current));
     vexo::store_f32(rdram, local + hl::tallest, ps::tallest_column(rdram, first));
-    const float strength = f32_at(rdram, local + hl::underline);
+    const float strength = f32(rdram, local + hl::underline);
     if (strength > 0.0f) draw_underline(rdram, ctx, heading, first, strength);
 }
 
@@ -198,13 +199,13 @@ void heading_tick(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t heading, 
         vexo::store_u32(rdram, local + hl::moving, 0);
         vexo::store_u32(rdram, local + hl::underline, vexo::load_u32(rdram, underline_start));
     }
-    fade_step(rdram, ctx, local + hl::fade, dt, f32_at(rdram, heading_rate));
+    fade_step(rdram, ctx, local + hl::fade, dt, f32(rdram, heading_rate));
     const std::uint32_t value = vexo::load_u32(rdram, local + hl::fade + ps::fade::current);
     vexo::store_u32(rdram, heading + uiobj::opacity, value);
     vexo::store_u32(rdram, heading + uiobj::brightness, value);
-    const float strength = f32_at(rdram, local + hl::underline);
+    const float strength = f32(rdram, local + hl::underline);
     if (strength > 0.0f) {
-        const float full = f32_at(rdram, heading_rate);
+        const float full = f32(rdram, heading_rate);
         const float grown = strength + 2.0f * dt;
         vexo::store_f32(rdram, local + hl::underline, grown > full ? full : grown);
     }
@@ -241,7 +242,7 @@ GAME_FUNCTION(scr_entry_page_handler) {
             break;
         }
         case uimsg::activate: {
-            const float opacity = f32_at(rdram, page_opacity);
+            const float opacity = f32(rdram, page_opacity);
             fade_set(rdram, ctx, local + pl::fade, opacity, opacity, 0.0f);
             vexo::store_u32(rdram, local + pl::timer_message, ps::next_message);
             const bool has_heading = vexo::load_u32(rdram, local + pl::has_heading) != 0;
@@ -258,7 +259,7 @@ GAME_FUNCTION(scr_entry_page_handler) {
             abi::call(rdram, ctx, mem_free, {vexo::load_u32(rdram, local + pl::order)});
             break;
         case uimsg::tick:
-            fade_step(rdram, ctx, local + pl::fade, f32_at(rdram, a2), 0.0f);
+            fade_step(rdram, ctx, local + pl::fade, f32(rdram, a2), 0.0f);
             vexo::store_u32(rdram, page + uiobj::opacity, vexo::load_u32(rdram, local + pl::fade + ps::fade::current));
             break;
         case uimsg::timer_expired:
@@ -268,7 +269,7 @@ GAME_FUNCTION(scr_entry_page_handler) {
             show_next_entry(rdram, ctx, page, local);
             break;
         case msg_fade_out: {
-            const float time = f32_at(rdram, page_fade_out);
+            const float time = f32(rdram, page_fade_out);
             fade_set(rdram, ctx, local + pl::fade, 1.0f, 0.0f, time);
             vexo::store_u32(rdram, local + pl::timer_message, uimsg::changed);
             set_timer(rdram, page, time);
@@ -298,7 +299,7 @@ GAME_FUNCTION(scr_page_heading_handler) {
             vexo::store_u32(rdram, heading + uiobj::timer, vexo::load_u32(rdram, heading_delay));
             break;
         case uimsg::tick:
-            heading_tick(rdram, ctx, heading, local, f32_at(rdram, a2));
+            heading_tick(rdram, ctx, heading, local, f32(rdram, a2));
             break;
         case uimsg::draw:
             draw_heading(rdram, ctx, heading, local);
@@ -312,9 +313,8 @@ GAME_FUNCTION(scr_page_heading_handler) {
         case ps::next_message: {
             // Rise to a line above the page's top.
             const std::uint32_t page = vexo::load_u32(rdram, heading + uiobj::parent);
-            const float target =
-                f32_at(rdram, page + uiobj::y) - f32_at(rdram, page + uiobj::h) * f32_at(rdram, heading_rise);
-            fade_set(rdram, ctx, local + hl::position, f32_at(rdram, local + hl::position + ps::fade::current), target,
+            const float target = f32(rdram, page + uiobj::y) - f32(rdram, page + uiobj::h) * f32(rdram, heading_rise);
+            fade_set(rdram, ctx, local + hl::position, f32(rdram, local + hl::position + ps::fade::current), target,
                      heading_rise_time);
             vexo::store_u32(rdram, local + hl::moving, 1);
             break;
@@ -344,16 +344,16 @@ GAME_FUNCTION(scr_page_entry_handler) {
             break;
         }
         case uimsg::activate:
-            fade_set(rdram, ctx, local + el::fade, 0.0f, 1.0f, f32_at(rdram, local + el::fade_in));
+            fade_set(rdram, ctx, local + el::fade, 0.0f, 1.0f, f32(rdram, local + el::fade_in));
             vexo::store_u32(rdram, local + el::timer_message, ps::next_message);
-            set_timer(rdram, entry, f32_at(rdram, local + el::time) - f32_at(rdram, local + el::fade_out));
+            set_timer(rdram, entry, f32(rdram, local + el::time) - f32(rdram, local + el::fade_out));
             break;
         case uimsg::changed:
             abi::call(rdram, ctx, ui_obj_mark_removed, {entry});
             result = 1;
             break;
         case uimsg::tick:
-            fade_step(rdram, ctx, local + el::fade, f32_at(rdram, a2), 0.0f);
+            fade_step(rdram, ctx, local + el::fade, f32(rdram, a2), 0.0f);
             vexo::store_u32(rdram, entry + uiobj::opacity, vexo::load_u32(rdram, local + el::fade + ps::fade::current));
             break;
         case uimsg::draw: {
@@ -365,7 +365,7 @@ GAME_FUNCTION(scr_page_entry_handler) {
             timer_expired(rdram, ctx, entry, local + el::timer_message, entry_hold_delay);
             break;
         case ps::next_message: {
-            const float time = f32_at(rdram, local + el::fade_out);
+            const float time = f32(rdram, local + el::fade_out);
             fade_set(rdram, ctx, local + el::fade, 1.0f, 0.0f, time);
             vexo::store_u32(rdram, local + el::timer_message, uimsg::changed);
             set_timer(rdram, entry, time);

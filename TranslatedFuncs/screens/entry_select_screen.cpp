@@ -13,6 +13,7 @@
 #include "../support/heap_exhausted.hpp"
 #include "entry_select_records.hpp"
 #include "game/functions.hpp"
+#include "menu_screen_steps.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -163,12 +164,9 @@ std::uint32_t handle(const Screen& s, std::uint32_t msg, std::uint32_t a2, std::
         case uimsg::navigate_up:
         case uimsg::navigate_down:
         case uimsg::navigate_left:
-        case uimsg::navigate_right: {
-            const std::uint32_t before = s.call(obj_focus_leaf, {s.obj});
-            s.call(obj_call_handler, {s.obj, msg, a2, a3});
-            if (s.call(obj_focus_leaf, {s.obj}) != before) s.call(ui_play_sound_504);
+        case uimsg::navigate_right:
+            menu_screen::move_focus(s.rdram, s.ctx, s.obj, msg, a2, a3);
             return 1;
-        }
         case msg_text_request: {
             const std::uint32_t leaf = s.call(obj_focus_leaf, {s.obj});
             if (leaf == 0) return 0;

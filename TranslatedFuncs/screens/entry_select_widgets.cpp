@@ -10,6 +10,7 @@
 #include "../support/abi.hpp"
 #include "entry_select_records.hpp"
 #include "game/functions.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -31,10 +32,7 @@ constexpr std::uint32_t opened = 0x4;           // s32
 constexpr std::uint32_t confirm_local_size = 8;
 constexpr std::uint32_t entry_name_id = 9;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f,
-                   std::initializer_list<std::uint32_t> args = {}) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::call;
 
 }  // namespace
 

@@ -8,6 +8,8 @@
 #include "../frontend/ui_messages.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
+#include "menu_screen_common.hpp"
+#include "screen_helpers.hpp"
 #include "setup_screen_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -30,9 +32,7 @@ constexpr std::uint32_t msg_transition_end = 30;
 // first tick.
 constexpr std::uint32_t instant_duration = 1;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::call;
 
 bool left_backwards(const std::uint8_t* rdram, std::uint32_t obj) {
     return (vexo::load_u32(rdram, obj + close_flags) & flag_left_backwards) != 0;
@@ -86,8 +86,7 @@ GAME_FUNCTION(scr_gated_handler) {
     } else {
         close_request(rdram, ctx, obj, msg);
     }
-    vexo::return_s32(ctx,
-                     static_cast<std::int32_t>(call(rdram, ctx, ui_default_handler, {obj, consumed, 1, msg, a2, a3})));
+    vexo::return_s32(ctx, static_cast<std::int32_t>(menu_screen::finish(rdram, ctx, obj, consumed, msg, a2, a3)));
 }
 
 GAME_FUNCTION(scr_plain_handler) {
@@ -107,8 +106,7 @@ GAME_FUNCTION(scr_plain_handler) {
     } else {
         close_request(rdram, ctx, obj, msg);
     }
-    vexo::return_s32(ctx,
-                     static_cast<std::int32_t>(call(rdram, ctx, ui_default_handler, {obj, consumed, 1, msg, a2, a3})));
+    vexo::return_s32(ctx, static_cast<std::int32_t>(menu_screen::finish(rdram, ctx, obj, consumed, msg, a2, a3)));
 }
 
 }  // namespace game

@@ -15,6 +15,8 @@
 #include "code_entry_records.hpp"
 #include "game/functions.hpp"
 #include "item_list_records.hpp"
+#include "menu_screen_common.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -93,11 +95,8 @@ constexpr struct {
     std::int32_t page;
 } page_items[] = {{1u << 18, 1}, {1u << 19, 2}, {1u << 20, 3}, {1u << 21, 4}, {1u << 22, 5}};
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
-
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+using screen_helpers::bits;
+using screen_helpers::call;
 
 bool left_backwards(const std::uint8_t* rdram, std::uint32_t obj) {
     return (load_u32(rdram, obj + close_flags) & flag_left_backwards) != 0;
@@ -225,13 +224,10 @@ GAME_FUNCTION(scr_itemlist_handler) {
         case uimsg::navigate_up:
         case uimsg::navigate_down:
         case uimsg::navigate_left:
-        case uimsg::navigate_right: {
-            const std::uint32_t before = call(rdram, ctx, obj_focus_leaf, {obj});
-            call(rdram, ctx, obj_call_handler, {obj, msg, a2, a3});
+        case uimsg::navigate_right:
+            menu_screen::move_focus(rdram, ctx, obj, msg, a2, a3);
             consumed = 1;
-            if (call(rdram, ctx, obj_focus_leaf, {obj}) != before) call(rdram, ctx, ui_play_sound_504, {});
             break;
-        }
         case msg_text_request: {
             const std::uint32_t leaf = call(rdram, ctx, obj_focus_leaf, {obj});
             if (leaf == 0) break;
@@ -248,14 +244,12 @@ GAME_FUNCTION(scr_itemlist_handler) {
             break;
         }
         case msg_transition_end:
-            call(rdram, ctx, ui_run_deferred_or_back, {left_backwards(rdram, obj) ? 0u : 1u});
-            call(rdram, ctx, ui_obj_mark_removed, {obj});
+            menu_common::transition_ended_or_back(rdram, ctx, obj);
             break;
         default:
             break;
     }
-    vexo::return_s32(ctx,
-                     static_cast<std::int32_t>(call(rdram, ctx, ui_default_handler, {obj, consumed, 1, msg, a2, a3})));
+    vexo::return_s32(ctx, static_cast<std::int32_t>(menu_screen::finish(rdram, ctx, obj, consumed, msg, a2, a3)));
 }
 
 GAME_FUNCTION(scr_itemlist_panel_handler) {

@@ -18,6 +18,7 @@
 #include "../support/abi.hpp"
 #include "../world/type_descriptors.hpp"
 #include "game/functions.hpp"
+#include "screen_helpers.hpp"
 #include "settings_screen_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -79,11 +80,8 @@ constexpr std::uint32_t matrix_slot_size = 64;
 constexpr std::uint32_t model_draw_list = 0x80103328;
 constexpr std::uint32_t float_matrix_size = 64;
 
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::bits;
+using screen_helpers::call;
 
 // The console's 32-bit add: a word from the record wraps as it does there, never a host overflow.
 std::int32_t add_s32(std::int32_t a, std::int32_t b) {

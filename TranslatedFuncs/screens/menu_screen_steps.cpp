@@ -9,10 +9,6 @@
 
 namespace game::menu_screen {
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
-
 bool is_direction(std::uint32_t msg) { return msg >= 20 && msg <= 23; }
 
 bool left_backwards_set(const std::uint8_t* rdram, std::uint32_t screen) {

@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "screen_helpers.hpp"
 #include "vexo/mips_context.hpp"
 
 namespace game::menu_screen {
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args);
+using screen_helpers::call;
 
 bool is_direction(std::uint32_t msg);
 bool left_backwards_set(const std::uint8_t* rdram, std::uint32_t screen);

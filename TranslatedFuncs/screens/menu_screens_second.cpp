@@ -14,6 +14,7 @@
 #include "game/functions.hpp"
 #include "menu_screen_common.hpp"
 #include "menu_screen_records.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -61,9 +62,7 @@ constexpr std::uint32_t format_many = 0x800F6EF8;
 constexpr std::uint32_t format_none = 0x800F6F10;
 constexpr std::uint32_t text_more_choices = 0x800F6F24;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::call;
 
 std::uint32_t u(std::int32_t v) { return static_cast<std::uint32_t>(v); }
 
@@ -73,11 +72,6 @@ std::int32_t stepped(std::int32_t value, std::uint32_t msg, std::int32_t last) {
     if (next < 0) return last;
     if (next > last) return 0;
     return next;
-}
-
-bool is_navigation(std::uint32_t msg) {
-    return msg == uimsg::navigate_up || msg == uimsg::navigate_down || msg == uimsg::navigate_left ||
-           msg == uimsg::navigate_right;
 }
 
 void video_mode_step(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t row, std::uint32_t msg) {
@@ -114,14 +108,11 @@ GAME_FUNCTION(scr_menu_plain_handler) {
     } else if (msg == uimsg::changed) {
         call(rdram, ctx, ui_handler_common_b, {screen, 0, 0, ms::msg_closing_done, 0, 0});
         handled = 1;
-    } else if (is_navigation(msg)) {
-        menu_common::move_focus(rdram, ctx, screen, msg, a2, a3);
-        handled = 1;
-    } else if (msg == ms::msg_closing_done) {
-        menu_common::transition_ended(rdram, ctx, screen);
+    } else {
+        menu_common::shared_cases(rdram, ctx, screen, msg, a2, a3, menu_common::no_help,
+                                  menu_common::Closing::removes_then_runs, handled);
     }
-    vexo::return_s32(
-        ctx, static_cast<std::int32_t>(menu_common::default_handling(rdram, ctx, screen, handled, msg, a2, a3)));
+    vexo::return_s32(ctx, static_cast<std::int32_t>(ms::finish(rdram, ctx, screen, handled, msg, a2, a3)));
 }
 
 GAME_FUNCTION(scr_menu_timed_handler) {
@@ -147,8 +138,7 @@ GAME_FUNCTION(scr_menu_timed_handler) {
             break;
         case uimsg::button_down:
         case uimsg::button_up:
-            call(rdram, ctx, obj_send_message,
-                 {call(rdram, ctx, ui_obj_find_descendant, {screen, ticker_id}), ms::msg_closing_done, 0, 0});
+            menu_common::restart_ticker(rdram, ctx, screen, ticker_id);
             vexo::store_f32(rdram, screen + uiobj::timer, 0.0f);
             break;
         case uimsg::timer_expired:
@@ -156,24 +146,12 @@ GAME_FUNCTION(scr_menu_timed_handler) {
                             vexo::load_u32(rdram, screen + ms::close_flags) | ms::left_backwards);
             call(rdram, ctx, obj_send_message3, {screen});
             break;
-        case uimsg::navigate_up:
-        case uimsg::navigate_down:
-        case uimsg::navigate_left:
-        case uimsg::navigate_right:
-            menu_common::move_focus(rdram, ctx, screen, msg, a2, a3);
-            handled = 1;
-            break;
-        case ms::msg_text_request:
-            menu_common::help_text(rdram, ctx, screen, timed_help_pairs, a2);
-            break;
-        case ms::msg_closing_done:
-            menu_common::transition_ended(rdram, ctx, screen);
-            break;
         default:
+            menu_common::shared_cases(rdram, ctx, screen, msg, a2, a3, timed_help_pairs,
+                                      menu_common::Closing::removes_then_runs, handled);
             break;
     }
-    vexo::return_s32(
-        ctx, static_cast<std::int32_t>(menu_common::default_handling(rdram, ctx, screen, handled, msg, a2, a3)));
+    vexo::return_s32(ctx, static_cast<std::int32_t>(ms::finish(rdram, ctx, screen, handled, msg, a2, a3)));
 }
 
 GAME_FUNCTION(scr_menu_choice_handler) {
@@ -214,21 +192,12 @@ GAME_FUNCTION(scr_menu_choice_handler) {
             }
             break;
         }
-        case uimsg::navigate_up:
-        case uimsg::navigate_down:
-        case uimsg::navigate_left:
-        case uimsg::navigate_right:
-            menu_common::move_focus(rdram, ctx, screen, msg, a2, a3);
-            handled = 1;
-            break;
-        case ms::msg_closing_done:
-            menu_common::transition_ended(rdram, ctx, screen);
-            break;
         default:
+            menu_common::shared_cases(rdram, ctx, screen, msg, a2, a3, menu_common::no_help,
+                                      menu_common::Closing::removes_then_runs, handled);
             break;
     }
-    vexo::return_s32(
-        ctx, static_cast<std::int32_t>(menu_common::default_handling(rdram, ctx, screen, handled, msg, a2, a3)));
+    vexo::return_s32(ctx, static_cast<std::int32_t>(ms::finish(rdram, ctx, screen, handled, msg, a2, a3)));
 }
 
 GAME_FUNCTION(scr_video_mode_row_handler) {

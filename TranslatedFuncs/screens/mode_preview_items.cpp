@@ -10,6 +10,7 @@
 #include "../state/game_state_records.hpp"
 #include "game/functions.hpp"
 #include "menu_screen_steps.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -55,7 +56,7 @@ struct FadeItem {
 constexpr FadeItem item_b{picture_b, 0.25f, 0x800F7294, 0x800F7298};
 constexpr FadeItem item_c{picture_c, 0.29f, 0x800F729C, 0x800F72A0};
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using screen_helpers::bits;
 
 // Restarts the fade when the selected mode is not the one shown.
 void follow_selection(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t local, float time) {

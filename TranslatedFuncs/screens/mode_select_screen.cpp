@@ -9,8 +9,10 @@
 #include "../frontend/ui_messages.hpp"
 #include "../state/game_state_records.hpp"
 #include "game/functions.hpp"
+#include "menu_screen_common.hpp"
 #include "menu_screen_records.hpp"
 #include "menu_screen_steps.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -43,7 +45,7 @@ constexpr std::uint32_t zoom_max = 0x800F72AC;
 constexpr std::uint32_t zoom_shrink = 0x800F72B0;
 constexpr std::uint32_t zoom_min = 0x800F72B4;
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using screen_helpers::bits;
 
 void open(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t screen) {
     const std::uint32_t row = call(rdram, ctx, obj_find_by_id, {screen, row_id});
@@ -86,22 +88,18 @@ GAME_FUNCTION(scr_mode_select_handler) {
             call(rdram, ctx, state_playlist_restart, {0});
         handled = 1;
     } else if (msg == uimsg::button_down || msg == uimsg::button_up) {
-        call(rdram, ctx, obj_send_message,
-             {call(rdram, ctx, ui_obj_find_descendant, {screen, ticker_id}), ms::msg_closing_done, 0, 0});
+        menu_common::restart_ticker(rdram, ctx, screen, ticker_id);
         vexo::store_f32(rdram, screen + uiobj::timer, 0.0f);
     } else if (msg == uimsg::timer_expired) {
         ms::mark_left_backwards(rdram, screen);
         call(rdram, ctx, obj_send_message3, {screen});
     } else if (msg == uimsg::action_c) {
         ms::mark_left_backwards(rdram, screen);
-    } else if (ms::is_direction(msg)) {
-        ms::move_focus(rdram, ctx, screen, msg, a2, a3);
-        handled = 1;
     } else if (msg == ms::msg_text_request) {
         vexo::store_u32(rdram, a2, call(rdram, ctx, ptr_or_default, {help_text}));
-    } else if (msg == ms::msg_closing_done) {
-        call(rdram, ctx, ui_run_deferred_or_back, {ms::left_backwards_set(rdram, screen) ? 0u : 1u});
-        call(rdram, ctx, ui_obj_mark_removed, {screen});
+    } else {
+        menu_common::shared_cases(rdram, ctx, screen, msg, a2, a3, menu_common::no_help,
+                                  menu_common::Closing::runs_or_back, handled);
     }
     vexo::return_s32(ctx, static_cast<std::int32_t>(ms::finish(rdram, ctx, screen, handled, msg, a2, a3)));
 }

@@ -18,6 +18,7 @@
 #include "game/functions.hpp"
 #include "menu_screen_common.hpp"
 #include "menu_screen_records.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -77,12 +78,9 @@ constexpr std::uint32_t scene_draw_flag = gfx_state::fog_switch;
 constexpr std::uint32_t model_env_override = gfx_state::fog_mode;
 constexpr std::uint32_t model_env_color = gfx_state::fog_colour;
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
-float f32_at(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_f32(rdram, addr); }
-
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::bits;
+using screen_helpers::call;
+using screen_helpers::f32;
 
 void focus_root_child(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t panel, std::uint32_t id) {
     call(rdram, ctx, ui_focus_child_by_id, {call(rdram, ctx, ui_obj_root, {panel}), id});
@@ -127,15 +125,15 @@ float turned(float angle, float step, float full) {
 }
 
 void advance_turn(std::uint8_t* rdram, std::uint32_t local, float t) {
-    float a = f32_at(rdram, turn_rate_y);
+    float a = f32(rdram, turn_rate_y);
     float b = 0.0f;
     if ((vexo::load_u32(rdram, game_state::state_active_bits) & fast_turn_feature) != 0) {
-        a = f32_at(rdram, fast_turn_rate_y);
-        b = f32_at(rdram, fast_turn_rate_x);
+        a = f32(rdram, fast_turn_rate_y);
+        b = f32(rdram, fast_turn_rate_x);
     }
-    const float full = f32_at(rdram, full_turn);
-    vexo::store_f32(rdram, local + turn::y, turned(f32_at(rdram, local + turn::y), a * t, full));
-    vexo::store_f32(rdram, local + turn::x, turned(f32_at(rdram, local + turn::x), b * t, full));
+    const float full = f32(rdram, full_turn);
+    vexo::store_f32(rdram, local + turn::y, turned(f32(rdram, local + turn::y), a * t, full));
+    vexo::store_f32(rdram, local + turn::x, turned(f32(rdram, local + turn::x), b * t, full));
 }
 
 bool panel_shown(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t panel) {
@@ -150,10 +148,10 @@ void draw_model(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t panel, std:
     const std::uint32_t world = s0table::world_record;
     const auto index = static_cast<std::int32_t>(call(rdram, ctx, scene_find_id, {world, panel_model_id}));
 
-    const float k = f32_at(rdram, model_light);
+    const float k = f32(rdram, model_light);
     for (std::uint32_t c = 0; c < 3; ++c) vexo::store_f32(rdram, model_env_color + 4 * c, k);
     vexo::store_u32(rdram, model_env_override, 1);
-    float alpha = k * f32_at(rdram, panel + uiobj::eff_opacity);
+    float alpha = k * f32(rdram, panel + uiobj::eff_opacity);
     if (alpha < 0.0f) alpha = 0.0f;
     if (alpha > k) alpha = k;
     vexo::store_f32(rdram, model_env_color + 12, alpha);
@@ -171,9 +169,9 @@ void draw_model(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t panel, std:
         call(rdram, ctx, math_mtx_translation, {m, bits(model_x), bits(model_y), bits(model_z)});
         const std::uint32_t depth = vexo::load_u32(rdram, model_depth_scale);
         call(rdram, ctx, math_mtx_scale_rows, {m, bits(model_width_scale), depth, depth});
-        const float r = f32_at(rdram, turn_to_angle);
-        call(rdram, ctx, math_mtx_prerotate_y, {m, bits(f32_at(rdram, local + turn::y) * r)});
-        call(rdram, ctx, math_mtx_prerotate_x, {m, bits(f32_at(rdram, local + turn::x) * r)});
+        const float r = f32(rdram, turn_to_angle);
+        call(rdram, ctx, math_mtx_prerotate_y, {m, bits(f32(rdram, local + turn::y) * r)});
+        call(rdram, ctx, math_mtx_prerotate_x, {m, bits(f32(rdram, local + turn::x) * r)});
         call(rdram, ctx, math_mtx_swap_rows_yz, {m});
         const std::uint32_t dest =
             model_matrices + matrix_bytes * vexo::load_u32(rdram, camera_hud::frame_buffer_index);
@@ -219,38 +217,20 @@ GAME_FUNCTION(model_menu_handler) {
             break;
         case uimsg::button_down:
         case uimsg::button_up:
-            call(rdram, ctx, obj_send_message,
-                 {call(rdram, ctx, ui_obj_find_descendant, {screen, ticker_id}), ms::msg_closing_done, 0, 0});
+            menu_common::restart_ticker(rdram, ctx, screen, ticker_id);
             break;
-        case uimsg::action_b: {
-            call(rdram, ctx, obj_call_handler, {screen, msg, a2, a3});
-            handled = 1;
+        case uimsg::action_b:
             // The item's action may just have built the choice dialog.
-            const std::uint32_t dialog = vexo::load_u32(rdram, ms::model_menu_pending_page);
-            if (dialog != 0) {
-                menu_common::show_dialog(rdram, ctx, screen, dialog_host_id, dialog);
-                vexo::store_u32(rdram, ms::model_menu_pending_page, 0);
-            }
-            break;
-        }
-        case uimsg::navigate_up:
-        case uimsg::navigate_down:
-        case uimsg::navigate_left:
-        case uimsg::navigate_right:
-            menu_common::move_focus(rdram, ctx, screen, msg, a2, a3);
+            menu_common::act_then_show_pending(rdram, ctx, screen, msg, a2, a3, dialog_host_id,
+                                               ms::model_menu_pending_page);
             handled = 1;
-            break;
-        case ms::msg_text_request:
-            menu_common::help_text(rdram, ctx, screen, help_pairs, a2);
-            break;
-        case ms::msg_closing_done:
-            menu_common::transition_ended(rdram, ctx, screen);
             break;
         default:
+            menu_common::shared_cases(rdram, ctx, screen, msg, a2, a3, help_pairs,
+                                      menu_common::Closing::removes_then_runs, handled);
             break;
     }
-    vexo::return_s32(
-        ctx, static_cast<std::int32_t>(menu_common::default_handling(rdram, ctx, screen, handled, msg, a2, a3)));
+    vexo::return_s32(ctx, static_cast<std::int32_t>(ms::finish(rdram, ctx, screen, handled, msg, a2, a3)));
 }
 
 GAME_FUNCTION(model_panel_handler) {
@@ -266,7 +246,7 @@ GAME_FUNCTION(model_panel_handler) {
             result = 1;
             break;
         case uimsg::tick:
-            advance_turn(rdram, local, f32_at(rdram, a2));
+            advance_turn(rdram, local, f32(rdram, a2));
             break;
         case uimsg::layout: {
             const std::uint32_t first = vexo::load_u32(rdram, panel + uiobj::first_child);

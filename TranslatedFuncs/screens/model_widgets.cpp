@@ -17,6 +17,7 @@
 #include "../world/world_records.hpp"
 #include "game/functions.hpp"
 #include "results_screen_records.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -55,8 +56,8 @@ constexpr float viewport_x = 70.0f;
 constexpr float model_z = -400.0f;
 constexpr float fixed_y = -60.0f;
 
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-float f32(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_f32(rdram, addr); }
+using screen_helpers::bits;
+using screen_helpers::f32;
 
 struct ModelDraw {
     std::int32_t model_id;

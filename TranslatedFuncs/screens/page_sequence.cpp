@@ -13,6 +13,7 @@
 #include "menu_screen_common.hpp"
 #include "menu_screen_records.hpp"
 #include "page_sequence_records.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -33,9 +34,7 @@ constexpr std::uint32_t entry_page_top = 0x800F695C;     // f32
 constexpr std::uint32_t scroll_page_size = 0x800F6958;   // f32
 constexpr std::uint32_t page_style = 6;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::call;
 
 std::uint32_t page_record(const std::uint8_t* rdram, std::int32_t i) {
     return vexo::load_u32(rdram, ps::scr_page_table + 4 * static_cast<std::uint32_t>(i));
@@ -142,8 +141,7 @@ GAME_FUNCTION(scr_page_sequence_handler) {
         default:
             break;
     }
-    vexo::return_s32(
-        ctx, static_cast<std::int32_t>(menu_common::default_handling(rdram, ctx, screen, handled, msg, a2, a3)));
+    vexo::return_s32(ctx, static_cast<std::int32_t>(menu_screen::finish(rdram, ctx, screen, handled, msg, a2, a3)));
 }
 
 }  // namespace game

@@ -8,6 +8,7 @@
 #include "game/functions.hpp"
 #include "pak_screen_records.hpp"
 #include "pak_screen_views.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -37,9 +38,7 @@ constexpr std::uint32_t ext_length = 4;
 constexpr std::uint32_t summary_unread = 0xFFFFFFFFu;
 constexpr std::int32_t status_no_pak = -2;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::call;
 
 void zero_entry(std::uint8_t* rdram, std::uint32_t e) {
     for (std::uint32_t w = 0; w < pk::entry::size; w += 4) store_u32(rdram, e + w, 0);

@@ -11,6 +11,7 @@
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "pak_screen_records.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -47,7 +48,7 @@ constexpr std::uint32_t slot_pages_format = 0x004130BC;
 constexpr std::uint32_t own_file_frame = 0x800F7F50;
 constexpr std::uint32_t other_file_frame = 0x800F7F4C;
 
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+using screen_helpers::bits;
 
 std::uint32_t send(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t msg, std::uint32_t a = 0) {
     return abi::call(rdram, ctx, obj_send_message, {obj, msg, a, 0});

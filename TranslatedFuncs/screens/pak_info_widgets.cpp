@@ -13,6 +13,7 @@
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "pak_screen_records.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -63,11 +64,8 @@ constexpr std::uint32_t pulse_bright = 0x800F7B78;
 constexpr std::uint32_t pulse_dim = 0x800F7B7C;
 constexpr std::uint32_t shown_opacity = 0x800F7B80;
 
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::bits;
+using screen_helpers::call;
 
 void set_visible(std::uint8_t* rdram, std::uint32_t obj, bool visible) {
     const std::uint32_t state = load_u32(rdram, obj + uiobj::state);

@@ -13,6 +13,7 @@
 #include "game/functions.hpp"
 #include "pak_screen_records.hpp"
 #include "pak_screen_views.hpp"
+#include "screen_helpers.hpp"
 #include "setup_screen_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -115,7 +116,7 @@ constexpr std::int32_t largest_shown_number = 99;
 std::uint32_t call(const Screen& s, MipsFunction f, std::initializer_list<std::uint32_t> args) {
     return abi::call(s.rdram, s.ctx, f, args);
 }
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+using screen_helpers::bits;
 
 std::int32_t st(const Screen& s, std::uint32_t offset) { return load_s32(s.rdram, s.state + offset); }
 void set_st(const Screen& s, std::uint32_t offset, std::int32_t value) {

@@ -10,6 +10,8 @@
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "port_settings_records.hpp"
+#include "repeat_steps.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -25,7 +27,6 @@ using vexo::load_u8;
 using vexo::store_u32;
 using vexo::store_u8;
 
-constexpr std::uint32_t repeat_size = 8;  // the auto-repeat pair {timer, interval}
 constexpr std::int32_t choice_count = 4;
 constexpr std::int32_t level_max = 20;
 constexpr std::uint32_t msg_step_up = 27;
@@ -48,9 +49,7 @@ constexpr std::uint32_t bar_step = 0x800F66E4;    // f32 per level
 constexpr std::uint32_t bar_width = 0x800F66E8;   // f32 at level 0
 constexpr std::uint32_t fade_limit = 0x800F6668;  // f32
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::call;
 
 std::uint32_t record(const std::uint8_t* rdram) { return load_u32(rdram, ps::record); }
 
@@ -173,30 +172,15 @@ GAME_FUNCTION(scr_portset_level_handler) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t msg = vexo::arg_u32(ctx, 1);
     const std::uint32_t a2 = vexo::arg_u32(ctx, 2);
-    const std::uint32_t local = call(rdram, ctx, obj_local_data, {obj, repeat_size});
+    const std::uint32_t local = call(rdram, ctx, obj_local_data, {obj, repeat_steps::pair_size});
     switch (msg) {
-        case uimsg::create:
-            vexo::fill_rdram(rdram, local, 0, repeat_size);
-            call(rdram, ctx, ui_zero8, {local});
-            break;
-        case uimsg::tick:
-            call(rdram, ctx, ui_input_repeat,
-                 {local, load_u32(rdram, a2), call(rdram, ctx, ui_active_buttons, {}), obj, 0});
-            break;
-        case uimsg::focus_lost:
-            call(rdram, ctx, ui_zero8_b, {local});
-            break;
-        case uimsg::navigate_left:
-        case uimsg::navigate_right:
-            call(rdram, ctx, obj_send_message, {obj, msg == uimsg::navigate_left ? msg_step_down : msg_step_up, 0, 0});
-            call(rdram, ctx, ui_input_repeat_init, {local});
-            break;
         case msg_step_up:
         case msg_step_down:
             // The screen selects a record before its items run; a closed screen leaves none.
             if (const std::uint32_t r = record(rdram); r != 0) step_level(rdram, ctx, r, msg);
             break;
         default:
+            repeat_steps::shared_cases(rdram, ctx, obj, msg, a2, local, msg_step_up, msg_step_down);
             break;
     }
     vexo::return_s32(ctx, 0);

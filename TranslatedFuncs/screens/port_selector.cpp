@@ -10,6 +10,7 @@
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "port_settings_records.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -51,11 +52,8 @@ constexpr std::uint32_t centring = 0x800F6604;         // f32
 constexpr std::uint32_t screen_scale_x = 0x801149E8;   // f32
 constexpr std::uint32_t screen_scale_y = 0x801149EC;   // f32
 
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::bits;
+using screen_helpers::call;
 
 void set_style_bits(std::uint8_t* rdram, std::uint32_t obj, std::uint32_t mask) {
     store_u32(rdram, obj + uiobj::style, load_u32(rdram, obj + uiobj::style) | mask);

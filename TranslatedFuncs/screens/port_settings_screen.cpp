@@ -8,7 +8,9 @@
 #include "../frontend/ui_messages.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
+#include "menu_screen_common.hpp"
 #include "port_settings_records.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -37,9 +39,7 @@ constexpr std::uint32_t redraw_message = 30;
 constexpr std::uint32_t close_flags = 0xAC;
 constexpr std::uint32_t run_deferred_after_close = 0x20000000;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::call;
 
 void edit_port(std::uint8_t* rdram, std::int32_t port) {
     store_u32(rdram, portset::port, static_cast<std::uint32_t>(port));
@@ -88,8 +88,7 @@ GAME_FUNCTION(scr_portset_handler) {
             break;
         case uimsg::button_down:
         case uimsg::button_up:
-            call(rdram, ctx, obj_send_message,
-                 {call(rdram, ctx, ui_obj_find_descendant, {obj, ticker_id}), redraw_message, 0, 0});
+            menu_common::restart_ticker(rdram, ctx, obj, ticker_id);
             vexo::store_f32(rdram, obj + uiobj::timer, 0.0f);
             break;
         case uimsg::timer_expired:
@@ -99,28 +98,20 @@ GAME_FUNCTION(scr_portset_handler) {
         case uimsg::navigate_up:
         case uimsg::navigate_down:
         case uimsg::navigate_left:
-        case uimsg::navigate_right: {
-            const std::uint32_t before = call(rdram, ctx, obj_focus_leaf, {obj});
-            call(rdram, ctx, obj_call_handler, {obj, msg, a2, a3});
+        case uimsg::navigate_right:
+            menu_screen::move_focus(rdram, ctx, obj, msg, a2, a3);
             consumed = 1;
-            if (call(rdram, ctx, obj_focus_leaf, {obj}) != before) call(rdram, ctx, ui_play_sound_504, {});
             break;
-        }
-        case help_message: {
-            const std::uint32_t leaf = call(rdram, ctx, obj_focus_leaf, {obj});
-            if (leaf != 0)
-                store_u32(rdram, a2, call(rdram, ctx, ui_lookup_pair, {help_texts, load_u32(rdram, leaf + uiobj::id)}));
+        case help_message:
+            menu_screen::answer_text_request(rdram, ctx, obj, help_texts, a2);
             break;
-        }
         case redraw_message:
-            call(rdram, ctx, ui_obj_mark_removed, {obj});
-            call(rdram, ctx, ui_run_deferred, {});
+            menu_common::transition_ended(rdram, ctx, obj);
             break;
         default:
             break;
     }
-    vexo::return_s32(ctx,
-                     static_cast<std::int32_t>(call(rdram, ctx, ui_default_handler, {obj, consumed, 1, msg, a2, a3})));
+    vexo::return_s32(ctx, static_cast<std::int32_t>(menu_screen::finish(rdram, ctx, obj, consumed, msg, a2, a3)));
 }
 
 GAME_FUNCTION(scr_portset_port_handler) {

@@ -11,6 +11,8 @@
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "port_settings_records.hpp"
+#include "repeat_steps.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -26,7 +28,6 @@ using vexo::load_u32;
 using vexo::load_u8;
 using vexo::store_u32;
 
-constexpr std::uint32_t repeat_size = 8;  // the auto-repeat pair {timer, interval}
 constexpr std::int32_t slider_min = 8;
 constexpr std::int32_t slider_max = 248;
 constexpr std::int32_t slider_centre = 128;
@@ -49,11 +50,8 @@ constexpr std::uint32_t panel_size = 0x800F6588;  // f32
 constexpr std::uint32_t bar_unit = 0x800F658C;    // f32
 constexpr std::uint32_t text_colour = 0x800F64A0;
 
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::bits;
+using screen_helpers::call;
 
 // The record byte an item works on by its id; 0 when there is no record or the id names none.
 std::uint32_t byte_of(const std::uint8_t* rdram, std::uint32_t obj, std::uint32_t id_a, std::uint32_t id_b) {
@@ -177,30 +175,15 @@ GAME_FUNCTION(scr_portset_slider_handler) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t msg = vexo::arg_u32(ctx, 1);
     const std::uint32_t a2 = vexo::arg_u32(ctx, 2);
-    const std::uint32_t local = call(rdram, ctx, obj_local_data, {obj, repeat_size});
+    const std::uint32_t local = call(rdram, ctx, obj_local_data, {obj, repeat_steps::pair_size});
     switch (msg) {
-        case uimsg::create:
-            vexo::fill_rdram(rdram, local, 0, repeat_size);
-            call(rdram, ctx, ui_zero8, {local});
-            break;
-        case uimsg::tick:
-            call(rdram, ctx, ui_input_repeat,
-                 {local, load_u32(rdram, a2), call(rdram, ctx, ui_active_buttons, {}), obj, 0});
-            break;
-        case uimsg::focus_lost:
-            call(rdram, ctx, ui_zero8_b, {local});
-            break;
-        case uimsg::navigate_left:
-        case uimsg::navigate_right:
-            call(rdram, ctx, obj_send_message, {obj, msg == uimsg::navigate_left ? msg_step_down : msg_step_up, 0, 0});
-            call(rdram, ctx, ui_input_repeat_init, {local});
-            break;
         case msg_step_up:
         case msg_step_down:
             if (const std::uint32_t byte = byte_of(rdram, obj, edit_a_id, edit_b_id); byte != 0)
                 step(rdram, ctx, byte, msg);
             break;
         default:
+            repeat_steps::shared_cases(rdram, ctx, obj, msg, a2, local, msg_step_up, msg_step_down);
             break;
     }
     vexo::return_s32(ctx, 0);

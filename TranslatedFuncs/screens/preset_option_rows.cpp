@@ -12,6 +12,8 @@
 #include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
+#include "repeat_steps.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -30,7 +32,6 @@ using vexo::store_u32;
 
 constexpr std::uint32_t msg_step_up = 27;
 constexpr std::uint32_t msg_step_down = 28;
-constexpr std::uint32_t repeat_size = 8;  // the auto-repeat pair {timer, interval}
 constexpr std::uint32_t value_chars = 30;
 constexpr std::uint32_t value_style_bits = 0x6;
 constexpr std::uint8_t full_stop = 46;
@@ -111,9 +112,7 @@ constexpr Display display_f{{word(6)}, Shown::level_or_none, 0x800F87A4, 0x3DCCC
 constexpr Display display_g{{0, {{{8, word(2)}}}, 1}, Shown::plain_int, 0x800F8934, 0x3E4CCCCD, 0, 0, 0,
                             0x800F8938, 0, 0};
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::call;
 
 // The console's 32-bit add: a word from the record wraps as it does there, never a host overflow.
 std::int32_t add_s32(std::int32_t a, std::int32_t b) {
@@ -144,23 +143,20 @@ void step(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_
 void adjust(std::uint8_t* rdram, MipsContext* ctx, const Adjuster& a) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t msg = vexo::arg_u32(ctx, 1);
-    const std::uint32_t local = call(rdram, ctx, obj_local_data, {obj, repeat_size});
+    const std::uint32_t local = call(rdram, ctx, obj_local_data, {obj, repeat_steps::pair_size});
     switch (msg) {
         case uimsg::activate:
             call(rdram, ctx, ui_zero8, {local});
             break;
         case uimsg::tick:
-            call(rdram, ctx, ui_input_repeat,
-                 {local, load_u32(rdram, vexo::arg_u32(ctx, 2)), call(rdram, ctx, ui_active_buttons, {}), obj, 0});
+            repeat_steps::tick(rdram, ctx, obj, local, vexo::arg_u32(ctx, 2));
             break;
         case uimsg::focus_lost:
-            call(rdram, ctx, ui_zero8_b, {local});
+            repeat_steps::stop(rdram, ctx, local);
             break;
         case uimsg::navigate_left:
         case uimsg::navigate_right:
-            call(rdram, ctx, obj_send_message,
-                 {obj, msg == uimsg::navigate_left ? msg_step_down : msg_step_up, 0, 0});
-            call(rdram, ctx, ui_input_repeat_init, {local});
+            repeat_steps::step(rdram, ctx, obj, msg, msg_step_up, msg_step_down, 0, local);
             break;
         case msg_step_up:
         case msg_step_down:

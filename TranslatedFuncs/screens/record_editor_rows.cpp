@@ -6,6 +6,7 @@
 #include "../frontend/popup_records.hpp"
 #include "game/functions.hpp"
 #include "menu_screen_steps.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/memory.hpp"
 
 namespace game::editor_rows {
@@ -21,7 +22,7 @@ constexpr std::uint32_t row_style = 0x11;
 constexpr std::uint32_t label_style = 0x4;
 constexpr std::uint32_t value_style = 0xC;
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using screen_helpers::bits;
 
 void add_style(std::uint8_t* rdram, std::uint32_t obj, std::uint32_t bits_to_set) {
     vexo::store_u32(rdram, obj + uiobj::style, vexo::load_u32(rdram, obj + uiobj::style) | bits_to_set);

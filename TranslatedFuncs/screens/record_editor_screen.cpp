@@ -16,6 +16,7 @@
 #include "menu_screen_records.hpp"
 #include "menu_screen_steps.hpp"
 #include "record_editor_rows.hpp"
+#include "repeat_steps.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -140,12 +141,10 @@ void edit_row(std::uint8_t* rdram, MipsContext* ctx, const EditedField& f) {
         const std::uint32_t buttons = call(rdram, ctx, ui_active_buttons, {});
         call(rdram, ctx, ui_input_repeat, {local, vexo::load_u32(rdram, a2), buttons, row, 0});
     } else if (msg == uimsg::focus_lost) {
-        call(rdram, ctx, ui_zero8_b, {local});
+        repeat_steps::stop(rdram, ctx, local);
     } else if (msg == uimsg::action_a || msg == uimsg::action_b || msg == uimsg::navigate_right ||
                msg == uimsg::navigate_left) {
-        const std::uint32_t to = msg == uimsg::navigate_left ? ms::msg_step_down : ms::msg_step_up;
-        call(rdram, ctx, obj_send_message, {row, to, 0, 0});
-        call(rdram, ctx, ui_input_repeat_init, {local});
+        repeat_steps::step(rdram, ctx, row, msg, ms::msg_step_up, ms::msg_step_down, 0, local);
         call(rdram, ctx, ui_play_sound_516, {});
     } else if (msg == ms::msg_show_value) {
         show(rdram, ctx, row, f);

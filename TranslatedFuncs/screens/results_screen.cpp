@@ -14,6 +14,7 @@
 #include "../world/player_slot_records.hpp"
 #include "game/functions.hpp"
 #include "results_screen_records.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -79,13 +80,11 @@ constexpr std::uint32_t ready_mark_off_scale = 0x800F7998;
 constexpr std::uint32_t side_box_opacity = 0x800F799C;
 constexpr std::uint32_t text20_length = 20;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::call;
+using screen_helpers::put;
+using screen_helpers::u32;
 
-std::uint32_t u32(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }
 std::uint8_t u8(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u8(rdram, addr); }
-void put(std::uint8_t* rdram, std::uint32_t addr, std::uint32_t value) { vexo::store_u32(rdram, addr, value); }
 
 bool no_ceremony(const std::uint8_t* rdram) { return u8(rdram, mr::at(mr::flag_32)) != 0; }
 

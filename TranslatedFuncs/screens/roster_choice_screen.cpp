@@ -9,8 +9,10 @@
 #include "../frontend/ui_messages.hpp"
 #include "../world/player_slot_records.hpp"
 #include "game/functions.hpp"
+#include "menu_screen_common.hpp"
 #include "menu_screen_records.hpp"
 #include "menu_screen_steps.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -45,7 +47,7 @@ constexpr std::uint32_t fade_reset = 0x004199F4;
 constexpr std::uint32_t first_entry_action = 0x0021ECDC;
 constexpr std::uint32_t second_entry_action = 0x0021ED08;
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using screen_helpers::bits;
 
 void choose(std::uint8_t* rdram, MipsContext* ctx, std::uint8_t roster_id) {
     vexo::store_u8(rdram, choice, roster_id);
@@ -105,11 +107,11 @@ GAME_FUNCTION(scr_roster_choice_handler) {
         ms::mark_left_backwards(rdram, screen);
         handled = 1;
         call(rdram, ctx, obj_send_message3, {screen});
-    } else if (ms::is_direction(msg)) {
-        ms::move_focus(rdram, ctx, screen, msg, a2, a3);
-        handled = 1;
     } else if (msg == ms::msg_closing_done) {
         leave(rdram, ctx, screen);
+    } else {
+        menu_common::shared_cases(rdram, ctx, screen, msg, a2, a3, menu_common::no_help, menu_common::Closing::own,
+                                  handled);
     }
     vexo::return_s32(ctx, static_cast<std::int32_t>(ms::finish(rdram, ctx, screen, handled, msg, a2, a3)));
 }

@@ -11,6 +11,7 @@
 #include "../support/abi.hpp"
 #include "../world/player_slot_records.hpp"
 #include "game/functions.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -35,9 +36,7 @@ constexpr std::uint32_t value_style = 0xC;
 constexpr std::uint32_t value_length = 20;
 constexpr std::uint32_t columns = 3;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::call;
 
 void add_style(std::uint8_t* rdram, std::uint32_t obj, std::uint32_t bits) {
     vexo::store_u32(rdram, obj + uiobj::style, vexo::load_u32(rdram, obj + uiobj::style) | bits);

@@ -8,6 +8,7 @@
 #include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
+#include "screen_helpers.hpp"
 #include "settings_screen_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -49,9 +50,7 @@ constexpr std::uint32_t choice_three_routine = 0x00443578;
 
 constexpr std::uint32_t first_preset = 1;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::call;
 
 void create(std::uint8_t* rdram, MipsContext* ctx, const Templates& t) {
     vexo::return_s32(ctx, static_cast<std::int32_t>(call(rdram, ctx, ui_obj_create, {t.table, t.count, 0})));

@@ -13,6 +13,7 @@
 #include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
+#include "screen_helpers.hpp"
 #include "settings_screen_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -69,11 +70,8 @@ constexpr std::uint32_t music_row = 8;
 constexpr std::int32_t custom_preset = 18;
 constexpr std::int32_t custom_items = 11;
 
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::bits;
+using screen_helpers::call;
 
 bool keeps_music(const std::uint8_t* rdram) {
     return load_s32(rdram, gs::state_mode) != 0 && load_u8(rdram, ss::keep_music_flag) != 0;

@@ -11,6 +11,7 @@
 #include "../support/abi.hpp"
 #include "../world/player_slot_records.hpp"
 #include "game/functions.hpp"
+#include "screen_helpers.hpp"
 #include "setup_slot_records.hpp"
 #include "setup_slots.hpp"
 #include "vexo/game_function.hpp"
@@ -131,11 +132,8 @@ constexpr Kind side_kind{18,
                          0x800F6010,
                          false};
 
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::bits;
+using screen_helpers::call;
 
 // `position` brought back into the list.
 std::int32_t wrap(const Kind& kind, std::int32_t position) {

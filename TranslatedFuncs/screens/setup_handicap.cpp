@@ -10,6 +10,8 @@
 #include "../support/abi.hpp"
 #include "../world/player_slot_records.hpp"
 #include "game/functions.hpp"
+#include "repeat_steps.hpp"
+#include "screen_helpers.hpp"
 #include "setup_slot_records.hpp"
 #include "setup_slots.hpp"
 #include "vexo/game_function.hpp"
@@ -55,11 +57,8 @@ constexpr std::uint32_t number_format = 0x800F5F18;     // text
 constexpr std::uint32_t row_text_y = 0x800F5F1C;        // f32
 constexpr std::uint32_t box_alpha_factor = 0x800F5F20;  // f32
 
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::bits;
+using screen_helpers::call;
 
 // The contestant record of `object`'s panel, 0 when the object belongs to none.
 std::uint32_t record_of(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t object) {
@@ -130,13 +129,11 @@ GAME_FUNCTION(scr_handicap_slider_handler) {
                 size_bar(rdram, slider, record);
             break;
         case uimsg::focus_lost:
-            call(rdram, ctx, ui_zero8_b, {local + slider_repeat});
+            repeat_steps::stop(rdram, ctx, local + slider_repeat);
             break;
         case uimsg::navigate_left:
         case uimsg::navigate_right:
-            call(rdram, ctx, obj_send_message,
-                 {slider, msg == uimsg::navigate_left ? msg_step_down : msg_step_up, 0, 0});
-            call(rdram, ctx, ui_input_repeat_init, {local + slider_repeat});
+            repeat_steps::step(rdram, ctx, slider, msg, msg_step_up, msg_step_down, 0, local + slider_repeat);
             break;
         case msg_step_up:
         case msg_step_down:

@@ -9,6 +9,7 @@
 #include "../support/abi.hpp"
 #include "../world/player_slot_records.hpp"
 #include "game/functions.hpp"
+#include "screen_helpers.hpp"
 #include "setup_slot_records.hpp"
 #include "setup_slots.hpp"
 #include "vexo/game_function.hpp"
@@ -43,9 +44,7 @@ constexpr std::uint32_t free_name = 0x800F35A0;
 constexpr std::uint32_t computer_port_text = 0x800F35B4;
 constexpr std::uint32_t port_texts = 0x800F5E10;  // one per controller port
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::call;
 
 // The contestant record of `label`'s panel and its entry; a record of 0 when there is none.
 struct Panel {

@@ -10,6 +10,7 @@
 #include "../support/abi.hpp"
 #include "../world/player_slot_records.hpp"
 #include "game/functions.hpp"
+#include "screen_helpers.hpp"
 #include "setup_screen_records.hpp"
 #include "setup_slot_records.hpp"
 #include "setup_slots.hpp"
@@ -57,11 +58,8 @@ constexpr std::uint32_t frame_ready = 0x800F6184;
 constexpr std::uint32_t target_x = 0x800F6188;
 constexpr std::uint32_t target_y_base = 0x800F618C;
 
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::bits;
+using screen_helpers::call;
 
 void set_visible(std::uint8_t* rdram, std::uint32_t obj, bool visible) {
     const std::uint32_t state = load_u32(rdram, obj + uiobj::state);

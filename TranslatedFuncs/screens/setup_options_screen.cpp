@@ -9,8 +9,10 @@
 #include "../frontend/ui_messages.hpp"
 #include "../state/game_state_records.hpp"
 #include "game/functions.hpp"
+#include "menu_screen_common.hpp"
 #include "menu_screen_records.hpp"
 #include "menu_screen_steps.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -30,7 +32,7 @@ constexpr std::uint32_t ticker_target_id = 2;
 constexpr std::uint32_t common_id = 17;
 constexpr std::uint32_t ticker_id = 3;
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using screen_helpers::bits;
 
 }  // namespace
 
@@ -55,20 +57,14 @@ GAME_FUNCTION(scr_setup_options_handler) {
         call(rdram, ctx, ui_handler_common_b, {screen, 0, 0, ms::msg_closing_done, common_id, 4});
         handled = 1;
     } else if (msg == uimsg::button_down || msg == uimsg::button_up) {
-        call(rdram, ctx, obj_send_message,
-             {call(rdram, ctx, ui_obj_find_descendant, {screen, ticker_id}), ms::msg_closing_done, 0, 0});
+        menu_common::restart_ticker(rdram, ctx, screen, ticker_id);
         vexo::store_f32(rdram, screen + uiobj::timer, 0.0f);
     } else if (msg == uimsg::timer_expired || msg == uimsg::action_c) {
         ms::mark_left_backwards(rdram, screen);
         call(rdram, ctx, obj_send_message3, {screen});
-    } else if (ms::is_direction(msg)) {
-        ms::move_focus(rdram, ctx, screen, msg, a2, a3);
-        handled = 1;
-    } else if (msg == ms::msg_text_request) {
-        ms::answer_text_request(rdram, ctx, screen, help_texts, a2);
-    } else if (msg == ms::msg_closing_done) {
-        call(rdram, ctx, ui_run_deferred_or_back, {ms::left_backwards_set(rdram, screen) ? 0u : 1u});
-        call(rdram, ctx, ui_obj_mark_removed, {screen});
+    } else {
+        menu_common::shared_cases(rdram, ctx, screen, msg, a2, a3, help_texts, menu_common::Closing::runs_or_back,
+                                  handled);
     }
     vexo::return_s32(ctx, static_cast<std::int32_t>(ms::finish(rdram, ctx, screen, handled, msg, a2, a3)));
 }

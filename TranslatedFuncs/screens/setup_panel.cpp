@@ -9,6 +9,7 @@
 #include "../frontend/ui_messages.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
+#include "screen_helpers.hpp"
 #include "setup_slot_records.hpp"
 #include "setup_slots.hpp"
 #include "vexo/game_function.hpp"
@@ -38,9 +39,7 @@ constexpr std::uint32_t button_target = 16;
 constexpr std::uint32_t msg_page_restart = 29;
 constexpr std::uint32_t msg_buttons_changed = 30;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::call;
 
 std::uint32_t descendant(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t root, std::uint32_t id) {
     return call(rdram, ctx, ui_obj_find_descendant, {root, id});

@@ -11,6 +11,7 @@
 #include "../support/abi.hpp"
 #include "../world/player_slot_records.hpp"
 #include "game/functions.hpp"
+#include "screen_helpers.hpp"
 #include "setup_slot_records.hpp"
 #include "setup_slots.hpp"
 #include "vexo/game_function.hpp"
@@ -52,11 +53,8 @@ constexpr std::uint32_t arrow_c = 0x800F6104;
 constexpr std::uint32_t arrow_b = 0x800F6108;
 constexpr std::uint32_t pulse_restart = 0x800F610C;
 
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::bits;
+using screen_helpers::call;
 
 std::uint32_t record_of(std::uint8_t* rdram, std::uint32_t entry) {
     return rec::record(static_cast<std::uint32_t>(load_s32(rdram, entry + ss::player)));

@@ -11,6 +11,7 @@
 #include "../support/abi.hpp"
 #include "../world/player_slot_records.hpp"
 #include "game/functions.hpp"
+#include "screen_helpers.hpp"
 #include "setup_slot_records.hpp"
 #include "setup_slots.hpp"
 #include "vexo/game_function.hpp"
@@ -53,11 +54,8 @@ constexpr std::uint32_t side_dim_free = 0x800F5E98;     // f32
 constexpr std::uint32_t side_box_alpha = 0x800F5E9C;    // f32
 constexpr std::uint32_t free_colour = 0x800F5E34;       // colour record of a free record
 
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::bits;
+using screen_helpers::call;
 
 struct Panel {
     std::uint32_t entry = 0, record = 0;

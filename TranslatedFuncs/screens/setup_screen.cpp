@@ -11,6 +11,8 @@
 #include "../support/heap_exhausted.hpp"
 #include "../world/player_slot_records.hpp"
 #include "game/functions.hpp"
+#include "menu_screen_common.hpp"
+#include "screen_helpers.hpp"
 #include "setup_screen_records.hpp"
 #include "setup_slot_records.hpp"
 #include "setup_slots.hpp"
@@ -82,11 +84,8 @@ constexpr std::uint32_t one_player_countdown = 0x800F61B8;
 constexpr std::uint32_t exit_prompt_delay = 0x800F61BC;
 constexpr std::uint32_t exit_prompt_countdown = 0x800F61C0;
 
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::bits;
+using screen_helpers::call;
 
 bool valid_player(std::int32_t n) { return n >= 1 && n <= static_cast<std::int32_t>(ss::entry_count); }
 
@@ -466,8 +465,7 @@ GAME_FUNCTION(scr_setup_handler) {
         default:
             break;
     }
-    vexo::return_s32(ctx,
-                     static_cast<std::int32_t>(call(rdram, ctx, ui_default_handler, {root, handled, 1, msg, a2, a3})));
+    vexo::return_s32(ctx, static_cast<std::int32_t>(menu_screen::finish(rdram, ctx, root, handled, msg, a2, a3)));
 }
 
 }  // namespace game

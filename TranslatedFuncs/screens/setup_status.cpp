@@ -10,6 +10,7 @@
 #include "../support/abi.hpp"
 #include "../world/player_slot_records.hpp"
 #include "game/functions.hpp"
+#include "screen_helpers.hpp"
 #include "setup_slot_records.hpp"
 #include "setup_slots.hpp"
 #include "vexo/game_function.hpp"
@@ -62,11 +63,8 @@ constexpr float pulse_peak = 0.6f;
 constexpr float pulse_period = 1.1f;
 constexpr std::uint32_t ready_text_style = 5;
 
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::bits;
+using screen_helpers::call;
 
 std::int32_t player_of(const std::uint8_t* rdram, std::uint32_t entry) { return load_s32(rdram, entry + ss::player); }
 

@@ -12,6 +12,8 @@
 #include "game/functions.hpp"
 #include "menu_screen_records.hpp"
 #include "menu_screen_steps.hpp"
+#include "repeat_steps.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -49,7 +51,7 @@ constexpr std::uint32_t limit_division = 0x00437C08;
 constexpr std::uint32_t mode_sound_first_delay = 0x800F7858;
 constexpr std::uint32_t mode_sound_delay = 0x800F785C;
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using screen_helpers::bits;
 
 void store_s32(std::uint8_t* rdram, std::uint32_t addr, std::int32_t value) {
     vexo::store_u32(rdram, addr, static_cast<std::uint32_t>(value));
@@ -84,11 +86,9 @@ bool repeat_item(std::uint8_t* rdram, MipsContext* ctx, Step& step) {
         const std::uint32_t buttons = call(rdram, ctx, ui_active_buttons, {});
         call(rdram, ctx, ui_input_repeat, {local, load_u32(rdram, a2), buttons, obj, 0});
     } else if (msg == uimsg::focus_lost) {
-        call(rdram, ctx, ui_zero8_b, {local});
+        repeat_steps::stop(rdram, ctx, local);
     } else if (msg == uimsg::navigate_left || msg == uimsg::navigate_right) {
-        const std::uint32_t to = msg == uimsg::navigate_right ? ms::msg_step_up : ms::msg_step_down;
-        call(rdram, ctx, obj_send_message, {obj, to, 1, 0});
-        call(rdram, ctx, ui_input_repeat_init, {local});
+        repeat_steps::step(rdram, ctx, obj, msg, ms::msg_step_up, ms::msg_step_down, 1, local);
     } else if (msg == ms::msg_step_up || msg == ms::msg_step_down) {
         step = {msg == ms::msg_step_up, a2 != 0};
         return true;

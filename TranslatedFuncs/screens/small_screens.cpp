@@ -11,8 +11,10 @@
 #include "../support/abi.hpp"
 #include "../world/player_slot_records.hpp"
 #include "game/functions.hpp"
+#include "menu_screen_common.hpp"
 #include "port_settings_records.hpp"
 #include "results_screen_records.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -45,11 +47,8 @@ constexpr std::uint32_t choice_ticker_id = 3;
 constexpr std::uint32_t choice_pairs = 0x800F7A30;
 constexpr float default_ticker_speed = -1.0f;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
-
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
+using screen_helpers::bits;
+using screen_helpers::call;
 
 bool left_backwards(const std::uint8_t* rdram, std::uint32_t obj) {
     return (vexo::load_u32(rdram, obj + close_flags) & flag_left_backwards) != 0;
@@ -69,15 +68,8 @@ std::uint32_t attach_ticker(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t
     return w;
 }
 
-// The focus moves as the default handling moves it; a move is heard.
-void move_focus(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t screen, std::uint32_t msg, std::uint32_t a2,
-                std::uint32_t a3) {
-    const std::uint32_t before = call(rdram, ctx, obj_focus_leaf, {screen});
-    call(rdram, ctx, obj_call_handler, {screen, msg, a2, a3});
-    if (call(rdram, ctx, obj_focus_leaf, {screen}) != before) call(rdram, ctx, ui_play_sound_504, {});
-}
-
-bool is_direction(std::uint32_t msg) { return msg >= uimsg::navigate_up && msg <= uimsg::navigate_right; }
+using menu_screen::is_direction;
+using menu_screen::move_focus;
 
 std::uint32_t ready_count(const std::uint8_t* rdram) {
     std::uint32_t n = 0;
@@ -246,8 +238,7 @@ GAME_FUNCTION(scr_choice6_handler) {
             break;
         }
         case msg_transition_end:
-            call(rdram, ctx, ui_run_deferred_or_back, {left_backwards(rdram, screen) ? 0u : 1u});
-            call(rdram, ctx, ui_obj_mark_removed, {screen});
+            menu_common::transition_ended_or_back(rdram, ctx, screen);
             break;
         default:
             break;

@@ -10,6 +10,8 @@
 #include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
+#include "repeat_steps.hpp"
+#include "screen_helpers.hpp"
 #include "settings_screen_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -76,11 +78,8 @@ constexpr LevelRow level_rows[] = {
     {7, gs::option_streams, 11, ss::preview_stream, Preview::stream},
 };
 
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::bits;
+using screen_helpers::call;
 
 // The console's 32-bit add: a word from the record wraps as it does there, never a host overflow.
 std::int32_t add_s32(std::int32_t a, std::int32_t b) {
@@ -195,14 +194,12 @@ GAME_FUNCTION(ui_level_row_handler) {
                 }
                 break;
             case uimsg::focus_lost:
-                call(rdram, ctx, ui_zero8_b, {local});
+                repeat_steps::stop(rdram, ctx, local);
                 call(rdram, ctx, snd_req_stop_all_except, {stop_all});
                 break;
             case uimsg::navigate_left:
             case uimsg::navigate_right:
-                call(rdram, ctx, obj_send_message,
-                     {obj, msg == uimsg::navigate_left ? msg_step_down : msg_step_up, 0, 0});
-                call(rdram, ctx, ui_input_repeat_init, {local});
+                repeat_steps::step(rdram, ctx, obj, msg, msg_step_up, msg_step_down, 0, local);
                 break;
             case msg_step_up:
             case msg_step_down:
@@ -281,7 +278,7 @@ GAME_FUNCTION(ui_music_row_handler) {
             break;
         }
         case uimsg::focus_lost:
-            call(rdram, ctx, ui_zero8_b, {local});
+            repeat_steps::stop(rdram, ctx, local);
             request_music(rdram, ctx, no_music);
             break;
         case uimsg::action_b:
@@ -289,8 +286,7 @@ GAME_FUNCTION(ui_music_row_handler) {
             break;
         case uimsg::navigate_left:
         case uimsg::navigate_right:
-            call(rdram, ctx, obj_send_message, {obj, msg == uimsg::navigate_left ? msg_step_down : msg_step_up, 1, 0});
-            call(rdram, ctx, ui_input_repeat_init, {local});
+            repeat_steps::step(rdram, ctx, obj, msg, msg_step_up, msg_step_down, 1, local);
             break;
         case msg_step_up:
         case msg_step_down:

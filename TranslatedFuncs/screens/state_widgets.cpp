@@ -13,6 +13,7 @@
 #include "../support/abi.hpp"
 #include "../world/player_slot_records.hpp"
 #include "game/functions.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -56,11 +57,9 @@ constexpr std::uint32_t fade_start = 0x0;
 constexpr std::uint32_t fade_current = 0x4;
 constexpr std::uint32_t fade_size = 16;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
-std::uint32_t bits(float value) { return std::bit_cast<std::uint32_t>(value); }
-std::uint32_t u32(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }
+using screen_helpers::bits;
+using screen_helpers::call;
+using screen_helpers::u32;
 std::uint32_t selected_mode(const std::uint8_t* rdram) { return u32(rdram, gs::state_selected_mode); }
 
 // Message 2 asks for the first reading; returns whether `msg` is the reading.

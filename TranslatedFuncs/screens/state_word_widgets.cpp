@@ -14,6 +14,7 @@
 #include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
+#include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -58,10 +59,7 @@ constexpr std::uint32_t tween_size = 16;
 constexpr std::uint32_t box_side = 0x0;
 constexpr std::uint32_t box_local_size = 4;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f,
-                   std::initializer_list<std::uint32_t> args = {}) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::call;
 
 std::uint32_t selected_mode(const std::uint8_t* rdram) { return load_u32(rdram, gs::state_selected_mode); }
 

@@ -12,6 +12,7 @@
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "game/functions.hpp"
+#include "screen_helpers.hpp"
 #include "settings_screen_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -41,9 +42,7 @@ constexpr std::uint32_t row_style_bits = 0x10;
 constexpr std::uint32_t max_rows = 7;
 constexpr std::int8_t empty_slot = -1;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::call;
 
 bool activated(MipsContext* ctx) { return vexo::arg_u32(ctx, 1) == uimsg::activate; }
 

@@ -9,6 +9,8 @@
 #include "../frontend/ui_messages.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
+#include "menu_screen_common.hpp"
+#include "screen_helpers.hpp"
 #include "timed_notice_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -27,9 +29,7 @@ constexpr std::uint32_t countdown = 0x800F733C;          // f32
 constexpr std::uint32_t fixed_image = 0x0040F4C0;        // an image record in section 1
 constexpr std::uint32_t msg_transition_end = 30;
 
-std::uint32_t call(std::uint8_t* rdram, MipsContext* ctx, MipsFunction f, std::initializer_list<std::uint32_t> args) {
-    return abi::call(rdram, ctx, f, args);
-}
+using screen_helpers::call;
 
 }  // namespace
 
@@ -66,8 +66,7 @@ GAME_FUNCTION(scr_notice_handler) {
             if (!seen && vexo::load_f64(rdram, swallow_until_age) >= age) handled = 1;
             break;
         case msg_transition_end:
-            call(rdram, ctx, ui_obj_mark_removed, {obj});
-            call(rdram, ctx, ui_run_deferred, {});
+            menu_common::transition_ended(rdram, ctx, obj);
             break;
         default:
             break;

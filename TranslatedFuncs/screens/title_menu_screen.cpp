@@ -10,8 +10,10 @@
 #include "../frontend/ui_messages.hpp"
 #include "../state/game_state_records.hpp"
 #include "game/functions.hpp"
+#include "menu_screen_common.hpp"
 #include "menu_screen_records.hpp"
 #include "menu_screen_steps.hpp"
+#include "screen_helpers.hpp"
 #include "setup_screen_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -47,7 +49,7 @@ constexpr std::uint32_t hide_model_view = 0x00419B2C;
 constexpr std::uint32_t fade_box_in = 0x00419990;
 constexpr std::uint32_t demonstration_percent = 100;
 
-std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using screen_helpers::bits;
 
 bool first_pad_holds(const std::uint8_t* rdram, std::uint32_t combination) {
     return vexo::load_u32(rdram, ms::first_pad_buttons) == combination;
@@ -102,8 +104,7 @@ GAME_FUNCTION(scr_title_menu_handler) {
                 rdram, screen + uiobj::timer,
                 std::min(vexo::load_f32(rdram, screen + uiobj::timer), vexo::load_f32(rdram, held_countdown)));
     } else if (msg == uimsg::button_down || msg == uimsg::button_up) {
-        call(rdram, ctx, obj_send_message,
-             {call(rdram, ctx, ui_obj_find_descendant, {screen, ticker_id}), ms::msg_closing_done, 0, 0});
+        menu_common::restart_ticker(rdram, ctx, screen, ticker_id);
         if (msg == uimsg::button_down)
             vexo::store_f32(rdram, screen + uiobj::timer, vexo::load_f32(rdram, button_countdown));
     } else if (msg == uimsg::timer_expired) {
@@ -115,14 +116,9 @@ GAME_FUNCTION(scr_title_menu_handler) {
             const std::uint32_t id = vexo::load_u32(rdram, leaf + uiobj::id);
             if (id == binding_item_a || id == binding_item_b) call(rdram, ctx, ui_enable_single_port, {a2});
         }
-    } else if (ms::is_direction(msg)) {
-        ms::move_focus(rdram, ctx, screen, msg, a2, a3);
-        handled = 1;
-    } else if (msg == ms::msg_text_request) {
-        ms::answer_text_request(rdram, ctx, screen, help_texts, a2);
-    } else if (msg == ms::msg_closing_done) {
-        call(rdram, ctx, ui_obj_mark_removed, {screen});
-        call(rdram, ctx, ui_run_deferred, {});
+    } else {
+        menu_common::shared_cases(rdram, ctx, screen, msg, a2, a3, help_texts, menu_common::Closing::removes_then_runs,
+                                  handled);
     }
     vexo::return_s32(ctx, static_cast<std::int32_t>(ms::finish(rdram, ctx, screen, handled, msg, a2, a3)));
 }

@@ -11,6 +11,7 @@
 #include "../core/heap_records.hpp"
 #include "../core/request_records.hpp"
 #include "../math/collision_records.hpp"
+#include "../screens/screen_helpers.hpp"
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "../world/player_slot_records.hpp"
@@ -36,9 +37,9 @@ namespace gs = game_state;
 namespace ps = player_slot;
 using abi::call;
 
-std::uint32_t word(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }
-void put(std::uint8_t* rdram, std::uint32_t addr, std::uint32_t value) { vexo::store_u32(rdram, addr, value); }
-float f32(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_f32(rdram, addr); }
+using screen_helpers::f32;
+using screen_helpers::put;
+using screen_helpers::u32;
 
 // Byte grid: {width, height}, then the bytes.
 constexpr std::uint32_t grid_width = 0, grid_height = 4, grid_bytes = 8;
@@ -89,7 +90,7 @@ struct Grid {
 
 Grid grid_in(const std::uint8_t* rdram, level::Extent chunk, std::uint32_t record_size) {
     if (!chunk.holds(0, grid_bytes)) return {};
-    const std::uint32_t w = word(rdram, chunk.at + grid_width), h = word(rdram, chunk.at + grid_height);
+    const std::uint32_t w = u32(rdram, chunk.at + grid_width), h = u32(rdram, chunk.at + grid_height);
     const std::uint64_t bytes = grid_bytes + std::uint64_t{w} * h;
     if ((record_size != 0 && w != record_size) || !chunk.holds(0, bytes)) return {};
     return {chunk.at, w, h, chunk.size};
@@ -158,7 +159,7 @@ GAME_FUNCTION(world_build_geometry) {
         call(rdram, ctx, mem_slot_replace, {slot, 0});
         return;
     }
-    const std::uint32_t nb = word(rdram, handle + heap::block::mem);
+    const std::uint32_t nb = u32(rdram, handle + heap::block::mem);
     const auto o0 = geometry_table_size;
     const auto o1 = static_cast<std::uint32_t>(o0 + g0.room);
     const auto o2 = static_cast<std::uint32_t>(o1 + vertices.room);
@@ -179,15 +180,15 @@ GAME_FUNCTION(world_build_geometry) {
         call(rdram, ctx, coll_vertex_from_fixed, {vertex_first + coll::vertex::size * v});
 
     const std::uint32_t triangle_first = nb + o2 + grid_bytes;
-    const level::Extent enable = lb::enable_bits(rdram, word(rdram, w + ll::buffer_b), ll::buffer_b_size,
+    const level::Extent enable = lb::enable_bits(rdram, u32(rdram, w + ll::buffer_b), ll::buffer_b_size,
                                                  vexo::load_s32(rdram, w + world::current_area), triangle_enable_part);
-    const std::uint32_t mask = word(rdram, visibility_mask);
+    const std::uint32_t mask = u32(rdram, visibility_mask);
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t t = triangle_first + coll::tri::size * i;
         call(rdram, ctx, coll_tri_unpack,
              {t, sources.at + grid_bytes + source_triangle_size * i, vertex_first, vertex_count, triangle_first, n});
         for (std::uint32_t corner = 0; corner < 3; ++corner) {
-            const std::uint32_t v = word(rdram, t + coll::tri::vert1 + 4 * corner);
+            const std::uint32_t v = u32(rdram, t + coll::tri::vert1 + 4 * corner);
             if (!inside(v, vertex_first, vertex_count, coll::vertex::size)) continue;
             const float y = f32(rdram, v + coll::vertex::y);
             if (y < f32(rdram, w + ll::lowest_vertex_y)) vexo::store_f32(rdram, w + ll::lowest_vertex_y, y);
@@ -195,14 +196,14 @@ GAME_FUNCTION(world_build_geometry) {
         std::uint16_t flags = vexo::load_u16(rdram, t + coll::tri::flags);
         if (lb::bit_set(rdram, enable, i)) flags |= flag_enabled;
         vexo::store_u16(rdram, t + coll::tri::flags, flags);
-        if ((word(rdram, t + coll::tri::mask) & mask) == 0) put(rdram, t + coll::tri::mask, mask);
+        if ((u32(rdram, t + coll::tri::mask) & mask) == 0) put(rdram, t + coll::tri::mask, mask);
         if (call(rdram, ctx, float_helper_1257, {}) != 0 || (flags & coll::tri::flag_slope) != 0)
             put(rdram, t + coll::tri::mask, mask);
     }
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t t = triangle_first + coll::tri::size * i;
         for (std::uint32_t k = 0; k < 3; ++k) {
-            const std::uint32_t neighbour = word(rdram, t + coll::tri::nbr1 + 4 * k);
+            const std::uint32_t neighbour = u32(rdram, t + coll::tri::nbr1 + 4 * k);
             if (neighbour == 0) continue;
             // A neighbour index outside the triangles names no triangle to look at.
             if (!inside(neighbour, triangle_first, n, coll::tri::size)) continue;
@@ -261,7 +262,7 @@ GAME_FUNCTION(world_build_objects) {
         put(rdram, w + ll::objects_done, 0);
         return;
     }
-    const std::uint32_t nb = word(rdram, handle + heap::block::mem);
+    const std::uint32_t nb = u32(rdram, handle + heap::block::mem);
     call(rdram, ctx, bytegrid_transpose, {placements.at, nb, 1});
     put(rdram, nb + grid_width, object_size);
     put(rdram, nb + grid_height, n);
@@ -269,10 +270,10 @@ GAME_FUNCTION(world_build_objects) {
     const auto record = [&](std::uint32_t i) { return placements.at + grid_bytes + pr::size * i; };
     const auto object = [&](std::uint32_t i) { return objects + object_size * i; };
 
-    if (word(rdram, w + ll::start_entry_known) == 0 && n > 0) {
-        const std::uint32_t code = call(rdram, ctx, world_nearest_index_entry,
-                                        {w, record(0) + pr::position, word(rdram, w + world::current_area),
-                                         w + ll::start_entry});
+    if (u32(rdram, w + ll::start_entry_known) == 0 && n > 0) {
+        const std::uint32_t code =
+            call(rdram, ctx, world_nearest_index_entry,
+                 {w, record(0) + pr::position, u32(rdram, w + world::current_area), w + ll::start_entry});
         put(rdram, w + ll::start_code, code);
         if (code != 0) put(rdram, w + ll::start_entry_known, 1);
     }
@@ -280,15 +281,15 @@ GAME_FUNCTION(world_build_objects) {
     const std::uint32_t candidates = frame.at(0);
     const std::uint32_t candidate_codes = frame.at(candidate_room * li::entry_size);
     std::uint32_t k = 0;
-    if (word(rdram, w + ll::start_entry_known) != 0) {
-        const auto found = static_cast<std::int32_t>(
-            call(rdram, ctx, world_index_search_variants,
-                 {w, word(rdram, w + world::current_area), 0, word(rdram, w + ll::start_code), candidates,
-                  candidate_codes, candidate_room}));
+    if (u32(rdram, w + ll::start_entry_known) != 0) {
+        const auto found =
+            static_cast<std::int32_t>(call(rdram, ctx, world_index_search_variants,
+                                           {w, u32(rdram, w + world::current_area), 0, u32(rdram, w + ll::start_code),
+                                            candidates, candidate_codes, candidate_room}));
         k = static_cast<std::uint32_t>(std::clamp<std::int32_t>(found, 0, candidate_room));
     }
     std::uint32_t codes[candidate_room];
-    for (std::uint32_t j = 0; j < k; ++j) codes[j] = word(rdram, candidate_codes + 4 * j);
+    for (std::uint32_t j = 0; j < k; ++j) codes[j] = u32(rdram, candidate_codes + 4 * j);
 
     put(rdram, w + world::object_count, n);
     put(rdram, w + world::object_array, objects);
@@ -299,17 +300,18 @@ GAME_FUNCTION(world_build_objects) {
     put(rdram, w + world::first_search_index, 0);
     for (std::uint32_t i = 0; i < n; ++i) {
         call(rdram, ctx, obj_spawn_placed, {object(i), record(i), r32, i});
-        const std::uint32_t type = word(rdram, object(i) + object_type);
-        const bool start = i == 0 || (type != 0 && word(rdram, type + tr::kind) == tr::kind_start);
+        const std::uint32_t type = u32(rdram, object(i) + object_type);
+        const bool start = i == 0 || (type != 0 && u32(rdram, type + tr::kind) == tr::kind_start);
         if (!start) continue;
-        put(rdram, w + world::first_search_index, word(rdram, w + world::first_search_index) + 1);
-        for (std::uint32_t c = 0; c < 3; ++c) put(rdram, last_start + 4 * c, word(rdram, record(i) + pr::position + 4 * c));
+        put(rdram, w + world::first_search_index, u32(rdram, w + world::first_search_index) + 1);
+        for (std::uint32_t c = 0; c < 3; ++c)
+            put(rdram, last_start + 4 * c, u32(rdram, record(i) + pr::position + 4 * c));
         vexo::store_f32(rdram, last_start + 4, f32(rdram, last_start + 4) + f32(rdram, start_raise));
         put(rdram, last_start_cell, call(rdram, ctx, scene_helper_a, {w, record(i) + pr::position, 0, 0}));
         bool taken[candidate_room] = {};
-        const std::uint32_t players = word(rdram, bigrec::count);
+        const std::uint32_t players = u32(rdram, bigrec::count);
         for (std::uint32_t p = 0; p < players; ++p) {
-            const std::uint32_t player = word(rdram, bigrec::array_ptr) + bigrec::size * p;
+            const std::uint32_t player = u32(rdram, bigrec::array_ptr) + bigrec::size * p;
             if (k != 0) {
                 const std::uint32_t c = candidates + li::entry_size * choose_candidate(rdram, p, codes, k, taken);
                 vexo::store_u16(rdram, record(i) + pr::scene_record, vexo::load_u16(rdram, c + li::entry_scene_record));
@@ -331,14 +333,14 @@ GAME_FUNCTION(world_build_objects) {
         }
     }
 
-    const std::uint32_t first = word(rdram, w + world::first_search_index);
+    const std::uint32_t first = u32(rdram, w + world::first_search_index);
     const auto kind_of = [&](std::uint32_t i) {
-        const std::uint32_t type = word(rdram, object(i) + object_type);
-        return type != 0 ? word(rdram, type + tr::kind) : ~0u;
+        const std::uint32_t type = u32(rdram, object(i) + object_type);
+        return type != 0 ? u32(rdram, type + tr::kind) : ~0u;
     };
     const auto bits_of = [&](std::uint32_t i) {
-        const std::uint32_t type = word(rdram, object(i) + object_type);
-        return type != 0 ? word(rdram, type + tr::partner_bits) : 0u;
+        const std::uint32_t type = u32(rdram, object(i) + object_type);
+        return type != 0 ? u32(rdram, type + tr::partner_bits) : 0u;
     };
     for (std::uint32_t s = first; s < n; ++s) {
         put(rdram, object(s) + object_partner, 0);
@@ -348,7 +350,7 @@ GAME_FUNCTION(world_build_objects) {
         for (std::uint32_t t = first; t < n; ++t) {
             if (t == s || kind_of(t) != kind_of(s) || (bits_of(t) & tr::may_partner) == 0) continue;
             const std::uint32_t at = object(t) + object_position;
-            call(rdram, ctx, obj_dist_sq_to_point, {object(s), word(rdram, at), word(rdram, at + 4), word(rdram, at + 8)});
+            call(rdram, ctx, obj_dist_sq_to_point, {object(s), u32(rdram, at), u32(rdram, at + 4), u32(rdram, at + 8)});
             const float d = vexo::fpr_f32(ctx, 0);
             if (partner == 0 || d < best) {
                 partner = object(t);

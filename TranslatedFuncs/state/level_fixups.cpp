@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "../core/list_records.hpp"
+#include "../screens/screen_helpers.hpp"
 #include "../support/abi.hpp"
 #include "../world/world_records.hpp"
 #include "game/functions.hpp"
@@ -27,8 +28,8 @@ namespace pl = world::placement;
 namespace lb = level_blocks;
 using abi::call;
 
-std::uint32_t word(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }
-void put(std::uint8_t* rdram, std::uint32_t addr, std::uint32_t value) { vexo::store_u32(rdram, addr, value); }
+using screen_helpers::put;
+using screen_helpers::u32;
 
 // The factor of the type table's distances, in the game's data.
 constexpr std::uint32_t type_scale = 0x800FAFAC;
@@ -68,7 +69,7 @@ bool fetched(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t slot) {
 // The enable bits of the selected sub-entry in buffer A.
 level::Extent placement_enable_bits(const std::uint8_t* rdram, std::uint32_t w) {
     constexpr std::uint32_t placement_part = 2;
-    return lb::enable_bits(rdram, word(rdram, w + ll::buffer_a), ll::buffer_a_size,
+    return lb::enable_bits(rdram, u32(rdram, w + ll::buffer_a), ll::buffer_a_size,
                            vexo::load_s32(rdram, w + world::current_area), placement_part);
 }
 
@@ -79,7 +80,7 @@ void each_placement(const std::uint8_t* rdram, std::uint32_t w, Visit visit) {
                                                              {world::key_link_count, world::key_links}};
     for (const auto& [count_field, table_field] : tables) {
         const auto count = vexo::load_s32(rdram, w + count_field);
-        const std::uint32_t table = word(rdram, w + table_field);
+        const std::uint32_t table = u32(rdram, w + table_field);
         for (std::int32_t i = 0; i < count; ++i) visit(table + pl::entry_size * static_cast<std::uint32_t>(i));
     }
 }
@@ -116,7 +117,7 @@ GAME_FUNCTION(world_fix_entry4) {
         put(rdram, r + effect_item, address);
         for (std::uint32_t k = 0; k < effect_offset_count; ++k) {
             const std::uint32_t at = r + effect_offsets + 4 * k;
-            put(rdram, at, word(rdram, at) + c0);
+            put(rdram, at, u32(rdram, at) + c0);
         }
     }
 }
@@ -131,8 +132,8 @@ GAME_FUNCTION(world_fix_entry1) {
     for (std::int32_t i = 0; i < count; ++i) {
         const level::Extent r = level::chunk(rdram, b, static_cast<std::uint32_t>(i));
         if (!r.holds(0, tr::word_8 + 4)) continue;
-        put(rdram, r.at + tr::word_8, word(rdram, r.at + tr::word_4));
-        const std::uint32_t kind = word(rdram, r.at + tr::kind);
+        put(rdram, r.at + tr::word_8, u32(rdram, r.at + tr::word_4));
+        const std::uint32_t kind = u32(rdram, r.at + tr::kind);
         auto scale = [&](std::span<const std::uint32_t> fields) {
             for (std::uint32_t f : fields) {
                 if (r.holds(f, 4)) vexo::store_f32(rdram, r.at + f, vexo::load_f32(rdram, r.at + f) * factor);
@@ -218,9 +219,9 @@ GAME_FUNCTION(world_placement_activate_kinds) { activate(rdram, ctx, vexo::arg_u
 GAME_FUNCTION(world_placement_release_links) {
     const std::uint32_t w = vexo::arg_u32(ctx, 0);
     const std::uint32_t active = w + world::pending_links;
-    for (std::uint32_t node = word(rdram, active + intrusive_list::head); node != 0;) {
-        const std::uint32_t next = word(rdram, node + pl::node_next);
-        call(rdram, ctx, objlink_attach, {word(rdram, node + pl::node_entry), 0});
+    for (std::uint32_t node = u32(rdram, active + intrusive_list::head); node != 0;) {
+        const std::uint32_t next = u32(rdram, node + pl::node_next);
+        call(rdram, ctx, objlink_attach, {u32(rdram, node + pl::node_entry), 0});
         call(rdram, ctx, list_remove, {active, node});
         call(rdram, ctx, list_push_front, {w + world::free_pending_links, node});
         node = next;

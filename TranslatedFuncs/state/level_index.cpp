@@ -11,6 +11,7 @@
 #include "../core/list_records.hpp"
 #include "../frontend/section0_table_records.hpp"
 #include "../scene/scene_setup_records.hpp"
+#include "../screens/screen_helpers.hpp"
 #include "../support/abi.hpp"
 #include "../world/world_records.hpp"
 #include "game/functions.hpp"
@@ -32,8 +33,8 @@ namespace li = level_index;
 namespace sw = scene_setup_words;
 using abi::call;
 
-std::uint32_t word(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }
-void put(std::uint8_t* rdram, std::uint32_t addr, std::uint32_t value) { vexo::store_u32(rdram, addr, value); }
+using screen_helpers::put;
+using screen_helpers::u32;
 
 // Candidate node on the stack: {entry index, prev link, next link}.
 constexpr std::uint32_t candidate_size = 12;
@@ -71,15 +72,15 @@ constexpr std::uint32_t record_entry = 1;  // byte: the record's data entry
 namespace level_index {
 
 Index::Index(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t owner) : rdram_(rdram), ctx_(ctx) {
-    const std::uint32_t key = word(rdram, world::level_resource_list);
+    const std::uint32_t key = u32(rdram, world::level_resource_list);
     abi::StackFrame frame(ctx, 8);
     put(rdram, frame.at(0), 0);
     if (call(rdram, ctx, res_load_counted, {frame.at(0), key, tag_level_table}) == 0) return;
-    const std::uint32_t table = word(rdram, frame.at(0));
+    const std::uint32_t table = u32(rdram, frame.at(0));
     if (table == 0 || vexo::load_s32(rdram, table) <= static_cast<std::int32_t>(level_entry)) return;
     handle_ = call(rdram, ctx, res_load_table_entry, {table, level_entry, key, owner, 0, tag_index});
     if (handle_ == 0) return;
-    const level::Extent block{word(rdram, handle_ + heap::block::mem), word(rdram, handle_ + heap::block::size)};
+    const level::Extent block{u32(rdram, handle_ + heap::block::mem), u32(rdram, handle_ + heap::block::size)};
     const level::Extent codes = level::chunk(rdram, block, 0);
     const level::Extent entries = level::chunk(rdram, block, 1);
     codes_ = codes.at + lb::records_first;
@@ -88,7 +89,7 @@ Index::Index(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t owner) : rdram
                       entries.holds(0, lb::records_first) ? (entries.size - lb::records_first) / entry_size : 0u);
 }
 
-std::uint32_t Index::code(const std::uint8_t* rdram, std::uint32_t i) const { return word(rdram, codes_ + 4 * i); }
+std::uint32_t Index::code(const std::uint8_t* rdram, std::uint32_t i) const { return u32(rdram, codes_ + 4 * i); }
 
 Index::~Index() {
     if (handle_ != 0) call(rdram_, ctx_, mem_free_block, {handle_});
@@ -120,7 +121,7 @@ GAME_FUNCTION(world_index_entries) {
         return;
     }
     call(rdram, ctx, list_init, {list, candidate_prev, candidate_next});
-    const std::uint32_t first = word(rdram, first_out), last = word(rdram, last_out);
+    const std::uint32_t first = u32(rdram, first_out), last = u32(rdram, last_out);
     std::uint32_t taken = 0;
     for (std::uint32_t j = first; j <= last && j < index.count() && taken < candidate_room; ++j) {
         if (id != any_id && vexo::load_s16(rdram, index.entry(j) + li::entry_id) != id) continue;
@@ -131,7 +132,7 @@ GAME_FUNCTION(world_index_entries) {
     std::int32_t n = 0;
     while (n < most && vexo::load_s32(rdram, list + intrusive_list::count) > 0) {
         const std::uint32_t node = call(rdram, ctx, list_random_node, {list});
-        const std::uint32_t from = index.entry(word(rdram, node + candidate_index));
+        const std::uint32_t from = index.entry(u32(rdram, node + candidate_index));
         call(rdram, ctx, memcpy, {out + li::entry_size * static_cast<std::uint32_t>(n), from, li::entry_size});
         ++n;
         call(rdram, ctx, list_remove, {list, node});
@@ -169,9 +170,9 @@ GAME_FUNCTION(game_start_request) {
 GAME_FUNCTION(game_start_request_default) {
     const std::uint32_t main = vexo::arg_u32(ctx, 0);
     std::uint32_t code = 0;
-    if (word(rdram, gs::state_mode) != 0) {
-        const std::uint32_t entry = call(rdram, ctx, table24_entry, {word(rdram, gs::state_entry_current)});
-        code = word(rdram, entry + table24_code);
+    if (u32(rdram, gs::state_mode) != 0) {
+        const std::uint32_t entry = call(rdram, ctx, table24_entry, {u32(rdram, gs::state_entry_current)});
+        code = u32(rdram, entry + table24_code);
     }
     call(rdram, ctx, game_start_request, {main, code, 0, 0, 0});
 }
@@ -180,7 +181,7 @@ GAME_FUNCTION(game_start_request_default) {
 // textures refreshed. The cell handles stay with the cache.
 GAME_FUNCTION(world_preload_cells) {
     const std::uint32_t w = vexo::arg_u32(ctx, 0);
-    const level::Extent grid = level::loaded_block(word(rdram, w + sw::cell_grid));
+    const level::Extent grid = level::loaded_block(u32(rdram, w + sw::cell_grid));
     const auto count_of = [&](std::uint32_t chunk) {
         const level::Extent c = level::chunk(rdram, grid, chunk);
         return c.holds(0, lb::records_first) ? std::max(vexo::load_s32(rdram, c.at + lb::records_count), 0) : 0;
@@ -189,21 +190,21 @@ GAME_FUNCTION(world_preload_cells) {
     const std::uint64_t rows = static_cast<std::uint32_t>(count_of(grid_rows));
     const level::Extent cells = level::chunk(rdram, grid, grid_cells);
     if (!cells.holds(lb::records_first, columns * rows * cell_size)) return;
-    const std::uint32_t table = word(rdram, w + sw::entry5_data);
-    const std::uint32_t base = word(rdram, w + sw::entry5_address);
+    const std::uint32_t table = u32(rdram, w + sw::entry5_data);
+    const std::uint32_t base = u32(rdram, w + sw::entry5_address);
     const std::uint32_t blocks = table != 0 ? std::max(vexo::load_s32(rdram, table), 0) : 0;
 
     abi::StackFrame frame(ctx, 16);
     const std::uint32_t x_out = frame.at(0), table_out = frame.at(4), size_out = frame.at(8);
     for (std::uint64_t k = 0; k < columns * rows; ++k) {
         const auto cell = static_cast<std::uint32_t>(k);
-        if (word(rdram, lb::record_at(cells, cell_size, cell) + cell_no_block) != 0 || cell >= blocks) continue;
+        if (u32(rdram, lb::record_at(cells, cell_size, cell) + cell_no_block) != 0 || cell >= blocks) continue;
         const std::uint32_t address = call(rdram, ctx, chunk_ptr_size_rebased, {table, base, cell, size_out});
-        const std::uint32_t h = call(rdram, ctx, res_get,
-                                     {address, address, word(rdram, size_out), cell_kind, cell, cell_loaded_routine,
-                                      tag_cell, 1});
-        if (h == 0 || word(rdram, h + heap::block::mem) == 0) continue;
-        const level::Extent block{word(rdram, h + heap::block::mem), word(rdram, h + heap::block::size)};
+        const std::uint32_t h =
+            call(rdram, ctx, res_get,
+                 {address, address, u32(rdram, size_out), cell_kind, cell, cell_loaded_routine, tag_cell, 1});
+        if (h == 0 || u32(rdram, h + heap::block::mem) == 0) continue;
+        const level::Extent block{u32(rdram, h + heap::block::mem), u32(rdram, h + heap::block::size)};
         const auto refresh = [&](std::uint32_t chunk, std::uint32_t size, bool full_model) {
             const level::Extent records = level::chunk(rdram, block, chunk);
             const std::uint32_t n = lb::record_count(rdram, records, size);
@@ -217,7 +218,7 @@ GAME_FUNCTION(world_preload_cells) {
                     call(rdram, ctx, obj_reload_model, {e, 0});
                     changed = call(rdram, ctx, res_switch_entry, {e, entry, x_out, table_out});
                 }
-                if (changed != 0) call(rdram, ctx, tex_setup_table, {word(rdram, table_out)});
+                if (changed != 0) call(rdram, ctx, tex_setup_table, {u32(rdram, table_out)});
             }
         };
         refresh(0, model_record_size, false);

@@ -359,30 +359,31 @@ GAME_FUNCTION(current_rec_camera_update) {
     math::store_vec3(rdram, cam + camera_field::eye, eye);
 }
 
-// a0 output: v0 = a0, the first eye point, or (0, 0, 0) without a path.
-GAME_FUNCTION(current_rec_start_eye) {
+namespace {
+
+// The first point of the spline table `table_of` gives for the current path, stored at a0 and
+// returned in v0; `idle` without a path.
+void store_first_point(std::uint8_t* rdram, MipsContext* ctx, MipsFunction table_of, const Vec3& idle) {
     const std::uint32_t out = vexo::arg_u32(ctx, 0);
     if (!seq::is_active(rdram)) {
-        math::store_vec3(rdram, out, {0.0f, 0.0f, 0.0f});
+        math::store_vec3(rdram, out, idle);
     } else {
-        const std::uint32_t table = call(rdram, ctx, current_rec_item_table_a, {0});
+        const std::uint32_t table = call(rdram, ctx, table_of, {0});
         call(rdram, ctx, spline_table_eval,
              {out, table + spline_table::entries, load_u32(rdram, table + spline_table::count), 0});
     }
     return_address(ctx, out);
 }
 
+}  // namespace
+
+// a0 output: v0 = a0, the first eye point, or (0, 0, 0) without a path.
+GAME_FUNCTION(current_rec_start_eye) { store_first_point(rdram, ctx, current_rec_item_table_a, {0.0f, 0.0f, 0.0f}); }
+
 // a0 output: v0 = a0, the first target point, or (the idle x, 0, 0) without a path.
 GAME_FUNCTION(current_rec_start_target) {
-    const std::uint32_t out = vexo::arg_u32(ctx, 0);
-    if (!seq::is_active(rdram)) {
-        math::store_vec3(rdram, out, {load_f32(rdram, playback_constant::idle_target_x), 0.0f, 0.0f});
-    } else {
-        const std::uint32_t table = call(rdram, ctx, current_rec_item_table_b, {0});
-        call(rdram, ctx, spline_table_eval,
-             {out, table + spline_table::entries, load_u32(rdram, table + spline_table::count), 0});
-    }
-    return_address(ctx, out);
+    store_first_point(rdram, ctx, current_rec_item_table_b,
+                      {load_f32(rdram, playback_constant::idle_target_x), 0.0f, 0.0f});
 }
 
 // a0 output: v0 = a0, (−pitch, yaw, 0) from the first eye point to the first target point.

@@ -10,6 +10,7 @@
 #include "../core/game_records.hpp"
 #include "../core/heap_records.hpp"
 #include "../scene/level_chunks.hpp"
+#include "../screens/screen_helpers.hpp"
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "../world/world_records.hpp"
@@ -70,8 +71,8 @@ constexpr std::uint32_t record_entry_break = 0x00448F50;  // world_load_rec28_by
 constexpr std::uint32_t rec28_3500 = 3500, rec28_3504 = 3504, rec28_3505 = 3505;
 constexpr std::int32_t none = -1;
 
-std::uint32_t word(const std::uint8_t* rdram, std::uint32_t addr) { return vexo::load_u32(rdram, addr); }
-void put(std::uint8_t* rdram, std::uint32_t addr, std::uint32_t value) { vexo::store_u32(rdram, addr, value); }
+using screen_helpers::put;
+using screen_helpers::u32;
 
 // The level's offset table (count word, then count + 1 offsets) as res_load_counted laid it.
 struct LevelTable {
@@ -82,16 +83,16 @@ struct LevelTable {
         return table != 0 && static_cast<std::int64_t>(index) < vexo::load_s32(rdram, table);
     }
     std::uint32_t address(const std::uint8_t* rdram, std::uint32_t index) const {
-        return key + word(rdram, table + 4 + 4 * index);
+        return key + u32(rdram, table + 4 + 4 * index);
     }
     std::uint32_t size(const std::uint8_t* rdram, std::uint32_t index) const {
-        return word(rdram, table + 8 + 4 * index) - word(rdram, table + 4 + 4 * index);
+        return u32(rdram, table + 8 + 4 * index) - u32(rdram, table + 4 + 4 * index);
     }
 };
 
 // A handle's data, or 0 for no handle.
 std::uint32_t data_of(const std::uint8_t* rdram, std::uint32_t handle) {
-    return handle != 0 ? word(rdram, handle + heap::block::mem) : 0;
+    return handle != 0 ? u32(rdram, handle + heap::block::mem) : 0;
 }
 
 class LevelLoad {
@@ -107,7 +108,7 @@ public:
             return;
         }
         put(rdram_, w_ + address_field, level_.address(rdram_, index));
-        call(rdram_, ctx_, res_load_counted, {w_ + table_field, word(rdram_, w_ + address_field), tag});
+        call(rdram_, ctx_, res_load_counted, {w_ + table_field, u32(rdram_, w_ + address_field), tag});
     }
 
     // An entry loaded whole with its completion routine; v0 = its handle, 0 when the
@@ -144,10 +145,10 @@ bool load_buffer(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t w, std::ui
                  std::uint32_t size_field, std::uint32_t tag, std::uint32_t buffer, std::uint32_t size) {
     if (call(rdram, ctx, input_stub, {}) != 0) return false;
     // A level without the entry recorded no source to load from.
-    const std::uint32_t source = word(rdram, w + source_field);
+    const std::uint32_t source = u32(rdram, w + source_field);
     if (source == 0) return false;
-    const std::uint32_t h = call(rdram, ctx, res_get,
-                                 {source, source, word(rdram, w + size_field), kind_plain, 0, unpack_routine, tag, wait});
+    const std::uint32_t h = call(
+        rdram, ctx, res_get, {source, source, u32(rdram, w + size_field), kind_plain, 0, unpack_routine, tag, wait});
     if (h == 0) return false;
     const std::uint32_t data = data_of(rdram, h);
     if (data != 0) call(rdram, ctx, memcpy, {buffer, data, size});
@@ -158,11 +159,11 @@ bool load_buffer(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t w, std::ui
 // Copies the seven words of the record at entry 0 of entry 0 of a loaded record block,
 // when the block holds them.
 void copy_record(std::uint8_t* rdram, std::uint32_t handle, std::uint32_t dest) {
-    const level::Extent block{data_of(rdram, handle), word(rdram, handle + heap::block::size)};
+    const level::Extent block{data_of(rdram, handle), u32(rdram, handle + heap::block::size)};
     const level::Extent outer = level::chunk(rdram, block, 0);
     const level::Extent record = level::chunk(rdram, outer, 0);
     if (!record.holds(0, ll::record28_size)) return;
-    for (std::uint32_t k = 0; k < record_words; ++k) put(rdram, dest + 4 * k, word(rdram, record.at + 4 * k));
+    for (std::uint32_t k = 0; k < record_words; ++k) put(rdram, dest + 4 * k, u32(rdram, record.at + 4 * k));
 }
 
 }  // namespace
@@ -182,7 +183,7 @@ GAME_FUNCTION(world_set_state_1ce3c) {
     const std::uint32_t value = vexo::arg_u32(ctx, 1);
     const std::uint32_t phase = vexo::arg_u32(ctx, 2);
     constexpr std::uint32_t phase_3 = 3;
-    if (phase == phase_3 && word(rdram, w + ll::phase3_switch) == 1) {
+    if (phase == phase_3 && u32(rdram, w + ll::phase3_switch) == 1) {
         put(rdram, w + ll::phase_word_44, 0);
         put(rdram, w + ll::phase_kind, phase_3);
     } else {
@@ -197,7 +198,7 @@ GAME_FUNCTION(world_set_state_1ce3c) {
 GAME_FUNCTION(world_phase_select) {
     const std::uint32_t w = vexo::arg_u32(ctx, 0);
     const std::uint32_t selection = vexo::arg_u32(ctx, 1);
-    if (selection == word(rdram, w + world::current_area)) return;
+    if (selection == u32(rdram, w + world::current_area)) return;
     put(rdram, w + ll::start_entry_known, 0);
     call(rdram, ctx, world_set_state_1ce3c, {w, ~selection, 0});
 }
@@ -226,9 +227,9 @@ GAME_FUNCTION(world_reload_buffers) {
     call(rdram, ctx, world_load_buffer_b, {w});
     put(rdram, w + ll::reload_word_74, reload_count);
     put(rdram, w + ll::reload_word_70, 0);
-    put(rdram, w + ll::granted_copy, word(rdram, gs::state_granted_bits));
-    put(rdram, w + ll::active_copy, word(rdram, gs::state_active_bits));
-    if (word(rdram, apply_progress_word) != 0) call(rdram, ctx, progress_apply, {});
+    put(rdram, w + ll::granted_copy, u32(rdram, gs::state_granted_bits));
+    put(rdram, w + ll::active_copy, u32(rdram, gs::state_active_bits));
+    if (u32(rdram, apply_progress_word) != 0) call(rdram, ctx, progress_apply, {});
 }
 
 // a0 world record, a1 28-byte destination, a2 resource id.
@@ -246,16 +247,16 @@ GAME_FUNCTION(world_load_rec28_by_id) {
         call(rdram, ctx, res_get, {item, item, record_head_size, kind_plain, 0, 0, tag_record_head, wait});
     if (h1 == 0) return;
     // The head is an offset table: its entry 1 is the item's table of data entries.
-    const level::Extent head{data_of(rdram, h1), word(rdram, h1 + heap::block::size)};
+    const level::Extent head{data_of(rdram, h1), u32(rdram, h1 + heap::block::size)};
     if (head.holds(0, 12)) {
-        const std::uint32_t sub = item + word(rdram, head.at + 8);
+        const std::uint32_t sub = item + u32(rdram, head.at + 8);
         abi::StackFrame frame(ctx, 8);
         const std::uint32_t table_out = frame.at(0);
         put(rdram, table_out, 0);
         const std::uint32_t h2 = call(rdram, ctx, res_load_counted_b, {table_out, sub, tag_record_table, wait});
         if (h2 != 0) {
-            const std::uint32_t table = word(rdram, table_out);
-            const auto count = static_cast<std::int32_t>(word(rdram, table));
+            const std::uint32_t table = u32(rdram, table_out);
+            const auto count = static_cast<std::int32_t>(u32(rdram, table));
             const auto k = static_cast<std::uint32_t>(abi::div_s32(1, count, record_entry_break).remainder);
             const LevelTable entries{table, sub};
             if (entries.holds(rdram, k)) {
@@ -296,7 +297,7 @@ GAME_FUNCTION(world_load_level) {
         abi::StackFrame frame(ctx, 8);
         put(rdram, frame.at(0), 0);
         if (call(rdram, ctx, res_load_counted, {frame.at(0), key, tag_level_table}) != 0)
-            level.table = word(rdram, frame.at(0));
+            level.table = u32(rdram, frame.at(0));
     }
     LevelLoad load(rdram, ctx, w, level);
     load.counted(5, ll::entry5_address, ll::entry5_table, tag_entry5);

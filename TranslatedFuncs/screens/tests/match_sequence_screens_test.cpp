@@ -12,6 +12,7 @@
 #include "frontend/frontend_records.hpp"
 #include "frontend/tests/object_tree_fixture.hpp"
 #include "game/functions.hpp"
+#include "screens/tests/text_tree_fixture.hpp"
 #include "state/game_state_records.hpp"
 #include "state/match_calls.hpp"
 #include "state/match_records.hpp"
@@ -42,10 +43,10 @@ struct HudLine {
     bool operator==(const HudLine&) const = default;
 };
 
-class MatchSequenceTest : public object_tree_fixture::ObjectTreeTest {
+class MatchSequenceTest : public text_tree_fixture::TextTreeTest {
 protected:
     void SetUp() override {
-        ObjectTreeTest::SetUp();
+        TextTreeTest::SetUp();
         fake(game::rec48_flag14, [this](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, bouts ? 1 : 0); });
         for (MipsFunction f :
              {game::state_enter_mode, game::match_clear_flag_2d, game::match_set_flag_2d, game::snd_req_music_set,
@@ -96,20 +97,6 @@ protected:
         screen = make(0);
     }
 
-    void put_text(std::uint32_t addr, const std::string& s) {
-        for (std::size_t i = 0; i <= s.size(); ++i)
-            put_u8(addr + static_cast<std::uint32_t>(i), i < s.size() ? static_cast<std::uint8_t>(s[i]) : 0);
-    }
-    std::string text_at(std::uint32_t addr) const {
-        std::string s;
-        for (std::uint8_t ch; (ch = u8_at(addr)) != 0; ++addr) s.push_back(static_cast<char>(ch));
-        return s;
-    }
-    void fill_tab(std::uint32_t templ, const std::string& value) {
-        std::string s = text_at(templ);
-        if (const auto tab = s.find('\t'); tab != std::string::npos) s.replace(tab, 1, value);
-        put_text(templ, s);
-    }
     void contestant(std::uint32_t k, const std::string& name, bool controlled, std::int8_t port) {
         const std::uint32_t r = ps::record(k);
         put_u8(r + ps::active, 1);

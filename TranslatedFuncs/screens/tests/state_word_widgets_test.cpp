@@ -12,6 +12,7 @@
 #include "frontend/frontend_records.hpp"
 #include "frontend/tests/object_tree_fixture.hpp"
 #include "game/functions.hpp"
+#include "screens/tests/text_tree_fixture.hpp"
 #include "state/game_state_records.hpp"
 #include "vexo/native_args.hpp"
 
@@ -33,10 +34,10 @@ constexpr std::uint32_t player_rows = 0x004394CC;
 constexpr std::uint32_t mode_record = 0x80300000;
 constexpr std::uint32_t step_word = 0x80300100;
 
-class StateWordWidgetsTest : public object_tree_fixture::ObjectTreeTest {
+class StateWordWidgetsTest : public text_tree_fixture::TextTreeTest {
 protected:
     void SetUp() override {
-        ObjectTreeTest::SetUp();
+        TextTreeTest::SetUp();
         fake(game::ui_play_sound_516, [this](std::uint8_t*, MipsContext*) { ++sounds; });
         fake(game::state_item_settings_defaults, [this](std::uint8_t*, MipsContext* c) {
             const std::uint32_t kind = vexo::arg_u32(c, 1);
@@ -64,20 +65,6 @@ protected:
         obj = make(3);
     }
 
-    void put_text(std::uint32_t addr, const std::string& s) {
-        for (std::size_t i = 0; i <= s.size(); ++i)
-            put_u8(addr + static_cast<std::uint32_t>(i), i < s.size() ? static_cast<std::uint8_t>(s[i]) : 0);
-    }
-    std::string text_at(std::uint32_t addr) const {
-        std::string s;
-        for (std::uint8_t ch; (ch = u8_at(addr)) != 0; ++addr) s.push_back(static_cast<char>(ch));
-        return s;
-    }
-    void fill_tab(std::uint32_t templ, const std::string& value) {
-        std::string s = text_at(templ);
-        if (const auto tab = s.find('\t'); tab != std::string::npos) s.replace(tab, 1, value);
-        put_text(templ, s);
-    }
     std::uint32_t handle(std::uint32_t handler, std::uint32_t msg, std::uint32_t a2 = 0) {
         call_at(handler, {obj, msg, a2, 0});
         return v0();

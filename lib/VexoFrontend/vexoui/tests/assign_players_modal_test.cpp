@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "element_probes.hpp"
+#include "sdl_event_steps.hpp"
 #include "vexoinput/controllers.hpp"
 #include "vexoinput/devices.hpp"
 #include "vexoinput/players.hpp"
@@ -34,24 +36,9 @@ namespace assign_players_modal_test {
 
 using engine::PropertyId;
 
-bool displayed(const Element& element) {
-    const engine::Property* display = element.rml_element()->get_local_property(PropertyId::Display);
-    return display == nullptr || display->keyword != engine::kw::DisplayNone;
-}
-
-float length_of(const Element& element, PropertyId id) {
-    const engine::Property* property = element.rml_element()->get_local_property(id);
-    return property == nullptr ? -1.0f : property->number;
-}
-
-std::string first_text(const engine::Element& element) {
-    for (std::size_t i = 0; i < element.child_count(); ++i) {
-        const engine::Element* child = element.child(i);
-        if (child->is_text()) return child->text();
-        if (std::string text = first_text(*child); !text.empty()) return text;
-    }
-    return {};
-}
+using element_probes::displayed;
+using element_probes::first_text;
+using element_probes::length_of;
 
 // Every case changes the player tables and the process-wide modal: one process each.
 class AssignPlayers : public ::testing::Test {
@@ -80,28 +67,9 @@ protected:
     void back() { modal().dispatch_event({EventType::MenuAction, EventMenuAction{MenuAction::Back}}); }
     void press(Element* button) { button->dispatch_event({EventType::Click, EventClick{}}); }
 
-    static void push_and_pump(SDL_Event event) {
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
-        vexoinput::pump_events();
-    }
-    static void press_key(SDL_Scancode key) {
-        SDL_Event event{};
-        event.type = SDL_KEYDOWN;
-        event.key.keysym.scancode = key;
-        push_and_pump(event);
-    }
-    static SDL_Joystick* attach_controller() {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        EXPECT_GE(index, 0) << SDL_GetError();
-        SDL_Joystick* joystick = SDL_JoystickOpen(index);
-        vexoinput::pump_events();
-        return joystick;
-    }
+    static void push_and_pump(SDL_Event event) { sdl_event_steps::push_and_pump(event); }
+    static void press_key(SDL_Scancode key) { sdl_event_steps::press_key(key); }
+    static SDL_Joystick* attach_controller() { return sdl_event_steps::attach_virtual_controller(); }
     static void press_button(SDL_Joystick* joystick) {
         SDL_Event event{};
         event.type = SDL_CONTROLLERBUTTONDOWN;

@@ -18,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "element_probes.hpp"
+#include "sdl_event_steps.hpp"
 #include "temp_folder.hpp"
 #include "vexo/data_folder.hpp"
 #include "vexoinput/binding_capture.hpp"
@@ -55,24 +57,9 @@ using vexoinput::GameInput;
 using vexoinput::InputBinding;
 using vexoinput::InputType;
 
-bool displayed(const Element& element) {
-    const engine::Property* display = element.rml_element()->get_local_property(PropertyId::Display);
-    return display == nullptr || display->keyword != engine::kw::DisplayNone;
-}
-
-float length_of(const Element& element, PropertyId id) {
-    const engine::Property* property = element.rml_element()->get_local_property(id);
-    return property == nullptr ? -1.0f : property->number;
-}
-
-std::string first_text(const engine::Element& element) {
-    for (std::size_t i = 0; i < element.child_count(); ++i) {
-        const engine::Element* child = element.child(i);
-        if (child->is_text()) return child->text();
-        if (std::string text = first_text(*child); !text.empty()) return text;
-    }
-    return {};
-}
+using element_probes::displayed;
+using element_probes::first_text;
+using element_probes::length_of;
 
 // The settings with the real controls tab over a fresh data folder; each case in its own process.
 class ControlsPage : public ::testing::Test {
@@ -119,13 +106,7 @@ protected:
         for (int i = 0; i < count; ++i) vexoinput::add_keyboard_player();
         vexoinput::stop_player_assignment_and_apply();
     }
-    static void press_key(SDL_Scancode key) {
-        SDL_Event event{};
-        event.type = SDL_KEYDOWN;
-        event.key.keysym.scancode = key;
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
-        vexoinput::pump_events();
-    }
+    static void press_key(SDL_Scancode key) { sdl_event_steps::press_key(key); }
 
     vexoui_test::TempFolder folder;
 };

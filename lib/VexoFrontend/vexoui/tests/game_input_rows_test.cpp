@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "element_probes.hpp"
 #include "open_context_fixture.hpp"
 #include "vexoinput/game_inputs.hpp"
 #include "vexoui/engine/element.hpp"
@@ -25,14 +26,7 @@ using vexoinput::GameInput;
 using vexoinput::InputBinding;
 using vexoinput::InputType;
 
-std::string first_text(const engine::Element& element) {
-    for (std::size_t i = 0; i < element.child_count(); ++i) {
-        const engine::Element* child = element.child(i);
-        if (child->is_text()) return child->text();
-        if (std::string text = first_text(*child); !text.empty()) return text;
-    }
-    return {};
-}
+using element_probes::first_text;
 
 GameInputContext context_of(GameInput input) {
     return {vexoinput::game_input_display_name(input), vexoinput::game_input_description(input), input,

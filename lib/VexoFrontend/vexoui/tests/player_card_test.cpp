@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "element_probes.hpp"
 #include "open_context_fixture.hpp"
+#include "sdl_event_steps.hpp"
 #include "vexoinput/controller_identity.hpp"
 #include "vexoinput/controllers.hpp"
 #include "vexoinput/devices.hpp"
@@ -36,19 +38,8 @@ using vexoinput::DeviceKind;
 std::atomic<std::int64_t> test_now{0};
 std::int64_t test_clock() { return test_now.load(); }
 
-bool displayed(const Element& element) {
-    const engine::Property* display = element.rml_element()->get_local_property(PropertyId::Display);
-    return display == nullptr || display->keyword != engine::kw::DisplayNone;
-}
-
-std::string first_text(const engine::Element& element) {
-    for (std::size_t i = 0; i < element.child_count(); ++i) {
-        const engine::Element* child = element.child(i);
-        if (child->is_text()) return child->text();
-        if (std::string text = first_text(*child); !text.empty()) return text;
-    }
-    return {};
-}
+using element_probes::displayed;
+using element_probes::first_text;
 
 // The icon's transform as (rotation, scale x); an icon without one turns 0 and scales 1.
 struct IconTransform {
@@ -94,24 +85,10 @@ protected:
     vexoui::PlayerCard* card(std::int32_t player, bool compact) {
         return context.create_element<vexoui::PlayerCard>(&root(), player, compact);
     }
-    static void press_key(SDL_Scancode key) {
-        SDL_Event event{};
-        event.type = SDL_KEYDOWN;
-        event.key.keysym.scancode = key;
-        ASSERT_EQ(SDL_PushEvent(&event), 1);
-        vexoinput::pump_events();
-    }
+    static void press_key(SDL_Scancode key) { sdl_event_steps::press_key(key); }
     // A virtual controller, opened by the input through its device event.
     static SDL_GameController* attach_controller() {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        const int index = SDL_JoystickAttachVirtualEx(&desc);
-        EXPECT_GE(index, 0) << SDL_GetError();
-        SDL_Joystick* joystick = SDL_JoystickOpen(index);
-        vexoinput::pump_events();
+        SDL_Joystick* joystick = sdl_event_steps::attach_virtual_controller();
         return vexoinput::get_controller_by_instance_id(SDL_JoystickInstanceID(joystick));
     }
     // A keyboard player made live, who then plays with the controller.

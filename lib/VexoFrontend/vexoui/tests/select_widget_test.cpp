@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "element_probes.hpp"
 #include "open_context_fixture.hpp"
 #include "vexoui/engine/context.hpp"
 #include "vexoui/engine/element.hpp"
@@ -20,10 +21,7 @@ namespace select_widget_test {
 
 using engine::PropertyId;
 
-float length_of(const Element& element, PropertyId id) {
-    const engine::Property* property = element.rml_element()->get_local_property(id);
-    return property == nullptr ? -1.0f : property->number;
-}
+using element_probes::length_of;
 
 // The text an engine subtree shows.
 std::string shown_text(const engine::Element& element) {

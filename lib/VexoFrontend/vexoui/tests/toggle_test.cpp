@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "element_probes.hpp"
 #include "open_context_fixture.hpp"
 #include "vexoui/engine/element.hpp"
 #include "vexoui/engine/property.hpp"
@@ -16,10 +17,7 @@ namespace toggle_test {
 
 using engine::PropertyId;
 
-float length_of(const Element& element, PropertyId id) {
-    const engine::Property* property = element.rml_element()->get_local_property(id);
-    return property == nullptr ? -1.0f : property->number;
-}
+using element_probes::length_of;
 
 class ToggleTest : public OpenContextTest {
 protected:
