@@ -15,6 +15,7 @@
 #include "code_entry_records.hpp"
 #include "game/functions.hpp"
 #include "menu_screen_common.hpp"
+#include "menu_screen_records.hpp"
 #include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -40,8 +41,6 @@ constexpr std::uint32_t ticker_id = 37;
 constexpr std::uint32_t msg_check = 200;
 constexpr std::uint32_t msg_move_to = 201;    // a2, a3: addresses of the target x, y (0 = own place)
 constexpr std::uint32_t msg_move_from = 202;  // a2, a3: addresses of the start x, y
-constexpr std::uint32_t msg_text_request = 24;
-constexpr std::uint32_t msg_transition_end = 30;
 
 constexpr std::uint32_t text_nothing_entered = 0x00411314;
 constexpr std::uint32_t text_symbols_entered = 0x00411360;
@@ -170,7 +169,7 @@ GAME_FUNCTION(scr_code_handler) {
             break;
         }
         case uimsg::changed:
-            call(rdram, ctx, ui_handler_common_b, {obj, 0, 0, msg_transition_end, marker_id, 2});
+            call(rdram, ctx, ui_handler_common_b, {obj, 0, 0, menu_screen::msg_closing_done, marker_id, 2});
             consumed = 1;
             break;
         case uimsg::destroy:
@@ -180,7 +179,7 @@ GAME_FUNCTION(scr_code_handler) {
         case uimsg::button_down:
         case uimsg::button_up:
             call(rdram, ctx, obj_send_message,
-                 {call(rdram, ctx, ui_obj_find_descendant, {obj, ticker_id}), msg_transition_end, 0, 0});
+                 {call(rdram, ctx, ui_obj_find_descendant, {obj, ticker_id}), menu_screen::msg_closing_done, 0, 0});
             // After the check the countdown runs on, so the screen closes by itself.
             if (!is_done(rdram, record)) store_f32(rdram, obj + uiobj::timer, 0.0f);
             break;
@@ -203,14 +202,14 @@ GAME_FUNCTION(scr_code_handler) {
             menu_screen::move_focus(rdram, ctx, obj, msg, a2, a3);
             consumed = 1;
             break;
-        case msg_text_request:
+        case menu_screen::msg_text_request:
             if (record != 0 && !is_done(rdram, record)) {
                 const std::uint32_t text =
                     load_s32(rdram, record + ce::count) == 0 ? text_nothing_entered : text_symbols_entered;
                 store_u32(rdram, a2, call(rdram, ctx, ptr_or_default, {text}));
             }
             break;
-        case msg_transition_end:
+        case menu_screen::msg_closing_done:
             menu_common::transition_ended(rdram, ctx, obj);
             break;
         case msg_check:

@@ -13,6 +13,7 @@
 #include "../support/heap_exhausted.hpp"
 #include "entry_select_records.hpp"
 #include "game/functions.hpp"
+#include "menu_screen_records.hpp"
 #include "menu_screen_steps.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -30,10 +31,6 @@ constexpr std::uint32_t templates_a = 0x00422774;
 constexpr std::uint32_t templates_b = 0x00422A14;
 constexpr std::uint32_t template_count = 8;
 
-constexpr std::uint32_t close_flags = 0xAC;
-constexpr std::uint32_t flag_left_backwards = 0x20000000;
-constexpr std::uint32_t msg_transition_end = 30;
-constexpr std::uint32_t msg_text_request = 24;
 constexpr std::uint32_t ticker_partner_id = 2;
 constexpr std::uint32_t ticker_id = 3;
 constexpr std::uint32_t entry_texts = 0x800F5C60;
@@ -97,7 +94,7 @@ std::uint32_t open(const Screen& s, std::uint32_t a2, std::uint32_t a3) {
         vexo::store_u32(s.rdram, gs::state_entry_current, static_cast<std::uint32_t>(chosen));
         const std::int32_t pick = vexo::load_s32(s.rdram, gs::state_entry_pick_mode);
         if (pick == 1 || pick == 2) s.call(state_playlist_restart, {static_cast<std::uint32_t>(chosen)});
-        s.send(msg_transition_end);
+        s.send(menu_screen::msg_closing_done);
         s.clear_timer();
         return 0;
     }
@@ -140,7 +137,7 @@ std::uint32_t handle(const Screen& s, std::uint32_t msg, std::uint32_t a2, std::
             return open(s, a2, a3);
         case uimsg::changed: {
             const std::uint32_t forward = s.s32(es::list::cancelled) == 0 ? 1 : 0;
-            s.call(ui_handler_common_b, {s.obj, 0, forward, msg_transition_end, 5, 2});
+            s.call(ui_handler_common_b, {s.obj, 0, forward, menu_screen::msg_closing_done, 5, 2});
             return 1;
         }
         case uimsg::destroy:
@@ -149,12 +146,13 @@ std::uint32_t handle(const Screen& s, std::uint32_t msg, std::uint32_t a2, std::
             return 0;
         case uimsg::button_down:
         case uimsg::button_up:
-            s.call(obj_send_message, {s.call(ui_obj_find_descendant, {s.obj, ticker_id}), msg_transition_end, 0, 0});
+            s.call(obj_send_message,
+                   {s.call(ui_obj_find_descendant, {s.obj, ticker_id}), menu_screen::msg_closing_done, 0, 0});
             s.clear_timer();
             return 0;
         case uimsg::timer_expired:
-            vexo::store_u32(s.rdram, s.obj + close_flags,
-                            vexo::load_u32(s.rdram, s.obj + close_flags) | flag_left_backwards);
+            vexo::store_u32(s.rdram, s.obj + menu_screen::close_flags,
+                            vexo::load_u32(s.rdram, s.obj + menu_screen::close_flags) | menu_screen::left_backwards);
             s.call(obj_send_message3, {s.obj});
             return 0;
         case uimsg::action_c:
@@ -167,7 +165,7 @@ std::uint32_t handle(const Screen& s, std::uint32_t msg, std::uint32_t a2, std::
         case uimsg::navigate_right:
             menu_screen::move_focus(s.rdram, s.ctx, s.obj, msg, a2, a3);
             return 1;
-        case msg_text_request: {
+        case menu_screen::msg_text_request: {
             const std::uint32_t leaf = s.call(obj_focus_leaf, {s.obj});
             if (leaf == 0) return 0;
             const std::uint32_t text = s.call(ui_lookup_pair, {entry_texts, vexo::load_u32(s.rdram, leaf + ob::id)});
@@ -181,7 +179,7 @@ std::uint32_t handle(const Screen& s, std::uint32_t msg, std::uint32_t a2, std::
             s.call(ui_obj_send_descendants, {s.obj, es::msg_refresh, a2, a3});
             return 0;
         }
-        case msg_transition_end:
+        case menu_screen::msg_closing_done:
             s.call(ui_obj_mark_removed, {s.obj});
             s.call(ui_run_deferred);
             return 0;

@@ -10,6 +10,7 @@
 #include "../support/abi.hpp"
 #include "entry_select_records.hpp"
 #include "game/functions.hpp"
+#include "menu_screen_records.hpp"
 #include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -24,7 +25,6 @@ namespace ob = uiobj;
 namespace t = s0table;
 
 constexpr std::int32_t pick_modes = 3;
-constexpr std::uint32_t msg_transition_end = 30;
 
 // The confirmation screen's local data.
 constexpr std::uint32_t show_entry_name = 0x0;  // s32, non-zero: child 9 shows the chosen entry
@@ -88,7 +88,7 @@ GAME_FUNCTION(scr_confirm_handler) {
             break;
         }
         case uimsg::changed:
-            call(rdram, ctx, ui_handler_common_b, {screen, 0, 0, msg_transition_end, 0, 0});
+            call(rdram, ctx, ui_handler_common_b, {screen, 0, 0, menu_screen::msg_closing_done, 0, 0});
             taken = 1;
             break;
         case uimsg::layout: {
@@ -111,7 +111,7 @@ GAME_FUNCTION(scr_confirm_handler) {
             vexo::store_u32(rdram, gs::state_entry_confirmed, 0);
             call(rdram, ctx, obj_send_message3, {screen});
             break;
-        case msg_transition_end:
+        case menu_screen::msg_closing_done:
             call(rdram, ctx, ui_obj_mark_removed, {screen});
             call(rdram, ctx, ui_run_deferred);
             break;

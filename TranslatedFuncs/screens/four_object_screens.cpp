@@ -9,6 +9,7 @@
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "menu_screen_common.hpp"
+#include "menu_screen_records.hpp"
 #include "screen_helpers.hpp"
 #include "setup_screen_records.hpp"
 #include "vexo/game_function.hpp"
@@ -25,9 +26,6 @@ constexpr std::uint32_t templates_b = 0x0042B8C0;
 constexpr std::uint32_t templates_c = 0x0042BA10;
 constexpr std::uint32_t template_count = 4;
 
-constexpr std::uint32_t close_flags = 0xAC;
-constexpr std::uint32_t flag_left_backwards = 0x20000000;
-constexpr std::uint32_t msg_transition_end = 30;
 // The closing duration as a word: 1 is the smallest positive float, so the transition ends at its
 // first tick.
 constexpr std::uint32_t instant_duration = 1;
@@ -35,7 +33,7 @@ constexpr std::uint32_t instant_duration = 1;
 using screen_helpers::call;
 
 bool left_backwards(const std::uint8_t* rdram, std::uint32_t obj) {
-    return (vexo::load_u32(rdram, obj + close_flags) & flag_left_backwards) != 0;
+    return (vexo::load_u32(rdram, obj + menu_screen::close_flags) & menu_screen::left_backwards) != 0;
 }
 
 void open(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj) {
@@ -46,7 +44,8 @@ void open(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj) {
 // The messages both handlers treat alike; returns whether `msg` was one of them.
 bool close_request(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t msg) {
     if (msg == uimsg::action_c)
-        vexo::store_u32(rdram, obj + close_flags, vexo::load_u32(rdram, obj + close_flags) | flag_left_backwards);
+        vexo::store_u32(rdram, obj + menu_screen::close_flags,
+                        vexo::load_u32(rdram, obj + menu_screen::close_flags) | menu_screen::left_backwards);
     if (msg != uimsg::action_a && msg != uimsg::action_b && msg != uimsg::action_c) return false;
     call(rdram, ctx, obj_send_message3, {obj});
     return true;
@@ -73,14 +72,14 @@ GAME_FUNCTION(scr_gated_handler) {
             open(rdram, ctx, obj);
             vexo::store_f32(rdram, obj + uiobj::timer, 0.0f);
         } else {
-            call(rdram, ctx, obj_send_message, {obj, msg_transition_end, 0, 0});
+            call(rdram, ctx, obj_send_message, {obj, menu_screen::msg_closing_done, 0, 0});
         }
     } else if (msg == uimsg::changed) {
         vexo::store_f32(rdram, obj + uiobj::timer, 0.0f);
         vexo::store_u32(rdram, su::ui_gate_flag, left_backwards(rdram, obj) ? 0xFFFFFFFFu : 0u);
-        call(rdram, ctx, ui_handler_common_b, {obj, instant_duration, 0, msg_transition_end, 1, 1});
+        call(rdram, ctx, ui_handler_common_b, {obj, instant_duration, 0, menu_screen::msg_closing_done, 1, 1});
         consumed = 1;
-    } else if (msg == msg_transition_end) {
+    } else if (msg == menu_screen::msg_closing_done) {
         call(rdram, ctx, ui_obj_mark_removed, {obj});
         call(rdram, ctx, ui_run_deferred_or_back, {left_backwards(rdram, obj) ? 0u : 1u});
     } else {
@@ -98,9 +97,9 @@ GAME_FUNCTION(scr_plain_handler) {
     if (msg == uimsg::activate) {
         open(rdram, ctx, obj);
     } else if (msg == uimsg::changed) {
-        call(rdram, ctx, ui_handler_common_b, {obj, 0, 0, msg_transition_end, 1, 1});
+        call(rdram, ctx, ui_handler_common_b, {obj, 0, 0, menu_screen::msg_closing_done, 1, 1});
         consumed = 1;
-    } else if (msg == msg_transition_end) {
+    } else if (msg == menu_screen::msg_closing_done) {
         call(rdram, ctx, ui_obj_mark_removed, {obj});
         call(rdram, ctx, ui_run_deferred, {});
     } else {

@@ -16,6 +16,7 @@
 #include "game/functions.hpp"
 #include "item_list_records.hpp"
 #include "menu_screen_common.hpp"
+#include "menu_screen_records.hpp"
 #include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -45,12 +46,8 @@ constexpr std::uint32_t description_id = 3;
 constexpr std::uint32_t state_id = 4;
 constexpr std::uint32_t ticker_id = 30;
 constexpr std::uint32_t list_help_id = 31;
-constexpr std::uint32_t msg_text_request = 24;
-constexpr std::uint32_t msg_transition_end = 30;
 constexpr std::uint32_t msg_highlight = 201;       // a2: the item's index
 constexpr std::uint32_t msg_highlight_bits = 202;  // a2: the bits granted
-constexpr std::uint32_t close_flags = 0xAC;
-constexpr std::uint32_t flag_left_backwards = 0x20000000;
 constexpr std::uint32_t sound_granted = 4354;
 // Message 10's argument for a focus entering from below, which lands on the bottom row.
 constexpr std::uint32_t entered_from_below = 1;
@@ -99,7 +96,7 @@ using screen_helpers::bits;
 using screen_helpers::call;
 
 bool left_backwards(const std::uint8_t* rdram, std::uint32_t obj) {
-    return (load_u32(rdram, obj + close_flags) & flag_left_backwards) != 0;
+    return (load_u32(rdram, obj + menu_screen::close_flags) & menu_screen::left_backwards) != 0;
 }
 
 enum class ItemState { locked, action, on, off };
@@ -207,18 +204,19 @@ GAME_FUNCTION(scr_itemlist_handler) {
             break;
         case uimsg::changed:
             call(rdram, ctx, ui_handler_common_b,
-                 {obj, 0, left_backwards(rdram, obj) ? 0u : 1u, msg_transition_end, 1, 1});
+                 {obj, 0, left_backwards(rdram, obj) ? 0u : 1u, menu_screen::msg_closing_done, 1, 1});
             consumed = 1;
             break;
         case uimsg::button_down:
         case uimsg::button_up:
             call(rdram, ctx, obj_send_message,
-                 {call(rdram, ctx, ui_obj_find_descendant, {obj, ticker_id}), msg_transition_end, 0, 0});
+                 {call(rdram, ctx, ui_obj_find_descendant, {obj, ticker_id}), menu_screen::msg_closing_done, 0, 0});
             store_f32(rdram, obj + uiobj::timer, 0.0f);
             break;
         case uimsg::timer_expired:
         case uimsg::action_c:
-            store_u32(rdram, obj + close_flags, load_u32(rdram, obj + close_flags) | flag_left_backwards);
+            store_u32(rdram, obj + menu_screen::close_flags,
+                      load_u32(rdram, obj + menu_screen::close_flags) | menu_screen::left_backwards);
             call(rdram, ctx, obj_send_message3, {obj});
             break;
         case uimsg::navigate_up:
@@ -228,7 +226,7 @@ GAME_FUNCTION(scr_itemlist_handler) {
             menu_screen::move_focus(rdram, ctx, obj, msg, a2, a3);
             consumed = 1;
             break;
-        case msg_text_request: {
+        case menu_screen::msg_text_request: {
             const std::uint32_t leaf = call(rdram, ctx, obj_focus_leaf, {obj});
             if (leaf == 0) break;
             const std::uint32_t id = load_u32(rdram, leaf + uiobj::id);
@@ -243,7 +241,7 @@ GAME_FUNCTION(scr_itemlist_handler) {
             store_u32(rdram, a2, call(rdram, ctx, ptr_or_default, {text}));
             break;
         }
-        case msg_transition_end:
+        case menu_screen::msg_closing_done:
             menu_common::transition_ended_or_back(rdram, ctx, obj);
             break;
         default:

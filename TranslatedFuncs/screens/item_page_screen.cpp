@@ -12,6 +12,7 @@
 #include "game/functions.hpp"
 #include "item_list_records.hpp"
 #include "menu_screen_common.hpp"
+#include "menu_screen_records.hpp"
 #include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -35,19 +36,16 @@ constexpr std::uint32_t list_id = 32;
 constexpr std::uint32_t title_id = 2;
 constexpr std::uint32_t ticker_id = 30;
 constexpr std::uint32_t entry_style = 0x13;
-constexpr std::uint32_t msg_text_request = 24;
-constexpr std::uint32_t msg_transition_end = 30;
-constexpr std::uint32_t close_flags = 0xAC;
-constexpr std::uint32_t flag_left_backwards = 0x20000000;
 
 using screen_helpers::call;
 
 bool left_backwards(const std::uint8_t* rdram, std::uint32_t obj) {
-    return (load_u32(rdram, obj + close_flags) & flag_left_backwards) != 0;
+    return (load_u32(rdram, obj + menu_screen::close_flags) & menu_screen::left_backwards) != 0;
 }
 
 void mark_left_backwards(std::uint8_t* rdram, std::uint32_t obj) {
-    store_u32(rdram, obj + close_flags, load_u32(rdram, obj + close_flags) | flag_left_backwards);
+    store_u32(rdram, obj + menu_screen::close_flags,
+              load_u32(rdram, obj + menu_screen::close_flags) | menu_screen::left_backwards);
 }
 
 void open_page(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj) {
@@ -94,13 +92,13 @@ GAME_FUNCTION(scr_itempage_handler) {
             break;
         case uimsg::changed:
             call(rdram, ctx, ui_handler_common_b,
-                 {obj, 0, left_backwards(rdram, obj) ? 0u : 1u, msg_transition_end, list_id, 1});
+                 {obj, 0, left_backwards(rdram, obj) ? 0u : 1u, menu_screen::msg_closing_done, list_id, 1});
             consumed = 1;
             break;
         case uimsg::button_down:
         case uimsg::button_up:
             call(rdram, ctx, obj_send_message,
-                 {call(rdram, ctx, ui_obj_find_descendant, {obj, ticker_id}), msg_transition_end, 0, 0});
+                 {call(rdram, ctx, ui_obj_find_descendant, {obj, ticker_id}), menu_screen::msg_closing_done, 0, 0});
             vexo::store_f32(rdram, obj + uiobj::timer, 0.0f);
             break;
         case uimsg::timer_expired:
@@ -127,10 +125,10 @@ GAME_FUNCTION(scr_itempage_handler) {
             menu_screen::move_focus(rdram, ctx, obj, msg, a2, a3);
             consumed = 1;
             break;
-        case msg_text_request:
+        case menu_screen::msg_text_request:
             store_u32(rdram, a2, call(rdram, ctx, ptr_or_default, {answer_text}));
             break;
-        case msg_transition_end:
+        case menu_screen::msg_closing_done:
             menu_common::transition_ended_or_back(rdram, ctx, obj);
             break;
         default:

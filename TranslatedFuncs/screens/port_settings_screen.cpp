@@ -9,6 +9,7 @@
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "menu_screen_common.hpp"
+#include "menu_screen_records.hpp"
 #include "port_settings_records.hpp"
 #include "screen_helpers.hpp"
 #include "vexo/game_function.hpp"
@@ -36,7 +37,6 @@ constexpr std::uint32_t close_message = 30;
 constexpr std::uint32_t help_message = 24;
 constexpr std::uint32_t redraw_message = 30;
 // A word of the root whose bit asks for the deferred routines once the screen has closed.
-constexpr std::uint32_t close_flags = 0xAC;
 constexpr std::uint32_t run_deferred_after_close = 0x20000000;
 
 using screen_helpers::call;
@@ -92,7 +92,8 @@ GAME_FUNCTION(scr_portset_handler) {
             vexo::store_f32(rdram, obj + uiobj::timer, 0.0f);
             break;
         case uimsg::timer_expired:
-            store_u32(rdram, obj + close_flags, load_u32(rdram, obj + close_flags) | run_deferred_after_close);
+            store_u32(rdram, obj + menu_screen::close_flags,
+                      load_u32(rdram, obj + menu_screen::close_flags) | run_deferred_after_close);
             call(rdram, ctx, obj_send_message3, {obj});
             break;
         case uimsg::navigate_up:

@@ -13,6 +13,7 @@
 #include "../state/game_state_records.hpp"
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
+#include "menu_screen_records.hpp"
 #include "screen_helpers.hpp"
 #include "settings_screen_records.hpp"
 #include "vexo/game_function.hpp"
@@ -34,20 +35,19 @@ using vexo::store_u32;
 
 constexpr std::uint32_t msg_finish = 30;
 constexpr std::uint32_t msg_help_text = 24;
-constexpr std::uint32_t close_flags = 0xAC;
 constexpr std::uint32_t flag_aborted = 0x20000000;
 
 // What the four screens hand the framework; `widget` is absent on the timed screen.
 struct Screen {
-    std::uint32_t open_arg;     // sixth argument of ui_handler_common_a
-    std::uint32_t mark_child;   // ui_handler_common_c's child id and second id
+    std::uint32_t open_arg;    // sixth argument of ui_handler_common_a
+    std::uint32_t mark_child;  // ui_handler_common_c's child id and second id
     std::uint32_t mark_second;
     std::optional<std::uint32_t> widget;  // the control widget's id
     std::uint32_t widget_kind;
-    std::uint32_t close_arg;    // fifth argument of ui_handler_common_b
-    std::uint32_t help_texts;   // (id, text) list, 0 none
+    std::uint32_t close_arg;   // fifth argument of ui_handler_common_b
+    std::uint32_t help_texts;  // (id, text) list, 0 none
     std::uint32_t default_sounds;
-    bool moves_sideways;        // whether 22 and 23 move the focus too
+    bool moves_sideways;  // whether 22 and 23 move the focus too
 };
 
 constexpr Screen sound_screen{2, 3, 2, 4, 0, 2, 0x800F82D4, 0, false};
@@ -56,12 +56,12 @@ constexpr Screen timed_screen{2, 3, 2, std::nullopt, 0, 2, 0, 1, false};
 constexpr Screen item_screen{10, 11, 10, 12, 11, 10, 0x800F8940, 1, true};
 
 // Game data.
-constexpr std::uint32_t timed_countdown = 0x800F88BC;     // f32, the timed screen's time at opening
-constexpr std::uint32_t timed_limit = 0x800F88C0;         // f64, what a confirm cuts it to
-constexpr std::uint32_t fader_open = 0x800F8374;          // f32
-constexpr std::uint32_t fader_closed_silent = 0x800F8378; // f32, closing without a chosen track
-constexpr std::uint32_t fader_closed_music = 0x800F837C;  // f32
-constexpr std::uint32_t fader_music_row = 0x800F8380;     // f32, while a music-bearing row has the focus
+constexpr std::uint32_t timed_countdown = 0x800F88BC;      // f32, the timed screen's time at opening
+constexpr std::uint32_t timed_limit = 0x800F88C0;          // f64, what a confirm cuts it to
+constexpr std::uint32_t fader_open = 0x800F8374;           // f32
+constexpr std::uint32_t fader_closed_silent = 0x800F8378;  // f32, closing without a chosen track
+constexpr std::uint32_t fader_closed_music = 0x800F837C;   // f32
+constexpr std::uint32_t fader_music_row = 0x800F8380;      // f32, while a music-bearing row has the focus
 
 // Rows of the sound screen whose focus raises the fader.
 constexpr std::uint32_t music_level_row = 5;
@@ -109,7 +109,7 @@ void settle_preset(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t record, 
 }
 
 void set_aborted(std::uint8_t* rdram, std::uint32_t obj) {
-    store_u32(rdram, obj + close_flags, load_u32(rdram, obj + close_flags) | flag_aborted);
+    store_u32(rdram, obj + menu_screen::close_flags, load_u32(rdram, obj + menu_screen::close_flags) | flag_aborted);
 }
 
 // The timed screen's confirm: a positive countdown is cut to the limit.
@@ -135,7 +135,8 @@ std::int32_t run(std::uint8_t* rdram, MipsContext* ctx, const Screen& s) {
             call(rdram, ctx, ui_handler_common_a, {obj, 0, 0, 1, 0, s.open_arg, 1});
             call(rdram, ctx, ui_handler_common_c, {obj, 1, s.mark_child, s.mark_second, 1});
             if (s.widget) {
-                const std::uint32_t w = call(rdram, ctx, ui_ticker_create, {*s.widget, obj, s.widget_kind, bits(-1.0f)});
+                const std::uint32_t w =
+                    call(rdram, ctx, ui_ticker_create, {*s.widget, obj, s.widget_kind, bits(-1.0f)});
                 call(rdram, ctx, ui_obj_attach, {obj, w});
             }
             if (sound) sound_opened(rdram, ctx);
@@ -196,13 +197,15 @@ std::int32_t run(std::uint8_t* rdram, MipsContext* ctx, const Screen& s) {
             break;
         case msg_finish:
             call(rdram, ctx, ui_obj_mark_removed, {obj});
-            if (timed && (load_u32(rdram, obj + close_flags) & flag_aborted) != 0) call(rdram, ctx, ui_deferred_clear, {});
+            if (timed && (load_u32(rdram, obj + menu_screen::close_flags) & flag_aborted) != 0)
+                call(rdram, ctx, ui_deferred_clear, {});
             call(rdram, ctx, ui_run_deferred, {});
             break;
         default:
             break;
     }
-    return static_cast<std::int32_t>(call(rdram, ctx, ui_default_handler, {obj, handled, s.default_sounds, msg, a2, a3}));
+    return static_cast<std::int32_t>(
+        call(rdram, ctx, ui_default_handler, {obj, handled, s.default_sounds, msg, a2, a3}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "../world/player_slot_records.hpp"
 #include "game/functions.hpp"
 #include "menu_screen_common.hpp"
+#include "menu_screen_records.hpp"
 #include "screen_helpers.hpp"
 #include "setup_screen_records.hpp"
 #include "setup_slot_records.hpp"
@@ -53,12 +54,9 @@ constexpr std::uint32_t leave_action = 0x00418868;
 constexpr std::uint32_t screen_text = 0x00411410;
 
 // The root's handler flags word and its bits.
-constexpr std::uint32_t close_flags = 0xAC;
-constexpr std::uint32_t flag_left_backwards = 0x20000000;
 constexpr std::uint32_t flag_started = 0x40000000;
 constexpr std::uint32_t popup_stack_flag = 0x4;
 
-constexpr std::uint32_t msg_transition_end = 30;
 constexpr std::uint32_t msg_join = 201;
 constexpr std::uint32_t msg_one_side = 211;
 constexpr std::uint32_t msg_one_player = 212;
@@ -187,11 +185,11 @@ void frame_step(const Screen& s, std::uint32_t dt_address) {
             if (message != 0) s.send(s.root, message);
         }
     }
-    if ((load_u32(s.rdram, s.root + close_flags) & flag_started) != 0) return;
+    if ((load_u32(s.rdram, s.root + menu_screen::close_flags) & flag_started) != 0) return;
     if (call(s.rdram, s.ctx, rec264_count_active, {}) == 0) {
         s.block_input();
         s.set_countdown(leave_delay);
-        set_flags(s.rdram, s.root, close_flags, flag_started);
+        set_flags(s.rdram, s.root, menu_screen::close_flags, flag_started);
         store_u32(s.rdram, s.local + leaving, 1);
         call(s.rdram, s.ctx, ui_defer_call, {leave_action});
         return;
@@ -201,7 +199,7 @@ void frame_step(const Screen& s, std::uint32_t dt_address) {
         if (record_flag(s.rdram, n, rec::active) && s.ready(n)) ++ready_players;
     if (ready_players != static_cast<std::int32_t>(call(s.rdram, s.ctx, mode_flag_test, {}))) return;
     s.block_input();
-    set_flags(s.rdram, s.root, close_flags, flag_started);
+    set_flags(s.rdram, s.root, menu_screen::close_flags, flag_started);
     const std::uint32_t m = call(s.rdram, s.ctx, scr_setup_prompt, {});
     if (m == 0)
         s.set_countdown(start_countdown);
@@ -289,7 +287,7 @@ void join(const Screen& s, std::int32_t n, std::int32_t p) {
 }
 
 void exit_request(const Screen& s) {
-    set_flags(s.rdram, s.root, close_flags, flag_left_backwards);
+    set_flags(s.rdram, s.root, menu_screen::close_flags, menu_screen::left_backwards);
     if (call(s.rdram, s.ctx, ui_deferred_top, {}) != 0) {
         if (const std::uint32_t m = call(s.rdram, s.ctx, scr_setup_prompt, {}); m != 0) {
             start_prompt_wait(s, m, exit_prompt_delay, exit_prompt_countdown);
@@ -382,8 +380,9 @@ GAME_FUNCTION(scr_setup_handler) {
             if (s.table != 0) activate(s);
             break;
         case uimsg::changed:
-            call(rdram, ctx, ui_handler_common_b, {root, 0, 0, msg_transition_end, screen_ports, screen_kind});
-            set_flags(rdram, root, close_flags, flag_started);
+            call(rdram, ctx, ui_handler_common_b,
+                 {root, 0, 0, menu_screen::msg_closing_done, screen_ports, screen_kind});
+            set_flags(rdram, root, menu_screen::close_flags, flag_started);
             handled = 1;
             if (load_u32(rdram, s.local + extra_flag) != 0) call(rdram, ctx, rec264_all_to_computer, {});
             break;
@@ -410,7 +409,7 @@ GAME_FUNCTION(scr_setup_handler) {
             if (load_u32(rdram, s.local + leaving) != 0) {
                 call(rdram, ctx, obj_send_message3, {root});
             } else {
-                set_flags(rdram, root, close_flags, flag_left_backwards);
+                set_flags(rdram, root, menu_screen::close_flags, menu_screen::left_backwards);
                 s.send(root, msg_exit);
             }
             break;
@@ -439,10 +438,10 @@ GAME_FUNCTION(scr_setup_handler) {
         case su::msg_text_request:
             store_u32(rdram, a2, call(rdram, ctx, ptr_or_default, {screen_text}));
             break;
-        case msg_transition_end:
+        case menu_screen::msg_closing_done:
             call(rdram, ctx, ui_obj_mark_removed, {root});
             call(rdram, ctx, ui_run_deferred_or_back,
-                 {(load_u32(rdram, root + close_flags) & flag_left_backwards) == 0 ? 1u : 0u});
+                 {(load_u32(rdram, root + menu_screen::close_flags) & menu_screen::left_backwards) == 0 ? 1u : 0u});
             break;
         case msg_join:
             if (s.table != 0) join(s, static_cast<std::int32_t>(a2), static_cast<std::int32_t>(a3));

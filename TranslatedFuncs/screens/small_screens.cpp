@@ -12,6 +12,7 @@
 #include "../world/player_slot_records.hpp"
 #include "game/functions.hpp"
 #include "menu_screen_common.hpp"
+#include "menu_screen_records.hpp"
 #include "port_settings_records.hpp"
 #include "results_screen_records.hpp"
 #include "screen_helpers.hpp"
@@ -32,10 +33,7 @@ constexpr std::uint32_t notice_template_count = 3;
 constexpr std::uint32_t choice_templates = 0x0043C990;
 constexpr std::uint32_t choice_template_count = 6;
 
-constexpr std::uint32_t close_flags = 0xAC;
-constexpr std::uint32_t flag_left_backwards = 0x20000000;
 constexpr std::uint32_t msg_result_text = 24;
-constexpr std::uint32_t msg_transition_end = 30;
 
 constexpr std::uint32_t ready_ticker_id = 7;
 constexpr std::uint32_t ready_text_id = 6;
@@ -51,10 +49,11 @@ using screen_helpers::bits;
 using screen_helpers::call;
 
 bool left_backwards(const std::uint8_t* rdram, std::uint32_t obj) {
-    return (vexo::load_u32(rdram, obj + close_flags) & flag_left_backwards) != 0;
+    return (vexo::load_u32(rdram, obj + menu_screen::close_flags) & menu_screen::left_backwards) != 0;
 }
 void set_left_backwards(std::uint8_t* rdram, std::uint32_t obj) {
-    vexo::store_u32(rdram, obj + close_flags, vexo::load_u32(rdram, obj + close_flags) | flag_left_backwards);
+    vexo::store_u32(rdram, obj + menu_screen::close_flags,
+                    vexo::load_u32(rdram, obj + menu_screen::close_flags) | menu_screen::left_backwards);
 }
 
 void send(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t msg) {
@@ -105,7 +104,7 @@ GAME_FUNCTION(scr_ready_handler) {
             break;
         }
         case uimsg::changed:
-            call(rdram, ctx, ui_handler_common_b, {screen, 0, 0, msg_transition_end, 0, 0});
+            call(rdram, ctx, ui_handler_common_b, {screen, 0, 0, menu_screen::msg_closing_done, 0, 0});
             consumed = 1;
             break;
         case uimsg::tick:
@@ -116,7 +115,8 @@ GAME_FUNCTION(scr_ready_handler) {
             break;
         case uimsg::button_down:
         case uimsg::button_up:
-            send(rdram, ctx, call(rdram, ctx, obj_find_by_id, {screen, ready_ticker_id}), msg_transition_end);
+            send(rdram, ctx, call(rdram, ctx, obj_find_by_id, {screen, ready_ticker_id}),
+                 menu_screen::msg_closing_done);
             vexo::store_u32(rdram, screen + uiobj::timer, 0);
             break;
         case uimsg::timer_expired:
@@ -141,7 +141,7 @@ GAME_FUNCTION(scr_ready_handler) {
         case msg_result_text:
             if (a2 != 0) vexo::store_u32(rdram, a2, call(rdram, ctx, ptr_or_default, {ready_result_text}));
             break;
-        case msg_transition_end:
+        case menu_screen::msg_closing_done:
             call(rdram, ctx, ui_run_deferred, {});
             call(rdram, ctx, ui_obj_mark_removed, {screen});
             break;
@@ -167,18 +167,18 @@ GAME_FUNCTION(scr_memory_notice_handler) {
             call(rdram, ctx, ui_handler_common_c, {screen, 1, 0, 1, 1});
             vexo::store_u32(rdram, rs::memory_note_shown, 1);
         } else {
-            send(rdram, ctx, screen, msg_transition_end);
+            send(rdram, ctx, screen, menu_screen::msg_closing_done);
         }
         vexo::store_u32(rdram, screen + uiobj::timer, vexo::load_u32(rdram, notice_timer));
     } else if (msg == uimsg::changed) {
-        call(rdram, ctx, ui_handler_common_b, {screen, 0, 0, msg_transition_end, 1, 1});
+        call(rdram, ctx, ui_handler_common_b, {screen, 0, 0, menu_screen::msg_closing_done, 1, 1});
         consumed = 1;
     } else if (msg == uimsg::timer_expired) {
         call(rdram, ctx, obj_send_message3, {screen});
     } else if (is_direction(msg)) {
         move_focus(rdram, ctx, screen, msg, vexo::arg_u32(ctx, 2), vexo::arg_u32(ctx, 3));
         consumed = 1;
-    } else if (msg == msg_transition_end) {
+    } else if (msg == menu_screen::msg_closing_done) {
         call(rdram, ctx, ui_obj_mark_removed, {screen});
         call(rdram, ctx, ui_run_deferred, {});
     }
@@ -204,12 +204,13 @@ GAME_FUNCTION(scr_choice6_handler) {
             break;
         case uimsg::changed:
             call(rdram, ctx, ui_handler_common_b,
-                 {screen, 0, left_backwards(rdram, screen) ? 0u : 1u, msg_transition_end, 1, 1});
+                 {screen, 0, left_backwards(rdram, screen) ? 0u : 1u, menu_screen::msg_closing_done, 1, 1});
             consumed = 1;
             break;
         case uimsg::button_down:
         case uimsg::button_up:
-            send(rdram, ctx, call(rdram, ctx, obj_find_by_id, {screen, choice_ticker_id}), msg_transition_end);
+            send(rdram, ctx, call(rdram, ctx, obj_find_by_id, {screen, choice_ticker_id}),
+                 menu_screen::msg_closing_done);
             vexo::store_u32(rdram, screen + uiobj::timer, 0);
             break;
         case uimsg::timer_expired:
@@ -237,7 +238,7 @@ GAME_FUNCTION(scr_choice6_handler) {
                     call(rdram, ctx, ui_lookup_pair, {choice_pairs, vexo::load_u32(rdram, leaf + uiobj::id)}));
             break;
         }
-        case msg_transition_end:
+        case menu_screen::msg_closing_done:
             menu_common::transition_ended_or_back(rdram, ctx, screen);
             break;
         default:

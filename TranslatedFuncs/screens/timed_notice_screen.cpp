@@ -10,6 +10,7 @@
 #include "../support/abi.hpp"
 #include "game/functions.hpp"
 #include "menu_screen_common.hpp"
+#include "menu_screen_records.hpp"
 #include "screen_helpers.hpp"
 #include "timed_notice_records.hpp"
 #include "vexo/game_function.hpp"
@@ -27,7 +28,6 @@ constexpr std::uint32_t sounds_on_age = 0x800F72C0;      // f64
 constexpr std::uint32_t swallow_until_age = 0x800F7340;  // f64
 constexpr std::uint32_t countdown = 0x800F733C;          // f32
 constexpr std::uint32_t fixed_image = 0x0040F4C0;        // an image record in section 1
-constexpr std::uint32_t msg_transition_end = 30;
 
 using screen_helpers::call;
 
@@ -53,7 +53,7 @@ GAME_FUNCTION(scr_notice_handler) {
             vexo::store_u32(rdram, obj + uiobj::timer, vexo::load_u32(rdram, countdown));
             break;
         case uimsg::changed:
-            call(rdram, ctx, ui_handler_common_b, {obj, 0, 0, msg_transition_end, 1, 1});
+            call(rdram, ctx, ui_handler_common_b, {obj, 0, 0, menu_screen::msg_closing_done, 1, 1});
             vexo::store_u32(rdram, tn::ui_notice_seen, 1);
             handled = 1;
             break;
@@ -65,7 +65,7 @@ GAME_FUNCTION(scr_notice_handler) {
         case uimsg::action_c:
             if (!seen && vexo::load_f64(rdram, swallow_until_age) >= age) handled = 1;
             break;
-        case msg_transition_end:
+        case menu_screen::msg_closing_done:
             menu_common::transition_ended(rdram, ctx, obj);
             break;
         default:
