@@ -50,6 +50,7 @@ struct FramebufferManager::RecordLists {
     std::set<RenderTarget*> sourceTargets;
     std::vector<ReinterpretDispatch> dispatches;
     std::vector<RenderTexture*> createdTextures;
+    std::vector<RenderTexture*> changedTargets;
     std::vector<RenderTextureBarrier> layouts;
 
     void clear() {
@@ -57,6 +58,7 @@ struct FramebufferManager::RecordLists {
         sourceTargets.clear();
         dispatches.clear();
         createdTextures.clear();
+        changedTargets.clear();
     }
 };
 
@@ -192,7 +194,7 @@ void FramebufferManager::createTileCopies(RenderWorker* worker, TexturePool& tex
             recordTileCopy(worker, operation, library, targets, texturePool, storage, pairIndex, lists);
             break;
         case FramebufferOperation::WriteChanges:
-            writeChanges(worker, operation, texturePool, library, targets);
+            writeChanges(worker, operation, texturePool, library, targets, lists);
             break;
         default:
             break;
@@ -201,6 +203,13 @@ void FramebufferManager::createTileCopies(RenderWorker* worker, TexturePool& tex
 
     RenderCommandList& list = *worker->commandList;
     std::vector<RenderTextureBarrier>& layouts = lists.layouts;
+    if (!lists.changedTargets.empty()) {
+        // The RAM draws leave their targets as attachments; the copies below and the present
+        // read them.
+        layouts.clear();
+        for (RenderTexture* texture : lists.changedTargets) layouts.push_back({texture, RenderTextureLayout::SHADER_READ});
+        barriersOf(list, RenderBarrierStage::GRAPHICS, layouts);
+    }
     if (!lists.createdTextures.empty()) {
         layouts.clear();
         for (RenderTexture* texture : lists.createdTextures) layouts.push_back({texture, RenderTextureLayout::COLOR_WRITE});
@@ -396,14 +405,20 @@ void FramebufferManager::recordReinterpretation(RenderWorker* worker, const Fram
 
 void FramebufferManager::writeChanges(RenderWorker* worker, const FramebufferOperation& operation,
                                       TexturePool& texturePool, const ShaderLibrary& library,
-                                      RenderTargetManager& targets) {
+                                      RenderTargetManager& targets, RecordLists& lists) {
     const FramebufferOperation::WriteChangesFields& fields = operation.writeChangesFields;
     const Framebuffer* f = find(fields.address);
     if (f == nullptr || f->renderTargetKind == Framebuffer::NoTarget) return;
     const TexturePool::Entry* ram = texturePool.find(fields.textureId);
     if (ram == nullptr) return;
     RenderTarget* target = targets.get({f->address, f->width, f->siz, f->renderTargetKind});
-    if (!target->isEmpty()) target->copyFromRAM(worker, *ram, f->width, f->height, 0, library);
+    if (target->isEmpty()) return;
+    target->copyFromRAM(worker, *ram, f->width, f->height, 0, library);
+    RenderTexture* drawn = target->texture.get();
+    // A barrier call names each image once.
+    if (std::find(lists.changedTargets.begin(), lists.changedTargets.end(), drawn) == lists.changedTargets.end()) {
+        lists.changedTargets.push_back(drawn);
+    }
 }
 
 }  // namespace Lumora

@@ -187,9 +187,12 @@ TEST_F(FramebufferOperationsTest, RecordedBarriersAndBinds) {
     upload(*ram.textureA, std::vector<std::uint8_t>(16 * 8 * 4, 0x10), 16, 8, 16);
     upload(*ram.textureB, std::vector<std::uint8_t>(16 * 8, 1), 16, 8, 16);
     const Testing::CountingCommandList::Counts changes = countOperations({FramebufferOperation::writeChanges(fbAddress, ram.id)});
-    EXPECT_EQ(changes.barrierCalls, 1u) << "only the RAM draw's own barrier: no copy or conversion barriers";
+    EXPECT_EQ(changes.barrierCalls, 2u)
+        << "the RAM draw's own barrier and the one back to reading: no copy or conversion barriers";
     EXPECT_EQ(changes.draws, 1u);
     EXPECT_TRUE(target.dirty);
+    EXPECT_EQ(static_cast<const VulkanTexture&>(*target.texture).layout, RenderTextureLayout::SHADER_READ)
+        << "presentation samples it as it is";
 }
 
 TEST_F(FramebufferOperationsTest, ACopyHoldsExactlyTheTargetsRectangle) {

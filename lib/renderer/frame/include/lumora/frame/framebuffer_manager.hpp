@@ -160,6 +160,8 @@ public:
     // `palettes` may be null: no palette is held. A render target that the prepare pass grew
     // is cleared and refilled with the framebuffer's bytes that `storage` kept for the pair
     // `pairIndex` (or an earlier one); with no storage, or nothing kept, it stays cleared.
+    // The render targets that took the CPU's changes are left readable by shaders, as every
+    // drawn target is, since presentation samples the shown one as it finds it.
     void createTileCopies(RenderWorker* worker, TexturePool& texturePool, const FramebufferStorage* storage,
                           const ShaderLibrary& library, PaletteTextures* palettes,
                           const std::vector<FramebufferOperation>& operations, RenderTargetManager& targets,
@@ -202,7 +204,7 @@ private:
                                 const ShaderLibrary& library, PaletteTextures* palettes, std::uint64_t frameNumber,
                                 RecordLists& lists);
     void writeChanges(RenderWorker* worker, const FramebufferOperation& operation, TexturePool& texturePool,
-                      const ShaderLibrary& library, RenderTargetManager& targets);
+                      const ShaderLibrary& library, RenderTargetManager& targets, RecordLists& lists);
     tessel::RenderTexture* ensureEmptyTLUT(RenderWorker* worker);
 
     FramebufferMap framebuffers_;
