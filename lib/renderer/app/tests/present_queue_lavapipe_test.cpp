@@ -1,6 +1,7 @@
 // The present thread against a swap chain whose acquires and presents can be made to fail:
 // a failure makes the next present resize the swap chain first. And the image it shows: the
-// render target frame building drew for the VI's framebuffer, else the framebuffer's RDRAM.
+// render target frame building drew for the VI's framebuffer, else the framebuffer's RDRAM,
+// with what the CPU drew into that framebuffer since drawn into the target first.
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,21 @@ protected:
         queue->waitForIdle();
     }
 
+    // The VI's framebuffer as frame building leaves it: its render target cleared black and
+    // readable by shaders.
+    Framebuffer& drawnFramebuffer(const VI& vi) {
+        std::lock_guard lock(shared->framebufferMutex);
+        Framebuffer& framebuffer = shared->framebufferManager.get(vi.fbAddress(), 2, 320, 240);
+        framebuffer.renderTargetKind = Framebuffer::ColorTarget;
+        RenderTarget* target = shared->renderTargetManager.get({vi.fbAddress(), 320, 2, RenderTarget::Color});
+        RenderWorkerExecution execution(worker.get());
+        target->setupColor(worker.get(), 320, 240);
+        target->clearColorTarget(worker.get());
+        const tessel::RenderTextureBarrier barrier{target->texture.get(), tessel::RenderTextureLayout::SHADER_READ};
+        worker->commandList->barriers(tessel::RenderBarrierStage::GRAPHICS, nullptr, 0, &barrier, 1);
+        return framebuffer;
+    }
+
     std::uint32_t centrePixel() {
         int width = 0;
         int height = 0;
@@ -171,18 +187,7 @@ TEST_F(PresentQueueLavapipeTest, TheShownFramebuffersRenderTargetIsShownInsteadO
     EXPECT_EQ(centrePixel(), 0xFF0000u) << "nothing drawn by frame building: RDRAM is shown";
 
     // Frame building drew the framebuffer into its render target (cleared black here).
-    RenderTarget* target = nullptr;
-    {
-        std::lock_guard lock(shared->framebufferMutex);
-        Framebuffer& framebuffer = shared->framebufferManager.get(vi.fbAddress(), 2, 320, 240);
-        framebuffer.renderTargetKind = Framebuffer::ColorTarget;
-        target = shared->renderTargetManager.get({vi.fbAddress(), 320, 2, RenderTarget::Color});
-        RenderWorkerExecution execution(worker.get());
-        target->setupColor(worker.get(), 320, 240);
-        target->clearColorTarget(worker.get());
-        const tessel::RenderTextureBarrier barrier{target->texture.get(), tessel::RenderTextureLayout::SHADER_READ};
-        worker->commandList->barriers(tessel::RenderBarrierStage::GRAPHICS, nullptr, 0, &barrier, 1);
-    }
+    drawnFramebuffer(vi);
     showOneUpdate();
     EXPECT_EQ(centrePixel(), 0x000000u);
 
@@ -190,6 +195,36 @@ TEST_F(PresentQueueLavapipeTest, TheShownFramebuffersRenderTargetIsShownInsteadO
     queue->showRAMOnly = 1;
     showOneUpdate();
     EXPECT_EQ(centrePixel(), 0xFF0000u);
+}
+
+TEST_F(PresentQueueLavapipeTest, WhatTheCPUDrewIntoTheShownFramebufferIsDrawnIntoItsTargetAndThenShown) {
+    const VI vi = lumora_testing::standardVI();
+    for (std::uint32_t i = 0; i < 320 * 240; ++i) memory.writeHalfword(vi.fbAddress() + 2 * i, 0xF801);
+    Framebuffer& framebuffer = drawnFramebuffer(vi);
+    // The draw of a framebuffer's changes follows the targets' sample count.
+    library->setupMultisamplingShaders(renderInterface.get(), device.get(), shared->renderTargetManager.multisampling());
+
+    // The screen update hands the CPU's white image over as a change of the whole framebuffer.
+    Present& present = queue->writeSlot();
+    present = Present{};
+    {
+        const std::vector<std::uint8_t> white(320 * 240 * 2, 0xFF);
+        std::lock_guard lock(queue->texturePoolMutex);
+        RenderWorkerExecution execution(worker.get());
+        const TexturePool::Entry* changes = framebuffer.uploadConsoleRAM(
+            worker.get(), *queue->operationsTexturePool, 1, 0, white.data(), white.size(), 240, *library);
+        ASSERT_NE(changes, nullptr);
+        present.framebufferOperations = {FramebufferOperation::writeChanges(vi.fbAddress(), changes->id)};
+    }
+    present.vi = vi;
+    present.presentId = ++state->lastPresentId;
+    queue->advanceToNextPresent();
+    queue->waitForPresentId(state->lastPresentId);
+    queue->waitForIdle();
+
+    EXPECT_EQ(centrePixel(), 0xFFFFFFu) << "the target with the change, not RDRAM (red) nor the target before it";
+    // The frame samples the target in the command list after the one that drew the change.
+    EXPECT_TRUE(validation.errors().empty());
 }
 
 }  // namespace
