@@ -363,6 +363,8 @@ RenderTarget* PresentQueue::showRendered(Present& present, std::unique_lock<std:
             RenderWorkerExecution execution(ext_.presentGraphicsWorker);
             target->copyFromTarget(ext_.presentGraphicsWorker, other, area.left(false), area.top(false),
                                    area.width(false, true), area.height(false, true), *ext_.shaderLibrary);
+            moveTexture(*ext_.presentGraphicsWorker->commandList, target->texture.get(),
+                        RenderTextureLayout::SHADER_READ, RenderBarrierStage::GRAPHICS);
         }
     }
     pushHistory(present, candidate->width);

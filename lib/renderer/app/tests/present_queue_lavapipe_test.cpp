@@ -1,7 +1,8 @@
 // The present thread against a swap chain whose acquires and presents can be made to fail:
 // a failure makes the next present resize the swap chain first. And the image it shows: the
 // render target frame building drew for the VI's framebuffer, else the framebuffer's RDRAM,
-// with what the CPU drew into that framebuffer since drawn into the target first.
+// with what the CPU drew into that framebuffer since, or its depth side, drawn into the target
+// first.
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,31 @@ TEST_F(PresentQueueLavapipeTest, WhatTheCPUDrewIntoTheShownFramebufferIsDrawnInt
 
     EXPECT_EQ(centrePixel(), 0xFFFFFFu) << "the target with the change, not RDRAM (red) nor the target before it";
     // The frame samples the target in the command list after the one that drew the change.
+    EXPECT_TRUE(validation.errors().empty());
+}
+
+TEST_F(PresentQueueLavapipeTest, AFramebufferLastDrawnAsDepthIsCopiedIntoItsColourTargetAndThenShown) {
+    const VI vi = lumora_testing::standardVI();
+    for (std::uint32_t i = 0; i < 320 * 240; ++i) memory.writeHalfword(vi.fbAddress() + 2 * i, 0xF801);
+    drawnFramebuffer(vi);
+    library->setupMultisamplingShaders(renderInterface.get(), device.get(), shared->renderTargetManager.multisampling());
+    {
+        // A later pair used the same image as its depth buffer and cleared it.
+        std::lock_guard lock(shared->framebufferMutex);
+        Framebuffer& framebuffer = shared->framebufferManager.get(vi.fbAddress(), 2, 320, 240);
+        framebuffer.renderTargetKind = Framebuffer::DepthTarget;
+        framebuffer.modifiedArea = FixedRect(0, 0, 320 << 2, 240 << 2);
+        RenderTarget* depth = shared->renderTargetManager.get({vi.fbAddress(), 320, 2, RenderTarget::Depth});
+        RenderWorkerExecution execution(worker.get());
+        depth->setupDepth(worker.get(), 320, 240);
+        depth->clearDepthTarget(worker.get());
+    }
+    showOneUpdate();
+
+    const std::uint32_t shown = centrePixel();
+    EXPECT_NE(shown, 0xFF0000u) << "the render target, not RDRAM";
+    EXPECT_NE(shown, 0x000000u) << "the cleared depth copied over the colour";
+    // The frame samples the colour target in the command list after the one that copied into it.
     EXPECT_TRUE(validation.errors().empty());
 }
 
