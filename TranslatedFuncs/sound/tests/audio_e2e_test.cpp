@@ -22,13 +22,13 @@
 #include "../../audio/records.hpp"
 #include "../../audio/sequence_records.hpp"
 #include "../../audio/sound_player_records.hpp"
+#include "../../audio/tests/adpcm_encoder.hpp"
 #include "../../audio/tests/synth_fixture.hpp"
 #include "../../audio/tests/voice_reference.hpp"
 #include "../../core/tests/core_services.hpp"
 #include "../../ucode/tests/audio_fixture.hpp"
 #include "../../ucode/tests/reference_audio.hpp"
 #include "../audio_driver_records.hpp"
-#include "audio_e2e_cartridge.hpp"
 #include "audio_throttle.hpp"
 #include "ostrel/callbacks.hpp"
 #include "ostrel/messages.hpp"
@@ -36,11 +36,14 @@
 #include "ostrel/tasks.hpp"
 #include "ostrel/threads.hpp"
 #include "rom_mapping.hpp"
+#include "testkit/sound_cartridge.hpp"
 #include "ucode/aspmain.hpp"
 #include "vexo/rom.hpp"
 #include "vexo/rsp.hpp"
 
 namespace sound_e2e {
+
+using namespace testkit::sound;
 namespace {
 
 namespace drv = game::audio_driver;

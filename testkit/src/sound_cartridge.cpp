@@ -1,4 +1,4 @@
-#include "audio_e2e_cartridge.hpp"
+#include "testkit/sound_cartridge.hpp"
 
 #include <initializer_list>
 #include <iterator>
@@ -6,7 +6,7 @@
 #include "testkit/cartridge.hpp"
 #include "testkit/cartridge_writer.hpp"
 
-namespace sound_e2e {
+namespace testkit::sound {
 
 namespace {
 
@@ -37,7 +37,7 @@ constexpr std::uint32_t piece_sequence = 0x80;
 constexpr std::uint32_t cseq_track_offsets = 16;
 constexpr std::uint32_t cseq_header_size = 0x44;
 
-void write_bank_block(testkit::CartridgeWriter& w, std::uint32_t mapped, const MusicInstrument& inst) {
+void write_bank_block(CartridgeWriter& w, std::uint32_t mapped, const MusicInstrument& inst) {
     const auto at = [&](std::uint32_t record) { return mapped + record; };
     const std::uint32_t b = bank_block;
     w.clear(b, bank_block_size);
@@ -86,7 +86,7 @@ void write_bank_block(testkit::CartridgeWriter& w, std::uint32_t mapped, const M
     w.put_u32(b + codebook + 0x0, 2);  // order
     w.put_u32(b + codebook + 0x4, static_cast<std::uint32_t>(inst.book.size()));
     std::uint32_t p = b + codebook + 0x8;
-    for (const audio_road::Predictor& predictor : inst.book) {
+    for (const Predictor& predictor : inst.book) {
         for (std::int16_t c : predictor) {
             w.put_u16(p, static_cast<std::uint16_t>(c));
             p += 2;
@@ -95,7 +95,7 @@ void write_bank_block(testkit::CartridgeWriter& w, std::uint32_t mapped, const M
 }
 
 // A chunk: its count, then one offset per entry and the end offset, each relative to it.
-void write_chunk(testkit::CartridgeWriter& w, std::uint32_t at, std::initializer_list<std::uint32_t> offsets) {
+void write_chunk(CartridgeWriter& w, std::uint32_t at, std::initializer_list<std::uint32_t> offsets) {
     w.put_u32(at, static_cast<std::uint32_t>(offsets.size() - 1));
     std::uint32_t p = at + 4;
     for (std::uint32_t offset : offsets) {
@@ -104,7 +104,7 @@ void write_chunk(testkit::CartridgeWriter& w, std::uint32_t at, std::initializer
     }
 }
 
-void write_definition_block(testkit::CartridgeWriter& w, const MusicPiece& piece) {
+void write_definition_block(CartridgeWriter& w, const MusicPiece& piece) {
     const std::uint32_t d = definition_block;
     w.clear(d, definition_block_size);
     write_chunk(w, d, {effects_part, music_part, definition_block_size});
@@ -128,10 +128,9 @@ void write_definition_block(testkit::CartridgeWriter& w, const MusicPiece& piece
 
 }  // namespace
 
-std::vector<std::uint8_t> make_sound_cartridge(std::uint32_t bank_mapped_at, const MusicInstrument& instrument,
-                                               const MusicPiece& piece) {
-    std::vector<std::uint8_t> image = testkit::make_cartridge_image(image_size, "SOUND ROAD");
-    testkit::CartridgeWriter w(image);
+void write_sound_data(std::vector<std::uint8_t>& image, std::uint32_t bank_mapped_at, const MusicInstrument& instrument,
+                      const MusicPiece& piece) {
+    CartridgeWriter w(image);
     w.clear(directory_item, 32);
     w.put_u32(directory_item + 0, bank_block);
     w.put_u32(directory_item + 4, bank_block + bank_block_size);
@@ -141,13 +140,19 @@ std::vector<std::uint8_t> make_sound_cartridge(std::uint32_t bank_mapped_at, con
     write_bank_block(w, bank_mapped_at, instrument);
     w.put_bytes(sample_data, instrument.frames);
     write_definition_block(w, piece);
+}
+
+std::vector<std::uint8_t> make_sound_cartridge(std::uint32_t bank_mapped_at, const MusicInstrument& instrument,
+                                               const MusicPiece& piece) {
+    std::vector<std::uint8_t> image = make_cartridge_image(image_size, "SOUND ROAD");
+    write_sound_data(image, bank_mapped_at, instrument, piece);
     return image;
 }
 
 std::vector<std::uint8_t> one_note_sequence(std::uint8_t key, std::uint8_t velocity, std::uint8_t ticks,
                                             std::uint32_t division) {
     std::vector<std::uint8_t> bytes(cseq_header_size, 0);
-    testkit::CartridgeWriter w(bytes);
+    CartridgeWriter w(bytes);
     w.put_u32(0, cseq_header_size);  // track 0; the other tracks are empty
     w.put_u32(4 * cseq_track_offsets, division);
     const std::uint8_t track[] = {0x00, 0xC0, 0x00,                // program 0
@@ -157,4 +162,4 @@ std::vector<std::uint8_t> one_note_sequence(std::uint8_t key, std::uint8_t veloc
     return bytes;
 }
 
-}  // namespace sound_e2e
+}  // namespace testkit::sound

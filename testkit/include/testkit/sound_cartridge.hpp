@@ -4,13 +4,15 @@
 // playing one ADPCM wave, an empty effects bank, the wave's frames in the sample data and
 // a sound definition block with one music piece.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
-#include "../../audio/tests/adpcm_encoder.hpp"
+namespace testkit::sound {
 
-namespace sound_e2e {
+// An ADPCM predictor: two rows of eight coefficients.
+using Predictor = std::array<std::int16_t, 16>;
 
 // Cartridge offsets.
 inline constexpr std::uint32_t directory_item = 0x1E0000;
@@ -36,7 +38,7 @@ struct MusicInstrument {
     std::uint8_t sound_pan;
     std::uint8_t key_base;
     Envelope envelope;
-    std::span<const audio_road::Predictor> book;  // order 2
+    std::span<const Predictor> book;  // order 2
     std::span<const std::uint8_t> frames;         // the wave's 9-byte ADPCM frames
 };
 
@@ -47,7 +49,13 @@ struct MusicPiece {
     std::span<const std::uint8_t> sequence;  // a compressed sequence
 };
 
-// The image; the bank file's pointers are game addresses for a mapping of the bank block
+// Writes the directory item, the bank block, the wave's frames and the definition block into
+// `image` at the offsets above; the bank file's pointers are game addresses for a mapping of
+// the bank block at `bank_mapped_at`.
+void write_sound_data(std::vector<std::uint8_t>& image, std::uint32_t bank_mapped_at, const MusicInstrument& instrument,
+                      const MusicPiece& piece);
+
+// An image holding only that; the bank file's pointers are game addresses for a mapping of the bank block
 // at `bank_mapped_at`, since the game uses them as they stand.
 std::vector<std::uint8_t> make_sound_cartridge(std::uint32_t bank_mapped_at, const MusicInstrument& instrument,
                                                const MusicPiece& piece);
@@ -57,4 +65,4 @@ std::vector<std::uint8_t> make_sound_cartridge(std::uint32_t bank_mapped_at, con
 std::vector<std::uint8_t> one_note_sequence(std::uint8_t key, std::uint8_t velocity, std::uint8_t ticks,
                                             std::uint32_t division);
 
-}  // namespace sound_e2e
+}  // namespace testkit::sound

@@ -1,0 +1,16 @@
+#pragma once
+// What the probe of the program built for the test kit's bootable image reports on stderr.
+
+namespace boot_probe {
+
+// Followed by the front end's running routine, as eight hexadecimal digits.
+inline constexpr const char* routine_report = "boot probe: routine ";
+// Followed by the routines of the front end's call list, each as " " and eight hexadecimal
+// digits.
+inline constexpr const char* call_list_report = "boot probe: call list";
+// Followed by the framebuffer the video interface shows, then one of the two words below.
+inline constexpr const char* framebuffer_report = "boot probe: video shows ";
+inline constexpr const char* games_own = "(the game's)";
+inline constexpr const char* not_the_games = "(not the game's)";
+
+}  // namespace boot_probe

@@ -1,0 +1,240 @@
+#include "testkit/boot_image.hpp"
+
+#include <iterator>
+#include <string_view>
+#include <vector>
+
+#include "boot_image_parts.hpp"
+#include "testkit/cartridge.hpp"
+#include "testkit/level_cells.hpp"
+#include "testkit/level_data.hpp"
+#include "testkit/level_scenes.hpp"
+#include "testkit/sound_cartridge.hpp"
+
+namespace testkit {
+
+namespace {
+
+using namespace boot_parts;
+
+// Thread priorities: the boot thread, then idle; the main thread; the loader's jobs, their
+// manager and the cartridge service ahead of it; the sound server and the scheduler above all.
+constexpr std::uint32_t priorities[][2] = {
+    {0x80104F20, 0},    // the boot thread once it idles
+    {0x80104F24, 100},  // the boot thread
+    {0x80104F2C, 12},   // a loader job
+    {0x80104F34, 10},   // the main thread
+    {0x80104F38, 20},   // a loader job raised
+    {0x80104F3C, 15},   // the loader's manager
+    {0x80104F40, 25},   // the sound server
+    {0x80104F44, 18},   // the cartridge service
+    {0x80104F48, 30},   // the scheduler
+};
+
+// The mode table: per mode its enter, update and draw routines. Mode 2, where the start-up
+// leads, starts the front end and draws its frames; mode 3 is the transition between modes;
+// mode 1 is play.
+constexpr std::uint32_t mode_table = 0x80104EC0;
+constexpr std::uint32_t mode_entry_size = 12;
+constexpr std::uint32_t mode_enter_game = 0x00286610;
+constexpr std::uint32_t mode_frame_plain = 0x00286520;
+constexpr std::uint32_t mode_start_front_end = 0x00286574;
+constexpr std::uint32_t mode_frame_clear = 0x002865C4;
+constexpr std::uint32_t mode_switch_pending = 0x00286808;
+constexpr std::uint32_t modes[][3] = {
+    {0, 0, mode_frame_clear},
+    {mode_enter_game, 0, mode_frame_plain},
+    {0, mode_start_front_end, mode_frame_clear},
+    {0, mode_switch_pending, mode_frame_clear},
+};
+
+// The frame timing and the fades: times in seconds, at 60 retraces a second (15 rate units a
+// retrace); fades by two levels a second from 0 (black) to 1. The controller's stick within
+// ±80.
+constexpr FloatConstant start_up_floats[] = {
+    {0x800FB0C0, 900.0f},   // rate of an NTSC television
+    {0x800FB0C4, 750.0f},   // rate of a PAL television
+    {0x800FB0CC, 2.0f},     // fade rate
+    {0x800FB0D0, 4.0f},     // fast fade rate
+    {0x800FB100, 1.0f},     // the level a fade-in ends at
+    {0x800FB12C, 1.0f},     // the level of a skipped fade
+    {0x800FB110, 1.0f},     // the fade shows below this level
+    {0x800FB114, 255.0f},   // fade level to alpha
+    {0x800FB124, 1.0f},
+    {0x800FB128, 255.0f},
+    {0x800FB11C, 1.0e-6f},  // microseconds to seconds
+    {0x800FB120, 1.0f},
+    {0x800FB118, 1.0e-9f},  // nanoseconds to seconds
+    {0x800FB0BC, 1.0f},
+    {0x800F9C10, -80.0f},   // the stick's x and y bounds
+    {0x800F9C20, 80.0f},
+    {0x800F9C24, -80.0f},
+    {0x800F9C28, 80.0f},
+};
+constexpr DoubleConstant start_up_doubles[] = {
+    {0x800FB0D8, 0.1},     // a fade-out slows below this level
+    {0x800FB0E0, 0.05},    // by this step a frame
+    {0x800FB0E8, 0.01},    // and ends below this one
+    {0x800FB0F0, 0.0},     // the least step of a fade-in
+    {0x800FB0F8, 1.0},     // a fade-in ends at this level
+    {0x800FB108, 1.0},     // the front end's time per second
+    {0x800F9BF0, 1.0},     // the combined stick's scale
+    {0x800F9BF8, 1000.0},  // no stick value is mapped
+    {0x800F9C08, -80.0},   // the stick's bounds
+    {0x800F9C18, 80.0},
+};
+
+// The controller reads run from the start.
+constexpr std::uint32_t controllers_enabled = 0x80103280;
+
+// The video set-up's frame-buffer count and screen size.
+constexpr std::uint32_t frame_buffer_count = 0x801149D0;
+constexpr std::uint32_t screen_width = 0x801149E0;
+constexpr std::uint32_t screen_height = 0x801149E4;
+
+// The word holding the current camera-sequence record's address, and the record, in a part
+// of the region the boot clears that no other record of the game takes.
+constexpr std::uint32_t sequence_record_word = 0x80114960;
+constexpr std::uint32_t sequence_record = 0x80155000;
+
+void write_start_up(CartridgeWriter& out) {
+    for (const auto& [address, value] : priorities) out.put_u32(at(address), value);
+    for (std::uint32_t i = 0; i < std::size(modes); ++i) {
+        for (std::uint32_t k = 0; k < 3; ++k) out.put_u32(at(mode_table + mode_entry_size * i + 4 * k), modes[i][k]);
+    }
+    put_constants(out, start_up_floats);
+    put_constants(out, start_up_doubles);
+    out.put_u8(at(controllers_enabled), 1);
+    out.put_u32(at(frame_buffer_count), 2);
+    out.put_u32(at(screen_width), 320);
+    out.put_u32(at(screen_height), 240);
+    out.put_u32(at(sequence_record_word), sequence_record);
+}
+
+// The microcode's text and data: patterns the renderer knows by their digests as the
+// game's microcode (the program built for this image adds them to its database).
+constexpr std::uint32_t microcode_text = 0x801108B0;
+constexpr std::uint32_t microcode_data = 0x80113BF0;
+constexpr std::uint32_t microcode_text_seed = 0x54455854;
+constexpr std::uint32_t microcode_data_seed = 0x44415441;
+
+std::vector<std::uint32_t> pattern(std::uint32_t seed, std::uint32_t bytes) {
+    std::vector<std::uint32_t> words(bytes / 4);
+    for (std::uint32_t i = 0; i < words.size(); ++i) words[i] = seed ^ (i * 0x9E3779B9u);
+    return words;
+}
+
+void write_microcode(CartridgeWriter& out) {
+    const auto put = [&](std::uint32_t address, const std::vector<std::uint32_t>& words) {
+        for (std::uint32_t i = 0; i < words.size(); ++i) out.put_u32(at(address) + 4 * i, words[i]);
+    };
+    put(microcode_text, boot_image_microcode_text());
+    put(microcode_data, boot_image_microcode_data());
+}
+
+// The sound data: one music instrument whose wave is a single silent frame, one piece of
+// one note, and an effects bank without sounds.
+void write_sound(std::vector<std::uint8_t>& image, std::uint32_t sound_bank_at) {
+    static const sound::Predictor silent_book[] = {{}};
+    static const std::uint8_t silent_frame[9] = {};
+    static const std::vector<std::uint8_t> sequence = sound::one_note_sequence(60, 100, 0x60, 96);
+    const sound::MusicInstrument instrument{.volume = 100, .pan = 64, .sound_volume = 100, .sound_pan = 64,
+                                            .key_base = 60,
+                                            .envelope = {.attack_us = 1000, .decay_us = 1000, .release_us = 1000,
+                                                         .attack_volume = 127, .decay_volume = 100},
+                                            .book = silent_book, .frames = silent_frame};
+    const sound::MusicPiece piece{.key = 1, .base_level = 100, .fade_time = 0x3F80, .sequence = sequence};
+    sound::write_sound_data(image, sound_bank_at, instrument, piece);
+}
+
+// The world: a master directory with one world entry and one type, and one level of a
+// single empty cell. The cartridge address of the master directory is the sound directory
+// item's word +0x18.
+constexpr std::uint32_t directory_item_world = 0x18;
+constexpr std::uint32_t world_rom_offset = 0x240000;
+constexpr std::uint32_t cartridge_bus = 0x10000000;
+// Texts and records the level data and the players point at, in a part of the initialised
+// data no routine reads.
+constexpr std::uint32_t kit_texts = 0x8010E000;
+constexpr const char* scene_name = "kit#hall";
+
+// The 27 type descriptors a player's record may own, and the word before the table that a
+// record owning none reads: all one plain descriptor, which ends its chain and uses no count.
+constexpr std::uint32_t type_descriptor_table = 0x8010BAC8;
+constexpr std::uint32_t type_descriptor_count = 27;
+constexpr std::uint32_t kit_type_descriptor = 0x8010E100;
+constexpr std::uint32_t kit_type_info = 0x8010E180;
+
+void write_type_descriptors(CartridgeWriter& out) {
+    for (std::uint32_t i = 0; i <= type_descriptor_count; ++i)
+        out.put_u32(at(type_descriptor_table - 4 + 4 * i), kit_type_descriptor);
+    out.put_u32(at(kit_type_descriptor + 0x04), 0xFFFFFFFF);  // no next type
+    out.put_u32(at(kit_type_descriptor + 0x28), kit_type_info);
+    out.put_u8(at(kit_type_info), 0xFF);  // no count kind
+}
+
+LevelDirectory kit_scene() {
+    LevelDirectory dir;
+    dir.regions.push_back(LevelBytes(136));
+    dir.entries[0] = LevelBytes(0x40);
+    // One placement, the start record the players spawn at: the middle of the cell, unscaled,
+    // unturned, on no floor record and in no marker slot.
+    LevelBytes start(40);
+    start.f32(0x04, 50.0f).f32(0x0C, 50.0f).f32(0x10, 1.0f).f32(0x14, 1.0f).f32(0x18, 1.0f);
+    start.u16(0x20, 0xFFFF).u16(0x22, 0).u8(0x27, 0xFF);
+    const LevelBytes placements[] = {start};
+    dir.entries[3] = byte_grid(40, placements);
+    dir.entries[4] = cell_grid_block({1, 1, 0.0f, 0.0f, 100.0f});
+    const std::vector<CellSources> cells(1);
+    dir.entries[5] = cell_data_block(cells);
+    dir.entries[6] = LevelBytes::words({0, 0});
+    dir.entries[7] = LevelBytes::words({0});
+    dir.entries[8] = scene_name_entry(kit_texts, scene_name);
+    for (std::uint32_t counted : {9u, 10u, 11u}) dir.entries[counted] = LevelBytes::words({0, 0});
+    ChunkedBlock camera_grid;
+    camera_grid.add(LevelBytes(24));
+    dir.entries[12] = camera_grid.bytes();
+    dir.entries[13] = cell_extra_tables(cells);
+    return dir;
+}
+
+void write_world(std::vector<std::uint8_t>& image) {
+    LevelData data;
+    data.geometry_as_grids = true;  // rebuilt by the level's geometry builder, as the game's are
+    data.type_data.push_back(LevelBytes(16));
+    data.world_entries.push_back(LevelBytes::words({0, 0x101, 0x101, 0, 0, 0, 0, 0}));
+    data.levels.push_back(kit_scene());
+    // The loaded copies land in a scratch memory; only the cartridge form is kept.
+    std::vector<std::uint8_t> scratch(0x800000);
+    LevelPlacement placement;
+    placement.cartridge = cartridge_bus + world_rom_offset;
+    const InstalledLevel level = install_level_data(scratch.data(), data, placement);
+    const std::uint32_t end = level.master_entry_address(20);
+    CartridgeWriter out(image);
+    out.put_bytes(world_rom_offset, level.cartridge_bytes(placement.cartridge, end - placement.cartridge));
+    out.put_u32(sound::directory_item + directory_item_world, placement.cartridge);
+    const std::string_view name = scene_name;
+    for (std::size_t i = 0; i <= name.size(); ++i)
+        out.put_u8(at(kit_texts) + i, i < name.size() ? static_cast<std::uint8_t>(name[i]) : 0);
+    write_type_descriptors(out);
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> boot_image_microcode_text() { return pattern(microcode_text_seed, boot_microcode_text_size); }
+
+std::vector<std::uint32_t> boot_image_microcode_data() { return pattern(microcode_data_seed, boot_microcode_data_size); }
+
+std::vector<std::uint8_t> boot_image(std::string_view internal_name, std::uint32_t sound_bank_at) {
+    std::vector<std::uint8_t> image = make_cartridge_image(boot_image_size, internal_name);
+    CartridgeWriter out(image);
+    out.clear(data_rom_offset, boot_image_size - data_rom_offset);
+    write_start_up(out);
+    write_microcode(out);
+    write_front_end(out);
+    write_sound(image, sound_bank_at);
+    write_world(image);
+    return image;
+}
+
+}  // namespace testkit
