@@ -12,25 +12,20 @@
 #include <utility>
 #include <vector>
 
-#include <xxhash.h>
-
 #include "boot_probe.hpp"
 #include "core/game_records.hpp"
 #include "frontend/screen_stack_records.hpp"
 #include "game_entry.hpp"
-#include "lumora/interpreter/gbi_manager.hpp"
 #include "ostrel/events.hpp"
 #include "rom_mapping.hpp"
+#include "test_program_support.hpp"
 #include "testkit/boot_image.hpp"
 #include "vexo/memory.hpp"
 
 namespace varkon {
 
 std::uint64_t supported_rom_digest() {
-    static const std::uint64_t digest = [] {
-        const std::vector<std::uint8_t> image = testkit::boot_image(game_rom_title, rom_map_base);
-        return XXH3_64bits(image.data(), image.size());
-    }();
+    static const std::uint64_t digest = port_test::image_digest(testkit::boot_image(game_rom_title, rom_map_base));
     return digest;
 }
 
@@ -106,16 +101,8 @@ void init_and_watch(std::uint8_t* rdram, MipsContext* ctx) {
     vexo::GameRegistration& game = varkon::games().front();
     port_init = game.on_init;
     game.on_init = init_and_watch;
-
-    const auto row = [](const std::vector<std::uint32_t>& words) {
-        const std::size_t bytes = words.size() * sizeof(std::uint32_t);
-        return Lumora::GBISegmentEntry{static_cast<std::uint32_t>(bytes), XXH3_64bits(words.data(), bytes),
-                                       {Lumora::GBIDatabase::descriptor(game_microcode)}};
-    };
-    Lumora::GBIDatabase rows;
-    rows.text.push_back(row(testkit::boot_image_microcode_text()));
-    rows.data.push_back(row(testkit::boot_image_microcode_data()));
-    Lumora::GBIDatabase::addProgramRows(rows);
+    port_test::add_microcode_rows(testkit::boot_image_microcode_text(), testkit::boot_image_microcode_data(),
+                                  game_microcode);
     return true;
 }();
 

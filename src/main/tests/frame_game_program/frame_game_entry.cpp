@@ -9,11 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include <xxhash.h>
-
 #include "frame_game.hpp"
 #include "game_entry.hpp"
-#include "lumora/interpreter/gbi_manager.hpp"
 #include "ostrel/controllers.hpp"
 #include "ostrel/events.hpp"
 #include "ostrel/messages.hpp"
@@ -21,6 +18,7 @@
 #include "ostrel/records/task.hpp"
 #include "ostrel/tasks.hpp"
 #include "ostrel/threads.hpp"
+#include "test_program_support.hpp"
 #include "testkit/gbi_commands.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/mods/mod_events.hpp"
@@ -29,10 +27,7 @@
 namespace varkon {
 
 std::uint64_t supported_rom_digest() {
-    static const std::uint64_t digest = [] {
-        const std::vector<std::uint8_t> image = frame_game::image();
-        return XXH3_64bits(image.data(), image.size());
-    }();
+    static const std::uint64_t digest = port_test::image_digest(frame_game::image());
     return digest;
 }
 
@@ -186,15 +181,8 @@ void frame_game_entry(std::uint8_t* rdram, MipsContext* ctx) {
     // The port's start-up maps the real game's code and hooks its lists: nothing here.
     game.on_init = nullptr;
 
-    const auto row = [](std::uint32_t seed) {
-        const auto words = frame_game::microcode_segment(seed);
-        return Lumora::GBISegmentEntry{static_cast<std::uint32_t>(sizeof(words)), XXH3_64bits(words.data(), sizeof(words)),
-                                       {Lumora::GBIDatabase::descriptor("F3DEX2.fifo 2.08")}};
-    };
-    Lumora::GBIDatabase rows;
-    rows.text.push_back(row(frame_game::microcode_text_seed));
-    rows.data.push_back(row(frame_game::microcode_data_seed));
-    Lumora::GBIDatabase::addProgramRows(rows);
+    port_test::add_microcode_rows(frame_game::microcode_segment(frame_game::microcode_text_seed),
+                                  frame_game::microcode_segment(frame_game::microcode_data_seed), "F3DEX2.fifo 2.08");
     return true;
 }();
 

@@ -1,16 +1,12 @@
 // The game digest of the program built for the tests' own game image.
-#include <xxhash.h>
-
 #include "game_entry.hpp"
 #include "test_game_image.hpp"
+#include "test_program_support.hpp"
 
 namespace varkon {
 
 std::uint64_t supported_rom_digest() {
-    static const std::uint64_t digest = [] {
-        const std::vector<std::uint8_t> image = port_test::test_game_image();
-        return XXH3_64bits(image.data(), image.size());
-    }();
+    static const std::uint64_t digest = port_test::image_digest(port_test::test_game_image());
     return digest;
 }
 
