@@ -1,14 +1,12 @@
 // The program built for the test kit's bootable image (boot_image_program/), started as a
-// user starts it with that image stored and --boot, in a window on a private X server with
-// the renderer on lavapipe under the Khronos validation layer. The game's own start-up runs:
-// its threads, the scheduler, the sound server, the world load, the front end's boot flow
-// with the save screen's start-up check of the controller paks, then the intro. The probe the
-// program carries reports the front end's call list and the framebuffer the video interface
-// shows.
+// user starts it with that image stored and --boot (program_process.hpp). The game's own
+// start-up runs: its threads, the scheduler, the sound server, the world load, the front
+// end's boot flow with the save screen's start-up check of the controller paks, then the
+// intro. The probe the program carries reports the front end's call list and the framebuffer
+// the video interface shows.
 #include <chrono>
 #include <csignal>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -46,11 +44,7 @@ protected:
         const std::vector<std::uint8_t> image = testkit::boot_image(varkon::game_rom_title, varkon::rom_map_base);
         std::ofstream(data_folder / (std::string(varkon::game_id) + ".z64"), std::ios::binary)
             .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-        // The child inherits it: the renderer's instance runs under the validation layer,
-        // whose reports go to stdout, read here with stderr.
-        ::setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
     }
-    void TearDown() override { ::unsetenv("VK_INSTANCE_LAYERS"); }
 
     port_test::TempFolder folder{"boot_image"};
     std::filesystem::path cwd = folder.path() / "cwd";
@@ -73,7 +67,7 @@ std::size_t games_frame_shown(const std::string& err, std::size_t from) {
 
 TEST_F(BootImageProgram, StartUpAndTheBootFlowReachTheIntroAndTheGamesFramesAreShown) {
     port_test::Program program(VEXO_BOOT_IMAGE_PROGRAM_PATH, cwd, folder.path() / "data",
-                               {"--window", "640x480", "--boot"}, {}, true);
+                               {"--window", "640x480", "--boot"});
     ASSERT_TRUE(program.wait_for(intro_first_screen)) << program.err();
     const std::string& err = program.err();
     const std::size_t boot = err.find(boot_list);
@@ -94,11 +88,9 @@ TEST_F(BootImageProgram, StartUpAndTheBootFlowReachTheIntroAndTheGamesFramesAreS
     program.signal(SIGTERM);
     ASSERT_TRUE(program.wait_for_end()) << program.err();
     EXPECT_EQ(program.exit_status(), 0) << program.err();
-    // No stand-in was reached, the renderer knew the game's microcode, and the validation layer
-    // found nothing.
+    // No stand-in was reached and the renderer knew the game's microcode.
     EXPECT_EQ(program.err().find("is not built yet"), std::string::npos) << program.err();
     EXPECT_EQ(program.err().find("Unable to find a matching GBI"), std::string::npos) << program.err();
-    EXPECT_EQ(program.err().find("Validation Error"), std::string::npos) << program.err();
 }
 
 // With a script that presses A once a second, the intro's screens are passed (the scene path
@@ -110,7 +102,7 @@ TEST_F(BootImageProgram, ScriptedButtonPressesLeadThroughTheIntroToTheMenu) {
         for (int second = 3; second < 240; ++second) script << second << " 8000\n" << second << ".15 0\n";
     }
     port_test::Program program(VEXO_BOOT_IMAGE_PROGRAM_PATH, cwd, folder.path() / "data",
-                               {"--window", "640x480", "--input", "press_a.txt", "--boot"}, {}, true);
+                               {"--window", "640x480", "--input", "press_a.txt", "--boot"});
     ASSERT_TRUE(program.wait_for(menu_list)) << program.err();
     const std::string& err = program.err();
     const std::size_t intro = err.find(intro_list);
@@ -126,7 +118,6 @@ TEST_F(BootImageProgram, ScriptedButtonPressesLeadThroughTheIntroToTheMenu) {
     ASSERT_TRUE(program.wait_for_end()) << program.err();
     EXPECT_EQ(program.exit_status(), 0) << program.err();
     EXPECT_EQ(program.err().find("is not built yet"), std::string::npos) << program.err();
-    EXPECT_EQ(program.err().find("Validation Error"), std::string::npos) << program.err();
 }
 
 }  // namespace

@@ -833,7 +833,7 @@ TEST_F(FrameGameProgram, AModDroppedOnTheWindowIsInstalledEnabledAndLoadedAndIts
     const auto [overwrite_x, overwrite_y] = overwrite_button_centre(cwd, "fresh (1.0.0 -> 1.1.0)");
     const auto [switch_x, switch_y] = mod_switch_centre(cwd, folder.path() / "layout", drops / "newer" / "fresh.vxm");
 
-    port_test::Program program(VEXO_FRAME_GAME_PROGRAM_PATH, cwd, folder.path() / "data", window_size, {}, true);
+    port_test::Program program(VEXO_FRAME_GAME_PROGRAM_PATH, cwd, folder.path() / "data", window_size);
     const auto lit = [](const std::vector<std::uint32_t>& pixels) {
         return std::count_if(pixels.begin(), pixels.end(), [](std::uint32_t p) { return (p & 0xFFFFFF) != 0; }) >
                static_cast<std::ptrdiff_t>(pixels.size() / 10);

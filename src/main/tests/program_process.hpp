@@ -1,7 +1,8 @@
 #pragma once
 // The program itself started as a child process, as a user starts it: in a folder of its
 // own, with its data folder in a temporary place, its window on a private X server and the
-// renderer on the machine's Vulkan device (lavapipe here), sound on SDL's dummy driver.
+// renderer on the machine's Vulkan device (lavapipe here) under the Khronos validation layer,
+// sound on SDL's dummy driver. A validation error the program's output holds fails the case.
 
 #include <chrono>
 #include <csignal>
@@ -17,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include "xvfb_display.hpp"
 
 namespace port_test {
@@ -25,14 +28,16 @@ namespace port_test {
 // takes long on a loaded machine.
 inline constexpr auto start_timeout = std::chrono::seconds(300);
 
+// What the validation layer's reports of an error hold.
+inline constexpr const char* validation_error = "Validation Error";
+
 // The program running in `folder` with the arguments, XDG_DATA_HOME set to `data_home`
-// and `path_first` (when given) first in PATH; it is killed when the case ends. Its stdout is
-// dropped, or read with its stderr when `stdout_too`.
+// and `path_first` (when given) first in PATH; it is killed when the case ends. Its stdout
+// (where the validation layer reports) is read with its stderr.
 class Program {
 public:
     Program(const char* program, const std::filesystem::path& folder, const std::filesystem::path& data_home,
-            const std::vector<std::string>& arguments, const std::filesystem::path& path_first = {},
-            bool stdout_too = false)
+            const std::vector<std::string>& arguments, const std::filesystem::path& path_first = {})
         : display_(std::make_unique<lumora_testing::XvfbDisplay>(1600, 1200)) {
         int pipe_ends[2];
         if (::pipe(pipe_ends) != 0) return;
@@ -46,12 +51,7 @@ public:
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::getppid() != parent) ::_exit(125);
             ::dup2(pipe_ends[1], STDERR_FILENO);
-            if (stdout_too) {
-                ::dup2(pipe_ends[1], STDOUT_FILENO);
-            } else {
-                const int null = ::open("/dev/null", O_WRONLY);
-                ::dup2(null, STDOUT_FILENO);
-            }
+            ::dup2(pipe_ends[1], STDOUT_FILENO);
             ::close(pipe_ends[0]);
             if (::chdir(folder.c_str()) != 0) ::_exit(126);
             ::setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -62,6 +62,7 @@ public:
             // The machine's CPU Vulkan device, whatever GPU drivers are installed beside it.
             ::setenv("VK_DRIVER_FILES", TESSEL_LAVAPIPE_ICD, 1);
             ::setenv("VK_ICD_FILENAMES", TESSEL_LAVAPIPE_ICD, 1);
+            ::setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
             ::unsetenv("WAYLAND_DISPLAY");
             std::vector<char*> argv{const_cast<char*>(program)};
             for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -75,6 +76,8 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
     ~Program() {
+        read_available();
+        EXPECT_EQ(err_.find(validation_error), std::string::npos) << "the validation layer reported:\n" << err_;
         if (child_ > 0 && !reaped_) {
             ::kill(child_, SIGKILL);
             ::waitpid(child_, nullptr, 0);
