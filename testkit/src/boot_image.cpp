@@ -147,8 +147,8 @@ void write_sound(std::vector<std::uint8_t>& image, std::uint32_t sound_bank_at) 
     sound::write_sound_data(image, sound_bank_at, instrument, piece);
 }
 
-// The world: a master directory with one world entry and one type, and one level of a
-// single empty cell. The cartridge address of the master directory is the sound directory
+// The world: a master directory with one world entry, one type and a level index of one code,
+// and one level of a single empty cell. The cartridge address of the master directory is the sound directory
 // item's word +0x18.
 constexpr std::uint32_t directory_item_world = 0x18;
 constexpr std::uint32_t world_rom_offset = 0x240000;
@@ -198,8 +198,20 @@ LevelDirectory kit_scene() {
     return dir;
 }
 
+// The level index (master entry 8): one code, 0, where a game starts, at the middle of the
+// scene's cell, heading 0, in scene 0.
+LevelBytes level_index() {
+    ChunkedBlock index;
+    index.add(LevelBytes::words({4, 1, 0}));
+    LevelBytes entries(8 + 20);
+    entries.u32(0, 20).u32(4, 1).f32(8, 50.0f).f32(16, 50.0f).u16(8 + 0x10, 0).u16(8 + 0x12, 0);
+    index.add(entries);
+    return index.bytes();
+}
+
 void write_world(std::vector<std::uint8_t>& image) {
     LevelData data;
+    data.master_entries[8] = level_index();
     data.geometry_as_grids = true;  // rebuilt by the level's geometry builder, as the game's are
     data.type_data.push_back(LevelBytes(16));
     data.world_entries.push_back(LevelBytes::words({0, 0x101, 0x101, 0, 0, 0, 0, 0}));

@@ -25,6 +25,9 @@ constexpr FloatConstant front_end_floats[] = {
     {0x800F53B8, 1.0f},
     {0x800F4F14, 2.0f},  // a fade-in's rate and its end
     {0x800F4F18, 1.0f},
+    {0x800F7414, 60.0f},  // the title menu waits this long for a choice
+    {0x800F7418, 60.0f},
+    {0x800F741C, 1.0f},
 };
 
 constexpr DoubleConstant front_end_doubles[] = {
@@ -51,9 +54,13 @@ struct Definition {
     std::uint32_t handler = 0;
     std::uint32_t style = 0;
     float x = 0.0f, y = 0.0f, w = 1.0f, h = 1.0f;
+    std::uint32_t routine = 0;
 };
 constexpr std::uint32_t definition_size = 0x54;
+// Style bits: the object takes the focus; A runs its routine; A tells it of a change.
 constexpr std::uint32_t focusable = 0x1;
+constexpr std::uint32_t routine_on_a = 0x40000000;
+constexpr std::uint32_t changed_on_a = 0x2000000;
 
 void write_definition(CartridgeWriter& out, std::uint32_t offset, const Definition& d) {
     out.clear(offset, definition_size);
@@ -63,6 +70,7 @@ void write_definition(CartridgeWriter& out, std::uint32_t offset, const Definiti
     out.put_u32(offset + 0x0C, std::bit_cast<std::uint32_t>(d.h));
     out.put_u32(offset + 0x38, d.style);
     out.put_u32(offset + 0x3C, d.id);
+    out.put_u32(offset + 0x40, d.routine);
     out.put_u32(offset + 0x48, d.handler);
 }
 
@@ -103,12 +111,21 @@ void write_intro_screens(CartridgeWriter& out) {
     // image screen with its picture, and the two small notices' layout.
     write_screen(out, {0x00415F8C, 2, {{.id = 1, .handler = 0x00415B80}}});
     write_screen(out, {0x00416034, 2, {{.id = 1, .handler = 0x00415DAC}}});
-    write_screen(out, {0x00414CD0, 3, {{.id = 1, .handler = 0x0041599C}, {.id = 3}}});
     write_screen(out, {0x00417560, 2, {{.id = 1}}});
 }
 
-// The menu: the roster choice's two items, its picture and its name label, in both layouts.
+// The title menu (the three-object template the intro shows last): its two items start a
+// match at once.
+constexpr std::uint32_t title_menu_handler = 0x00436010;
+constexpr std::uint32_t start_match_now = 0x004185BC;
+
+// The menu: the title menu, then the roster choice's two items, its picture and its name
+// label, in both layouts.
 void write_menu_screens(CartridgeWriter& out) {
+    write_screen(out, {0x00414CD0, 3,
+                       {{.id = 1, .handler = title_menu_handler},
+                        {.id = 7, .style = focusable | routine_on_a | changed_on_a, .routine = start_match_now},
+                        {.id = 8, .style = focusable | routine_on_a | changed_on_a, .routine = start_match_now}}});
     const std::vector<Definition> roster = {{.id = 1, .handler = 0x00436854},
                                             {.id = 5, .handler = 0x0043725C, .style = focusable},
                                             {.id = 6, .handler = 0x0043725C, .style = focusable},

@@ -33,8 +33,12 @@ const std::string intro_list = std::string(boot_probe::call_list_report) +
                                " 00419CEC 004189C8 004188EC 00419990 00419B2C 00419A24 00419CEC 004189F4 00419A24"
                                " 00419AC0 00419D10 00418A68 00418868\n";
 const std::string intro_first_screen = std::string(boot_probe::routine_report) + "004189C8\n";
-// The menu's list: the roster choice's opener.
-const std::string menu_list = std::string(boot_probe::call_list_report) + " 00419178\n";
+// The title menu (the intro's last screen) and the flow a choice on it starts: the game starts
+// at once, in play (mode 1), with the player at the one point of the level's index.
+const std::string title_menu = std::string(boot_probe::routine_report) + "00418A68\n";
+const std::string game_start = std::string(boot_probe::routine_report) + "00418D44\n";
+const std::string in_play = std::string(boot_probe::mode_report) + "1\n";
+const std::string player_at_start = std::string(boot_probe::player_report) + "50 0 50\n";
 
 class BootImageProgram : public ::testing::Test {
 protected:
@@ -94,8 +98,9 @@ TEST_F(BootImageProgram, StartUpAndTheBootFlowReachTheIntroAndTheGamesFramesAreS
 }
 
 // With a script that presses A once a second, the intro's screens are passed (the scene path
-// screen is skipped) and the menu flow opens the roster choice.
-TEST_F(BootImageProgram, ScriptedButtonPressesLeadThroughTheIntroToTheMenu) {
+// screen is skipped), and A on the title menu starts a game: the game enters play and its
+// player stands in the level.
+TEST_F(BootImageProgram, ScriptedButtonPressesLeadThroughTheIntroAndTheTitleMenuIntoPlay) {
     {
         std::ofstream script(cwd / "press_a.txt");
         script << "# A pressed for 0.15 s once a second\n";
@@ -103,16 +108,17 @@ TEST_F(BootImageProgram, ScriptedButtonPressesLeadThroughTheIntroToTheMenu) {
     }
     port_test::Program program(VEXO_BOOT_IMAGE_PROGRAM_PATH, cwd, folder.path() / "data",
                                {"--window", "640x480", "--input", "press_a.txt", "--boot"});
-    ASSERT_TRUE(program.wait_for(menu_list)) << program.err();
+    ASSERT_TRUE(program.wait_for(player_at_start)) << program.err();
     const std::string& err = program.err();
-    const std::size_t intro = err.find(intro_list);
-    ASSERT_NE(intro, std::string::npos) << err;
-    EXPECT_LT(intro, err.find(menu_list));
-    // The scene path screen, which closes on nothing but a skip while its scene has no path,
-    // came up in between and was skipped.
-    const std::size_t path_screen = err.find(std::string(boot_probe::routine_report) + "004189F4\n", intro);
-    ASSERT_NE(path_screen, std::string::npos) << err;
-    EXPECT_LT(path_screen, err.find(menu_list));
+    // In order: the intro, the scene path screen (which closes on nothing but a skip while its
+    // scene has no path), the title menu, the game's start, play, the player at the start.
+    std::size_t at = 0;
+    for (const std::string& step : {intro_list, std::string(boot_probe::routine_report) + "004189F4\n", title_menu,
+                                    game_start, in_play, player_at_start}) {
+        const std::size_t found = err.find(step, at);
+        ASSERT_NE(found, std::string::npos) << step << "after the earlier steps in:\n" << err;
+        at = found;
+    }
 
     program.signal(SIGTERM);
     ASSERT_TRUE(program.wait_for_end()) << program.err();

@@ -15,6 +15,7 @@
 #include "boot_probe.hpp"
 #include "core/game_records.hpp"
 #include "frontend/screen_stack_records.hpp"
+#include "world/large_records.hpp"
 #include "game_entry.hpp"
 #include "ostrel/events.hpp"
 #include "rom_mapping.hpp"
@@ -57,11 +58,38 @@ std::vector<std::uint32_t> call_list(const std::uint8_t* rdram) {
     return list;
 }
 
+// Where the first player's record stands, in whole units ("x y z"), or nothing while there is
+// none.
+std::string player_place(const std::uint8_t* rdram) {
+    namespace br = game::bigrec;
+    for (std::uint32_t k = 0; k < 5; ++k) {
+        const std::uint32_t record = vexo::load_u32(rdram, br::by_player + 4 * k);
+        if (record == 0) continue;
+        char text[64];
+        std::snprintf(text, sizeof(text), "%d %d %d", static_cast<int>(vexo::load_f32(rdram, record + br::pos)),
+                      static_cast<int>(vexo::load_f32(rdram, record + br::pos + 4)),
+                      static_cast<int>(vexo::load_f32(rdram, record + br::pos + 8)));
+        return text;
+    }
+    return {};
+}
+
 void watch(const std::uint8_t* rdram) {
     std::uint32_t routine = 0;
     std::uint32_t shown = 0;
     std::vector<std::uint32_t> list;
+    std::uint32_t mode = 0xFFFFFFFF;
+    std::string place;
     for (;;) {
+        if (const std::string now_at = player_place(rdram); now_at != place) {
+            place = now_at;
+            if (!place.empty()) std::fprintf(stderr, "%s%s\n", boot_probe::player_report, place.c_str());
+        }
+        if (const std::uint32_t now_mode = vexo::load_u32(rdram, game::game_record::address + game::game_record::mode);
+            now_mode != mode) {
+            mode = now_mode;
+            std::fprintf(stderr, "%s%u\n", boot_probe::mode_report, mode);
+        }
         if (std::vector<std::uint32_t> now_listed = call_list(rdram); now_listed != list) {
             list = std::move(now_listed);
             std::string text = boot_probe::call_list_report;

@@ -5,6 +5,10 @@ namespace boot_probe {
 
 // Followed by the front end's running routine, as eight hexadecimal digits.
 inline constexpr const char* routine_report = "boot probe: routine ";
+// Followed by the game's mode (1 play, 2 the front end, 3 the change between two), in decimal.
+inline constexpr const char* mode_report = "boot probe: mode ";
+// Followed by where the first player's record stands, "x y z" in whole units.
+inline constexpr const char* player_report = "boot probe: player at ";
 // Followed by the routines of the front end's call list, each as " " and eight hexadecimal
 // digits.
 inline constexpr const char* call_list_report = "boot probe: call list";
