@@ -25,6 +25,11 @@ constexpr FloatConstant front_end_floats[] = {
     {0x800F53B8, 1.0f},
     {0x800F4F14, 2.0f},  // a fade-in's rate and its end
     {0x800F4F18, 1.0f},
+    {0x800F7020, 2.0f},   // the match's intro, winner, ready and results screens' countdowns
+    {0x800F7080, 3.0f},
+    {0x800F70D8, 2.0f},
+    {0x800F70F0, 1.0f},
+    {0x800F7150, 3.0f},
     {0x800F7414, 60.0f},  // the title menu waits this long for a choice
     {0x800F7418, 60.0f},
     {0x800F741C, 1.0f},
@@ -33,6 +38,10 @@ constexpr FloatConstant front_end_floats[] = {
 constexpr DoubleConstant front_end_doubles[] = {
     {0x800F72C0, 0.5},  // the timed notice sounds after this age
     {0x800F7340, 0.5},  // and swallows buttons up to it
+    {0x800F7088, 1.0},  // the winner and results screens' least ages, the ready screen's ramp
+    {0x800F7158, 1.0},
+    {0x800F70E0, 0.0},
+    {0x800F70E8, 1.0},
 };
 
 // The buttons (and stick directions) that make the front end's action and navigation
@@ -114,10 +123,11 @@ void write_intro_screens(CartridgeWriter& out) {
     write_screen(out, {0x00417560, 2, {{.id = 1}}});
 }
 
-// The title menu (the three-object template the intro shows last): its two items start a
-// match at once.
+// The title menu (the three-object template the intro shows last): its first item starts a
+// game at once, its second the match programme (intro, ready and in-match screens).
 constexpr std::uint32_t title_menu_handler = 0x00436010;
 constexpr std::uint32_t start_match_now = 0x004185BC;
+constexpr std::uint32_t begin_match = 0x00419034;
 
 // The menu: the title menu, then the roster choice's two items, its picture and its name
 // label, in both layouts.
@@ -125,7 +135,7 @@ void write_menu_screens(CartridgeWriter& out) {
     write_screen(out, {0x00414CD0, 3,
                        {{.id = 1, .handler = title_menu_handler},
                         {.id = 7, .style = focusable | routine_on_a | changed_on_a, .routine = start_match_now},
-                        {.id = 8, .style = focusable | routine_on_a | changed_on_a, .routine = start_match_now}}});
+                        {.id = 8, .style = focusable | routine_on_a | changed_on_a, .routine = begin_match}}});
     const std::vector<Definition> roster = {{.id = 1, .handler = 0x00436854},
                                             {.id = 5, .handler = 0x0043725C, .style = focusable},
                                             {.id = 6, .handler = 0x0043725C, .style = focusable},
