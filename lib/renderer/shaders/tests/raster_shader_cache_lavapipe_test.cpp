@@ -37,10 +37,11 @@ protected:
 TEST_F(RasterShaderCacheTest, BuildsEachSubmittedDescriptionOnceUntilReset) {
     auto cache = makeCache(2);
     EXPECT_EQ(cache->getGPUShader(shadedState), nullptr);
+    // Submitted twice before it is built (or while it is): built once. Whether the build has
+    // finished by a lookup right after the submission depends on the threads' timing, so the
+    // lookup waits for the queue.
     cache->submit(shadedState);
     cache->submit(shadedState);
-    // Building a pipeline takes far longer than this lookup.
-    EXPECT_EQ(cache->getGPUShader(shadedState), nullptr);
     cache->waitUntilIdle();
     ASSERT_EQ(cache->shaderCount(), 1u);
     const std::shared_ptr<RasterShader> built = cache->getGPUShader(shadedState);
