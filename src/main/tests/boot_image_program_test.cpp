@@ -55,18 +55,10 @@ protected:
     std::filesystem::path data_folder = folder.path() / "data" / "Varkon3Vexocast";
 };
 
-// A line reporting that the video interface shows one of the game's own framebuffers, from
-// `from` on; npos when there is none.
+// Where, from `from` on, a report says the video interface shows one of the game's own
+// framebuffers; npos when none does (the words end a framebuffer report's line).
 std::size_t games_frame_shown(const std::string& err, std::size_t from) {
-    const std::string report = boot_probe::framebuffer_report;
-    for (std::size_t at = err.find(report, from); at != std::string::npos; at = err.find(report, at + 1)) {
-        const std::size_t end = err.find('\n', at);
-        if (end == std::string::npos) return std::string::npos;
-        if (err.compare(end - std::string(boot_probe::games_own).size(), std::string(boot_probe::games_own).size(),
-                        boot_probe::games_own) == 0)
-            return at;
-    }
-    return std::string::npos;
+    return err.find(std::string(boot_probe::games_own) + "\n", from);
 }
 
 TEST_F(BootImageProgram, StartUpAndTheBootFlowReachTheIntroAndTheGamesFramesAreShown) {

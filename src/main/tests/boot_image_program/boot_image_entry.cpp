@@ -10,7 +10,6 @@
 #include <string>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include "boot_probe.hpp"
 #include "core/game_records.hpp"
@@ -48,13 +47,19 @@ bool games_own(const std::uint8_t* rdram, std::uint32_t framebuffer) {
     return false;
 }
 
-// The front end's call list: the routines its flow walks, in order.
-std::vector<std::uint32_t> call_list(const std::uint8_t* rdram) {
+std::string hex_word(std::uint32_t word) {
+    char text[9];
+    std::snprintf(text, sizeof(text), "%08X", word);
+    return text;
+}
+
+// The front end's call list, the routines its flow walks in order: " XXXXXXXX" each.
+std::string call_list(const std::uint8_t* rdram) {
     namespace st = game::ui_stack;
     const auto count = static_cast<std::int32_t>(vexo::load_u32(rdram, st::call_list_count));
-    std::vector<std::uint32_t> list;
+    std::string list;
     for (std::int32_t i = 0; i < count && i < st::max_calls; ++i)
-        list.push_back(vexo::load_u32(rdram, st::call_list + 4 * static_cast<std::uint32_t>(i)));
+        list += " " + hex_word(vexo::load_u32(rdram, st::call_list + 4 * static_cast<std::uint32_t>(i)));
     return list;
 }
 
@@ -62,54 +67,53 @@ std::vector<std::uint32_t> call_list(const std::uint8_t* rdram) {
 // none.
 std::string player_place(const std::uint8_t* rdram) {
     namespace br = game::bigrec;
-    for (std::uint32_t k = 0; k < 5; ++k) {
+    for (std::uint32_t k = 0; k < br::holder_slots; ++k) {
         const std::uint32_t record = vexo::load_u32(rdram, br::by_player + 4 * k);
         if (record == 0) continue;
-        char text[64];
-        std::snprintf(text, sizeof(text), "%d %d %d", static_cast<int>(vexo::load_f32(rdram, record + br::pos)),
-                      static_cast<int>(vexo::load_f32(rdram, record + br::pos + 4)),
-                      static_cast<int>(vexo::load_f32(rdram, record + br::pos + 8)));
-        return text;
+        std::string place;
+        for (std::uint32_t axis = 0; axis < 3; ++axis) {
+            if (axis != 0) place += " ";
+            place += std::to_string(static_cast<int>(vexo::load_f32(rdram, record + br::pos + 4 * axis)));
+        }
+        return place;
     }
     return {};
 }
 
+std::string shown_framebuffer(const std::uint8_t* rdram) {
+    const std::uint32_t shown = ostrel::get_vi_current_framebuffer();
+    return hex_word(shown) + " " + (games_own(rdram, shown) ? boot_probe::games_own : boot_probe::not_the_games);
+}
+
+// One watched value: its report's start, how it is read, and what was last reported.
+struct Watched {
+    const char* report;
+    std::string (*read)(const std::uint8_t*);
+    std::string last;
+};
+
 void watch(const std::uint8_t* rdram) {
-    std::uint32_t routine = 0;
-    std::uint32_t shown = 0;
-    std::vector<std::uint32_t> list;
-    std::uint32_t mode = 0xFFFFFFFF;
-    std::string place;
+    Watched watched[] = {
+        {boot_probe::player_report, player_place, {}},
+        {boot_probe::mode_report,
+         [](const std::uint8_t* r) {
+             return std::to_string(vexo::load_u32(r, game::game_record::address + game::game_record::mode));
+         },
+         {}},
+        {boot_probe::call_list_report, call_list, {}},
+        {boot_probe::routine_report,
+         [](const std::uint8_t* r) { return hex_word(vexo::load_u32(r, game::ui_stack::current_routine)); },
+         hex_word(0)},
+        {boot_probe::framebuffer_report, shown_framebuffer, hex_word(0) + " " + boot_probe::not_the_games},
+    };
     for (;;) {
-        if (const std::string now_at = player_place(rdram); now_at != place) {
-            place = now_at;
-            if (!place.empty()) std::fprintf(stderr, "%s%s\n", boot_probe::player_report, place.c_str());
-        }
-        if (const std::uint32_t now_mode = vexo::load_u32(rdram, game::game_record::address + game::game_record::mode);
-            now_mode != mode) {
-            mode = now_mode;
-            std::fprintf(stderr, "%s%u\n", boot_probe::mode_report, mode);
-        }
-        if (std::vector<std::uint32_t> now_listed = call_list(rdram); now_listed != list) {
-            list = std::move(now_listed);
-            std::string text = boot_probe::call_list_report;
-            for (const std::uint32_t entry : list) {
-                char word[10];
-                std::snprintf(word, sizeof(word), " %08X", entry);
-                text += word;
-            }
-            std::fprintf(stderr, "%s\n", text.c_str());
-        }
-        const std::uint32_t now_running = vexo::load_u32(rdram, game::ui_stack::current_routine);
-        if (now_running != routine) {
-            routine = now_running;
-            std::fprintf(stderr, "%s%08X\n", boot_probe::routine_report, routine);
-        }
-        const std::uint32_t now_shown = ostrel::get_vi_current_framebuffer();
-        if (now_shown != shown) {
-            shown = now_shown;
-            std::fprintf(stderr, "%s%08X %s\n", boot_probe::framebuffer_report, shown,
-                         games_own(rdram, shown) ? boot_probe::games_own : boot_probe::not_the_games);
+        for (Watched& w : watched) {
+            std::string now = w.read(rdram);
+            if (now == w.last) continue;
+            w.last = std::move(now);
+            // A player's place is reported once there is one.
+            if (w.read == player_place && w.last.empty()) continue;
+            std::fprintf(stderr, "%s%s\n", w.report, w.last.c_str());
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
