@@ -212,8 +212,9 @@ GAME_FUNCTION(frame_submit_gfx_task) {
     os_task_word(rdram, t, offsetof(OSTask, dram_stack_size), 0);
     os_task_word(rdram, t, offsetof(OSTask, output_buff), output);
     os_task_word(rdram, t, offsetof(OSTask, output_buff_size), output + word(rdram, fw::rdp_output_size));
-    os_task_word(rdram, t, offsetof(OSTask, data_ptr), f + F::list_start);
-    os_task_word(rdram, t, offsetof(OSTask, data_size), f + F::list_length);
+    // The task carries the display list itself: the frame's list start and its length.
+    os_task_word(rdram, t, offsetof(OSTask, data_ptr), word(rdram, f + F::list_start));
+    os_task_word(rdram, t, offsetof(OSTask, data_size), word(rdram, f + F::list_length));
     os_task_word(rdram, t, offsetof(OSTask, yield_data_ptr), yield_buffer);
     os_task_word(rdram, t, offsetof(OSTask, yield_data_size), yield_buffer_size);
     vexo::store_u32(rdram, t + sched::task_reply_queue, fw::main_queue);

@@ -422,7 +422,8 @@ std::uint32_t object_of_kind(const Step& s, std::uint8_t kind) {
 }
 
 void after_move(const Step& s, const Moved& m, std::uint32_t flags_word, const abi::StackFrame& start) {
-    call(s.rdram, s.ctx, obj_update_state, {world_record, s.r, start.at(0), s.r + bigrec::pos});
+    // The state step reads the world record from its stack word; a0 carries it as well.
+    call(s.rdram, s.ctx, obj_update_state, {world_record, s.r, start.at(0), s.r + bigrec::pos, world_record});
     std::uint32_t handled = 0;
     if (m.passes != 0) {
         if (const std::uint32_t obj = object_of_kind(s, 1); obj != 0)

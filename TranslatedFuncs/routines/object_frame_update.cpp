@@ -47,7 +47,9 @@ void move_toward_goal(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, 
                      {(after.x - before.x) + goal.x, (after.y - before.y) + goal.y, (after.z - before.z) + goal.z});
     call(rdram, ctx, obj_motion_step_00234658, {obj, frame.at(frame_target)});
     if (object::kind_of(rdram, obj) == kind_actor)
-        call(rdram, ctx, obj_update_state, {world::record, obj, frame.at(frame_before), obj + object::position});
+        // The state step reads the world record from its stack word; a0 carries it as well.
+        call(rdram, ctx, obj_update_state,
+             {world::record, obj, frame.at(frame_before), obj + object::position, world::record});
 }
 
 void rebuild_matrix(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, const abi::StackFrame& frame) {

@@ -66,6 +66,8 @@ constexpr FloatConstant start_up_floats[] = {
     {0x800FB120, 1.0f},
     {0x800FB118, 1.0e-9f},  // nanoseconds to seconds
     {0x800FB0BC, 1.0f},
+    {0x800FB0C8, 4.0f},     // a frame's scissor in quarter pixels, open and when cleared
+    {0x800FB090, 4.0f},
     {0x800F9C10, -80.0f},   // the stick's x and y bounds
     {0x800F9C20, 80.0f},
     {0x800F9C24, -80.0f},
@@ -84,13 +86,55 @@ constexpr DoubleConstant start_up_doubles[] = {
     {0x800F9C18, 80.0},
 };
 
+// The library's sine and cosine: their reductions by pi and the sine's Taylor polynomial to
+// the ninth power, for both.
+constexpr double pi = 3.14159265358979323846;
+constexpr DoubleConstant trig_doubles[] = {
+    {0x800FE608, -1.0 / 6.0}, {0x800FE610, 1.0 / 120.0}, {0x800FE618, -1.0 / 5040.0}, {0x800FE620, 1.0 / 362880.0},
+    {0x800FE628, 1.0 / pi},   {0x800FE630, pi},          {0x800FE638, 0.0},            {0x800FE648, 0.5},
+    {0x800FE650, 0.0},        {0x800FE658, 0.5},
+    {0x800FE668, -1.0 / 6.0}, {0x800FE670, 1.0 / 120.0}, {0x800FE678, -1.0 / 5040.0}, {0x800FE680, 1.0 / 362880.0},
+    {0x800FE688, 1.0 / pi},   {0x800FE690, pi},          {0x800FE698, 0.0},
+};
+constexpr FloatConstant trig_floats[] = {{0x800FE6A4, 0.5f}, {0x800FE6A8, 0.5f}};
+
+// The video modes the game sets (the start-up's, the reset screen's and those its video set-up
+// picks): all one mode, a 320 x 240 16-bit picture, not interlaced, without gamma, with the
+// NTSC timing of the video interface's registers (control, width, burst, vertical and
+// horizontal sync, leap, horizontal start, x scale, the current line), then per field its
+// origin offset, y scale, vertical start, vertical burst and interrupt line.
+constexpr std::uint32_t video_modes = 0x8010BE20;
+constexpr std::uint32_t video_mode_size = 80;
+constexpr std::uint32_t video_mode_count = 16;
+constexpr std::uint32_t video_mode_type = 2;
+constexpr std::uint32_t video_registers[] = {0x00003116, 320,        0x03E52239, 0x0000020D, 0x00000C15,
+                                             0x0C150C15, 0x006C02EC, 0x00000200, 0};
+constexpr std::uint32_t video_field_registers[] = {0x00000280, 0x00000400, 0x002501FF, 0x000E0204, 2};
+
+void write_video_modes(CartridgeWriter& out) {
+    for (std::uint32_t m = 0; m < video_mode_count; ++m) {
+        const std::uint32_t mode = at(video_modes + video_mode_size * m);
+        out.put_u8(mode, static_cast<std::uint8_t>(video_mode_type));
+        for (std::uint32_t i = 0; i < std::size(video_registers); ++i) out.put_u32(mode + 4 + 4 * i, video_registers[i]);
+        for (std::uint32_t field = 0; field < 2; ++field)
+            for (std::uint32_t i = 0; i < std::size(video_field_registers); ++i)
+                out.put_u32(mode + 0x28 + 0x14 * field + 4 * i, video_field_registers[i]);
+    }
+}
+
+// The two display lists every view calls first: empty, each its end command alone.
+constexpr std::uint32_t view_static_lists[] = {0x80103340, 0x80103370};
+constexpr std::uint32_t end_display_list = 0xDF000000;
+
 // The controller reads run from the start.
 constexpr std::uint32_t controllers_enabled = 0x80103280;
 
-// The video set-up's frame-buffer count and screen size.
+// The video set-up's frame-buffer count, screen size and 2D scale.
 constexpr std::uint32_t frame_buffer_count = 0x801149D0;
 constexpr std::uint32_t screen_width = 0x801149E0;
 constexpr std::uint32_t screen_height = 0x801149E4;
+constexpr std::uint32_t screen_scale_x = 0x801149E8;  // the 2D drawing's scale of that size
+constexpr std::uint32_t screen_scale_y = 0x801149EC;
 
 // The word holding the current camera-sequence record's address, and the record, in a part
 // of the region the boot clears that no other record of the game takes.
@@ -104,11 +148,17 @@ void write_start_up(CartridgeWriter& out) {
     }
     put_constants(out, start_up_floats);
     put_constants(out, start_up_doubles);
+    put_constants(out, trig_doubles);
+    put_constants(out, trig_floats);
     out.put_u8(at(controllers_enabled), 1);
     out.put_u32(at(frame_buffer_count), 2);
     out.put_u32(at(screen_width), 320);
     out.put_u32(at(screen_height), 240);
+    out.put_u32(at(screen_scale_x), std::bit_cast<std::uint32_t>(1.0f));
+    out.put_u32(at(screen_scale_y), std::bit_cast<std::uint32_t>(1.0f));
     out.put_u32(at(sequence_record_word), sequence_record);
+    for (const std::uint32_t list : view_static_lists) out.put_u32(at(list), end_display_list);
+    write_video_modes(out);
 }
 
 // The microcode's text and data: patterns the renderer knows by their digests as the
@@ -153,17 +203,12 @@ void write_sound(std::vector<std::uint8_t>& image, std::uint32_t sound_bank_at) 
 constexpr std::uint32_t directory_item_world = 0x18;
 constexpr std::uint32_t world_rom_offset = 0x240000;
 constexpr std::uint32_t cartridge_bus = 0x10000000;
-// Texts and records the level data and the players point at, in a part of the initialised
-// data no routine reads.
-constexpr std::uint32_t kit_texts = 0x8010E000;
 constexpr const char* scene_name = "kit#hall";
 
 // The 27 type descriptors a player's record may own, and the word before the table that a
 // record owning none reads: all one plain descriptor, which ends its chain and uses no count.
 constexpr std::uint32_t type_descriptor_table = 0x8010BAC8;
 constexpr std::uint32_t type_descriptor_count = 27;
-constexpr std::uint32_t kit_type_descriptor = 0x8010E100;
-constexpr std::uint32_t kit_type_info = 0x8010E180;
 
 void write_type_descriptors(CartridgeWriter& out) {
     for (std::uint32_t i = 0; i <= type_descriptor_count; ++i)
@@ -198,6 +243,15 @@ LevelDirectory kit_scene() {
     return dir;
 }
 
+// The world entry of the players' character (kind 11, id 0): no model, 100 hit points and falls
+// that never hurt.
+LevelBytes player_type() {
+    LevelBytes type(0x1A0);
+    type.u32(0x00, 11).u16(0x10, 0).u8(0x12, 0xFF).u8(0x13, 0xFF).u32(0x1C, 100).f32(0x20, 1.0f);
+    type.f32(0xF8, 1.0f).f32(0x190, 1000.0f).f32(0x194, 2000.0f);
+    return type;
+}
+
 // The level index (master entry 8): one code, 0, where a game starts, at the middle of the
 // scene's cell, heading 0, in scene 0.
 LevelBytes level_index() {
@@ -215,6 +269,7 @@ void write_world(std::vector<std::uint8_t>& image) {
     data.geometry_as_grids = true;  // rebuilt by the level's geometry builder, as the game's are
     data.type_data.push_back(LevelBytes(16));
     data.world_entries.push_back(LevelBytes::words({0, 0x101, 0x101, 0, 0, 0, 0, 0}));
+    data.world_entries.push_back(player_type());
     data.levels.push_back(kit_scene());
     // The loaded copies land in a scratch memory; only the cartridge form is kept.
     std::vector<std::uint8_t> scratch(0x800000);

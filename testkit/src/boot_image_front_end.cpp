@@ -13,6 +13,17 @@ namespace {
 
 constexpr FloatConstant front_end_floats[] = {
     {0x800F5A6C, 1.0f},  // the front end's unit
+    {0x800F59D0, 1.0f},    // a screen fills the screen
+    {0x800F5B30, 320.0f},  // a screen's size
+    {0x800F5B34, 240.0f},
+    {0x800F5B38, 1.0f},    // its text scale
+    {0x800F5C04, 1.0f},    // the most an object's opacity may be
+    {0x800F5964, 1.0f},    // a screen fades in fully over its transition, to full opacity
+    {0x800F596C, 1.0f},
+    {0x800F5974, 1.0f},
+    {0x800F5978, 1.0f},
+    {0x800F5888, 1.0f},    // and is drawn at full opacity while it goes
+    {0x800F5894, 1.0f},
     {0x800F5980, 0.5f},  // a screen's transition in
     {0x800F597C, 0.5f},  // and out, in seconds
     {0x800F54E8, 1.0f},  // brightness of a highlight, a screen and its highlighted child
@@ -57,47 +68,6 @@ constexpr std::uint32_t button_messages[][2] = {
     {0x0100 | 0x40000, 23},  // right
 };
 
-// An object definition of the front end: its box, style, id and handler.
-struct Definition {
-    std::uint32_t id = 0;
-    std::uint32_t handler = 0;
-    std::uint32_t style = 0;
-    float x = 0.0f, y = 0.0f, w = 1.0f, h = 1.0f;
-    std::uint32_t routine = 0;
-};
-constexpr std::uint32_t definition_size = 0x54;
-// Style bits: the object takes the focus; A runs its routine; A tells it of a change.
-constexpr std::uint32_t focusable = 0x1;
-constexpr std::uint32_t routine_on_a = 0x40000000;
-constexpr std::uint32_t changed_on_a = 0x2000000;
-
-void write_definition(CartridgeWriter& out, std::uint32_t offset, const Definition& d) {
-    out.clear(offset, definition_size);
-    out.put_u32(offset + 0x00, std::bit_cast<std::uint32_t>(d.x));
-    out.put_u32(offset + 0x04, std::bit_cast<std::uint32_t>(d.y));
-    out.put_u32(offset + 0x08, std::bit_cast<std::uint32_t>(d.w));
-    out.put_u32(offset + 0x0C, std::bit_cast<std::uint32_t>(d.h));
-    out.put_u32(offset + 0x38, d.style);
-    out.put_u32(offset + 0x3C, d.id);
-    out.put_u32(offset + 0x40, d.routine);
-    out.put_u32(offset + 0x48, d.handler);
-}
-
-// A screen built from definitions in section 1: where they lie, how many, and the first ones
-// (the screen with its handler, then children); the others are plain fillers.
-struct ScreenDefinitions {
-    std::uint32_t address;
-    std::uint32_t count;
-    std::vector<Definition> first;
-};
-
-void write_screen(CartridgeWriter& out, const ScreenDefinitions& screen) {
-    for (std::uint32_t i = 0; i < screen.count; ++i) {
-        const Definition d = i < screen.first.size() ? screen.first[i] : Definition{.id = 100 + i};
-        write_definition(out, at1(screen.address + definition_size * i), d);
-    }
-}
-
 // The controller-pak screen (its title, port panel, file list and dialog panel), the file
 // slot's definition and the slot grid's steps and sizes.
 void write_pak_screen(CartridgeWriter& out) {
@@ -123,19 +93,21 @@ void write_intro_screens(CartridgeWriter& out) {
     write_screen(out, {0x00417560, 2, {{.id = 1}}});
 }
 
-// The title menu (the three-object template the intro shows last): its first item starts a
-// game at once, its second the match programme (intro, ready and in-match screens).
+// The title menu (the three-object template the intro shows last), its items one above the
+// other: the first runs the set-up programme that leads to a match, the second starts a game
+// at once.
 constexpr std::uint32_t title_menu_handler = 0x00436010;
+constexpr std::uint32_t setup_sequence = 0x0043719C;
 constexpr std::uint32_t start_match_now = 0x004185BC;
-constexpr std::uint32_t begin_match = 0x00419034;
 
 // The menu: the title menu, then the roster choice's two items, its picture and its name
 // label, in both layouts.
 void write_menu_screens(CartridgeWriter& out) {
     write_screen(out, {0x00414CD0, 3,
-                       {{.id = 1, .handler = title_menu_handler},
-                        {.id = 7, .style = focusable | routine_on_a | changed_on_a, .routine = start_match_now},
-                        {.id = 8, .style = focusable | routine_on_a | changed_on_a, .routine = begin_match}}});
+                       {{.id = 1, .handler = title_menu_handler, .style = items_one_above_another},
+                        {.id = 7, .style = focusable | routine_on_a | changed_on_a, .h = 0.5f, .routine = setup_sequence},
+                        {.id = 8, .style = focusable | routine_on_a | changed_on_a, .y = 0.5f, .h = 0.5f,
+                         .routine = start_match_now}}});
     const std::vector<Definition> roster = {{.id = 1, .handler = 0x00436854},
                                             {.id = 5, .handler = 0x0043725C, .style = focusable},
                                             {.id = 6, .handler = 0x0043725C, .style = focusable},
@@ -157,6 +129,7 @@ void write_front_end(CartridgeWriter& out) {
     write_pak_screen(out);
     write_intro_screens(out);
     write_menu_screens(out);
+    write_match_set_up(out);
 }
 
 }  // namespace testkit::boot_parts

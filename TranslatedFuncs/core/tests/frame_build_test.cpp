@@ -150,12 +150,13 @@ TEST_F(FrameBuildTest, TheFrameBodyClosesTheListAndSubmitsTheGraphicsTask) {
     EXPECT_EQ(u32_at(f + 0x11C), 72u);
     EXPECT_EQ(u32_at(f + 0x124), 3u);
 
+    // The task's data is the display list: its start and its length in bytes.
     const std::uint32_t t = f + 0x20;
     EXPECT_EQ(submitted, t);
     const std::vector<std::uint32_t> expected_task = {
         0, 0, 0x23, frame_build_frame_buffers[1],
         1, 0, 0x801107E0, 0xD0, 0x801108B0, 0x1000, 0x80113BF0, 0x800, 0, 0,
-        0x80500000, 0x80510000, f + 0x114, f + 0x11C, 0x80114B60, 0xC00,
+        0x80500000, 0x80510000, 0x80E10000, 72, 0x80114B60, 0xC00,
         0x8013D3D0, f + 0xF0};
     for (std::uint32_t i = 0; i < expected_task.size(); ++i) {
         if (i == 1) continue;  // the state word is the scheduler's

@@ -138,6 +138,10 @@ TEST_F(MovementStepTest, EnteredFloorTriangleRaisesNoSecondAreaEvent) {
         EXPECT_EQ(u16_at(new_triangle + 2) & 0x400, 0x400) << pass;
     }
     EXPECT_EQ(args["scene_region_enter"], (std::vector<Args>{{0x8013DC70, new_area}}));
+    // The object-state step after the move reads the world record from its stack word.
+    ASSERT_FALSE(args["obj_update_state"].empty());
+    EXPECT_EQ(args["obj_update_state"].back()[0], 0x8013DC70u);
+    EXPECT_EQ(args["obj_update_state"].back()[4], 0x8013DC70u);
     EXPECT_EQ(args["objlink_spawn_b"].size(), 4u);  // leaving and entering, both passes
     EXPECT_EQ(args["objlink_spawn_b"][0], (Args{old_triangle, 2, record}));
     EXPECT_EQ(args["objlink_spawn_b"][1], (Args{new_triangle, 1, record}));

@@ -61,7 +61,7 @@ void PlayerTest::stub_road_callees() {
     stub("bigrec_smooth_e94", game::bigrec_smooth_e94, 2);
     stub("obj_surface_sound", game::obj_surface_sound, 1);
     stub("bigrec_flag_actions", game::bigrec_flag_actions, 3);
-    stub("obj_update_state", game::obj_update_state, 4);
+    stub("obj_update_state", game::obj_update_state, 4, 1);
     stub("snd_req_server_a", game::snd_req_server_a, 4, 2);
 }
 
@@ -116,7 +116,7 @@ void PlayerTest::stub_update_callees() {
     stub("s0_float_1240", game::s0_float_1240, 4, 8);
     stub("s0_float_1237", game::s0_float_1237, 4, 1);
     stub("objlink_spawn_b", game::objlink_spawn_b, 3);
-    stub("obj_update_state", game::obj_update_state, 4);
+    stub("obj_update_state", game::obj_update_state, 4, 1);
     stub("player_bump_object", game::player_bump_object, 3);
     stub("bigrec_handler_zero", game::bigrec_handler_zero, 2);
     stub("obj_flag_15ac", game::obj_flag_15ac, 1);

@@ -46,9 +46,10 @@ protected:
             target = vec_at(vexo::arg_u32(c, 1));
             put_vec(frame_obj + ob::position, target);
         });
-        fake(game::obj_update_state, [this](std::uint8_t*, MipsContext* c) {
+        fake(game::obj_update_state, [this](std::uint8_t* r, MipsContext* c) {
             log.push_back("state");
             EXPECT_EQ(vexo::arg_u32(c, 0), 0x8013DC70u);
+            EXPECT_EQ(vexo::stack_arg_u32(r, c, 0), 0x8013DC70u) << "the world record, where the step reads it";
             EXPECT_EQ(vexo::arg_u32(c, 3), frame_obj + 8);
             EXPECT_EQ(vec_at(vexo::arg_u32(c, 2)), before);
         });

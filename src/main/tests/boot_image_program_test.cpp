@@ -2,13 +2,17 @@
 // user starts it with that image stored and --boot (program_process.hpp). The game's own
 // start-up runs: its threads, the scheduler, the sound server, the world load, the front
 // end's boot flow with the save screen's start-up check of the controller paks, then the
-// intro. The probe the program carries reports the front end's call list and the framebuffer
-// the video interface shows.
+// intro; scripted controller input leads on through the title menu into play, or through the
+// set-up programme to a match, its end, its results and back to the menu. The probe the
+// program carries reports the front end's call list and running routine, the game's mode,
+// where the first player stands and the framebuffer the video interface shows.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +25,8 @@
 #include "rom_mapping.hpp"
 #include "temp_folder.hpp"
 #include "testkit/boot_image.hpp"
+#include "program_window.hpp"
+#include "xvfb_display.hpp"
 
 namespace {
 
@@ -89,14 +95,15 @@ TEST_F(BootImageProgram, StartUpAndTheBootFlowReachTheIntroAndTheGamesFramesAreS
     EXPECT_EQ(program.err().find("Unable to find a matching GBI"), std::string::npos) << program.err();
 }
 
-// With a script that presses A once a second, the intro's screens are passed (the scene path
-// screen is skipped), and A on the title menu starts a game: the game enters play and its
-// player stands in the level.
+// With a script that presses down and A together once a second (the front end takes the pad's
+// button first), the intro's screens are passed (the scene path screen is skipped), and on the
+// title menu the focus moves to the second item, which starts a game at once: the game enters
+// play and its player stands in the level.
 TEST_F(BootImageProgram, ScriptedButtonPressesLeadThroughTheIntroAndTheTitleMenuIntoPlay) {
     {
         std::ofstream script(cwd / "press_a.txt");
-        script << "# A pressed for 0.15 s once a second\n";
-        for (int second = 3; second < 240; ++second) script << second << " 8000\n" << second << ".15 0\n";
+        script << "# down and A pressed for 0.15 s once a second\n";
+        for (int second = 3; second < 240; ++second) script << second << " 8400\n" << second << ".15 0\n";
     }
     port_test::Program program(VEXO_BOOT_IMAGE_PROGRAM_PATH, cwd, folder.path() / "data",
                                {"--window", "640x480", "--input", "press_a.txt", "--boot"});
@@ -111,6 +118,122 @@ TEST_F(BootImageProgram, ScriptedButtonPressesLeadThroughTheIntroAndTheTitleMenu
         ASSERT_NE(found, std::string::npos) << step << "after the earlier steps in:\n" << err;
         at = found;
     }
+
+    program.signal(SIGTERM);
+    ASSERT_TRUE(program.wait_for_end()) << program.err();
+    EXPECT_EQ(program.exit_status(), 0) << program.err();
+    EXPECT_EQ(program.err().find("is not built yet"), std::string::npos) << program.err();
+}
+
+constexpr int window_width = 640;
+constexpr int window_height = 480;
+
+// Screenshots of the program's window, reading its reports meanwhile, until `done` holds for
+// one (returned) or the time-out passes (empty).
+template <typename Done>
+std::vector<std::uint32_t> screenshot_until(port_test::Program& program, Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + port_test::start_timeout;
+    while (std::chrono::steady_clock::now() < deadline && !program.output_closed()) {
+        program.read_available();
+        if (const unsigned long window = port_test::program_window(program.display()); window != 0) {
+            const std::vector<std::uint32_t> pixels =
+                lumora_testing::windowImage(program.display(), window, window_width, window_height);
+            if (pixels.size() == static_cast<std::size_t>(window_width * window_height) && done(pixels)) return pixels;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+}
+
+std::uint32_t window_centre(const std::vector<std::uint32_t>& pixels) {
+    return pixels[static_cast<std::size_t>(window_height / 2) * window_width + window_width / 2];
+}
+
+// Where a player report at `from` places the player: {x, y, z}.
+std::vector<int> reported_place(const std::string& err, std::size_t from) {
+    std::istringstream line(err.substr(from + std::string(boot_probe::player_report).size()));
+    std::vector<int> place(3);
+    line >> place[0] >> place[1] >> place[2];
+    return place;
+}
+
+// The game's own way to a match and back. The script holds C-up (the button the image's
+// control scheme makes "forward" and the front end leaves alone) and presses A every two
+// seconds: the intro passes, A on the title menu's first item runs the set-up programme, whose
+// mode selection, player set-up (the first controller's player ready, a computer player added
+// for it), options and plain screen pass, and the match starts. The player walks from the
+// level's start point while the match's minute runs; at its end the winner is shown, then the
+// results, and the game comes back to the set-up menu, whose box of its own colour fills the
+// window where the frames of play did not show it.
+TEST_F(BootImageProgram, AMatchSetUpOnTheTitleMenuIsPlayedToItsEndAndItsResultsLeadBackToTheMenu) {
+    {
+        std::ofstream script(cwd / "match.txt");
+        script << "# C-up held, A pressed for 0.15 s every two seconds\n";
+        for (int second = 3; second < 900; second += 2) script << second << " 8008\n" << second << ".15 0008\n";
+    }
+    port_test::Program program(VEXO_BOOT_IMAGE_PROGRAM_PATH, cwd, folder.path() / "data",
+                               {"--window", "640x480", "--input", "match.txt", "--boot"});
+    const auto after = [&](const std::string& report, std::size_t from) {
+        const std::size_t at = program.wait_for_after(report, from);
+        EXPECT_NE(at, std::string::npos) << report << "after the earlier steps in:\n" << program.err();
+        return at;
+    };
+    const auto routine = [](const char* address) { return std::string(boot_probe::routine_report) + address + "\n"; };
+
+    // The title menu, then the set-up programme: mode selection, player set-up, options, the
+    // plain screen and the match.
+    std::size_t at = after(title_menu, 0);
+    ASSERT_NE(at, std::string::npos);
+    at = after(" 00419570 0041959C 00419808 004191D8 00419034\n", at);
+    ASSERT_NE(at, std::string::npos);
+    for (const char* screen : {"00419570", "0041959C", "00419808", "004191D8"}) {
+        at = after(routine(screen), at);
+        ASSERT_NE(at, std::string::npos);
+    }
+
+    // The match starts: play, with the first player at the level's start point.
+    at = after(routine("00418FC4"), at);
+    ASSERT_NE(at, std::string::npos);
+    at = after(in_play, at);
+    ASSERT_NE(at, std::string::npos);
+    at = after(player_at_start, at);
+    ASSERT_NE(at, std::string::npos);
+
+    // The script walks the player forward (along z, its heading being 0).
+    const std::size_t moved = after(boot_probe::player_report, at + 1);
+    ASSERT_NE(moved, std::string::npos);
+    const std::vector<int> place = reported_place(program.err(), moved);
+    EXPECT_EQ(place[0], 50);
+    EXPECT_GT(place[2], 50) << program.err().substr(moved, 80);
+    const std::vector<std::uint32_t> play = screenshot_until(program, [](const std::vector<std::uint32_t>&) { return true; });
+    ASSERT_FALSE(play.empty()) << "no window to take a screenshot of:\n" << program.err();
+    EXPECT_EQ(program.err().find(std::string(boot_probe::mode_report), moved), std::string::npos)
+        << "the screenshot of play was taken after the game left play";
+
+    // The match's minute runs out in the in-match timer: the winner, then the results.
+    at = after(routine("00418D18"), moved);
+    ASSERT_NE(at, std::string::npos);
+    at = after(routine("00418C94"), at);
+    ASSERT_NE(at, std::string::npos);
+    at = after(routine("00419834"), at);
+    ASSERT_NE(at, std::string::npos);
+
+    // Back to the set-up menu, whose colour fills the window; the frames of play did not show it.
+    at = after(routine("00419808"), at);
+    ASSERT_NE(at, std::string::npos);
+    const std::uint32_t menu_colour = static_cast<std::uint32_t>(testkit::boot_menu_colour[0]) << 16 |
+                                      static_cast<std::uint32_t>(testkit::boot_menu_colour[1]) << 8 |
+                                      testkit::boot_menu_colour[2];
+    const std::vector<std::uint32_t> menu = screenshot_until(program, [&](const std::vector<std::uint32_t>& pixels) {
+        return port_test::close_to(window_centre(pixels), menu_colour, 8);
+    });
+    ASSERT_FALSE(menu.empty()) << "the menu never showed in the window:\n" << program.err();
+    const auto menu_coloured = [&](const std::vector<std::uint32_t>& pixels) {
+        return std::count_if(pixels.begin(), pixels.end(),
+                             [&](std::uint32_t pixel) { return port_test::close_to(pixel, menu_colour, 8); });
+    };
+    EXPECT_GT(menu_coloured(menu), window_width * window_height / 2);
+    EXPECT_EQ(menu_coloured(play), 0);
 
     program.signal(SIGTERM);
     ASSERT_TRUE(program.wait_for_end()) << program.err();

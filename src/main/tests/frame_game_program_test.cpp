@@ -34,6 +34,7 @@
 #include "launcher_hooks.hpp"
 #include "program_identity.hpp"
 #include "program_process.hpp"
+#include "program_window.hpp"
 #include "symbol_file_builder.hpp"
 #include "temp_folder.hpp"
 #include "vexo/data_folder.hpp"
@@ -70,32 +71,13 @@
 
 namespace {
 
+using port_test::close_to;
+using port_test::program_window;
+
 constexpr int window_width = 640;
 constexpr int window_height = 480;
 constexpr auto frame_timeout = std::chrono::seconds(300);
 
-// The program's top-level window on the display, found by its title; 0 while it has none.
-unsigned long program_window(const std::string& display) {
-    Display* connection = XOpenDisplay(display.c_str());
-    if (connection == nullptr) return 0;
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    unsigned long found = 0;
-    if (XQueryTree(connection, DefaultRootWindow(connection), &root, &parent, &children, &count) != 0) {
-        for (unsigned int i = 0; i < count && found == 0; ++i) {
-            char* name = nullptr;
-            if (XFetchName(connection, children[i], &name) != 0 && name != nullptr) {
-                if (std::string(name) == "Varkon 3: Vexocast") found = children[i];
-                XFree(name);
-            }
-        }
-        if (children != nullptr) XFree(children);
-    }
-    XCloseDisplay(connection);
-    return found;
-}
 
 // A key pressed and released in the program's window, as the X server would deliver it; the
 // window is given the keyboard focus first. A held key stays down for that long, so that
@@ -303,14 +285,6 @@ std::uint32_t rgb8(std::uint16_t colour) {
     return channel(colour >> 11 & 31) << 16 | channel(colour >> 6 & 31) << 8 | channel(colour >> 1 & 31);
 }
 
-bool close_to(std::uint32_t got, std::uint32_t want, int tolerance) {
-    for (int shift : {0, 8, 16}) {
-        if (std::abs(static_cast<int>(got >> shift & 0xFF) - static_cast<int>(want >> shift & 0xFF)) > tolerance) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // Window pixels that differ from the frame scaled to the window by more than a rounding step
 // per channel; pixels whose frame neighbours differ are left out (a scaled edge may fall on

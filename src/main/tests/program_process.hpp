@@ -97,6 +97,17 @@ public:
 
     // Waits until the program ends by itself (its stderr closes and it is reaped); false
     // when it still runs at the time-out.
+    // Where `awaited` first appears in stderr at or after `from`, waiting for it as wait_for
+    // does; npos when it never does.
+    std::size_t wait_for_after(const std::string& awaited, std::size_t from) {
+        const auto deadline = std::chrono::steady_clock::now() + start_timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (const std::size_t at = err_.find(awaited, from); at != std::string::npos) return at;
+            if (!read_some()) return err_.find(awaited, from);
+        }
+        return std::string::npos;
+    }
+
     bool wait_for_end() {
         const auto deadline = std::chrono::steady_clock::now() + start_timeout;
         while (std::chrono::steady_clock::now() < deadline) {

@@ -1,9 +1,11 @@
 #pragma once
 // A synthetic cartridge image the game's own start-up can boot: the game's sections hold
 // zeros, as a start clears them, except for the data words, tables and records that the
-// start-up, the sound server, the world load and the front end read from the boot to the
-// menu, which hold values of the test kit's own choosing: thread priorities, the mode table,
-// timing constants, the screens' object definitions, a sound bank and a world of one scene.
+// start-up, the sound server, the world load, the front end and a match read, which hold
+// values of the test kit's own choosing: thread priorities, the mode table, timing constants,
+// the screens' object definitions from the boot through the set-up programme to a match and its
+// results, the game modes, a sound bank, a world of one scene with the players' character, and
+// what the players' states and controls read.
 
 #include <cstdint>
 #include <string_view>
@@ -19,6 +21,9 @@ inline constexpr std::uint32_t boot_microcode_text_size = 0x1000;
 inline constexpr std::uint32_t boot_microcode_data_size = 0x800;
 std::vector<std::uint32_t> boot_image_microcode_text();
 std::vector<std::uint32_t> boot_image_microcode_data();
+
+// The colour of the box the set-up menu draws over the whole screen, red, green, blue.
+inline constexpr std::uint8_t boot_menu_colour[3] = {40, 90, 200};
 
 // `sound_bank_at`: where the port maps the sound bank, the first cartridge range the game
 // maps.
