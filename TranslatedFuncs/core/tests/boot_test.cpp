@@ -182,9 +182,11 @@ TEST_F(BootTest, BootReachesTheMainLoopWhichStartsFramesOnRetracesAndFadesOutOnP
     const std::uint32_t t = first + 0x30;
     EXPECT_EQ(u32_at(t), 1u);               // graphics task
     EXPECT_EQ(u32_at(t + 0x10), 0x801108B0u);  // microcode
-    EXPECT_EQ(u32_at(t + 0x30), first + 0x114);
-    EXPECT_EQ(u32_at(t + 0x34), first + 0x11C);
+    // The task's data: the frame's display list, from its start in half 1, and its length.
     EXPECT_EQ(u32_at(first + 0x114), 0x80770000u);
+    EXPECT_EQ(u32_at(t + 0x30), 0x80770000u);
+    EXPECT_EQ(u32_at(t + 0x34), u32_at(first + 0x11C));
+    EXPECT_NE(u32_at(t + 0x34), 0u);
     EXPECT_EQ(u32_at(sched + 0x2F4), first + 0x20);
     EXPECT_EQ(u32_at(sched + 0x2E8), second + 0x20);
     EXPECT_EQ(u32_at(second + 0x114), 0x80760000u);
