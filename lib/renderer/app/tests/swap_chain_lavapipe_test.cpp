@@ -46,6 +46,12 @@ protected:
     }
 
     void TearDown() override {
+        // A present may still wait on the rendered semaphore once the frame's fence has
+        // signalled; a later fenced submission on the queue retires it before the semaphores go.
+        if (queue != nullptr && fence != nullptr) {
+            queue->executeCommandLists(nullptr, 0, nullptr, 0, nullptr, 0, fence.get());
+            queue->waitForCommandFence(fence.get());
+        }
         swapChain.reset();
         framebuffer.reset();
         rendered.reset();
