@@ -1,9 +1,9 @@
-// The bootable image's way from the title menu to a match: the screens of the set-up programme
-// (the mode selection, the four-player set-up with its panels, the set-up options and the
-// plain screen before the match) and the records of the game modes.
+// The bootable image's way from the title menu to a match and back: the screens of the set-up
+// programme (the mode selection, the four-player set-up with its panels, the set-up options and
+// the plain screen before the match), the records of the game modes, the results, and what the
+// players of a match read (their states, controls, constants and item ring).
 
 #include <cstdint>
-#include <iterator>
 
 #include "boot_image_parts.hpp"
 #include "testkit/boot_image.hpp"
@@ -113,7 +113,7 @@ constexpr std::uint32_t state_routines[][2] = {
 };
 
 // The players' constants: nobody falls below the level's floor; walking speeds up by 6 a
-// second to 3 and slows by 6; the stick's x turns, at most one unit a second.
+// second to 3 and slows by 6; the stick's x turns by 1/80 a unit.
 constexpr FloatConstant player_floats[] = {
     {0x800FDC10, -1000.0f},  // a player below this height is out
     {0x800F313C, 1.0f},      // the match options' factors (the players' speed among them)
@@ -140,7 +140,7 @@ constexpr std::uint32_t scheme_up = 0x8;
 // one table of eight empty slots.
 constexpr std::uint32_t ring_set_tables[] = {0x800FD590, 0x800FD594, 0x800FD598, 0x800FD59C};
 
-void write_player_states(CartridgeWriter& out) {
+void write_players(CartridgeWriter& out) {
     put_constants(out, player_floats);
     out.put_u32(at(scheme_buttons), button_c_up);
     out.put_u32(at(scheme_buttons) + 4, scheme_up);
@@ -162,7 +162,7 @@ void write_match_set_up(CartridgeWriter& out) {
     write_player_set_up(out);
     write_set_up_options(out);
     write_results(out);
-    write_player_states(out);
+    write_players(out);
 }
 
 }  // namespace testkit::boot_parts

@@ -104,8 +104,8 @@ inline void write_screen(CartridgeWriter& out, const ScreenDefinitions& screen) 
 // The front end's part: its constants, button table and the screens' definitions.
 void write_front_end(CartridgeWriter& out);
 
-// The screens of the set-up programme that leads from the title menu to a match, and the
-// records of the game modes they offer.
+// The screens of the set-up programme that leads from the title menu to a match, the records
+// of the game modes they offer, the results after it and what its players read.
 void write_match_set_up(CartridgeWriter& out);
 
 }  // namespace testkit::boot_parts

@@ -128,21 +128,11 @@ TEST_F(BootImageProgram, ScriptedButtonPressesLeadThroughTheIntroAndTheTitleMenu
 constexpr int window_width = 640;
 constexpr int window_height = 480;
 
-// Screenshots of the program's window, reading its reports meanwhile, until `done` holds for
-// one (returned) or the time-out passes (empty).
+// Screenshots of the program's window until `done` holds for one (returned) or the time-out
+// passes (empty).
 template <typename Done>
 std::vector<std::uint32_t> screenshot_until(port_test::Program& program, Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + port_test::start_timeout;
-    while (std::chrono::steady_clock::now() < deadline && !program.output_closed()) {
-        program.read_available();
-        if (const unsigned long window = port_test::program_window(program.display()); window != 0) {
-            const std::vector<std::uint32_t> pixels =
-                lumora_testing::windowImage(program.display(), window, window_width, window_height);
-            if (pixels.size() == static_cast<std::size_t>(window_width * window_height) && done(pixels)) return pixels;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return {};
+    return port_test::screenshot_until(program, window_width, window_height, done, std::chrono::milliseconds(100));
 }
 
 std::uint32_t window_centre(const std::vector<std::uint32_t>& pixels) {

@@ -76,7 +76,6 @@ using port_test::program_window;
 
 constexpr int window_width = 640;
 constexpr int window_height = 480;
-constexpr auto frame_timeout = std::chrono::seconds(300);
 
 
 // A key pressed and released in the program's window, as the X server would deliver it; the
@@ -562,18 +561,7 @@ protected:
     // time-out passes (empty).
     template <typename Done>
     std::vector<std::uint32_t> screenshot_until(port_test::Program& program, Done done) {
-        const auto deadline = std::chrono::steady_clock::now() + frame_timeout;
-        std::vector<std::uint32_t> last;
-        while (std::chrono::steady_clock::now() < deadline && !program.output_closed()) {
-            program.read_available();
-            const unsigned long window = program_window(program.display());
-            if (window != 0) {
-                last = lumora_testing::windowImage(program.display(), window, window_width, window_height);
-                if (last.size() == static_cast<std::size_t>(window_width * window_height) && done(last)) return last;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
-        return {};
+        return port_test::screenshot_until(program, window_width, window_height, done, std::chrono::milliseconds(200));
     }
 
     port_test::TempFolder folder{"frame_game"};

@@ -2,7 +2,8 @@
 // The program itself started as a child process, as a user starts it: in a folder of its
 // own, with its data folder in a temporary place, its window on a private X server and the
 // renderer on the machine's Vulkan device (lavapipe here) under the Khronos validation layer,
-// sound on SDL's dummy driver. A validation error the program's output holds fails the case.
+// sound on SDL's dummy driver. A validation error the program's output holds fails the case;
+// screenshots of its window are taken while its output is read.
 
 #include <chrono>
 #include <csignal>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "program_window.hpp"
 #include "xvfb_display.hpp"
 
 namespace port_test {
@@ -86,17 +88,8 @@ public:
     }
 
     // Reads stderr until it holds `awaited` (true), the program ends or the time-out passes.
-    bool wait_for(const std::string& awaited) {
-        const auto deadline = std::chrono::steady_clock::now() + start_timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (err_.find(awaited) != std::string::npos) return true;
-            if (!read_some()) return err_.find(awaited) != std::string::npos;
-        }
-        return false;
-    }
+    bool wait_for(const std::string& awaited) { return wait_for_after(awaited, 0) != std::string::npos; }
 
-    // Waits until the program ends by itself (its stderr closes and it is reaped); false
-    // when it still runs at the time-out.
     // Where `awaited` first appears in stderr at or after `from`, waiting for it as wait_for
     // does; npos when it never does.
     std::size_t wait_for_after(const std::string& awaited, std::size_t from) {
@@ -108,6 +101,8 @@ public:
         return std::string::npos;
     }
 
+    // Waits until the program ends by itself (its stderr closes and it is reaped); false
+    // when it still runs at the time-out.
     bool wait_for_end() {
         const auto deadline = std::chrono::steady_clock::now() + start_timeout;
         while (std::chrono::steady_clock::now() < deadline) {
@@ -167,5 +162,23 @@ private:
     int exit_status_ = -1;
     std::string err_;
 };
+
+// Screenshots of the program's window (`width` x `height`, 0xRRGGBB), its output read
+// meanwhile, every `interval` until `done` holds for one (returned) or the start time-out
+// passes or the program ends (empty).
+template <typename Done>
+std::vector<std::uint32_t> screenshot_until(Program& program, int width, int height, Done done,
+                                            std::chrono::milliseconds interval) {
+    const auto deadline = std::chrono::steady_clock::now() + start_timeout;
+    while (std::chrono::steady_clock::now() < deadline && !program.output_closed()) {
+        program.read_available();
+        if (const unsigned long window = program_window(program.display()); window != 0) {
+            std::vector<std::uint32_t> pixels = lumora_testing::windowImage(program.display(), window, width, height);
+            if (pixels.size() == static_cast<std::size_t>(width * height) && done(pixels)) return pixels;
+        }
+        std::this_thread::sleep_for(interval);
+    }
+    return {};
+}
 
 }  // namespace port_test
