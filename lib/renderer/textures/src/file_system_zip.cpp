@@ -1,14 +1,17 @@
-// A zip pack. The archive is mapped once and indexed with libzip over the mapping. Stored
-// entries are read through libzip; deflate and zstd (method 93) entries are read raw through
-// libzip and inflated with zlib and libzstd straight into the caller's buffer. libzip reads
-// only through its buffer source over the mapping, so no entry is read outside the archive,
-// whatever its headers claim; an entry loads only when all of its recorded compressed bytes
-// lie in the archive and it produces exactly its recorded size and CRC. A libzip handle
-// serves one thread at a time: a load borrows an idle one (with a zstd context) or opens one
-// more over the mapping.
+// A zip pack. The archive is opened once and indexed with libzip, which reads it through a
+// source of ours that reads the open file by position. Stored entries are read through libzip;
+// deflate and zstd (method 93) entries are read raw through libzip and inflated with zlib and
+// libzstd straight into the caller's buffer. The source holds libzip to the archive's size
+// when it was opened, so no entry is read outside the archive, whatever its headers claim, and
+// a read the file no longer holds (it shrank under the program) is a read error: an entry
+// loads only when all of its recorded compressed bytes are read and it produces exactly its
+// recorded size and CRC. A libzip handle serves one thread at a time: a load borrows an idle
+// one (with a zstd context) or opens one more over the file.
 #include "lumora/textures/file_system_zip.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -18,7 +21,7 @@
 #include <zlib.h>
 #include <zstd.h>
 
-#include "lumora/textures/mapped_file.hpp"
+#include "lumora/textures/read_only_file.hpp"
 
 namespace Lumora {
 
@@ -135,7 +138,65 @@ bool readZstd(zip_t* handle, ZSTD_DCtx* context, const ZipEntry& entry, std::uin
     return read && frameLeft == 0 && output.pos == output.size && crcMatches(entry, buffer);
 }
 
-// What one load needs to itself: a libzip handle over the mapping and a zstd context.
+// The archive as libzip reads it: one per libzip handle, each with its own read position over
+// the shared file.
+struct ArchiveSource {
+    const ReadOnlyFile* file = nullptr;
+    zip_uint64_t offset = 0;
+    zip_error_t error{};
+};
+
+zip_int64_t serveArchive(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto* source = static_cast<ArchiveSource*>(userdata);
+    const zip_uint64_t size = source->file->size();
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        source->offset = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const zip_uint64_t count = std::min(length, size - std::min(source->offset, size));
+        if (count != 0 && !source->file->readAt(source->offset, data, static_cast<std::size_t>(count))) {
+            zip_error_set(&source->error, ZIP_ER_READ, EIO);
+            return -1;
+        }
+        source->offset += count;
+        return static_cast<zip_int64_t>(count);
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &source->error);
+        if (stat == nullptr) return -1;
+        zip_stat_init(stat);
+        stat->size = size;
+        stat->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&source->error, data, length);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&source->error);
+        delete source;
+        return 0;
+    case ZIP_SOURCE_SEEK: {
+        const zip_int64_t offset = zip_source_seek_compute_offset(source->offset, size, data, length, &source->error);
+        if (offset < 0) return -1;
+        source->offset = static_cast<zip_uint64_t>(offset);
+        return 0;
+    }
+    case ZIP_SOURCE_TELL:
+        return static_cast<zip_int64_t>(source->offset);
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                              ZIP_SOURCE_SUPPORTS, -1);
+    default:
+        zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+// What one load needs to itself: a libzip handle over the archive and a zstd context.
 struct Reader {
     zip_t* zip = nullptr;
     ZSTD_DCtx* zstd = nullptr;
@@ -149,7 +210,7 @@ void closeReader(const Reader& reader) {
 }  // namespace
 
 struct FileSystemZip::Archive {
-    MappedFile mapping;
+    ReadOnlyFile file;
     EntryMap entries;
     std::shared_ptr<FileSystemIteratorImplementation> end;
     std::mutex idleMutex;
@@ -162,7 +223,13 @@ struct FileSystemZip::Archive {
     zip_t* openHandle() const {
         zip_error_t error;
         zip_error_init(&error);
-        zip_source_t* source = zip_source_buffer_create(mapping.data(), static_cast<zip_uint64_t>(mapping.size()), 0, &error);
+        auto* served = new ArchiveSource{&file, 0, {}};
+        zip_error_init(&served->error);
+        zip_source_t* source = zip_source_function_create(serveArchive, served, &error);
+        if (source == nullptr) {
+            zip_error_fini(&served->error);
+            delete served;
+        }
         zip_t* handle = source != nullptr ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
         if (handle == nullptr && source != nullptr) zip_source_free(source);
         zip_error_fini(&error);
@@ -238,7 +305,7 @@ private:
 
 std::unique_ptr<FileSystemZip> FileSystemZip::create(const std::filesystem::path& archivePath, const std::string& basePath) {
     auto archive = std::make_unique<Archive>();
-    if (!archive->mapping.open(archivePath)) return nullptr;
+    if (!archive->file.open(archivePath)) return nullptr;
     const std::optional<Reader> reader = archive->borrowReader();
     if (!reader) return nullptr;
     const bool indexed = archive->index(reader->zip, basePath.empty() ? basePath : basePath + "/");

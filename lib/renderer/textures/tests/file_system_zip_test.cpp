@@ -2,6 +2,7 @@
 // archive, and archives whose headers claim what their bytes do not hold.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -136,6 +137,30 @@ TEST_F(ZipPackTest, EntriesTheirBytesDoNotBackFailToLoad) {
         std::vector<std::uint8_t> buffer(size);
         EXPECT_FALSE(pack->load("x", buffer.data(), size)) << c.what;
         EXPECT_EQ(read(*pack, "after.png"), "after") << c.what;
+    }
+}
+
+// Another program truncates the archive while the pack is open: the entries whose bytes are
+// gone fail to load, those still in the file load, and the process lives on.
+TEST_F(ZipPackTest, AnArchiveThatShrinksWhileOpenLosesOnlyTheEntriesItNoLongerHolds) {
+    const std::string large = patternedBytes(256 * 1024, 5);
+    const std::vector<PackZipEntry> entries = {
+        {"front.png", "front"}, {"s.png", large}, {"d.png", large, 8}, {"z.dds", large, 93}};
+    const std::filesystem::path path = folder.write("pack.lmz", packZip(entries));
+    auto pack = FileSystemZip::create(path, "");
+    ASSERT_NE(pack, nullptr);
+    EXPECT_EQ(read(*pack, "z.dds"), large);
+    // Past the first entry and far short of the others, then nothing at all.
+    for (const std::uintmax_t size : {std::uintmax_t{8192}, std::uintmax_t{0}}) {
+        SCOPED_TRACE(size);
+        std::filesystem::resize_file(path, size);
+        EXPECT_EQ(read(*pack, "front.png"), size == 0 ? "<load failed>" : "front");
+        for (const char* lost : {"s.png", "d.png", "z.dds"}) EXPECT_EQ(read(*pack, lost), "<load failed>") << lost;
+        // Loads on several threads at once open more handles over the shrunk archive.
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 3; ++t) threads.emplace_back([&] { EXPECT_EQ(read(*pack, "d.png"), "<load failed>"); });
+        for (std::thread& thread : threads) thread.join();
+        EXPECT_EQ(pack->getSize("d.png"), large.size());
     }
 }
 

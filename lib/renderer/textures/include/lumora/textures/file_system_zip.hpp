@@ -1,6 +1,7 @@
 #pragma once
-// A texture pack that is a zip archive (stored, deflate and zstd entries), mapped once and
-// indexed by its central directory. Loads may run on several threads at once.
+// A texture pack that is a zip archive (stored, deflate and zstd entries), opened once and
+// indexed by its central directory. Loads may run on several threads at once; an archive that
+// shrinks on disk while it is open makes the entries it no longer holds fail to load.
 
 #include <filesystem>
 #include <memory>
@@ -13,7 +14,7 @@ namespace Lumora {
 class FileSystemZip final : public FileSystem {
 public:
     // The pack over the archive with its root at `basePath` inside it (empty for the archive's
-    // root); none when the archive cannot be mapped or indexed.
+    // root); none when the archive cannot be opened or indexed.
     static std::unique_ptr<FileSystemZip> create(const std::filesystem::path& archivePath, const std::string& basePath);
     ~FileSystemZip() override;
 
