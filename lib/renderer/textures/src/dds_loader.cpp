@@ -142,20 +142,6 @@ using file_bytes::roundUp;
 
 std::uint32_t floorLog2(std::uint32_t value) { return 31 - static_cast<std::uint32_t>(__builtin_clz(value)); }
 
-tessel::RenderTextureDimension dimensionOf(DDSTextureType type) {
-    switch (type) {
-        case DDSTextureType::TEXTURE_1D:
-            return tessel::RenderTextureDimension::TEXTURE_1D;
-        case DDSTextureType::TEXTURE_2D:
-            return tessel::RenderTextureDimension::TEXTURE_2D;
-        case DDSTextureType::VOLUME:
-            return tessel::RenderTextureDimension::TEXTURE_3D;
-        case DDSTextureType::CUBE:
-            break;
-    }
-    return tessel::RenderTextureDimension::UNKNOWN;
-}
-
 // The upload layout of every mip and the file bytes it reads; false when a mip's source
 // rows reach past the end of the file.
 bool layOutMips(const DDSDescription& dds, std::uint32_t roundedHeight, std::uint64_t fileSize,
@@ -173,13 +159,9 @@ bool layOutMips(const DDSDescription& dds, std::uint32_t roundedHeight, std::uin
         mip.sourceOffset = sourceOffset;
         if (sourceOffset > fileSize || mip.rows * mip.rowBytes > fileSize - sourceOffset) return false;
         total = mip.offset + mip.rows * mip.rowPitch;
-        // The mip's own data in the file: every slice of a volume, rows of the unrounded height.
+        // The mip's own data in the file: rows of the unrounded height.
         const std::uint64_t blocksHigh = std::max<std::uint64_t>(1, ceilDivide(dds.height >> i, dds.blockHeight));
-        std::uint64_t bits = dds.bitsPerBlock * blocksWide * blocksHigh;
-        if (dds.type == DDSTextureType::VOLUME) {
-            const std::uint64_t slices = std::max<std::uint64_t>(1, dds.depth >> i);
-            if (__builtin_mul_overflow(bits, slices, &bits)) return false;
-        }
+        const std::uint64_t bits = dds.bitsPerBlock * blocksWide * blocksHigh;
         if (__builtin_add_overflow(sourceOffset, bits / 8, &sourceOffset)) return false;
         mips.push_back(mip);
     }
@@ -270,8 +252,13 @@ bool loadDDS(Texture& texture, tessel::RenderDevice* device, tessel::RenderComma
     DDSDescription dds;
     if (!decodeDDSHeader(bytes, size, dds)) return false;
     const RenderFormat format = dxgiToRenderFormat(dds.format);
-    // Cube maps would need six faces that are not uploaded.
-    if (format == RenderFormat::UNKNOWN || dds.type == DDSTextureType::CUBE) return false;
+    // Cube maps would need six faces that are not uploaded. The cache's bindings sample
+    // two-dimensional textures only: volumes are refused, and a one-dimensional file is taken
+    // as the single row of texels it is, with more rows refused.
+    if (format == RenderFormat::UNKNOWN || dds.type == DDSTextureType::CUBE || dds.type == DDSTextureType::VOLUME) {
+        return false;
+    }
+    if (dds.type == DDSTextureType::TEXTURE_1D && dds.height > 1) return false;
     // Copies step whole texels: 12-byte texels cannot sit at the 512-byte mip offsets and
     // 256-byte row pitches of the layout.
     if (256 % tessel::RenderFormatSize(format) != 0) return false;
@@ -286,7 +273,7 @@ bool loadDDS(Texture& texture, tessel::RenderDevice* device, tessel::RenderComma
     if (!layOutMips(dds, static_cast<std::uint32_t>(roundedHeight), size, mips, total)) return false;
 
     tessel::RenderTextureDesc desc;
-    desc.dimension = dimensionOf(dds.type);
+    desc.dimension = tessel::RenderTextureDimension::TEXTURE_2D;
     desc.width = static_cast<std::uint32_t>(roundedWidth);
     desc.height = static_cast<std::uint32_t>(roundedHeight);
     desc.depth = 1;

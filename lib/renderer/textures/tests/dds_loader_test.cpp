@@ -158,18 +158,18 @@ TEST(DDSLoading, LaysOutBlockMipsInWholeBlockRows) {
     EXPECT_EQ(up[16], 0);
 }
 
-TEST(DDSLoading, ReadsVolumeMipsAfterEverySliceOfTheEarlierOnes) {
-    DDSFile file = DDSFile::dx10Of(28, 2, 2, 2);
-    file.resourceDimension = 4;
-    file.depth = 4;
-    file.data = patternBytes(2 * 2 * 4 * 4 + 1 * 1 * 4 * 2);
+// The cache samples two-dimensional textures: a one-dimensional file is its single row.
+TEST(DDSLoading, AOneDimensionalFileBecomesATextureOneTexelHigh) {
+    DDSFile file = DDSFile::dx10Of(28, 16, 0, 2);
+    file.resourceDimension = 2;
+    file.data = patternBytes(16 * 4 + 8 * 4);
     DDSLoad load;
     ASSERT_TRUE(load.load(file.bytes()));
-    EXPECT_EQ(load.device.texturesCreated[0].dimension, tessel::RenderTextureDimension::TEXTURE_3D);
-    EXPECT_EQ(load.device.texturesCreated[0].depth, 1u);
-    const Bytes& up = load.uploaded();
-    EXPECT_TRUE(std::equal(up.begin(), up.begin() + 8, file.data.begin()));
-    EXPECT_TRUE(std::equal(up.begin() + 512, up.begin() + 516, file.data.begin() + 64));
+    const tessel::RenderTextureDesc& desc = load.device.texturesCreated.at(0);
+    EXPECT_EQ(desc.dimension, tessel::RenderTextureDimension::TEXTURE_2D);
+    EXPECT_EQ(desc.width, 16u);
+    EXPECT_EQ(desc.height, 1u);
+    EXPECT_TRUE(load.commands.faults.empty());
 }
 
 TEST(DDSLoading, LoadsFilesThatEndExactlyAfterTheirLastRow) {
@@ -211,6 +211,13 @@ TEST(DDSLoading, RefusesUnusableFilesWithNothingCreated) {
     cube.miscFlags = 0x2;
     DDSFile legacyCube;
     legacyCube.caps2 = 0xFE00;
+    DDSFile volume = DDSFile::dx10Of(28, 4, 4);
+    volume.resourceDimension = 4;
+    volume.depth = 2;
+    DDSFile legacyVolume;
+    legacyVolume.headerFlags = 0x800000;
+    DDSFile rows = DDSFile::dx10Of(28, 16, 2);
+    rows.resourceDimension = 2;
     const Case cases[] = {
         {"too many mips for 4 x 4", DDSFile::dx10Of(28, 4, 4, 4)},
         {"mip count 33", DDSFile::dx10Of(28, 1u << 31, 1, 33)},
@@ -223,6 +230,9 @@ TEST(DDSLoading, RefusesUnusableFilesWithNothingCreated) {
         {"DX10 cube", cube},
         {"legacy cube", legacyCube},
         {"12-byte texels", DDSFile::dx10Of(6, 4, 4)},
+        {"DX10 volume", volume},
+        {"legacy volume", legacyVolume},
+        {"one-dimensional with two rows", rows},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -134,6 +134,11 @@ TEST(LowMipCache, InvalidRecordsDiscardTheWholeFile) {
              r.rowPitches = {255, 256};
              r.mipSizes = {510, 256};
          })},
+        {"12-byte texels at 512-byte offsets", with([](LowMipRecordFile& r) {
+             r.dxgiFormat = 6;  // R32G32B32_FLOAT
+             r.rowPitches = {264, 264};
+             r.mipSizes = {528, 264};
+         })},
         {"last mip one byte short", twoMipRecord("z.dds"), 1},
         {"header cut", twoMipRecord("z.dds"), 1024 - 20},
         {"path cut", twoMipRecord("z.dds"), 1024 - 28 - 16 - 2},

@@ -155,6 +155,63 @@ TEST_F(TexturesOnLavapipe, LowMipCacheReadsBackEveryRecordsMips) {
     textures.clear();
 }
 
+TEST_F(TexturesOnLavapipe, AOneDimensionalDdsReadsBackItsRowAndTallerOnesAreRefused) {
+    DDSFile row = DDSFile::dx10Of(28, 16, 1, 3);
+    row.resourceDimension = 2;
+    row.data = patternBytes(64 + 32 + 16);
+    const Bytes rowBytes = row.bytes();
+    const auto texture = Lumora::TextureCache::loadTextureFromBytes(device.get(), commands.get(), rowBytes.data(),
+                                                                    rowBytes.size(), upload);
+    ASSERT_NE(texture, nullptr);
+    std::unique_ptr<tessel::RenderBuffer> rowUpload = std::move(upload);
+    // A one-dimensional file that claims 16 rows.
+    DDSFile tall = DDSFile::dx10Of(28, 16, 16);
+    tall.resourceDimension = 2;
+    tall.data = patternBytes(16 * 16 * 4);
+    const Bytes tallBytes = tall.bytes();
+    EXPECT_EQ(Lumora::TextureCache::loadTextureFromBytes(device.get(), commands.get(), tallBytes.data(),
+                                                         tallBytes.size(), upload),
+              nullptr);
+    EXPECT_EQ(upload, nullptr);
+    std::vector<MipRegion> regions;
+    const Bytes texels = readBack(texture->texture.get(), RenderFormat::R8G8B8A8_UNORM, 16, 1, 3, regions);
+    const std::uint64_t fileOffsets[] = {0, 64, 96};
+    const std::uint64_t mipBytes[] = {64, 32, 16};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(std::equal(texels.begin() + regions[i].offset, texels.begin() + regions[i].offset + mipBytes[i],
+                               row.data.begin() + fileOffsets[i]));
+    }
+}
+
+TEST_F(TexturesOnLavapipe, VolumesAndTwelveByteLowMipRecordsAreRefused) {
+    DDSFile volume = DDSFile::dx10Of(28, 4, 4);
+    volume.resourceDimension = 4;
+    volume.depth = 2;
+    volume.data = patternBytes(4 * 4 * 4 * 2);
+    const Bytes volumeBytes = volume.bytes();
+    EXPECT_EQ(Lumora::TextureCache::loadTextureFromBytes(device.get(), commands.get(), volumeBytes.data(),
+                                                         volumeBytes.size(), upload),
+              nullptr);
+    LowMipRecordFile record;
+    record.dxgiFormat = 6;  // R32G32B32_FLOAT: 12-byte texels
+    record.width = 8;
+    record.height = 2;
+    record.mipSizes = {528, 264};
+    record.rowPitches = {264, 264};
+    Bytes file;
+    appendLowMipRecord(file, record);
+    Lumora::LowMipTextureMap textures;
+    std::uint64_t total = 0;
+    EXPECT_FALSE(
+        Lumora::loadLowMipCache(device.get(), commands.get(), file.data(), file.size(), upload, textures, total));
+    EXPECT_TRUE(textures.empty());
+    commands->end();
+    tessel::RenderCommandList* lists[] = {commands.get()};
+    queue->executeCommandLists(lists, 1, nullptr, 0, nullptr, 0, fence.get());
+    queue->waitForCommandFence(fence.get());
+}
+
 TEST_F(TexturesOnLavapipe, RefusedImagesCreateNothing) {
     const std::uint64_t limit = device->getCapabilities().maxTextureSize;
     ASSERT_GT(limit, 0u);

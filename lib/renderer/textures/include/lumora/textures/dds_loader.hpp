@@ -44,10 +44,11 @@ struct DDSMipLayout {
     std::uint64_t sourceOffset = 0;  // in the file
 };
 
-// Fills `texture` with a new GPU texture of every mip, puts the upload buffer into the slot
-// and records one barrier and one copy per mip. False, with nothing created, for files
-// that are short, unsupported (format, cube maps), larger than the device's textures or
-// with more mips than their size has.
+// Fills `texture` with a new two-dimensional GPU texture of every mip (a one-dimensional file
+// becomes one texel high), puts the upload buffer into the slot and records one barrier and
+// one copy per mip. False, with nothing created, for files that are short, unsupported
+// (format, 12-byte texels, cube maps, volumes, one-dimensional files with more than one row),
+// larger than the device's textures or with more mips than their size has.
 bool loadDDS(Texture& texture, tessel::RenderDevice* device, tessel::RenderCommandList* commandList,
              const std::uint8_t* bytes, std::uint64_t size, std::unique_ptr<tessel::RenderBuffer>& uploadBuffer,
              tessel::RenderPool* pool = nullptr, std::mutex* poolMutex = nullptr);
