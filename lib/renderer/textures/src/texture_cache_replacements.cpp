@@ -175,8 +175,10 @@ void TextureCache::clearReplacementDirectories() {
         streamLoadCount = 0;
     }
     {
+        // Neither a finished file nor a queued record of the packs going away may reach a batch.
         const std::lock_guard lock(uploadQueueMutex);
         streamResults.clear();
+        pendingReplacements.clear();
     }
     const std::lock_guard mapLock(textureMapMutex);
     ReplacementMap& packs = textureMap.replacementMap;
@@ -193,6 +195,8 @@ void TextureCache::clearReplacementDirectories() {
     packs.clear(textureMap.evictedTextures);
     packs.resolvedPathMaps.clear();
     packs.packHashVersions.clear();
+    // No stream worker is reading, and none is asked for a file while the processing lock is held.
+    packs.fileSystems.clear();
     if (lockCounter == 0) textureMap.releaseEvicted();
 }
 
@@ -202,6 +206,8 @@ bool TextureCache::addReplacement(std::uint64_t hash, const std::string& relativ
         std::unique_lock lock(uploadQueueMutex);
         uploadQueueFinished.wait(lock, [this] { return uploadQueue.empty(); });
     }
+    // The upload thread reads the pack lists holding only the processing lock.
+    const std::lock_guard processing(uploadProcessingMutex);
     const std::lock_guard mapLock(textureMapMutex);
     ReplacementMap& packs = textureMap.replacementMap;
     if (!packs.databaseEditable || packs.fileSystems.empty()) return false;
@@ -256,6 +262,7 @@ bool TextureCache::addReplacement(std::uint64_t hash, const std::string& relativ
 
 template <typename Edit>
 void TextureCache::editReplacement(std::uint64_t hash, Edit edit) {
+    const std::lock_guard processing(uploadProcessingMutex);
     const std::lock_guard mapLock(textureMapMutex);
     ReplacementMap& packs = textureMap.replacementMap;
     if (!packs.databaseEditable) return;
@@ -282,6 +289,7 @@ void TextureCache::setReplacementOperation(std::uint64_t hash, ReplacementOperat
 }
 
 void TextureCache::setReplacementDefaultShift(ReplacementShift shift) {
+    const std::lock_guard processing(uploadProcessingMutex);
     const std::lock_guard mapLock(textureMapMutex);
     ReplacementMap& packs = textureMap.replacementMap;
     if (!packs.databaseEditable) return;
@@ -291,6 +299,7 @@ void TextureCache::setReplacementDefaultShift(ReplacementShift shift) {
 }
 
 void TextureCache::setReplacementDefaultOperation(ReplacementOperation operation) {
+    const std::lock_guard processing(uploadProcessingMutex);
     const std::lock_guard mapLock(textureMapMutex);
     ReplacementMap& packs = textureMap.replacementMap;
     if (!packs.databaseEditable) return;

@@ -245,7 +245,12 @@ void TextureCache::turnIntoReplacement(const ReplacementResolvedPath& record, Up
         batch.assignments.push_back({record.hash, loaded, shiftHalf});
         return;
     }
-    if (record.directoryIndex >= replacementMap.fileSystems.size()) return;
+    // A record outlives nothing it names: its pack must still be in every list it indexes.
+    const std::size_t pack = record.directoryIndex;
+    if (pack >= replacementMap.fileSystems.size() || pack >= replacementMap.preloadPaths.size() ||
+        pack >= replacementMap.packPathMaps.size()) {
+        return;
+    }
 
     if (record.operation == ReplacementOperation::Stream) {
         Texture* interim = nullptr;

@@ -3,10 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -53,6 +60,34 @@ std::string readText(const std::filesystem::path& path) {
     std::ifstream stream(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
 }
+
+// Ends the process with a failure when it is not dismissed in time, so that a deadlock fails
+// the test instead of hanging it.
+class Watchdog {
+public:
+    explicit Watchdog(std::chrono::seconds limit)
+        : thread_([this, limit] {
+              std::unique_lock lock(mutex_);
+              if (!dismissed_.wait_for(lock, limit, [this] { return done_; })) {
+                  std::fprintf(stderr, "The watchdog fired: the threads are deadlocked.\n");
+                  std::_Exit(3);
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        dismissed_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable dismissed_;
+    bool done_ = false;
+    std::thread thread_;
+};
 
 class PackLoadingOnLavapipe : public tessel::test_support::LavapipeTest {
 public:
@@ -439,6 +474,149 @@ TEST_F(PackLoadingOnLavapipe, ArchivesAndSeveralFoldersAreNotEditable) {
     }
     EXPECT_EQ(readText(first.path() / "lumora.json"), database);
     EXPECT_FALSE(std::filesystem::exists(first.path() / "lumora.json.new"));
+}
+
+// Records the load queued for the upload thread, held back by its processing lock, and then
+// the packs go away: by a clear, or by a load that fails on its second source. Released, the
+// records must neither touch the pack lists that are gone nor show the unloaded pack's image.
+TEST_F(PackLoadingOnLavapipe, RecordsQueuedBeforeThePacksGoAwayNeverReachThem) {
+    struct Case {
+        const char* name;
+        const char* operation;
+        bool failedLoad;
+    };
+    const Case cases[] = {
+        {"stream record, cleared", "stream", false},
+        {"stall record, cleared", "stall", false},
+        {"stream record, a load that fails", "stream", true},
+        {"stall record, a load that fails", "stall", true},
+    };
+    ScratchFolder scratch;
+    cacheTexture(gameHash);
+    std::uint64_t flushHash = otherHash;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder pack;
+        pack.write("tex.dds", ddsImage(16, 16, 3));
+        // A Preload file fills the pack's set of requested files before it goes away.
+        pack.write("pre.dds", ddsImage(8, 8, 4));
+        std::string database = databaseOf(5, "tex", gameHash, c.operation);
+        database.insert(database.size() - 2, R"(, {"path": "pre", "hashes": {"lumora": "0000000000000099"}, )"
+                                             R"("operation": "preload"})");
+        pack.write("lumora.json", database);
+        {
+            const std::lock_guard processing(cache->uploadProcessingMutex);
+            load({{pack.path(), ""}}, true);
+            {
+                const std::lock_guard lock(cache->uploadQueueMutex);
+                EXPECT_EQ(cache->pendingReplacements.size(), 1u);
+            }
+            if (c.failedLoad) {
+                load({{pack.path(), ""}, {scratch.path() / "missing", ""}}, false);
+            } else {
+                cache->clearReplacementDirectories();
+            }
+        }
+        // Whatever was still queued goes with the batch of the next upload, and whatever a
+        // stream worker was asked for with the one after.
+        cacheTexture(flushHash++);
+        cache->waitForStreamIdle(false);
+        cacheTexture(flushHash++);
+        EXPECT_EQ(replacementOf(gameHash), nullptr);
+        const std::lock_guard lock(cache->textureMapMutex);
+        EXPECT_TRUE(cache->textureMap.replacementMap.fileSystems.empty());
+    }
+}
+
+// Edits of an editable pack change pack 0's lists, which the upload thread reads holding only
+// its processing lock: while that lock is held, an edit waits and changes nothing.
+TEST_F(PackLoadingOnLavapipe, EditsWaitWhileTheUploadThreadHoldsItsLock) {
+    const Watchdog watchdog(std::chrono::seconds(120));
+    ScratchFolder pack;
+    pack.write("new.dds", ddsImage(16, 16, 4));
+    pack.write("old.dds", ddsImage(8, 8, 5));
+    pack.write("lumora.json", databaseOf(5, "old", otherHash, "auto"));
+    cacheTexture(gameHash);
+    load({{pack.path(), ""}}, true);
+    // Pack 0's resolved records as text, in hash order.
+    const auto packZero = [&] {
+        const std::lock_guard lock(cache->textureMapMutex);
+        std::map<std::uint64_t, std::string> ordered;
+        for (const auto& [hash, record] : cache->textureMap.replacementMap.resolvedPathMaps.at(0)) {
+            std::ostringstream text;
+            text << record.relativePath << ' ' << static_cast<int>(record.operation) << ' '
+                 << static_cast<int>(record.originalOperation) << ' ' << static_cast<int>(record.shift) << ' '
+                 << static_cast<int>(record.originalShift);
+            ordered[hash] = text.str();
+        }
+        return ordered;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        {"add a replacement", [&] { EXPECT_TRUE(cache->addReplacement(gameHash, "new.dds", ReplacementShift::None)); }},
+        {"change a shift", [&] { cache->setReplacementShift(otherHash, ReplacementShift::Half); }},
+        {"change the default operation", [&] { cache->setReplacementDefaultOperation(ReplacementOperation::Stall); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = packZero();
+        std::future<void> edited;
+        {
+            const std::lock_guard processing(cache->uploadProcessingMutex);
+            edited = std::async(std::launch::async, c.edit);
+            // Long enough for an edit that does not wait to land; one that waits never shows.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            bool changed = false;
+            while (!changed && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                changed = packZero() != before;
+            }
+            EXPECT_FALSE(changed) << "pack 0's map changed under the upload thread's lock";
+        }
+        edited.get();
+        EXPECT_NE(packZero(), before);
+    }
+    ASSERT_NE(waitForReplacement(gameHash, 16), nullptr);
+}
+
+// The editor, the game's uploads, the upload thread and the stream workers at once: every path
+// takes the cache's locks in one order, so the run ends (the watchdog fails a deadlock) and
+// the last replacement added is the one shown.
+TEST_F(PackLoadingOnLavapipe, EditingAndReloadingWhileTexturesUploadEnds) {
+    const Watchdog watchdog(std::chrono::seconds(300));
+    ScratchFolder pack;
+    pack.write("a.dds", ddsImage(8, 8, 1));
+    pack.write("b.dds", ddsImage(16, 16, 2));
+    pack.write("lumora.json", databaseOf(5, "a", 0x77, "stream"));
+    cacheTexture(gameHash);
+    cacheTexture(0x77);
+    load({{pack.path(), ""}}, true);
+    std::atomic<bool> editing = true;
+    std::thread game([&] {
+        for (std::uint64_t hash = 1; editing && hash <= 600; ++hash) {
+            cache->queueGPUUploadTMEM(hash, 1, nullptr, 0, 8, 8, 0, {}, false);
+            if (hash % 8 == 0) {
+                cache->waitForGPUUploads();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    });
+    constexpr int rounds = 30;
+    for (int round = 0; round < rounds; ++round) {
+        const std::uint64_t hash = otherHash + static_cast<std::uint64_t>(round);
+        EXPECT_TRUE(cache->addReplacement(hash, round % 2 == 0 ? "a.dds" : "b.dds", ReplacementShift::None));
+        cache->setReplacementShift(hash, ReplacementShift::Half);
+        cache->setReplacementDefaultOperation(round % 2 == 0 ? ReplacementOperation::Stall
+                                                             : ReplacementOperation::Stream);
+        if (round % 10 == 5) load({{pack.path(), ""}}, true);
+    }
+    EXPECT_TRUE(cache->addReplacement(gameHash, "b.dds", ReplacementShift::None));
+    editing = false;
+    game.join();
+    EXPECT_NE(waitForReplacement(gameHash, 16), nullptr);
 }
 
 }  // namespace texture_pack_loading

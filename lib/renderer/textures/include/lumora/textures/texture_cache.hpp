@@ -7,6 +7,9 @@
 //
 // Lock order: uploadProcessingMutex, then textureMapMutex, then one of uploadQueueMutex,
 // streamQueueMutex, uploadPoolMutex and streamStatsMutex (never two of these four at once).
+// The upload thread reads the per-pack lists of the replacement map holding only
+// uploadProcessingMutex, and the cache's other users holding textureMapMutex: every change of
+// those lists from outside the upload thread holds both.
 
 #include <atomic>
 #include <condition_variable>
@@ -124,7 +127,7 @@ public:
     bool saveReplacementDatabase();
     void removeUnusedEntriesFromDatabase();
     // Queues a new replacement lookup for every cached texture, or only for the key `hash`
-    // when it is not 0. Callers hold textureMapMutex.
+    // when it is not 0. Callers hold uploadProcessingMutex and textureMapMutex.
     void recheckReplacements(bool clearPending, std::uint64_t hash);
 
     // Returns once every stream worker waits for a request; with clearQueue the queued
