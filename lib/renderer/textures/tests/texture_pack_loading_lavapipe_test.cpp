@@ -476,7 +476,7 @@ TEST_F(PackLoadingOnLavapipe, ArchivesAndSeveralFoldersAreNotEditable) {
     EXPECT_FALSE(std::filesystem::exists(first.path() / "lumora.json.new"));
 }
 
-// Records the load queued for the upload thread, held back by its processing lock, and then
+// The load queues records for the upload thread, which its processing lock holds back; then
 // the packs go away: by a clear, or by a load that fails on its second source. Released, the
 // records must neither touch the pack lists that are gone nor show the unloaded pack's image.
 TEST_F(PackLoadingOnLavapipe, RecordsQueuedBeforeThePacksGoAwayNeverReachThem) {
