@@ -245,7 +245,7 @@ void TextureCache::turnIntoReplacement(const ReplacementResolvedPath& record, Up
         batch.assignments.push_back({record.hash, loaded, shiftHalf});
         return;
     }
-    // A record outlives nothing it names: its pack must still be in every list it indexes.
+    // A record may outlive its pack: the index must hold in every list it is used on.
     const std::size_t pack = record.directoryIndex;
     if (pack >= replacementMap.fileSystems.size() || pack >= replacementMap.preloadPaths.size() ||
         pack >= replacementMap.packPathMaps.size()) {
