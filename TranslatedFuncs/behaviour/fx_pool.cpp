@@ -1,5 +1,7 @@
 // The effect element pool: taking an element from the free list onto an active list, the
-// end sequence that returns it, the draw list and the searches over the active lists.
+// end sequence that returns it, the draw list and the searches over the active lists. A list
+// class comes from effect data; one that names none of the three active lists is refused
+// before any list is touched.
 
 #include <cstdint>
 
@@ -37,7 +39,12 @@ constexpr std::uint32_t parameters_list_class = 0x08;  // s8 in the definition's
 
 std::uint32_t active_list(std::uint32_t system, std::uint32_t k) { return system + fxs::active_lists + k * il::size; }
 
+bool known_class(std::int32_t list_class) {
+    return list_class >= 0 && list_class < static_cast<std::int32_t>(fxs::active_list_count);
+}
+
 void make_room(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t system, std::uint32_t list_class) {
+    if (!known_class(static_cast<std::int32_t>(list_class))) return;
     for (std::uint32_t k = 0; k <= list_class; ++k) {
         const std::uint32_t oldest = vexo::load_u32(rdram, active_list(system, k) + il::tail);
         if (oldest != 0 && !protected_type(vexo::load_u16(rdram, oldest + el::effect_id))) {
@@ -58,16 +65,24 @@ bool still_live(const std::uint8_t* rdram, std::uint32_t e) {
 }
 
 // Calls `match` for every live element of the definition's class created by `creator`,
-// from the head, until it returns true.
+// from the head, until it returns true. Without a definition (0) the creator alone decides,
+// on all three lists in order; a definition whose class names no list has no elements.
 template <typename Match>
 void each_owned(const std::uint8_t* rdram, std::uint32_t system, std::uint32_t creator, std::uint32_t def, Match match) {
-    const std::uint32_t params = vexo::load_u32(rdram, def + effect::entry::parameters);
-    const std::int32_t list_class = vexo::load_s8(rdram, params + parameters_list_class);
-    const std::uint32_t list = system + fxs::active_lists + static_cast<std::uint32_t>(list_class) * il::size;
-    for (std::uint32_t e = vexo::load_u32(rdram, list + il::head); e != 0; e = vexo::load_u32(rdram, e + el::pool_next)) {
-        if (vexo::load_u32(rdram, e + el::emitter) != creator) continue;
-        if (def != 0 && vexo::load_u32(rdram, e + el::definition) != def) continue;
-        if (still_live(rdram, e) && match(e)) return;
+    std::int32_t first = 0, last = static_cast<std::int32_t>(fxs::active_list_count) - 1;
+    if (def != 0) {
+        const std::uint32_t params = vexo::load_u32(rdram, def + effect::entry::parameters);
+        first = last = vexo::load_s8(rdram, params + parameters_list_class);
+        if (!known_class(first)) return;
+    }
+    for (std::int32_t k = first; k <= last; ++k) {
+        const std::uint32_t list = active_list(system, static_cast<std::uint32_t>(k));
+        for (std::uint32_t e = vexo::load_u32(rdram, list + il::head); e != 0;
+             e = vexo::load_u32(rdram, e + el::pool_next)) {
+            if (vexo::load_u32(rdram, e + el::emitter) != creator) continue;
+            if (def != 0 && vexo::load_u32(rdram, e + el::definition) != def) continue;
+            if (still_live(rdram, e) && match(e)) return;
+        }
     }
 }
 
@@ -107,10 +122,15 @@ void end_element(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t system, st
 
 }  // namespace effect::pool
 
-// a0 system, a1 list class (low byte): v0 the new element, or 0 when no room could be made.
+// a0 system, a1 list class (low byte): v0 the new element, or 0 when no room could be made
+// or the class names no active list.
 GAME_FUNCTION(fx_element_alloc) {
     const std::uint32_t system = vexo::arg_u32(ctx, 0);
     const std::uint32_t list_class = vexo::arg_u32(ctx, 1) & 0xFF;
+    if (!known_class(static_cast<std::int32_t>(list_class))) {
+        vexo::return_s32(ctx, 0);
+        return;
+    }
     if (free_list_empty(rdram, system)) make_room(rdram, ctx, system, list_class);
     if (free_list_empty(rdram, system)) {
         vexo::return_s32(ctx, 0);

@@ -157,8 +157,10 @@ GAME_FUNCTION(actor_goal_move_step) {
                                                                     : f32(rdram, arrive_path);
     if (f32(rdram, second + aim::delta_length) <= arrive && kind2 == kind_path) {
         const std::uint32_t path = actor + brain::world_ref;
+        // A path the level does not hold has no stop mark: it is stepped on.
         const std::uint32_t element = abi::call(rdram, ctx, world_ref_elem, {path});
-        if ((vexo::load_u16(rdram, element + variant_actor::elem_flags) & variant_actor::elem_flag_stop) != 0) {
+        if (element != 0 &&
+            (vexo::load_u16(rdram, element + variant_actor::elem_flags) & variant_actor::elem_flag_stop) != 0) {
             start_state(rdram, ctx, obj, actor, gs::state_stop);
             return;
         }

@@ -1,7 +1,8 @@
 // The mover's path following: its start routine switches a path mover into state 4, whose
 // step routine places it on a cubic curve through the points of its path entry, steers and
 // tilts it by the flags of the point last passed, stops it at points that ask for a stop and
-// advances its progress along the closed path.
+// advances its progress along the closed path. A path entry the level does not hold has no
+// points: a mover on it stays home, and a step without points leaves the mover where it is.
 
 #include <array>
 #include <cstdint>
@@ -67,16 +68,22 @@ std::uint32_t element(std::uint8_t* rdram, MipsContext* ctx, std::int32_t entry,
                      {world::record, static_cast<std::uint32_t>(entry), static_cast<std::uint32_t>(index)});
 }
 
-// Places the mover on the curve segment that its progress falls in.
+// Places the mover on the curve segment that its progress falls in; a path without its
+// step list or its points places it nowhere.
 void place_on_curve(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t actor) {
     const std::int32_t entry = vexo::load_s8(rdram, actor + path_entry);
     const std::uint32_t chunk =
         abi::call(rdram, ctx, scene_block80_entry_chunk0, {world::record, static_cast<std::uint32_t>(entry)});
+    if (chunk == 0) return;
     const std::int32_t n = vexo::load_s16(rdram, chunk + chunk_count);
     const std::int32_t filled = n < 0 ? 0 : (n > max_points ? max_points : n);
 
     std::array<math::Vec3, array_points> p{};
-    for (std::int32_t k = 0; k < filled; ++k) p[k + 1] = math::load_vec3(rdram, element(rdram, ctx, entry, k));
+    for (std::int32_t k = 0; k < filled; ++k) {
+        const std::uint32_t point = element(rdram, ctx, entry, k);
+        if (point == 0) return;
+        p[k + 1] = math::load_vec3(rdram, point);
+    }
     p[0] = p[1];
     p[filled + 1] = p[1];
     p[filled + 2] = p[2];
@@ -144,39 +151,13 @@ void steer_angle(std::uint8_t* rdram, std::uint32_t actor, std::uint32_t at, std
     }
 }
 
-}  // namespace
-
-GAME_FUNCTION(actor_mover_path_start) {
-    const std::uint32_t obj = vexo::arg_u32(ctx, 0);
-    const std::uint32_t actor = vexo::arg_u32(ctx, 1);
-    vexo::store_u8(rdram, actor + phase, 0);
-    actor_step::start_state(rdram, ctx, obj, actor, state_home);
-    if (vexo::load_u8(rdram, actor + path_state) == 1) {
-        vexo::store_u16(rdram, actor + path_passed, vexo::load_u16(rdram, actor + path_target));
-        const std::uint32_t first = element(rdram, ctx, vexo::load_s8(rdram, actor + path_entry), 0);
-        const float cruise = f32(rdram, cruise_numerator) / f32(rdram, first + point_leg);
-        store_f32(rdram, actor + cruise_speed, cruise);
-        store_f32(rdram, actor + last_speed, cruise);
-        actor_step::start_state(rdram, ctx, obj, actor, state_path);
-    }
-    if (abi::call(rdram, ctx, world_obj_query_b, {world::record, obj}) == 0) {
-        const std::uint32_t flags_at = obj + object::flags;
-        vexo::store_u32(rdram, flags_at, load_u32(rdram, flags_at) & ~object_flag_stepping);
-    }
-}
-
-GAME_FUNCTION(actor_mover_path_step) {
-    const std::uint32_t obj = vexo::arg_u32(ctx, 0);
-    const std::uint32_t actor = vexo::arg_u32(ctx, 1);
-    float speed = f32(rdram, actor + cruise_speed);
-
-    place_on_curve(rdram, ctx, actor);
-
-    const std::uint32_t target = abi::call(rdram, ctx, world_ref_elem, {actor + path_ref});
+// Arrival at the target point, or the stop, blend and steering of the leg from the point last
+// passed; the speed of this step.
+float follow(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t obj, std::uint32_t actor, std::uint32_t target,
+             std::uint32_t passed, float speed) {
     const math::Vec3 at = math::load_vec3(rdram, obj + object::position);
     const math::Vec3 to = math::load_vec3(rdram, target);
     const float dx = to.x - at.x, dy = to.y - at.y, dz = to.z - at.z;
-    const std::uint32_t passed = abi::call(rdram, ctx, world_ref_prev_elem, {actor + path_ref});
     vexo::set_fpr_f32(ctx, 12, (dy * dy + dx * dx) + dz * dz);
     abi::call(rdram, ctx, sqrtf, {});
     const float distance = vexo::fpr_f32(ctx, 0);
@@ -221,6 +202,43 @@ GAME_FUNCTION(actor_mover_path_step) {
             steer_angle(rdram, actor, actor + tilt_b, actor + passed_tilt_b, f32(rdram, passed + point_tilt_b),
                         blend && (flags & flag_blend_tilt_b) != 0, blended_tilt_b_factor, tilt_b_factor, tilt_b_rate);
     }
+    return speed;
+}
+
+}  // namespace
+
+GAME_FUNCTION(actor_mover_path_start) {
+    const std::uint32_t obj = vexo::arg_u32(ctx, 0);
+    const std::uint32_t actor = vexo::arg_u32(ctx, 1);
+    vexo::store_u8(rdram, actor + phase, 0);
+    actor_step::start_state(rdram, ctx, obj, actor, state_home);
+    if (vexo::load_u8(rdram, actor + path_state) == 1) {
+        vexo::store_u16(rdram, actor + path_passed, vexo::load_u16(rdram, actor + path_target));
+        const std::uint32_t first = element(rdram, ctx, vexo::load_s8(rdram, actor + path_entry), 0);
+        if (first != 0) {
+            const float cruise = f32(rdram, cruise_numerator) / f32(rdram, first + point_leg);
+            store_f32(rdram, actor + cruise_speed, cruise);
+            store_f32(rdram, actor + last_speed, cruise);
+            actor_step::start_state(rdram, ctx, obj, actor, state_path);
+        }
+    }
+    if (abi::call(rdram, ctx, world_obj_query_b, {world::record, obj}) == 0) {
+        const std::uint32_t flags_at = obj + object::flags;
+        vexo::store_u32(rdram, flags_at, load_u32(rdram, flags_at) & ~object_flag_stepping);
+    }
+}
+
+GAME_FUNCTION(actor_mover_path_step) {
+    const std::uint32_t obj = vexo::arg_u32(ctx, 0);
+    const std::uint32_t actor = vexo::arg_u32(ctx, 1);
+    float speed = f32(rdram, actor + cruise_speed);
+
+    place_on_curve(rdram, ctx, actor);
+
+    // Without the target point or the point last passed the mover neither arrives nor steers.
+    const std::uint32_t target = abi::call(rdram, ctx, world_ref_elem, {actor + path_ref});
+    const std::uint32_t passed = abi::call(rdram, ctx, world_ref_prev_elem, {actor + path_ref});
+    if (target != 0 && passed != 0) speed = follow(rdram, ctx, obj, actor, target, passed, speed);
 
     float progress_now = f32(rdram, actor + path_progress) + speed * dt(rdram);
     if (progress_now >= f32(rdram, progress_wrap) || progress_now < 0.0f) progress_now = 0.0f;

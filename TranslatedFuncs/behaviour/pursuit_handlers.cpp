@@ -395,8 +395,9 @@ GAME_FUNCTION(actor_path_step) {
     const std::uint32_t path = actor + brain::world_ref;
     if (f32(rdram, block + aim::pair_target + aim::delta_length) <= f32(rdram, arrival) &&
         kind == target_kind_waypoint) {
+        // A path the level does not hold has no stop mark: it is stepped on.
         const std::uint32_t element = abi::call(rdram, ctx, world_ref_elem, {path});
-        if ((vexo::load_u16(rdram, element + waypoint_flags) & waypoint_flag_stop) != 0) {
+        if (element != 0 && (vexo::load_u16(rdram, element + waypoint_flags) & waypoint_flag_stop) != 0) {
             start_state(rdram, ctx, obj, actor, state_stop);
             return;
         }

@@ -1,6 +1,7 @@
 // How the pursuit type perceives the first large record: it picks the waypoint that leads
 // away from it, fills the second record of its target block about it itself, and tests
-// whether it is within reach.
+// whether it is within reach. Without a large record there is nobody to sense or reach: the
+// second record names no object and the reach test fails.
 
 #include <cstdint>
 
@@ -81,7 +82,7 @@ GAME_FUNCTION(actor_pursuit_sense) {
     const std::uint32_t waypoint = frame.at(math::vec3_bytes);
     math::store_vec3(rdram, waypoint, {0.0f, 0.0f, 0.0f});
     const std::uint32_t p = pursued(rdram, ctx);
-    math::store_vec3(rdram, from, math::load_vec3(rdram, p + object::position));
+    math::store_vec3(rdram, from, p != 0 ? math::load_vec3(rdram, p + object::position) : math::Vec3{});
 
     abi::call(rdram, ctx, obj_aim_track_b,
               {obj, actor, vexo::load_u32(rdram, actor + brain::reference_object), block + aim::pair_reference});
@@ -177,7 +178,8 @@ GAME_FUNCTION(actor_waypoint_pick) {
 
 // a2 a float for the distance or 0: v0 1 when the pursued record is within the reach of an
 // actor of the first variant (by its kind's reach, wider while attacking, plus the pursued
-// record's own radius). Other variants never reach it and report the unmeasured distance.
+// record's own radius). Other variants, and every actor while there is no pursued record,
+// never reach it and report the unmeasured distance.
 GAME_FUNCTION(actor_target_in_range) {
     const std::uint32_t obj = vexo::arg_u32(ctx, 0);
     const std::uint32_t actor = vexo::arg_u32(ctx, 1);
@@ -185,7 +187,7 @@ GAME_FUNCTION(actor_target_in_range) {
     const std::uint32_t p = pursued(rdram, ctx);
     std::int32_t result = 0;
     float distance = f32(rdram, unmeasured_distance);
-    if (static_cast<std::int32_t>(abi::call(rdram, ctx, actor_get_b187, {obj, actor})) == 0) {
+    if (p != 0 && static_cast<std::int32_t>(abi::call(rdram, ctx, actor_get_b187, {obj, actor})) == 0) {
         const math::Vec3 a = math::load_vec3(rdram, p + object::position);
         const math::Vec3 b = math::load_vec3(rdram, obj + object::position);
         const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;

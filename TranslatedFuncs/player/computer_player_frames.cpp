@@ -80,7 +80,7 @@ constexpr std::int32_t no_node = -1;
 constexpr std::int32_t route_choose = -1;
 constexpr std::int32_t route_none = -2;
 constexpr std::uint32_t path_words = 4;
-constexpr std::uint32_t neighbour_words = 64;
+constexpr std::uint32_t neighbour_words = ng::neighbour_capacity;  // what objb_node_neighbours fills at most
 constexpr std::uint32_t route_length = 0x2;  // s16 of a route's step list
 
 // Game addresses of the members whose divisions break on a zero divisor.

@@ -189,7 +189,8 @@ GAME_FUNCTION(objb_track_node) {
 
 // a0 graph, a1 node n, a2 node m or -1, a3 output list, stack word mode: lists the nodes one
 // link away from n, forward (mode 0) or backward, in link order; with m, sorted by distance
-// to m. v0 the count. Links with an end outside the graph list nothing.
+// to m. v0 the count. Links with an end outside the graph list nothing. The list holds the
+// room the game's caller gives it (64 words); the nodes past that are not listed.
 GAME_FUNCTION(objb_node_neighbours) {
     const std::uint32_t graph = vexo::arg_u32(ctx, 0);
     const auto n = static_cast<std::int32_t>(vexo::arg_u32(ctx, 1));
@@ -199,8 +200,10 @@ GAME_FUNCTION(objb_node_neighbours) {
     const bool toward = m != -1 && ng::has_node(rdram, graph, m);
 
     std::uint32_t count = 0;
-    auto append = [&](std::int32_t node) { store_u32(rdram, out + 4 * count++, static_cast<std::uint32_t>(node)); };
-    for (std::int32_t e = 0; e < load_s32(rdram, graph + ng::link_count); ++e) {
+    auto append = [&](std::int32_t node) {
+        if (count < ng::neighbour_capacity) store_u32(rdram, out + 4 * count++, static_cast<std::uint32_t>(node));
+    };
+    for (std::int32_t e = 0; e < load_s32(rdram, graph + ng::link_count) && count < ng::neighbour_capacity; ++e) {
         const std::uint32_t link = ng::link_at(rdram, graph, static_cast<std::uint32_t>(e));
         const std::int32_t a = load_u16(rdram, link + ng::link::node_a);
         const std::int32_t b = load_u16(rdram, link + ng::link::node_b);

@@ -173,12 +173,14 @@ private:
     }
 
     // The allocator: the free list's head, or else the first unprotected tail of lists 0..k
-    // given back first; pushed at the front of list k with the allocation flag.
+    // given back first; pushed at the front of list k with the allocation flag. A class that
+    // names no list gets nothing.
     std::uint32_t allocate(MipsContext* c, std::uint32_t k) {
         namespace il = game::intrusive_list;
+        if (k >= fxs::active_list_count) return 0;
         const std::uint32_t free_list = system + fxs::free_list;
         if (u32_at(free_list + il::count) == 0) {
-            for (std::uint32_t j = 0; j <= k && j < fxs::active_list_count; ++j) {
+            for (std::uint32_t j = 0; j <= k; ++j) {
                 const std::uint32_t tail = u32_at(active_list(j) + il::tail);
                 if (tail == 0 || is_protected(u16_at(tail + el::effect_id))) continue;
                 give_back(c, tail);

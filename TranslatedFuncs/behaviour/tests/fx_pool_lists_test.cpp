@@ -102,6 +102,33 @@ TEST_F(FxPoolListsTest, FullPoolMakesRoomOnlyFromUnprotectedTailsUpToTheClass) {
     }
 }
 
+TEST_F(FxPoolListsTest, AClassNamingNoActiveListIsRefusedBeforeAnyListIsTouched) {
+    struct Case {
+        std::uint32_t request;
+        bool taken;
+    };
+    const Case cases[] = {{2, true}, {3, false}, {0x103, false}, {0xFF, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.request);
+        TearDown();  // a fresh pool for each case
+        SetUp();
+        put_u32(system + fxs::definitions, 0x80500000);
+        const std::uint32_t got = take(k.request, 7);
+        EXPECT_EQ(got != 0, k.taken);
+        EXPECT_EQ(u32_at(system + fxs::free_list + il::count), fxs::slot_count - (k.taken ? 1 : 0));
+        EXPECT_EQ(u32_at(system + fxs::definitions), 0x80500000u) << "the definitions word is no list";
+
+        // A full pool with an unprotected oldest element on every list: nothing is ended for
+        // a class that names no list, whether allocating or only making room.
+        fill(0, 1, 7, 2, 7);
+        ended.clear();
+        take(k.request, 7);
+        call(game::fx_make_room, {system, k.request});
+        EXPECT_EQ(ended.size(), k.taken ? 2u : 0u);
+        EXPECT_EQ(u32_at(system + fxs::definitions), 0x80500000u);
+    }
+}
+
 TEST_F(FxPoolListsTest, EndClearsOnlyLiveAndCollectedAndReturnsTheElement) {
     const std::uint32_t e = take(1, 7);
     take(1, 7);
@@ -233,6 +260,38 @@ TEST_F(FxPoolListsTest, FindAndCountByOwnerSeeOnlyLiveMatchesOfTheDefinitionsCla
     EXPECT_EQ(v0(), matching.back()) << "the newest match, at the head";
     call(game::fx_find_by_owner, {system, 0x80710008, pool_definition_a});
     EXPECT_EQ(v0(), 0u);
+}
+
+TEST_F(FxPoolListsTest, OwnerSearchesFindNothingForAClassNamingNoListAndSeeEveryListWithoutADefinition) {
+    const std::uint32_t creator = 0x80710000;
+    const auto live = [&](std::uint32_t list) {
+        const std::uint32_t e = take(list, 1);
+        put_u32(e + el::emitter, creator);
+        put_u32(e + el::definition, pool_definition_a);
+        put_u16(e + el::lifetime, 30);
+        return e;
+    };
+    const std::uint32_t on0 = live(0), on2 = live(2);
+    // Where a list past either end would lie: the draw list before list 0, the definitions
+    // word after list 2. Both lead to a matching live element.
+    call(game::fx_draw_list_insert, {system, on0});
+    put_u32(system + fxs::definitions, on2);
+    for (const std::int8_t list_class : {std::int8_t{-1}, std::int8_t{3}}) {
+        SCOPED_TRACE(static_cast<int>(list_class));
+        put_u8(pool_parameters + 0x08, static_cast<std::uint8_t>(list_class));
+        call(game::fx_find_by_owner, {system, creator, pool_definition_a});
+        EXPECT_EQ(v0(), 0u);
+        call(game::fx_count_by_owner, {system, creator, pool_definition_a});
+        EXPECT_EQ(v0(), 0u);
+    }
+    put_u8(pool_parameters + 0x08, 2);
+    call(game::fx_count_by_owner, {system, creator, pool_definition_a});
+    EXPECT_EQ(v0(), 1u) << "the last class there is";
+
+    call(game::fx_find_by_owner, {system, creator, 0});
+    EXPECT_EQ(v0(), on0) << "without a definition the creator alone counts, list 0 first";
+    call(game::fx_count_by_owner, {system, creator, 0});
+    EXPECT_EQ(v0(), 2u);
 }
 
 TEST_F(FxPoolListsTest, PlaySoundKeepsTheSameSoundAndReplacesAnother) {

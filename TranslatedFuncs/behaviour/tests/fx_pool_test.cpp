@@ -1,4 +1,4 @@
-// The effect system the tests build: the pool as a scene leaves it, the faked allocator's
+// The effect system the tests build: the pool as a scene leaves it, the game allocator's
 // order and recycling, and definitions that the game's own lookups find.
 
 #include <gtest/gtest.h>
@@ -28,6 +28,9 @@ TEST_F(FxPoolTest, FreshPoolHoldsEverySlotInOrderAndNothingElse) {
 }
 
 TEST_F(FxPoolTest, AllocatorPushesNewestFirstAndRecyclesOnlyUnprotectedTails) {
+    restore_fakes();  // the game's allocator, not the fixture's
+    std::vector<std::uint32_t> ended;
+    fake(game::fx_element_finish, [&](std::uint8_t*, MipsContext* c) { ended.push_back(vexo::arg_u32(c, 0)); });
     call(game::fx_element_alloc, {system, 1});
     const std::uint32_t first = v0();
     call(game::fx_element_alloc, {system, 1});
@@ -39,9 +42,12 @@ TEST_F(FxPoolTest, AllocatorPushesNewestFirstAndRecyclesOnlyUnprotectedTails) {
     fill_pool(0, 5);  // the rest, all protected
     call(game::fx_element_alloc, {system, 0});
     EXPECT_EQ(v0(), 0u) << "list 1 is not looked at for a request of list 0";
+    EXPECT_TRUE(ended.empty());
     put_u16(slot(0) + el::effect_id, 7);
     call(game::fx_element_alloc, {system, 1});
     EXPECT_EQ(v0(), slot(0)) << "the unprotected oldest element of list 1 is recycled";
+    EXPECT_EQ(ended, (std::vector<std::uint32_t>{slot(0)}));
+    EXPECT_EQ(active_elements(1).front(), slot(0)) << "and comes back as the newest";
 }
 
 TEST_F(FxPoolTest, DefinitionsAreFoundByTheGameLookups) {

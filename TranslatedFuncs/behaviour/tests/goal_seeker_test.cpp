@@ -390,15 +390,16 @@ protected:
         put_u8(goal_actor + 0x34, 4);
         put_u16(goal_sub + 0x92, 0x0001);
         put_f32(goal_sub + 0x54, 8.0f);
-        fake(game::world_ref_elem, [](std::uint8_t*, MipsContext* c) {
+        fake(game::world_ref_elem, [this](std::uint8_t*, MipsContext* c) {
             EXPECT_EQ(vexo::arg_u32(c, 0), goal_actor + 0x94);
-            vexo::return_s32(c, static_cast<std::int32_t>(goal_element));
+            vexo::return_s32(c, static_cast<std::int32_t>(element_held));
         });
         fake(game::world_ref_advance, [this](std::uint8_t*, MipsContext*) { ++advances; });
         second.distance = 100.0f;
     }
     void move() { call_at(0x002A011C, {goal_object, goal_actor}); }
     int advances = 0;
+    std::uint32_t element_held = goal_element;  // 0: the path is not in the level
 };
 
 TEST_F(GoalSeekerStepTest, TheMoveStepTurnsOnlyTheFirstVariantWithItsStatesLimit) {
@@ -489,9 +490,11 @@ TEST_F(GoalSeekerStepTest, TheMoveStepStartsMovingByTheSecondKindAndStopsAtMarke
         std::uint16_t element_flags;
         std::vector<std::uint32_t> started;
         int advances;
+        std::uint32_t element = goal_element;
     };
     const Case cases[] = {
         {"path point with the stop mark", 4, 4, 5.0f, 0x1, {11}, 0},
+        {"path the level does not hold", 4, 4, 5.0f, 0x1, {3}, 1, 0},
         {"path point without it", 4, 4, 5.0f, 0x2, {3}, 1},
         {"path point not reached", 4, 4, 5.5f, 0x1, {3}, 0},
         {"path point reached later in state 3", 4, 3, 6.0f, 0x1, {11}, 0},
@@ -504,6 +507,7 @@ TEST_F(GoalSeekerStepTest, TheMoveStepStartsMovingByTheSecondKindAndStopsAtMarke
         advances = 0;
         put_u8(goal_actor + 0x34, static_cast<std::uint8_t>(k.state));
         put_u16(goal_element + 0x14, k.element_flags);
+        element_held = k.element;
         second.kind = k.kind;
         second.distance = k.distance;
         move();

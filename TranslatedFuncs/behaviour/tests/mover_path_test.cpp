@@ -1,13 +1,15 @@
 // The mover's path following: its start routine and the curve, arrival, stops, steering
-// and progress of its step routine.
+// and progress of its step routine, and a path entry the level does not hold.
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "mover_fixture.hpp"
+#include "testkit/level_data.hpp"
 
 namespace behaviour_test {
 namespace {
@@ -284,6 +286,73 @@ TEST_F(MoverPathTest, PathStartEntersStateFourOnlyForAPathMover) {
     EXPECT_EQ(f32_at(act + 0x194), 2.0f);
     EXPECT_EQ(f32_at(act + 0x19C), 2.0f);
     EXPECT_EQ(u32_at(obj + 0x114), 0x1u);
+}
+
+// A level holding one path of two points, read through the game's own path readers: entry 0
+// is the last the path block holds, entry 1 lies just past it.
+class MoverLevelPathTest : public MoverFixture {
+protected:
+    void SetUp() override {
+        MoverFixture::SetUp();
+        testkit::LevelData data;
+        data.levels.resize(1);
+        testkit::LevelPath path;
+        path.steps = testkit::LevelBytes::words({2});  // end mode 0, two steps
+        path.nodes = {{0.0f, 0.0f, 0.0f}, {40.0f, 0.0f, 0.0f}};
+        data.levels[0].paths.push_back(path);
+        const testkit::InstalledLevel level = testkit::install_level_data(rdram, data);
+        put_f32(level.path_node(0, 0) + 0x24, 4.0f);  // the first leg
+        put_f32(level.path_node(0, 1) + 0x1C, 1.0f);
+        const double weights[] = {-5.0, 4.0, 3.0, -3.0, 2.0, 0.5};  // the uniform Catmull-Rom segment
+        for (std::uint32_t i = 0; i < 6; ++i) put_f64(0x800FC6E0 + 8 * i, weights[i]);
+        put_f32(0x800FC76C, 8.0f);
+        put_f32(0x800FC748, 1.0f);
+        put_f32(0x800FC710, 1.0f);
+        put_f32(0x800FC714, 1.0f);
+        fake(game::sqrtf,
+             [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, std::sqrt(vexo::fpr_f32(c, 12))); });
+        fake(game::obj_angle_to_point, [this](std::uint8_t*, MipsContext* c) {
+            ++steered;
+            vexo::set_fpr_f32(c, 0, 0.0f);
+        });
+        fake(game::obj_clamp_step, [](std::uint8_t*, MipsContext*) {});
+        put_u8(act + 0x94, 1);
+        put_u16(act + 0x96, 1);
+        put_f32(obj + 8, 20.0f);
+    }
+    int steered = 0;
+};
+
+TEST_F(MoverLevelPathTest, AnEntryPastThePathBlockLeavesTheMoverHomeAndStill) {
+    struct Case {
+        std::uint8_t entry;
+        std::vector<std::uint32_t> started;
+        float cruise;
+        float placed_x;  // the computed position after one step from progress 0.25
+        int steered;
+    };
+    const Case cases[] = {
+        {0, {0, 4}, 2.0f, 22.5f, 1},  // halfway from the first point to the second
+        {1, {0}, 7.0f, -1.0f, 0},  // no points: no cruise, no curve, nothing to steer toward
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(static_cast<int>(k.entry));
+        started.clear();
+        steered = 0;
+        put_u8(act + 0x95, k.entry);
+        put_f32(act + 0x194, 7.0f);
+        call(game::actor_mover_path_start, {obj, act});
+        EXPECT_EQ(started, k.started);
+        EXPECT_EQ(f32_at(act + 0x194), k.cruise);
+
+        put_f32(act + 0x54, -1.0f);
+        put_f32(act + 0x17C, 0.25f);
+        put_f32(act + 0x194, 0.5f);
+        call(game::actor_mover_path_step, {obj, act});
+        EXPECT_FLOAT_EQ(f32_at(act + 0x54), k.placed_x);
+        EXPECT_EQ(steered, k.steered);
+        EXPECT_EQ(f32_at(act + 0x17C), 0.5f) << "progress runs on either way";
+    }
 }
 
 }  // namespace

@@ -325,9 +325,10 @@ TEST_F(PursuitHandlerTest, PathStepStopsAtAStopWaypointAndStepsOnAtOthers) {
     put_f32(0x800FC058, 50.0f);
     const std::uint32_t element = 0x80610000;
     int advances = 0;
+    std::uint32_t held = element;
     fake(game::world_ref_elem, [&](std::uint8_t*, MipsContext* c) {
         EXPECT_EQ(vexo::arg_u32(c, 0), hunter_actor + 0x94);
-        vexo::return_s32(c, static_cast<std::int32_t>(element));
+        vexo::return_s32(c, static_cast<std::int32_t>(held));
     });
     fake(game::world_ref_advance, [&](std::uint8_t*, MipsContext*) { ++advances; });
     struct Case {
@@ -337,17 +338,20 @@ TEST_F(PursuitHandlerTest, PathStepStopsAtAStopWaypointAndStepsOnAtOthers) {
         std::uint16_t element_flags;
         std::vector<std::uint32_t> started;
         int advances, random_turns;
+        std::uint32_t element = 0x80610000;
     };
     const Case cases[] = {
         {4, 4, 2.0f, 0x1, {11}, 0, 0},
         {4, 4, 2.0f, 0x2, {}, 1, 1},
         {3, 4, 2.0f, 0x0, {4}, 0, 1},  // in state 3 the waypoint must be nearer
         {4, 0, 2.0f, 0x1, {}, 0, 1},   // not a waypoint
+        {4, 4, 2.0f, 0x1, {}, 1, 1, 0},  // a path the level does not hold: no stop mark to read
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(std::to_string(k.state) + " " + std::to_string(k.element_flags));
+        SCOPED_TRACE(std::to_string(k.state) + " " + std::to_string(k.element_flags) + " " + std::to_string(k.element));
         clear();
         advances = 0;
+        held = k.element;
         second_kind = k.kind;
         second_distance = k.distance;
         put_u16(element + 0x14, k.element_flags);

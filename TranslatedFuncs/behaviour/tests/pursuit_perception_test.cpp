@@ -222,5 +222,34 @@ TEST_F(PursuitPerceptionTest, ReachByVariantFieldsStateAndPursuedRadius) {
     }
 }
 
+TEST_F(PursuitPerceptionTest, WithoutALargeRecordNothingIsSensedOrReached) {
+    put_u32(0x801647A4, 0);
+    put_u32(ng::holder + ng::node_count, 0);
+    put_vec(pursuer + 0x08, 3.0f, 1.0f, 4.0f);
+    put_f32(pursuer_actor + 0x90, 7.5f);
+    put_f32(0x800FC0D8, 999.0f);
+    put_f32(0x800FC0E0, 1.0f);
+    put_u16(pursuer_sub + 0x98, 0x01);
+    put_f32(pursuer_sub + 0x60, 1.0e6f);  // everything would be within this reach
+    std::vector<std::uint32_t> steered_with;
+    fake(game::obj_aim_track_b, [](std::uint8_t*, MipsContext*) {});
+    fake(game::math_vec_xz_angle, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, 0.0f); });
+    fake(game::obj_kind_value_b, [](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, 0.0f); });
+    fake(game::obj_steer_angle, [&](std::uint8_t* r, MipsContext* c) {
+        steered_with.push_back(vexo::stack_arg_u32(r, c, 0));
+        vexo::set_fpr_f32(c, 0, 0.0f);
+    });
+    put_u32(pursuit_block + 0x44 + 0x04, 0x12345678);
+    call(game::actor_pursuit_sense, {pursuer, pursuer_actor, pursuit_block});
+    EXPECT_EQ(steered_with, (std::vector<std::uint32_t>{0}));
+    EXPECT_EQ(u32_at(pursuit_block + 0x44 + 0x04), 0u) << "the second record names no object";
+    EXPECT_EQ(u32_at(pursuer_actor + 0x1A4), 1u);
+
+    const std::uint32_t out = 0x80541200;
+    call(game::actor_target_in_range, {pursuer, pursuer_actor, out});
+    EXPECT_EQ(v0(), 0u);
+    EXPECT_EQ(f32_at(out), 999.0f) << "the unmeasured distance";
+}
+
 }  // namespace
 }  // namespace behaviour_test

@@ -4,7 +4,9 @@
 // state plans a path over the graph with the path search, picks its steer point and writes the
 // turn, forward and strafe inputs; the update's movement step then walks the player with those
 // inputs through a stand-in mover that stops it at the wall. The player reaches the goal node
-// on the far side of the wall by way of the gap.
+// on the far side of the wall by way of the gap: once with stand-ins for the state's per-frame
+// function and the node tracking, once with the game's own route walk, its step list and the
+// game's node tracking, on a scene whose route leads there.
 
 #include <algorithm>
 #include <bit>
@@ -19,6 +21,7 @@
 #include "../../world/nav_graph_records.hpp"
 #include "../computer_player_record.hpp"
 #include "player_fixture.hpp"
+#include "testkit/level_data.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
 
@@ -55,11 +58,20 @@ constexpr std::uint32_t player_states = 0x8010A65C;
 constexpr std::uint32_t player_state_flags = 0x80730000;
 constexpr std::uint32_t rest_routine = 0x002D126C;
 constexpr std::uint32_t walk_routine = 0x002D1490;
+constexpr std::uint32_t route_walk = 0x002BCF90;   // objb_route_frame
+constexpr std::uint32_t path_replan = 0x002B7AA0;  // objb_path_replan, a step
+constexpr std::uint32_t step_lists = 0x80109E60;
+constexpr std::uint32_t state3_steps = 0x80740000;
 
 std::uint32_t node_at(std::int32_t n) { return graph_nodes + ng::elements + node_size * static_cast<std::uint32_t>(n); }
 
 class ComputerPlayerDriveTest : public player_test::PlayerTest {
 protected:
+    // The state's per-frame function and the node tracking: the stand-ins below, or (false)
+    // the game's own.
+    bool stand_ins = true;
+    std::uint32_t per_frame = state_per_frame;
+
     void SetUp() override {
         PlayerTest::SetUp();
         lay_out_graph();
@@ -169,7 +181,7 @@ protected:
     void set_up_computer_player() {
         // State 3, the one a preset record enters: plan, steer and move each frame.
         put_u32(computer_states + 0x20, 3);
-        put_u32(computer_states + 0x28, state_per_frame);
+        put_u32(computer_states + 0x28, per_frame);
         put_u32(computer_states + 0x40, 0xFFFFFFFF);
         put_f32(0x800FC8C0, 1.0f);
         put_f32(0x800FC8C4, 1000.0f);  // no stuck reaction on this walk
@@ -186,6 +198,49 @@ protected:
     }
 
     void fake_world() {
+        if (stand_ins) fake_state_and_tracking();
+        // The level's mover: flat ground, and the wall that no step crosses. A sweep of the
+        // node tracking (its query record marked in use) only asks whether the way is clear.
+        fake(game::s0_float_1237, [this](std::uint8_t*, MipsContext* c) {
+            const float from_x = f32_at(record + big::pos);
+            float x = std::bit_cast<float>(vexo::arg_u32(c, 1));
+            const float z = std::bit_cast<float>(vexo::arg_u32(c, 3));
+            const bool crosses = z < wall_end_z && (from_x < wall_x) != (x < wall_x);
+            if (sweeping()) {
+                vexo::return_s32(c, crosses ? 1 : 0);
+                return;
+            }
+            if (crosses) {
+                x = from_x < wall_x ? wall_x - 0.5f : wall_x + 0.5f;
+                ++blocked;
+            }
+            put_f32(record + big::pos, x);
+            put_f32(record + big::pos + 4, 0.0f);
+            put_f32(record + big::pos + 8, z);
+            put_u32(record + big::move_flags, (u32_at(record + big::move_flags) & ~7u) | 1u);
+            vexo::return_s32(c, 0);
+        });
+        auto host = [](float (*f)(float)) {
+            return [f](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, f(vexo::fpr_f32(c, 12))); };
+        };
+        // The library's trigonometry reads its tables from cartridge data.
+        fake(game::sinf, host([](float x) { return std::sin(x); }));
+        fake(game::cosf, host([](float x) { return std::cos(x); }));
+        fake(game::math_trig_table, host([](float x) { return std::acos(x); }));
+        fake(game::math_fatan2, [](std::uint8_t*, MipsContext* c) {
+            vexo::set_fpr_f32(c, 0, std::atan2(vexo::fpr_f32(c, 12), vexo::fpr_f32(c, 14)));
+        });
+        fake(game::objb_sector_reset, [](std::uint8_t*, MipsContext*) {});
+        stub_road_callees();
+    }
+
+    bool sweeping() const {
+        for (const std::uint32_t query : {0x80126F60u, 0x80126F80u, 0x80126FA0u, 0x80126FC0u})
+            if (u32_at(query) == 0x4000) return true;
+        return false;
+    }
+
+    void fake_state_and_tracking() {
         // The state's per-frame function: a new path whenever the queue has run out.
         fake_at(state_per_frame, [this](std::uint8_t* rdram, MipsContext* c) {
             const std::uint32_t owner = vexo::arg_u32(c, 0);
@@ -220,33 +275,6 @@ protected:
                 put_u32(ai + ob::cur_node, static_cast<std::uint32_t>(nearest));
             }
         });
-        // The level's mover: flat ground, and the wall that no step crosses.
-        fake(game::s0_float_1237, [this](std::uint8_t*, MipsContext* c) {
-            const float from_x = f32_at(record + big::pos);
-            float x = std::bit_cast<float>(vexo::arg_u32(c, 1));
-            const float z = std::bit_cast<float>(vexo::arg_u32(c, 3));
-            if (z < wall_end_z && (from_x < wall_x) != (x < wall_x)) {
-                x = from_x < wall_x ? wall_x - 0.5f : wall_x + 0.5f;
-                ++blocked;
-            }
-            put_f32(record + big::pos, x);
-            put_f32(record + big::pos + 4, 0.0f);
-            put_f32(record + big::pos + 8, z);
-            put_u32(record + big::move_flags, (u32_at(record + big::move_flags) & ~7u) | 1u);
-            vexo::return_s32(c, 0);
-        });
-        auto host = [](float (*f)(float)) {
-            return [f](std::uint8_t*, MipsContext* c) { vexo::set_fpr_f32(c, 0, f(vexo::fpr_f32(c, 12))); };
-        };
-        // The library's trigonometry reads its tables from cartridge data.
-        fake(game::sinf, host([](float x) { return std::sin(x); }));
-        fake(game::cosf, host([](float x) { return std::cos(x); }));
-        fake(game::math_trig_table, host([](float x) { return std::acos(x); }));
-        fake(game::math_fatan2, [](std::uint8_t*, MipsContext* c) {
-            vexo::set_fpr_f32(c, 0, std::atan2(vexo::fpr_f32(c, 12), vexo::fpr_f32(c, 14)));
-        });
-        fake(game::objb_sector_reset, [](std::uint8_t*, MipsContext*) {});
-        stub_road_callees();
     }
 
     float distance_to(std::int32_t n) const {
@@ -288,6 +316,75 @@ TEST_F(ComputerPlayerDriveTest, WalksAroundTheWallToItsGoalNode) {
     EXPECT_GE(plans, 3);  // a path queue holds four nodes: twelve steps need three plans
     EXPECT_EQ(u32_at(record + big::player_state), 3u) << "walking";
     EXPECT_GT(f32_at(record + big::forward_input), 0.5f) << "the computer player's input";
+}
+
+// The game's own machinery on the same level: state 3's entry names the route walk, whose step
+// list plans the path queue with the path search, and the node tracking is the game's (a
+// driven walker on the ground steps onto its next path node as it comes nearer). The scene's
+// one route leads to the goal node past the wall, then back to the start.
+class ComputerPlayerRouteTest : public ComputerPlayerDriveTest {
+protected:
+    ComputerPlayerRouteTest() {
+        stand_ins = false;
+        per_frame = route_walk;
+    }
+
+    void SetUp() override {
+        ComputerPlayerDriveTest::SetUp();
+        put_u32(step_lists + 4 * 3, state3_steps);
+        put_u32(state3_steps, path_replan);
+        put_u32(state3_steps + 4, 0);
+        put_f32(0x800FC9F4, 2.0f);   // the tracking's height window for a step onto the path
+        put_f32(0x800FC9F8, 2.0f);
+        put_f32(0x800FC9FC, -1.0f);  // its best distance never equals its sentinel
+        put_f32(0x800FCA00, 1.0f);   // it sweeps toward a point just above the node
+        put_f32(0x800FCD90, 3.0f);   // a route point's node counts as reached within 3 units
+
+        testkit::LevelData data;
+        data.levels.resize(1);
+        testkit::LevelPath route;
+        route.steps = testkit::LevelBytes::words({2});  // two points
+        route.nodes = {{spacing * (columns - 1), 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f}};
+        data.levels[0].paths.push_back(route);
+        testkit::LevelPlacement at;
+        at.arena = 0x80900000;
+        testkit::install_level_data(rdram, data, at);
+        ASSERT_EQ(u32_at(ng::holder + ng::node_count), static_cast<std::uint32_t>(columns * rows));
+
+        // The scene set-up puts a driven record on its nearest node.
+        put_u32(ai + ob::cur_node, start_node);
+    }
+};
+
+TEST_F(ComputerPlayerRouteTest, WalksTheScenesRouteAroundTheWallWithTheGamesStateAndTracking) {
+    std::vector<std::int32_t> nodes_passed{start_node};
+    float highest_z = 0.0f;
+    int frame = 0;
+    for (; frame < 900 && u32_at(ai + ob::route_pos) != 1; ++frame) {
+        call(game::player_update, {record});
+        highest_z = std::max(highest_z, f32_at(record + big::pos + 8));
+        const auto cur = static_cast<std::int32_t>(u32_at(ai + ob::cur_node));
+        if (cur != nodes_passed.back()) nodes_passed.push_back(cur);
+    }
+    ASSERT_LT(frame, 900) << "still " << distance_to(goal_node) << " from the route's first node, at node "
+                          << static_cast<std::int32_t>(u32_at(ai + ob::cur_node)) << " heading for "
+                          << static_cast<std::int32_t>(u32_at(ai + ob::goal_node));
+    EXPECT_EQ(static_cast<std::int32_t>(u32_at(ai + ob::cur_node)), goal_node);
+    EXPECT_LT(distance_to(goal_node), 3.0f);
+    EXPECT_EQ(static_cast<std::int32_t>(u32_at(ai + ob::goal_node)), start_node) << "on to the route's second point";
+    // A shortest way, crossing the wall's line in the open top row.
+    EXPECT_EQ(nodes_passed.size(), 13u);
+    for (std::size_t k = 1; k < nodes_passed.size(); ++k) {
+        const std::int32_t a = nodes_passed[k - 1], b = nodes_passed[k];
+        const std::int32_t di = std::abs(a % columns - b % columns), dj = std::abs(a / columns - b / columns);
+        EXPECT_EQ(di + dj, 1) << a << " to " << b;
+        if (std::min(a % columns, b % columns) == 1 && di == 1) {
+            EXPECT_EQ(a / columns, rows - 1) << a << " to " << b;
+        }
+    }
+    EXPECT_GT(highest_z, wall_end_z);
+    EXPECT_EQ(blocked, 0) << "the steering kept off the wall";
+    EXPECT_EQ(u32_at(record + big::player_state), 3u) << "walking";
 }
 
 }  // namespace

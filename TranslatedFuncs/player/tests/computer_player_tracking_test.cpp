@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -160,6 +161,34 @@ TEST_F(ComputerPlayerTrackingTest, BackwardListsMayNameTheSecondNodeTwice) {
     ASSERT_EQ(v0(), 2u);
     EXPECT_EQ(s32_at(out), 1);
     EXPECT_EQ(s32_at(out + 4), 1);
+}
+
+TEST_F(ComputerPlayerTrackingTest, NeighbourListsStopAtTheRoomOfTheCallersList) {
+    // Node 0 with many parallel two-way links to node 1 (the link table alone is walked).
+    struct Case {
+        std::int32_t links;
+        std::uint32_t listed;
+    };
+    const Case cases[] = {{63, 63}, {64, 64}, {65, 64}, {70, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.links);
+        for (std::int32_t e = 0; e < c.links; ++e) {
+            put_u16(link_at(e) + ng::link::node_a, 0);
+            put_u16(link_at(e) + ng::link::node_b, 1);
+            put_u8(link_at(e) + ng::link::kind, 1);
+        }
+        put_s32(ng::holder + ng::link_count, c.links);
+        Nodes expected(80, -7);  // the caller's words beyond the list are left alone
+        std::fill_n(expected.begin(), c.listed, 1);
+        for (const std::int32_t m : {-1, 1}) {
+            for (std::uint32_t i = 0; i < 80; ++i) put_s32(out + 4 * i, -7);
+            call(game::objb_node_neighbours, {static_cast<std::int64_t>(ng::holder), 0, m, out, 0});
+            EXPECT_EQ(v0(), c.listed) << m;
+            Nodes words;
+            for (std::uint32_t i = 0; i < 80; ++i) words.push_back(s32_at(out + 4 * i));
+            EXPECT_EQ(words, expected) << m;
+        }
+    }
 }
 
 }  // namespace
