@@ -412,9 +412,27 @@ void show_saved(const Screen& s, std::int32_t file) {
     set_global(s, pk::saved_flag, 1);
 }
 
-void save(const Screen& s) {
+// Whether entry `file` of the pak in `port` is still the own file `confirmed` (an entry of the
+// screen's directory) by its name and extension.
+bool still_the_file(const Screen& s, std::int32_t port, std::int32_t file, std::uint32_t confirmed) {
+    abi::StackFrame frame(s.ctx, pk::entry::size);
+    const std::uint32_t now = frame.at(0);
+    if (call(s, pak_read_entry, {static_cast<std::uint32_t>(port), static_cast<std::uint32_t>(file), now}) != 0)
+        return false;
+    if (!present(s, now) || !own(s, now)) return false;
+    for (std::uint32_t k = pk::entry::name; k < pk::entry::pages; ++k)
+        if (vexo::load_u8(s.rdram, now + k) != vexo::load_u8(s.rdram, confirmed + k)) return false;
+    return true;
+}
+
+// Saves into a new file; with `replacing`, the own file selected in the directory is deleted
+// once the new one is written and read back, so a failed save keeps it. The new file takes a
+// free extension letter, so both can stand on the pak side by side until then.
+void save(const Screen& s, bool replacing) {
     const std::int32_t port = global(s, pk::port);
     if (port == pk::no_port) return;
+    const std::int32_t replaced = replacing ? selected_index(s) : -1;
+    const std::uint32_t replaced_entry = entry_of(s, replaced);
     const std::int32_t need = pk::save_pages(s.rdram, s.ctx);
     std::int32_t free_pages = 0, free_files = 0;
     if (pk::query_free_space(s.rdram, s.ctx, port, free_pages, free_files) != 0)
@@ -443,6 +461,9 @@ void save(const Screen& s) {
     const std::int32_t file = global(s, frame.at(file_at));
     if (r != 0 || data == 0 || file < 0)
         return pk::one_option_dialog(s, text_save_failed, pk::option::close, float_save_failed);
+    // A delete that fails leaves both files: the new save stands either way.
+    if (replaced_entry != 0 && replaced != file && still_the_file(s, port, replaced, replaced_entry))
+        call(s, pak_delete_file, {p, static_cast<std::uint32_t>(replaced)});
     show_saved(s, file);
 }
 
@@ -477,7 +498,20 @@ void delete_selected(const Screen& s, bool then_save) {
     const auto p = static_cast<std::uint32_t>(port);
     const bool ready = pk::classify_port(s.rdram, s.ctx, port, false) == pk::port_ready;
     const bool forced_fail = call(s, util_return_zero_a, {call(s, util_bit_mask, {p})}) != 0;
-    if (!ready || forced_fail || call(s, pak_delete_file, {p, static_cast<std::uint32_t>(k)}) != 0)
+    if (!ready || forced_fail)
+        return pk::one_option_dialog(s, text_delete_failed, pk::option::back, float_delete_failed);
+    // Overwriting: with room for the new file beside the old one, the old one goes only after
+    // the new one is sound; it is deleted first only when the pak has no other room.
+    if (then_save) {
+        std::int32_t free_pages = 0, free_files = 0;
+        if (pk::query_free_space(s.rdram, s.ctx, port, free_pages, free_files) == 0 && free_files > 0 &&
+            free_pages >= pk::save_pages(s.rdram, s.ctx)) {
+            pk::show_panel_text(s, text_saving);
+            pk::schedule(s, pk::msg::save_replacing, delay_save);
+            return;
+        }
+    }
+    if (call(s, pak_delete_file, {p, static_cast<std::uint32_t>(k)}) != 0)
         return pk::one_option_dialog(s, text_delete_failed, pk::option::back, float_delete_failed);
     if (!then_save) {
         pk::one_option_dialog(s, text_deleted, pk::option::back, float_deleted);
@@ -592,7 +626,8 @@ std::uint32_t dispatch(const Screen& s, std::uint32_t msg, std::uint32_t a2) {
             load(s);
             return 0;
         case pk::msg::save:
-            save(s);
+        case pk::msg::save_replacing:
+            save(s, msg == pk::msg::save_replacing);
             return 0;
         case pk::msg::save_notice:
             pk::show_panel_text(s, text_saving);

@@ -96,6 +96,7 @@ inline constexpr std::uint32_t save = 205;
 inline constexpr std::uint32_t save_notice = 206;
 inline constexpr std::uint32_t load_ask = 207;
 inline constexpr std::uint32_t save_into_slot = 208;
+inline constexpr std::uint32_t save_replacing = 209;  // save, then delete the selected own file
 inline constexpr std::uint32_t delete_file = 210;
 inline constexpr std::uint32_t delete_then_save = 211;
 inline constexpr std::uint32_t delete_ask = 212;

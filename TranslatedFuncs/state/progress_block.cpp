@@ -56,7 +56,9 @@ void store_unaligned(std::uint8_t* rdram, std::uint32_t addr, std::uint32_t valu
 }  // namespace
 
 // a0 image of S bytes, a1 port byte or -1: v0 the image's area id when its seal holds,
-// else -1. The block keeps the copied bytes either way; a port is stored and sealed in.
+// else -1. The seal is checked on the image itself, so a refused image leaves the progress
+// in the block as it was (every later reseal would otherwise seal the refused bytes); a
+// port is stored and sealed in.
 GAME_FUNCTION(progress_load_image) {
     const std::uint32_t image = vexo::arg_u32(ctx, 0);
     const auto port = static_cast<std::int32_t>(vexo::arg_u32(ctx, 1));
@@ -65,8 +67,8 @@ GAME_FUNCTION(progress_load_image) {
     std::int32_t result = -1;
     if (data != 0) {
         const std::uint32_t size = pr::block_size(rdram, ctx);
-        for (std::uint32_t k = 0; k < size; ++k) vexo::store_u8(rdram, data + k, vexo::load_u8(rdram, image + k));
-        if (pr::seal_matches(rdram, ctx, data, size)) {
+        if (pr::seal_matches(rdram, ctx, image, size)) {
+            for (std::uint32_t k = 0; k < size; ++k) vexo::store_u8(rdram, data + k, vexo::load_u8(rdram, image + k));
             result = vexo::load_s32(rdram, data + pr::area_id);
             if (port != -1) {
                 vexo::store_u8(rdram, data + pr::profile_port, static_cast<std::uint8_t>(port));

@@ -138,6 +138,43 @@ TEST_F(PakMainScreenTest, SavingOverTheOwnFileAfterTheQuestion) {
     EXPECT_EQ(last_titles(), std::vector<std::uint32_t>{text_saved});
 }
 
+// With room beside the own file, the new file is written first and the old one deleted after
+// it: a save that fails keeps the old file, and so does a file that is no longer the one the
+// user confirmed (here another game's file in its place by the time the save is made).
+TEST_F(PakMainScreenTest, SavingOverTheOwnFileWithRoomDeletesItOnlyAfterTheNewOne) {
+    struct Case {
+        const char* what;
+        bool save_fails, replaced_meanwhile, old_kept;
+    };
+    const Case cases[] = {
+        {"saved", false, false, false},
+        {"the save fails", true, false, true},
+        {"another file in its place", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ports[0] = {};
+        store_calls = 0;
+        read_back_fails = c.save_fails;
+        put_file(0, 5, 3, true);
+        open(pk::mode::save);
+        ASSERT_EQ(page_kind(), pk::state::page_list);
+        slot_chosen(5);
+        ASSERT_EQ(composed.back(), (std::pair<std::string, std::uint32_t>{"OVERWRITE FILE", 6}));
+        if (c.replaced_meanwhile) put_file(0, 5, 3, false, "OTHER");
+        const std::vector<std::uint8_t> old_data = ports[0].files[5].data;
+        choose(text_yes);
+        EXPECT_EQ(store_calls, 1);
+        EXPECT_EQ(last_titles(), std::vector<std::uint32_t>{c.save_fails ? text_save_failed : text_saved});
+        EXPECT_EQ(ports[0].files[5].exists, c.old_kept);
+        if (c.old_kept) {
+            EXPECT_EQ(ports[0].files[5].data, old_data);
+        }
+        EXPECT_EQ(file_holds_progress(0, 0), !c.save_fails) << "the new file takes the first free entry";
+        send_main(4);
+    }
+}
+
 TEST_F(PakMainScreenTest, AnOwnFileThatCannotTakeTheSaveIsOnlyOfferedForDeleting) {
     for (std::uint32_t k = 0; k < 16; ++k) put_file(0, k, 1, false, "OTHER");
     put_file(0, 2, 1, true);

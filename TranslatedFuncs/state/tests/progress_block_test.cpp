@@ -135,6 +135,33 @@ TEST_F(ProgressBlockTest, ASealedImageLoadsAndAnyChangedByteIsRefused) {
     }
 }
 
+// A refused image leaves the block as it was, so the reseals that follow and the apply keep
+// the progress held before it.
+TEST_F(ProgressBlockTest, ARefusedImageLeavesTheProgressInTheBlock) {
+    put_level({Bytes(4, 1)}, {});
+    put_player();
+    const auto image_with_progress = [](std::uint8_t fill) {
+        Bytes bytes(size, 0);
+        bytes[7] = known_area;
+        for (std::uint32_t k = 0; k < 4; ++k) bytes[pr::progress_word + k] = bytes[pr::state_progress_copy + k] = fill;
+        return bytes;
+    };
+    put_sealed_image(image_with_progress(0x11));
+    ASSERT_EQ(load_image(-1), known_area);
+    const Bytes held = bytes_at(block_data, size);
+    const Bytes damaged = image_with_progress(0x22);
+    for (std::uint32_t changed : {0u, 4u, size - 1}) {
+        put_sealed_image(damaged);
+        put_u8(image + changed, static_cast<std::uint8_t>(u8_at(image + changed) ^ 0x40));
+        EXPECT_EQ(load_image(2), -1) << changed;
+        EXPECT_EQ(bytes_at(block_data, size), held) << changed;
+    }
+    call(game::progress_store_counters);
+    put_u32(game::game_state::state_progress_word, 0);
+    call(game::progress_apply);
+    EXPECT_EQ(u32_at(game::game_state::state_progress_word), 0x11111111u);
+}
+
 TEST_F(ProgressBlockTest, APortIsStoredAndSealedIn) {
     Bytes bytes(size, 0);
     bytes[7] = known_area;

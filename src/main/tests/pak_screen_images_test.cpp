@@ -2,7 +2,9 @@
 // slot through the screen lands in the pak image, a fresh screen loads it back from there, and
 // managing files deletes it from the image; saving over the own file after the question, a pak
 // with exactly enough or one page too few, a write the image never keeps, a damaged image, the
-// start-up check, a pak change and a screen without a controller.
+// start-up check, a pak change and a screen without a controller. Last, the game's own progress
+// block behind the screen: saved, loaded back and applied, refused with one damaged byte, and
+// kept on the pak by an overwrite whose write fails.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include "screens/pak_screen_records.hpp"
 #include "screens/pak_screen_views.hpp"
 #include "state/game_state_records.hpp"
+#include "state/progress_records.hpp"
 #include "support/abi.hpp"
 #include "vexo/safe_file_steps.hpp"
 #include "vexo/memory.hpp"
@@ -72,7 +75,10 @@ protected:
         for (std::uint32_t k = 0; k < save_size; ++k) put_u8(progress + k, static_cast<std::uint8_t>(k * 7 + 3));
         fake_heap();
         fake_controllers();
-        fake_progress();
+        if (progress_stand_in)
+            fake_progress();
+        else
+            fake_progress_surroundings();
         fake_ui();
         call(game::ui_obj_pool_init);
     }
@@ -145,6 +151,21 @@ protected:
             for (std::uint32_t k = 0; k < save_size; ++k) loaded.push_back(vexo::load_u8(r, vexo::arg_u32(c, 0) + k));
             vexo::return_s32(c, 1);
         });
+    }
+    // What the game's progress block reads around it: the area table (a largest span of 7 makes
+    // the block 2660 bytes, eleven pages) and a player in a known area; no level block.
+    void fake_progress_surroundings() {
+        fake(game::s1_table16_max_span, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 7); });
+        fake(game::s1_table16_lookup, [](std::uint8_t*, MipsContext* c) {
+            vexo::return_s32(c, vexo::arg_u32(c, 0) == known_area ? static_cast<std::int32_t>(area_entry) : 0);
+        });
+        fake(game::mem_block_mark_100, [](std::uint8_t*, MipsContext*) {});
+        fake(game::obj_get_34,
+             [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, static_cast<std::int32_t>(player)); });
+        put_u32(area_entry + 4, 0);
+        put_u32(area_entry + 8, 0);
+        put_u32(player + game::progress::player_area, known_area);
+        put_u32(player + game::progress::player_lives, 3);
     }
     // The screen's own messages reach its handler; dialogs are written down with their options.
     void fake_ui() {
@@ -257,7 +278,31 @@ protected:
         ASSERT_EQ(allocate(name, pages * 256), 0u);
     }
 
+    // Flips byte `at` of every own file's first page in port 0's pak as the port holds it;
+    // returns how many files were changed.
+    static int flip_own_files_byte(std::size_t at) {
+        namespace pak = varkon::pak;
+        std::lock_guard lock(pak::pak_mutex());
+        pak::Image& image = pak::port_record(0).image;
+        int flipped = 0;
+        for (int k = 0; k < pak::directory_entries; ++k) {
+            const std::size_t entry = pak::directory_entry_offset(image, k);
+            if (!pak::entry_in_use(image, k) ||
+                pak::read_u32(image, entry + pak::dir_field::game_code) != own_game_code)
+                continue;
+            const std::uint16_t first = pak::read_u16(image, entry + pak::dir_field::first_page);
+            image.bytes[pak::page_offset(first >> 8, first & 0xFF) + at] ^= 0xFF;
+            ++flipped;
+        }
+        return flipped;
+    }
+
     static constexpr std::uint32_t own_game_code = 0x4E565845;  // "NVXE"
+    static constexpr std::uint32_t known_area = 12;
+    static constexpr std::uint32_t area_entry = 0x80320000;
+    static constexpr std::uint32_t player = 0x80321000;
+
+    bool progress_stand_in = true;
 
     std::uint32_t next_block = heap;
     std::uint32_t screen = 0, state = 0;
@@ -400,17 +445,7 @@ TEST_F(PakScreenImagesTest, AWriteTheImageNeverKeepsShowsTheFailureAndLeavesNoFi
             vexo::set_safe_write_hook(nullptr);
             // Between the write and its read-back the pak loses the file's first byte.
             fake(game::res_get_sync_frames, [&corrupted](std::uint8_t*, MipsContext* c) {
-                std::lock_guard lock(varkon::pak::pak_mutex());
-                varkon::pak::Image& image = varkon::pak::port_record(0).image;
-                for (int k = 0; k < varkon::pak::directory_entries; ++k) {
-                    const std::size_t entry = varkon::pak::directory_entry_offset(image, k);
-                    if (!varkon::pak::entry_in_use(image, k) ||
-                        varkon::pak::read_u32(image, entry + varkon::pak::dir_field::game_code) != own_game_code)
-                        continue;
-                    const std::uint16_t first = varkon::pak::read_u16(image, entry + varkon::pak::dir_field::first_page);
-                    image.bytes[varkon::pak::page_offset(first >> 8, first & 0xFF)] ^= 0xFF;
-                    ++corrupted;
-                }
+                corrupted += flip_own_files_byte(0);
                 vexo::return_s32(c, 1);
             });
         }
@@ -524,6 +559,86 @@ TEST_F(PakScreenImagesTest, WithoutAControllerTheScreenClosesAndWritesNothing) {
     EXPECT_EQ(screen_closed, 1);
     EXPECT_EQ(u32_at(pk::port), static_cast<std::uint32_t>(pk::no_port));
     EXPECT_FALSE(std::filesystem::exists(pak_path())) << "the pak image is never written";
+    close_screen();
+}
+
+// The game's own progress block behind the screen and the save layer, at its real size.
+class PakScreenProgressTest : public PakScreenImagesTest {
+protected:
+    PakScreenProgressTest() { progress_stand_in = false; }
+
+    std::uint32_t block() const { return u32_at(u32_at(game::progress::handle_word)); }
+    pak_test::Bytes block_bytes() const {
+        pak_test::Bytes bytes(block_size);
+        for (std::uint32_t k = 0; k < block_size; ++k) bytes[k] = u8_at(block() + k);
+        return bytes;
+    }
+    // The progress block captured from the game with `word` as its progress.
+    void capture(std::uint32_t word) {
+        put_u32(game::game_state::state_progress_word, word);
+        call(game::progress_capture);
+        ASSERT_NE(block(), 0u);
+    }
+    // The own file loaded through the screen; whether the screen took it.
+    bool load_through_screen() {
+        open_screen(pk::mode::load);
+        choose_slot(0);
+        choose(option_yes);
+        const bool taken = last_title() != text_load_failed;
+        close_screen();
+        return taken;
+    }
+    // The progress the block puts back into the game.
+    std::uint32_t applied_progress() {
+        put_u32(game::game_state::state_progress_word, 0);
+        call(game::progress_apply);
+        return u32_at(game::game_state::state_progress_word);
+    }
+
+    static constexpr std::uint32_t block_size = 2660;
+    static constexpr std::uint32_t text_load_failed = 0x00413104;
+};
+
+TEST_F(PakScreenProgressTest, TheProgressBlockRoundTripsAndADamagedFileLeavesItAlone) {
+    start();
+    capture(0x11111111);
+    open_screen(pk::mode::save);
+    choose_slot(0);
+    ASSERT_EQ(last_title(), text_saved);
+    close_screen();
+    const auto saved = own_files_on_disk();
+    ASSERT_EQ(saved.size(), 1u);
+    ASSERT_EQ(saved[0].size(), 11u * 256);
+
+    // Loaded back: the seal holds and the saved progress is what the game takes up.
+    capture(0x22222222);
+    ASSERT_TRUE(load_through_screen());
+    EXPECT_EQ(applied_progress(), 0x11111111u);
+
+    // One damaged byte: refused, and the progress held in memory stays as it was.
+    capture(0x33333333);
+    const pak_test::Bytes held = block_bytes();
+    ASSERT_EQ(flip_own_files_byte(0x40), 1);
+    EXPECT_FALSE(load_through_screen());
+    EXPECT_EQ(block_bytes(), held);
+    call(game::progress_store_counters);
+    EXPECT_EQ(applied_progress(), 0x33333333u);
+    ASSERT_EQ(flip_own_files_byte(0x40), 1);
+
+    // Saving over the own file with room beside it, the new file's write is refused: the pak
+    // keeps the old save whole.
+    static int replaces = 0;
+    replaces = 0;
+    vexo::set_safe_write_hook(
+        [](vexo::SafeWriteStep step) { return step != vexo::SafeWriteStep::Replace || ++replaces != 2; });
+    testing::internal::CaptureStderr();
+    open_screen(pk::mode::save);
+    choose_slot(0);
+    choose(option_yes);
+    testing::internal::GetCapturedStderr();
+    vexo::set_safe_write_hook(nullptr);
+    EXPECT_EQ(last_title(), text_save_failed);
+    EXPECT_EQ(own_files_on_disk(), saved);
     close_screen();
 }
 
