@@ -46,8 +46,12 @@ function(vexo_sanitized target)
   endif()
 endfunction()
 
-# The same for single sources of a target that is otherwise not sanitized.
+# The same for single sources of a target that is otherwise not sanitized. A source with
+# options of its own cannot join a batch, so these sources stay out of their target's batches
+# in every build, sanitized or not: every build then compiles the same batches, and a clash of
+# names between batch-mates that one build would meet, the test build meets too.
 function(vexo_sanitized_sources)
+  set_property(SOURCE ${ARGN} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
   if(VEXO_SANITIZE)
     set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS ${vexo_sanitize_options})
   endif()
