@@ -220,7 +220,10 @@ endmacro()
 # library is linked into a program together with only the libraries it declares, so a
 # symbol it takes from anywhere else is left undefined.
 function(vexo_check_layer library)
-  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/layer_check_main.cpp CONTENT "int main() { return 0; }\n")
-  add_executable(${library}_layer_check ${CMAKE_BINARY_DIR}/layer_check_main.cpp)
+  if(NOT TARGET vexo_layer_check_main)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/layer_check_main.cpp CONTENT "int main() { return 0; }\n")
+    add_library(vexo_layer_check_main OBJECT ${CMAKE_BINARY_DIR}/layer_check_main.cpp)
+  endif()
+  add_executable(${library}_layer_check $<TARGET_OBJECTS:vexo_layer_check_main>)
   target_link_libraries(${library}_layer_check PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,${library}>)
 endfunction()
