@@ -46,8 +46,12 @@ function(vexo_sanitized target)
   endif()
 endfunction()
 
-# The same for single sources of a target that is otherwise not sanitized.
+# The same for single sources of a target that is otherwise not sanitized. A source with
+# options of its own cannot join a batch, so these sources stay out of their target's batches
+# in every build, sanitized or not: every build then compiles the same batches, and a clash of
+# names between batch-mates that one build would meet, the test build meets too.
 function(vexo_sanitized_sources)
+  set_property(SOURCE ${ARGN} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
   if(VEXO_SANITIZE)
     set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS ${vexo_sanitize_options})
   endif()
@@ -216,7 +220,10 @@ endmacro()
 # library is linked into a program together with only the libraries it declares, so a
 # symbol it takes from anywhere else is left undefined.
 function(vexo_check_layer library)
-  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/layer_check_main.cpp CONTENT "int main() { return 0; }\n")
-  add_executable(${library}_layer_check ${CMAKE_BINARY_DIR}/layer_check_main.cpp)
+  if(NOT TARGET vexo_layer_check_main)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/layer_check_main.cpp CONTENT "int main() { return 0; }\n")
+    add_library(vexo_layer_check_main OBJECT ${CMAKE_BINARY_DIR}/layer_check_main.cpp)
+  endif()
+  add_executable(${library}_layer_check $<TARGET_OBJECTS:vexo_layer_check_main>)
   target_link_libraries(${library}_layer_check PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,${library}>)
 endfunction()

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything but the benchmarks once and runs every test once. In this build
+# Installs what is needed, builds everything once and runs every test once. In this build
 # the code that handles outside input, threads and memory (the runtime, the OS runtime,
 # the port with its loaders and pak files, the platform layer and the audio microcode)
 # runs under AddressSanitizer and UndefinedBehaviorSanitizer in every test; the
@@ -12,9 +12,12 @@ jobs=$(nproc)
 
 # Line tables are all the debug information a test failure's backtrace needs, and they cost a
 # fraction of full debug information to compile and link.
-# The benchmarks are built and run by scripts/bench.sh, in a plain optimised build of their own.
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXO_SANITIZE=ON -DVEXO_BUILD_BENCHMARKS=OFF \
+# The benchmarks are built here too, so that this build compiles every unit that the program's
+# build (scripts/run.sh) and the benchmarks' build compile; scripts/bench.sh runs them, in a plain
+# optimised build of their own, whose batches of sources the check below keeps equal to these.
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXO_SANITIZE=ON -DVEXO_BUILD_BENCHMARKS=ON \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+bash scripts/check_batches.sh build-test
 cmake --build build-test -j "$jobs"
 # A suite on lavapipe that builds the ubershader set in each of its cases (the State rendering to
 # RAM) takes over 300 s when every core runs another such suite beside it.

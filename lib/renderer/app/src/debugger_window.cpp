@@ -247,7 +247,7 @@ void tintCommand(Workload& workload, const HashGroup& command, std::uint32_t col
     for (std::uint64_t c = first; c < end; ++c) projection.drawCalls[c].highlightColor = color;
 }
 
-void labelledName(const char* label, const std::string& name) {
+void labelledFormat(const char* label, const std::string& name) {
     ImGui::Text("%s", label);
     ImGui::SameLine();
     ImGui::Text("%s", name.c_str());
@@ -285,18 +285,18 @@ void operationDetails(const FramebufferOperation& operation) {
             ImGui::Text("Top: %u", f.key.top);
             ImGui::Text("Right: %u", f.key.right);
             ImGui::Text("Bottom: %u", f.key.bottom);
-            labelledName("Pixel Size:", GbiText::pixelSize(f.key.siz));
-            labelledName("Pixel Format:", GbiText::imageFormat(f.key.fmt));
+            labelledFormat("Pixel Size:", GbiText::pixelSize(f.key.siz));
+            labelledFormat("Pixel Format:", GbiText::imageFormat(f.key.fmt));
             break;
         }
         case FramebufferOperation::ReinterpretTile: {
             const auto& f = operation.reinterpretTileFields;
             ImGui::Text("Source Tile ID: %llu", static_cast<unsigned long long>(f.srcTileCopyId));
-            labelledName("Source Pixel Size:", GbiText::pixelSize(f.srcSiz));
-            labelledName("Source Pixel Format:", GbiText::imageFormat(f.srcFmt));
+            labelledFormat("Source Pixel Size:", GbiText::pixelSize(f.srcSiz));
+            labelledFormat("Source Pixel Format:", GbiText::imageFormat(f.srcFmt));
             ImGui::Text("Destination Tile ID: %llu", static_cast<unsigned long long>(f.dstTileCopyId));
-            labelledName("Destination Pixel Size:", GbiText::pixelSize(f.dstSiz));
-            labelledName("Destination Pixel Format:", GbiText::imageFormat(f.dstFmt));
+            labelledFormat("Destination Pixel Size:", GbiText::pixelSize(f.dstSiz));
+            labelledFormat("Destination Pixel Format:", GbiText::imageFormat(f.dstFmt));
             ImGui::Text("UL Scale S: %d", static_cast<int>(f.ulScaleS));
             ImGui::Text("UL Scale T: %d", static_cast<int>(f.ulScaleT));
             ImGui::Text("Texel Shift: %u %u", f.texelShift[0], f.texelShift[1]);

@@ -6,6 +6,7 @@
 #include "frame_gpu_fixture.hpp"
 #include "lumora/frame/render_target_manager.hpp"
 #include "vulkan_framebuffer.hpp"
+#include "vulkan_texture.hpp"
 
 namespace Lumora {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "frame_gpu_fixture.hpp"
 #include "lumora/interpreter/state.hpp"
+#include "lumora/textures/texture_cache.hpp"
 
 namespace Lumora::Testing {
 

@@ -9,6 +9,7 @@
 #include "vexoui/config/registry.hpp"
 #include "vexoui/ui_context.hpp"
 #include "vexoui/widgets/basic_elements.hpp"
+#include "vexoui/widgets/containers.hpp"
 
 namespace vexoui {
 
