@@ -1,9 +1,12 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fstream>
+#include <new>
 #include <system_error>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -17,17 +20,39 @@ namespace {
 
 constexpr std::size_t rom_title_offset = 0x20;
 
-// The whole file, or nothing when it is not a regular file or cannot be read to its end.
-std::vector<std::uint8_t> read_file(const std::filesystem::path& path) {
+// The size of a regular file that can hold an image; 0 for anything else (no file, an
+// empty one, or one larger than any image).
+std::uintmax_t image_file_size(const std::filesystem::path& path) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return {};
+    if (!std::filesystem::is_regular_file(path, error)) return 0;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size == 0) return {};
+    return error || size > max_cartridge_image_size ? 0 : size;
+}
+
+// The whole file, or nothing when it cannot hold an image or cannot be read to its end.
+// With `to_whole_words`, zeros after the file's end make its size a multiple of four.
+std::vector<std::uint8_t> read_file(const std::filesystem::path& path, bool to_whole_words = false) {
+    const std::uintmax_t size = image_file_size(path);
+    if (size == 0) return {};
     std::ifstream stream(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.resize(static_cast<std::size_t>(to_whole_words ? (size + 3) / 4 * 4 : size));
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "Not enough memory to read %s\n", path.string().c_str());
+        return {};
+    }
     stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
     if (!stream || static_cast<std::uintmax_t>(stream.gcount()) != size) return {};
     return bytes;
+}
+
+// The file's first word, padded with zeros when the file is shorter.
+std::array<std::uint8_t, 4> first_word(const std::filesystem::path& path) {
+    std::array<std::uint8_t, 4> word{};
+    std::ifstream stream(path, std::ios::binary);
+    stream.read(reinterpret_cast<char*>(word.data()), static_cast<std::streamsize>(word.size()));
+    return word;
 }
 
 std::uint64_t digest(std::span<const std::uint8_t> bytes) { return XXH3_64bits(bytes.data(), bytes.size()); }
@@ -37,19 +62,22 @@ bool starts_with(std::span<const std::uint8_t> bytes, std::uint8_t b0, std::uint
     return bytes[0] == b0 && bytes[1] == b1 && bytes[2] == b2 && bytes[3] == b3;
 }
 
-// Brings an image (a whole number of words) into the big-endian order that starts
-// 80 37 12 40. False when its first word is in none of the three orders.
-bool normalize_byte_order(std::vector<std::uint8_t>& image) {
-    if (starts_with(image, 0x80, 0x37, 0x12, 0x40)) return true;
-    if (starts_with(image, 0x37, 0x80, 0x40, 0x12)) {
+bool in_big_endian_order(std::span<const std::uint8_t> word) { return starts_with(word, 0x80, 0x37, 0x12, 0x40); }
+bool in_byte_swapped_order(std::span<const std::uint8_t> word) { return starts_with(word, 0x37, 0x80, 0x40, 0x12); }
+bool in_little_endian_order(std::span<const std::uint8_t> word) { return starts_with(word, 0x40, 0x12, 0x37, 0x80); }
+
+bool in_a_known_byte_order(std::span<const std::uint8_t> word) {
+    return in_big_endian_order(word) || in_byte_swapped_order(word) || in_little_endian_order(word);
+}
+
+// Brings an image (a whole number of words whose first word is in one of the three
+// orders) into the big-endian order that starts 80 37 12 40.
+void normalize_byte_order(std::vector<std::uint8_t>& image) {
+    if (in_byte_swapped_order(image)) {
         for (std::size_t i = 0; i < image.size(); i += 2) std::swap(image[i], image[i + 1]);
-        return true;
-    }
-    if (starts_with(image, 0x40, 0x12, 0x37, 0x80)) {
+    } else if (in_little_endian_order(image)) {
         for (std::size_t i = 0; i < image.size(); i += 4) std::reverse(image.begin() + i, image.begin() + i + 4);
-        return true;
     }
-    return false;
 }
 
 bool has_internal_name(std::span<const std::uint8_t> image, const std::string& title) {
@@ -99,10 +127,14 @@ RomCheckResult select_rom(const std::filesystem::path& path, const std::string& 
     const GameRegistration* game = find_game(game_id);
     if (game == nullptr) return RomCheckResult::unknown_game;
 
-    std::vector<std::uint8_t> image = read_file(path);
+    // The size and the first word decide before the whole file is read.
+    if (image_file_size(path) == 0) return RomCheckResult::unreadable;
+    if (!in_a_known_byte_order(first_word(path))) return RomCheckResult::not_a_cartridge_image;
+
+    std::vector<std::uint8_t> image = read_file(path, true);
     if (image.empty()) return RomCheckResult::unreadable;
-    image.resize((image.size() + 3) / 4 * 4, 0);
-    if (!normalize_byte_order(image)) return RomCheckResult::not_a_cartridge_image;
+    if (!in_a_known_byte_order(image)) return RomCheckResult::not_a_cartridge_image;
+    normalize_byte_order(image);
 
     if (digest(image) != game->rom_hash) {
         if (game->rom_title.empty() || has_internal_name(image, game->rom_title)) return RomCheckResult::wrong_version;

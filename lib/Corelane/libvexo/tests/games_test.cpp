@@ -119,6 +119,26 @@ TEST_F(CartridgeImages, MismatchesAreToldApart) {
     EXPECT_EQ(vexo::select_rom(folder / "chosen.rom", "not-registered"), RomCheckResult::unknown_game);
 }
 
+// Files of the right first word, made sparse: no disk space and, when refused, no memory.
+TEST_F(CartridgeImages, FilesLargerThanAnyReleaseAreRefusedUnread) {
+    vexo::register_game(game("large", digest(good)));
+    struct Case {
+        std::uintmax_t size;
+        RomCheckResult expected;
+    };
+    const Case cases[] = {
+        {vexo::max_cartridge_image_size, RomCheckResult::wrong_version},
+        {vexo::max_cartridge_image_size + 1, RomCheckResult::unreadable},
+        {std::uintmax_t{64} << 30, RomCheckResult::unreadable},
+    };
+    for (const Case& c : cases) {
+        write_bytes(folder / "large.rom", good);
+        fs::resize_file(folder / "large.rom", c.size);
+        EXPECT_EQ(vexo::select_rom(folder / "large.rom", "large"), c.expected) << c.size;
+        EXPECT_FALSE(fs::exists(vexo::stored_rom_path("large")));
+    }
+}
+
 TEST_F(CartridgeImages, WithoutATitleEveryMismatchIsAnotherVersion) {
     vexo::register_game(game("untitled", digest(good), ""));
     EXPECT_EQ(select("untitled", image(RomByteOrder::big_endian, "SOME OTHER GAME")), RomCheckResult::wrong_version);

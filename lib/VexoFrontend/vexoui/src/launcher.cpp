@@ -70,6 +70,8 @@ const char* rom_refusal_message(vexo::RomCheckResult result) {
                    "version of the game.";
         case vexo::RomCheckResult::unknown_game:
             return "An unknown error has occurred.";
+        case vexo::RomCheckResult::store_failed:
+            return "Failed to save ROM file.";
         default:
             return nullptr;
     }

@@ -187,6 +187,11 @@ TEST_F(Launcher, RefusedImagesSaySoAndKeepTheLoadEntry) {
     std::vector<std::uint8_t> other_version = testkit::make_cartridge_image(image_size, rom_title);
     other_version[0x100] ^= 0xFF;
     std::vector<std::uint8_t> not_an_image(image_size, 0x11);
+    // A file larger than memory, with an image's first word; sparse, so it costs no disk.
+    const fs::path huge = write("huge.z64", testkit::make_cartridge_image(image_size, rom_title));
+    fs::resize_file(huge, std::uintmax_t{64} << 30);
+    // Something in the way of the temporary file the stored image is written through.
+    fs::create_directory(vexo::stored_rom_path("game.id").string() + ".temp");
     struct Case {
         fs::path path;
         const char* message;
@@ -199,6 +204,8 @@ TEST_F(Launcher, RefusedImagesSaySoAndKeepTheLoadEntry) {
         {write("version.z64", other_version),
          "This ROM is the correct game, but the wrong version.\nThis project requires the NTSC-U N64 version of the "
          "game."},
+        {huge, "Failed to open ROM file."},
+        {folder.path() / "valid.z64", "Failed to save ROM file."},
     };
     for (const Case& c : cases) {
         answer(c.path);

@@ -18,14 +18,25 @@ bool readsAsConfiguration(const std::filesystem::path& path) {
 
 bool Application::loadConfiguration() {
     if (!appConfig.useConfigurationFile || paths.isEmpty()) return false;
-    std::ifstream stream(paths.userConfigPath);
-    if (!stream.is_open()) return false;
-    const bool read = userConfig.read(stream);
-    userConfig.validate();
-    if (!read) {
-        stream.close();
-        keepDamagedConfigurationAside();
+    bool read = false;
+    if (std::ifstream stream(paths.userConfigPath); stream.is_open()) {
+        read = userConfig.read(stream);
+        if (!read) {
+            stream.close();
+            keepDamagedConfigurationAside();
+        }
     }
+    // The settings of the save before the last one, as every configuration falls back to them.
+    if (!read) {
+        if (std::ifstream backup = vexo::open_backup_for_reading(paths.userConfigPath); backup.is_open()) {
+            read = userConfig.read(backup);
+            if (read) {
+                std::fprintf(stderr, "Read the settings from %s.\n",
+                             vexo::backup_path_of(paths.userConfigPath).string().c_str());
+            }
+        }
+    }
+    userConfig.validate();
     return read;
 }
 

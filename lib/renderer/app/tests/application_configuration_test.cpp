@@ -107,6 +107,38 @@ TEST_F(ApplicationConfigurationTest, DamagedFileIsKeptAsideBeforeTheDefaultsAreW
     EXPECT_EQ(contentsOf(aside), damaged) << "saving leaves the kept file alone";
 }
 
+TEST_F(ApplicationConfigurationTest, DamagedFileGivesWayToTheSettingsOfItsBackup) {
+    auto app = makeApplication(true);
+    app->userConfig.developerMode = true;
+    app->userConfig.filtering = UserConfiguration::Filtering::Nearest;
+    ASSERT_TRUE(app->saveConfiguration());
+    const UserConfiguration lastGood = app->userConfig;
+    app->userConfig.developerMode = false;
+    ASSERT_TRUE(app->saveConfiguration());  // the first save becomes the backup
+    const std::string damaged = "{\"configuration\": {\"developerMo";
+    std::ofstream(app->paths.userConfigPath, std::ios::binary | std::ios::trunc) << damaged;
+
+    auto restarted = makeApplication(true);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(restarted->loadConfiguration());
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(restarted->userConfig, lastGood);
+    std::filesystem::path aside = restarted->paths.userConfigPath;
+    aside += ".bad";
+    EXPECT_EQ(contentsOf(aside), damaged);
+
+    // Read again on the next start, and saving over it keeps the backup as it was.
+    auto again = makeApplication(true);
+    EXPECT_TRUE(again->loadConfiguration());
+    EXPECT_EQ(again->userConfig, lastGood);
+    ASSERT_TRUE(again->saveConfiguration());
+    std::filesystem::path backup = again->paths.userConfigPath;
+    backup += ".bak";
+    UserConfiguration kept;
+    EXPECT_TRUE(readsAsConfiguration(backup, kept));
+    EXPECT_EQ(kept, lastGood);
+}
+
 TEST_F(ApplicationConfigurationTest, SaveKilledAtAnyInstantLeavesAFileThatReads) {
     auto app = makeApplication(true);
     ASSERT_TRUE(app->saveConfiguration());

@@ -54,8 +54,12 @@ bool register_game(const GameRegistration& game);
 const std::map<std::string, GameRegistration>& get_games();
 const GameRegistration* find_game(const std::string& game_id);
 
+// No release of a game is larger: a larger file is refused as unreadable unread.
+inline constexpr std::uint64_t max_cartridge_image_size = 64ull * 1024 * 1024;
+
 // Checks the image file against the game's registration; on a match writes the
-// normalised image as the game's stored image.
+// normalised image as the game's stored image. The size and the first word are checked
+// before the file is read.
 RomCheckResult select_rom(const std::filesystem::path& path, const std::string& game_id);
 
 // Writes the bytes as the whole file (through path + ".temp", renamed over the file only

@@ -1,7 +1,12 @@
 // Reading a code mod at load time: its symbol file and code image, the placement of its
 // sections in RDRAM with their relocations, and the choice of its native code.
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "mipsweave/mod_symbols.hpp"
 #include "vexo/memory.hpp"
+#include "vexo/mods/file_handle.hpp"
 #include "vexo/mods/live_code_handle.hpp"
 #include "vexo/mods/mod_context.hpp"
 #include "vexo/overlays.hpp"
@@ -14,6 +19,8 @@ namespace {
 constexpr std::uint64_t rdram_start = 0x80000000;
 constexpr std::uint64_t rdram_end = rdram_start + rdram_committed_size;
 constexpr std::uint32_t section_gap = 1024;
+constexpr const char* symbols_file_name = "mod_syms.bin";
+constexpr const char* code_file_name = "mod_binary.bin";
 
 bool fits_rdram(std::uint64_t address, std::uint64_t size) { return address >= rdram_start && address + size <= rdram_end; }
 
@@ -73,12 +80,21 @@ bool ends_with(const std::string& text, const std::string& suffix) {
 
 CodeModLoadError ModContext::read_mod_code(std::uint8_t* rdram, const Mipsweave::SectionsByRom& section_rom_map,
                                            OpenedMod& mod, std::uint32_t load_address, bool rom_available,
-                                           std::uint32_t& size) {
+                                           std::uint32_t& size, std::string& error_param) {
     size = 0;
-    bool symbols_found = false;
-    bool code_found = false;
-    const std::vector<std::uint8_t> symbols = mod.manifest.file_handle->read_file("mod_syms.bin", symbols_found);
-    const std::vector<std::uint8_t> code_bytes = mod.manifest.file_handle->read_file("mod_binary.bin", code_found);
+    std::vector<std::uint8_t> symbols;
+    std::vector<std::uint8_t> code_bytes;
+    const FileRead symbols_read = mod.manifest.file_handle->read_whole_file(symbols_file_name, symbols);
+    const FileRead code_read = mod.manifest.file_handle->read_whole_file(code_file_name, code_bytes);
+    // Damaged files are not missing ones: the mod would run without the code it was made with.
+    for (const auto& [read, name] : {std::pair{symbols_read, symbols_file_name}, std::pair{code_read, code_file_name}}) {
+        if (read == FileRead::Unreadable) {
+            error_param = name;
+            return CodeModLoadError::CodeFileUnreadable;
+        }
+    }
+    const bool symbols_found = symbols_read == FileRead::Read;
+    const bool code_found = code_read == FileRead::Read;
     if (symbols_found && !code_found) return CodeModLoadError::SymbolFileWithoutBinary;
     if (code_found && !symbols_found) return CodeModLoadError::BinaryWithoutSymbolFile;
     const auto table = precompiled_tables_.find(Mipsweave::hash_mod_code(code_bytes, symbols));

@@ -42,7 +42,7 @@ constexpr std::array<std::string_view, 8> load_error_texts = {
     "Invalid ROM patch",
 };
 
-constexpr std::array<std::string_view, 24> code_load_error_texts = {
+constexpr std::array<std::string_view, 25> code_load_error_texts = {
     "Good",
     "Code mod loading internal error",
     "Mod has a symbol file but no binary file",
@@ -67,6 +67,7 @@ constexpr std::array<std::string_view, 24> code_load_error_texts = {
     "Offline translated mod has a function hooked by another mod",
     "Mod DLL does not specify an API version",
     "Mod DLL has an unsupported API version",
+    "Mod code file is damaged or unreadable",
 };
 
 template <std::size_t count>

@@ -93,10 +93,11 @@ std::vector<ModLoadErrorEntry> ModContext::load_mods(const GameRegistration& gam
         OpenedMod& mod = opened_mods_[index];
         const auto base_event_index = static_cast<std::uint32_t>(num_events_);
         std::uint32_t size = 0;
+        std::string error_param;
         const CodeModLoadError result =
-            read_mod_code(rdram, section_rom_map, mod, load_address, !rom_image.empty(), size);
+            read_mod_code(rdram, section_rom_map, mod, load_address, !rom_image.empty(), size, error_param);
         if (result != CodeModLoadError::Good) {
-            errors.push_back(code_error(mod.manifest.mod_id, result, ""));
+            errors.push_back(code_error(mod.manifest.mod_id, result, error_param));
             continue;
         }
         used_bytes += size;

@@ -84,13 +84,14 @@ TEST(ModErrorTexts, EveryCodeLoadErrorHasItsText) {
         "Offline translated mod has a function hooked by another mod",
         "Mod DLL does not specify an API version",
         "Mod DLL has an unsupported API version",
+        "Mod code file is damaged or unreadable",
     });
 }
 
 TEST(ModErrorTexts, ValuesWithoutATextNameTheirNumber) {
     EXPECT_EQ(vexo::mods::error_to_string(static_cast<ModOpenError>(21)), "Unknown mod opening error: 21");
     EXPECT_EQ(vexo::mods::error_to_string(static_cast<ModLoadError>(8)), "Unknown mod loading error 8");
-    EXPECT_EQ(vexo::mods::error_to_string(static_cast<CodeModLoadError>(24)), "Unknown code mod loading error 24");
+    EXPECT_EQ(vexo::mods::error_to_string(static_cast<CodeModLoadError>(25)), "Unknown code mod loading error 25");
     EXPECT_EQ(vexo::mods::error_to_string(static_cast<ModOpenError>(0xFFFFFFFFu)),
               "Unknown mod opening error: 4294967295");
 }

@@ -235,6 +235,31 @@ TEST_F(ModLoading, HostileSectionsAndRelocationsAreRefused) {
     }
 }
 
+TEST_F(ModLoading, ACodeFileDamagedAfterInstallationIsReportedAndNothingLoads) {
+    CodeMod code;
+    code.add_function(return_v0_plus_50);
+    code.symbols.replacements.push_back({0, mod_game::section_rom, mod_game::add_one_vram, 0});
+    PackageFiles files = code.files();
+    files.emplace_back("mod.json", manifest_text("dmg", {{"display_name", "Damaged Mod"}}));
+    const std::vector<std::uint8_t> installed = zip_bytes(files);
+    write_bytes(mods_folder() / "dmg.vxm", installed);
+    ASSERT_TRUE(load().empty()) << "the package as installed loads";
+    context.unload_mods();
+
+    for (const char* name : {"mod_binary.bin", "mod_syms.bin"}) {
+        std::vector<std::uint8_t> damaged = installed;
+        alter_zip_entry(damaged, name, ZipEntryField::Crc, 1);
+        write_bytes(mods_folder() / "dmg.vxm", damaged);
+        const auto errors = load();
+        ASSERT_EQ(errors.size(), 1u) << describe(errors);
+        EXPECT_EQ(errors[0].mod_id, "dmg");
+        EXPECT_EQ(errors[0].error, ModLoadError::CodeLoadFailed);
+        EXPECT_EQ(errors[0].details, text(CodeModLoadError::CodeFileUnreadable) + ":" + name);
+        EXPECT_FALSE(context.mods_loaded());
+        EXPECT_EQ(call(mod_game::caller(), 1), 102u) << "the game function stays the game's";
+    }
+}
+
 TEST_F(ModLoading, ARelocationAddsTheSectionsPlacement) {
     CodeMod code;
     code.add_function("jr $ra; nop");

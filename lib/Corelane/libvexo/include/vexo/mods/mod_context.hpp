@@ -103,10 +103,11 @@ public:
     using DependencyErrors = std::vector<std::pair<ModLoadError, std::string>>;
     void check_mod_dependencies(OpenedMod& mod, DependencyErrors& errors);
     // Reads the mod's symbols and code, places its sections from `load_address` on and
-    // enters its hooks; `size` receives the bytes it takes.
+    // enters its hooks; `size` receives the bytes it takes. A code file that is there but
+    // cannot be read whole fails with its name in `error_param`.
     CodeModLoadError read_mod_code(std::uint8_t* rdram, const Mipsweave::SectionsByRom& section_rom_map,
                                    OpenedMod& mod, std::uint32_t load_address, bool rom_available,
-                                   std::uint32_t& size);
+                                   std::uint32_t& size, std::string& error_param);
     CodeModLoadError create_code_handle(OpenedMod& mod, std::uint32_t base_event_index, std::string& error_param);
     CodeModLoadError resolve_code_dependencies(OpenedMod& mod, std::size_t mod_index,
                                                const PatchedFunctionIndex& port_patched, std::string& error_param);

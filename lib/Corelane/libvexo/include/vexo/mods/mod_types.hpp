@@ -77,6 +77,7 @@ enum class CodeModLoadError : std::uint32_t {
     OfflineModFunctionHooked = 21,
     DllApiVersionMissing = 22,
     DllApiVersionUnsupported = 23,
+    CodeFileUnreadable = 24,  // a code file is there but damaged or unreadable
 };
 
 // Texts shown to the user; a value without a text of its own names its number.
