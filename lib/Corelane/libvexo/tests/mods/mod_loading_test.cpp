@@ -246,15 +246,22 @@ TEST_F(ModLoading, ACodeFileDamagedAfterInstallationIsReportedAndNothingLoads) {
     ASSERT_TRUE(load().empty()) << "the package as installed loads";
     context.unload_mods();
 
-    for (const char* name : {"mod_binary.bin", "mod_syms.bin"}) {
+    // Both files damaged once read as a mod without code, which loaded silently.
+    const struct {
+        std::vector<const char*> damaged;
+        const char* named;
+    } cases[] = {{{"mod_binary.bin"}, "mod_binary.bin"},
+                 {{"mod_syms.bin"}, "mod_syms.bin"},
+                 {{"mod_binary.bin", "mod_syms.bin"}, "mod_syms.bin"}};
+    for (const auto& c : cases) {
         std::vector<std::uint8_t> damaged = installed;
-        alter_zip_entry(damaged, name, ZipEntryField::Crc, 1);
+        for (const char* name : c.damaged) alter_zip_entry(damaged, name, ZipEntryField::Crc, 1);
         write_bytes(mods_folder() / "dmg.vxm", damaged);
         const auto errors = load();
         ASSERT_EQ(errors.size(), 1u) << describe(errors);
         EXPECT_EQ(errors[0].mod_id, "dmg");
         EXPECT_EQ(errors[0].error, ModLoadError::CodeLoadFailed);
-        EXPECT_EQ(errors[0].details, text(CodeModLoadError::CodeFileUnreadable) + ":" + name);
+        EXPECT_EQ(errors[0].details, text(CodeModLoadError::CodeFileUnreadable) + ":" + c.named);
         EXPECT_FALSE(context.mods_loaded());
         EXPECT_EQ(call(mod_game::caller(), 1), 102u) << "the game function stays the game's";
     }
