@@ -220,3 +220,26 @@ function(vexo_check_layer library)
   add_executable(${library}_layer_check ${CMAKE_BINARY_DIR}/layer_check_main.cpp)
   target_link_libraries(${library}_layer_check PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,${library}>)
 endfunction()
+
+# With VEXO_SANITIZE, every program of the build carries the sanitizer settings of
+# sanitizer_defaults.cpp (leak reports for our own code, none for the system's libraries, the
+# allocator's speed settings), so that a test run by CTest or by hand, and the program itself,
+# need nothing in the environment. Called once at the end of the top-level folder: it gives the
+# settings to every executable defined anywhere in the build.
+function(vexo_add_sanitizer_defaults)
+  add_library(vexo_sanitizer_defaults OBJECT ${vexo_sanitizer_defaults_source})
+  set(folders ${CMAKE_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        target_sources(${target} PRIVATE $<TARGET_OBJECTS:vexo_sanitizer_defaults>)
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
+set(vexo_sanitizer_defaults_source ${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.cpp)
