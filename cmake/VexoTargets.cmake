@@ -150,6 +150,8 @@ function(vexo_add_test_folder name)
   endif()
 
   list(TRANSFORM ARG_SEPARATE PREPEND ${ARG_FOLDER}/)
+  # The cases that CTest runs one per process (see vexo_test_executable).
+  set(own_process_cases "*")
   foreach(separate IN LISTS ARG_SEPARATE)
     list(REMOVE_ITEM tests ${separate})
     get_filename_component(stem ${separate} NAME_WE)
@@ -158,6 +160,10 @@ function(vexo_add_test_folder name)
     gtest_discover_tests(${name}_${stem} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${ARG_LABEL})
   endforeach()
 
+  if(ARG_PER_SUITE)
+    list(TRANSFORM ARG_ISOLATED APPEND ".*" OUTPUT_VARIABLE own_process_cases)
+    list(JOIN own_process_cases ":" own_process_cases)
+  endif()
   vexo_test_executable(${name} ${tests})
   set(other_label "")
   set(other_cases "")
@@ -200,11 +206,18 @@ include([==[${vexo_test_suites_script}]==])
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
-# One test executable of vexo_add_test_folder (reads its variables).
+# One test executable of vexo_add_test_folder (reads its variables). Its main function
+# (testkit/src/test_main.cpp) runs the cases matching `own_process_cases` (GoogleTest
+# patterns split by ':'), which CTest runs one per process, each in a process of its own when
+# the program runs more than one case, so that it passes run whole as well.
 macro(vexo_test_executable target)
-  add_executable(${target} ${ARGN})
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}_own_process_cases.cpp
+    CONTENT "extern \"C\" const char testkit_own_process_cases[] = \"${own_process_cases}\";\n")
+  add_executable(${target} ${ARGN} ${CMAKE_CURRENT_BINARY_DIR}/${target}_own_process_cases.cpp)
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_own_process_cases.cpp TARGET_DIRECTORY ${target}
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
   target_include_directories(${target} PRIVATE ${ARG_FOLDER})
-  target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock testkit_main)
   vexo_test_build_rules(${target} "${ARG_GAME_CODE}")
   # CTest starts a test executable once per case or suite, well over a thousand times in all:
   # linked at a fixed address, it starts without the dynamic loader patching its hundreds of
