@@ -2,6 +2,11 @@
 // that it behaves the same however it is started: by CTest, by hand, or as the child of a test.
 // ASAN_OPTIONS and LSAN_OPTIONS in the environment are read after these and override them.
 
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+
 extern "C" {
 
 // The allocator keeps the pages it frees instead of giving them back to the system after each
@@ -25,6 +30,20 @@ __attribute__((used, visibility("default"))) const char* __lsan_default_suppress
            "leak:libX11.so\n"
            "leak:libxcb\n"
            "leak:libfontconfig.so\n";
+}
+
+// The Vulkan loader unloads the driver and the layers when the last instance ends, often
+// before the program's end: the leak check would then find their leaks in a library it can no
+// longer name, and report them as ours. They stay loaded until the end instead; every other
+// library is unloaded as asked.
+__attribute__((visibility("default"))) int dlclose(void* handle) {
+    static const auto unload = reinterpret_cast<int (*)(void*)>(dlsym(RTLD_NEXT, "dlclose"));
+    link_map* map = nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr &&
+        (std::strstr(map->l_name, "libvulkan_") != nullptr || std::strstr(map->l_name, "libVkLayer_") != nullptr)) {
+        return 0;
+    }
+    return unload(handle);
 }
 
 }  // extern "C"
