@@ -154,6 +154,8 @@ function(vexo_add_test_folder name)
   endif()
 
   list(TRANSFORM ARG_SEPARATE PREPEND ${ARG_FOLDER}/)
+  # The cases that CTest runs one per process (see vexo_test_executable).
+  set(own_process_cases "*")
   foreach(separate IN LISTS ARG_SEPARATE)
     list(REMOVE_ITEM tests ${separate})
     get_filename_component(stem ${separate} NAME_WE)
@@ -162,6 +164,10 @@ function(vexo_add_test_folder name)
     gtest_discover_tests(${name}_${stem} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${ARG_LABEL})
   endforeach()
 
+  if(ARG_PER_SUITE)
+    list(TRANSFORM ARG_ISOLATED APPEND ".*" OUTPUT_VARIABLE own_process_cases)
+    list(JOIN own_process_cases ":" own_process_cases)
+  endif()
   vexo_test_executable(${name} ${tests})
   set(other_label "")
   set(other_cases "")
@@ -204,11 +210,18 @@ include([==[${vexo_test_suites_script}]==])
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
-# One test executable of vexo_add_test_folder (reads its variables).
+# One test executable of vexo_add_test_folder (reads its variables). Its main function
+# (testkit/src/test_main.cpp) runs the cases matching `own_process_cases` (GoogleTest
+# patterns split by ':'), which CTest runs one per process, each in a process of its own when
+# the program runs more than one case, so that it passes run whole as well.
 macro(vexo_test_executable target)
-  add_executable(${target} ${ARGN})
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}_own_process_cases.cpp
+    CONTENT "extern \"C\" const char testkit_own_process_cases[] = \"${own_process_cases}\";\n")
+  add_executable(${target} ${ARGN} ${CMAKE_CURRENT_BINARY_DIR}/${target}_own_process_cases.cpp)
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_own_process_cases.cpp TARGET_DIRECTORY ${target}
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
   target_include_directories(${target} PRIVATE ${ARG_FOLDER})
-  target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock testkit_main)
   vexo_test_build_rules(${target} "${ARG_GAME_CODE}")
   # CTest starts a test executable once per case or suite, well over a thousand times in all:
   # linked at a fixed address, it starts without the dynamic loader patching its hundreds of
@@ -227,3 +240,26 @@ function(vexo_check_layer library)
   add_executable(${library}_layer_check $<TARGET_OBJECTS:vexo_layer_check_main>)
   target_link_libraries(${library}_layer_check PRIVATE $<LINK_LIBRARY:WHOLE_ARCHIVE,${library}>)
 endfunction()
+
+# With VEXO_SANITIZE, every program of the build carries the sanitizer settings of
+# sanitizer_defaults.cpp (leak reports for our own code, none for the system's libraries, the
+# allocator's speed settings), so that a test run by CTest or by hand, and the program itself,
+# need nothing in the environment. Called once at the end of the top-level folder: it gives the
+# settings to every executable defined anywhere in the build.
+function(vexo_add_sanitizer_defaults)
+  add_library(vexo_sanitizer_defaults OBJECT ${vexo_sanitizer_defaults_source})
+  set(folders ${CMAKE_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "EXECUTABLE")
+        target_sources(${target} PRIVATE $<TARGET_OBJECTS:vexo_sanitizer_defaults>)
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
+set(vexo_sanitizer_defaults_source ${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.cpp)

@@ -21,8 +21,7 @@ bash scripts/check_batches.sh build-test
 cmake --build build-test -j "$jobs"
 # A suite on lavapipe that builds the ubershader set in each of its cases (the State rendering to
 # RAM) takes over 300 s when every core runs another such suite beside it.
-# The sanitizer's allocator keeps the pages it frees instead of giving them back to the system
-# after each burst and skips filling new blocks with a pattern: on lavapipe, whose allocations
-# pass through it, the two cost a quarter to a third of a case's processor time in page faults and TLB flushes.
-ASAN_OPTIONS=detect_leaks=0:allocator_release_to_os_interval_ms=-1:max_malloc_fill_size=0 ctest --test-dir build-test --output-on-failure --timeout 600 -j "$jobs"
+# The tests run with the sanitizer settings compiled into every program of the build
+# (cmake/sanitizer_defaults.cpp), as they do when run by hand: nothing goes in the environment.
+ctest --test-dir build-test --output-on-failure --timeout 600 -j "$jobs"
 build-test/TranslatedFuncs/game_coverage

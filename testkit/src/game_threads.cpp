@@ -6,7 +6,10 @@
 #include <semaphore>
 
 #include "ostrel/messages.hpp"
+#include "ostrel/reset.hpp"
 #include "ostrel/threads.hpp"
+#include "ostrel/timers.hpp"
+#include "vexo/lifecycle.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/overlays.hpp"
 
@@ -53,6 +56,20 @@ void run_idle(std::uint8_t* rdram, MipsContext*) { ostrel::wait_forever(rdram); 
 
 void GameThreads::attach_game_threads(std::uint8_t* rdram) {
     thread_rdram_ = rdram;
+    // What an earlier test of this process left behind: its timer thread with the timers it
+    // armed, its run queue, its external messages, its log and its finish signals. Its game
+    // threads stay parked, out of reach.
+    vexo::request_exit();
+    ostrel::join_timer_thread();
+    vexo::reset_lifecycle();
+    ostrel::reset_run_queue();
+    ostrel::reset_external_messages();
+    {
+        std::lock_guard lock(shared_log().mutex);
+        shared_log().events.clear();
+    }
+    while (shared_log().finished.try_acquire()) {
+    }
     vexo::overlays::register_function(body_entry, run_body);
     vexo::overlays::register_function(idle_entry, run_idle);
 }

@@ -2,9 +2,11 @@
 // Game threads for tests: threads whose entries are test bodies, message queues in RDRAM
 // and a log the threads write, on the RDRAM image of the test.
 //
-// Game threads outlive a test body (they stay parked until the process ends, and every
-// case runs in a process of its own), so the bodies and the log are made once per process
-// and never released. The threads, queues and stacks lie above the console's 8 MiB, out
+// Game threads outlive a test body (they stay parked until the process ends), so the bodies
+// and the log are made once per process and never released. Attaching starts a test afresh
+// in a process that ran others before: the OS runtime's run queue, external messages and
+// timer thread are reset and the log is emptied, while the earlier tests' threads stay parked
+// where nothing names them. The threads, queues and stacks lie above the console's 8 MiB, out
 // of the game's way.
 
 #include <cstdint>
@@ -19,8 +21,8 @@ namespace testkit {
 
 class GameThreads {
 public:
-    // Enters the test threads' entries in the function map; call it after the map is
-    // built and before spawning.
+    // Enters the test threads' entries in the function map and resets what an earlier test
+    // of the process left (see above); call it after the map is built and before spawning.
     void attach_game_threads(std::uint8_t* rdram);
 
     // A record for a game thread whose entry runs `body`; created, not started.

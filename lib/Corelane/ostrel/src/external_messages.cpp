@@ -1,10 +1,13 @@
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include <concurrentqueue/blockingconcurrentqueue.h>
 
 #include "mesg_ring.hpp"
 #include "ostrel/messages.hpp"
+#include "ostrel/reset.hpp"
 
 namespace ostrel {
 
@@ -19,37 +22,55 @@ struct QueuedMessage {
 
 using ExternalQueue = moodycamel::BlockingConcurrentQueue<QueuedMessage>;
 
-// Never freed: host threads may still post while the process ends.
-ExternalQueue& external_queue() {
-    static auto* const queue = new ExternalQueue();
-    return *queue;
+struct ExternalMessages {
+    ExternalQueue queue;
+    // The one consumer: whichever game thread holds the run token, which hands it on with
+    // the token itself.
+    moodycamel::ConsumerToken consumer{queue};
+    // Re-queued messages whose ring was full, oldest first. Like the rings, they are touched
+    // only by the holder of the run token. Keeping them here instead of posting them again
+    // lets the idle loop sleep until something can change: a full ring gains room only when
+    // a game thread runs, and new records arrive through the external queue.
+    std::vector<QueuedMessage> waiting_for_room;
+};
+
+// Never freed: host threads may still post while the process ends, and a reset leaves the
+// earlier set to an idle loop that may still wait on it (kept in `retired`).
+std::atomic<ExternalMessages*>& current_messages() {
+    static std::atomic<ExternalMessages*> current{new ExternalMessages()};
+    return current;
 }
+std::mutex retired_mutex;
+std::vector<ExternalMessages*>& retired() {
+    static auto* const sets = new std::vector<ExternalMessages*>();
+    return *sets;
+}
+
+ExternalMessages& messages() { return *current_messages().load(std::memory_order_acquire); }
+
+ExternalQueue& external_queue() { return messages().queue; }
+moodycamel::ConsumerToken& consumer() { return messages().consumer; }
+std::vector<QueuedMessage>& waiting_for_room() { return messages().waiting_for_room; }
 
 // Each posting thread has a producer of its own, so a post needs no look-up of the
-// calling thread; the records of one thread stay in order.
-moodycamel::ProducerToken& own_producer() {
-    thread_local moodycamel::ProducerToken token(external_queue());
-    return token;
-}
+// calling thread; the records of one thread stay in order. After a reset the thread's
+// next post makes it a new one.
+struct OwnProducer {
+    ExternalMessages* messages = nullptr;
+    std::unique_ptr<moodycamel::ProducerToken> token;
+};
 
-// The one consumer: whichever game thread holds the run token, which hands it on with the
-// token itself. Never freed, like the queue.
-moodycamel::ConsumerToken& consumer() {
-    static auto* const token = new moodycamel::ConsumerToken(external_queue());
-    return *token;
+moodycamel::ProducerToken& own_producer() {
+    thread_local OwnProducer own;
+    ExternalMessages* const current = &messages();
+    if (own.messages != current) {
+        own.token = std::make_unique<moodycamel::ProducerToken>(current->queue);
+        own.messages = current;
+    }
+    return *own.token;
 }
 
 std::atomic<std::uint32_t> requeue_mask{0};
-
-// Re-queued messages whose ring was full, oldest first. Like the rings, they are touched
-// only by the holder of the run token. Keeping them here instead of posting them again
-// lets the idle loop sleep until something can change: a full ring gains room only when
-// a game thread runs, and new records arrive through the external queue. Never freed,
-// like the external queue.
-std::vector<QueuedMessage>& waiting_for_room() {
-    static auto* const messages = new std::vector<QueuedMessage>();
-    return *messages;
-}
 
 // Places the message, keeps it, or drops it. True when it was placed.
 bool deliver(std::uint8_t* rdram, const QueuedMessage& message) {
@@ -103,6 +124,11 @@ void wait_for_external_message(std::uint8_t* rdram) {
     QueuedMessage message;
     external_queue().wait_dequeue(consumer(), message);
     deliver(rdram, message);
+}
+
+void reset_external_messages() {
+    std::lock_guard lock(retired_mutex);
+    retired().push_back(current_messages().exchange(new ExternalMessages(), std::memory_order_acq_rel));
 }
 
 void set_message_requeue_flags(const bool (&flags)[message_source_count]) {

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "ostrel/reset.hpp"
 #include "ostrel/threads.hpp"
 #include "thread_fields.hpp"
 #include "vexo/memory.hpp"
@@ -75,6 +76,11 @@ bool thread_queue_remove(std::uint8_t* rdram, std::uint32_t queue, std::uint32_t
         }
     }
     return false;
+}
+
+void reset_run_queue() {
+    run_queue_head = 0;
+    reinsertion_reported = false;
 }
 
 bool thread_queue_empty(std::uint8_t* rdram, std::uint32_t queue) { return load_link(rdram, queue) == 0; }

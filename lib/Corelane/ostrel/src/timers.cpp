@@ -114,7 +114,13 @@ void timer_thread_func(std::uint8_t* rdram) {
 void init_timers(std::uint8_t* rdram) { timer_thread() = std::thread(timer_thread_func, rdram); }
 
 void join_timer_thread() {
-    if (timer_thread().joinable()) timer_thread().join();
+    if (!timer_thread().joinable()) return;
+    timer_thread().join();
+    // Armings the thread never took end with it: a timer thread started later begins with
+    // no timer armed.
+    AddTimerAction action;
+    while (timer_actions().try_dequeue(action)) {
+    }
 }
 
 }  // namespace ostrel

@@ -1,5 +1,7 @@
 #include "lavapipe_fixture.hpp"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -72,6 +74,17 @@ std::vector<std::string> ValidationLog::warnings() const {
 }
 
 VulkanInterfaceOptions lavapipeOptions(ValidationLog& log) {
+    // The Vulkan loader unloads the driver and the validation layer with the last instance.
+    // Held for the whole run, they are loaded once, and the leak check at the program's end
+    // can still name them: what they keep until then is theirs, not a leak of ours (see
+    // cmake/sanitizer_defaults.cpp), whereas a leak from an unloaded library has no name.
+    static const bool librariesHeld = [] {
+        for (const char* library : {"libvulkan_lvp.so", "libVkLayer_khronos_validation.so"}) {
+            dlopen(library, RTLD_NOW | RTLD_NODELETE);
+        }
+        return true;
+    }();
+    (void)librariesHeld;
     setenv("VK_DRIVER_FILES", TESSEL_LAVAPIPE_ICD, 0);
     setenv("VK_ICD_FILENAMES", TESSEL_LAVAPIPE_ICD, 0);
     VulkanInterfaceOptions options;

@@ -1,0 +1,36 @@
+// The sanitizer settings compiled into the programs of a sanitized build keep leak reports on
+// for our own code, with nothing in the environment.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "testkit/child_process.hpp"
+
+// Present when the sanitizer runtime is linked in (a build with VEXO_SANITIZE).
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+
+namespace {
+
+__attribute__((noinline)) void lose_a_block() {
+    char* volatile block = new char[4567];
+    block[0] = 1;
+}
+
+TEST(SanitizerDefaults, AProgramThatLeaksFromOurOwnCodeEndsWithALeakReport) {
+    if (__lsan_do_recoverable_leak_check == nullptr) GTEST_SKIP() << "not a sanitized build";
+    if (std::getenv("ASAN_OPTIONS") != nullptr || std::getenv("LSAN_OPTIONS") != nullptr) {
+        GTEST_SKIP() << "the environment sets sanitizer options";
+    }
+    const testkit::ChildResult result = testkit::run_in_child([] {
+        lose_a_block();
+        std::exit(0);  // the leak check runs at exit
+    });
+    ASSERT_TRUE(result.exited) << result.err;
+    EXPECT_NE(result.exit_status, 0) << result.err;
+    EXPECT_NE(result.err.find("LeakSanitizer: detected memory leaks"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Direct leak of 4567 byte(s) in 1 object(s)"), std::string::npos) << result.err;
+}
+
+}  // namespace
