@@ -115,8 +115,11 @@ GAME_FUNCTION(bigrec_nearest_dist_sq) {
     const std::uint32_t skip = vexo::arg_u32(ctx, 1);
     const std::uint32_t point = vexo::arg_u32(ctx, 2);
     float nearest = f32(rdram, no_record_distance);
-    for (std::uint32_t large = load_u32(rdram, holder + bigrec::holder_list_head); large != 0;
-         large = load_u32(rdram, large + bigrec::next_player)) {
+    // The list links records of the holder's array, each once: a list that runs on past the
+    // array's count leads round again and is not followed further.
+    const std::int32_t records = vexo::load_s32(rdram, holder + bigrec::holder_count);
+    std::uint32_t large = load_u32(rdram, holder + bigrec::holder_list_head);
+    for (std::int32_t n = 0; large != 0 && n < records; ++n, large = load_u32(rdram, large + bigrec::next_player)) {
         if (large == skip || vexo::load_s32(rdram, large + bigrec::value) <= 0) continue;
         abi::call(rdram, ctx, math_vec3_dist_sq, {point, large + object::position});
         const float distance = vexo::fpr_f32(ctx, 0);

@@ -187,10 +187,14 @@ GAME_FUNCTION(aim_marker_update) {
         vexo::store_u32(rdram, record + bigrec::quad_ready, 0);
     }
 
-    // The kind's own search.
-    const std::uint32_t descriptor = load_u32(rdram, type_desc::descriptor_slot(static_cast<std::uint32_t>(kind)));
-    const std::int32_t marker_id = vexo::load_s16(rdram, descriptor + descriptor_marker);
-    std::int32_t marker1_id = marker_id + marker_id_base;
+    // The kind's own search. A kind outside the descriptor table (-1 for a record owning no
+    // type) or a slot of 0 has no descriptor: no markers, neither plain nor locked.
+    const std::uint32_t descriptor =
+        kind >= 0 && kind < type_desc::type_ids
+            ? load_u32(rdram, type_desc::descriptor_slot(static_cast<std::uint32_t>(kind)))
+            : 0;
+    const std::int32_t marker_id = descriptor != 0 ? vexo::load_s16(rdram, descriptor + descriptor_marker) : -1;
+    std::int32_t marker1_id = descriptor != 0 ? marker_id + marker_id_base : -1;
     math::store_vec3(rdram, goal_at, far_point);
     vexo::store_u32(rdram, found_word, 0);
     float lock_time = 0.0f;
@@ -246,8 +250,9 @@ GAME_FUNCTION(aim_marker_update) {
     spring(rdram, record + bigrec::marker1_pos, record + bigrec::marker1_vel, goal, marker1_gain_now, damping);
 
     const std::uint32_t found = load_u32(rdram, found_word);
-    const std::int32_t locked_id = vexo::load_s16(rdram, descriptor + descriptor_locked_marker);
-    store_s32(rdram, record + bigrec::marker1_id, found != 0 ? locked_id + marker_id_base : marker1_id);
+    const std::int32_t locked_id = descriptor != 0 ? vexo::load_s16(rdram, descriptor + descriptor_locked_marker) : -1;
+    store_s32(rdram, record + bigrec::marker1_id,
+              found != 0 && descriptor != 0 ? locked_id + marker_id_base : marker1_id);
 
     Vec3 marker2_goal = goal;
     std::int32_t marker2_id = marker_id;

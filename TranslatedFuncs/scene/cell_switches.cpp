@@ -43,9 +43,10 @@ std::uint32_t switch_model(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t 
     return 0;
 }
 
+// A model without a type record has no shown bit to change.
 void show_model(std::uint8_t* rdram, std::uint32_t model, bool on) {
-    change_bits(rdram, vexo::load_u32(rdram, model + cells::model::type_record) + type_record::flags,
-                type_record::flag_shown, on);
+    const std::uint32_t type = vexo::load_u32(rdram, model + cells::model::type_record);
+    if (type != 0) change_bits(rdram, type + type_record::flags, type_record::flag_shown, on);
 }
 
 // Records switch n in the first large record, when there is one.

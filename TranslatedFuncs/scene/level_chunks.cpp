@@ -30,6 +30,13 @@ Extent heap_block(const std::uint8_t* rdram, std::uint32_t at) {
     return {at, std::min(loaded.size, used - heap::region_block::size)};
 }
 
+std::int32_t counted_held(const std::uint8_t* rdram, std::uint32_t table, std::uint32_t element_size) {
+    const Extent block = heap_block(rdram, table);
+    if (!block.holds(0, 8) || element_size == 0) return 0;
+    const std::int64_t fit = (std::int64_t{block.size} - 8) / element_size;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(vexo::load_s32(rdram, table + 4), fit));
+}
+
 Extent whole(const std::uint8_t* rdram, Extent block) {
     if (!block.holds(0, 4)) return {};
     const std::int32_t count = vexo::load_s32(rdram, block.at);

@@ -27,6 +27,11 @@ Extent loaded_block(std::uint32_t at);
 // smaller than the header.
 Extent heap_block(const std::uint8_t* rdram, std::uint32_t at);
 
+// The count of the counted table at `table` (element size word, count word, elements of
+// `element_size` bytes from +8), cut to the whole elements its heap block holds after the
+// two words; 0 for an absent block or one too short for them.
+std::int32_t counted_held(const std::uint8_t* rdram, std::uint32_t table, std::uint32_t element_size);
+
 // A chunked block whose count (not negative), offset table and end offset lie inside it
 // (the table before the end), up to its end; else absent.
 Extent whole(const std::uint8_t* rdram, Extent block);

@@ -67,6 +67,7 @@ GAME_FUNCTION(scene_switch_set) {
             const std::uint32_t model = models.first + cells::model::size * k;
             if (vexo::load_u16(rdram, model + cells::model::switch_id) != id) continue;
             const std::uint32_t type = vexo::load_u32(rdram, model + cells::model::type_record);
+            if (type == 0) continue;  // no type record: nothing to switch
             const std::uint32_t bits = wp::kind_bits(rdram, type);
             if ((bits & wp::element_type::switchable) == 0) continue;
             ++matched;

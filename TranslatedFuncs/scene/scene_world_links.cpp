@@ -4,6 +4,7 @@
 #include "../support/abi.hpp"
 #include "../world/large_records.hpp"
 #include "game/functions.hpp"
+#include "level_chunks.hpp"
 #include "scene_setup_records.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
@@ -40,10 +41,16 @@ std::uint32_t chunk(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t block, 
 
 }  // namespace
 
-// a0 world record, a1 index: v0 the u16 entry of the type table.
+// a0 world record, a1 index: v0 the u16 entry of the type table; 0 for an index outside
+// the entries the loaded table holds.
 GAME_FUNCTION(scene_type_field) {
     const std::uint32_t table = load_u32(rdram, vexo::arg_u32(ctx, 0) + w::type_table);
-    vexo::return_s32(ctx, vexo::load_u16(rdram, table + table_first + 2 * vexo::arg_u32(ctx, 1)));
+    const auto index = static_cast<std::int32_t>(vexo::arg_u32(ctx, 1));
+    if (index < 0 || index >= level::counted_held(rdram, table, 2)) {
+        vexo::return_s32(ctx, 0);
+        return;
+    }
+    vexo::return_s32(ctx, vexo::load_u16(rdram, table + table_first + 2 * static_cast<std::uint32_t>(index)));
 }
 
 // a0 world record.
@@ -101,6 +108,7 @@ GAME_FUNCTION(scene_models_mark_taken) {
             if (id < first_pickup_switch || id > last_pickup_switch) continue;
             if ((taken & (1u << ((id - first_pickup_switch) & 31))) == 0) continue;
             const std::uint32_t type = load_u32(rdram, model + cell_model_type);
+            if (type == 0) continue;  // no type record to show
             vexo::store_u8(rdram, type + type_shown_byte, load_u8(rdram, type + type_shown_byte) | 1);
         }
     }

@@ -2,7 +2,6 @@
 // index, which also selects the type's data in the type data table. The search reads only
 // the ids that the table's heap block holds, whatever its count word claims.
 
-#include <algorithm>
 #include <cstdint>
 
 #include "../support/abi.hpp"
@@ -20,18 +19,10 @@ namespace {
 
 constexpr std::int32_t not_found = -1;
 
-// The table's count, cut to the whole ids that its heap block holds after its header.
-std::int32_t ids_held(const std::uint8_t* rdram, std::uint32_t table) {
-    const level::Extent block = level::heap_block(rdram, table);
-    if (!block.holds(0, level::counted::first)) return 0;
-    const std::int64_t fit = (std::int64_t{block.size} - level::counted::first) / 2;
-    return static_cast<std::int32_t>(std::min<std::int64_t>(vexo::load_s32(rdram, table + level::counted::count), fit));
-}
-
 // The first position of the id's low 16 bits, or -1.
 std::int32_t find_type_id(const std::uint8_t* rdram, std::uint32_t world, std::uint32_t id) {
     const std::uint32_t table = vexo::load_u32(rdram, world + level::world::type_id_table);
-    const std::int32_t count = ids_held(rdram, table);
+    const std::int32_t count = level::counted_held(rdram, table, 2);
     const auto wanted = static_cast<std::uint16_t>(id);
     for (std::int32_t i = 0; i < count; ++i) {
         if (vexo::load_u16(rdram, table + level::counted::first + 2 * static_cast<std::uint32_t>(i)) == wanted) return i;

@@ -6,6 +6,7 @@
 #include "camera_records.hpp"
 #include "cell_block_records.hpp"
 #include "game/functions.hpp"
+#include "level_chunks.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -38,9 +39,10 @@ struct Pass {
     wp::FrustumBox view;
 };
 
+// The id's first position among the ids the loaded table holds, or -1.
 std::int32_t type_index_of(const std::uint8_t* rdram, std::uint32_t world, std::uint16_t id) {
     const std::uint32_t table = load_u32(rdram, world + wp::world::type_id_table);
-    const std::int32_t count = vexo::load_s32(rdram, table + 4);
+    const std::int32_t count = level::counted_held(rdram, table, 2);
     for (std::int32_t i = 0; i < count; ++i)
         if (load_u16(rdram, table + 8 + 2 * static_cast<std::uint32_t>(i)) == id) return i;
     return -1;
@@ -75,10 +77,12 @@ void apply_shown_ids(std::uint8_t* rdram, const Pass& pass, std::uint32_t type, 
         wp::set_kind_bits(rdram, type, bits & ~(et::shown | et::switchable | et::never_drawn));
 }
 
+// A model without a type record has no kind bits to admit it or switch state to show it:
+// the pass leaves it alone.
 void draw_cell_model(std::uint8_t* rdram, MipsContext* ctx, const Pass& pass, std::uint32_t cell, std::uint32_t model,
                      std::uint32_t index) {
     const std::uint32_t type = load_u32(rdram, model + cm::type_record);
-    if (!pass.masks.admit(wp::kind_bits(rdram, type))) return;
+    if (type == 0 || !pass.masks.admit(wp::kind_bits(rdram, type))) return;
     vexo::store_u32(rdram, model + cm::cell_handle, load_u32(rdram, cell + cells::loaded::handle));
     if (load_u32(rdram, wp::keep_model_entries) == 0) call(rdram, ctx, obj_reload_model, {model, pass.camera});
 

@@ -125,8 +125,9 @@ GAME_FUNCTION(ui_text_rows_handler) {
         if (const std::uint32_t l = call(rdram, ctx, table_word_at, {0}); l != 0) {
             std::uint32_t made = 0;
             for (std::uint32_t k = 0; k < bigrec::pending_id_count && made < max_rows; ++k) {
+                // -1 marks an empty slot; no id below it names a text.
                 const std::int8_t id = vexo::load_s8(rdram, l + bigrec::pending_ids + k);
-                if (id == empty_slot) continue;
+                if (id <= empty_slot) continue;
                 add_row(rdram, ctx, obj, id);
                 ++made;
             }

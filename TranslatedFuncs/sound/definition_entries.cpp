@@ -53,6 +53,15 @@ std::uint32_t entry_part(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t m,
     return sub_block(entry, part, part_bytes(part));
 }
 
+std::int32_t layer_count(const std::uint8_t* rdram, std::uint32_t m, std::uint32_t layers) {
+    const std::int32_t count = vexo::load_s32(rdram, layers + def::layer_count);
+    const std::int64_t stride = vexo::load_s32(rdram, layers + def::layer_stride);
+    const Block block = definition_block(rdram, m);
+    const std::int64_t distinct =
+        stride == 0 ? 1 : static_cast<std::int64_t>(block.end - block.start) / (stride < 0 ? -stride : stride) + 1;
+    return count <= 0 ? count : static_cast<std::int32_t>(std::min<std::int64_t>(count, distinct));
+}
+
 std::uint32_t layer_record(const std::uint8_t* rdram, std::uint32_t m, std::uint32_t layers, std::int32_t k) {
     const std::int64_t stride = vexo::load_s32(rdram, layers + def::layer_stride);
     const std::int64_t at = std::int64_t{layers} + def::layer_records + std::int64_t{k} * stride;

@@ -162,7 +162,7 @@ GAME_FUNCTION(snd_server_main) {
     }
 
     set_current_entry(rdram, m, entry, static_cast<std::int16_t>(id), owner);
-    const std::int32_t count = load_s32(rdram, entry.layers + snd_definition::layer_count);
+    const std::int32_t count = snd_server::layer_count(rdram, m, entry.layers);
     if (count == 0) {
         store_u32(rdram, m + mgr::current_owner, s32_word(-1));
         vexo::return_s32(ctx, -1);
@@ -201,7 +201,7 @@ GAME_FUNCTION(snd_server_play_index) {
         return;
     }
     set_current_entry(rdram, m, entry, index_play_id, s32_word(-1));
-    const std::int32_t count = load_s32(rdram, entry.layers + snd_definition::layer_count);
+    const std::int32_t count = snd_server::layer_count(rdram, m, entry.layers);
     if (count == 0) {
         vexo::return_s32(ctx, -1);
         return;

@@ -43,6 +43,11 @@ std::int32_t group_pick(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t m, 
 // when the entry's offsets lead that sub-block out of the definition block.
 std::uint32_t entry_part(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t m, std::int32_t index, std::uint32_t part);
 
+// The layer count of the layer table `layers`, cut to the records that can be told apart
+// inside the definition block: one for a stride of 0 (every k names record 0), at most
+// one more than the block's size over the stride's magnitude otherwise.
+std::int32_t layer_count(const std::uint8_t* rdram, std::uint32_t m, std::uint32_t layers);
+
 // Layer record k of the layer table `layers` (an entry part), or 0 when the record does
 // not lie wholly inside the definition block.
 std::uint32_t layer_record(const std::uint8_t* rdram, std::uint32_t m, std::uint32_t layers, std::int32_t k);

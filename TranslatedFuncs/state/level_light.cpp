@@ -179,13 +179,16 @@ GAME_FUNCTION(world_release_level) {
     call(rdram, ctx, snd_req_detach_all, {});
     call(rdram, ctx, snd_req_stop_flags, {stop_all_flags});
     // A handle of 0 names no block: a level that never loaded an entry has nothing there
-    // to free, and the heap would read a block header at address 0.
-    for (std::uint32_t handle : level_handles) {
-        if (const std::uint32_t h = load_u32(rdram, world + handle); h != 0) call(rdram, ctx, mem_free_block, {h});
-    }
-    for (std::uint32_t handle : optional_handles) {
-        if (const std::uint32_t h = load_u32(rdram, world + handle); h != 0) call(rdram, ctx, mem_free_block, {h});
-    }
+    // to free, and the heap would read a block header at address 0. A freed handle is
+    // cleared, so that a second release frees nothing twice.
+    const auto release = [&](std::uint32_t handle) {
+        if (const std::uint32_t h = load_u32(rdram, world + handle); h != 0) {
+            call(rdram, ctx, mem_free_block, {h});
+            vexo::store_u32(rdram, world + handle, 0);
+        }
+    };
+    for (std::uint32_t handle : level_handles) release(handle);
+    for (std::uint32_t handle : optional_handles) release(handle);
     call(rdram, ctx, scene_extra_release, {world});
     if (const std::uint32_t first = load_u32(rdram, world + level_list); first != 0) {
         for (std::uint32_t node = first; node != 0;) {

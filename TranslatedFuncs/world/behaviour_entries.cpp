@@ -1,6 +1,7 @@
 // Switching an actor to another behaviour: the entry with a given id is looked up in the
 // brain's behaviour table and its parents, becomes current and runs its start routine.
 
+#include <cstdint>
 #include <optional>
 
 #include "../support/abi.hpp"
@@ -12,6 +13,7 @@
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
+#include "vexo/rdram.hpp"
 #include "world_records.hpp"
 
 namespace game {
@@ -28,10 +30,55 @@ constexpr std::int32_t restricted_exit_b = 53;
 constexpr std::uint32_t kept_flags2_mask = 0xDF80007F;
 constexpr std::uint32_t lasting_sound = 2100;
 
-// The entry of `id` in the table chain from `table`, children before parents.
+// Whether `bytes` bytes from `at` lie in RDRAM.
+bool in_rdram(std::uint32_t at, std::uint32_t bytes) {
+    return std::uint64_t{vexo::host_offset(at)} + bytes <= vexo::rdram_committed_size;
+}
+
+// The parent of `table`, or 0 when the chain ends there (a table whose parent word lies
+// outside RDRAM ends it too).
+std::uint32_t parent_of(const std::uint8_t* rdram, std::uint32_t table) {
+    return table != 0 && in_rdram(table + bh::table_parent, 4) ? vexo::load_u32(rdram, table + bh::table_parent) : 0;
+}
+
+// How many tables the parent chain from `table` holds before one comes round again: the
+// whole chain when it ends, the tables up to the end of the cycle when a parent word leads
+// back into it (found by Brent's method, without a bound of its own).
+std::uint32_t distinct_tables(const std::uint8_t* rdram, std::uint32_t table) {
+    if (table == 0) return 0;
+    std::uint32_t power = 1;
+    std::uint32_t cycle = 1;
+    std::uint32_t tortoise = table;
+    std::uint32_t hare = parent_of(rdram, table);
+    while (hare != 0 && hare != tortoise) {
+        if (power == cycle) {
+            tortoise = hare;
+            power *= 2;
+            cycle = 0;
+        }
+        hare = parent_of(rdram, hare);
+        ++cycle;
+    }
+    std::uint32_t count = 0;
+    if (hare == 0) {
+        for (std::uint32_t t = table; t != 0; t = parent_of(rdram, t)) ++count;
+        return count;
+    }
+    // The tables before the cycle, then the cycle once.
+    tortoise = hare = table;
+    for (std::uint32_t i = 0; i < cycle; ++i) hare = parent_of(rdram, hare);
+    for (; tortoise != hare; ++count) {
+        tortoise = parent_of(rdram, tortoise);
+        hare = parent_of(rdram, hare);
+    }
+    return count + cycle;
+}
+
+// The entry of `id` in the table chain from `table`, children before parents. Each table
+// of the chain is searched once, and a table's entries only as far as RDRAM holds them.
 std::optional<std::uint32_t> find_entry(const std::uint8_t* rdram, std::uint32_t table, std::int32_t id) {
-    for (; table != 0; table = vexo::load_u32(rdram, table + bh::table_parent)) {
-        for (std::uint32_t e = table + bh::table_entries;; e += bh::entry_size) {
+    for (std::uint32_t n = distinct_tables(rdram, table); n > 0; --n, table = parent_of(rdram, table)) {
+        for (std::uint32_t e = table + bh::table_entries; e >= table && in_rdram(e, bh::entry_size); e += bh::entry_size) {
             const std::int32_t entry_id = vexo::load_s32(rdram, e + bh::entry_id);
             if (entry_id == bh::end_id) break;
             if (entry_id == id) return e;

@@ -71,6 +71,7 @@ TEST_F(BigrecCollisionTest, NearestLargeRecordSkipsItselfAndTheDefeated) {
     EXPECT_EQ(f0(), 1000.0f) << "an empty list";
 
     put_u32(holder + 0x34, records[0]);
+    put_u32(holder + 0x1C, 4);  // the array's count
     const float distances[] = {5.0f, 3.0f, 1.0f, 4.0f};
     const std::int32_t health[] = {256, 256, 0, 1};
     for (int i = 0; i < 4; ++i) {
@@ -82,6 +83,39 @@ TEST_F(BigrecCollisionTest, NearestLargeRecordSkipsItselfAndTheDefeated) {
     EXPECT_EQ(f0(), 4.0f);
     call(game::bigrec_nearest_dist_sq, {holder, records[3], sweep_point});
     EXPECT_EQ(f0(), 3.0f);
+}
+
+// The walk ends after as many records as the holder's array has: a list that leads round
+// again ends, and records past the count are not reached.
+TEST_F(BigrecCollisionTest, NearestLargeRecordWalksNoMoreRecordsThanTheArrayHolds) {
+    constexpr std::uint32_t holder = 0x80330000;
+    constexpr std::uint32_t records[] = {0x80340000, 0x80350000, 0x80360000};
+    put_f32(0x800FE2A4, 1000.0f);
+    int measured = 0;
+    fake(game::math_vec3_dist_sq, [&measured](std::uint8_t* r, MipsContext* c) {
+        ++measured;
+        vexo::set_fpr_f32(c, 0, vexo::load_f32(r, vexo::arg_u32(c, 1)));
+    });
+    put_u32(holder + 0x34, records[0]);
+    const float distances[] = {5.0f, 3.0f, 1.0f};
+    for (int i = 0; i < 3; ++i) {
+        put_u32(records[i] + 0x15F0, records[(i + 1) % 3]);  // the last leads back to the first
+        put_f32(records[i] + 8, distances[i]);
+        put_u32(records[i] + 0x6E8, 256);
+    }
+    struct Case {
+        std::int32_t count;
+        int measured;
+        float nearest;
+    };
+    for (const Case c : {Case{3, 3, 1.0f}, Case{2, 2, 3.0f}, Case{0, 0, 1000.0f}, Case{-1, 0, 1000.0f}}) {
+        SCOPED_TRACE(c.count);
+        measured = 0;
+        put_u32(holder + 0x1C, static_cast<std::uint32_t>(c.count));
+        call(game::bigrec_nearest_dist_sq, {holder, 0, sweep_point});
+        EXPECT_EQ(measured, c.measured);
+        EXPECT_EQ(f0(), c.nearest);
+    }
 }
 
 TEST_F(BigrecCollisionTest, SphereClampOnlyOnScenesWithItsFlag) {

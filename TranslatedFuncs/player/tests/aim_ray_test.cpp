@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "game/functions.hpp"
@@ -133,6 +134,30 @@ TEST_F(AimRayTest, WithoutMarkersTheStateStaysIdleWhileBothSpringsRun) {
     EXPECT_FLOAT_EQ(f32_at(player + 0xF0C), 3.25f);
     EXPECT_EQ(static_cast<std::int32_t>(u32_at(player + 0xEF4)), -1);
     EXPECT_EQ(static_cast<std::int32_t>(u32_at(player + 0xF14)), 99);
+}
+
+// A kind outside the descriptor table, or a slot that holds no descriptor, shows no
+// marker even when a target is found; the slots either side of the table are not read.
+TEST_F(AimRayTest, AKindWithoutADescriptorShowsNoMarkers) {
+    find(target, 40.0f);
+    put_u32(0x8010BAC8 - 4, descriptor);       // before the table: what kind -1 would read
+    put_u32(0x8010BAC8 + 4 * 27, descriptor);  // just past it
+    put_u32(0x8010BAC8 + 4 * 25, 0);
+    put_u8(0x80166080 + 6, 1);  // aim assist on: the search of a kind without one runs
+    put_u32(player + 0x6D8, 0x80380000);
+    put_u8(0x80380000 + 0x20, 0);
+    fake(game::target_search_cone, [](std::uint8_t* ram, MipsContext* c) {
+        vexo::store_u32(ram, vexo::arg_u32(c, 2), target);
+    });
+    for (const std::int32_t kind : {-1, 27, 25, std::numeric_limits<std::int32_t>::min()}) {
+        SCOPED_TRACE(kind);
+        put_u32(player + 0xBBC, static_cast<std::uint32_t>(kind));
+        put_u32(player + 0xEE4, 0);
+        call(game::aim_marker_update, {player});
+        EXPECT_EQ(u32_at(player + 0xEE4), 0u);
+        EXPECT_EQ(static_cast<std::int32_t>(u32_at(player + 0xF14)), -1);
+        EXPECT_EQ(static_cast<std::int32_t>(u32_at(player + 0xEF4)), -1);
+    }
 }
 
 TEST_F(AimRayTest, WithNoLockTimeTheMarkersLockInTheFrameATargetIsFound) {

@@ -89,6 +89,17 @@ TEST_F(LevelSwitchesTest, SwitchingTurnsTheSwitchableModelsOfTheIdOnOrOff) {
     EXPECT_EQ(u32_at(fixed + 4), piece | shown);
 }
 
+TEST_F(LevelSwitchesTest, AModelWithoutATypeRecordIsNotSwitched) {
+    const Cell a = load_cell(2, 0);
+    const std::uint32_t lever = type_record(piece | switchable);
+    put_model(a.models[0], 0, 0, 5040);
+    put_model(a.models[1], lever, 0, 5040);
+    fake_first_large_record(owner);
+    call(game::scene_switch_set, {5040, 1});
+    EXPECT_EQ(v0(), 1u);
+    EXPECT_EQ(u32_at(lever + 4), piece | switchable | shown);
+}
+
 TEST_F(LevelSwitchesTest, OutsideModeZeroNoLargeRecordKeepsTheSwitch) {
     const Cell a = load_cell(1, 0);
     const std::uint32_t lever = type_record(piece | switchable);

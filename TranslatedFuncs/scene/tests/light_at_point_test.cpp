@@ -152,4 +152,20 @@ TEST_F(CellSwitchTest, SwitchingOnShowsTheModelsAndHidesTheSwitchingObjectsOwnTy
     EXPECT_EQ(u32_at(switch_large + 0xBD8), 0xAu);
 }
 
+// A model or a switching object without a type record has no shown flag to change; the
+// switch is still remembered and the object's flag still follows it.
+TEST_F(CellSwitchTest, ModelsAndObjectsWithoutATypeRecordKeepOnlyTheSwitch) {
+    add_cell(2.0f, 0.0f, 3.0f, 1.0f, {cell_model(64, 0)}, {});
+    put_u32(switch_object + 0x18, 0);
+    call(game::cell_switch_on, {switch_object, 4});
+    EXPECT_EQ(u32_at(switch_large + 0xBD8), 0x10u);
+    EXPECT_EQ(u32_at(request_mode), 4u);
+    call(game::cell_switch_set, {switch_object, 4, 1});
+    EXPECT_EQ(u32_at(switch_object + 0x114), 0x800u);
+    call(game::cell_switch_set, {switch_object, 4, 0});
+    EXPECT_EQ(u32_at(switch_large + 0xBD8), 0u);
+    EXPECT_EQ(u32_at(switch_object + 0x114), 0u);
+    EXPECT_EQ(shown_types(), (std::vector<bool>{false, false, false, false}));
+}
+
 }  // namespace

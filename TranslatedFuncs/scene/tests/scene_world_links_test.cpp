@@ -27,14 +27,26 @@ protected:
     }
 };
 
-TEST_F(SceneWorldLinksTest, TypeFieldReadsTheTypeTable) {
+// Entries are read up to the count, as far as the table's heap block holds them; any other
+// index answers 0.
+TEST_F(SceneWorldLinksTest, TypeFieldReadsTheTypeTableWithinWhatItHolds) {
     put_u32(links_world + 0x94, links_block);
-    put_u16(links_block + 8 + 2 * 3, 0xBD7);
-    put_u16(links_block + 8 + 2 * 4, 0xFFFF);
-    call(game::scene_type_field, {links_world, 3});
-    EXPECT_EQ(v0(), 0xBD7u);
-    call(game::scene_type_field, {links_world, 4});
-    EXPECT_EQ(v0(), 0xFFFFu);  // unsigned
+    put_u32(links_block - 32 + 0x10, 32 + 16);  // the heap block holds the two words and 4 ids
+    put_u32(links_block + 4, 5);
+    put_u16(links_block + 8 + 2 * 2, 0xBD7);
+    put_u16(links_block + 8 + 2 * 3, 0xFFFF);
+    put_u16(links_block + 8 + 2 * 4, 0x1234);  // past the block
+    struct Case {
+        std::uint32_t index;
+        std::uint32_t count;
+        std::uint32_t id;
+    };
+    for (const Case c : {Case{2, 5, 0xBD7}, Case{3, 5, 0xFFFF}, Case{4, 5, 0}, Case{3, 3, 0}, Case{0xFFFFFFFF, 5, 0},
+                         Case{0x80000000, 5, 0}, Case{0x7FFFFFFF, 0x7FFFFFFF, 0}}) {
+        put_u32(links_block + 4, c.count);
+        call(game::scene_type_field, {links_world, c.index});
+        EXPECT_EQ(v0(), c.id) << c.index << " " << c.count;  // unsigned
+    }
 }
 
 TEST_F(SceneWorldLinksTest, LinkEntriesAttachWhenTheSceneEnablesThem) {
@@ -103,6 +115,21 @@ TEST_F(SceneWorldLinksTest, ExtraBlockReleaseClearsItsRecordsFlags) {
     call(game::scene_extra_release, {links_world});
     EXPECT_EQ(purges, 1);
     EXPECT_EQ(freed.size(), 2u);
+}
+
+TEST_F(SceneWorldLinksTest, ATakenModelWithoutATypeRecordIsPassedOver) {
+    testkit::LevelBytes models;
+    models.u32(0, 312).u32(4, 2);
+    models.u16(8 + 0x12E, 60);
+    models.u32(8 + 312 + 0x18, 0x80450000).u16(8 + 312 + 0x12E, 60);
+    put_block(links_block, nested({models}));
+    put_u32(0x80440000, links_block);
+    put_u32(links_world + 0x15C4, 1);
+    put_u32(links_world + 0x15C8, 0x80440000);
+    put_u32(0x801647A4, 0x80600000);
+    put_u32(0x80600000 + 0xBD8, 1);
+    call(game::scene_models_mark_taken, {links_world});
+    EXPECT_EQ(u8_at(0x80450000 + 6), 1u);
 }
 
 TEST_F(SceneWorldLinksTest, TakenPickUpsShowTheirCellModels) {

@@ -233,6 +233,50 @@ TEST_F(WorldDrawTest, EmitterListFollowsTheId51Rule) {
     }
 }
 
+// The id search reads only the ids the table's heap block holds: an id 51 just past them
+// is not in the level, whatever the count word says, and the emitter of type index 4
+// joins for a camera without owner.
+TEST_F(WorldDrawTest, TypeIdSearchEndsAtTheIdsTheTableHolds) {
+    struct Case {
+        std::uint32_t count;
+        std::uint16_t last_held_id;
+        std::uint16_t model_type_index;
+        bool joins;
+    };
+    for (const Case c : {Case{4, 52, 4, true}, Case{5, 52, 4, true}, Case{0x7FFFFFFF, 52, 4, true},
+                         Case{0xFFFFFFFF, 52, 4, true}, Case{5, 51, 3, false}, Case{4, 51, 3, false}}) {
+        SCOPED_TRACE(c.count);
+        SCOPED_TRACE(c.last_held_id);
+        put_u32(world + 0x15C4, 0);
+        put_u32(world + 0xC4C, 0);
+        const std::uint32_t table = type_ids({7, 8, 9, c.last_held_id});  // 16 bytes: the block holds 4 ids
+        put_u16(table + 8 + 2 * 4, 51);
+        put_u32(table + 4, c.count);
+        put_u32(world + 0x94, table);
+        const Cell cell = load_cell(1, 0);
+        put_model(cell.models[0], type_record(piece), 0x8);
+        put_u16(cell.models[0] + 0x4, c.model_type_index);
+        draw_world();
+        EXPECT_EQ(emitters().size(), c.joins ? 1u : 0u);
+    }
+}
+
+// A model without a type record is neither drawn, queued, listed nor switched; the models
+// around it are.
+TEST_F(WorldDrawTest, AModelWithoutATypeRecordIsLeftAlone) {
+    const Cell cell = load_cell(4, 0);
+    put_model(cell.models[0], type_record(piece | shown));
+    put_model(cell.models[1], 0, 0x8, 60);
+    put_model(cell.models[2], 0, 0x4, 5001);
+    put_model(cell.models[3], type_record(piece | shown), 0x4);
+    owner_ = owner;
+    put_u32(owner + 0xBD8, 1u);
+    put_u32(owner + 0xBDC, 1u);
+    EXPECT_EQ(body(draw_world()), (Commands{faded(cell.models[0])}));
+    EXPECT_EQ(model_list(), std::vector<std::uint32_t>{cell.models[3]});
+    EXPECT_TRUE(emitters().empty());
+}
+
 TEST_F(WorldDrawTest, CameraCellDecidesVisibilityWhenLoaded) {
     const Cell cell = load_cell(2, 0, 3, -4);
     put_model(cell.models[0], type_record(piece | shown));

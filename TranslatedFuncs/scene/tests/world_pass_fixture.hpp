@@ -52,8 +52,12 @@ protected:
         return at;
     }
 
+    // A type id table in a heap block whose used word, like the allocator's, counts its
+    // 32-byte header and rounds up to 16.
     std::uint32_t type_ids(const std::vector<std::uint16_t>& ids) {
-        const std::uint32_t table = alloc(8 + 2 * static_cast<std::uint32_t>(ids.size()));
+        const std::uint32_t bytes = (8 + 2 * static_cast<std::uint32_t>(ids.size()) + 15) & ~15u;
+        const std::uint32_t table = alloc(32 + bytes) + 32;
+        put_u32(table - 32 + 0x10, 32 + bytes);
         put_u32(table, 2);
         put_u32(table + 4, static_cast<std::uint32_t>(ids.size()));
         for (std::uint32_t i = 0; i < ids.size(); ++i) put_u16(table + 8 + 2 * i, ids[i]);

@@ -106,7 +106,11 @@ TEST_F(TextImageHandlersTest, TextRowsSkipEmptySlotsAndStopAtSeven) {
         std::vector<std::string> rows;
     } cases[] = {{{1, -1, 2, -1, -1, 3, -1, -1}, {"t1", "t2", "t3"}},
                  {{1, 2, 3, 4, 5, 6, 7, 8}, {"t1", "t2", "t3", "t4", "t5", "t6", "t7"}},
-                 {{-1, 9, 10, 11, 4, 5, 6, 7}, {"t9", "t10", "t11", "t4", "t5", "t6", "t7"}}};
+                 {{-1, 9, 10, 11, 4, 5, 6, 7}, {"t9", "t10", "t11", "t4", "t5", "t6", "t7"}},
+                 // Ids below -1 name no text: nothing before the table is read for them.
+                 {{-2, 1, -128, 2, -1, -127, 3, -3}, {"t1", "t2", "t3"}}};
+    for (const std::int32_t before : {-2, -3, -127, -128})
+        put_u32(ss::texts_by_id + 8 * static_cast<std::uint32_t>(before), 0x80620000 + 0x20 * 11);
     for (const auto& c : cases) {
         calls.clear();
         for (std::uint32_t k = 0; k < 8; ++k) put_u8(list + 0xB0C + k, static_cast<std::uint8_t>(c.ids[k]));

@@ -101,7 +101,8 @@ TEST_F(DefinitionBoundsTest, AnEntryThatLeavesTheBlockIsNotFoundAndNotPlayed) {
 }
 
 // The layer records of one entry, by the block's end and by strides that lead them out of
-// the block, also where the 32-bit product of index and stride wraps back onto record 0.
+// the block, also where the 32-bit product of index and stride wraps back onto record 0;
+// a count is followed only as far as the block can hold records apart.
 TEST_F(DefinitionBoundsTest, APlaySkipsTheLayerRecordsOutsideTheBlock) {
     put_definitions({{300, 1, {{1}, {2}, {3}}}});
     const std::uint32_t full_end = block_end();
@@ -121,6 +122,11 @@ TEST_F(DefinitionBoundsTest, APlaySkipsTheLayerRecordsOutsideTheBlock) {
         {"a stride back before the block", full_end, -0x1000, 3, {r0}},
         {"a stride of 2^30: record 4 at 2^32", full_end, 0x40000000, 5, {r0}},
         {"a stride of -2^31: record 2 at -2^32", full_end, std::numeric_limits<std::int32_t>::min(), 3, {r0}},
+        // A stride of 0 names record 0 for every k: it starts once, whatever the count.
+        {"a stride of 0", full_end, 0, 3, {r0}},
+        {"a stride of 0 and the largest count", full_end, 0, std::numeric_limits<std::int32_t>::max(), {r0}},
+        {"the largest count", full_end, layer_stride, std::numeric_limits<std::int32_t>::max(), {r0, r1, r2}},
+        {"a stride of 1", r0 + layer_record_size + 1, 1, std::numeric_limits<std::int32_t>::max(), {r0, r0 + 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -280,6 +280,13 @@ TEST_F(ReleaseTest, SoundsStopThenBlocksAreFreedInOrderThenTheLevelListIsEmptied
     EXPECT_EQ(log, want);
     EXPECT_EQ(u32_at(world + 0x1CF84), 0u);
     EXPECT_EQ(u32_at(world + 0x1CF84 + 0x10), 0u);
+
+    // The freed handles are cleared: a second release frees nothing again.
+    log.clear();
+    call(game::world_release_level, {world});
+    EXPECT_EQ(log, (std::vector<std::string>{"sound nodes " + std::to_string(player),
+                                             "stop all " + std::to_string(0x80138A80), "detach",
+                                             "stop flags " + std::to_string(0x1000), "extra"}));
 }
 
 TEST_F(ReleaseTest, AbsentHandlesAndAnEmptyLevelListAreSkipped) {

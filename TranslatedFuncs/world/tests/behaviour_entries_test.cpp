@@ -84,6 +84,47 @@ TEST_F(BehaviourEntryTest, StartMakesTheEntryCurrentAndRunsItsStartRoutineOnce) 
     EXPECT_EQ(u8_at(b + br::held_id), 7u);
 }
 
+// A parent chain that leads back into itself is searched once round: an id on it is found,
+// an id off it is not found instead of searched for ever.
+TEST_F(BehaviourEntryTest, ACyclicTableChainIsSearchedOnceRound) {
+    constexpr std::uint32_t third_table = 0x80432800;
+    entries(third_table, {{20, 0, 0}});
+    put_u32(third_table + bh::table_parent, child_table);
+    struct Case {
+        const char* chain;
+        std::uint32_t parent_of_parent;
+        std::uint32_t parent_of_child;
+    };
+    for (const Case& c : {Case{"parent to child", child_table, parent_table},
+                          Case{"parent to itself", parent_table, parent_table},
+                          Case{"child to itself", 0, child_table},
+                          Case{"through a third table", third_table, parent_table}}) {
+        SCOPED_TRACE(c.chain);
+        put_u32(parent_table + bh::table_parent, c.parent_of_parent);
+        put_u32(child_table + bh::table_parent, c.parent_of_child);
+        const bool parent_on_chain = c.parent_of_child == parent_table;
+        put_u8(b + br::current_id, 0xFF);
+        EXPECT_EQ(start(99), 0);
+        EXPECT_EQ(start(7), parent_on_chain ? 1 : 0);
+        EXPECT_EQ(start(20), c.parent_of_parent == third_table ? 1 : 0);
+        EXPECT_EQ(start(12), 1);
+        EXPECT_EQ(u32_at(b + br::current_entry), entry_at(child_table, 0));
+    }
+}
+
+// A table whose entries run to the end of RDRAM without the end id: its last whole entry
+// is searched, and nothing past it.
+TEST_F(BehaviourEntryTest, ATableWithoutAnEndIdIsSearchedToTheEndOfRdram) {
+    constexpr std::uint32_t last_table = 0xA0000000 - bh::table_entries - bh::entry_size;
+    put_u32(child_table + bh::table_parent, last_table);
+    put_u32(last_table + bh::table_parent, 0);
+    put_u32(last_table + bh::table_entries + bh::entry_id, 5);
+    put_u32(last_table + bh::table_entries + bh::entry_start, 0);
+    EXPECT_EQ(start(5), 1);
+    EXPECT_EQ(u32_at(b + br::current_entry), last_table + bh::table_entries);
+    EXPECT_EQ(start(6), 0);
+}
+
 TEST_F(BehaviourEntryTest, BlockingWorldStateReturnsOneAndChangesNothing) {
     put_u32(game::world::record + game::world::play_state, game::world::state_blocking);
     put_u8(b + br::current_id, 3);
