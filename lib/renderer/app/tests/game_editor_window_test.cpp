@@ -162,8 +162,9 @@ TEST_F(GameEditorWindowTest, APIsNotOfferedShowTheirNoticeAndTheRestartNoticeOnl
         targets.graphicsAPI = c.running;
         const auto lines = frame();
         EXPECT_EQ(hasLine(lines, restartNotice), c.restart) << static_cast<int>(c.chosen) << " on " << c.running;
-        EXPECT_EQ(hasLine(lines, "This API is not available on this platform!"),
-                  c.chosen == UserConfiguration::GraphicsAPI::Metal || c.chosen == UserConfiguration::GraphicsAPI::D3D12);
+        EXPECT_EQ(
+            hasLine(lines, "This API is not available on this platform!"),
+            c.chosen == UserConfiguration::GraphicsAPI::Metal || c.chosen == UserConfiguration::GraphicsAPI::D3D12);
     }
 
     user.graphicsAPI = UserConfiguration::GraphicsAPI::Vulkan;

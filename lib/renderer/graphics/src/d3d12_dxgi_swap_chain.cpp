@@ -84,10 +84,10 @@ struct SwapChainFunctions {
         waitForFences = reinterpret_cast<PFN_vkWaitForFences>(deviceProc("vkWaitForFences"));
         resetFences = reinterpret_cast<PFN_vkResetFences>(deviceProc("vkResetFences"));
         return surfaceSupport != nullptr && surfaceCapabilities != nullptr && surfaceFormats != nullptr &&
-               surfacePresentModes != nullptr &&
-               destroySurface != nullptr && createSwapchain != nullptr && destroySwapchain != nullptr &&
-               swapchainImages != nullptr && acquireNextImage != nullptr && queuePresent != nullptr &&
-               createFence != nullptr && destroyFence != nullptr && waitForFences != nullptr && resetFences != nullptr;
+               surfacePresentModes != nullptr && destroySurface != nullptr && createSwapchain != nullptr &&
+               destroySwapchain != nullptr && swapchainImages != nullptr && acquireNextImage != nullptr &&
+               queuePresent != nullptr && createFence != nullptr && destroyFence != nullptr &&
+               waitForFences != nullptr && resetFences != nullptr;
     }
 };
 
@@ -107,7 +107,8 @@ VkPresentModeKHR presentModeFor(UINT syncInterval, bool allowTearing, const std:
     return VK_PRESENT_MODE_FIFO_KHR;
 }
 
-D3D12_RESOURCE_BARRIER stateChange(ID3D12Resource* resource, D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after) {
+D3D12_RESOURCE_BARRIER stateChange(ID3D12Resource* resource, D3D12_RESOURCE_STATES before,
+                                   D3D12_RESOURCE_STATES after) {
     D3D12_RESOURCE_BARRIER barrier{};
     barrier.Type = D3D12_RESOURCE_BARRIER_TYPE_TRANSITION;
     barrier.Transition.pResource = resource;
