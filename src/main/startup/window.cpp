@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include "display_loss.hpp"
 #include "lumora/app/application_window.hpp"
 #include "ostrel/errors.hpp"
 #include "program_identity.hpp"
@@ -43,6 +44,7 @@ std::uintptr_t init_video() {
         exit_error();
     }
     std::printf("SDL Video Driver: %s\n", SDL_GetCurrentVideoDriver());
+    end_when_display_is_lost();
     return 0;
 }
 

@@ -9,7 +9,8 @@
 namespace varkon {
 
 // Sets the SDL hints, starts SDL's video, joystick, haptic and game-controller parts and
-// prints the video driver. A failure ends the process with status 1. Returns 0.
+// prints the video driver. A failure ends the process with status 1, and so does the loss
+// of the display later (display_loss.hpp). Returns 0.
 std::uintptr_t init_video();
 
 // Creates the resizable window of the command line's size, titled with the program name.

@@ -131,10 +131,12 @@ public:
     }
 
     void signal(int number) const { ::kill(child_, number); }
+    // Ends the X server the program's window is on, as when a user's display goes away.
+    void end_display() { display_.reset(); }
     bool output_closed() const { return err_fd_ < 0; }
     const std::string& err() const { return err_; }
     int exit_status() const { return exit_status_; }
-    // The X display its window is on.
+    // The X display its window is on (while it runs).
     const std::string& display() const { return display_->name(); }
 
 private:

@@ -154,6 +154,54 @@ TEST(Program, ArgumentsItDoesNotTakeAreNamedAndItRunsOn) {
     }
 }
 
+// What the sanitizers print when they find a fault.
+bool sanitizer_reported(const std::string& output) {
+    return output.find("Sanitizer") != std::string::npos || output.find("runtime error:") != std::string::npos;
+}
+
+// The renderer prints the device once it is set up.
+constexpr const char* renderer_ready = "Device Name: ";
+
+TEST(Program, Direct3D12InTheSettingsStartsOnVulkan) {
+    port_test::TempFolder folder("d3d12");
+    const auto cwd = folder.path() / "cwd";
+    std::filesystem::create_directories(cwd / "assets");
+    const auto data_folder = folder.path() / "data" / "Varkon3Vexocast";
+    std::filesystem::create_directories(data_folder);
+    std::ofstream(data_folder / "graphics.json") << R"({ "api_option": "D3D12" })";
+
+    Program program(VEXO_PROGRAM_PATH, cwd, folder.path() / "data", {"--boot"});
+    ASSERT_TRUE(program.wait_for(renderer_ready)) << program.err();
+    ASSERT_TRUE(program.wait_for(boot_message)) << program.err();
+    const std::string& err = program.err();
+    const std::string fallback = "D3D12 is not supported on this platform. Falling back to Vulkan.\n";
+    EXPECT_NE(err.find(fallback), std::string::npos) << err;
+    EXPECT_EQ(err.find(fallback), err.rfind(fallback));
+    EXPECT_EQ(err.find("Unable to initialize"), std::string::npos) << err;
+    EXPECT_NE(read_text(data_folder / "graphics.json").find(R"("api_option": "D3D12")"), std::string::npos)
+        << "the user's choice stays stored";
+}
+
+// The X server going away under a running program (the user's session ends): the program
+// ends by itself at once, says why, and the sanitizers find nothing on the way out.
+TEST(Program, EndsCleanlyWhenItsDisplayGoesAway) {
+    port_test::TempFolder folder("display_gone");
+    const auto cwd = folder.path() / "cwd";
+    std::filesystem::create_directories(cwd / "assets");
+    Program program(VEXO_PROGRAM_PATH, cwd, folder.path() / "data", {"--boot"});
+    ASSERT_TRUE(program.wait_for(renderer_ready)) << program.err();
+    ASSERT_TRUE(program.wait_for(boot_message)) << program.err();
+    const std::size_t before = program.err().size();
+
+    program.end_display();
+
+    ASSERT_TRUE(program.wait_for_end()) << "still running without a display:\n" << program.err();
+    const std::string after = program.err().substr(before);
+    EXPECT_FALSE(sanitizer_reported(after)) << after;
+    EXPECT_NE(after.find("The connection to the display was lost.\n"), std::string::npos) << after;
+    EXPECT_EQ(program.exit_status(), 1) << after;
+}
+
 constexpr const char* stored_image_error = "Error opening stored ROM! Please restart this program.\n";
 
 // The program built for the tests' image, with that image stored in its data folder and

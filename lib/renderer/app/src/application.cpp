@@ -204,6 +204,12 @@ Application::SetupResult Application::createInterfaceAndDevice(GraphicsAPI confi
         std::fputs("Unknown Graphics API specified in configuration.\n", stderr);
         return SetupResult::UnsupportedGraphicsAPI;
     }
+    if (chosenGraphicsAPI == GraphicsAPI::D3D12 && !UserConfiguration::isGraphicsAPISupported(GraphicsAPI::D3D12)) {
+        // Direct3D 12 has no shaders on this platform: Vulkan takes its place so that the program
+        // still starts, and the message says why on every start until the choice is changed.
+        std::fputs("D3D12 is not supported on this platform. Falling back to Vulkan.\n", stderr);
+        chosenGraphicsAPI = GraphicsAPI::Vulkan;
+    }
     if (!createDevice(chosenGraphicsAPI) && configuredAPI == GraphicsAPI::Automatic) {
         if (chosenGraphicsAPI == GraphicsAPI::D3D12) {
             std::fputs("Unable to initialize a D3D12 device. Falling back to Vulkan.\n", stderr);

@@ -110,7 +110,7 @@ void configurationTab(const GameEditorTargets& targets, GameEditorChanges& chang
         static_cast<std::uint32_t>(UserConfiguration::resolveGraphicsAPI(user.graphicsAPI)) != targets.graphicsAPI) {
         ImGui::Text("%s", restartNotice);
     }
-    if (user.graphicsAPI == UserConfiguration::GraphicsAPI::Metal) {
+    if (!UserConfiguration::isGraphicsAPISupported(user.graphicsAPI)) {
         ImGui::Text("This API is not available on this platform!");
     }
     bool resolution =

@@ -45,7 +45,10 @@ std::uint32_t UserConfiguration::msaaSampleCountFor(Antialiasing antialiasing) {
     }
 }
 
-bool UserConfiguration::isGraphicsAPISupported(GraphicsAPI graphicsAPI) { return graphicsAPI != GraphicsAPI::Metal; }
+// Metal exists only on Apple's systems; Direct3D 12 needs DXIL shaders, which cannot be made here.
+bool UserConfiguration::isGraphicsAPISupported(GraphicsAPI graphicsAPI) {
+    return graphicsAPI != GraphicsAPI::Metal && graphicsAPI != GraphicsAPI::D3D12;
+}
 
 UserConfiguration::GraphicsAPI UserConfiguration::resolveGraphicsAPI(GraphicsAPI graphicsAPI) {
     return graphicsAPI == GraphicsAPI::Automatic ? GraphicsAPI::Vulkan : graphicsAPI;

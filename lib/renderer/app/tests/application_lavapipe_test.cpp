@@ -156,6 +156,21 @@ TEST_F(ApplicationLavapipeTest, UnsupportedAPIsAreReportedWithTheirMessages) {
     EXPECT_TRUE(requestedAPIs.empty());
 }
 
+// Direct3D 12 chosen explicitly is named as not offered here, and Vulkan starts in its place:
+// the interface factory is never asked for Direct3D 12.
+TEST_F(ApplicationLavapipeTest, D3D12IsNotOfferedHereAndVulkanStartsInItsPlace) {
+    app = makeApplication();
+    app->userConfig.graphicsAPI = GraphicsAPI::D3D12;
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(app->setup(0), SetupResult::Ok);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "D3D12 is not supported on this platform. Falling back to Vulkan.\n");
+    EXPECT_EQ(requestedAPIs, std::vector<GraphicsAPI>{GraphicsAPI::Vulkan});
+    EXPECT_EQ(app->chosenGraphicsAPI, GraphicsAPI::Vulkan);
+    EXPECT_NE(app->swapChain, nullptr);
+    EXPECT_EQ(app->userConfig.graphicsAPI, GraphicsAPI::D3D12) << "the user's choice is kept as it was";
+}
+
 // An interface whose GPUs never give a device.
 class DevicelessInterface final : public tessel::RenderInterface {
 public:

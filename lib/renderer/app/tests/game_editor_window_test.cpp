@@ -146,7 +146,7 @@ protected:
     Lumora::GameEditorChanges changes;
 };
 
-TEST_F(GameEditorWindowTest, MetalShowsItsNoticeAndTheRestartNoticeOnlyForAnotherAPI) {
+TEST_F(GameEditorWindowTest, APIsNotOfferedShowTheirNoticeAndTheRestartNoticeOnlyForAnotherAPI) {
     struct Case {
         UserConfiguration::GraphicsAPI chosen;
         std::uint32_t running;
@@ -155,15 +155,16 @@ TEST_F(GameEditorWindowTest, MetalShowsItsNoticeAndTheRestartNoticeOnlyForAnothe
     const Case cases[] = {
         {UserConfiguration::GraphicsAPI::Vulkan, 1, false},   {UserConfiguration::GraphicsAPI::Automatic, 1, false},
         {UserConfiguration::GraphicsAPI::Automatic, 0, true}, {UserConfiguration::GraphicsAPI::Vulkan, 0, true},
-        {UserConfiguration::GraphicsAPI::Metal, 1, false},
+        {UserConfiguration::GraphicsAPI::Metal, 1, false},    {UserConfiguration::GraphicsAPI::D3D12, 1, false},
     };
     for (const Case& c : cases) {
         user.graphicsAPI = c.chosen;
         targets.graphicsAPI = c.running;
         const auto lines = frame();
         EXPECT_EQ(hasLine(lines, restartNotice), c.restart) << static_cast<int>(c.chosen) << " on " << c.running;
-        EXPECT_EQ(hasLine(lines, "This API is not available on this platform!"),
-                  c.chosen == UserConfiguration::GraphicsAPI::Metal);
+        EXPECT_EQ(
+            hasLine(lines, "This API is not available on this platform!"),
+            c.chosen == UserConfiguration::GraphicsAPI::Metal || c.chosen == UserConfiguration::GraphicsAPI::D3D12);
     }
 
     user.graphicsAPI = UserConfiguration::GraphicsAPI::Vulkan;

@@ -193,7 +193,9 @@ TEST(UserConfiguration, SampleCountsAndGraphicsAPIs) {
     EXPECT_EQ(config.msaaSampleCount(), 2u);
 
     EXPECT_FALSE(Config::isGraphicsAPISupported(Config::GraphicsAPI::Metal));
-    EXPECT_TRUE(Config::isGraphicsAPISupported(Config::GraphicsAPI::D3D12));
+    EXPECT_FALSE(Config::isGraphicsAPISupported(Config::GraphicsAPI::D3D12)) << "no DXIL shaders can be made here";
+    EXPECT_TRUE(Config::isGraphicsAPISupported(Config::GraphicsAPI::Vulkan));
+    EXPECT_TRUE(Config::isGraphicsAPISupported(Config::GraphicsAPI::Automatic));
     EXPECT_EQ(Config::resolveGraphicsAPI(Config::GraphicsAPI::Automatic), Config::GraphicsAPI::Vulkan);
     EXPECT_EQ(Config::resolveGraphicsAPI(Config::GraphicsAPI::Automatic),
               Config::resolveGraphicsAPI(Config::GraphicsAPI::Automatic));

@@ -108,6 +108,8 @@ DEFINE_GUID(IID_IDXGIAdapter1, 0x29038f61, 0x3839, 0x4626, 0x91, 0xfd, 0x08, 0x6
 DEFINE_GUID(IID_IDXGIFactory4, 0x1bc6ea02, 0xef36, 0x464f, 0xbf, 0x0c, 0x21, 0xca, 0x39, 0xe5, 0x16, 0x8a);
 DEFINE_GUID(IID_IDXGIFactory5, 0x7632e1f5, 0xee65, 0x4dca, 0x87, 0xfd, 0x84, 0xcd, 0x75, 0xf8, 0x83, 0x8d);
 DEFINE_GUID(IID_IDXGISwapChain3, 0x94d99bdb, 0xf1f8, 0x4ab0, 0xb2, 0x36, 0x7d, 0xa0, 0x17, 0x0e, 0xda, 0xb1);
+// Our own swap chain's class, for the queries of this layer.
+DEFINE_GUID(IID_VulkanDxgiSwapChain, 0x6c0a3f52, 0x1d7e, 0x4b9a, 0x8e, 0x21, 0x5f, 0x93, 0xc4, 0x0b, 0x7a, 0x16);
 DEFINE_GUID(IID_IDXGIDevice, 0x54ec77fa, 0x1377, 0x44e6, 0x8c, 0x32, 0x88, 0xfd, 0x5f, 0x44, 0xc8, 0x4c);
 
 // Makes the factory over a new vkd3d instance.
@@ -126,6 +128,10 @@ HRESULT createDxgiFactory(const DxgiInstanceOptions& options, REFIID riid, void*
 // A swap chain on a Vulkan swap chain of vkd3d's device under `queue`.
 HRESULT createVulkanDxgiSwapChain(ID3D12CommandQueue* queue, RenderWindow* window, const DXGI_SWAP_CHAIN_DESC1& desc,
                                   IDXGISwapChain3** swapChain);
+
+// The present mode of the Vulkan swap chain that a swap chain made here presented its last
+// frame through (FIFO before the first Present); VK_PRESENT_MODE_MAX_ENUM_KHR for any other.
+VkPresentModeKHR dxgiPresentMode(IDXGISwapChain3* swapChain);
 
 // The Vulkan instance under a factory made here; null for any other factory.
 VkInstance dxgiVulkanInstance(IDXGIFactory4* factory);

@@ -16,6 +16,7 @@
 
 #include "d3d12_lavapipe_fixture.hpp"
 #include "d3d12_resources.hpp"
+#include "d3d12_swap_chain.hpp"
 #include "tessel/render_window.hpp"
 
 // After volk, which brings the core declarations the Xlib surface needs.
@@ -175,6 +176,58 @@ TEST_F(D3D12SwapChainLavapipe, AClearedFramePresentsAndResizeReplacesTheBuffers)
     EXPECT_EQ(texture->layout, RenderTextureLayout::PRESENT);
     clearAndPresent(*swapChain, *queue, {0, 1, 0, 1});
     EXPECT_EQ(window.pixel(90, 70), 0x00FF00ul);
+    swapChain.reset();
+}
+
+// A present waits for the blank (the Vulkan swap chain under it is FIFO) only with vsync on and
+// no pacing by the caller; with vsync off, or paced on the latency object, frames replace each
+// other at the blank without waiting (MAILBOX, as this factory allows no tearing). Each frame
+// still reaches the window when the mode changes between presents.
+TEST_F(D3D12SwapChainLavapipe, OnlyVsyncWithoutPacingWaitsForTheBlank) {
+    XlibWindow window(display_, 64, 48);
+    auto queue = device->createCommandQueue(RenderCommandListType::DIRECT);
+    struct Case {
+        const char* name;
+        bool waitable;
+        bool vsync;
+        VkPresentModeKHR mode;
+        RenderColor color;
+        unsigned long pixel;
+    };
+    const Case cases[] = {
+        {"vsync on", false, true, VK_PRESENT_MODE_FIFO_KHR, {1, 0, 0, 1}, 0xFF0000ul},
+        {"vsync off", false, false, VK_PRESENT_MODE_MAILBOX_KHR, {0, 1, 0, 1}, 0x00FF00ul},
+        {"vsync on again", false, true, VK_PRESENT_MODE_FIFO_KHR, {0, 0, 1, 1}, 0x0000FFul},
+        {"paced with vsync on", true, true, VK_PRESENT_MODE_MAILBOX_KHR, {1, 1, 0, 1}, 0xFFFF00ul},
+        {"paced with vsync off", true, false, VK_PRESENT_MODE_MAILBOX_KHR, {0, 1, 1, 1}, 0x00FFFFul},
+    };
+    std::unique_ptr<RenderSwapChain> swapChain;
+    bool waitable = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (swapChain == nullptr || c.waitable != waitable) {
+            swapChain.reset();
+            RenderSwapChainDesc desc;
+            desc.renderWindow = &window;
+            desc.format = RenderFormat::B8G8R8A8_UNORM;
+            desc.textureCount = 2;
+            desc.waitable = c.waitable;
+            desc.maxFrameLatency = c.waitable ? 1 : 0;
+            swapChain = queue->createSwapChain(desc);
+            ASSERT_FALSE(swapChain->isEmpty());
+            waitable = c.waitable;
+        }
+        swapChain->setVsyncEnabled(c.vsync);
+        if (c.waitable) swapChain->wait();
+        clearAndPresent(*swapChain, *queue, c.color);
+        EXPECT_EQ(dxgiPresentMode(static_cast<D3D12SwapChain&>(*swapChain).swapChain()), c.mode);
+        EXPECT_EQ(window.pixel(10, 10), c.pixel);
+        EXPECT_EQ(window.pixel(63, 47), c.pixel);
+    }
+    // DXGI's own limits: at most four blanks, and tearing only on a swap chain made for it.
+    IDXGISwapChain3* dxgiSwapChain = static_cast<D3D12SwapChain&>(*swapChain).swapChain();
+    EXPECT_EQ(dxgiSwapChain->Present(5, 0), DXGI_ERROR_INVALID_CALL);
+    EXPECT_EQ(dxgiSwapChain->Present(0, DXGI_PRESENT_ALLOW_TEARING), DXGI_ERROR_INVALID_CALL);
     swapChain.reset();
 }
 

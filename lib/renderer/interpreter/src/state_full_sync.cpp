@@ -155,7 +155,10 @@ void State::describeDrawCalls(Workload& workload) {
             call.rawIndexStart = rawStart;
             rawStart += indices;
         }
-        const bool haveTiles = call.tileCount > 0 && call.tileIndex + call.tileCount <= data.callTiles.size();
+        // The call's tiles index both lists; one that ends inside its range leaves it untextured.
+        const std::uint64_t tilesEnd = std::uint64_t{call.tileIndex} + call.tileCount;
+        const bool haveTiles =
+            call.tileCount > 0 && tilesEnd <= data.callTiles.size() && tilesEnd <= data.rdpTiles.size();
         const DrawTile* tiles = haveTiles ? &data.callTiles[call.tileIndex] : nullptr;
         const RDPTile* gpuTiles = haveTiles ? &data.rdpTiles[call.tileIndex] : nullptr;
         DrawCall described = call;

@@ -203,3 +203,49 @@ TEST_F(FullSyncTest, AWorkloadDrawingOnlyWhereTheVINeverLookedIsOffScreen) {
 }
 
 }  // namespace
+
+// A draw call's tiles index both tile lists of the workload; a list that ends inside the
+// call's range (at the boundary, with no spare capacity behind it) leaves the call described
+// without tiles rather than read past its end.
+enum class ShortTileList { None, RdpTiles, CallTiles };
+
+struct TileListCase {
+    const char* name;
+    ShortTileList shortList;
+    bool describedWithTiles;
+};
+
+class FullSyncTileListTest : public FullSyncTest, public ::testing::WithParamInterface<TileListCase> {};
+
+TEST_P(FullSyncTileListTest, ACallWhoseTilesEndPastEitherListIsDescribedWithoutThem) {
+    state.rdp.setScissor(0, 0, 0, 1280, 960);
+    state.rdp.setColorImage(0, 2, 320, 0x100000);
+    state.rdp.setTile(0, 0, 2, 8, 0, 0, 0, 0, 5, 5, 0, 0);
+    state.rdp.setTile(1, 0, 2, 8, 0x40, 0, 0, 0, 5, 5, 1, 1);
+    state.rdp.setCombine((1u << 5) | (2u << 15));  // texels 0 and 1
+    state.rdp.setOtherMode(1u << 20, 0);
+    state.rdp.texRect(0, 0, 40 * 4, 10 * 4, 0, 0, 0, 1 << 10, 1 << 10, false);
+    Lumora::DrawData& data = workload().drawData;
+    ASSERT_EQ(state.drawCall.tileCount, 2u);
+    ASSERT_EQ(data.rdpTiles.size(), state.drawCall.tileIndex + 2u);
+    ASSERT_EQ(data.callTiles.size(), state.drawCall.tileIndex + 2u);
+    if (GetParam().shortList == ShortTileList::RdpTiles) {
+        data.rdpTiles.pop_back();
+        data.rdpTiles.shrink_to_fit();
+    } else if (GetParam().shortList == ShortTileList::CallTiles) {
+        data.callTiles.pop_back();
+        data.callTiles.shrink_to_fit();
+    }
+    Lumora::Workload& synced = workload();
+    state.fullSync();
+    ASSERT_EQ(synced.drawData.renderParams.size(), 1u);
+    // The tiles' native samplers are the bits of the description that only tiles give.
+    constexpr std::uint32_t nativeSamplerBits = 0xFFu << 19;
+    EXPECT_EQ((synced.drawData.renderParams[0].flags & nativeSamplerBits) != 0, GetParam().describedWithTiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, FullSyncTileListTest,
+                         ::testing::Values(TileListCase{"BothHoldTheTiles", ShortTileList::None, true},
+                                           TileListCase{"RdpTilesOneShort", ShortTileList::RdpTiles, false},
+                                           TileListCase{"CallTilesOneShort", ShortTileList::CallTiles, false}),
+                         [](const ::testing::TestParamInfo<TileListCase>& info) { return info.param.name; });
