@@ -121,7 +121,8 @@ TEST_F(ModUiCallbacks, AClickedButtonCallsTheModsFunctionOnceOnTheGameThread) {
     for (std::uint32_t i = 0; i < 3; ++i) vexo::store_u8(rdram, kButtonText + i, "OK"[i]);
     const ContextId ui{call("vexoui_create_context", {})};
     call("vexoui_open_context", {ui.id});
-    const std::uint32_t button = call("vexoui_create_button", {ui.id, static_cast<std::uint32_t>(kRootHandle), kButtonText, 0});
+    const std::uint32_t button =
+        call("vexoui_create_button", {ui.id, static_cast<std::uint32_t>(kRootHandle), kButtonText, 0});
     call(std::get<MipsFunction>(mod.code->get_function_handle(setup)), {button, on_event_address});
     call("vexoui_show_context", {ui.id});
     const engine::Element& target = *ResourceId{button}.get_element()->rml_element();

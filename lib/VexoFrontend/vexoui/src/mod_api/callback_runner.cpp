@@ -26,7 +26,9 @@ namespace record = mod_event_record;
 constexpr std::uint32_t kArgumentArea = 0x10;
 constexpr std::uint32_t kFrameSize = (kArgumentArea + record::size + 0xF) & ~0xFu;
 
-void store_bool(std::uint8_t* rdram, std::uint32_t address, bool value) { vexo::store_u32(rdram, address, value ? 1 : 0); }
+void store_bool(std::uint8_t* rdram, std::uint32_t address, bool value) {
+    vexo::store_u32(rdram, address, value ? 1 : 0);
+}
 
 // Writes the event at `at`; the address of a heap copy of its text, or 0, for the caller to free.
 std::uint32_t store_event(std::uint8_t* rdram, std::uint32_t at, const Event& event) {
