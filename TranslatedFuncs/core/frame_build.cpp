@@ -140,6 +140,8 @@ GAME_FUNCTION(frame_timing) {
 // a0 game record: the frame body, from opening the display list to handing it on.
 GAME_FUNCTION(frame_end) {
     const std::uint32_t r = vexo::arg_u32(ctx, 0);
+    // The port's per-frame work on this thread (mods' UI callbacks) comes before the body and its timing.
+    varkon::run_game_frame_hook(rdram, ctx);
     const std::uint64_t start = console_time::now(rdram, ctx);
 
     vexo::store_u32(rdram, fw::building, word(rdram, r + R::frame_to_build));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_hooks.hpp"
 #include "game/functions.hpp"
 #include "game/variables.hpp"
 #include "testkit/game_test.hpp"
@@ -136,7 +137,11 @@ TEST_F(FrameBuildTest, TheFrameBodyClosesTheListAndSubmitsTheGraphicsTask) {
     std::uint32_t submitted = 0;
     fake(game::sched_submit_task, [&submitted](std::uint8_t*, MipsContext* c) { submitted = vexo::arg_u32(c, 1); });
 
+    static std::vector<MipsContext*> hooked;
+    varkon::set_game_frame_hook([](std::uint8_t*, MipsContext* c) { hooked.push_back(c); });
     call(game::frame_end, {frame_record});
+    varkon::set_game_frame_hook(nullptr);
+    EXPECT_EQ(hooked, std::vector<MipsContext*>{&ctx}) << "the port's per-frame work, once on the body's registers";
 
     const testkit::DisplayListCapture list(rdram, game::variables::display_list_pointer, 0x80E10000);
     put_u32(game::variables::display_list_pointer, 0x80E10000 + u32_at(f + 0x11C));

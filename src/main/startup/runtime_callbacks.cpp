@@ -14,6 +14,7 @@
 #include "ostrel/tasks.hpp"
 #include "ostrel/threads.hpp"
 #include "ucode/aspmain.hpp"
+#include "vexoui/mod_exports.hpp"
 #include "vexoui/renderer/render_context.hpp"
 #include "widescreen.hpp"
 
@@ -65,6 +66,7 @@ void on_game_init(std::uint8_t* rdram, MipsContext* ctx) {
     set_camera_hooks(varkon_dl_track_camera, varkon_hud_stretch_x);
     set_projection_stretch_hook(varkon_stretch_projection);
     set_mouse_aim_hook(varkon_read_mouse_aim);
+    set_game_frame_hook(vexoui::run_mod_ui_callbacks);
 }
 
 }  // namespace varkon

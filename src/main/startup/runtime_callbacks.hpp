@@ -24,7 +24,8 @@ std::unique_ptr<ostrel::renderer::RendererContext> make_render_context(std::uint
                                                                        bool developer_mode);
 
 // Runs once before the game's entry function: 64-bit FPU mode for the first thread, the
-// TLB-mapped code, and the display-list opcodes (F3DEX2).
+// TLB-mapped code, the display-list opcodes (F3DEX2), and the port's hooks, among them the
+// mods' UI callbacks run on the game thread before each frame body.
 void on_game_init(std::uint8_t* rdram, MipsContext* ctx);
 
 }  // namespace varkon

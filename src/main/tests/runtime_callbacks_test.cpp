@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "aim.hpp"
 #include "aim_hooks.hpp"
+#include "frame_hooks.hpp"
 #include "ostrel/tasks.hpp"
 #include "ostrel/threads.hpp"
 #include "runtime_callbacks.hpp"
 #include "testkit/game_test.hpp"
 #include "ucode/aspmain.hpp"
 #include "vexo/memory.hpp"
+#include "vexo/native_args.hpp"
+#include "vexoui/event.hpp"
+#include "vexoui/ui_callback_queue.hpp"
+#include "vexoui/ui_context.hpp"
 
 namespace {
 
@@ -44,6 +50,25 @@ TEST_F(RuntimeCallbacks, GameStartInstallsTheMouseAim) {
     read_aim();
     EXPECT_FLOAT_EQ(vexo::load_f32(rdram, heading) - before, 10.0f * varkon::aim_radians_per_unit);
     varkon::set_mouse_aim_hook(nullptr);
+}
+
+// Once a game has started, each frame body first hands the UI events queued for mods' callbacks
+// to the mods' functions, on the game thread.
+TEST_F(RuntimeCallbacks, GameStartRunsTheModsUiCallbacksInEachFrame) {
+    constexpr std::uint32_t mod_function = 0x80F00040;
+    constexpr std::uint32_t element = 0x1234;
+    std::vector<std::uint32_t> seen;
+    fake_at(mod_function, [&](std::uint8_t*, MipsContext* c) { seen.push_back(vexo::arg_u32(c, 0)); });
+    const vexoui::ContextId context = vexoui::create_context();
+    vexoui::queue_ui_callback(vexoui::ResourceId{element}, vexoui::make_update_event(), {context, mod_function, 0});
+    varkon::set_game_frame_hook(nullptr);
+    varkon::run_game_frame_hook(rdram, &ctx);
+    EXPECT_TRUE(seen.empty());
+
+    varkon::on_game_init(rdram, &ctx);
+    varkon::run_game_frame_hook(rdram, &ctx);
+    EXPECT_EQ(seen, std::vector<std::uint32_t>{element});
+    varkon::set_game_frame_hook(nullptr);
 }
 
 TEST(Microcode, OnlyAudioTasksHaveOne) {

@@ -87,18 +87,18 @@ void hide_context(ContextId context) {
 }
 
 void hide_all_contexts() {
-    std::lock_guard lock(ui_mutex());
+    UiLock lock;
     for (const ShownEntry& entry : shown_stack) entry.document->hide();
     shown_stack.clear();
 }
 
 bool is_context_shown(ContextId context) {
-    std::lock_guard lock(ui_mutex());
+    UiLock lock;
     return has_entry(context);
 }
 
 std::vector<ContextId> shown_context_stack() {
-    std::lock_guard lock(ui_mutex());
+    UiLock lock;
     std::vector<ContextId> contexts;
     contexts.reserve(shown_stack.size());
     for (const ShownEntry& entry : shown_stack) contexts.push_back(entry.context);
@@ -106,24 +106,24 @@ std::vector<ContextId> shown_context_stack() {
 }
 
 bool any_context_shown() {
-    std::lock_guard lock(ui_mutex());
+    UiLock lock;
     return !shown_stack.empty();
 }
 
 bool is_context_capturing_input() {
-    std::lock_guard lock(ui_mutex());
+    UiLock lock;
     return std::any_of(shown_stack.begin(), shown_stack.end(),
                        [](const ShownEntry& entry) { return entry.context.captures_input(); });
 }
 
 bool is_context_capturing_mouse() {
-    std::lock_guard lock(ui_mutex());
+    UiLock lock;
     return std::any_of(shown_stack.begin(), shown_stack.end(),
                        [](const ShownEntry& entry) { return entry.context.captures_mouse(); });
 }
 
 void set_ui_mouse_mode(bool enabled) {
-    std::lock_guard lock(ui_mutex());
+    UiLock lock;
     mouse_mode = enabled;
 }
 

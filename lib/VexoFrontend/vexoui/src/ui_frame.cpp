@@ -375,20 +375,20 @@ void setup_ui() {
 void set_ui_clock(UiClock clock) { ui_clock.store(clock != nullptr ? clock : &system_ticks); }
 
 void set_config_modal(ContextId context, std::function<void()> open) {
-    std::lock_guard lock(ui_mutex());
+    UiLock lock;
     config_modal() = {context, std::move(open)};
 }
 
 bool is_mouse_mode_active() { return published_mouse_mode.load(); }
 
 bool is_last_input_controller() {
-    std::lock_guard lock(ui_mutex());
+    UiLock lock;
     const UiState* state = ui_state();
     return state != nullptr && state->last_input_controller;
 }
 
 void enter_mouse_mode() {
-    std::lock_guard lock(ui_mutex());
+    UiLock lock;
     UiState* state = ui_state();
     if (state == nullptr) return;
     update_navigation_mode(*state, true, false);

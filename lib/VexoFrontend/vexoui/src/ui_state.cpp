@@ -27,6 +27,27 @@ constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 // Destroyed at exit like a replaced state when the deinit hook never ran.
 std::unique_ptr<UiState> live_state;
 
+// The image hand-offs reach the live state under this lock alone, never the UI mutex: mods make
+// textures from inside their open contexts, and the frame opens contexts while it holds the UI
+// mutex. Nothing else is waited for while it is held; the live state changes under both.
+std::mutex& image_handoff_mutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The new state takes the place of the live one, which is returned.
+std::unique_ptr<UiState> replace_live_state(std::unique_ptr<UiState> state) {
+    std::lock_guard handoff(image_handoff_mutex());
+    std::unique_ptr<UiState> previous = std::move(live_state);
+    live_state = std::move(state);
+    return previous;
+}
+
+// The render interface whose queues take images; null while the UI is not running.
+RmlRenderInterface_Lumora_impl* image_target() {
+    return live_state != nullptr ? live_state->render_interface.get() : nullptr;
+}
+
 // The engine's parts that point into a state, detached before the state goes.
 void detach_from_engine(UiState& state) {
     if (&engine::system_interface() == state.system_interface.get()) engine::set_system_interface(nullptr);
@@ -120,8 +141,7 @@ void on_renderer_init(tessel::RenderInterface* render_interface, tessel::RenderD
 
     {
         std::lock_guard lock(ui_mutex());
-        std::unique_ptr<UiState> previous = std::move(live_state);
-        live_state = std::move(state);
+        std::unique_ptr<UiState> previous = replace_live_state(std::move(state));
         // The engine already points at the new state's parts.
         if (previous) release_drawing(*previous);
     }
@@ -132,32 +152,27 @@ void on_renderer_deinit() {
     destroy_all_contexts();
     std::lock_guard lock(ui_mutex());
     if (!live_state) return;
-    std::unique_ptr<UiState> state = std::move(live_state);
+    std::unique_ptr<UiState> state = replace_live_state(nullptr);
     detach_from_engine(*state);
     release_drawing(*state);
 }
 
 void queue_image_from_bytes(const std::string& source, const std::vector<std::uint8_t>& bytes) {
-    std::lock_guard lock(ui_mutex());
-    if (live_state == nullptr) return;
-    if (RmlRenderInterface_Lumora_impl* render = live_state->render_interface.get()) {
-        render->queue_image_from_bytes(source, bytes);
-    }
+    std::lock_guard handoff(image_handoff_mutex());
+    if (RmlRenderInterface_Lumora_impl* render = image_target()) render->queue_image_from_bytes(source, bytes);
 }
 
 void queue_image_from_rgba32(const std::string& source, const std::vector<std::uint8_t>& pixels, int width,
                              int height) {
-    std::lock_guard lock(ui_mutex());
-    if (live_state == nullptr) return;
-    if (RmlRenderInterface_Lumora_impl* render = live_state->render_interface.get()) {
+    std::lock_guard handoff(image_handoff_mutex());
+    if (RmlRenderInterface_Lumora_impl* render = image_target()) {
         render->queue_image_from_rgba32(source, pixels, width, height);
     }
 }
 
 bool release_image(const std::string& source) {
-    std::lock_guard lock(ui_mutex());
-    if (live_state == nullptr) return false;
-    RmlRenderInterface_Lumora_impl* render = live_state->render_interface.get();
+    std::lock_guard handoff(image_handoff_mutex());
+    RmlRenderInterface_Lumora_impl* render = image_target();
     if (render == nullptr) return false;
     render->queue_image_release(source);
     return true;

@@ -1,7 +1,8 @@
 #pragma once
-// Element events bound for callbacks that mods registered, queued from any thread. Nothing takes
-// them off yet, so the queue keeps only the newest records: past its bound the oldest is dropped
-// and counted.
+// Element events bound for callbacks that mods registered, queued from any thread and taken off
+// by the game thread once per game frame (run_mod_ui_callbacks, mod_exports.hpp). While no game
+// frame runs the queue keeps only the newest records: past its bound the oldest is dropped and
+// counted.
 
 #include <cstddef>
 #include <cstdint>

@@ -43,7 +43,7 @@ engine::FontEngine& ui_font_engine() { return engine_context().fonts; }
 
 engine::Document* create_document() {
     // Contexts are made on any thread while the present thread updates and draws the same engine context.
-    std::lock_guard lock(ui_mutex());
+    UiLock lock;
     return ui_engine_context().create_document(asset_path("").string());
 }
 

@@ -194,7 +194,7 @@ void create_prompt_context() {
 }
 
 ContextId prompt_context_id() {
-    std::lock_guard ui(ui_mutex());
+    UiLock ui;
     std::lock_guard lock(prompt_mutex);
     return prompt_state.context;
 }
@@ -222,7 +222,7 @@ void open_message_prompt(std::string header, std::string content) {
 }
 
 void hide_prompt() {
-    std::lock_guard ui(ui_mutex());
+    UiLock ui;
     std::lock_guard lock(prompt_mutex);
     if (!is_context_shown(prompt_state.context)) return;
     if (prompt_state.cancel_action) prompt_state.cancel_action();
@@ -230,7 +230,7 @@ void hide_prompt() {
 }
 
 PromptView current_prompt() {
-    std::lock_guard ui(ui_mutex());
+    UiLock ui;
     std::lock_guard lock(prompt_mutex);
     PromptView view = prompt_state.view;
     view.shown = !prompt_state.context.is_none() && is_context_shown(prompt_state.context);
@@ -238,13 +238,13 @@ PromptView current_prompt() {
 }
 
 Button* prompt_confirm_button() {
-    std::lock_guard ui(ui_mutex());
+    UiLock ui;
     std::lock_guard lock(prompt_mutex);
     return prompt_state.confirm_button;
 }
 
 Button* prompt_cancel_button() {
-    std::lock_guard ui(ui_mutex());
+    UiLock ui;
     std::lock_guard lock(prompt_mutex);
     return prompt_state.cancel_button;
 }

@@ -87,9 +87,14 @@ void vexoui_create_texture_image_bytes(std::uint8_t* rdram, MipsContext* ctx) {
 void vexoui_destroy_texture(std::uint8_t*, MipsContext* ctx) {
     const auto id = static_cast<std::uint32_t>(ctx->gpr[vexo::reg::a0]);
     const std::string source = mod_texture_source(id);
-    ModImages& images = mod_images();
-    std::lock_guard guard(images.lock);
-    if (images.live.erase(id) == 0)
+    bool existed = false;
+    {
+        // Only the set of ids is guarded: the hand-off below may wait, and other threads' creations must not.
+        ModImages& images = mod_images();
+        std::lock_guard guard(images.lock);
+        existed = images.live.erase(id) != 0;
+    }
+    if (!existed)
         image_error("Fatal error in mod - attempted to destroy texture that doesn't exist!", 42, "release_texture");
     image_queue->release(source);
 }
