@@ -2,6 +2,7 @@
 // section-1 set-up) and its loop over the main queue, which dispatches the current mode
 // on each retrace, builds a frame on each task-done message and fades out on pre-reset.
 
+#include "../state/symbol_coding.hpp"
 #include "../support/abi.hpp"
 #include "controller_records.hpp"
 #include "game/functions.hpp"
@@ -77,6 +78,8 @@ void set_up_section1(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t r) {
 }
 
 void start_up(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t r) {
+    // The loaded image's code table tells the coding of the codes players enter.
+    entered_codes::settle_symbol_coding(rdram);
     call(rdram, ctx, start_service_threads, {});
     set_up_video(rdram, ctx);
     vexo::store_u32(rdram, fw::main_message, 0);
