@@ -39,6 +39,7 @@ constexpr std::uint32_t spare_fade_visible_below = 0x800FB124;
 constexpr std::uint32_t spare_fade_alpha_scale = 0x800FB128;
 constexpr std::uint32_t video_change_at = 20;
 constexpr std::uint32_t video_change_width = 480;
+constexpr std::uint32_t play_mode = 1;
 constexpr std::uint32_t video_change_height = 360;
 constexpr std::uint32_t retrace_ticks = 15;  // per retrace, in the rate's units
 constexpr std::uint32_t frame_next_record_address = 0x00285CD8;  // where a zero count breaks
@@ -118,7 +119,11 @@ GAME_FUNCTION(frame_timing) {
                            vexo::load_f32(rdram, measured_scale_b);
     vexo::store_u64(rdram, fw::last_timing, now);
 
-    if (call(rdram, ctx, game_mode_is_one, {}) == 0) vexo::store_u8(rdram, fw::mode_one_byte, 0);
+    // The byte lets the match's players, items and effects run; outside play it is cleared. A
+    // match that sets it before play begins (its set-up, then a stage request) keeps it while the
+    // game heads for play, or the match would start with nobody able to move.
+    const bool heading_for_play = vexo::load_u32(rdram, r + R::next_mode) == play_mode;
+    if (call(rdram, ctx, game_mode_is_one, {}) == 0 && !heading_for_play) vexo::store_u8(rdram, fw::mode_one_byte, 0);
 
     std::uint32_t length = display_length(rdram, 2);
     vexo::store_u32(rdram, fw::display_length, length);

@@ -2,7 +2,9 @@
 // section-1 set-up) and its loop over the main queue, which dispatches the current mode
 // on each retrace, builds a frame on each task-done message and fades out on pre-reset.
 
+#include "../state/symbol_coding.hpp"
 #include "../support/abi.hpp"
+#include "controller_records.hpp"
 #include "game/functions.hpp"
 #include "game_records.hpp"
 #include "ostrel/events.hpp"
@@ -29,7 +31,6 @@ constexpr std::uint32_t vi_manager_priority = 254;
 constexpr std::uint32_t texview_link_query_address = 0x00287068;
 constexpr std::uint32_t pi_service_queue = 0x801282F0;
 constexpr std::uint32_t host_link_start = 0xBEEFDEAD;
-constexpr std::uint32_t skip_input_init = 0x80103282;
 constexpr std::uint32_t cartridge_word_offset = 0x18;
 constexpr std::uint32_t cartridge_word_mask = 0x3FFFFFFF;
 constexpr std::uint32_t starting_mode = 2;
@@ -77,6 +78,8 @@ void set_up_section1(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t r) {
 }
 
 void start_up(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t r) {
+    // The loaded image's code table tells the coding of the codes players enter.
+    entered_codes::settle_symbol_coding(rdram);
     call(rdram, ctx, start_service_threads, {});
     set_up_video(rdram, ctx);
     vexo::store_u32(rdram, fw::main_message, 0);
@@ -87,7 +90,9 @@ void start_up(std::uint8_t* rdram, MipsContext* ctx, std::uint32_t r) {
     call(rdram, ctx, osSendMesg, {pi_service_queue, host_link_start, 0});
     clear_frame_buffers(rdram, ctx);
     set_up_section1(rdram, ctx, r);
-    if (vexo::load_u8(rdram, skip_input_init) == 0) call(rdram, ctx, input_init, {});
+    // The controllers are set up unless the console library has already reported them (the
+    // pattern byte is only written by that set-up); the image's data may hold any count.
+    if (vexo::load_u8(rdram, controller::cont_pattern) == 0) call(rdram, ctx, input_init, {});
     call(rdram, ctx, s1_rec_clear_9c, {r + R::game_state});
     call(rdram, ctx, pak_save_init, {});
     call(rdram, ctx, ui_frontend_start, {});

@@ -28,9 +28,13 @@ inline constexpr std::uint32_t code_show_buffer = 0x80124870;
 inline constexpr std::uint32_t fallback_award = 0x800000;
 
 // Symbol coding: the symbol byte rotated right within the byte, then XOR-ed with the mask; showing
-// undoes both. This must be the pair the cartridge's table was made with, which is not settled
-// yet: the pair is open until it is, and everything that makes or reads a table goes through it.
-inline constexpr unsigned symbol_rotation = 3;
-inline constexpr std::uint8_t symbol_mask = 0x5A;
+// undoes both. The cartridge's table was made with one such pair, which the loaded table itself
+// tells (symbol_coding.hpp); this is the pair used until then, or when the table does not tell.
+inline constexpr unsigned default_symbol_rotation = 3;
+inline constexpr std::uint8_t default_symbol_mask = 0x5A;
+
+// The symbols the code entry screen offers.
+inline constexpr std::uint32_t lowest_symbol = 1;
+inline constexpr std::uint32_t highest_symbol = 18;
 
 }  // namespace game::entered_codes

@@ -2,12 +2,12 @@
 // next code of a sequence whose codes must come in table order, and the reverse lookup that shows
 // the code granting a feature.
 
-#include <bit>
 #include <cstdint>
 
 #include "../support/abi.hpp"
 #include "entered_code_records.hpp"
 #include "game/functions.hpp"
+#include "symbol_coding.hpp"
 #include "vexo/game_function.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
@@ -17,14 +17,6 @@ namespace {
 
 namespace ec = entered_codes;
 
-std::uint8_t scramble(std::uint32_t symbol) {
-    return static_cast<std::uint8_t>(std::rotr(static_cast<std::uint8_t>(symbol), ec::symbol_rotation) ^
-                                     ec::symbol_mask);
-}
-
-std::uint8_t unscramble(std::uint8_t stored) {
-    return std::rotl(static_cast<std::uint8_t>(stored ^ ec::symbol_mask), ec::symbol_rotation);
-}
 
 std::uint8_t group_of(const std::uint8_t* rdram, std::uint32_t index) {
     return vexo::load_u8(rdram, ec::entry(index) + ec::group);
@@ -59,8 +51,9 @@ GAME_FUNCTION(code_try) {
     const std::uint32_t symbols = vexo::arg_u32(ctx, 0);
     abi::StackFrame frame(ctx, 8);
     const std::uint32_t buffer = frame.at(0);
+    const ec::SymbolCoding coding = ec::symbol_coding();
     for (std::uint32_t n = 0; n < ec::code_length; ++n)
-        vexo::store_u8(rdram, buffer + n, scramble(vexo::load_u32(rdram, symbols + 4 * n)));
+        vexo::store_u8(rdram, buffer + n, ec::scramble_symbol(vexo::load_u32(rdram, symbols + 4 * n), coding));
 
     std::uint32_t granted = 0;
     bool continued = false;
@@ -96,11 +89,12 @@ GAME_FUNCTION(code_try) {
 // a0 a feature bit set; v0 the shown-code buffer when a code of its own grants exactly those bits.
 GAME_FUNCTION(code_show) {
     const std::uint32_t wanted = vexo::arg_u32(ctx, 0);
+    const ec::SymbolCoding coding = ec::symbol_coding();
     for (std::uint32_t i = 0; i < ec::entry_count; ++i) {
         if (bits_of(rdram, i) != wanted || group_of(rdram, i) != 0) continue;
         for (std::uint32_t n = 0; n < ec::code_length; ++n)
             vexo::store_u32(rdram, ec::code_show_buffer + 4 * n,
-                            unscramble(vexo::load_u8(rdram, ec::entry(i) + ec::code + n)));
+                            ec::unscramble_symbol(vexo::load_u8(rdram, ec::entry(i) + ec::code + n), coding));
         return vexo::return_s32(ctx, static_cast<std::int32_t>(ec::code_show_buffer));
     }
     vexo::return_s32(ctx, 0);

@@ -132,6 +132,15 @@ TEST_F(BootTest, BootReachesTheMainLoopWhichStartsFramesOnRetracesAndFadesOutOnP
                   credit_after_task_done = 0;
     std::vector<std::string> rumble;
     fake(game::input_rumble_stop_ports, [&rumble](std::uint8_t*, MipsContext*) { rumble.push_back("stop ports"); });
+    // The image's data may hold a controller count; the controllers are still set up while the
+    // console library has reported no pattern of them.
+    put_u8(0x80103282, 4);
+    put_u8(0x80103281, 0);
+    bool controllers_set_up = false;
+    fake(game::input_init, [&controllers_set_up](std::uint8_t*, MipsContext* c) {
+        controllers_set_up = true;
+        vexo::return_s32(c, 0);
+    });
     boot([&](MipsContext* c) {
         main_priority = ostrel::get_thread_priority(rdram, 0x8013D680);
         idle_priority = ostrel::get_thread_priority(rdram, 0x8013D440);
@@ -163,6 +172,7 @@ TEST_F(BootTest, BootReachesTheMainLoopWhichStartsFramesOnRetracesAndFadesOutOnP
     EXPECT_EQ(f32_at(0x8013D8B0), 60.0f);
     EXPECT_EQ(u32_at(R + 0x3AC), 0x0000ABCDu);
     EXPECT_EQ(credit_after_start, 2u);
+    EXPECT_TRUE(controllers_set_up);
     for (std::uint32_t i = 0; i < 2; ++i) {
         const std::uint32_t f = R + 0x138 * i, other = R + 0x138 * (1 - i);
         EXPECT_EQ(u16_at(f + 0xF0), 2u);

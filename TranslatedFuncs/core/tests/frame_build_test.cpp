@@ -86,6 +86,30 @@ TEST_F(FrameBuildTest, TimersCountDownToZeroAndTheClockAdvances) {
     EXPECT_EQ(f32_at(frame_record + 0x28814), 3.5f);
 }
 
+// The match byte that lets players move is cleared outside play, but not while the game heads for
+// play: a match set up just before its stage request would otherwise begin with it cleared.
+TEST_F(FrameBuildTest, TheMatchByteIsClearedOutsidePlayUnlessTheGameHeadsForPlay) {
+    fake(game::frame_end, [](std::uint8_t*, MipsContext*) {});
+    set_durations(2, 2, 2, 2);
+    constexpr std::uint32_t match_byte = 0x80124ECE;
+    const struct {
+        std::uint32_t mode, next;
+        std::uint8_t after;
+    } cases[] = {
+        {1, 1, 1}, {1, 2, 1},  // play
+        {2, 2, 0}, {3, 2, 0}, {0, 0, 0}, {3, 3, 0},
+        {2, 1, 1},  // fading out of the front end towards play
+        {3, 1, 1},  // the transition into play
+    };
+    for (const auto& c : cases) {
+        put_u32(frame_record + 0x2881C, c.mode);
+        put_u32(frame_record + 0x28820, c.next);
+        put_u8(match_byte, 1);
+        call(game::frame_timing, {frame_record});
+        EXPECT_EQ(u8_at(match_byte), c.after) << "mode " << c.mode << ", next " << c.next;
+    }
+}
+
 TEST_F(FrameBuildTest, TheFrameRingAlternatesHalvesAndWrapsAtTheBufferCount) {
     frame_ring(3);
     std::vector<std::uint32_t> records, starts;

@@ -1,6 +1,7 @@
 // Entered codes: codes of their own, sequences that count only from their first code and in table
 // order, a wrong code ending a sequence and being looked up afresh, and the shown codes of awards.
-// The test's code table is made with the symbol coding's pair, as the cartridge's table is.
+// The test's code table is made with the symbol coding's pair, as the cartridge's table is; the pair
+// is found from tables made under several pairs, and kept when a table names none or two.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "game/functions.hpp"
 #include "state/entered_code_records.hpp"
 #include "state/game_state_records.hpp"
+#include "state/symbol_coding.hpp"
 #include "testkit/game_test.hpp"
 
 namespace entered_codes_test {
@@ -22,27 +24,35 @@ using Code = std::array<std::uint32_t, 6>;
 
 constexpr std::uint32_t entered = 0x80400000;  // the six words a test enters
 
+constexpr ec::SymbolCoding default_pair{ec::default_symbol_rotation, ec::default_symbol_mask};
+
 // The stored form of a symbol: its byte turned right by the pair's count, then masked.
-std::uint8_t stored_symbol(std::uint32_t symbol) {
-    const unsigned r = ec::symbol_rotation % 8;
+std::uint8_t stored_symbol(std::uint32_t symbol, ec::SymbolCoding pair = default_pair) {
+    const unsigned r = pair.rotation % 8;
     const unsigned byte = symbol & 0xFF;
     const unsigned turned = r == 0 ? byte : ((byte >> r) | (byte << (8 - r))) & 0xFF;
-    return static_cast<std::uint8_t>(turned ^ ec::symbol_mask);
+    return static_cast<std::uint8_t>(turned ^ pair.mask);
 }
 
 class EnteredCodesTest : public testkit::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
+        ec::set_symbol_coding(default_pair);
         // Every entry of the table stands for a code no test enters and grants nothing.
         for (std::uint32_t i = 0; i < ec::entry_count; ++i) entry(i, 0, {200, 200, 200, 200, 200, 200}, 0);
         put_u32(ec::code_next_index, static_cast<std::uint32_t>(ec::no_sequence));
         put_u32(gs::state_granted_bits, 0);
     }
-    void entry(std::uint32_t index, std::uint8_t group, const Code& code, std::uint32_t bits) {
+    void TearDown() override {
+        ec::set_symbol_coding(default_pair);
+        GameTest::TearDown();
+    }
+    void entry(std::uint32_t index, std::uint8_t group, const Code& code, std::uint32_t bits,
+               ec::SymbolCoding pair = default_pair) {
         const std::uint32_t at = ec::entry(index);
         put_u8(at + ec::group, group);
-        for (std::uint32_t n = 0; n < 6; ++n) put_u8(at + ec::code + n, stored_symbol(code[n]));
+        for (std::uint32_t n = 0; n < 6; ++n) put_u8(at + ec::code + n, stored_symbol(code[n], pair));
         put_u32(at + ec::bits, bits);
     }
     std::uint32_t enter(const Code& code) {
@@ -150,6 +160,43 @@ TEST_F(EnteredCodesTest, AnAwardShowsItsCodeOrTheFallback) {
     entry(11, 0, own_b, 0);
     call(game::code_for_award, {1, 1});
     EXPECT_EQ(v0(), 0u) << "without the fallback's code there is nothing to show";
+}
+
+// Each table below holds 50 codes of their own made under one pair, every offered symbol used:
+// entry i holds the symbols 1 + (i + n) mod 18 and grants bit i mod 32.
+TEST_F(EnteredCodesTest, TheCodingIsTheOnePairUnderWhichTheTableHoldsOnlyOfferedSymbols) {
+    const ec::SymbolCoding pairs[] = {{0, 0x00}, {1, 0x80}, {3, 0x5A}, {5, 0xC3}, {7, 0xFF}, {4, 0x11}};
+    for (const ec::SymbolCoding pair : pairs) {
+        for (std::uint32_t i = 0; i < ec::entry_count; ++i) {
+            Code code{};
+            for (std::uint32_t n = 0; n < 6; ++n) code[n] = 1 + (i + n) % 18;
+            entry(i, 0, code, 1u << (i % 32), pair);
+        }
+        ec::set_symbol_coding({(pair.rotation + 1) % 8, static_cast<std::uint8_t>(pair.mask ^ 0x24)});
+        EXPECT_EQ(ec::settle_symbol_coding(rdram), pair) << pair.rotation << " " << int{pair.mask};
+        // The game now recognises and shows the table's codes.
+        EXPECT_EQ(enter({8, 9, 10, 11, 12, 13}), (1u << 7) | (1u << 25) | (1u << 11)) << pair.rotation << " " << int{pair.mask};
+        call(game::code_show, {1u << 2});
+        ASSERT_EQ(v0(), ec::code_show_buffer);
+        EXPECT_EQ(shown(ec::code_show_buffer), (Code{3, 4, 5, 6, 7, 8})) << pair.rotation << " " << int{pair.mask};
+    }
+}
+
+TEST_F(EnteredCodesTest, ATableThatNamesNoSinglePairKeepsTheCodingInUse) {
+    const ec::SymbolCoding in_use{6, 0x3C};
+    // Every byte value somewhere in the table: no pair turns them all into offered symbols.
+    for (std::uint32_t i = 0; i < ec::entry_count; ++i)
+        for (std::uint32_t n = 0; n < 6; ++n) put_u8(ec::entry(i) + ec::code + n, static_cast<std::uint8_t>(6 * i + n));
+    ec::set_symbol_coding(in_use);
+    EXPECT_FALSE(ec::table_symbol_coding(rdram).has_value());
+    EXPECT_EQ(ec::settle_symbol_coding(rdram), in_use);
+
+    // Only the symbols 4 and 5, made under (0, 0x90): the mask with its lowest bit flipped swaps
+    // them, so two pairs fit and neither is chosen.
+    const ec::SymbolCoding made{0, 0x90};
+    for (std::uint32_t i = 0; i < ec::entry_count; ++i) entry(i, 0, {4, 5, 4, 5, 5, 4}, 0, made);
+    EXPECT_FALSE(ec::table_symbol_coding(rdram).has_value());
+    EXPECT_EQ(ec::settle_symbol_coding(rdram), in_use);
 }
 
 }  // namespace
