@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -62,6 +63,20 @@ constexpr std::uint32_t route_walk = 0x002BCF90;   // objb_route_frame
 constexpr std::uint32_t path_replan = 0x002B7AA0;  // objb_path_replan, a step
 constexpr std::uint32_t step_lists = 0x80109E60;
 constexpr std::uint32_t state3_steps = 0x80740000;
+
+// Twelve steps between neighbouring nodes from the start to the goal, crossing the wall's line
+// only in the open top row.
+void expect_shortest_way_around_the_wall(const std::vector<std::int32_t>& nodes_passed) {
+    EXPECT_EQ(nodes_passed.size(), 13u);
+    for (std::size_t k = 1; k < nodes_passed.size(); ++k) {
+        const std::int32_t a = nodes_passed[k - 1], b = nodes_passed[k];
+        const std::int32_t di = std::abs(a % columns - b % columns), dj = std::abs(a / columns - b / columns);
+        EXPECT_EQ(di + dj, 1) << a << " to " << b;
+        if (std::min(a % columns, b % columns) == 1 && di == 1) {
+            EXPECT_EQ(a / columns, rows - 1) << a << " to " << b;
+        }
+    }
+}
 
 std::uint32_t node_at(std::int32_t n) { return graph_nodes + ng::elements + node_size * static_cast<std::uint32_t>(n); }
 
@@ -300,17 +315,7 @@ TEST_F(ComputerPlayerDriveTest, WalksAroundTheWallToItsGoalNode) {
     }
     ASSERT_LT(frame, 900) << "still " << distance_to(goal_node) << " from the goal, at node "
                           << static_cast<std::int32_t>(u32_at(ai + ob::cur_node));
-    // A shortest way: twelve steps between neighbouring nodes, crossing the wall's line in the
-    // open top row.
-    EXPECT_EQ(nodes_passed.size(), 13u);
-    for (std::size_t k = 1; k < nodes_passed.size(); ++k) {
-        const std::int32_t a = nodes_passed[k - 1], b = nodes_passed[k];
-        const std::int32_t di = std::abs(a % columns - b % columns), dj = std::abs(a / columns - b / columns);
-        EXPECT_EQ(di + dj, 1) << a << " to " << b;
-        if (std::min(a % columns, b % columns) == 1 && di == 1) {
-            EXPECT_EQ(a / columns, rows - 1) << a << " to " << b;
-        }
-    }
+    expect_shortest_way_around_the_wall(nodes_passed);
     EXPECT_GT(highest_z, wall_end_z);
     EXPECT_EQ(blocked, 0) << "the steering kept off the wall";
     EXPECT_GE(plans, 3);  // a path queue holds four nodes: twelve steps need three plans
@@ -372,16 +377,7 @@ TEST_F(ComputerPlayerRouteTest, WalksTheScenesRouteAroundTheWallWithTheGamesStat
     EXPECT_EQ(static_cast<std::int32_t>(u32_at(ai + ob::cur_node)), goal_node);
     EXPECT_LT(distance_to(goal_node), 3.0f);
     EXPECT_EQ(static_cast<std::int32_t>(u32_at(ai + ob::goal_node)), start_node) << "on to the route's second point";
-    // A shortest way, crossing the wall's line in the open top row.
-    EXPECT_EQ(nodes_passed.size(), 13u);
-    for (std::size_t k = 1; k < nodes_passed.size(); ++k) {
-        const std::int32_t a = nodes_passed[k - 1], b = nodes_passed[k];
-        const std::int32_t di = std::abs(a % columns - b % columns), dj = std::abs(a / columns - b / columns);
-        EXPECT_EQ(di + dj, 1) << a << " to " << b;
-        if (std::min(a % columns, b % columns) == 1 && di == 1) {
-            EXPECT_EQ(a / columns, rows - 1) << a << " to " << b;
-        }
-    }
+    expect_shortest_way_around_the_wall(nodes_passed);
     EXPECT_GT(highest_z, wall_end_z);
     EXPECT_EQ(blocked, 0) << "the steering kept off the wall";
     EXPECT_EQ(u32_at(record + big::player_state), 3u) << "walking";
