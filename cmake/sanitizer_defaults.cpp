@@ -12,9 +12,13 @@ extern "C" {
 // The allocator keeps the pages it frees instead of giving them back to the system after each
 // burst, and does not fill new blocks with a pattern: on lavapipe, whose allocations pass
 // through it, the two cost a quarter to a third of a test's processor time in page faults and
-// TLB flushes.
+// TLB flushes. Freed blocks wait in a quarantine of 32 MiB instead of 256 MiB before they are
+// used again: a use after free is still caught while the last 32 MiB freed are held, and the
+// shader compiler of lavapipe, which frees and allocates many times that while it builds a
+// pipeline, then reuses pages it has touched instead of faulting in new ones (a fifth of the
+// processor time of a case that starts the renderer).
 __attribute__((used, visibility("default"))) const char* __asan_default_options() {
-    return "allocator_release_to_os_interval_ms=-1:max_malloc_fill_size=0";
+    return "allocator_release_to_os_interval_ms=-1:max_malloc_fill_size=0:quarantine_size_mb=32";
 }
 
 // Leaks are reported for our own code. Libraries of the system keep some of their allocations
