@@ -1,5 +1,6 @@
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -40,9 +41,18 @@ bool change_save_file(const std::string& sub_folder, const std::string& save_nam
     return true;
 }
 std::filesystem::path get_save_file_path() { return fake::save_path; }
-// The UI's launcher in this program reaches the game start, which sets saving up: standing in
-// here keeps the whole save module out of this test, which starts no game.
+// The UI's launcher in this program reaches the game start, which sets saving up, and the
+// runtime's other objects reach the rest of the module: standing in for all of it keeps the whole
+// save module out of this test, which starts no game.
 void init_saving(std::uint8_t*) { ADD_FAILURE() << "no game starts in these tests"; }
+void write_save_data(std::uint8_t*, std::int64_t, std::uint32_t, std::uint32_t) { ADD_FAILURE() << "no game runs"; }
+void read_save_data(std::uint8_t*, std::int64_t, std::uint32_t, std::uint32_t) { ADD_FAILURE() << "no game runs"; }
+void load_save_file() { ADD_FAILURE() << "no game starts in these tests"; }
+bool write_save_file() {
+    ADD_FAILURE() << "no game runs";
+    return false;
+}
+void join_saving_thread() {}
 }  // namespace vexo::save
 
 namespace {
