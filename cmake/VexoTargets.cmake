@@ -267,10 +267,10 @@ set(vexo_sanitizer_defaults_source ${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.
 # vexo_check_headers(<target> [EVERY_BUILD] <folders...> [DEPENDS <generated headers...>])
 #
 # Compiles every header under the folders (relative to the project's folder; their tests/ and
-# fuzz/ folders left out, which belong to other targets) on its own: a
-# translation unit that includes only that header, with the include directories and definitions
-# of <target>, the library the headers belong to, parsed and checked without generating code (no
-# precompiled header, no sanitizer, no optimisation). Each header gets a stamp of its own, so the
+# fuzz/ folders left out, which belong to other targets) on its own: a translation unit that
+# includes only that header, with the include directories and definitions of <target>, the
+# library the headers belong to, parsed and checked without generating code (no precompiled
+# header, no sanitizer, no optimisation). Each header gets a stamp of its own, so the
 # build checks headers in parallel and checks again only those that changed or whose includes
 # did. The target check_all_headers checks them all; with EVERY_BUILD they are part of
 # check_headers, which the default build makes. DEPENDS names generated headers that the
