@@ -263,3 +263,60 @@ function(vexo_add_sanitizer_defaults)
   endwhile()
 endfunction()
 set(vexo_sanitizer_defaults_source ${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.cpp)
+
+# vexo_check_headers(<target> [EVERY_BUILD] <folders...> [DEPENDS <generated headers...>])
+#
+# Compiles every header under the folders (relative to the project's folder; their tests/ and
+# fuzz/ folders left out, which belong to other targets) on its own: a translation unit that
+# includes only that header, with the include directories and definitions of <target>, the
+# library the headers belong to, parsed and checked without generating code (no precompiled
+# header, no sanitizer, no optimisation). Each header gets a stamp of its own, so the
+# build checks headers in parallel and checks again only those that changed or whose includes
+# did. The target check_all_headers checks them all; with EVERY_BUILD they are part of
+# check_headers, which the default build makes. DEPENDS names generated headers that the
+# checked ones may include, made before any of them is checked.
+function(vexo_check_headers target)
+  cmake_parse_arguments(arg "EVERY_BUILD" "" "DEPENDS" ${ARGN})
+  set(check_dir ${CMAKE_BINARY_DIR}/header_check)
+  set(empty_source ${check_dir}/empty.cpp)
+  if(NOT TARGET check_headers)
+    file(CONFIGURE OUTPUT ${empty_source} CONTENT "// Each checked header is compiled as the sole include of this file.\n")
+    add_custom_target(check_headers ALL)
+    add_custom_target(check_all_headers)
+    add_dependencies(check_all_headers check_headers)
+  endif()
+  # The system's own include folders stay last in the search order (libstdc++ finds the C
+  # headers after them), so they are never named again.
+  set(includes "$<REMOVE_DUPLICATES:$<FILTER:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,EXCLUDE,^/usr(/local)?/include/?$>>")
+  set(definitions "$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>")
+  set(stamps)
+  foreach(folder IN LISTS arg_UNPARSED_ARGUMENTS)
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/${folder}
+      ${PROJECT_SOURCE_DIR}/${folder}/*.hpp ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+    list(FILTER headers EXCLUDE REGEX "(^|/)(tests|fuzz)/")
+    list(TRANSFORM headers PREPEND ${PROJECT_SOURCE_DIR}/${folder}/)
+    foreach(header IN LISTS headers)
+      file(RELATIVE_PATH name ${PROJECT_SOURCE_DIR} ${header})
+      set(stamp ${check_dir}/${name}.checked)
+      add_custom_command(OUTPUT ${stamp}
+        COMMAND ${CMAKE_CXX_COMPILER} ${CMAKE_CXX20_STANDARD_COMPILE_OPTION} -fsyntax-only
+          "$<$<BOOL:${includes}>:-I$<JOIN:${includes},;-I>>"
+          "$<$<BOOL:${definitions}>:-D$<JOIN:${definitions},;-D>>"
+          -MD -MT ${stamp} -MF ${stamp}.d -include ${header} ${empty_source}
+        COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+        DEPENDS ${header} ${empty_source} ${arg_DEPENDS}
+        DEPFILE ${stamp}.d
+        COMMENT "Compiling ${name} on its own"
+        COMMAND_EXPAND_LISTS VERBATIM)
+      list(APPEND stamps ${stamp})
+    endforeach()
+  endforeach()
+  list(GET arg_UNPARSED_ARGUMENTS 0 first_folder)
+  string(MAKE_C_IDENTIFIER "check_headers_${first_folder}" folder_check)
+  add_custom_target(${folder_check} DEPENDS ${stamps})
+  if(arg_EVERY_BUILD)
+    add_dependencies(check_headers ${folder_check})
+  else()
+    add_dependencies(check_all_headers ${folder_check})
+  endif()
+endfunction()

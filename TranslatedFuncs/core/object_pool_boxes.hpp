@@ -2,6 +2,7 @@
 // Bounding boxes of pooled elements: set around the position, and the overlap test.
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "object_pool_records.hpp"
 #include "vexo/memory.hpp"
