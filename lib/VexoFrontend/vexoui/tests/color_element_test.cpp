@@ -54,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every colour property reads theme names once the parser is installed; the engine's own parser did not.
 TEST(ThemeColourParserTest, EveryColourPropertyTakesThemeNames) {
+    // Loading a style sheet installs the parser for good: start from the engine's own.
+    engine::set_colour_parser({});
     EXPECT_FALSE(engine::parse_value(engine::PropertyId::Color, "textdim").has_value());
     register_color_property_parser();
     for (engine::PropertyId id : {engine::PropertyId::Color, engine::PropertyId::BackgroundColor,

@@ -270,6 +270,8 @@ TEST_F(Launcher, AnEntryWithoutAnActionRaises) {
 }
 
 TEST(Contexts, ShowingTwiceOrHidingAHiddenOneIsAnError) {
+    // Without a program name the error box throws, so the misuse reaches the test as an exception.
+    vexoui::programconfig::set_program_name("");
     const vexoui::ContextId context = vexoui::create_context();
     EXPECT_THROW(vexoui::hide_context(context), std::runtime_error);
     vexoui::show_context(context);

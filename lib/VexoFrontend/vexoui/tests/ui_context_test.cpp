@@ -119,7 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
                       create_context().open();
                       create_context();
                   }},
-        ErrorCase{"OpenInvalid", 1, [] { ContextId{id_bits::make(77, 1)}.open(); }},
+        // The last slot of the registry: never handed out, however many contexts the process made.
+        ErrorCase{"OpenInvalid", 1,
+                  [] { ContextId{id_bits::make(id_bits::kSlotsPerPage * id_bits::kMaxPages - 1, 1)}.open(); }},
         ErrorCase{"CloseNoneOpen", 2, [] { create_context().close(); }},
         ErrorCase{"CloseDifferent", 3,
                   [] {
