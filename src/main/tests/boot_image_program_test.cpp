@@ -67,6 +67,14 @@ std::size_t games_frame_shown(const std::string& err, std::size_t from) {
     return err.find(std::string(boot_probe::games_own) + "\n", from);
 }
 
+// Where a player report at `from` places the player: {x, y, z}.
+std::vector<int> reported_place(const std::string& err, std::size_t from) {
+    std::istringstream line(err.substr(from + std::string(boot_probe::player_report).size()));
+    std::vector<int> place(3);
+    line >> place[0] >> place[1] >> place[2];
+    return place;
+}
+
 TEST_F(BootImageProgram, StartUpAndTheBootFlowReachTheIntroAndTheGamesFramesAreShown) {
     port_test::Program program(VEXO_BOOT_IMAGE_PROGRAM_PATH, cwd, folder.path() / "data",
                                {"--window", "640x480", "--boot"});
@@ -96,14 +104,14 @@ TEST_F(BootImageProgram, StartUpAndTheBootFlowReachTheIntroAndTheGamesFramesAreS
 }
 
 // With a script that presses down and A together once a second (the front end takes the pad's
-// button first), the intro's screens are passed (the scene path screen is skipped), and on the
-// title menu the focus moves to the second item, which starts a game at once: the game enters
-// play and its player stands in the level.
+// button first) and holds C-up, the intro's screens are passed (the scene path screen is
+// skipped), and on the title menu the focus moves to the second item, which starts a game at
+// once: the game enters play, its player stands in the level and walks forward from there.
 TEST_F(BootImageProgram, ScriptedButtonPressesLeadThroughTheIntroAndTheTitleMenuIntoPlay) {
     {
         std::ofstream script(cwd / "press_a.txt");
-        script << "# down and A pressed for 0.15 s once a second\n";
-        for (int second = 3; second < 240; ++second) script << second << " 8400\n" << second << ".15 0\n";
+        script << "# C-up held (which the front end leaves alone), down and A pressed for 0.15 s once a second\n";
+        for (int second = 3; second < 240; ++second) script << second << " 8408\n" << second << ".15 0008\n";
     }
     port_test::Program program(VEXO_BOOT_IMAGE_PROGRAM_PATH, cwd, folder.path() / "data",
                                {"--window", "640x480", "--input", "press_a.txt", "--boot"});
@@ -118,6 +126,12 @@ TEST_F(BootImageProgram, ScriptedButtonPressesLeadThroughTheIntroAndTheTitleMenu
         ASSERT_NE(found, std::string::npos) << step << "after the earlier steps in:\n" << err;
         at = found;
     }
+    // Walking forward: along z, the start's heading being 0.
+    const std::size_t moved = program.wait_for_after(boot_probe::player_report, at + 1);
+    ASSERT_NE(moved, std::string::npos) << program.err();
+    const std::vector<int> place = reported_place(program.err(), moved);
+    EXPECT_EQ(place[0], 50);
+    EXPECT_GT(place[2], 50) << program.err().substr(moved, 80);
 
     program.signal(SIGTERM);
     ASSERT_TRUE(program.wait_for_end()) << program.err();
@@ -139,13 +153,6 @@ std::uint32_t window_centre(const std::vector<std::uint32_t>& pixels) {
     return pixels[static_cast<std::size_t>(window_height / 2) * window_width + window_width / 2];
 }
 
-// Where a player report at `from` places the player: {x, y, z}.
-std::vector<int> reported_place(const std::string& err, std::size_t from) {
-    std::istringstream line(err.substr(from + std::string(boot_probe::player_report).size()));
-    std::vector<int> place(3);
-    line >> place[0] >> place[1] >> place[2];
-    return place;
-}
 
 // The game's own way to a match and back. The script holds C-up (the button the image's
 // control scheme makes "forward" and the front end leaves alone) and presses A every two
