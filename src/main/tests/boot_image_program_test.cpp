@@ -244,10 +244,10 @@ TEST_F(BootImageProgram, AMatchSetUpOnTheTitleMenuIsPlayedToItsEndAndItsResultsL
     EXPECT_EQ(place[0], 50);
     EXPECT_GT(place[2], 50) << program.err().substr(moved, 80);
 
-    // The display list of a frame of play as the game submitted it, drawn by the reference
-    // into the picture the window must show. Every frame of play builds the same list here
-    // (only the addresses of its per-half records change), so it is the list of the frame
-    // the screenshot shows too.
+    // The display list of a frame of play as the game built it while the player walks, drawn
+    // by the reference into the picture the window must show. The frames that follow while it
+    // walks build the same list (only the addresses of their per-half records change), so it
+    // is the list of the frame the screenshot shows too.
     const std::size_t listed = after(boot_probe::frame_list_report, at);
     ASSERT_NE(listed, std::string::npos);
     ASSERT_NE(program.wait_for_after("\n", listed), std::string::npos);
