@@ -25,6 +25,7 @@
 #include "rom_mapping.hpp"
 #include "temp_folder.hpp"
 #include "testkit/boot_image.hpp"
+#include "testkit/rectangle_picture.hpp"
 #include "program_window.hpp"
 #include "xvfb_display.hpp"
 
@@ -67,6 +68,14 @@ std::size_t games_frame_shown(const std::string& err, std::size_t from) {
     return err.find(std::string(boot_probe::games_own) + "\n", from);
 }
 
+// Where a player report at `from` places the player: {x, y, z}.
+std::vector<int> reported_place(const std::string& err, std::size_t from) {
+    std::istringstream line(err.substr(from + std::string(boot_probe::player_report).size()));
+    std::vector<int> place(3);
+    line >> place[0] >> place[1] >> place[2];
+    return place;
+}
+
 TEST_F(BootImageProgram, StartUpAndTheBootFlowReachTheIntroAndTheGamesFramesAreShown) {
     port_test::Program program(VEXO_BOOT_IMAGE_PROGRAM_PATH, cwd, folder.path() / "data",
                                {"--window", "640x480", "--boot"});
@@ -96,14 +105,14 @@ TEST_F(BootImageProgram, StartUpAndTheBootFlowReachTheIntroAndTheGamesFramesAreS
 }
 
 // With a script that presses down and A together once a second (the front end takes the pad's
-// button first), the intro's screens are passed (the scene path screen is skipped), and on the
-// title menu the focus moves to the second item, which starts a game at once: the game enters
-// play and its player stands in the level.
+// button first) and holds C-up, the intro's screens are passed (the scene path screen is
+// skipped), and on the title menu the focus moves to the second item, which starts a game at
+// once: the game enters play, its player stands in the level and walks forward from there.
 TEST_F(BootImageProgram, ScriptedButtonPressesLeadThroughTheIntroAndTheTitleMenuIntoPlay) {
     {
         std::ofstream script(cwd / "press_a.txt");
-        script << "# down and A pressed for 0.15 s once a second\n";
-        for (int second = 3; second < 240; ++second) script << second << " 8400\n" << second << ".15 0\n";
+        script << "# C-up held (which the front end leaves alone), down and A pressed for 0.15 s once a second\n";
+        for (int second = 3; second < 240; ++second) script << second << " 8408\n" << second << ".15 0008\n";
     }
     port_test::Program program(VEXO_BOOT_IMAGE_PROGRAM_PATH, cwd, folder.path() / "data",
                                {"--window", "640x480", "--input", "press_a.txt", "--boot"});
@@ -118,6 +127,12 @@ TEST_F(BootImageProgram, ScriptedButtonPressesLeadThroughTheIntroAndTheTitleMenu
         ASSERT_NE(found, std::string::npos) << step << "after the earlier steps in:\n" << err;
         at = found;
     }
+    // Walking forward: along z, the start's heading being 0.
+    const std::size_t moved = program.wait_for_after(boot_probe::player_report, at + 1);
+    ASSERT_NE(moved, std::string::npos) << program.err();
+    const std::vector<int> place = reported_place(program.err(), moved);
+    EXPECT_EQ(place[0], 50);
+    EXPECT_GT(place[2], 50) << program.err().substr(moved, 80);
 
     program.signal(SIGTERM);
     ASSERT_TRUE(program.wait_for_end()) << program.err();
@@ -139,12 +154,45 @@ std::uint32_t window_centre(const std::vector<std::uint32_t>& pixels) {
     return pixels[static_cast<std::size_t>(window_height / 2) * window_width + window_width / 2];
 }
 
-// Where a player report at `from` places the player: {x, y, z}.
-std::vector<int> reported_place(const std::string& err, std::size_t from) {
-    std::istringstream line(err.substr(from + std::string(boot_probe::player_report).size()));
-    std::vector<int> place(3);
-    line >> place[0] >> place[1] >> place[2];
-    return place;
+
+// The words of a report's line at `from`, read as hexadecimal numbers.
+std::vector<std::uint32_t> reported_words(const std::string& err, std::size_t from, const char* report) {
+    const std::size_t start = from + std::string(report).size();
+    std::istringstream line(err.substr(start, err.find('\n', start) - start));
+    std::vector<std::uint32_t> words;
+    for (std::uint32_t word = 0; line >> std::hex >> word;) words.push_back(word);
+    return words;
+}
+
+// The colour image a frame's list draws its picture into: the first one it sets that is not
+// its depth image.
+std::uint32_t picture_image(const std::vector<std::uint32_t>& list) {
+    std::uint32_t depth = 0;
+    for (std::size_t i = 0; i + 1 < list.size(); i += 2) {
+        if (list[i] >> 24 == 0xFE) depth = list[i + 1];
+        if (list[i] >> 24 == 0xFF && list[i + 1] != depth) return list[i + 1];
+    }
+    return 0;
+}
+
+// The image's video set-up: a 320 x 240 picture, which a window of the same shape shows
+// scaled to its size.
+constexpr int game_width = 320;
+constexpr int game_height = 240;
+
+// The window's pixels that differ from the reference picture scaled to the window by more
+// than `tolerance` in some channel.
+std::size_t differing_pixels(const std::vector<std::uint32_t>& window, const testkit::RectanglePicture& picture,
+                             int tolerance) {
+    std::size_t differing = 0;
+    for (int y = 0; y < window_height; ++y) {
+        for (int x = 0; x < window_width; ++x) {
+            const std::uint32_t want = picture.pixels[static_cast<std::size_t>(y * game_height / window_height) * game_width +
+                                                      static_cast<std::size_t>(x * game_width / window_width)];
+            if (!port_test::close_to(window[static_cast<std::size_t>(y) * window_width + x], want, tolerance)) ++differing;
+        }
+    }
+    return differing;
 }
 
 // The game's own way to a match and back. The script holds C-up (the button the image's
@@ -195,10 +243,30 @@ TEST_F(BootImageProgram, AMatchSetUpOnTheTitleMenuIsPlayedToItsEndAndItsResultsL
     const std::vector<int> place = reported_place(program.err(), moved);
     EXPECT_EQ(place[0], 50);
     EXPECT_GT(place[2], 50) << program.err().substr(moved, 80);
+
+    // The display list of a frame of play as the game built it while the player walks, drawn
+    // by the reference into the picture the window must show. The frames that follow while it
+    // walks build the same list (only the addresses of their per-half records change), so it
+    // is the list of the frame the screenshot shows too.
+    const std::size_t listed = after(boot_probe::frame_list_report, at);
+    ASSERT_NE(listed, std::string::npos);
+    ASSERT_NE(program.wait_for_after("\n", listed), std::string::npos);
+    const std::vector<std::uint32_t> list = reported_words(program.err(), listed, boot_probe::frame_list_report);
+    const testkit::RectanglePicture reference = testkit::rectangle_picture(list, picture_image(list), game_width, game_height);
+    ASSERT_EQ(reference.refused, "") << "the frame holds a command the reference does not draw:\n"
+                                     << program.err().substr(listed, 2000);
+
     const std::vector<std::uint32_t> play = screenshot_until(program, [](const std::vector<std::uint32_t>&) { return true; });
     ASSERT_FALSE(play.empty()) << "no window to take a screenshot of:\n" << program.err();
     EXPECT_EQ(program.err().find(std::string(boot_probe::mode_report), moved), std::string::npos)
         << "the screenshot of play was taken after the game left play";
+    // The window shows the reference scaled to its size. A channel may be off by 12: the
+    // renderer widens the fill colour's 5-bit channels itself (one 5-bit step is 8) and may
+    // dither. At most 1 % of the pixels may differ more: the window's scaling may blend the
+    // pixels along a rectangle's edge and along the window's border (one column and one row of
+    // the picture on each side are already 1.5 %, so a picture that is off anywhere inside
+    // fails).
+    EXPECT_LE(differing_pixels(play, reference, 12), static_cast<std::size_t>(window_width * window_height / 100));
 
     // The match's minute runs out in the in-match timer: the winner, then the results.
     at = after(routine("00418D18"), moved);
@@ -207,10 +275,24 @@ TEST_F(BootImageProgram, AMatchSetUpOnTheTitleMenuIsPlayedToItsEndAndItsResultsL
     ASSERT_NE(at, std::string::npos);
     at = after(routine("00419834"), at);
     ASSERT_NE(at, std::string::npos);
+    const std::size_t results = at;
 
     // Back to the set-up menu, whose colour fills the window; the frames of play did not show it.
     at = after(routine("00419808"), at);
     ASSERT_NE(at, std::string::npos);
+
+    // The results show the match's ranking as the script played it: the first controller's
+    // player (contestant 1, side 1) and the computer player added for it (contestant 2, side
+    // 2), and neither can score in a level that holds nothing to score on, so both end at 0
+    // and share the first rank: both sides win. The ranking the results read is the last one
+    // reported before the game comes back to the menu; it was settled when the match ended,
+    // before the results opened.
+    const std::size_t ranked = program.err().rfind(boot_probe::ranking_report, at);
+    ASSERT_NE(ranked, std::string::npos) << program.err();
+    EXPECT_LT(ranked, results);
+    const std::size_t ranking_start = ranked + std::string(boot_probe::ranking_report).size();
+    EXPECT_EQ(program.err().substr(ranking_start, program.err().find('\n', ranked) - ranking_start),
+              " 1,1,0 2,1,0 | 1,1,0 2,2,0");
     const std::uint32_t menu_colour = static_cast<std::uint32_t>(testkit::boot_menu_colour[0]) << 16 |
                                       static_cast<std::uint32_t>(testkit::boot_menu_colour[1]) << 8 |
                                       testkit::boot_menu_colour[2];

@@ -2,7 +2,8 @@
 // probe of what the game's start-up reaches: once the game starts, a thread of the program
 // watches the front end's running routine and the framebuffer the video interface shows and
 // reports each change on stderr, with whether that framebuffer is one of the game's own, as
-// it does for the list of routines the front end's flow walks.
+// it does for the list of routines the front end's flow walks, the display list of a frame of
+// play and the ranking of a match once it is over.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "boot_probe.hpp"
 #include "core/game_records.hpp"
@@ -18,6 +20,8 @@
 #include "game_entry.hpp"
 #include "ostrel/events.hpp"
 #include "rom_mapping.hpp"
+#include "state/match_records.hpp"
+#include "world/player_slot_records.hpp"
 #include "test_program_support.hpp"
 #include "testkit/boot_image.hpp"
 #include "vexo/memory.hpp"
@@ -80,6 +84,76 @@ std::string player_place(const std::uint8_t* rdram) {
     return {};
 }
 
+constexpr std::uint32_t dl_call = 0xDE;
+constexpr std::uint32_t dl_end = 0xDF;
+constexpr std::uint32_t list_branch = 0x00010000;  // a call that does not come back
+constexpr std::uint32_t rdram_size = 0x800000;
+constexpr int deepest_call = 10;
+constexpr int most_commands = 20000;
+
+bool in_rdram(std::uint32_t address) {
+    return address >= 0x80000000u && address - 0x80000000u <= rdram_size - 8 && (address & 7) == 0;
+}
+
+// The commands of the list at `address` with the lists it calls inlined; false when the list
+// leaves memory, nests too deep or never ends.
+bool read_list(const std::uint8_t* rdram, std::uint32_t address, int depth, std::vector<std::uint32_t>& out) {
+    if (depth > deepest_call) return false;
+    for (;; address += 8) {
+        if (!in_rdram(address) || out.size() / 2 >= most_commands) return false;
+        const std::uint32_t w0 = vexo::load_u32(rdram, address);
+        const std::uint32_t w1 = vexo::load_u32(rdram, address + 4);
+        if (w0 >> 24 == dl_end) return true;
+        if (w0 >> 24 != dl_call) {
+            out.push_back(w0);
+            out.push_back(w1);
+            continue;
+        }
+        if (!read_list(rdram, w1, depth + 1, out)) return false;
+        if ((w0 & list_branch) != 0) return true;
+    }
+}
+
+// In play, the display list the game's frames are built at, once two reads in a row agree: a
+// frame's commands are rewritten in place by the next frame's, which differ at most in the
+// addresses of their per-half records.
+std::string frame_list(const std::uint8_t* rdram) {
+    if (vexo::load_u32(rdram, game::game_record::address + game::game_record::mode) != 1) return {};
+    const std::uint32_t start = vexo::load_u32(rdram, game::frame_words::list_start_half0);
+    std::vector<std::uint32_t> first, second;
+    if (!read_list(rdram, start, 0, first) || !read_list(rdram, start, 0, second) || first != second) return {};
+    std::string list;
+    for (const std::uint32_t word : first) list += " " + hex_word(word);
+    return list;
+}
+
+// Once the match is over, its ranking; nothing before.
+std::string ranking(const std::uint8_t* rdram) {
+    namespace mr = game::match_rec;
+    namespace ps = game::player_slot;
+    if (vexo::load_u8(rdram, mr::at(mr::match_over)) == 0) return {};
+    std::string text;
+    const std::int32_t sides = vexo::load_s32(rdram, mr::at(mr::side_count));
+    for (std::int32_t i = 0; i < sides && i < static_cast<std::int32_t>(mr::max_sides); ++i) {
+        const std::int32_t side = vexo::load_s32(rdram, mr::at(mr::rank_order) + 4 * static_cast<std::uint32_t>(i));
+        if (side < 1 || side > static_cast<std::int32_t>(mr::side_slots)) {
+            text += " " + std::to_string(side) + ",0,0";
+            continue;
+        }
+        const auto s = static_cast<std::uint32_t>(side);
+        text += " " + std::to_string(side) + "," + std::to_string(vexo::load_u8(rdram, mr::side_entry(mr::side_rank, s, 1))) +
+                "," + std::to_string(vexo::load_s32(rdram, mr::side_entry(mr::key1, s, 4)));
+    }
+    text += " |";
+    for (std::uint32_t k = 1; k <= ps::count; ++k) {
+        const std::uint32_t r = ps::record(k);
+        if (vexo::load_u8(rdram, r + ps::active) == 0) continue;
+        text += " " + std::to_string(k) + "," + std::to_string(vexo::load_u8(rdram, r + ps::second_group)) + "," +
+                std::to_string(vexo::load_s32(rdram, r + ps::key1));
+    }
+    return text;
+}
+
 std::string shown_framebuffer(const std::uint8_t* rdram) {
     const std::uint32_t shown = ostrel::get_vi_current_framebuffer();
     return hex_word(shown) + " " + (games_own(rdram, shown) ? boot_probe::games_own : boot_probe::not_the_games);
@@ -105,14 +179,32 @@ void watch(const std::uint8_t* rdram) {
          [](const std::uint8_t* r) { return hex_word(vexo::load_u32(r, game::ui_stack::current_routine)); },
          hex_word(0)},
         {boot_probe::framebuffer_report, shown_framebuffer, hex_word(0) + " " + boot_probe::not_the_games},
+        {boot_probe::ranking_report, ranking, {}},
     };
+    // The frame list is taken once the first player, placed at its start in play, has left
+    // it: in the frames that go on while it walks.
+    bool frame_list_reported = false;
+    std::string place_in_play;
+    int moves_in_play = 0;
     for (;;) {
+        if (!frame_list_reported && vexo::load_u32(rdram, game::game_record::address + game::game_record::mode) == 1) {
+            std::string place = player_place(rdram);
+            if (place != place_in_play) {
+                moves_in_play += place_in_play.empty() ? 0 : 1;
+                place_in_play = std::move(place);
+            }
+        }
+        if (!frame_list_reported && moves_in_play >= 2) {
+            const std::string list = frame_list(rdram);
+            frame_list_reported = !list.empty();
+            if (frame_list_reported) std::fprintf(stderr, "%s%s\n", boot_probe::frame_list_report, list.c_str());
+        }
         for (Watched& w : watched) {
             std::string now = w.read(rdram);
             if (now == w.last) continue;
             w.last = std::move(now);
-            // A player's place is reported once there is one.
-            if (w.read == player_place && w.last.empty()) continue;
+            // A player's place and a ranking are reported once there is one.
+            if ((w.read == player_place || w.read == ranking) && w.last.empty()) continue;
             std::fprintf(stderr, "%s%s\n", w.report, w.last.c_str());
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
