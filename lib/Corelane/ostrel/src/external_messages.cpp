@@ -48,8 +48,13 @@ std::vector<ExternalMessages*>& retired() {
 
 ExternalMessages& messages() { return *current_messages().load(std::memory_order_acquire); }
 
-ExternalQueue& external_queue() { return messages().queue; }
-moodycamel::ConsumerToken& consumer() { return messages().consumer; }
+// Held while a message taken from the external queue is placed in its ring, and by a reset: a
+// set retired by a reset places nothing after it, so an idle loop of an earlier test that had
+// just taken a message cannot put it into a ring that a later test made at the same address.
+std::mutex delivery_mutex;
+
+bool is_current(const ExternalMessages& set) { return &set == &messages(); }
+
 std::vector<QueuedMessage>& waiting_for_room() { return messages().waiting_for_room; }
 
 // Each posting thread has a producer of its own, so a post needs no look-up of the
@@ -60,14 +65,14 @@ struct OwnProducer {
     std::unique_ptr<moodycamel::ProducerToken> token;
 };
 
-moodycamel::ProducerToken& own_producer() {
+OwnProducer& own_producer() {
     thread_local OwnProducer own;
     ExternalMessages* const current = &messages();
     if (own.messages != current) {
         own.token = std::make_unique<moodycamel::ProducerToken>(current->queue);
         own.messages = current;
     }
-    return *own.token;
+    return own;
 }
 
 std::atomic<std::uint32_t> requeue_mask{0};
@@ -94,13 +99,15 @@ bool deliver_waiting_messages(std::uint8_t* rdram) {
     return placed;
 }
 
+// The post goes to the set the thread's producer belongs to, even when a reset has retired it
+// since: a producer posts only to its own queue.
 void post(const QueuedMessage& message) {
-    moodycamel::ProducerToken& producer = own_producer();
+    OwnProducer& own = own_producer();
     // A producer that could not be made (no memory) leaves the plain post.
-    if (producer.valid()) {
-        external_queue().enqueue(producer, message);
+    if (own.token->valid()) {
+        own.messages->queue.enqueue(*own.token, message);
     } else {
-        external_queue().enqueue(message);
+        own.messages->queue.enqueue(message);
     }
 }
 
@@ -114,20 +121,35 @@ void enqueue_external_message(std::uint32_t mq, std::uint32_t msg, bool jam, Mes
 }
 
 void deliver_external_messages(std::uint8_t* rdram) {
+    ExternalMessages& set = messages();
+    std::lock_guard lock(delivery_mutex);
+    if (!is_current(set)) return;
     deliver_waiting_messages(rdram);
     QueuedMessage message;
-    while (external_queue().try_dequeue(consumer(), message)) deliver(rdram, message);
+    while (set.queue.try_dequeue(set.consumer, message)) deliver(rdram, message);
 }
 
 void wait_for_external_message(std::uint8_t* rdram) {
-    if (deliver_waiting_messages(rdram)) return;
+    ExternalMessages& set = messages();
+    {
+        std::lock_guard lock(delivery_mutex);
+        if (is_current(set) && deliver_waiting_messages(rdram)) return;
+    }
     QueuedMessage message;
-    external_queue().wait_dequeue(consumer(), message);
-    deliver(rdram, message);
+    for (;;) {
+        set.queue.wait_dequeue(set.consumer, message);
+        std::lock_guard lock(delivery_mutex);
+        if (is_current(set)) {
+            deliver(rdram, message);
+            return;
+        }
+        // Retired while this loop waited: nothing posts to the set any more, so the loop
+        // stays here for good.
+    }
 }
 
 void reset_external_messages() {
-    std::lock_guard lock(retired_mutex);
+    std::scoped_lock lock(delivery_mutex, retired_mutex);
     retired().push_back(current_messages().exchange(new ExternalMessages(), std::memory_order_acq_rel));
 }
 
