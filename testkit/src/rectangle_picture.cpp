@@ -46,19 +46,6 @@ void set_colour(float (&colour)[4], std::uint32_t rgba) {
     for (int i = 0; i < 4; ++i) colour[i] = static_cast<float>(rgba >> (24 - 8 * i) & 0xFF) / 255.0f;
 }
 
-class NoTextures : public raster::TextureSource {
-public:
-    std::array<std::int32_t, 2> size(std::uint32_t, std::uint32_t) const override { return {1, 1}; }
-    raster::Colour texel(std::uint32_t, std::int32_t, std::int32_t, std::uint32_t) const override { return {}; }
-    raster::Colour tmemTexel(std::uint32_t, const raster::TmemTile&, std::uint32_t, std::uint32_t) const override {
-        return {};
-    }
-    raster::Colour linear(std::uint32_t, std::uint32_t, std::array<float, 2>, std::array<float, 2>,
-                          std::array<float, 2>) const override {
-        return {};
-    }
-};
-
 std::uint32_t channel_byte(float value) {
     return static_cast<std::uint32_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
 }
@@ -78,7 +65,7 @@ RectanglePicture rectangle_picture(std::span<const std::uint32_t> commands, std:
     std::uint32_t fill_colour = 0;
     raster::Draw draw;
     draw.resolution = {static_cast<float>(width), static_cast<float>(height)};
-    const NoTextures textures;
+    const raster::NoTextures textures;
     // The scissor in quarter pixels: upper left inclusive, lower right exclusive.
     std::uint32_t scissor[4] = {0, 0, 0, 0};
     for (std::size_t i = 0; i + 1 < commands.size(); i += 2) {

@@ -40,6 +40,18 @@ public:
                           std::array<float, 2> dx, std::array<float, 2> dy) const = 0;
 };
 
+// A source for draws that sample no texture: every texel is zero.
+class NoTextures : public TextureSource {
+public:
+    std::array<std::int32_t, 2> size(std::uint32_t, std::uint32_t) const override { return {1, 1}; }
+    Colour texel(std::uint32_t, std::int32_t, std::int32_t, std::uint32_t) const override { return {}; }
+    Colour tmemTexel(std::uint32_t, const TmemTile&, std::uint32_t, std::uint32_t) const override { return {}; }
+    Colour linear(std::uint32_t, std::uint32_t, std::array<float, 2>, std::array<float, 2>,
+                  std::array<float, 2>) const override {
+        return {};
+    }
+};
+
 // One draw: its description, RDP records and tiles, and the frame and framebuffer records.
 struct Draw {
     Lumora::RenderParams params;

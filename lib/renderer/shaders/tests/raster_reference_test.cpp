@@ -73,19 +73,6 @@ TEST(RasterReference, LevelOfDetailChoosesTilesAndFraction) {
     }
 }
 
-class NoTextures : public ref::TextureSource {
-public:
-    std::array<std::int32_t, 2> size(std::uint32_t, std::uint32_t) const override { return {1, 1}; }
-    ref::Colour texel(std::uint32_t, std::int32_t, std::int32_t, std::uint32_t) const override { return {}; }
-    ref::Colour tmemTexel(std::uint32_t, const ref::TmemTile&, std::uint32_t, std::uint32_t) const override {
-        return {};
-    }
-    ref::Colour linear(std::uint32_t, std::uint32_t, std::array<float, 2>, std::array<float, 2>,
-                       std::array<float, 2>) const override {
-        return {};
-    }
-};
-
 TEST(RasterReference, ShadeTimesPrimitiveThenHighlightAndTint) {
     const CombinerCycle primitiveTimesShade{3, 8, 4, 7, 3, 7, 4, 7};
     ref::Draw draw = withOneCycle(baseRasterDraw(), primitiveTimesShade);
@@ -93,7 +80,7 @@ TEST(RasterReference, ShadeTimesPrimitiveThenHighlightAndTint) {
     fragment.z = 0.5f;
     fragment.smoothColour = {0.5f, 0.5f, 0.5f, 0.5f};
     fragment.flatColour = {1.0f, 0.5f, 0.25f, 0.1f};
-    const NoTextures none;
+    const ref::NoTextures none;
     // Flat shading takes red, green and blue from the flat colour and alpha from the smooth one.
     const ref::PixelOutput plain = ref::rasterPixel(draw, fragment, none);
     EXPECT_FALSE(plain.discarded);
