@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "mod_api_fixture.hpp"
+#include "deadlock_watchdog.hpp"
 #include "testkit/child_process.hpp"
 #include "vexoui/prompt.hpp"
 #include "vexoui/shown_contexts.hpp"
@@ -60,15 +61,7 @@ protected:
                 }
                 done = true;
             });
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!done.load() && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            if (!done.load()) {
-                std::printf("deadlock: the mod's thread and the frame wait for each other\n");
-                std::fflush(stdout);
-                std::_Exit(3);
-            }
+            vexoui_test::end_on_deadlock(done, "the mod's thread and the frame wait for each other");
             stop = true;
             mod.join();
             present.join();

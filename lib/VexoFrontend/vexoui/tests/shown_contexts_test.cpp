@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "deadlock_watchdog.hpp"
 #include "testkit/child_process.hpp"
 #include "vexoui/engine/context.hpp"
 #include "vexoui/engine/document.hpp"
@@ -167,15 +168,7 @@ TEST_F(ShownContextsTest, HidingFromAThreadWithAContextOpenWhileFramesRun) {
             }
             done = true;
         });
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done.load() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (!done.load()) {
-            std::printf("deadlock: hide_context and the frame hook wait for each other\n");
-            std::fflush(stdout);
-            std::_Exit(3);
-        }
+        vexoui_test::end_on_deadlock(done, "hide_context and the frame hook wait for each other");
         stop = true;
         mod.join();
         present.join();
