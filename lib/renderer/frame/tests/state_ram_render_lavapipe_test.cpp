@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -75,6 +78,34 @@ public:
 
 private:
     std::unique_ptr<RenderBuffer> inner_;
+};
+
+// A staging buffer whose mapping takes a while, as it can when the uploader's thread is slow to
+// run; it counts the mappings begun and the writes finished.
+class SlowStagingBuffer final : public RenderBuffer {
+public:
+    SlowStagingBuffer(std::unique_ptr<RenderBuffer> inner, std::atomic<int>& begun, std::atomic<int>& finished)
+        : inner_(std::move(inner)), begun_(begun), finished_(finished) {}
+    void* map(std::uint32_t subresource, const RenderRange* readRange) override {
+        ++begun_;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return inner_->map(subresource, readRange);
+    }
+    void unmap(std::uint32_t subresource, const RenderRange* writtenRange) override {
+        inner_->unmap(subresource, writtenRange);
+        ++finished_;
+    }
+    std::unique_ptr<RenderBufferFormattedView> createBufferFormattedView(RenderFormat format) override {
+        return inner_->createBufferFormattedView(format);
+    }
+    void setName(const std::string& name) override { inner_->setName(name); }
+    std::uint64_t getDeviceAddress() const override { return inner_->getDeviceAddress(); }
+    bool isReady() const override { return inner_->isReady(); }
+
+private:
+    std::unique_ptr<RenderBuffer> inner_;
+    std::atomic<int>& begun_;
+    std::atomic<int>& finished_;
 };
 
 FixedRect pixels(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
@@ -488,6 +519,29 @@ TEST_F(StateRAMSyncDeviceTest, AFramebufferTheCPUChangedIsUploadedAgainAndTheLis
     addPair(0x140000, pixels(0, 0, imageWidth, imageHeight));
     state.fullSync();
     EXPECT_EQ(filled.framebufferPairs[0].startOperations.size(), 1u);
+}
+
+// Without the ubershaders nothing renders to RAM and nothing copies the staging buffers, but the
+// draw data was still handed to the uploaders: their threads must be done with the workload's
+// buffers before the sync returns, for the workload goes on (and a test tears it down).
+TEST_F(StateRAMSyncDeviceTest, TheUploadersAreDoneWithTheWorkloadWhenTheSyncReturns) {
+    std::atomic<int> begun{0}, finished{0};
+    Workload& filled = workload();
+    constexpr std::uint64_t capacity = 1 << 20;
+    std::vector<BufferPair*> pairs{&filled.drawBuffers.viewProjTransforms, &filled.drawBuffers.worldTransforms};
+    for (BufferPair& pair : filled.drawBuffers.destinations) pairs.push_back(&pair);
+    for (BufferPair* each : pairs) {
+        BufferPair& pair = *each;
+        pair.gpuBuffer = device->createBuffer({capacity, RenderHeapType::DEFAULT, RenderBufferFlag::STORAGE, false});
+        pair.uploadBuffer = std::make_unique<SlowStagingBuffer>(
+            device->createBuffer({capacity, RenderHeapType::UPLOAD, RenderBufferFlag::NONE, false}), begun, finished);
+        pair.capacity = capacity;
+    }
+    addPair(0x140000, pixels(0, 0, imageWidth, imageHeight));
+    state.fullSync();
+    const int begunAtReturn = begun.load(), finishedAtReturn = finished.load();
+    EXPECT_GT(begunAtReturn, 0) << "the pair's parameters are uploaded";
+    EXPECT_EQ(finishedAtReturn, begunAtReturn);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "lumora/app/emulator_configuration.hpp"
 #include "lumora/app/enhancement_configuration.hpp"
 #include "lumora/app/user_configuration.hpp"
+#include "lumora/buffer_uploader.hpp"
 #include "lumora/frame/workload_queue.hpp"
 #include "lumora/interpreter/state_pair_textures.hpp"
 #include "lumora/raster_shader_cache.hpp"
@@ -255,7 +256,13 @@ void State::fullSync() {
         copyUploads();
         ext_.textureCache->waitForGPUUploads();
     }
-    if (device) evictTextures();
+    // The workload goes on from here: the uploaders' threads must be done with its staging
+    // buffers and arrays, whether or not this sync recorded copies from them.
+    if (device) {
+        ext_.drawDataUploaders[0]->waitForIdle();
+        ext_.drawDataUploaders[1]->waitForIdle();
+        evictTextures();
+    }
     if (renderToRAM) {
         ext_.textureCache->decrementLock();
         framebufferRenderer->advanceFrame();
