@@ -52,11 +52,11 @@ void PipelineCreationThreads::run(std::size_t listIndex) {
         if (index == 0) {
             {
                 std::lock_guard lock(pipelinesMutex_);
-                pipelines_[0] = create_(creation);
+                if (!stopping_) pipelines_[0] = create_(creation);
                 firstPipelineDone_ = true;
             }
             pipelinesCondition_.notify_all();
-        } else {
+        } else if (!stopping_) {
             pipelines_[index] = create_(creation);
         }
     }

@@ -68,6 +68,9 @@ RasterShaderUber::RasterShaderUber(RenderDevice* device, RenderShaderFormat shad
 }
 
 RasterShaderUber::~RasterShaderUber() {
+    // A set that goes away before it was waited for was never drawn with: what is not made yet
+    // is not made.
+    if (creationThreads_ != nullptr) creationThreads_->stop();
     waitForPipelineCreation();
     postBlendDitherNoiseSubtractOnly.reset();
     postBlendDitherNoiseSubtract.reset();

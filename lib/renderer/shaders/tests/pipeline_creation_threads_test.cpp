@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -123,6 +124,39 @@ TEST(PipelineCreationThreads, WaitingThreadsGoOnWhenTheDeviceGivesNoFirstPipelin
     EXPECT_EQ(created.load(), 8);
     EXPECT_EQ(pipelines[0], nullptr);
     EXPECT_NE(pipelines[7], nullptr);
+}
+
+// A set stopped while its first pipeline is being created finishes that one and creates no
+// other, with one thread or several: the threads waiting for pipeline 0 still end.
+TEST(PipelineCreationThreads, StoppedThreadsFinishTheirCurrentPipelineAndCreateNoMore) {
+    for (const std::uint32_t requested : {1u, 3u}) {
+        SCOPED_TRACE(requested);
+        UberPipelines pipelines;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool firstBegun = false, released = false;
+        std::atomic<int> created{0};
+        {
+            PipelineCreationThreads creation(uberCreationLists({}, requested), pipelines,
+                                             [&](const PipelineCreation& c) -> std::unique_ptr<tessel::RenderPipeline> {
+                                                 ++created;
+                                                 std::unique_lock lock(mutex);
+                                                 firstBegun = true;
+                                                 changed.notify_all();
+                                                 changed.wait(lock, [&] { return released; });
+                                                 return std::make_unique<MarkedPipeline>(
+                                                     uberPipelineIndex(c.depthTest, c.depthWrite, c.coverageWrap));
+                                             });
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return firstBegun; });
+            creation.stop();
+            released = true;
+            changed.notify_all();
+        }
+        EXPECT_EQ(created.load(), 1);
+        EXPECT_NE(pipelines[0], nullptr);
+        for (std::uint32_t index = 1; index < 8; ++index) EXPECT_EQ(pipelines[index], nullptr) << index;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // that pipeline 0 is created first and alone and the rest in parallel.
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -39,6 +40,10 @@ public:
     // Joins the threads in order.
     ~PipelineCreationThreads();
 
+    // The threads create nothing more once their current pipeline is done: for a set that is
+    // going away unused. Pipeline 0's attempt still counts as over, so no thread waits for it.
+    void stop() { stopping_ = true; }
+
     std::size_t threadCount() const { return threads_.size(); }
 
 private:
@@ -52,6 +57,7 @@ private:
     std::condition_variable pipelinesCondition_;
     // Set once the attempt at pipeline 0 is over, even if the device gave no pipeline.
     bool firstPipelineDone_ = false;
+    std::atomic<bool> stopping_{false};
     std::vector<std::thread> threads_;
 };
 
