@@ -114,14 +114,21 @@ bool read_list(const std::uint8_t* rdram, std::uint32_t address, int depth, std:
     }
 }
 
-// In play, the display list the game's frames are built at, once two reads in a row agree: a
-// frame's commands are rewritten in place by the next frame's, which differ at most in the
-// addresses of their per-half records.
+// In play, the display list of a finished frame as it was handed to the renderer: the list of
+// the first half, read while the game builds its frames in the other half (so the port's
+// changes at the frame's end are in it and the next frame's are not yet), once two reads in a
+// row agree and no frame was handed on meanwhile.
 std::string frame_list(const std::uint8_t* rdram) {
+    namespace fw = game::frame_words;
     if (vexo::load_u32(rdram, game::game_record::address + game::game_record::mode) != 1) return {};
-    const std::uint32_t start = vexo::load_u32(rdram, game::frame_words::list_start_half0);
+    const std::uint32_t frame = vexo::load_u32(rdram, fw::frame_counter);
+    if (vexo::load_u32(rdram, fw::list_half) != 1) return {};
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const std::uint32_t start = vexo::load_u32(rdram, fw::list_start_half0);
     std::vector<std::uint32_t> first, second;
     if (!read_list(rdram, start, 0, first) || !read_list(rdram, start, 0, second) || first != second) return {};
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (vexo::load_u32(rdram, fw::list_half) != 1 || vexo::load_u32(rdram, fw::frame_counter) != frame) return {};
     std::string list;
     for (const std::uint32_t word : first) list += " " + hex_word(word);
     return list;
