@@ -136,6 +136,25 @@ constexpr std::uint32_t screen_height = 0x801149E4;
 constexpr std::uint32_t screen_scale_x = 0x801149E8;  // the 2D drawing's scale of that size
 constexpr std::uint32_t screen_scale_y = 0x801149EC;
 
+// A view's header: its scissor in quarter pixels, and its viewport's translation, four times
+// (its left or top edge plus a quarter of its scale), in quarter pixels.
+constexpr FloatConstant view_floats[] = {{0x800FB598, 4.0f}};
+constexpr DoubleConstant view_doubles[] = {{0x800FB588, 0.25}, {0x800FB590, 4.0}};
+
+// The blend of a camera's fog, far distance and field of view toward the targets of the region
+// under it: complete at once when the region asks for no blend time, eased by 3p^2 - 2p^3;
+// colour bytes saturate above 255, the fog near value stays at most 995.
+constexpr FloatConstant environment_floats[] = {
+    {0x800FB3F8, 1.0f},           // the first surface applies at once
+    {0x800FB3FC, 1.0f},           // a blend without time is done
+    {0x800FB400, 1.0f},           // blend time in seconds
+    {0x800FB404, 1.0f},           // the blend's end
+    {0x800FB418, 255.0f},         // a colour byte saturates above this
+    {0x800FB41C, 2147483648.0f},  // the unsigned conversion's threshold
+    {0x800FB470, 995.0f},         // the fog near value's ceiling
+};
+constexpr DoubleConstant environment_doubles[] = {{0x800FB408, -2.0}, {0x800FB410, 3.0}};
+
 // The word holding the current camera-sequence record's address, and the record, in a part
 // of the region the boot clears that no other record of the game takes.
 constexpr std::uint32_t sequence_record_word = 0x80114960;
@@ -150,6 +169,10 @@ void write_start_up(CartridgeWriter& out) {
     put_constants(out, start_up_doubles);
     put_constants(out, trig_doubles);
     put_constants(out, trig_floats);
+    put_constants(out, view_floats);
+    put_constants(out, view_doubles);
+    put_constants(out, environment_floats);
+    put_constants(out, environment_doubles);
     out.put_u8(at(controllers_enabled), 1);
     out.put_u32(at(frame_buffer_count), 2);
     out.put_u32(at(screen_width), 320);
@@ -220,7 +243,13 @@ void write_type_descriptors(CartridgeWriter& out) {
 
 LevelDirectory kit_scene() {
     LevelDirectory dir;
-    dir.regions.push_back(LevelBytes(136));
+    // The one region record, which a camera over no floor takes: its fog colour (the colour a
+    // view fills with before it draws), fog near value, far distance and field of view, applied
+    // without a blend.
+    LevelBytes region(136);
+    for (std::size_t i = 0; i < 3; ++i) region.u8(i, boot_sky_colour[i]);
+    region.u32(0x08, 960).f32(0x10, 2000.0f).f32(0x14, 60.0f);
+    dir.regions.push_back(region);
     dir.entries[0] = LevelBytes(0x40);
     // One placement, the start record the players spawn at: the middle of the cell, unscaled,
     // unturned, on no floor record and in no marker slot.

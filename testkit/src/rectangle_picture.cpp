@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "testkit/raster_reference.hpp"
 
@@ -16,7 +17,7 @@ namespace {
 bool draws_nothing(std::uint32_t op) {
     switch (op) {
     case 0x00: case 0x01: case 0xD7: case 0xD8: case 0xD9: case 0xDA: case 0xDB: case 0xDC:
-    case 0xE0: case 0xE6: case 0xE7: case 0xE8: case 0xE9: case 0xEE:
+    case 0xE6: case 0xE7: case 0xE8: case 0xEE:
     case 0xF0: case 0xF2: case 0xF3: case 0xF4: case 0xF5: case 0xFD: case 0xFE:
         return true;
     default:
@@ -26,6 +27,35 @@ bool draws_nothing(std::uint32_t op) {
 
 constexpr std::uint32_t cycle_copy = 2;
 constexpr std::uint32_t cycle_fill = 3;
+
+// The renderer's own commands: a no-op of the command set carrying the magic in w0's low 24
+// bits switches them on with a command byte of the list's choosing (w1's low byte, mode 1 in
+// w1's top four bits) and off (mode 2); a full sync switches them off too. Mode 0 marks a word
+// in memory, which the picture does not show; modes 3 and 4 call and branch to other lists.
+constexpr std::uint32_t op_no_op = 0xE0;
+constexpr std::uint32_t op_full_sync = 0xE9;
+constexpr std::uint32_t extended_magic = 0x4C4D52;
+constexpr std::uint32_t extended_marker = 0;
+constexpr std::uint32_t extended_enable = 1;
+constexpr std::uint32_t extended_disable = 2;
+constexpr std::uint32_t extended_call = 3;
+constexpr std::uint32_t extended_branch = 4;
+constexpr std::uint32_t extended_off = 0x100;  // no command byte
+// The numbers (w0's low 24 bits) of those the picture follows.
+constexpr std::uint32_t extended_no_op = 0;
+constexpr std::uint32_t extended_no_op_too = 1;
+constexpr std::uint32_t extended_scissor_aligned = 5;
+constexpr std::uint32_t extended_push_scissor = 23;
+constexpr std::uint32_t extended_pop_scissor = 24;
+constexpr std::uint32_t extended_rect_auto_align = 52;
+// An origin (of 1024ths of the image's width, in quarter pixels: 0x400 is its right edge) at
+// or above this places nothing.
+constexpr std::uint32_t no_origin = 0x800;
+
+// A scissor in quarter pixels: upper left inclusive, lower right exclusive.
+struct Scissor {
+    std::int64_t ulx = 0, uly = 0, lrx = 0, lry = 0;
+};
 
 std::string hex_command(std::uint32_t w0, std::uint32_t w1) {
     char text[18];
@@ -63,11 +93,14 @@ RectanglePicture rectangle_picture(std::span<const std::uint32_t> commands, std:
     std::uint32_t image = 0;
     std::uint32_t image_size = 0;
     std::uint32_t fill_colour = 0;
+    std::uint32_t image_width = 0;
     raster::Draw draw;
     draw.resolution = {static_cast<float>(width), static_cast<float>(height)};
     const raster::NoTextures textures;
-    // The scissor in quarter pixels: upper left inclusive, lower right exclusive.
-    std::uint32_t scissor[4] = {0, 0, 0, 0};
+    Scissor scissor;
+    std::vector<Scissor> pushed_scissors;
+    // The byte of the renderer's own commands while they are on, `extended_off` while not.
+    std::uint32_t extended = extended_off;
     for (std::size_t i = 0; i + 1 < commands.size(); i += 2) {
         const std::uint32_t w0 = commands[i];
         const std::uint32_t w1 = commands[i + 1];
@@ -76,10 +109,54 @@ RectanglePicture rectangle_picture(std::span<const std::uint32_t> commands, std:
             picture.refused = hex_command(w0, w1);
             return picture;
         };
+        if (op == extended) {
+            switch (w0 & 0xFFFFFF) {
+            case extended_no_op:
+            case extended_no_op_too:
+                continue;
+            // Placed by the rectangle's size and centre at the nearer edge of a wider window,
+            // a rectangle keeps its place in the image itself: leaving it where it is.
+            case extended_rect_auto_align: continue;
+            case extended_push_scissor: pushed_scissors.push_back(scissor); continue;
+            case extended_pop_scissor:
+                if (pushed_scissors.empty()) return refuse();
+                scissor = pushed_scissors.back();
+                pushed_scissors.pop_back();
+                continue;
+            case extended_scissor_aligned: {
+                // The corners follow in the next command, 16 bits each; each x counts from its
+                // origin (w1 bits 2-13 for the left, 14-25 for the right).
+                if (i + 3 >= commands.size()) return refuse();
+                const std::uint32_t c0 = commands[i + 2];
+                const std::uint32_t c1 = commands[i + 3];
+                i += 2;
+                const auto from_origin = [image_width](std::uint32_t x, std::uint32_t origin) {
+                    const std::int64_t at = x;
+                    return origin >= no_origin ? at : at + (std::int64_t{image_width} * origin >> 8);
+                };
+                scissor = {from_origin(c0 >> 16, w1 >> 2 & 0xFFF), c0 & 0xFFFF, from_origin(c1 >> 16, w1 >> 14 & 0xFFF),
+                           c1 & 0xFFFF};
+                continue;
+            }
+            default: return refuse();
+            }
+        }
         switch (op) {
+        case op_no_op:
+            if ((w0 & 0xFFFFFF) != extended_magic) continue;
+            switch (w1 >> 28) {
+            case extended_marker: continue;
+            case extended_enable: extended = w1 & 0xFF; continue;
+            case extended_disable: extended = extended_off; continue;
+            case extended_call:
+            case extended_branch: return refuse();
+            default: continue;
+            }
+        case op_full_sync: extended = extended_off; continue;
         case 0xFF:
             image = w1 & 0x03FFFFFF;
             image_size = w0 >> 19 & 3u;
+            image_width = (w0 & 0xFFF) + 1;
             continue;
         case 0xE2:
             draw.params.omL = (draw.params.omL & ~mode_mask(w0)) | (w1 & mode_mask(w0));
@@ -99,12 +176,7 @@ RectanglePicture rectangle_picture(std::span<const std::uint32_t> commands, std:
             draw.rdp.primLOD[0] = static_cast<float>(w0 & 0xFF) / 255.0f;
             continue;
         case 0xFB: set_colour(draw.rdp.envColor, w1); continue;
-        case 0xED:
-            scissor[0] = w0 >> 12 & 0xFFF;
-            scissor[1] = w0 & 0xFFF;
-            scissor[2] = w1 >> 12 & 0xFFF;
-            scissor[3] = w1 & 0xFFF;
-            continue;
+        case 0xED: scissor = {w0 >> 12 & 0xFFF, w0 & 0xFFF, w1 >> 12 & 0xFFF, w1 & 0xFFF}; continue;
         case 0xF6: break;
         default:
             if (!draws_nothing(op)) return refuse();
@@ -119,14 +191,12 @@ RectanglePicture rectangle_picture(std::span<const std::uint32_t> commands, std:
         // The fill cycle covers both corners, the others leave the lower right edges out; the
         // scissor leaves its own lower right edges out.
         const bool fill = cycle == cycle_fill;
-        const auto first = [](std::uint32_t quarters) { return static_cast<std::int64_t>((quarters + 3) / 4); };
-        const auto end = [fill](std::uint32_t quarters) {
-            return static_cast<std::int64_t>(fill ? quarters / 4 + 1 : (quarters + 3) / 4);
-        };
-        const std::int64_t x0 = std::max(first(w1 >> 12 & 0xFFF), first(scissor[0]));
-        const std::int64_t y0 = std::max(first(w1 & 0xFFF), first(scissor[1]));
-        const std::int64_t x1 = std::min({end(w0 >> 12 & 0xFFF), first(scissor[2]), static_cast<std::int64_t>(width)});
-        const std::int64_t y1 = std::min({end(w0 & 0xFFF), first(scissor[3]), static_cast<std::int64_t>(height)});
+        const auto first = [](std::int64_t quarters) { return quarters < 0 ? -(-quarters / 4) : (quarters + 3) / 4; };
+        const auto end = [fill, first](std::int64_t quarters) { return fill ? quarters / 4 + 1 : first(quarters); };
+        const std::int64_t x0 = std::max({first(w1 >> 12 & 0xFFF), first(scissor.ulx), std::int64_t{0}});
+        const std::int64_t y0 = std::max({first(w1 & 0xFFF), first(scissor.uly), std::int64_t{0}});
+        const std::int64_t x1 = std::min({end(w0 >> 12 & 0xFFF), first(scissor.lrx), static_cast<std::int64_t>(width)});
+        const std::int64_t y1 = std::min({end(w0 & 0xFFF), first(scissor.lry), static_cast<std::int64_t>(height)});
         for (std::int64_t y = y0; y < y1; ++y) {
             for (std::int64_t x = x0; x < x1; ++x) {
                 std::uint32_t& pixel = picture.pixels[static_cast<std::size_t>(y * width + x)];

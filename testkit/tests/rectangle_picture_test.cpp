@@ -89,6 +89,56 @@ TEST(RectanglePicture, CommandsThatDrawOtherwiseAreRefused) {
     EXPECT_EQ(testkit::rectangle_picture(wide, frame, w, h).refused, "F6004004 00000000");
 }
 
+// The renderer's own commands, on under the command byte 0x64: the scissor pushed, set with
+// its right edge counted from the middle of the image (origin 0x200), and popped again; the
+// rectangles' automatic alignment leaves them where they are in the picture.
+constexpr std::uint32_t extended_on[] = {0xE04C4D52, 0x10000064};
+constexpr std::uint32_t extended_off[] = {0xE04C4D52, 0x20000000};
+
+TEST(RectanglePicture, TheRenderersScissorCommandsSetAndRestoreTheScissor) {
+    const std::vector<std::uint32_t> list = {
+        0xFF100007, frame, fill_cycle[0], fill_cycle[1], 0xED000000, (8 * 4) << 12 | (6 * 4),
+        0xE04C4D52, 0x00001000,  // a marker, which draws nothing
+        extended_on[0], extended_on[1],
+        0x64000017, 0,  // pushed
+        // From (1, 1) to 0 right of the middle and row 5, its lower right edges out.
+        0x64000005, 0x200u << 14 | 0u << 2, 4u << 16 | 4u, 0u << 16 | 20u,
+        0x64000034, 1,
+        0xF7000000, 0xF800F800, 0xF6000000 | corner(7, 5), corner(0, 0),  // red
+        0x64000034, 0,
+        0x64000018, 0,  // popped: the whole image again
+        extended_off[0], extended_off[1],
+        0xF7000000, 0x07C107C1, 0xF6000000 | corner(7, 0), corner(6, 0),  // green
+    };
+    const testkit::RectanglePicture picture = testkit::rectangle_picture(list, frame, w, h);
+    ASSERT_EQ(picture.refused, "");
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t want = x >= 1 && x < 4 && y >= 1 && y < 5 ? 0xFF0000u : y == 0 && x >= 6 ? 0x00FF00u : 0u;
+            EXPECT_EQ(picture.pixels[y * w + x], want) << x << "," << y;
+        }
+    }
+
+    // What the picture does not follow: a pop with nothing pushed, the renderer's other
+    // commands, its call of another list, and its command byte once a full sync or the off
+    // switch ended them.
+    const struct {
+        std::vector<std::uint32_t> tail;
+        const char* refused;
+    } cases[] = {
+        {{extended_on[0], extended_on[1], 0x64000018, 0}, "64000018 00000000"},
+        {{extended_on[0], extended_on[1], 0x64000003, 0, 0, 0}, "64000003 00000000"},
+        {{0xE04C4D52, 0x30001000}, "E04C4D52 30001000"},
+        {{extended_on[0], extended_on[1], 0xE9000000, 0, 0x64000017, 0}, "64000017 00000000"},
+        {{extended_on[0], extended_on[1], extended_off[0], extended_off[1], 0x64000017, 0}, "64000017 00000000"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint32_t> refused = {0xFF100007, frame};
+        refused.insert(refused.end(), c.tail.begin(), c.tail.end());
+        EXPECT_EQ(testkit::rectangle_picture(refused, frame, w, h).refused, c.refused);
+    }
+}
+
 TEST(RectanglePicture, FiveBitChannelsWidenByTheirHighBits) {
     EXPECT_EQ(testkit::rgba5551_to_rgb(0x0001), 0x000000u);
     EXPECT_EQ(testkit::rgba5551_to_rgb(0xFFFF), 0xFFFFFFu);

@@ -175,6 +175,11 @@ std::uint32_t picture_image(const std::vector<std::uint32_t>& list) {
     return 0;
 }
 
+// A colour of the image's as 0xRRGGBB.
+std::uint32_t rgb(const std::uint8_t (&colour)[3]) {
+    return static_cast<std::uint32_t>(colour[0]) << 16 | static_cast<std::uint32_t>(colour[1]) << 8 | colour[2];
+}
+
 // The image's video set-up: a 320 x 240 picture, which a window of the same shape shows
 // scaled to its size.
 constexpr int game_width = 320;
@@ -244,10 +249,12 @@ TEST_F(BootImageProgram, AMatchSetUpOnTheTitleMenuIsPlayedToItsEndAndItsResultsL
     EXPECT_EQ(place[0], 50);
     EXPECT_GT(place[2], 50) << program.err().substr(moved, 80);
 
-    // The display list of a frame of play as the game built it while the player walks, drawn
-    // by the reference into the picture the window must show. The frames that follow while it
-    // walks build the same list (only the addresses of their per-half records change), so it
-    // is the list of the frame the screenshot shows too.
+    // The display list of a frame of play as the game built it while the player walks and
+    // handed it to the renderer, drawn by the reference into the picture the window must show.
+    // The frames that follow while it walks build the same list (only the addresses of their
+    // per-half records change), so it is the list of the frame the screenshot shows too. The
+    // player's view fills with the level's sky colour before it draws the (empty) scene, so
+    // most of the picture is sky: a window that shows nothing, or another colour, differs.
     const std::size_t listed = after(boot_probe::frame_list_report, at);
     ASSERT_NE(listed, std::string::npos);
     ASSERT_NE(program.wait_for_after("\n", listed), std::string::npos);
@@ -255,6 +262,11 @@ TEST_F(BootImageProgram, AMatchSetUpOnTheTitleMenuIsPlayedToItsEndAndItsResultsL
     const testkit::RectanglePicture reference = testkit::rectangle_picture(list, picture_image(list), game_width, game_height);
     ASSERT_EQ(reference.refused, "") << "the frame holds a command the reference does not draw:\n"
                                      << program.err().substr(listed, 2000);
+    const std::uint32_t sky = rgb(testkit::boot_sky_colour);
+    EXPECT_GT(std::count_if(reference.pixels.begin(), reference.pixels.end(),
+                            [&](std::uint32_t pixel) { return port_test::close_to(pixel, sky, 8); }),
+              game_width * game_height / 2)
+        << program.err().substr(listed, 2000);
 
     const std::vector<std::uint32_t> play = screenshot_until(program, [](const std::vector<std::uint32_t>&) { return true; });
     ASSERT_FALSE(play.empty()) << "no window to take a screenshot of:\n" << program.err();
@@ -293,9 +305,7 @@ TEST_F(BootImageProgram, AMatchSetUpOnTheTitleMenuIsPlayedToItsEndAndItsResultsL
     const std::size_t ranking_start = ranked + std::string(boot_probe::ranking_report).size();
     EXPECT_EQ(program.err().substr(ranking_start, program.err().find('\n', ranked) - ranking_start),
               " 1,1,0 2,1,0 | 1,1,0 2,2,0");
-    const std::uint32_t menu_colour = static_cast<std::uint32_t>(testkit::boot_menu_colour[0]) << 16 |
-                                      static_cast<std::uint32_t>(testkit::boot_menu_colour[1]) << 8 |
-                                      testkit::boot_menu_colour[2];
+    const std::uint32_t menu_colour = rgb(testkit::boot_menu_colour);
     const std::vector<std::uint32_t> menu = screenshot_until(program, [&](const std::vector<std::uint32_t>& pixels) {
         return port_test::close_to(window_centre(pixels), menu_colour, 8);
     });

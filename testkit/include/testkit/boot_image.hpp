@@ -5,7 +5,8 @@
 // values of the test kit's own choosing: thread priorities, the mode table, timing constants,
 // the screens' object definitions from the boot through the set-up programme to a match and its
 // results, the game modes, a sound bank, a world of one scene with the players' character, and
-// what the players' states and controls read.
+// what the players' states and controls read, the views' set-up and the blend of their fog
+// toward the scene's sky colour.
 
 #include <cstdint>
 #include <string_view>
@@ -24,6 +25,10 @@ std::vector<std::uint32_t> boot_image_microcode_data();
 
 // The colour of the box the set-up menu draws over the whole screen, red, green, blue.
 inline constexpr std::uint8_t boot_menu_colour[3] = {40, 90, 200};
+
+// The fog colour of the level's one region, which a player's view fills with before it draws
+// the scene, red, green, blue (each a multiple of 8: the fill keeps five bits a channel).
+inline constexpr std::uint8_t boot_sky_colour[3] = {112, 160, 216};
 
 // `sound_bank_at`: where the port maps the sound bank, the first cartridge range the game
 // maps.

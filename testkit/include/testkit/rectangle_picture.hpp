@@ -4,8 +4,12 @@
 // the image; in the one and two cycles each pixel goes through the combiner and blender of
 // the raster reference (shade and texture left out: the list loads none for them), mixed
 // with what the image held as the blender asks. The reference of screenshots of frames built
-// that way. Commands that draw any other way are refused, not skipped, so a frame the
-// reference cannot draw never passes as the picture it would show.
+// that way. Of the renderer's own commands (switched on by a no-op carrying their magic) it
+// follows the scissor's: pushed, popped and set with its x counted from an origin (1024ths of
+// the image's width in quarter pixels), and the rectangles' automatic alignment, which moves
+// a rectangle only where the window is wider than the picture (in the picture it stays where
+// it is). Commands that draw any other way are refused, not skipped, so a frame the reference
+// cannot draw never passes as the picture it would show.
 
 #include <cstdint>
 #include <span>
