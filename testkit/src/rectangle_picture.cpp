@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "lumora/interpreter/extended_commands.hpp"
 #include "testkit/raster_reference.hpp"
 
 namespace testkit {
@@ -28,26 +29,14 @@ bool draws_nothing(std::uint32_t op) {
 constexpr std::uint32_t cycle_copy = 2;
 constexpr std::uint32_t cycle_fill = 3;
 
-// The renderer's own commands: a no-op of the command set carrying the magic in w0's low 24
-// bits switches them on with a command byte of the list's choosing (w1's low byte, mode 1 in
-// w1's top four bits) and off (mode 2); a full sync switches them off too. Mode 0 marks a word
-// in memory, which the picture does not show; modes 3 and 4 call and branch to other lists.
+// The renderer's own commands (extended_commands.hpp): switched on by a no-op of the command
+// set carrying their magic, with a command byte of the list's choosing, and off again by the
+// disable mode or a full sync. A marker marks a word in memory, which the picture does not show.
 constexpr std::uint32_t op_no_op = 0xE0;
 constexpr std::uint32_t op_full_sync = 0xE9;
-constexpr std::uint32_t extended_magic = 0x4C4D52;
-constexpr std::uint32_t extended_marker = 0;
-constexpr std::uint32_t extended_enable = 1;
-constexpr std::uint32_t extended_disable = 2;
-constexpr std::uint32_t extended_call = 3;
-constexpr std::uint32_t extended_branch = 4;
 constexpr std::uint32_t extended_off = 0x100;  // no command byte
-// The numbers (w0's low 24 bits) of those the picture follows.
-constexpr std::uint32_t extended_no_op = 0;
+// The renderer takes command 1 for a no-op too.
 constexpr std::uint32_t extended_no_op_too = 1;
-constexpr std::uint32_t extended_scissor_aligned = 5;
-constexpr std::uint32_t extended_push_scissor = 23;
-constexpr std::uint32_t extended_pop_scissor = 24;
-constexpr std::uint32_t extended_rect_auto_align = 52;
 // An origin (of 1024ths of the image's width, in quarter pixels: 0x400 is its right edge) at
 // or above this places nothing.
 constexpr std::uint32_t no_origin = 0x800;
@@ -111,19 +100,19 @@ RectanglePicture rectangle_picture(std::span<const std::uint32_t> commands, std:
         };
         if (op == extended) {
             switch (w0 & 0xFFFFFF) {
-            case extended_no_op:
+            case Lumora::ExtendedCommands::NoOp:
             case extended_no_op_too:
                 continue;
             // Placed by the rectangle's size and centre at the nearer edge of a wider window,
             // a rectangle keeps its place in the image itself: leaving it where it is.
-            case extended_rect_auto_align: continue;
-            case extended_push_scissor: pushed_scissors.push_back(scissor); continue;
-            case extended_pop_scissor:
+            case Lumora::ExtendedCommands::RectAutoAlign: continue;
+            case Lumora::ExtendedCommands::PushScissor: pushed_scissors.push_back(scissor); continue;
+            case Lumora::ExtendedCommands::PopScissor:
                 if (pushed_scissors.empty()) return refuse();
                 scissor = pushed_scissors.back();
                 pushed_scissors.pop_back();
                 continue;
-            case extended_scissor_aligned: {
+            case Lumora::ExtendedCommands::SetScissorAligned: {
                 // The corners follow in the next command, 16 bits each; each x counts from its
                 // origin (w1 bits 2-13 for the left, 14-25 for the right).
                 if (i + 3 >= commands.size()) return refuse();
@@ -143,13 +132,13 @@ RectanglePicture rectangle_picture(std::span<const std::uint32_t> commands, std:
         }
         switch (op) {
         case op_no_op:
-            if ((w0 & 0xFFFFFF) != extended_magic) continue;
-            switch (w1 >> 28) {
-            case extended_marker: continue;
-            case extended_enable: extended = w1 & 0xFF; continue;
-            case extended_disable: extended = extended_off; continue;
-            case extended_call:
-            case extended_branch: return refuse();
+            if ((w0 & 0xFFFFFF) != Lumora::ExtendedCommands::magic) continue;
+            switch (w1 >> Lumora::ExtendedCommands::modeShift) {
+            case Lumora::ExtendedCommands::Marker: continue;
+            case Lumora::ExtendedCommands::Enable: extended = w1 & 0xFF; continue;
+            case Lumora::ExtendedCommands::Disable: extended = extended_off; continue;
+            case Lumora::ExtendedCommands::Call:
+            case Lumora::ExtendedCommands::Branch: return refuse();
             default: continue;
             }
         case op_full_sync: extended = extended_off; continue;

@@ -60,41 +60,12 @@ private:
     std::unique_ptr<RenderCommandQueue> inner_;
 };
 
-// A read-back buffer that the GPU is not done with until the test releases it; everything
-// else is the real buffer's.
-class HeldBuffer final : public RenderBuffer {
+// A real buffer behind another: everything is the real buffer's unless a wrapper below says.
+class WrappedBuffer : public RenderBuffer {
 public:
-    explicit HeldBuffer(std::unique_ptr<RenderBuffer> inner) : inner_(std::move(inner)) {}
+    explicit WrappedBuffer(std::unique_ptr<RenderBuffer> inner) : inner_(std::move(inner)) {}
     void* map(std::uint32_t subresource, const RenderRange* readRange) override { return inner_->map(subresource, readRange); }
     void unmap(std::uint32_t subresource, const RenderRange* writtenRange) override { inner_->unmap(subresource, writtenRange); }
-    std::unique_ptr<RenderBufferFormattedView> createBufferFormattedView(RenderFormat format) override {
-        return inner_->createBufferFormattedView(format);
-    }
-    void setName(const std::string& name) override { inner_->setName(name); }
-    std::uint64_t getDeviceAddress() const override { return inner_->getDeviceAddress(); }
-    bool isReady() const override { return released && inner_->isReady(); }
-
-    bool released = false;
-
-private:
-    std::unique_ptr<RenderBuffer> inner_;
-};
-
-// A staging buffer whose mapping takes a while, as it can when the uploader's thread is slow to
-// run; it counts the mappings begun and the writes finished.
-class SlowStagingBuffer final : public RenderBuffer {
-public:
-    SlowStagingBuffer(std::unique_ptr<RenderBuffer> inner, std::atomic<int>& begun, std::atomic<int>& finished)
-        : inner_(std::move(inner)), begun_(begun), finished_(finished) {}
-    void* map(std::uint32_t subresource, const RenderRange* readRange) override {
-        ++begun_;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        return inner_->map(subresource, readRange);
-    }
-    void unmap(std::uint32_t subresource, const RenderRange* writtenRange) override {
-        inner_->unmap(subresource, writtenRange);
-        ++finished_;
-    }
     std::unique_ptr<RenderBufferFormattedView> createBufferFormattedView(RenderFormat format) override {
         return inner_->createBufferFormattedView(format);
     }
@@ -104,6 +75,34 @@ public:
 
 private:
     std::unique_ptr<RenderBuffer> inner_;
+};
+
+// A read-back buffer that the GPU is not done with until the test releases it.
+class HeldBuffer final : public WrappedBuffer {
+public:
+    using WrappedBuffer::WrappedBuffer;
+    bool isReady() const override { return released && WrappedBuffer::isReady(); }
+
+    bool released = false;
+};
+
+// A staging buffer whose mapping takes a while, as it can when the uploader's thread is slow to
+// run; it counts the mappings begun and the writes finished.
+class SlowStagingBuffer final : public WrappedBuffer {
+public:
+    SlowStagingBuffer(std::unique_ptr<RenderBuffer> inner, std::atomic<int>& begun, std::atomic<int>& finished)
+        : WrappedBuffer(std::move(inner)), begun_(begun), finished_(finished) {}
+    void* map(std::uint32_t subresource, const RenderRange* readRange) override {
+        ++begun_;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return WrappedBuffer::map(subresource, readRange);
+    }
+    void unmap(std::uint32_t subresource, const RenderRange* writtenRange) override {
+        WrappedBuffer::unmap(subresource, writtenRange);
+        ++finished_;
+    }
+
+private:
     std::atomic<int>& begun_;
     std::atomic<int>& finished_;
 };
