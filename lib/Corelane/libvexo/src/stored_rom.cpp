@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <span>
 #include <utility>
@@ -47,11 +48,14 @@ std::vector<std::uint8_t> read_file(const std::filesystem::path& path, bool to_w
     return bytes;
 }
 
-// The file's first word, padded with zeros when the file is shorter.
-std::array<std::uint8_t, 4> first_word(const std::filesystem::path& path) {
+// The file's first word, padded with zeros when the file is shorter; none when the file
+// cannot be opened or its read fails.
+std::optional<std::array<std::uint8_t, 4>> first_word(const std::filesystem::path& path) {
     std::array<std::uint8_t, 4> word{};
     std::ifstream stream(path, std::ios::binary);
+    if (!stream.is_open()) return std::nullopt;
     stream.read(reinterpret_cast<char*>(word.data()), static_cast<std::streamsize>(word.size()));
+    if (stream.bad()) return std::nullopt;
     return word;
 }
 
@@ -129,7 +133,9 @@ RomCheckResult select_rom(const std::filesystem::path& path, const std::string& 
 
     // The size and the first word decide before the whole file is read.
     if (image_file_size(path) == 0) return RomCheckResult::unreadable;
-    if (!in_a_known_byte_order(first_word(path))) return RomCheckResult::not_a_cartridge_image;
+    const std::optional<std::array<std::uint8_t, 4>> word = first_word(path);
+    if (!word) return RomCheckResult::unreadable;
+    if (!in_a_known_byte_order(*word)) return RomCheckResult::not_a_cartridge_image;
 
     std::vector<std::uint8_t> image = read_file(path, true);
     if (image.empty()) return RomCheckResult::unreadable;

@@ -12,6 +12,7 @@
 #include "scratch_folder.hpp"
 #include "testkit/cartridge.hpp"
 #include "testkit/child_process.hpp"
+#include "testkit/unreadable_files.hpp"
 #include "vexo/data_folder.hpp"
 #include "vexo/games.hpp"
 #include "vexo/mod_management.hpp"
@@ -115,8 +116,21 @@ TEST_F(CartridgeImages, MismatchesAreToldApart) {
     for (const Case& c : cases) {
         EXPECT_EQ(select("mismatch", c.file), c.expected) << c.what;
     }
-    EXPECT_EQ(vexo::select_rom(folder / "missing.rom", "mismatch"), RomCheckResult::unreadable);
     EXPECT_EQ(vexo::select_rom(folder / "chosen.rom", "not-registered"), RomCheckResult::unknown_game);
+}
+
+// A file that is there, of a size an image may have, but cannot be read is no statement
+// about its contents.
+TEST_F(CartridgeImages, FilesThatCannotBeOpenedOrReadAreUnreadable) {
+    vexo::register_game(game("unreadable", digest(good)));
+    const fs::path cannot_be_opened = testkit::file_that_cannot_be_opened();
+    const fs::path read_fails = testkit::file_whose_read_fails();
+    ASSERT_FALSE(cannot_be_opened.empty()) << "this system has no file that cannot be opened";
+    ASSERT_FALSE(read_fails.empty()) << "this system has no file whose read fails";
+    for (const fs::path& path : {folder / "missing.rom", cannot_be_opened, read_fails}) {
+        EXPECT_EQ(vexo::select_rom(path, "unreadable"), RomCheckResult::unreadable) << path;
+    }
+    EXPECT_FALSE(fs::exists(vexo::stored_rom_path("unreadable")));
 }
 
 // Files of the right first word, made sparse: no disk space and, when refused, no memory.

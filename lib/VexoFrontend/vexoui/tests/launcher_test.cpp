@@ -9,6 +9,7 @@
 
 #include "temp_folder.hpp"
 #include "testkit/cartridge.hpp"
+#include "testkit/unreadable_files.hpp"
 #include "vexo/data_folder.hpp"
 #include "vexo/games.hpp"
 #include "vexo/lifecycle.hpp"
@@ -192,6 +193,9 @@ TEST_F(Launcher, RefusedImagesSaySoAndKeepTheLoadEntry) {
     fs::resize_file(huge, std::uintmax_t{64} << 30);
     // Something in the way of the temporary file the stored image is written through.
     fs::create_directory(vexo::stored_rom_path("game.id").string() + ".temp");
+    const fs::path cannot_be_opened = testkit::file_that_cannot_be_opened();
+    const fs::path read_fails = testkit::file_whose_read_fails();
+    ASSERT_FALSE(cannot_be_opened.empty() || read_fails.empty()) << "this system has no such unreadable files";
     struct Case {
         fs::path path;
         const char* message;
@@ -205,6 +209,8 @@ TEST_F(Launcher, RefusedImagesSaySoAndKeepTheLoadEntry) {
          "This ROM is the correct game, but the wrong version.\nThis project requires the NTSC-U N64 version of the "
          "game."},
         {huge, "Failed to open ROM file."},
+        {cannot_be_opened, "Failed to open ROM file."},
+        {read_fails, "Failed to open ROM file."},
         {folder.path() / "valid.z64", "Failed to save ROM file."},
     };
     for (const Case& c : cases) {
