@@ -162,7 +162,7 @@ RectanglePicture rectangle_picture(std::span<const std::uint32_t> commands, std:
         case 0xF9: set_colour(draw.rdp.blendColor, w1); continue;
         case 0xFA:
             set_colour(draw.rdp.primColor, w1);
-            draw.rdp.primLOD[0] = static_cast<float>(w0 & 0xFF) / 255.0f;
+            draw.rdp.primLOD[0] = static_cast<float>(w0 & 0xFF) / 256.0f;  // the RDP keeps it in 256ths
             continue;
         case 0xFB: set_colour(draw.rdp.envColor, w1); continue;
         case 0xED: scissor = {w0 >> 12 & 0xFFF, w0 & 0xFFF, w1 >> 12 & 0xFFF, w1 & 0xFFF}; continue;

@@ -69,6 +69,29 @@ TEST(RectanglePicture, RectanglesOfTheOneCycleGoThroughTheCombinerAndBlender) {
     }
 }
 
+// The primitive level-of-detail fraction of a set primitive colour counts in 256ths: with the
+// combiner's colour the white primitive colour scaled by it, 255 of 256 and 192 of 256 show one
+// step below 255 and 192.
+TEST(RectanglePicture, ThePrimitiveLevelOfDetailFractionCountsIn256ths) {
+    const struct {
+        std::uint32_t fraction, channel;
+    } cases[] = {{0xFF, 254}, {0xC0, 191}, {0x00, 0}};
+    for (const auto& c : cases) {
+        const std::vector<std::uint32_t> list = {
+            0xFF100007, frame, 0xED000000, (8 * 4) << 12 | (6 * 4),
+            one_cycle[0], one_cycle[1],
+            0xE200001C, 0x00504240,  // the blender: the pixel's colour and memory by the pixel's alpha
+            0xFC377E6E, 0xFFFFFDFE,  // the combiner: the primitive colour by the fraction, alpha 1
+            0xFA000000 | c.fraction, 0xFFFFFFFF,
+            0xF6000000 | corner(8, 6), corner(0, 0),
+        };
+        const testkit::RectanglePicture picture = testkit::rectangle_picture(list, frame, w, h);
+        ASSERT_EQ(picture.refused, "");
+        EXPECT_EQ(picture.pixels[0], c.channel * 0x010101u) << c.fraction;
+        EXPECT_EQ(picture.pixels[w * h - 1], c.channel * 0x010101u) << c.fraction;
+    }
+}
+
 TEST(RectanglePicture, CommandsThatDrawOtherwiseAreRefused) {
     const struct {
         std::uint32_t w0, w1;
