@@ -59,8 +59,6 @@ inline constexpr std::uint32_t step_music_7 = 0x00419D3C;
 inline constexpr std::uint32_t step_rumble_off = 0x00418E78;
 inline constexpr std::uint32_t step_rumble_off_timer = 0x00419008;
 inline constexpr std::uint32_t step_after_mode3 = 0x004196DC;
-// The routine the end of a one-player game leaves for the front end.
-inline constexpr std::uint32_t after_mode3_end = 0x00419A80;
 
 // Action routines.
 inline constexpr std::uint32_t open_screen_322 = 0x0021EBF4;

@@ -459,7 +459,7 @@ GAME_FUNCTION(ui_flow_mode3_end) {
     call(rdram, ctx, match_stop);
     store_u32(rdram, ui_flow::play_mode, ui_flow::play_normal);
     store_u32(rdram, gs::state_entry_confirmed, confirmed);
-    push(rdram, ctx, {r::after_mode3_end});
+    push(rdram, ctx, {r::step_clear_state_c4});
     run(rdram, ctx);
 }
 

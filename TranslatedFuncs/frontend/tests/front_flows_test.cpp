@@ -1,6 +1,7 @@
-// The front end's flows over the real routine lists, with every screen opener and step they
-// program replaced by a recorder: boot, intro, after-game, demo, next stage with its step
-// back to the menu, the match start's stage request and the end of a one-player game.
+// The front end's flows over the real routine lists, with the screen openers and steps they
+// program replaced by recorders: boot, intro, after-game, demo, next stage with its step back
+// to the menu and the match start's stage request; and a one-player session from the choice
+// back to the front end, with its own steps real.
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,12 @@ constexpr std::uint32_t music_7 = 0x00419D3C;
 constexpr std::uint32_t rumble_off = 0x00418E78;
 constexpr std::uint32_t screen_322 = 0x0021EBF4;
 constexpr std::uint32_t stop_sounds = 0x0021EF8C;
-constexpr std::uint32_t after_mode3 = 0x00419A80;
+constexpr std::uint32_t music_save = 0x00419C84;
+constexpr std::uint32_t music_restore = 0x00419CB0;
+constexpr std::uint32_t resume_game = 0x00419BF0;
+constexpr std::uint32_t open_confirm = 0x00419784;
+constexpr std::uint32_t session_begin = 0x004195F4;
+constexpr std::uint32_t session_end = 0x00419728;
 
 // Game words.
 constexpr std::uint32_t game_mode = 0x801659C0;
@@ -248,15 +254,44 @@ TEST_F(FrontFlowsTest, MatchStartRequestsTheStageByPlayMode) {
     EXPECT_EQ(u8_at(0x80165B58 + 0x20), 0u);
 }
 
-TEST_F(FrontFlowsTest, OnePlayerGameEndRestoresAndLeavesItsStep) {
-    steps({after_mode3});
-    quiet({game::state_snapshot_restore});
-    put_u32(0x801659F8, 1);
-    put_u32(play_mode, 3);
-    call(game::ui_flow_mode3_end);
-    EXPECT_EQ(take_log(), (Log{after_mode3}));
+// A one-player game as the entry grid's choose-and-start programs it, on the real deferred stack
+// and function lookup: the screens and the steps that only show or sound are recorders; the
+// session's start and end, the step after the game and the match-word steps are real.
+TEST_F(FrontFlowsTest, OnePlayerSessionRunsOnTheRealStackBackToTheFrontEnd) {
+    constexpr std::uint32_t restart_word = 0x801660C4;
+    constexpr std::uint32_t entry_confirmed = 0x801659F8;
+    steps({music_save, hide_model, resume_game, show_model, fade_preset, music_restore});
+    openers({fade_box_in, open_confirm, open_437018});
+    service(game::game_start_request_default, 0xDEF);
+    quiet({game::state_snapshot_take, game::state_new_setup, game::s1_select_record48, game::state_enter_mode,
+           game::input_rumble_stop_ports, game::input_rumble_req_a, game::state_snapshot_restore});
+    fake(game::rec264_init, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 0); });
+
+    // Under the choice: the screen it was made on, then the session's steps, the last to run first.
+    const Log programmed{open_437018,   music_restore, fade_preset, show_model, session_end, fade_box_in,
+                         open_confirm, session_begin, hide_model,  fade_box_in, music_save};
+    for (std::uint32_t i = 0; i < programmed.size(); ++i) put_u32(deferred + 4 * i, programmed[i]);
+    put_u32(deferred_count, static_cast<std::uint32_t>(programmed.size()));
+
+    close_screen();
+    EXPECT_EQ(take_log(), (Log{music_save, fade_box_in}));
+    close_screen();
+    EXPECT_EQ(take_log(), (Log{hide_model, 0xDEF})) << "the session starts the stage and hands over";
+    EXPECT_EQ(u32_at(play_mode), 3u);
+
+    put_u32(entry_confirmed, 1);
+    call(game::ui_run_deferred);  // the game is over and comes back through the stack
+    EXPECT_EQ(take_log(), (Log{resume_game, open_confirm}));
+    EXPECT_EQ(u32_at(restart_word), 1u);
+
+    close_screen();  // the player closes the confirmation
+    EXPECT_EQ(take_log(), (Log{fade_box_in}));
+    close_screen();
+    EXPECT_EQ(take_log(), (Log{show_model, fade_preset, music_restore, open_437018})) << "back at the front end";
+    EXPECT_TRUE(stack().empty());
+    EXPECT_EQ(u32_at(restart_word), 0u);
     EXPECT_EQ(u32_at(play_mode), 0u);
-    EXPECT_EQ(u32_at(0x801659F8), 1u);
+    EXPECT_EQ(u32_at(entry_confirmed), 1u) << "the confirmation outlives the restored state";
 }
 
 }  // namespace
