@@ -246,6 +246,11 @@ tessel::RenderFormat dxgiToRenderFormat(std::uint32_t dxgi) {
     return RenderFormat::UNKNOWN;
 }
 
+bool isDepthStencilFormat(RenderFormat format) {
+    return format == RenderFormat::D32_FLOAT || format == RenderFormat::D32_FLOAT_S8_UINT ||
+           format == RenderFormat::D16_UNORM;
+}
+
 bool loadDDS(Texture& texture, tessel::RenderDevice* device, tessel::RenderCommandList* commandList,
              const std::uint8_t* bytes, std::uint64_t size, std::unique_ptr<tessel::RenderBuffer>& uploadBuffer,
              tessel::RenderPool* pool, std::mutex* poolMutex) {
@@ -253,9 +258,10 @@ bool loadDDS(Texture& texture, tessel::RenderDevice* device, tessel::RenderComma
     if (!decodeDDSHeader(bytes, size, dds)) return false;
     const RenderFormat format = dxgiToRenderFormat(dds.format);
     // Cube maps would need six faces that are not uploaded. The cache's bindings sample
-    // two-dimensional textures only: volumes are refused, and a one-dimensional file is taken
-    // as the single row of texels it is, with more rows refused.
-    if (format == RenderFormat::UNKNOWN || dds.type == DDSTextureType::CUBE || dds.type == DDSTextureType::VOLUME) {
+    // two-dimensional colour textures only: volumes and depth formats are refused, and a
+    // one-dimensional file is taken as the single row of texels it is, with more rows refused.
+    if (format == RenderFormat::UNKNOWN || isDepthStencilFormat(format) || dds.type == DDSTextureType::CUBE ||
+        dds.type == DDSTextureType::VOLUME) {
         return false;
     }
     if (dds.type == DDSTextureType::TEXTURE_1D && dds.height > 1) return false;

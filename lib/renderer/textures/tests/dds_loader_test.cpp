@@ -233,6 +233,8 @@ TEST(DDSLoading, RefusesUnusableFilesWithNothingCreated) {
         {"DX10 volume", volume},
         {"legacy volume", legacyVolume},
         {"one-dimensional with two rows", rows},
+        {"D32_FLOAT depth", DDSFile::dx10Of(40, 4, 4)},
+        {"D16_UNORM depth", DDSFile::dx10Of(55, 4, 4)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -139,6 +139,8 @@ TEST(LowMipCache, InvalidRecordsDiscardTheWholeFile) {
              r.rowPitches = {264, 264};
              r.mipSizes = {528, 264};
          })},
+        {"D32_FLOAT depth", with([](LowMipRecordFile& r) { r.dxgiFormat = 40; })},
+        {"D16_UNORM depth", with([](LowMipRecordFile& r) { r.dxgiFormat = 55; })},
         {"last mip one byte short", twoMipRecord("z.dds"), 1},
         {"header cut", twoMipRecord("z.dds"), 1024 - 20},
         {"path cut", twoMipRecord("z.dds"), 1024 - 28 - 16 - 2},

@@ -212,6 +212,33 @@ TEST_F(TexturesOnLavapipe, VolumesAndTwelveByteLowMipRecordsAreRefused) {
     queue->waitForCommandFence(fence.get());
 }
 
+// Depth formats have no colour aspect for the views and copies of sampled textures.
+TEST_F(TexturesOnLavapipe, DepthFormatsAreRefusedInDdsFilesAndLowMipRecords) {
+    for (const std::uint32_t dxgi : {40u, 55u}) {  // D32_FLOAT, D16_UNORM
+        SCOPED_TRACE(dxgi);
+        DDSFile dds = DDSFile::dx10Of(dxgi, 4, 4);
+        dds.data = patternBytes(4 * 4 * 4);
+        const Bytes ddsBytes = dds.bytes();
+        EXPECT_EQ(Lumora::TextureCache::loadTextureFromBytes(device.get(), commands.get(), ddsBytes.data(),
+                                                             ddsBytes.size(), upload),
+                  nullptr);
+        LowMipRecordFile record;
+        record.dxgiFormat = dxgi;
+        record.width = 8;
+        record.height = 2;
+        record.mipSizes = {512, 256};
+        record.rowPitches = {256, 256};
+        Bytes lowMips;
+        appendLowMipRecord(lowMips, record);
+        Lumora::LowMipTextureMap textures;
+        std::uint64_t total = 0;
+        EXPECT_FALSE(Lumora::loadLowMipCache(device.get(), commands.get(), lowMips.data(), lowMips.size(), upload,
+                                             textures, total));
+        EXPECT_TRUE(textures.empty());
+    }
+    commands->end();
+}
+
 TEST_F(TexturesOnLavapipe, RefusedImagesCreateNothing) {
     const std::uint64_t limit = device->getCapabilities().maxTextureSize;
     ASSERT_GT(limit, 0u);

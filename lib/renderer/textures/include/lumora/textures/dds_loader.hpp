@@ -35,6 +35,10 @@ bool decodeDDSHeader(const std::uint8_t* bytes, std::uint64_t size, DDSDescripti
 // The render format of a DXGI number; UNKNOWN for the formats the renderer does not sample.
 tessel::RenderFormat dxgiToRenderFormat(std::uint32_t dxgiFormat);
 
+// Depth and stencil formats, which the DXGI numbering reaches (D32_FLOAT, D16_UNORM) but a
+// sampled texture cannot take: its views and uploads use the colour aspect, which they lack.
+bool isDepthStencilFormat(tessel::RenderFormat format);
+
 // One mip of the upload buffer.
 struct DDSMipLayout {
     std::uint64_t offset = 0;  // in the upload buffer, a multiple of 512
@@ -47,8 +51,9 @@ struct DDSMipLayout {
 // Fills `texture` with a new two-dimensional GPU texture of every mip (a one-dimensional file
 // becomes one texel high), puts the upload buffer into the slot and records one barrier and
 // one copy per mip. False, with nothing created, for files that are short, unsupported
-// (format, 12-byte texels, cube maps, volumes, one-dimensional files with more than one row),
-// larger than the device's textures or with more mips than their size has.
+// (format, depth and stencil formats, 12-byte texels, cube maps, volumes, one-dimensional files
+// with more than one row), larger than the device's textures or with more mips than their size
+// has.
 bool loadDDS(Texture& texture, tessel::RenderDevice* device, tessel::RenderCommandList* commandList,
              const std::uint8_t* bytes, std::uint64_t size, std::unique_ptr<tessel::RenderBuffer>& uploadBuffer,
              tessel::RenderPool* pool = nullptr, std::mutex* poolMutex = nullptr);
