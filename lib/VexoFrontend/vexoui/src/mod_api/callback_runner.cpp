@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <variant>
@@ -13,7 +14,9 @@
 #include "vexo/memory.hpp"
 #include "vexo/mod_strings.hpp"
 #include "vexo/runtime.hpp"
+#include "vexoui/ids.hpp"
 #include "vexoui/mod_exports.hpp"
+#include "vexoui/style.hpp"
 #include "vexoui/ui_callback_queue.hpp"
 
 namespace vexoui {
@@ -66,6 +69,12 @@ std::uint32_t store_event(std::uint8_t* rdram, std::uint32_t at, const Event& ev
     return text;
 }
 
+// Whether the element is still in the thread's open context.
+bool element_exists(ResourceId element) {
+    const std::unique_ptr<Style>* stored = opened_context_data()->resources.get(element.id);
+    return stored != nullptr && *stored != nullptr && (*stored)->is_element();
+}
+
 void run_one(std::uint8_t* rdram, const MipsContext& caller, const QueuedCallback& queued) {
     const ModCallback& callback = queued.callback;
     if (find_context(callback.context) == nullptr) return;
@@ -73,6 +82,14 @@ void run_one(std::uint8_t* rdram, const MipsContext& caller, const QueuedCallbac
     if (!mod_api::is_committed_range(sp, kFrameSize)) return;
     const MipsFunction function = vexo::lookup_function(callback.function);
 
+    callback.context.open();
+    // An earlier callback of the run may have removed the element (a press rebuilding its button,
+    // then the click of the same tap). A mod cannot tell a dead id from a live one, and any UI call
+    // on it would end the program: its late events are dropped.
+    if (!element_exists(queued.element)) {
+        callback.context.close();
+        return;
+    }
     const std::uint32_t event_address = sp + kArgumentArea;
     const std::uint32_t text = store_event(rdram, event_address, queued.event);
     MipsContext ctx = caller;
@@ -80,7 +97,6 @@ void run_one(std::uint8_t* rdram, const MipsContext& caller, const QueuedCallbac
     ctx.gpr[vexo::reg::a0] = vexo::sign_extend(queued.element.id);
     ctx.gpr[vexo::reg::a1] = vexo::sign_extend(event_address);
     ctx.gpr[vexo::reg::a2] = vexo::sign_extend(callback.user_data);
-    callback.context.open();
     function(rdram, &ctx);
     // The mod may have closed it, or left another one open.
     close_current_context_if_open();
