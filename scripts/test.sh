@@ -10,6 +10,11 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
 
+# The game code's groups (TranslatedFuncs/batches.cmake) share a unit: a source edited since its
+# group was made must still keep no name alike with its batch-mates. Read in seconds, before the
+# build that such a clash could break or silently change.
+python3 tools/game_batches/game_batches.py check
+
 # Line tables are all the debug information a test failure's backtrace needs, and they cost a
 # fraction of full debug information to compile and link.
 # The benchmarks are built here too, so that this build compiles every unit that the program's

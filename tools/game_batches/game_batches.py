@@ -1,254 +1,49 @@
 #!/usr/bin/env python3
-"""Writes the batches of the translated game code: TranslatedFuncs/batches.cmake.
+"""Writes and checks the groups of the translated game code: TranslatedFuncs/batches.cmake.
 
 A game source is a few small functions over the same precompiled header, whose loading is most
 of its compile time; compiled eight to a unit, the header is loaded once for eight sources. The
 sources keep many names to themselves (field offsets, small helpers) that other sources of their
-folder define again, so they cannot be batched in plain order. This tool groups the sources of
-each folder so that no two sources of a group define the same file-local name (whatever its
-kind or signature: a helper overloaded across two files would otherwise change which one a call
-picks), leaves alone the sources that would reach their batch-mates (a using-directive or a macro
-at file scope), and then compiles every group once with the build's own command to be sure.
+folder define again, so they cannot be batched in plain order. A group holds sources of one
+folder of which no two define the same namespace-scope name (whatever its kind or signature: a
+helper overloaded across two files would otherwise change which one a call picks), and none
+reaches its batch-mates with a macro or a using-directive that it leaves behind.
 
     game_batches.py <test build folder> [--jobs N]
-
-Run it after adding sources whose names clash, or to batch new sources: a source that no group
-lists is compiled alone, which is always correct.
+        Keeps every group of the current file that is still sound, adds the sources that no
+        group lists to a group of their folder with room and no clash (or leaves them alone),
+        then compiles every group with the build's own command. A group that only fails
+        together loses the source the first error names, which is kept alone from then on with
+        that name recorded; any other failure leaves the file as it was and shows the error.
+        The test build must be built (its generated headers and precompiled header).
+    game_batches.py check
+        Reads the sources alone (no compile) and fails when a group holds two sources with a
+        name alike, or one that reaches its batch-mates.
 """
 
 import argparse
-import json
-import os
 import re
-import shlex
-import subprocess
 import sys
-import tempfile
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
+
+sys.dont_write_bytecode = True  # runs from the source tree: leave no cache in it
+
+import batches_file
+import group_compile
+from source_scan import clashing_names, scan_source
 
 GROUP_SIZE = 8
 ROOT = Path(__file__).resolve().parents[2]
 GAME = ROOT / "TranslatedFuncs"
 OUTPUT = GAME / "batches.cmake"
-
-KEYWORDS = {
-    "const", "constexpr", "static", "inline", "unsigned", "signed", "int", "char", "short", "long", "float",
-    "double", "bool", "void", "auto", "struct", "class", "enum", "union", "typename", "template", "std",
-    "operator", "noexcept", "return", "extern", "volatile", "mutable", "thread_local", "consteval", "constinit",
-    "sizeof", "decltype", "true", "false", "nullptr", "override", "final", "explicit", "friend", "virtual",
-}
-
-TOKEN = re.compile(r'[A-Za-z_]\w*|::|[{}()\[\];,=<>]|"(?:\\.|[^"\\])*"|\'(?:\\.|[^\'\\])*\'|\S')
+REGENERATE = ("Regenerate the groups with `python3 tools/game_batches/game_batches.py build-test` once the test "
+              "build is built: it keeps every other group as it is.")
 
 
-def strip_comments(text):
-    text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
-    return re.sub(r"//[^\n]*", "", text)
-
-
-def file_scope(text):
-    """(names the file defines at namespace scope outside headers, whether it reaches later files)"""
-    reaches = False
-    names = set()
-    lines = []
-    for line in strip_comments(text).splitlines():
-        stripped = line.strip()
-        if stripped.startswith("#"):
-            if re.match(r"#\s*(define|undef|pragma)\b", stripped):
-                reaches = True
-            continue
-        lines.append(line)
-    tokens = TOKEN.findall("\n".join(lines))
-    # Brace stack: True for a namespace's braces.
-    stack = []
-    statement = []
-    i = 0
-    while i < len(tokens):
-        tok = tokens[i]
-        at_namespace_scope = all(stack)
-        if not at_namespace_scope:
-            if tok == "{":
-                stack.append(False)
-            elif tok == "}":
-                stack.pop()
-                if all(stack):
-                    # `struct X { ... };` or `} name;` continue as one statement.
-                    statement = ["}"]
-            i += 1
-            continue
-        if tok == "}":
-            stack.pop()
-            statement = []
-            i += 1
-            continue
-        if tok == "{":
-            depth = paren_depth(statement)
-            if statement[:1] == ["namespace"]:
-                stack.append(True)
-                statement = []
-            elif statement[:2] == ["extern", '"C"'] and len(statement) == 2:
-                stack.append(True)
-                statement = []
-            elif depth == 0 and "(" not in statement and not statement_kind(statement) and "=" in statement:
-                # A braced initializer of a variable: skip to its end.
-                i = skip_braces(tokens, i)
-                statement.append("{}")
-                continue
-            else:
-                declare(statement, names)
-                stack.append(False)
-                statement = []
-            i += 1
-            continue
-        if tok == ";" and paren_depth(statement) == 0:
-            if statement[:2] == ["using", "namespace"]:
-                reaches = True
-            else:
-                declare(statement, names)
-            statement = []
-            i += 1
-            continue
-        statement.append(tok)
-        i += 1
-    return names, reaches
-
-
-def skip_braces(tokens, i):
-    depth = 0
-    while i < len(tokens):
-        if tokens[i] == "{":
-            depth += 1
-        elif tokens[i] == "}":
-            depth -= 1
-            if depth == 0:
-                return i + 1
-        i += 1
-    return i
-
-
-def paren_depth(statement):
-    depth = 0
-    for tok in statement:
-        if tok in "([":
-            depth += 1
-        elif tok in ")]":
-            depth -= 1
-    return depth
-
-
-def statement_kind(statement):
-    for tok in statement:
-        if tok in ("struct", "class", "enum", "union"):
-            return tok
-    return None
-
-
-def identifier(tok):
-    return re.fullmatch(r"[A-Za-z_]\w*", tok) is not None and tok not in KEYWORDS
-
-
-def declare(statement, names):
-    if not statement:
-        return
-    if statement[0] == "}":
-        statement = statement[1:]
-    if not statement:
-        return
-    if statement[0] == "GAME_FUNCTION" or statement[0] == "static_assert":
-        return
-    if statement[0] == "template":
-        # Drop the template head.
-        depth = 0
-        for k, tok in enumerate(statement):
-            if tok == "<":
-                depth += 1
-            elif tok == ">":
-                depth -= 1
-                if depth == 0:
-                    statement = statement[k + 1:]
-                    break
-    if not statement:
-        return
-    if statement[0] == "using":
-        # An alias, or a using-declaration, which brings its name into the batch-mates' scope.
-        if "=" in statement and identifier(statement[1]):
-            names.add(statement[1])
-        elif identifier(statement[-1]):
-            names.add((statement[-1], "".join(statement[1:])))
-        return
-    kind = statement_kind(statement)
-    if kind:
-        k = statement.index(kind)
-        rest = [t for t in statement[k + 1:] if t != "class"]
-        if rest and identifier(rest[0]):
-            names.add(rest[0])
-        return
-    # A function: the name before the first parenthesis.
-    if "(" in statement and ("=" not in statement or statement.index("(") < statement.index("=")):
-        k = statement.index("(")
-        if k > 0 and identifier(statement[k - 1]):
-            names.add(statement[k - 1])
-        return
-    # Variables, split at the commas outside brackets: each one's name comes before its `=`,
-    # `[`, `{` or its end.
-    depth = 0
-    piece = []
-    pieces = []
-    for tok in statement:
-        if tok in "([{<":
-            depth += 1
-        elif tok in ")]}>":
-            depth -= 1
-        if tok == "," and depth == 0:
-            pieces.append(piece)
-            piece = []
-        else:
-            piece.append(tok)
-    pieces.append(piece)
-    for piece in pieces:
-        end = len(piece)
-        for k, tok in enumerate(piece):
-            if tok in ("=", "[", "{}"):
-                end = k
-                break
-        for tok in reversed(piece[:end]):
-            if identifier(tok):
-                names.add(tok)
-                break
-
-
-def compile_command(build):
-    """The command of a unit of the game library that loads its precompiled header."""
-    for entry in json.loads((build / "compile_commands.json").read_text()):
-        command = entry["command"]
-        if "TranslatedFuncs/CMakeFiles/game.dir/" in command and "game.dir/cmake_pch.hxx" in command:
-            return entry["directory"], shlex.split(command)
-    return None, None
-
-
-def group_compiles(directory, command, sources):
-    with tempfile.NamedTemporaryFile("w", suffix=".cxx", delete=False) as unit:
-        for source in sources:
-            unit.write(f'#include "{source}"\n')
-        name = unit.name
-    args = list(command)
-    out = args.index("-o")
-    del args[out:out + 2]
-    c = args.index("-c")
-    args[c:c + 2] = ["-fsyntax-only", "-Wno-subobject-linkage", name]
-    result = subprocess.run(args, cwd=directory, capture_output=True, text=True)
-    os.unlink(name)
-    return result.returncode == 0, result.stderr
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("build")
-    parser.add_argument("--jobs", type=int, default=2)
-    args = parser.parse_args()
-    build = Path(args.build).resolve()
-
+def game_sources():
+    """The game sources that may share a unit, sorted: not the tests', the audio microcode's or
+    the ones the test build compiles with options of their own."""
     cmake_text = (GAME / "CMakeLists.txt").read_text()
     alone = set()
     for match in re.finditer(r"set\(game_sanitized_sources([^)]*)\)", cmake_text):
@@ -259,65 +54,178 @@ def main():
         if re.search(r"(^|/)(tests|coverage|fuzz)/", rel) or rel.startswith("ucode/") or rel in alone:
             continue
         sources.append(rel)
+    return sources
 
-    folders = {}
-    skipped = []
-    for rel in sources:
-        names, reaches = file_scope((GAME / rel).read_text())
-        if reaches:
-            skipped.append(rel)
-            continue
-        folders.setdefault(str(Path(rel).parent), []).append((rel, names))
 
-    groups = []
-    for folder, files in sorted(folders.items()):
-        open_groups = []
-        for rel, names in files:
-            # Each name with what it stands for: the file's own definition, or the entity a
-            # using-declaration names (which batch-mates may name again).
-            entities = {}
-            for name in names:
-                if isinstance(name, tuple):
-                    entities[name[0]] = name[1]
-                else:
-                    entities[name] = rel
-            for group in open_groups:
-                if len(group[0]) < GROUP_SIZE and all(group[1].get(n, e) == e for n, e in entities.items()):
-                    group[0].append(rel)
-                    group[1].update(entities)
-                    break
-            else:
-                open_groups.append([[rel], dict(entities)])
-        groups.extend(g[0] for g in open_groups if len(g[0]) > 1)
+def folder(rel):
+    return rel.rsplit("/", 1)[0] if "/" in rel else ""
 
-    directory, command = compile_command(build)
-    if command is None:
-        sys.exit(f"{build}/compile_commands.json lacks the game sources")
 
-    def check(group):
-        ok, err = group_compiles(directory, command, [GAME / rel for rel in group])
-        if ok:
-            return [group]
-        # Halve until every part compiles; single sources always do.
-        half = len(group) // 2
-        return [part for sub in (group[:half], group[half:]) if sub for part in (check(sub) if len(sub) > 1 else [])]
+class Group:
+    def __init__(self, sources, added=()):
+        self.sources = list(sources)
+        # The sources this run put in the group; the others compiled together before.
+        self.added = list(added)
 
-    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        checked = [part for parts in pool.map(check, groups) for part in parts]
 
-    lines = [
-        "# Generated by tools/game_batches/game_batches.py: the game sources compiled together, a",
-        "# group to a unit (its sources split by '|'). No two sources of a group define the same",
-        "# file-local name. A source listed in no group is compiled alone.",
-        "set(game_source_batches",
-    ]
-    for group in checked:
-        lines.append('  "' + "|".join(group) + '"')
-    lines.append(")")
-    OUTPUT.write_text("\n".join(lines) + "\n")
-    batched = sum(len(g) for g in checked)
-    print(f"{len(checked)} groups holding {batched} of {len(sources)} sources; "
-          f"{len(skipped)} sources reach their batch-mates and stay alone")
+class Grouping:
+    def __init__(self, scans):
+        self.scans = scans
+
+    def fits(self, rel, members):
+        return all(not clashing_names(self.scans[rel], self.scans[m]) for m in members)
+
+    def keep(self, listed, groupable):
+        """The listed groups, each without the sources that left, moved or clash with an
+        earlier member."""
+        placed = set()
+        groups = []
+        for sources in listed:
+            kept = []
+            for rel in sources:
+                if (rel in groupable and rel not in placed and len(kept) < GROUP_SIZE
+                        and (not kept or folder(kept[0]) == folder(rel)) and self.fits(rel, kept)):
+                    kept.append(rel)
+            placed.update(kept)
+            if len(kept) > 1:
+                groups.append(Group(kept))
+        return groups
+
+    def place(self, rel, groups):
+        for group in groups:
+            if (folder(group.sources[0]) == folder(rel) and len(group.sources) < GROUP_SIZE
+                    and self.fits(rel, group.sources)):
+                group.sources.append(rel)
+                group.added.append(rel)
+                return
+        groups.append(Group([rel], [rel]))
+
+
+def write(build, jobs):
+    sources = game_sources()
+    scans = {rel: scan_source((GAME / rel).read_text()) for rel in sources}
+    reaching = [rel for rel in sources if scans[rel].reaches]
+    groupable = [rel for rel in sources if not scans[rel].reaches]
+    current = batches_file.read(OUTPUT)
+    try:
+        directory, command = group_compile.compile_command(build)
+    except group_compile.NoCommand as error:
+        sys.exit(f"game_batches.py: {error}. {OUTPUT.relative_to(ROOT)} is left as it was.")
+
+    grouping = Grouping(scans)
+    groups = grouping.keep([g.sources for g in current.groups], set(groupable))
+    in_groups = {rel for g in groups for rel in g.sources}
+    kept_alone = {rel: note for rel, note in current.kept_alone.items() if rel in groupable and rel not in in_groups}
+    compiled = set()
+
+    def compile_sources(sources):
+        return group_compile.compile_group(directory, command, [GAME / rel for rel in sources])
+
+    with ThreadPoolExecutor(max_workers=jobs) as pool:
+        while True:
+            in_groups = {rel for g in groups for rel in g.sources}
+            for rel in groupable:
+                if rel not in in_groups and rel not in kept_alone:
+                    grouping.place(rel, groups)
+            groups = [g for g in groups if len(g.sources) > 1]
+            unchecked = [g for g in groups if tuple(sorted(g.sources)) not in compiled]
+            results = list(pool.map(lambda g: compile_sources(sorted(g.sources)), unchecked))
+            split = False
+            for group, (ok, messages) in zip(unchecked, results):
+                if ok:
+                    compiled.add(tuple(sorted(group.sources)))
+                    continue
+                rel = culprit(group, messages)
+                alone_ok, alone_messages = compile_sources([rel]) if rel else (False, messages)
+                if not alone_ok:
+                    refuse(group, rel, alone_messages)
+                kept_alone[rel] = clash_note(group, rel, messages)
+                group.sources.remove(rel)
+                if rel in group.added:
+                    group.added.remove(rel)
+                split = True
+            if not split:
+                break
+
+    OUTPUT.write_text(batches_file.render([g.sources for g in groups], kept_alone))
+    batched = sum(len(g.sources) for g in groups)
+    print(f"{len(groups)} groups holding {batched} of {len(sources)} sources; {len(reaching)} sources reach their "
+          f"batch-mates and stay alone; {len(kept_alone)} kept alone after a clash in a compile")
+
+
+def culprit(group, messages):
+    """The source to take out of a group that fails: of the sources the first error and its
+    notes name, the last one this run added, else the one the error is in."""
+    by_path = {(GAME / rel).resolve(): rel for rel in group.sources}
+    named = [by_path[f] for f in group_compile.first_error_files(messages) if f in by_path]
+    added = [rel for rel in named if rel in group.added]
+    if added:
+        return max(added, key=group.added.index)
+    error = group_compile.error_file(messages)
+    if error in by_path:
+        return by_path[error]
+    return named[-1] if named else None
+
+
+def clash_note(group, rel, messages):
+    """The name a split was over, and the batch-mates the error named with it."""
+    by_path = {(GAME / m).resolve(): m for m in group.sources}
+    mates = sorted({by_path[f] for f in group_compile.first_error_files(messages) if f in by_path} - {rel})
+    name = group_compile.clash_name(messages)
+    return f"{name}, with {' and '.join(mates)}" if mates else name
+
+
+def refuse(group, rel, messages):
+    where = f"{rel} fails on its own as well" if rel else "the error lies in none of its sources"
+    print(f"game_batches.py: the group {'|'.join(sorted(group.sources))} does not compile, and {where}, so it is "
+          f"no clash of names. The compiler's first error:\n{group_compile.first_error(messages)}\n"
+          f"{OUTPUT.relative_to(ROOT)} is left as it was. Mend the source, or build the test build first "
+          f"(its generated headers and precompiled header), and run this again.", file=sys.stderr)
+    sys.exit(1)
+
+
+def check():
+    """Reports every group of the file that holds a clash or a reaching source."""
+    batches = batches_file.read(OUTPUT)
+    listed = OUTPUT.relative_to(ROOT)
+    problems = []
+    scans = {}
+    for number, group in enumerate(batches.groups, 1):
+        where = f"{listed}:{group.line}: group {number}"
+        present = []
+        for rel in group.sources:
+            if not (GAME / rel).is_file():
+                problems.append(f"{where} lists {rel}, which does not exist")
+                continue
+            if rel not in scans:
+                scans[rel] = scan_source((GAME / rel).read_text())
+            present.append(rel)
+            for what, name in scans[rel].reaches:
+                problems.append(f"{where}: {rel} reaches its batch-mates with {what} '{name}'")
+        for k, first in enumerate(present):
+            for second in present[k + 1:]:
+                for name in clashing_names(scans[first], scans[second]):
+                    problems.append(f"{where}: {first} and {second} both define the name '{name}'")
+    if problems:
+        print("\n".join(problems), file=sys.stderr)
+        print(f"A group's sources share one unit, so each source there meets its batch-mates' names, "
+              f"macros and using-directives. {REGENERATE}", file=sys.stderr)
+        sys.exit(1)
+    print(f"{listed}: {len(batches.groups)} groups of {sum(len(g.sources) for g in batches.groups)} sources, "
+          f"no two sources of a group define a name alike and none reaches its batch-mates.")
+
+
+def main():
+    if sys.argv[1:2] == ["check"]:
+        if len(sys.argv) > 2:
+            sys.exit("usage: game_batches.py check")
+        check()
+        return
+    parser = argparse.ArgumentParser(usage="game_batches.py <test build folder> [--jobs N] | game_batches.py check")
+    parser.add_argument("build")
+    parser.add_argument("--jobs", type=int, default=2)
+    args = parser.parse_args()
+    write(Path(args.build).resolve(), args.jobs)
 
 
 if __name__ == "__main__":
