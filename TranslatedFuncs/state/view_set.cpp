@@ -129,7 +129,7 @@ GAME_FUNCTION(view_init) {
     vexo::store_f32(rdram, v + cam::shake_radius, unit);
     for (std::uint32_t c = 0; c < shake_channels; ++c)
         store_zero_floats(rdram, v + cam::shake_channels + sh::channel_size * c + sh::channel_target, 4);
-    call(rdram, ctx, view_mode_enter, {v});
+    call(rdram, ctx, view_mode_enter, {v, 0});
 
     store_viewport(rdram, v + cam::viewport, width);
     store_viewport(rdram, v + cam::viewport + cam::viewport_record_size, width);

@@ -13,6 +13,7 @@
 #include "scene/layer_records.hpp"
 #include "scene/shake_set_records.hpp"
 #include "testkit/game_test.hpp"
+#include "vexo/mips_context.hpp"
 #include "vexo/native_args.hpp"
 
 namespace view_set_test {
@@ -51,7 +52,10 @@ protected:
         };
         fake(game::view_pose_reset, logged("pose"));
         fake(game::view_block_fc_reset, logged("fc"));
-        fake(game::view_mode_enter, logged("mode"));
+        fake(game::view_mode_enter, [this](std::uint8_t*, MipsContext* ctx) {
+            calls.push_back("mode " + std::to_string(vexo::arg_u32(ctx, 0) - base) + " " +
+                            std::to_string(vexo::arg_u32(ctx, 1)));
+        });
         fake(game::view_subpool_init_00293C90, logged("last"));
         fake(game::view_camera_update, logged("camera"));
         fake(game::snd_req_set_listener,
@@ -166,8 +170,9 @@ TEST_F(ViewSetTest, ViewInitResetsTheRecordAroundTheCameraRoutines) {
     for (std::uint32_t i = 0; i < cam::size; i += 4) put_u32(v + i, 0xCDCDCDCD);
     put_u32(step_direction, 0x3F800000);
     base = v;
+    ctx.gpr[vexo::reg::a1] = 5;  // left by an earlier call: the camera still enters mode 0
     call(game::view_init, {v});
-    EXPECT_EQ(calls, (std::vector<std::string>{"pose 36", "fc 0", "mode 0", "last 0"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"pose 36", "fc 0", "mode 0 0", "last 0"}));
 
     for (std::uint32_t m :
          {cam::camera_to_world, cam::world_to_camera, cam::view_projection, cam::orientation_matrix, cam::yaw_matrix}) {
