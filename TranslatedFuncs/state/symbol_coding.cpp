@@ -22,6 +22,24 @@ std::atomic<std::uint32_t> coding_in_use{default_symbol_rotation | std::uint32_t
 
 bool offered(std::uint32_t symbol) { return symbol >= lowest_symbol && symbol <= highest_symbol; }
 
+// Whether entering an entry's code can grant anything: its own bits, or for a step of a sequence
+// those of a later step that it leads to. The others are fillers whose bytes need not be symbols.
+std::array<bool, entry_count> entries_that_grant(const std::uint8_t* rdram) {
+    std::array<bool, entry_count> grants{};
+    std::array<bool, 256> sequence_grants_later{};
+    for (std::uint32_t i = entry_count; i-- > 0;) {
+        const std::uint8_t sequence = vexo::load_u8(rdram, entry(i) + group);
+        const bool own = vexo::load_u32(rdram, entry(i) + bits) != 0;
+        if (sequence == 0) {
+            grants[i] = own;
+        } else {
+            sequence_grants_later[sequence] = sequence_grants_later[sequence] || own;
+            grants[i] = sequence_grants_later[sequence];
+        }
+    }
+    return grants;
+}
+
 }  // namespace
 
 SymbolCoding symbol_coding() {
@@ -43,9 +61,11 @@ std::uint8_t unscramble_symbol(std::uint8_t stored, SymbolCoding coding) {
 }
 
 std::optional<SymbolCoding> table_symbol_coding(const std::uint8_t* rdram) {
+    const std::array<bool, entry_count> grants = entries_that_grant(rdram);
     std::array<bool, 256> present{};
     for (std::uint32_t i = 0; i < entry_count; ++i)
-        for (std::uint32_t n = 0; n < code_length; ++n) present[vexo::load_u8(rdram, entry(i) + code + n)] = true;
+        if (grants[i])
+            for (std::uint32_t n = 0; n < code_length; ++n) present[vexo::load_u8(rdram, entry(i) + code + n)] = true;
 
     std::optional<SymbolCoding> found;
     for (unsigned rotation = 0; rotation < rotations; ++rotation) {

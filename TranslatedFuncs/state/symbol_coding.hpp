@@ -1,7 +1,9 @@
 #pragma once
 // The coding of the entered codes' symbols in use, and how it is settled from the code table that
 // the loaded cartridge image holds: the one pair of rotation and mask under which every byte of
-// every entry's code stands for a symbol the code entry screen offers.
+// the code of every entry that can grant something stands for a symbol the code entry screen
+// offers. Entries that grant nothing, themselves or through a later step of their sequence, are
+// left out: they may hold any bytes.
 
 #include <cstdint>
 #include <optional>
@@ -22,8 +24,9 @@ void set_symbol_coding(SymbolCoding coding);
 std::uint8_t scramble_symbol(std::uint32_t symbol, SymbolCoding coding);
 std::uint8_t unscramble_symbol(std::uint8_t stored, SymbolCoding coding);
 
-// The one pair (of the 8 rotations and 256 masks) under which every code byte of the table in
-// `rdram` unscrambles to an offered symbol; none when no pair or more than one does.
+// The one pair (of the 8 rotations and 256 masks) under which every code byte of the granting
+// entries of the table in `rdram` unscrambles to an offered symbol; none when no pair or more
+// than one does.
 std::optional<SymbolCoding> table_symbol_coding(const std::uint8_t* rdram);
 
 // Puts the table's pair in use once the image is loaded. When the table names no single pair the

@@ -1,7 +1,8 @@
 // Entered codes: codes of their own, sequences that count only from their first code and in table
 // order, a wrong code ending a sequence and being looked up afresh, and the shown codes of awards.
 // The test's code table is made with the symbol coding's pair, as the cartridge's table is; the pair
-// is found from tables made under several pairs, and kept when a table names none or two.
+// is found from tables made under several pairs, past entries that grant nothing, and kept when a
+// table names none or two.
 
 #include <gtest/gtest.h>
 
@@ -182,19 +183,60 @@ TEST_F(EnteredCodesTest, TheCodingIsTheOnePairUnderWhichTheTableHoldsOnlyOffered
     }
 }
 
+// Entries that grant nothing, neither themselves nor through a later step of their sequence, may
+// hold any bytes: the pair is found from the others. A step that grants nothing itself but leads
+// to one that does is a code the player enters, and its bytes count.
+TEST_F(EnteredCodesTest, EntriesThatGrantNothingDoNotHideTheCoding) {
+    const ec::SymbolCoding made{5, 0xC3};
+    // The entry `zeroed` gets the code bytes 0, which stand for no offered symbol under `made`,
+    // and grants nothing; in a sequence, `partner` is the step of it that grants.
+    struct Case {
+        const char* what;
+        std::uint32_t zeroed;
+        std::uint8_t group;
+        std::uint32_t partner;
+        bool found;
+    };
+    const Case cases[] = {
+        {"a code of its own", 20, 0, 0, true},
+        {"a sequence's last step, after its grant", 31, 4, 30, true},
+        {"a sequence's first step, before its grant", 30, 4, 31, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (std::uint32_t i = 0; i < ec::entry_count; ++i) {
+            Code code{};
+            for (std::uint32_t n = 0; n < 6; ++n) code[n] = 1 + (i + n) % 18;
+            entry(i, 0, code, 1u << (i % 32), made);
+        }
+        if (c.group != 0) put_u8(ec::entry(c.partner) + ec::group, c.group);
+        put_u8(ec::entry(c.zeroed) + ec::group, c.group);
+        for (std::uint32_t n = 0; n < 6; ++n) put_u8(ec::entry(c.zeroed) + ec::code + n, 0);
+        put_u32(ec::entry(c.zeroed) + ec::bits, 0);
+        ec::set_symbol_coding(default_pair);
+        EXPECT_EQ(ec::settle_symbol_coding(rdram), c.found ? made : default_pair);
+    }
+}
+
 TEST_F(EnteredCodesTest, ATableThatNamesNoSinglePairKeepsTheCodingInUse) {
     const ec::SymbolCoding in_use{6, 0x3C};
-    // Every byte value somewhere in the table: no pair turns them all into offered symbols.
-    for (std::uint32_t i = 0; i < ec::entry_count; ++i)
-        for (std::uint32_t n = 0; n < 6; ++n) put_u8(ec::entry(i) + ec::code + n, static_cast<std::uint8_t>(6 * i + n));
+    // Only fillers that grant nothing: the table tells nothing.
     ec::set_symbol_coding(in_use);
+    EXPECT_FALSE(ec::table_symbol_coding(rdram).has_value());
+    EXPECT_EQ(ec::settle_symbol_coding(rdram), in_use);
+
+    // Every byte value somewhere in the table: no pair turns them all into offered symbols.
+    for (std::uint32_t i = 0; i < ec::entry_count; ++i) {
+        for (std::uint32_t n = 0; n < 6; ++n) put_u8(ec::entry(i) + ec::code + n, static_cast<std::uint8_t>(6 * i + n));
+        put_u32(ec::entry(i) + ec::bits, 1);
+    }
     EXPECT_FALSE(ec::table_symbol_coding(rdram).has_value());
     EXPECT_EQ(ec::settle_symbol_coding(rdram), in_use);
 
     // Only the symbols 4 and 5, made under (0, 0x90): the mask with its lowest bit flipped swaps
     // them, so two pairs fit and neither is chosen.
     const ec::SymbolCoding made{0, 0x90};
-    for (std::uint32_t i = 0; i < ec::entry_count; ++i) entry(i, 0, {4, 5, 4, 5, 5, 4}, 0, made);
+    for (std::uint32_t i = 0; i < ec::entry_count; ++i) entry(i, 0, {4, 5, 4, 5, 5, 4}, 1, made);
     EXPECT_FALSE(ec::table_symbol_coding(rdram).has_value());
     EXPECT_EQ(ec::settle_symbol_coding(rdram), in_use);
 }
