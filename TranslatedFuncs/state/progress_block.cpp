@@ -53,30 +53,39 @@ namespace pr = progress;
 void store_unaligned(std::uint8_t* rdram, std::uint32_t addr, std::uint32_t value) {
     for (std::uint32_t k = 0; k < 4; ++k) vexo::store_u8(rdram, addr + k, static_cast<std::uint8_t>(value >> (24 - 8 * k)));
 }
+
+void free_progress_block(std::uint8_t* rdram, MipsContext* ctx) {
+    const std::uint32_t handle = vexo::load_u32(rdram, pr::handle_word);
+    if (handle == 0) return;
+    abi::call(rdram, ctx, mem_free_block, {handle});
+    vexo::store_u32(rdram, pr::handle_word, 0);
+}
 }  // namespace
 
 // a0 image of S bytes, a1 port byte or -1: v0 the image's area id when its seal holds,
 // else -1. The seal is checked on the image itself, so a refused image leaves the progress
 // in the block as it was (every later reseal would otherwise seal the refused bytes); a
-// port is stored and sealed in.
+// block taken for a refused image is given back, since the heap leaves in it whatever it
+// held, which would otherwise read, reseal and save as progress. A port is stored and
+// sealed in.
 GAME_FUNCTION(progress_load_image) {
     const std::uint32_t image = vexo::arg_u32(ctx, 0);
     const auto port = static_cast<std::int32_t>(vexo::arg_u32(ctx, 1));
-    if (vexo::load_u32(rdram, pr::handle_word) == 0) pr::allocate_block(rdram, ctx);
+    const bool fresh_block = vexo::load_u32(rdram, pr::handle_word) == 0;
+    if (fresh_block) pr::allocate_block(rdram, ctx);
     const std::uint32_t data = pr::data_address(rdram, ctx);
-    std::int32_t result = -1;
-    if (data != 0) {
-        const std::uint32_t size = pr::block_size(rdram, ctx);
-        if (pr::seal_matches(rdram, ctx, image, size)) {
-            for (std::uint32_t k = 0; k < size; ++k) vexo::store_u8(rdram, data + k, vexo::load_u8(rdram, image + k));
-            result = vexo::load_s32(rdram, data + pr::area_id);
-            if (port != -1) {
-                vexo::store_u8(rdram, data + pr::profile_port, static_cast<std::uint8_t>(port));
-                pr::reseal(rdram, ctx, data, size);
-            }
-        }
+    const std::uint32_t size = pr::block_size(rdram, ctx);
+    if (data == 0 || !pr::seal_matches(rdram, ctx, image, size)) {
+        if (fresh_block) free_progress_block(rdram, ctx);
+        vexo::return_s32(ctx, -1);
+        return;
     }
-    vexo::return_s32(ctx, result);
+    for (std::uint32_t k = 0; k < size; ++k) vexo::store_u8(rdram, data + k, vexo::load_u8(rdram, image + k));
+    if (port != -1) {
+        vexo::store_u8(rdram, data + pr::profile_port, static_cast<std::uint8_t>(port));
+        pr::reseal(rdram, ctx, data, size);
+    }
+    vexo::return_s32(ctx, vexo::load_s32(rdram, data + pr::area_id));
 }
 
 GAME_FUNCTION(progress_capture) {
@@ -84,12 +93,7 @@ GAME_FUNCTION(progress_capture) {
     if (const std::uint32_t data = pr::data_address(rdram, ctx); data != 0) abi::call(rdram, ctx, progress_capture_into, {data});
 }
 
-GAME_FUNCTION(progress_free) {
-    const std::uint32_t handle = vexo::load_u32(rdram, pr::handle_word);
-    if (handle == 0) return;
-    abi::call(rdram, ctx, mem_free_block, {handle});
-    vexo::store_u32(rdram, pr::handle_word, 0);
-}
+GAME_FUNCTION(progress_free) { free_progress_block(rdram, ctx); }
 
 GAME_FUNCTION(progress_rec_get) {
     const std::uint32_t data = pr::data_address(rdram, ctx);

@@ -1,5 +1,6 @@
 // Death, the down states' respawn decision, the placing at a spawn point and the re-typing
-// of a player record. The front-end, state and world-index routines are fakes.
+// of a player record. The front-end, state and world-index routines are fakes, except the
+// progress block that a refused first load leaves behind.
 
 #include <gtest/gtest.h>
 
@@ -143,20 +144,28 @@ TEST_F(PlayerDeathRespawnTest, MultiplayerRespawnThresholds) {
     EXPECT_EQ(log, std::vector<std::string>{}) << "a held record observes";
 }
 
-TEST_F(PlayerDeathRespawnTest, SinglePlayerRestartsInPlaceOrHandsOverToTheFrontEnd) {
-    put_f64(0x800FE048, 3.0);
-    put_u32(0x8016478C, 2);
-    put_u32(record + 0xB14, 77);
+// A single-player record of area 77 that restarts after 3 s down, the restart's calls logged.
+class PlayerRestartTest : public PlayerDeathRespawnTest {
+protected:
+    void SetUp() override {
+        PlayerDeathRespawnTest::SetUp();
+        put_f64(0x800FE048, 3.0);
+        put_u32(0x8016478C, 2);
+        put_u32(record + 0xB14, 77);
+        fake(game::bigrec_state_reset, [this](std::uint8_t*, MipsContext* c) {
+            log.push_back("reset " + std::to_string(vexo::arg_u32(c, 1)) + " " + std::to_string(vexo::arg_u32(c, 2)));
+        });
+        fake(game::match_set_flag_2d, [this](std::uint8_t*, MipsContext*) { log.push_back("flag"); });
+        fake(game::progress_store_counters, [this](std::uint8_t*, MipsContext*) { log.push_back("store"); });
+        fake(game::ui_defer_call,
+             [this](std::uint8_t*, MipsContext* c) { log.push_back("defer " + std::to_string(vexo::arg_u32(c, 0))); });
+        fake(game::ui_run_deferred, [this](std::uint8_t*, MipsContext*) { log.push_back("run"); });
+    }
+};
+
+TEST_F(PlayerRestartTest, SinglePlayerRestartsInPlaceOrHandsOverToTheFrontEnd) {
     std::int32_t progress = -1;
     fake(game::progress_rec_get, [&](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, progress); });
-    fake(game::bigrec_state_reset, [this](std::uint8_t*, MipsContext* c) {
-        log.push_back("reset " + std::to_string(vexo::arg_u32(c, 1)) + " " + std::to_string(vexo::arg_u32(c, 2)));
-    });
-    fake(game::match_set_flag_2d, [this](std::uint8_t*, MipsContext*) { log.push_back("flag"); });
-    fake(game::progress_store_counters, [this](std::uint8_t*, MipsContext*) { log.push_back("store"); });
-    fake(game::ui_defer_call,
-         [this](std::uint8_t*, MipsContext* c) { log.push_back("defer " + std::to_string(vexo::arg_u32(c, 0))); });
-    fake(game::ui_run_deferred, [this](std::uint8_t*, MipsContext*) { log.push_back("run"); });
 
     put_f32(record + 0xCDC, 3.0f);
     call(game::bigrec_handler_common, {record});
@@ -170,6 +179,28 @@ TEST_F(PlayerDeathRespawnTest, SinglePlayerRestartsInPlaceOrHandsOverToTheFrontE
     call(game::bigrec_handler_common, {record});
     EXPECT_EQ(log, (std::vector<std::string>{"flag", "store", "defer " + std::to_string(0x0021EE44), "run"}));
     EXPECT_EQ(u32_at(0x80100400), 1u);
+}
+
+// A damaged save loaded before the first capture: the block the load took from the heap (which
+// does not clear its blocks) holds no progress, so the death restarts in place.
+TEST_F(PlayerRestartTest, AfterARefusedFirstLoadADeathRestartsInPlace) {
+    constexpr std::uint32_t heap = 0x80380000;
+    constexpr std::uint32_t image = 0x80390000;
+    fake(game::s1_table16_max_span, [](std::uint8_t*, MipsContext* c) { vexo::return_s32(c, 1); });
+    fake(game::mem_block_mark_100, [](std::uint8_t*, MipsContext*) {});
+    fake(game::mem_free_block, [](std::uint8_t*, MipsContext*) {});
+    fake(game::mem_alloc_block, [this](std::uint8_t*, MipsContext* c) {
+        for (std::uint32_t k = 0; k < vexo::arg_u32(c, 0); ++k) put_u8(heap + 16 + k, 0x2A);
+        put_u32(heap, heap + 16);
+        vexo::return_s32(c, static_cast<std::int32_t>(heap));
+    });
+    put_u32(image + 4, 77);  // an area, under a seal that does not hold
+    call(game::progress_load_image, {image, 0xFFFFFFFF});
+    ASSERT_EQ(static_cast<std::int32_t>(v0()), -1);
+
+    put_f32(record + 0xCDC, 3.5f);
+    call(game::bigrec_handler_common, {record});
+    EXPECT_EQ(log, (std::vector<std::string>{"reset 77 2", "init"}));
 }
 
 TEST_F(PlayerDeathRespawnTest, SpawnId8000QueuesTheEndScreensOnceAndMovesNothing) {

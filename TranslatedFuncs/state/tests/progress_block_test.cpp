@@ -1,6 +1,6 @@
-// The progress block: its seal on loading an image, the port patched in, the capture's
-// area chunk list, capture and apply as a round trip, and stored images that must change
-// nothing outside their targets however they are built.
+// The progress block: its seal on loading an image, a refused first load giving its block
+// back, the port patched in, the capture's area chunk list, capture and apply as a round trip,
+// and stored images that must change nothing outside their targets however they are built.
 
 #include <gtest/gtest.h>
 
@@ -160,6 +160,28 @@ TEST_F(ProgressBlockTest, ARefusedImageLeavesTheProgressInTheBlock) {
     put_u32(game::game_state::state_progress_word, 0);
     call(game::progress_apply);
     EXPECT_EQ(u32_at(game::game_state::state_progress_word), 0x11111111u);
+}
+
+// The heap does not clear its blocks: a first load that is refused gives its block back, so
+// what the heap held there never reads, reseals or saves as progress.
+TEST_F(ProgressBlockTest, ARefusedFirstLoadGivesItsBlockBack) {
+    put_bytes(block_data, Bytes(size, 0x2A));
+    std::vector<std::uint32_t> freed;
+    fake(game::mem_free_block, [&](std::uint8_t*, MipsContext* c) { freed.push_back(vexo::arg_u32(c, 0)); });
+    Bytes bytes(size, 0);
+    bytes[7] = known_area;
+    put_sealed_image(bytes);
+    put_u8(image + 9, 1);
+    EXPECT_EQ(load_image(2), -1);
+    EXPECT_EQ(u32_at(pr::handle_word), 0u);
+    EXPECT_EQ(freed, std::vector<std::uint32_t>{heap});
+    call(game::progress_rec_get);
+    EXPECT_EQ(static_cast<std::int32_t>(v0()), -1);
+
+    put_sealed_image(bytes);
+    EXPECT_EQ(load_image(-1), known_area);
+    EXPECT_NE(u32_at(pr::handle_word), 0u);
+    EXPECT_EQ(freed.size(), 1u);
 }
 
 TEST_F(ProgressBlockTest, APortIsStoredAndSealedIn) {

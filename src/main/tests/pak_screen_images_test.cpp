@@ -4,7 +4,7 @@
 // with exactly enough or one page too few, a write the image never keeps, a damaged image, the
 // start-up check, a pak change and a screen without a controller. Last, the game's own progress
 // block behind the screen: saved, loaded back and applied, refused with one damaged byte, and
-// kept on the pak by an overwrite whose write fails.
+// kept on the pak by an overwrite whose write fails; a refused first load leaves nothing to save.
 
 #include <gtest/gtest.h>
 
@@ -637,6 +637,38 @@ TEST_F(PakScreenProgressTest, TheProgressBlockRoundTripsAndADamagedFileLeavesItA
     choose(option_yes);
     testing::internal::GetCapturedStderr();
     vexo::set_safe_write_hook(nullptr);
+    EXPECT_EQ(last_title(), text_save_failed);
+    EXPECT_EQ(own_files_on_disk(), saved);
+    close_screen();
+}
+
+// The game's file damaged on the pak and no progress in memory yet: the load is refused and
+// the block it took from the heap, which holds whatever was there, is given back; a save then
+// has no progress to write and the pak keeps its file.
+TEST_F(PakScreenProgressTest, ARefusedFirstLoadLeavesNoProgressToSave) {
+    start();
+    capture(0x11111111);
+    open_screen(pk::mode::save);
+    choose_slot(0);
+    ASSERT_EQ(last_title(), text_saved);
+    close_screen();
+    call(game::progress_free);
+    const auto saved = own_files_on_disk();
+    ASSERT_EQ(saved.size(), 1u);
+
+    fake(game::mem_alloc_block, [this](std::uint8_t* r, MipsContext* c) {
+        const std::uint32_t handle = take(vexo::arg_u32(c, 0));
+        vexo::store_u32(r, handle, handle + 16);
+        for (std::uint32_t k = 0; k < vexo::arg_u32(c, 0); ++k) vexo::store_u8(r, handle + 16 + k, 0x2A);
+        vexo::return_s32(c, static_cast<std::int32_t>(handle));
+    });
+    ASSERT_EQ(flip_own_files_byte(0x40), 1);
+    EXPECT_FALSE(load_through_screen());
+    EXPECT_EQ(u32_at(game::progress::handle_word), 0u);
+
+    open_screen(pk::mode::save);
+    choose_slot(0);
+    choose(option_yes);
     EXPECT_EQ(last_title(), text_save_failed);
     EXPECT_EQ(own_files_on_disk(), saved);
     close_screen();
