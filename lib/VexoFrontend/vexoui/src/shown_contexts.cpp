@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/open_context.hpp"
 #include "ui_mutex.hpp"
 #include "vexoui/element.hpp"
 #include "vexoui/engine/context.hpp"
@@ -39,13 +40,11 @@ void focus(engine::Element* element) {
     if (element != nullptr && element->owner_document() != nullptr) element->owner_document()->context().focus(element);
 }
 
-// Closes the thread's open context for the duration of a show or hide.
+// Closes the thread's open context for the duration of a show or hide, still as its own.
 class OpenContextPause {
 public:
-    OpenContextPause() : paused_(close_current_context_if_open()) {}
-    ~OpenContextPause() {
-        if (!paused_.is_none()) paused_.open();
-    }
+    OpenContextPause() : paused_(pause_current_context()) {}
+    ~OpenContextPause() { resume_context(paused_); }
     OpenContextPause(const OpenContextPause&) = delete;
     OpenContextPause& operator=(const OpenContextPause&) = delete;
 

@@ -1,5 +1,7 @@
 #include "ui_mutex.hpp"
 
+#include "core/open_context.hpp"
+
 namespace vexoui {
 
 namespace {
@@ -26,13 +28,13 @@ UiMutex& ui_mutex() {
     return mutex;
 }
 
-UiLock::UiLock() : paused_(UiMutex::held_by_this_thread() ? ContextId{} : close_current_context_if_open()) {
+UiLock::UiLock() : paused_(UiMutex::held_by_this_thread() ? ContextId{} : pause_current_context()) {
     ui_mutex().lock();
 }
 
 UiLock::~UiLock() {
     ui_mutex().unlock();
-    if (!paused_.is_none()) paused_.open();
+    resume_context(paused_);
 }
 
 }  // namespace vexoui

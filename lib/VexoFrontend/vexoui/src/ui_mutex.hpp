@@ -24,8 +24,9 @@ UiMutex& ui_mutex();
 
 // The UI mutex for entry points that any thread reaches, a mod's game thread working in its open
 // context included: a thread that does not hold the mutex yet closes its open context before it
-// waits, and opens it again once it has let go. A thread that holds it already (the frame, with the
-// context it is working on open) only takes it again.
+// waits, keeping it as its own (teardown leaves it alone), and opens it again once it has let go.
+// A thread that holds it already (the frame, with the context it is working on open) only takes
+// it again.
 class UiLock {
 public:
     UiLock();

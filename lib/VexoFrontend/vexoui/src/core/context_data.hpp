@@ -27,6 +27,9 @@ struct ContextData {
 
     // Held by the thread that has the context open; timed, so teardown can give up on it.
     std::timed_mutex lock;
+    // Waits for which the thread that has the context open has closed it, meaning to open it again
+    // (pause_current_context): the context stays that thread's. Changed and read under `lock`.
+    int pauses = 0;
     SlotTable<std::unique_ptr<Style>> resources;
     engine::Document* document;
     Document root;

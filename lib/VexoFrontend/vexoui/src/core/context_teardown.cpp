@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "open_context.hpp"
 #include "vexoui/element.hpp"
@@ -15,6 +17,21 @@ namespace {
 // How long teardown waits for a thread that has a context open. A game thread that keeps one
 // open past it (blocked, or never closing it) must not keep the program from quitting.
 constexpr auto held_context_wait = std::chrono::seconds(1);
+constexpr auto paused_context_poll = std::chrono::milliseconds(1);
+
+// Takes the context's lock once no thread has it open, nor closed only while it waits for another
+// lock (its thread opens it again afterwards and must find it whole); false when that does not
+// happen within held_context_wait.
+bool take_released(ContextData& data) {
+    const auto deadline = std::chrono::steady_clock::now() + held_context_wait;
+    while (data.lock.try_lock_until(deadline)) {
+        if (data.pauses == 0) return true;
+        data.lock.unlock();
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(paused_context_poll);
+    }
+    return false;
+}
 
 // Runs with the context open, so element destructors can reach it.
 void destroy_contents(ContextId context, ContextData& data) {
@@ -50,7 +67,7 @@ void destroy_all_contexts() {
         contexts.contexts.for_each([&](std::uint32_t id, ContextData&) { live.push_back(ContextId{id}); });
     }
     // Each context's lock is taken before the registry's, as everywhere. A context still held
-    // by another thread after the wait is left whole, so that its thread keeps valid data.
+    // (or paused) by another thread after the wait is left whole, so that its thread keeps valid data.
     bool every_context_taken = true;
     for (const ContextId context : live) {
         ContextData* data = nullptr;
@@ -59,7 +76,7 @@ void destroy_all_contexts() {
             data = contexts.contexts.get(context.id);
         }
         if (data == nullptr) continue;
-        if (!data->lock.try_lock_for(held_context_wait)) {
+        if (!take_released(*data)) {
             std::fprintf(stderr, "UI context %u is held by another thread; left in place at shutdown\n", context.id);
             every_context_taken = false;
             continue;

@@ -126,6 +126,20 @@ ContextId close_current_context_if_open() {
     return open;
 }
 
+ContextId pause_current_context() {
+    if (opened_context == nullptr) return {};
+    const ContextId paused = opened_context_id;
+    ++opened_context->pauses;
+    paused.close();
+    return paused;
+}
+
+void resume_context(ContextId paused) {
+    if (paused.is_none()) return;
+    paused.open();
+    --opened_context->pauses;
+}
+
 ContextId get_current_context() {
     if (opened_context_id.is_none()) context_error(ContextError::CurrentNoneOpen);
     return opened_context_id;
