@@ -13,6 +13,8 @@
 #include "ucode/aspmain.hpp"
 #include "vexo/memory.hpp"
 #include "vexo/native_args.hpp"
+#include "vexoui/document.hpp"
+#include "vexoui/element.hpp"
 #include "vexoui/event.hpp"
 #include "vexoui/ui_callback_queue.hpp"
 #include "vexoui/ui_context.hpp"
@@ -56,10 +58,12 @@ TEST_F(RuntimeCallbacks, GameStartInstallsTheMouseAim) {
 // to the mods' functions, on the game thread.
 TEST_F(RuntimeCallbacks, GameStartRunsTheModsUiCallbacksInEachFrame) {
     constexpr std::uint32_t mod_function = 0x80F00040;
-    constexpr std::uint32_t element = 0x1234;
     std::vector<std::uint32_t> seen;
     fake_at(mod_function, [&](std::uint8_t*, MipsContext* c) { seen.push_back(vexo::arg_u32(c, 0)); });
     const vexoui::ContextId context = vexoui::create_context();
+    context.open();
+    const std::uint32_t element = context.create_element(context.get_root_element())->resource_id().id;
+    context.close();
     vexoui::queue_ui_callback(vexoui::ResourceId{element}, vexoui::make_update_event(), {context, mod_function, 0});
     varkon::set_game_frame_hook(nullptr);
     varkon::run_game_frame_hook(rdram, &ctx);
