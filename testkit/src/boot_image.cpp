@@ -136,6 +136,15 @@ constexpr std::uint32_t screen_height = 0x801149E4;
 constexpr std::uint32_t screen_scale_x = 0x801149E8;  // the 2D drawing's scale of that size
 constexpr std::uint32_t screen_scale_y = 0x801149EC;
 
+// The display list's sizes in 8-byte commands, each allotted twice (one for each half of the
+// double-buffered list): A, the list of a frame, with room beyond a frame's own commands for
+// the 3000 free ones a model draw asks for (an image draw asks for 1000); B, the buffer behind
+// it, which only bounds the other half.
+constexpr std::uint32_t list_capacity = 0x801149D4;
+constexpr std::uint32_t second_list_capacity = 0x801149D8;
+constexpr std::uint32_t list_commands = 0x2000;
+constexpr std::uint32_t second_list_commands = 0x800;
+
 // A view's header: its scissor in quarter pixels, and its viewport's translation, four times
 // (its left or top edge plus a quarter of its scale), in quarter pixels.
 constexpr FloatConstant view_floats[] = {{0x800FB598, 4.0f}};
@@ -175,6 +184,8 @@ void write_start_up(CartridgeWriter& out) {
     put_constants(out, environment_doubles);
     out.put_u8(at(controllers_enabled), 1);
     out.put_u32(at(frame_buffer_count), 2);
+    out.put_u32(at(list_capacity), list_commands);
+    out.put_u32(at(second_list_capacity), second_list_commands);
     out.put_u32(at(screen_width), 320);
     out.put_u32(at(screen_height), 240);
     out.put_u32(at(screen_scale_x), std::bit_cast<std::uint32_t>(1.0f));

@@ -3,10 +3,10 @@
 // zeros, as a start clears them, except for the data words, tables and records that the
 // start-up, the sound server, the world load, the front end and a match read, which hold
 // values of the test kit's own choosing: thread priorities, the mode table, timing constants,
-// the screens' object definitions from the boot through the set-up programme to a match and its
-// results, the game modes, a sound bank, a world of one scene with the players' character, and
-// what the players' states and controls read, the views' set-up and the blend of their fog
-// toward the scene's sky colour.
+// the display list's sizes, the screens' object definitions from the boot through the set-up
+// programme to a match and its results, the game modes, a sound bank, a world of one scene with
+// the players' character, and what the players' states and controls read, the views' set-up
+// and the blend of their fog toward the scene's sky colour.
 
 #include <cstdint>
 #include <string_view>

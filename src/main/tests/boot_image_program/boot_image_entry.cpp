@@ -17,7 +17,6 @@
 #include "core/game_records.hpp"
 #include "frontend/screen_stack_records.hpp"
 #include "world/large_records.hpp"
-#include "game/variables.hpp"
 #include "game_entry.hpp"
 #include "ostrel/events.hpp"
 #include "rom_mapping.hpp"
@@ -97,52 +96,39 @@ bool in_rdram(std::uint32_t address) {
 }
 
 // The commands of the list at `address` with the lists it calls inlined; false when the list
-// leaves memory, nests too deep or never ends. `end_at` (when given) receives the address after
-// the command that ends the list, or the list it branches to.
-bool read_list(const std::uint8_t* rdram, std::uint32_t address, int depth, std::vector<std::uint32_t>& out,
-               std::uint32_t* end_at = nullptr) {
+// leaves memory, nests too deep or never ends.
+bool read_list(const std::uint8_t* rdram, std::uint32_t address, int depth, std::vector<std::uint32_t>& out) {
     if (depth > deepest_call) return false;
     for (;; address += 8) {
         if (!in_rdram(address) || out.size() / 2 >= most_commands) return false;
         const std::uint32_t w0 = vexo::load_u32(rdram, address);
         const std::uint32_t w1 = vexo::load_u32(rdram, address + 4);
-        if (w0 >> 24 == dl_end) {
-            if (end_at != nullptr) *end_at = address + 8;
-            return true;
-        }
+        if (w0 >> 24 == dl_end) return true;
         if (w0 >> 24 != dl_call) {
             out.push_back(w0);
             out.push_back(w1);
             continue;
         }
-        const bool branch = (w0 & list_branch) != 0;
-        if (!read_list(rdram, w1, depth + 1, out, branch ? end_at : nullptr)) return false;
-        if (branch) return true;
+        if (!read_list(rdram, w1, depth + 1, out)) return false;
+        if ((w0 & list_branch) != 0) return true;
     }
 }
 
-// In play, the display list of a finished frame as it was handed to the renderer: the list at
-// the first half's start, read between two frames, while the game's list pointer stands just
-// after that list's end (the list is closed, with the port's changes at the frame's end in
-// it, and the next frame, which the image's set-up builds at the same place, has not begun),
-// once two reads in a row agree and neither the pointer nor the count of frames handed on
-// moved meanwhile.
+// In play, the display list of a finished frame as it was handed to the renderer: the list of
+// the first half, read while the game builds its frames in the other half (so the port's
+// changes at the frame's end are in it and the next frame's are not yet), once two reads in a
+// row agree and no frame was handed on meanwhile.
 std::string frame_list(const std::uint8_t* rdram) {
     namespace fw = game::frame_words;
     if (vexo::load_u32(rdram, game::game_record::address + game::game_record::mode) != 1) return {};
     const std::uint32_t frame = vexo::load_u32(rdram, fw::frame_counter);
-    const std::uint32_t pointer = vexo::load_u32(rdram, game::variables::display_list_pointer);
+    if (vexo::load_u32(rdram, fw::list_half) != 1) return {};
     std::atomic_thread_fence(std::memory_order_seq_cst);
     const std::uint32_t start = vexo::load_u32(rdram, fw::list_start_half0);
     std::vector<std::uint32_t> first, second;
-    std::uint32_t end = 0;
-    if (!read_list(rdram, start, 0, first, &end) || end != pointer || !read_list(rdram, start, 0, second) ||
-        first != second)
-        return {};
+    if (!read_list(rdram, start, 0, first) || !read_list(rdram, start, 0, second) || first != second) return {};
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (vexo::load_u32(rdram, game::variables::display_list_pointer) != pointer ||
-        vexo::load_u32(rdram, fw::frame_counter) != frame)
-        return {};
+    if (vexo::load_u32(rdram, fw::list_half) != 1 || vexo::load_u32(rdram, fw::frame_counter) != frame) return {};
     std::string list;
     for (const std::uint32_t word : first) list += " " + hex_word(word);
     return list;
