@@ -8,13 +8,6 @@
 
 namespace Lumora {
 
-bool RDRAMView::readCommand(std::uint32_t address, std::uint32_t& w0, std::uint32_t& w1) const {
-    if (!contains(address, 8)) return false;
-    w0 = vexo::load_u32(base_, gameAddress(address));
-    w1 = vexo::load_u32(base_, gameAddress(address + 4));
-    return true;
-}
-
 bool RDRAMView::readFixedMatrix(std::uint32_t address, FixedMatrix& out) const {
     if (!contains(address, fixedMatrixBytes)) return false;
     // A halfword at A is read at A xor 2: from an address of 2 or 3 mod 4 the last one lies
@@ -33,13 +26,6 @@ bool RDRAMView::readMatrix(std::uint32_t address, float out[16]) const {
     if (!readFixedMatrix(address, fixed)) return false;
     Math::fixedToFloatMatrix(fixed, out);
     return true;
-}
-
-void RDRAMView::copyConsoleBytes(std::uint32_t address, void* destination, std::uint64_t length) const {
-    auto* out = static_cast<std::uint8_t*>(destination);
-    const std::uint64_t inside = insideLength(address, length);
-    if (inside != 0) vexo::copy_from_rdram(out, base_, gameAddress(address), inside);
-    if (length > inside) std::memset(out + inside, 0, length - inside);
 }
 
 void RDRAMView::copyStoredBytes(std::uint32_t address, void* destination, std::uint64_t length) const {

@@ -23,8 +23,6 @@ void copyInto(const std::array<T, N>& source, T* destination, std::size_t count)
 
 }  // namespace
 
-Workload& State::currentWorkload() { return ext_.workloadQueue->currentWorkload(); }
-
 bool State::submitIfChanged() {
     if (changedAttributes == 0) return false;
     flush();

@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "vexo/memory.hpp"
 #include "vexo/rdram.hpp"
@@ -58,15 +59,27 @@ public:
     }
     float readF32(std::uint32_t address) const { return std::bit_cast<float>(readU32(address)); }
 
-    // A display-list command: w0 then w1. False (and nothing read) outside the view.
-    bool readCommand(std::uint32_t address, std::uint32_t& w0, std::uint32_t& w1) const;
+    // A display-list command: w0 then w1. False (and nothing read) outside the view. This and
+    // copyConsoleBytes are defined here, so that every caller inlines them whichever sources
+    // share its unit: the walk reads each command through it, a vertex load each vertex.
+    bool readCommand(std::uint32_t address, std::uint32_t& w0, std::uint32_t& w1) const {
+        if (!contains(address, 8)) return false;
+        w0 = vexo::load_u32(base_, gameAddress(address));
+        w1 = vexo::load_u32(base_, gameAddress(address + 4));
+        return true;
+    }
     bool readFixedMatrix(std::uint32_t address, FixedMatrix& out) const;
     // The fixed-point matrix at address as floats, row by row.
     bool readMatrix(std::uint32_t address, float out[16]) const;
 
     // length bytes from address on in the console's order (the word swap of the runtime's
     // copies); bytes outside the view read zero.
-    void copyConsoleBytes(std::uint32_t address, void* destination, std::uint64_t length) const;
+    void copyConsoleBytes(std::uint32_t address, void* destination, std::uint64_t length) const {
+        auto* out = static_cast<std::uint8_t*>(destination);
+        const std::uint64_t inside = insideLength(address, length);
+        if (inside != 0) vexo::copy_from_rdram(out, base_, gameAddress(address), inside);
+        if (length > inside) std::memset(out + inside, 0, length - inside);
+    }
     // length bytes from address on as RDRAM stores them (host word order); bytes outside the
     // view read zero.
     void copyStoredBytes(std::uint32_t address, void* destination, std::uint64_t length) const;

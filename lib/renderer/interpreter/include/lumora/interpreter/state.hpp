@@ -24,6 +24,7 @@
 #include "lumora/frame/render_target_manager.hpp"
 #include "lumora/frame/texture_pool.hpp"
 #include "lumora/frame/workload.hpp"
+#include "lumora/frame/workload_queue.hpp"
 #include "lumora/interpreter/draw_call.hpp"
 #include "lumora/interpreter/rdp.hpp"
 #include "lumora/interpreter/rdram_view.hpp"
@@ -48,7 +49,6 @@ class RasterShaderCache;
 class RenderWorker;
 class ShaderLibrary;
 class TextureCache;
-class WorkloadQueue;
 struct EmulatorConfiguration;
 struct PresetLibraries;
 struct EnhancementConfiguration;
@@ -180,8 +180,9 @@ public:
     // and writes what they drew into RDRAM (the last batch of a sync possibly one list late).
     void renderFramebufferPairs(std::uint32_t end);
 
-    // The workload being filled: the workload queue's write slot.
-    Workload& currentWorkload();
+    // The workload being filled: the workload queue's write slot. Defined here, so that the
+    // command handlers that reach it many times a draw call inline it.
+    Workload& currentWorkload() { return ext_.workloadQueue->currentWorkload(); }
 
     // Ends the batch: closes the last draw call and pair, describes every draw call for its
     // shaders, hands the workload to the queue and begins the next one. Without a device the
