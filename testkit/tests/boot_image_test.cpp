@@ -5,7 +5,6 @@
 // ask for.
 
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -68,7 +67,8 @@ protected:
         put_u32(header_array, region_alloc(headers * header_size));
         put_u32(header_stack, region_alloc(headers * 4));
         call(game::list_init, {movable_list, 0x14, 0x18});
-        for (std::uint32_t i = 0; i < headers; ++i) put_u32(u32_at(header_stack) + 4 * i, u32_at(header_array) + header_size * i);
+        for (std::uint32_t i = 0; i < headers; ++i)
+            put_u32(u32_at(header_stack) + 4 * i, u32_at(header_array) + header_size * i);
         put_u32(free_headers, headers);
     }
 
