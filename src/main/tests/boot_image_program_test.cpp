@@ -14,7 +14,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -62,10 +61,22 @@ protected:
     std::filesystem::path data_folder = folder.path() / "data" / "Varkon3Vexocast";
 };
 
-// Where, from `from` on, a report says the video interface shows one of the game's own
-// framebuffers; npos when none does (the words end a framebuffer report's line).
-std::size_t games_frame_shown(const std::string& err, std::size_t from) {
-    return err.find(std::string(boot_probe::games_own) + "\n", from);
+// How far the game got, as the probe's last reports and the frames shown tell: for the
+// message of a wait that came back without what it waited for.
+std::string missed(const port_test::Program& program, const std::string& awaited) {
+    const std::string& err = program.err();
+    std::string reached = program.missed(awaited) + "\nThe probe's last reports:";
+    for (const char* report : {boot_probe::call_list_report, boot_probe::routine_report, boot_probe::mode_report,
+                               boot_probe::player_report}) {
+        const std::size_t at = err.rfind(report);
+        reached += "\n  ";
+        reached += at == std::string::npos ? report + std::string("(none)") : err.substr(at, err.find('\n', at) - at);
+    }
+    std::size_t frames = 0;
+    for (std::size_t at = err.find(boot_probe::framebuffer_report); at != std::string::npos;
+         at = err.find(boot_probe::framebuffer_report, at + 1))
+        ++frames;
+    return reached + "\n  " + std::to_string(frames) + " frames shown\n";
 }
 
 // Where a player report at `from` places the player: {x, y, z}.
@@ -79,7 +90,7 @@ std::vector<int> reported_place(const std::string& err, std::size_t from) {
 TEST_F(BootImageProgram, StartUpAndTheBootFlowReachTheIntroAndTheGamesFramesAreShown) {
     port_test::Program program(VEXO_BOOT_IMAGE_PROGRAM_PATH, cwd, folder.path() / "data",
                                {"--window", "640x480", "--boot"});
-    ASSERT_TRUE(program.wait_for(intro_first_screen)) << program.err();
+    ASSERT_TRUE(program.wait_for(intro_first_screen)) << missed(program, intro_first_screen);
     const std::string& err = program.err();
     const std::size_t boot = err.find(boot_list);
     const std::size_t intro = err.find(intro_list);
@@ -87,17 +98,13 @@ TEST_F(BootImageProgram, StartUpAndTheBootFlowReachTheIntroAndTheGamesFramesAreS
     ASSERT_NE(intro, std::string::npos) << err;
     EXPECT_LT(boot, intro);
 
-    // The frames the game goes on drawing in the intro reach the video interface.
-    const auto deadline = std::chrono::steady_clock::now() + port_test::start_timeout;
-    while (games_frame_shown(program.err(), intro) == std::string::npos && !program.output_closed() &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        program.read_available();
-    }
-    EXPECT_NE(games_frame_shown(program.err(), intro), std::string::npos) << program.err();
+    // The frames the game goes on drawing in the intro reach the video interface (the words
+    // end a framebuffer report's line).
+    const std::string games_frame = std::string(boot_probe::games_own) + "\n";
+    EXPECT_NE(program.wait_for_after(games_frame, intro), std::string::npos) << missed(program, games_frame);
 
     program.signal(SIGTERM);
-    ASSERT_TRUE(program.wait_for_end()) << program.err();
+    ASSERT_TRUE(program.wait_for_end()) << missed(program, "its end");
     EXPECT_EQ(program.exit_status(), 0) << program.err();
     // No stand-in was reached and the renderer knew the game's microcode.
     EXPECT_EQ(program.err().find("is not built yet"), std::string::npos) << program.err();
@@ -116,7 +123,7 @@ TEST_F(BootImageProgram, ScriptedButtonPressesLeadThroughTheIntroAndTheTitleMenu
     }
     port_test::Program program(VEXO_BOOT_IMAGE_PROGRAM_PATH, cwd, folder.path() / "data",
                                {"--window", "640x480", "--input", "press_a.txt", "--boot"});
-    ASSERT_TRUE(program.wait_for(player_at_start)) << program.err();
+    ASSERT_TRUE(program.wait_for(player_at_start)) << missed(program, player_at_start);
     const std::string& err = program.err();
     // In order: the intro, the scene path screen (which closes on nothing but a skip while its
     // scene has no path), the title menu, the game's start, play, the player at the start.
@@ -129,13 +136,13 @@ TEST_F(BootImageProgram, ScriptedButtonPressesLeadThroughTheIntroAndTheTitleMenu
     }
     // Walking forward: along z, the start's heading being 0.
     const std::size_t moved = program.wait_for_after(boot_probe::player_report, at + 1);
-    ASSERT_NE(moved, std::string::npos) << program.err();
+    ASSERT_NE(moved, std::string::npos) << missed(program, boot_probe::player_report);
     const std::vector<int> place = reported_place(program.err(), moved);
     EXPECT_EQ(place[0], 50);
     EXPECT_GT(place[2], 50) << program.err().substr(moved, 80);
 
     program.signal(SIGTERM);
-    ASSERT_TRUE(program.wait_for_end()) << program.err();
+    ASSERT_TRUE(program.wait_for_end()) << missed(program, "its end");
     EXPECT_EQ(program.exit_status(), 0) << program.err();
     EXPECT_EQ(program.err().find("is not built yet"), std::string::npos) << program.err();
 }
@@ -218,7 +225,7 @@ TEST_F(BootImageProgram, AMatchSetUpOnTheTitleMenuIsPlayedToItsEndAndItsResultsL
                                {"--window", "640x480", "--input", "match.txt", "--boot"});
     const auto after = [&](const std::string& report, std::size_t from) {
         const std::size_t at = program.wait_for_after(report, from);
-        EXPECT_NE(at, std::string::npos) << report << "after the earlier steps in:\n" << program.err();
+        EXPECT_NE(at, std::string::npos) << missed(program, report);
         return at;
     };
     const auto routine = [](const char* address) { return std::string(boot_probe::routine_report) + address + "\n"; };
@@ -257,7 +264,7 @@ TEST_F(BootImageProgram, AMatchSetUpOnTheTitleMenuIsPlayedToItsEndAndItsResultsL
     // most of the picture is sky: a window that shows nothing, or another colour, differs.
     const std::size_t listed = after(boot_probe::frame_list_report, at);
     ASSERT_NE(listed, std::string::npos);
-    ASSERT_NE(program.wait_for_after("\n", listed), std::string::npos);
+    ASSERT_NE(program.wait_for_after("\n", listed), std::string::npos) << missed(program, "the frame list's end");
     const std::vector<std::uint32_t> list = reported_words(program.err(), listed, boot_probe::frame_list_report);
     const testkit::RectanglePicture reference = testkit::rectangle_picture(list, picture_image(list), game_width, game_height);
     ASSERT_EQ(reference.refused, "") << "the frame holds a command the reference does not draw:\n"
@@ -269,7 +276,7 @@ TEST_F(BootImageProgram, AMatchSetUpOnTheTitleMenuIsPlayedToItsEndAndItsResultsL
         << program.err().substr(listed, 2000);
 
     const std::vector<std::uint32_t> play = screenshot_until(program, [](const std::vector<std::uint32_t>&) { return true; });
-    ASSERT_FALSE(play.empty()) << "no window to take a screenshot of:\n" << program.err();
+    ASSERT_FALSE(play.empty()) << missed(program, "a window to take a screenshot of");
     EXPECT_EQ(program.err().find(std::string(boot_probe::mode_report), moved), std::string::npos)
         << "the screenshot of play was taken after the game left play";
     // The window shows the reference scaled to its size. A channel may be off by 12: the
@@ -309,7 +316,7 @@ TEST_F(BootImageProgram, AMatchSetUpOnTheTitleMenuIsPlayedToItsEndAndItsResultsL
     const std::vector<std::uint32_t> menu = screenshot_until(program, [&](const std::vector<std::uint32_t>& pixels) {
         return port_test::close_to(window_centre(pixels), menu_colour, 8);
     });
-    ASSERT_FALSE(menu.empty()) << "the menu never showed in the window:\n" << program.err();
+    ASSERT_FALSE(menu.empty()) << missed(program, "the menu in the window");
     const auto menu_coloured = [&](const std::vector<std::uint32_t>& pixels) {
         return std::count_if(pixels.begin(), pixels.end(),
                              [&](std::uint32_t pixel) { return port_test::close_to(pixel, menu_colour, 8); });
@@ -318,7 +325,7 @@ TEST_F(BootImageProgram, AMatchSetUpOnTheTitleMenuIsPlayedToItsEndAndItsResultsL
     EXPECT_EQ(menu_coloured(play), 0);
 
     program.signal(SIGTERM);
-    ASSERT_TRUE(program.wait_for_end()) << program.err();
+    ASSERT_TRUE(program.wait_for_end()) << missed(program, "its end");
     EXPECT_EQ(program.exit_status(), 0) << program.err();
     EXPECT_EQ(program.err().find("is not built yet"), std::string::npos) << program.err();
 }

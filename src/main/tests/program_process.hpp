@@ -5,8 +5,12 @@
 // sound on SDL's dummy driver. A validation error the program's output holds fails the case;
 // screenshots of its window are taken while its output is read.
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,9 +30,18 @@
 
 namespace port_test {
 
-// Setting the renderer up and drawing the first frames on a CPU device, under the sanitizers,
-// takes long on a loaded machine.
-inline constexpr auto start_timeout = std::chrono::seconds(300);
+// The waits follow the program's progress, not the clock: a busy machine may make it many times
+// slower, but it keeps writing (the probes of the test programs report every frame the video
+// interface shows and each step of the game's flow). A wait gives up when the program has
+// written nothing for the stall period (the longest quiet stretch, the renderer's first
+// frames on a CPU device under the sanitizers, takes seconds alone and half a minute on a
+// quarter of a core), or when it has written the budget of lines without what is awaited: it
+// goes on, but not towards that point (the bootable image writes about 30 lines a second of
+// its frames; its longest awaited step, a match's minute of play, about 1,700).
+struct ProgressLimits {
+    std::chrono::milliseconds stall = std::chrono::seconds(180);
+    std::size_t lines = 6000;
+};
 
 // What the validation layer's reports of an error hold.
 inline constexpr const char* validation_error = "Validation Error";
@@ -87,40 +100,97 @@ public:
         if (err_fd_ >= 0) ::close(err_fd_);
     }
 
-    // Reads stderr until it holds `awaited` (true), the program ends or the time-out passes.
+    // Reads the output until it holds `awaited` (true), the program ends or its progress stops
+    // (ProgressLimits).
     bool wait_for(const std::string& awaited) { return wait_for_after(awaited, 0) != std::string::npos; }
 
-    // Where `awaited` first appears in stderr at or after `from`, waiting for it as wait_for
+    // Where `awaited` first appears in the output at or after `from`, waiting for it as wait_for
     // does; npos when it never does.
     std::size_t wait_for_after(const std::string& awaited, std::size_t from) {
-        const auto deadline = std::chrono::steady_clock::now() + start_timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
+        begin_wait();
+        for (;;) {
             if (const std::size_t at = err_.find(awaited, from); at != std::string::npos) return at;
-            if (!read_some()) return err_.find(awaited, from);
+            if (!read_some()) {
+                outcome_ = WaitOutcome::ended;
+                return err_.find(awaited, from);
+            }
+            if (!goes_on()) return std::string::npos;
         }
-        return std::string::npos;
     }
 
-    // Waits until the program ends by itself (its stderr closes and it is reaped); false
-    // when it still runs at the time-out.
-    bool wait_for_end() {
-        const auto deadline = std::chrono::steady_clock::now() + start_timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (!read_some()) {
-                int status = 0;
-                while (std::chrono::steady_clock::now() < deadline) {
-                    if (::waitpid(child_, &status, WNOHANG) == child_) {
-                        reaped_ = true;
-                        if (WIFEXITED(status)) exit_status_ = WEXITSTATUS(status);
-                        return true;
-                    }
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                }
+    // Reads the output every `interval` until `done()` holds (true), the program ends or its
+    // progress stops. `done` may count what it sees as progress (progressed()).
+    template <typename Done>
+    bool wait_until(Done done, std::chrono::milliseconds interval) {
+        begin_wait();
+        for (;;) {
+            read_available();
+            if (done()) return true;
+            if (output_closed()) {
+                outcome_ = WaitOutcome::ended;
                 return false;
             }
+            if (!goes_on()) return false;
+            std::this_thread::sleep_for(interval);
         }
+    }
+
+    // Waits until the program ends by itself (its output closes and it is reaped); false when
+    // its progress stops first.
+    bool wait_for_end() {
+        begin_wait();
+        while (read_some()) {
+            if (!goes_on()) return false;
+        }
+        // With no output left to follow, the program has the stall period to end.
+        while (std::chrono::steady_clock::now() - last_progress_ <= limits_.stall) {
+            int status = 0;
+            if (::waitpid(child_, &status, WNOHANG) == child_) {
+                reaped_ = true;
+                if (WIFEXITED(status)) exit_status_ = WEXITSTATUS(status);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        outcome_ = WaitOutcome::stalled;
         return false;
     }
+
+    // Counts a sign of the program's progress other than its output (a new picture in its window).
+    void progressed() { last_progress_ = std::chrono::steady_clock::now(); }
+
+    // Why the last wait came back without `awaited`, how far the program got and its last
+    // lines: for a failure message.
+    std::string missed(const std::string& awaited) const {
+        const auto now = std::chrono::steady_clock::now();
+        const auto seconds = [](std::chrono::steady_clock::duration duration) {
+            return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(duration).count()) + " s";
+        };
+        std::string why = "waited " + seconds(now - waited_since_) + " for \"" + awaited + "\", but ";
+        switch (outcome_) {
+            case WaitOutcome::ended:
+                why += "the program ended";
+                break;
+            case WaitOutcome::stalled:
+                why += "the program made no progress for " + seconds(now - last_progress_);
+                break;
+            case WaitOutcome::over_budget:
+                why += "the program wrote " + std::to_string(lines_ - lines_at_wait_) + " lines without it";
+                break;
+            case WaitOutcome::none:
+                why += "the wait was given up";
+                break;
+        }
+        std::size_t tail = err_.size();
+        for (int newlines = 0; tail > 0; --tail) {
+            if (err_[tail - 1] == '\n' && ++newlines > 30) break;
+        }
+        return why + "; in " + seconds(now - started_) + " it wrote " + std::to_string(lines_) + " lines, the last:\n" +
+               err_.substr(tail);
+    }
+
+    // Other limits of progress than the usual ones.
+    void limit_progress(const ProgressLimits& limits) { limits_ = limits; }
 
     // Takes what stderr holds now, without waiting.
     void read_available() {
@@ -153,6 +223,32 @@ private:
             return false;
         }
         err_.append(buffer, static_cast<std::size_t>(read));
+        lines_ += static_cast<std::size_t>(std::count(buffer, buffer + read, '\n'));
+        last_progress_ = std::chrono::steady_clock::now();
+        return true;
+    }
+
+    enum class WaitOutcome { none, ended, stalled, over_budget };
+
+    // A wait's progress is measured from its start: a program quiet before it is not stalled yet.
+    void begin_wait() {
+        outcome_ = WaitOutcome::none;
+        waited_since_ = std::chrono::steady_clock::now();
+        last_progress_ = waited_since_;
+        lines_at_wait_ = lines_;
+    }
+
+    // Whether the wait goes on: the program made progress within the stall period and has not
+    // written the whole budget of lines since the wait began.
+    bool goes_on() {
+        if (lines_ - lines_at_wait_ > limits_.lines) {
+            outcome_ = WaitOutcome::over_budget;
+            return false;
+        }
+        if (std::chrono::steady_clock::now() - last_progress_ > limits_.stall) {
+            outcome_ = WaitOutcome::stalled;
+            return false;
+        }
         return true;
     }
 
@@ -163,24 +259,34 @@ private:
     bool reaped_ = false;
     int exit_status_ = -1;
     std::string err_;
+    std::size_t lines_ = 0;
+    std::size_t lines_at_wait_ = 0;
+    ProgressLimits limits_;
+    WaitOutcome outcome_ = WaitOutcome::none;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point waited_since_ = started_;
+    std::chrono::steady_clock::time_point last_progress_ = started_;
 };
 
 // Screenshots of the program's window (`width` x `height`, 0xRRGGBB), its output read
-// meanwhile, every `interval` until `done` holds for one (returned) or the start time-out
-// passes or the program ends (empty).
+// meanwhile, every `interval` until `done` holds for one (returned), or the program ends or
+// its progress stops (empty): a picture that changes counts as progress.
 template <typename Done>
 std::vector<std::uint32_t> screenshot_until(Program& program, int width, int height, Done done,
                                             std::chrono::milliseconds interval) {
-    const auto deadline = std::chrono::steady_clock::now() + start_timeout;
-    while (std::chrono::steady_clock::now() < deadline && !program.output_closed()) {
-        program.read_available();
-        if (const unsigned long window = program_window(program.display()); window != 0) {
-            std::vector<std::uint32_t> pixels = lumora_testing::windowImage(program.display(), window, width, height);
-            if (pixels.size() == static_cast<std::size_t>(width * height) && done(pixels)) return pixels;
-        }
-        std::this_thread::sleep_for(interval);
-    }
-    return {};
+    std::vector<std::uint32_t> pixels, previous;
+    const bool shown = program.wait_until(
+        [&] {
+            const unsigned long window = program_window(program.display());
+            if (window == 0) return false;
+            pixels = lumora_testing::windowImage(program.display(), window, width, height);
+            if (pixels.size() != static_cast<std::size_t>(width * height)) return false;
+            if (pixels != previous) program.progressed();
+            previous = pixels;
+            return done(pixels);
+        },
+        interval);
+    return shown ? pixels : std::vector<std::uint32_t>{};
 }
 
 }  // namespace port_test
