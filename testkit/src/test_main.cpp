@@ -59,7 +59,8 @@ bool help_shown(int argc, char** argv) {
         } else {
             continue;
         }
-        if (!argument.starts_with("gtest_internal_") && (argument.starts_with("gtest_") || argument.starts_with("gtest-")))
+        if (!argument.starts_with("gtest_internal_") &&
+            (argument.starts_with("gtest_") || argument.starts_with("gtest-")))
             return true;
     }
     return false;
@@ -105,7 +106,9 @@ public:
     void OnTestIterationStart(const ::testing::UnitTest& unit, int iteration) override {
         printer_->OnTestIterationStart(unit, iteration);
     }
-    void OnEnvironmentsSetUpStart(const ::testing::UnitTest& unit) override { printer_->OnEnvironmentsSetUpStart(unit); }
+    void OnEnvironmentsSetUpStart(const ::testing::UnitTest& unit) override {
+        printer_->OnEnvironmentsSetUpStart(unit);
+    }
     void OnEnvironmentsSetUpEnd(const ::testing::UnitTest& unit) override { printer_->OnEnvironmentsSetUpEnd(unit); }
     void OnTestSuiteStart(const ::testing::TestSuite& suite) override { printer_->OnTestSuiteStart(suite); }
 #ifndef GTEST_REMOVE_LEGACY_TEST_CASEAPI_
@@ -122,7 +125,9 @@ public:
     void OnEnvironmentsTearDownStart(const ::testing::UnitTest& unit) override {
         printer_->OnEnvironmentsTearDownStart(unit);
     }
-    void OnEnvironmentsTearDownEnd(const ::testing::UnitTest& unit) override { printer_->OnEnvironmentsTearDownEnd(unit); }
+    void OnEnvironmentsTearDownEnd(const ::testing::UnitTest& unit) override {
+        printer_->OnEnvironmentsTearDownEnd(unit);
+    }
     void OnTestIterationEnd(const ::testing::UnitTest&, int) override {}
     void OnTestProgramEnd(const ::testing::UnitTest& unit) override { printer_->OnTestProgramEnd(unit); }
 
@@ -158,7 +163,7 @@ std::string describe(const ChildEnd& end) {
 struct OwnProcessCase {
     CaseIdentity identity;
     CaseOutcome outcome = CaseOutcome::failed;
-    std::string failure;               // why it failed, where its report does not say
+    std::string failure;                 // why it failed, where its report does not say
     std::unique_ptr<TestReport> report;  // the report its process wrote
     double seconds = 0;
     long long started = 0;
@@ -235,7 +240,8 @@ private:
 bool merge_reports(const ReportTarget& target, const std::vector<OwnProcessCase>& cases, double seconds) {
     const std::unique_ptr<TestReport> merged = read_report(target.format, target.path);
     if (!merged) {
-        std::fprintf(stderr, "The report %s could not be read back: the cases run in processes of their own are not in it.\n",
+        std::fprintf(stderr,
+                     "The report %s could not be read back: the cases run in processes of their own are not in it.\n",
                      target.path.c_str());
         return false;
     }
@@ -291,7 +297,8 @@ void print_verdict(const std::vector<OwnProcessCase>& apart, double seconds) {
         }
     }
 
-    std::printf("[==========] %s from %s ran.", count_of(ran, "test").c_str(), count_of(suites.size(), "test suite").c_str());
+    std::printf("[==========] %s from %s ran.", count_of(ran, "test").c_str(),
+                count_of(suites.size(), "test suite").c_str());
     if (GTEST_FLAG_GET(print_time)) std::printf(" (%lld ms total)", static_cast<long long>(seconds * 1000.0));
     std::printf("\n[  PASSED  ] %s.\n", count_of(passed, "test").c_str());
     if (!skipped.empty()) {
@@ -303,7 +310,8 @@ void print_verdict(const std::vector<OwnProcessCase>& apart, double seconds) {
         for (const std::string& name : failed) std::printf("[  FAILED  ] %s\n", name.c_str());
         std::printf("\n%2zu FAILED %s\n", failed.size(), failed.size() == 1 ? "TEST" : "TESTS");
     }
-    if (const int disabled = unit.reportable_disabled_test_count(); disabled > 0 && !GTEST_FLAG_GET(also_run_disabled_tests))
+    if (const int disabled = unit.reportable_disabled_test_count();
+        disabled > 0 && !GTEST_FLAG_GET(also_run_disabled_tests))
         std::printf("  YOU HAVE %d DISABLED %s\n\n", disabled, disabled == 1 ? "TEST" : "TESTS");
     std::fflush(stdout);
 }

@@ -77,7 +77,8 @@ private:
     }
 
     void skip_spaces() {
-        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\r' || text_[at_] == '\t'))
+        while (at_ < text_.size() &&
+               (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\r' || text_[at_] == '\t'))
             ++at_;
     }
 
@@ -164,15 +165,32 @@ std::string escape_attribute(std::string_view text) {
     std::string escaped;
     for (const char c : text) {
         switch (c) {
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '&': escaped += "&amp;"; break;
-            case '"': escaped += "&quot;"; break;
-            case '\'': escaped += "&apos;"; break;
-            case '\n': escaped += "&#x0A;"; break;
-            case '\r': escaped += "&#x0D;"; break;
-            case '\t': escaped += "&#x09;"; break;
-            default: escaped += c;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '\'':
+                escaped += "&apos;";
+                break;
+            case '\n':
+                escaped += "&#x0A;";
+                break;
+            case '\r':
+                escaped += "&#x0D;";
+                break;
+            case '\t':
+                escaped += "&#x09;";
+                break;
+            default:
+                escaped += c;
         }
     }
     return escaped;
@@ -211,7 +229,9 @@ std::string start_tag(const std::string& name, const Attributes& attributes) {
     return tag + ">";
 }
 
-double seconds_of(const Attributes& attributes) { return std::strtod(attribute_or_empty(attributes, "time").c_str(), nullptr); }
+double seconds_of(const Attributes& attributes) {
+    return std::strtod(attribute_or_empty(attributes, "time").c_str(), nullptr);
+}
 
 struct XmlCase {
     std::string name;
@@ -259,7 +279,8 @@ public:
     explicit XmlReport(const XmlElement& root) : attributes_(root.attributes) {
         for (const XmlElement& element : root.children) {
             if (element.name != "testsuite") continue;
-            XmlSuite suite{attribute_or_empty(element.attributes, "name"), element.attributes, {}, seconds_of(element.attributes)};
+            XmlSuite suite{
+                attribute_or_empty(element.attributes, "name"), element.attributes, {}, seconds_of(element.attributes)};
             for (const XmlElement& child : element.children) {
                 if (child.name == "testcase") suite.cases.push_back(case_of(child));
             }
@@ -296,7 +317,8 @@ public:
                                        {"time", report_seconds(seconds)},
                                        {"timestamp", timestamp(started)},
                                        {"classname", escape_attribute(identity.suite)}};
-        const std::string text = start_tag("testcase", attributes) + "\n      " + failure_element(failure) + "\n    </testcase>";
+        const std::string text =
+            start_tag("testcase", attributes) + "\n      " + failure_element(failure) + "\n    </testcase>";
         suite_for(identity.suite, nullptr).push(XmlCase{identity.name, text, CaseOutcome::failed, seconds});
     }
 
@@ -329,7 +351,8 @@ public:
         set_attribute(root, "failures", std::to_string(failures));
         set_attribute(root, "disabled", std::to_string(disabled));
         set_attribute(root, "time", report_seconds(seconds));
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" << start_tag("testsuites", root) << "\n"
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            << start_tag("testsuites", root) << "\n"
             << suites.str() << "</testsuites>\n";
         std::ofstream file(path, std::ios::trunc);
         file << out.str();

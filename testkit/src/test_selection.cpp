@@ -44,7 +44,9 @@ bool matches_any(const std::vector<std::string>& patterns, const std::string& na
     return false;
 }
 
-std::string full_name(const ::testing::TestInfo& test) { return std::string(test.test_suite_name()) + "." + test.name(); }
+std::string full_name(const ::testing::TestInfo& test) {
+    return std::string(test.test_suite_name()) + "." + test.name();
+}
 
 std::vector<const ::testing::TestInfo*> selected_cases() {
     const Filter filter(GTEST_FLAG_GET(filter));

@@ -45,12 +45,9 @@ struct ExpectedCase {
 
 // Every case of such a run, and how it ends.
 const std::vector<ExpectedCase> expected_cases = {
-    {"InProcess", "Passes", false},
-    {"InProcess", "AlsoPasses", false},
-    {"Isolated", "Passes", false},
-    {"Isolated", "Fails", true},
-    {"Isolated", "Crashes", true},
-    {"Isolated", "PassesButItsProcessEndsBadly", true},
+    {"InProcess", "Passes", false}, {"InProcess", "AlsoPasses", false},
+    {"Isolated", "Passes", false},  {"Isolated", "Fails", true},
+    {"Isolated", "Crashes", true},  {"Isolated", "PassesButItsProcessEndsBadly", true},
 };
 
 std::string read_file(const std::filesystem::path& path) {
@@ -156,7 +153,8 @@ TEST_F(WholeRun, HelpIsPrintedOnce) {
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.exit_status, 0);
     const std::regex help_start("This program contains tests written using Google Test");
-    EXPECT_EQ(std::distance(std::sregex_iterator(run.out.begin(), run.out.end(), help_start), std::sregex_iterator()), 1)
+    EXPECT_EQ(std::distance(std::sregex_iterator(run.out.begin(), run.out.end(), help_start), std::sregex_iterator()),
+              1)
         << run.out;
     EXPECT_EQ(run.out.find("[ RUN      ]"), std::string::npos) << run.out;
 }
