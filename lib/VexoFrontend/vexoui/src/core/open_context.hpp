@@ -19,8 +19,9 @@ void set_opened_context(ContextData* data, ContextId id);
 // context open, error different when it has another one open.
 ContextData& open_context_checked(ContextId context, ContextError none_open, ContextError different);
 
-// Closes the thread's open context for a wait on another lock, still as this thread's: teardown
-// leaves it alone until resume_context opens it again. The context, or none when none was open.
+// Closes the thread's open context for a wait on another lock, or for work in other contexts, still
+// as this thread's: teardown leaves it alone until resume_context opens it again. The context, or
+// none when none was open.
 ContextId pause_current_context();
 void resume_context(ContextId paused);
 

@@ -109,13 +109,15 @@ void run_mod_ui_callbacks(std::uint8_t* rdram, MipsContext* ctx) {
     // Only what was queued before the run: the present thread keeps queueing while it goes on.
     std::size_t pending = queued_ui_callback_count();
     if (pending == 0) return;
-    const ContextId paused = close_current_context_if_open();
+    // The game thread's open context (a mod's, at its frame) stays the thread's through the run:
+    // a teardown meanwhile leaves it whole for the reopening.
+    const ContextId paused = pause_current_context();
     for (; pending > 0; --pending) {
         const std::optional<QueuedCallback> queued = take_ui_callback();
         if (!queued) break;
         run_one(rdram, *ctx, *queued);
     }
-    if (!paused.is_none()) paused.open();
+    resume_context(paused);
 }
 
 }  // namespace vexoui
