@@ -106,6 +106,11 @@ const FormatInfo& infoOf(RenderFormat format) {
 
 std::uint32_t RenderFormatSize(RenderFormat format) { return infoOf(format).size; }
 
+bool RenderFormatIsDepth(RenderFormat format) {
+    return format == RenderFormat::D32_FLOAT || format == RenderFormat::D32_FLOAT_S8_UINT ||
+           format == RenderFormat::D16_UNORM;
+}
+
 VkFormat toVk(RenderFormat format) { return infoOf(format).vulkan; }
 
 DxgiFormat toDXGI(RenderFormat format) { return infoOf(format).dxgi; }

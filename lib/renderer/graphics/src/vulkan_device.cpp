@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tessel/render_format.hpp"
 #include "vulkan_buffer.hpp"
 #include "vulkan_check.hpp"
 #include "vulkan_command_queue.hpp"
@@ -253,9 +254,7 @@ std::uint32_t VulkanDevice::queueFamilyIndex(RenderCommandListType type) const {
 
 RenderSampleCounts VulkanDevice::getSampleCountsSupported(RenderFormat format) const {
     const VkPhysicalDeviceLimits& limits = physicalDeviceProperties_.limits;
-    const bool depth = format == RenderFormat::D32_FLOAT || format == RenderFormat::D32_FLOAT_S8_UINT ||
-                       format == RenderFormat::D16_UNORM;
-    return depth ? limits.framebufferDepthSampleCounts : limits.framebufferColorSampleCounts;
+    return RenderFormatIsDepth(format) ? limits.framebufferDepthSampleCounts : limits.framebufferColorSampleCounts;
 }
 
 std::unique_ptr<RenderCommandQueue> VulkanDevice::createCommandQueue(RenderCommandListType type) {

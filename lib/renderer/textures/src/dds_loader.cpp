@@ -5,6 +5,7 @@
 
 #include "file_bytes.hpp"
 #include "lumora/textures/texture.hpp"
+#include "tessel/render_format.hpp"
 
 namespace Lumora {
 namespace {
@@ -246,11 +247,6 @@ tessel::RenderFormat dxgiToRenderFormat(std::uint32_t dxgi) {
     return RenderFormat::UNKNOWN;
 }
 
-bool isDepthStencilFormat(RenderFormat format) {
-    return format == RenderFormat::D32_FLOAT || format == RenderFormat::D32_FLOAT_S8_UINT ||
-           format == RenderFormat::D16_UNORM;
-}
-
 bool loadDDS(Texture& texture, tessel::RenderDevice* device, tessel::RenderCommandList* commandList,
              const std::uint8_t* bytes, std::uint64_t size, std::unique_ptr<tessel::RenderBuffer>& uploadBuffer,
              tessel::RenderPool* pool, std::mutex* poolMutex) {
@@ -260,7 +256,7 @@ bool loadDDS(Texture& texture, tessel::RenderDevice* device, tessel::RenderComma
     // Cube maps would need six faces that are not uploaded. The cache's bindings sample
     // two-dimensional colour textures only: volumes and depth formats are refused, and a
     // one-dimensional file is taken as the single row of texels it is, with more rows refused.
-    if (format == RenderFormat::UNKNOWN || isDepthStencilFormat(format) || dds.type == DDSTextureType::CUBE ||
+    if (format == RenderFormat::UNKNOWN || tessel::RenderFormatIsDepth(format) || dds.type == DDSTextureType::CUBE ||
         dds.type == DDSTextureType::VOLUME) {
         return false;
     }

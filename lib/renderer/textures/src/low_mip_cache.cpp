@@ -8,6 +8,7 @@
 #include "lumora/textures/dds_loader.hpp"
 #include "file_bytes.hpp"
 #include "lumora/textures/texture.hpp"
+#include "tessel/render_format.hpp"
 
 namespace Lumora {
 namespace {
@@ -48,7 +49,7 @@ bool readRecord(const std::uint8_t* bytes, std::uint64_t size, std::uint64_t max
     record.format = dxgiToRenderFormat(readU32(header, 16));
     const std::uint64_t mipCount = readU32(header, 20);
     const std::uint64_t pathLength = readU32(header, 24);
-    if (record.format == tessel::RenderFormat::UNKNOWN || isDepthStencilFormat(record.format)) return false;
+    if (record.format == tessel::RenderFormat::UNKNOWN || tessel::RenderFormatIsDepth(record.format)) return false;
     // Copies start at whole texels: 12-byte texels cannot sit at the 512-byte mip offsets.
     if (mipAlignment % tessel::RenderFormatSize(record.format) != 0) return false;
     if (record.width == 0 || record.height == 0 || record.width > maxTextureSize || record.height > maxTextureSize) {

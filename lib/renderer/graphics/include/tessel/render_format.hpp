@@ -168,6 +168,10 @@ enum class DxgiFormat : std::uint32_t {
 // Bytes per texel, or per 4x4 block for the BC formats; 1 for UNKNOWN and unknown values.
 std::uint32_t RenderFormatSize(RenderFormat format);
 
+// Depth formats, with or without stencil: their images are viewed and copied through the depth
+// (and stencil) aspect, never the colour one.
+bool RenderFormatIsDepth(RenderFormat format);
+
 // UNKNOWN for values outside the enumeration.
 DxgiFormat toDXGI(RenderFormat format);
 

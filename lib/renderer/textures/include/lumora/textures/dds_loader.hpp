@@ -35,10 +35,6 @@ bool decodeDDSHeader(const std::uint8_t* bytes, std::uint64_t size, DDSDescripti
 // The render format of a DXGI number; UNKNOWN for the formats the renderer does not sample.
 tessel::RenderFormat dxgiToRenderFormat(std::uint32_t dxgiFormat);
 
-// Depth and stencil formats, which the DXGI numbering reaches (D32_FLOAT, D16_UNORM) but a
-// sampled texture cannot take: its views and uploads use the colour aspect, which they lack.
-bool isDepthStencilFormat(tessel::RenderFormat format);
-
 // One mip of the upload buffer.
 struct DDSMipLayout {
     std::uint64_t offset = 0;  // in the upload buffer, a multiple of 512
